@@ -1,0 +1,359 @@
+#include "engine/Files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "engine/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace engine {
+namespace {
+
+std::string withSlash(std::string dir) {
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    return dir;
+}
+
+bool isAbsolute(const std::string& name) { return !name.empty() && name.front() == '/'; }
+
+// Relative names may not climb out or hold empty segments; absolute ones may not climb either.
+bool safeName(const std::string& name, bool directory) {
+    std::string_view rest(name);
+    const bool absolute = isAbsolute(name);
+    if (absolute) rest.remove_prefix(1);
+    if (directory && !rest.empty() && rest.back() == '/') rest.remove_suffix(1);
+    if (rest.empty()) return absolute;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t end = rest.find('/', start);
+        std::string_view seg = rest.substr(start, end == std::string_view::npos ? end : end - start);
+        if (seg == "..") return false;
+        if (seg.empty() && !absolute) return false;
+        if (end == std::string_view::npos) return true;
+        start = end + 1;
+    }
+}
+
+bool pathExists(const std::string& p) {
+    std::error_code ec;
+    return fs::exists(fs::path(p), ec);
+}
+
+}  // namespace
+
+Files& Files::instance() {
+    static Files f;
+    return f;
+}
+
+Files::Files() : unresolved_{""} { searchPaths_ = {""}; }
+
+void Files::resolveEntries() {
+    searchPaths_.clear();
+    for (auto& e : unresolved_) {
+        if (e.empty() || e == "/")
+            searchPaths_.push_back(isAbsolute(e) ? e : root_);
+        else
+            searchPaths_.push_back(isAbsolute(e) ? withSlash(e) : withSlash(root_ + e));
+    }
+}
+
+void Files::setResourceRoot(const std::string& dir) {
+    std::lock_guard lock(mutex_);
+    root_ = withSlash(dir);
+    resolveEntries();
+}
+
+std::string Files::resourceRoot() const {
+    std::lock_guard lock(mutex_);
+    return root_;
+}
+
+void Files::setSearchPaths(const std::vector<std::string>& paths) {
+    std::vector<std::string> accepted;
+    for (const auto& p : paths) {
+        if (!isAbsolute(p) && !p.empty() && !safeName(p, true)) {
+            logTag(LogLevel::Warn, "files", "search path \"%s\" refused", p.c_str());
+            continue;
+        }
+        accepted.push_back(p);
+    }
+    std::lock_guard lock(mutex_);
+    unresolved_ = std::move(accepted);
+    resolveEntries();
+}
+
+void Files::addSearchPath(const std::string& path, bool front) {
+    if (!isAbsolute(path) && !path.empty() && !safeName(path, true)) {
+        logTag(LogLevel::Warn, "files", "search path \"%s\" refused", path.c_str());
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    unresolved_.insert(front ? unresolved_.begin() : unresolved_.end(), path);
+    resolveEntries();
+}
+
+std::vector<std::string> Files::searchPaths() const {
+    std::lock_guard lock(mutex_);
+    return searchPaths_;
+}
+
+void Files::setWritablePath(const std::string& dir) {
+    std::lock_guard lock(mutex_);
+    writable_ = withSlash(dir);
+}
+
+std::string Files::writablePath() const {
+    std::lock_guard lock(mutex_);
+    return writable_;
+}
+
+bool Files::resolveForRead(const std::string& name, std::string& out) const {
+    out.clear();
+    if (name.empty()) return false;
+    if (!safeName(name, false)) {
+        logTag(LogLevel::Warn, "files", "name \"%s\" refused", name.c_str());
+        return false;
+    }
+    if (isAbsolute(name)) {
+        out = name;
+        return true;
+    }
+    std::vector<std::string> paths;
+    {
+        std::lock_guard lock(mutex_);
+        paths = searchPaths_;
+    }
+    for (const auto& sp : paths) {
+        std::string candidate = sp + name;
+        if (pathExists(candidate)) {
+            out = std::move(candidate);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Files::resolveForWrite(const std::string& path, std::string& out, bool directory) const {
+    out.clear();
+    if (path.empty() || !safeName(path, directory)) {
+        logTag(LogLevel::Warn, "files", "path \"%s\" refused", path.c_str());
+        return false;
+    }
+    if (isAbsolute(path)) {
+        out = path;
+    } else {
+        std::lock_guard lock(mutex_);
+        out = writable_ + path;
+    }
+    return true;
+}
+
+std::string Files::fullPath(const std::string& name) const {
+    std::string out;
+    resolveForRead(name, out);
+    return out;
+}
+
+bool Files::exists(const std::string& name) const {
+    std::string p;
+    return resolveForRead(name, p) && pathExists(p);
+}
+
+bool Files::isDirectory(const std::string& name) const {
+    std::string p;
+    std::error_code ec;
+    return resolveForRead(name, p) && fs::is_directory(fs::path(p), ec);
+}
+
+std::string Files::readText(const std::string& name) const {
+    auto bytes = readBytes(name);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<std::uint8_t> Files::readBytes(const std::string& name) const {
+    std::string p;
+    if (!resolveForRead(name, p)) {
+        logTag(LogLevel::Warn, "files", "\"%s\" not found", name.c_str());
+        return {};
+    }
+    {
+        std::lock_guard lock(mutex_);
+        readLog_.push_back(p);
+    }
+    std::ifstream in(p, std::ios::binary);
+    std::error_code ec;
+    if (!in || fs::is_directory(fs::path(p), ec)) {
+        logTag(LogLevel::Warn, "files", "cannot read \"%s\"", p.c_str());
+        return {};
+    }
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool Files::injected(const char* op, const std::string& path) {
+    std::lock_guard lock(mutex_);
+    for (auto it = failures_.begin(); it != failures_.end(); ++it) {
+        if (it->first == op && path.size() >= it->second.size() &&
+            path.compare(path.size() - it->second.size(), it->second.size(), it->second) == 0) {
+            failures_.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Files::writeRaw(const std::string& path, const char* data, std::size_t size) {
+    if (injected("write", path)) {
+        logTag(LogLevel::Error, "files", "write of \"%s\" failed (injected)", path.c_str());
+        return false;
+    }
+    const std::string tmp = path + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        logTag(LogLevel::Error, "files", "cannot write \"%s\": %s", tmp.c_str(), std::strerror(errno));
+        return false;
+    }
+    std::size_t done = 0;
+    bool ok = true;
+    while (done < size) {
+        ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (ok && ::fsync(fd) != 0) ok = false;
+    const int err = errno;
+    if (::close(fd) != 0) ok = false;
+    if (!ok) {
+        logTag(LogLevel::Error, "files", "cannot write \"%s\": %s", tmp.c_str(), std::strerror(err));
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    if (injected("rename", path) || ::rename(tmp.c_str(), path.c_str()) != 0) {
+        logTag(LogLevel::Error, "files", "cannot rename \"%s\" over \"%s\"", tmp.c_str(), path.c_str());
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    // The rename itself reaches the disk with the folder.
+    std::string dir = fs::path(path).parent_path().string();
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+bool Files::writeText(const std::string& path, std::string_view text) {
+    std::string p;
+    return resolveForWrite(path, p) && writeRaw(p, text.data(), text.size());
+}
+
+bool Files::writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::string p;
+    return resolveForWrite(path, p) &&
+           writeRaw(p, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+bool Files::removeFile(const std::string& path) {
+    std::string p;
+    if (!resolveForWrite(path, p)) return false;
+    std::error_code ec;
+    auto st = fs::symlink_status(fs::path(p), ec);
+    if (ec || st.type() == fs::file_type::not_found) {
+        logTag(LogLevel::Warn, "files", "remove of missing \"%s\"", p.c_str());
+        return false;
+    }
+    if (st.type() == fs::file_type::directory) {
+        logTag(LogLevel::Warn, "files", "removeFile of the folder \"%s\"", p.c_str());
+        return false;
+    }
+    if (injected("remove", p) || !fs::remove(fs::path(p), ec) || ec) {
+        logTag(LogLevel::Error, "files", "cannot remove \"%s\"", p.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool Files::rename(const std::string& from, const std::string& to) {
+    std::string a, b;
+    if (!resolveForWrite(from, a, true) || !resolveForWrite(to, b, true)) return false;
+    std::error_code ec;
+    if (injected("rename", a) || injected("rename", b)) {
+        logTag(LogLevel::Error, "files", "rename of \"%s\" failed (injected)", a.c_str());
+        return false;
+    }
+    fs::rename(fs::path(a), fs::path(b), ec);
+    if (ec) {
+        logTag(LogLevel::Error, "files", "cannot rename \"%s\" to \"%s\": %s", a.c_str(), b.c_str(),
+               ec.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool Files::createDirectory(const std::string& path) {
+    std::string p;
+    if (!resolveForWrite(path, p, true)) return false;
+    std::error_code ec;
+    fs::create_directories(fs::path(p), ec);
+    if (ec || !fs::is_directory(fs::path(p), ec)) {
+        logTag(LogLevel::Error, "files", "cannot create the folder \"%s\"", p.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool Files::removeDirectory(const std::string& path) {
+    std::string p;
+    if (!resolveForWrite(path, p, true)) return false;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    std::error_code ec;
+    auto st = fs::symlink_status(fs::path(p), ec);
+    if (ec || st.type() != fs::file_type::directory) {
+        logTag(LogLevel::Warn, "files", "\"%s\" is no folder", p.c_str());
+        return false;
+    }
+    if (injected("remove", p)) {
+        logTag(LogLevel::Error, "files", "cannot remove \"%s\" (injected)", p.c_str());
+        return false;
+    }
+    // remove_all deletes symbolic links themselves, never what they point at.
+    fs::remove_all(fs::path(p), ec);
+    if (ec) {
+        logTag(LogLevel::Error, "files", "cannot remove \"%s\": %s", p.c_str(), ec.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> Files::readLog() const {
+    std::lock_guard lock(mutex_);
+    return readLog_;
+}
+
+void Files::failNext(const std::string& op, const std::string& pathSuffix) {
+    std::lock_guard lock(mutex_);
+    failures_.emplace_back(op, pathSuffix);
+}
+
+void Files::reset() {
+    std::lock_guard lock(mutex_);
+    unresolved_ = {""};
+    resolveEntries();
+    readLog_.clear();
+    failures_.clear();
+}
+
+}  // namespace engine

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// Files in the resource tree (through the search paths) and the writable folder. Relative names
+// with a ".." or empty segment are refused: a name from data cannot leave either tree. No caching.
+class Files {
+public:
+    static Files& instance();
+
+    void setResourceRoot(const std::string& dir);
+    std::string resourceRoot() const;
+    // Replaces the list; relative entries resolve against the root; each gets a trailing '/'.
+    void setSearchPaths(const std::vector<std::string>& paths);
+    std::vector<std::string> searchPaths() const;
+    void addSearchPath(const std::string& path, bool front = false);
+    void setWritablePath(const std::string& dir);
+    // Ends in '/'.
+    std::string writablePath() const;
+
+    // The first search path holding the name + the name; an absolute name as is; "" if none.
+    std::string fullPath(const std::string& name) const;
+    bool exists(const std::string& name) const;
+    bool isDirectory(const std::string& name) const;
+    // Empty when missing.
+    std::string readText(const std::string& name) const;
+    std::vector<std::uint8_t> readBytes(const std::string& name) const;
+
+    // Writes and the rest take absolute paths or names under the writable folder. Writes go to a
+    // temporary file beside the target, synced, then renamed over it.
+    bool writeText(const std::string& path, std::string_view text);
+    bool writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+    bool removeFile(const std::string& path);
+    bool rename(const std::string& from, const std::string& to);
+    bool createDirectory(const std::string& path);
+    // Recursive; symbolic links are removed, never followed.
+    bool removeDirectory(const std::string& path);
+
+    // Full paths read, in order (test hook).
+    std::vector<std::string> readLog() const;
+    // The next op ("write", "rename", "remove") on a path ending in the suffix fails.
+    void failNext(const std::string& op, const std::string& pathSuffix);
+    // Search paths back to the root alone; logs and injections cleared; root and writable kept.
+    void reset();
+
+private:
+    Files();
+    bool injected(const char* op, const std::string& path);
+    bool resolveForRead(const std::string& name, std::string& out) const;
+    bool resolveForWrite(const std::string& path, std::string& out, bool directory = false) const;
+    bool writeRaw(const std::string& path, const char* data, std::size_t size);
+    void resolveEntries();
+
+    mutable std::mutex mutex_;
+    std::string root_;
+    std::string writable_;
+    std::vector<std::string> searchPaths_;
+    std::vector<std::string> unresolved_;
+    mutable std::vector<std::string> readLog_;
+    std::vector<std::pair<std::string, std::string>> failures_;
+};
+
+}  // namespace engine

@@ -1,0 +1,51 @@
+#include "engine/Hooks.h"
+
+#include <array>
+
+namespace engine::detail {
+namespace {
+
+struct HookTables {
+    std::array<std::function<void(float)>, 2> phases;
+    std::vector<std::function<void(Node*, bool)>> cleanup;
+    std::vector<std::function<void()>> reset;
+    std::function<void(TouchPhase, int, float, float)> touch;
+};
+
+HookTables& hooks() {
+    static HookTables h;
+    return h;
+}
+
+}  // namespace
+
+void setFramePhase(FramePhase phase, std::function<void(float)> fn) {
+    hooks().phases[static_cast<std::size_t>(phase)] = std::move(fn);
+}
+
+void addNodeCleanupHook(std::function<void(Node*, bool)> fn) { hooks().cleanup.push_back(std::move(fn)); }
+
+void addResetHook(std::function<void()> fn) { hooks().reset.push_back(std::move(fn)); }
+
+void setTouchSink(std::function<void(TouchPhase, int, float, float)> fn) { hooks().touch = std::move(fn); }
+
+void runFramePhase(FramePhase phase, float dt) {
+    auto& fn = hooks().phases[static_cast<std::size_t>(phase)];
+    if (fn) fn(dt);
+}
+
+void runNodeCleanupHooks(Node* node, bool dying) {
+    for (auto& fn : hooks().cleanup) fn(node, dying);
+}
+
+void runResetHooks() {
+    for (auto& fn : hooks().reset) fn();
+}
+
+bool sendTouch(TouchPhase phase, int id, float x, float y) {
+    if (!hooks().touch) return false;
+    hooks().touch(phase, id, x, y);
+    return true;
+}
+
+}  // namespace engine::detail

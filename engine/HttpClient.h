@@ -1,0 +1,143 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/Object.h"
+
+namespace engine {
+
+class HttpClient;
+class HttpResponse;
+
+// One transfer: filled on the main thread, handed to HttpClient::send, which keeps it alive until
+// its completion has run. The sender may drop its own reference right after send.
+class HttpRequest : public Object {
+public:
+    enum class Type { Post, Get };
+    using Completion = std::function<void(HttpClient*, HttpResponse*)>;
+
+    // Reference count 1, not autoreleased.
+    static HttpRequest* make() { return new HttpRequest; }
+    bool init() { return true; }
+    const char* typeName() const override { return "HttpRequest"; }
+
+    void setType(Type type) { type_ = type; }
+    Type type() const { return type_; }
+    void setUrl(std::string url) { url_ = std::move(url); }
+    const std::string& url() const { return url_; }
+    // Whole lines, "Name: value".
+    void setHeaders(std::vector<std::string> lines) { headers_ = std::move(lines); }
+    const std::vector<std::string>& headers() const { return headers_; }
+    void setBody(std::string bytes) { body_ = std::move(bytes); }
+    void setBody(const char* data, std::size_t size) { body_.assign(data, size); }
+    const std::string& body() const { return body_; }
+    void setUserData(void* data) { userData_ = data; }
+    void* userData() const { return userData_; }
+    void setTag(std::string tag) { tag_ = std::move(tag); }
+    const std::string& tag() const { return tag_; }
+    void setCompletion(Completion fn) { completion_ = std::move(fn); }
+    const Completion& completion() const { return completion_; }
+
+private:
+    Type type_ = Type::Get;
+    std::string url_;
+    std::vector<std::string> headers_;
+    std::string body_;
+    void* userData_ = nullptr;
+    std::string tag_;
+    Completion completion_;
+};
+
+// Lives only while the completion runs.
+class HttpResponse : public Object {
+public:
+    const char* typeName() const override { return "HttpResponse"; }
+
+    HttpRequest* request() const { return request_; }
+    // The transfer completed, whatever the status line said.
+    bool succeeded() const { return succeeded_; }
+    // The HTTP status, 0 when no response arrived.
+    long status() const { return status_; }
+    // Empty when the transfer failed.
+    const std::string& body() const { return body_; }
+    const std::string& errorText() const { return error_; }
+
+private:
+    friend class HttpClient;
+    HttpRequest* request_ = nullptr;
+    bool succeeded_ = false;
+    long status_ = 0;
+    std::string body_;
+    std::string error_;
+};
+
+// The one shared client, on libcurl: one worker thread, one transfer at a time in send order,
+// completions on the main thread through the main-thread queue. http and https only; https verifies
+// the peer certificate and the host name; no redirects; bodies over 16 MiB fail.
+class HttpClient {
+public:
+    static constexpr std::size_t kMaxBodyBytes = 16u * 1024u * 1024u;
+
+    static HttpClient& instance();
+
+    // Seconds; read at the start of each transfer. The read time-out bounds the whole transfer.
+    void setConnectTimeout(int seconds) { connectTimeout_.store(seconds); }
+    void setReadTimeout(int seconds) { readTimeout_.store(seconds); }
+    int connectTimeout() const { return connectTimeout_.load(); }
+    int readTimeout() const { return readTimeout_.load(); }
+
+    // Main thread. Retains the request; the completion runs in a later frame, never inside this call.
+    void send(HttpRequest* request);
+
+    // Requests sent whose completion has not run yet (queued, on the wire or posted).
+    std::size_t inFlight() const { return inFlight_.load(); }
+
+    // Lets the current transfer end, drops the rest and every completion not yet run, and stops the
+    // worker. A later send starts it again.
+    void shutdown();
+
+private:
+    struct Job {
+        HttpRequest* request = nullptr;  // one reference, taken and given back on the main thread
+        std::uint64_t epoch = 0;
+        bool post = false;
+        std::string url;
+        std::vector<std::string> headers;
+        std::string body;
+    };
+    struct Result {
+        bool succeeded = false;
+        long status = 0;
+        std::string body;
+        std::string error;
+    };
+
+    HttpClient();
+    ~HttpClient() = delete;  // lives until the process ends: completions may still sit in the queue
+    void workerLoop();
+    Result perform(const Job& job, int connectSeconds, int readSeconds);
+    void complete(HttpRequest* request, std::uint64_t epoch, Result result);
+    void dropQueued();
+
+    std::atomic<int> connectTimeout_{30};
+    std::atomic<int> readTimeout_{60};
+    std::atomic<std::size_t> inFlight_{0};
+    std::atomic<std::uint64_t> epoch_{0};
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> queue_;
+    bool stopping_ = false;
+    std::thread worker_;
+};
+
+}  // namespace engine

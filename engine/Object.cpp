@@ -1,0 +1,101 @@
+#include "engine/Object.h"
+
+#include <mutex>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/Log.h"
+
+namespace engine {
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::unordered_set<Object*> live;
+};
+
+Registry& registry() {
+    static Registry* r = new Registry;  // outlives every static Object
+    return *r;
+}
+
+std::vector<Object*>& pool() {
+    static std::vector<Object*> p;
+    return p;
+}
+
+}  // namespace
+
+Object::Object() {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.live.insert(this);
+}
+
+Object::~Object() {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.live.erase(this);
+}
+
+void Object::retain() {
+    if (refs_.fetch_add(1, std::memory_order_relaxed) <= 0) {
+        engineError("retain of a %s that is being destroyed", typeName());
+    }
+}
+
+void Object::release() {
+    int before = refs_.fetch_sub(1, std::memory_order_acq_rel);
+    if (before <= 0) {
+        refs_.fetch_add(1, std::memory_order_relaxed);
+        engineError("release of a %s whose reference count is already 0", typeName());
+        return;
+    }
+    if (before == 1) delete this;
+}
+
+Object* Object::autorelease() {
+    AutoreleasePool::add(this);
+    return this;
+}
+
+std::size_t Object::liveCount() {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    return r.live.size();
+}
+
+std::size_t Object::liveCount(std::string_view typeName) {
+    std::size_t n = 0;
+    forEachLive([&](Object* o) { n += typeName == o->typeName(); });
+    return n;
+}
+
+void Object::forEachLive(const std::function<void(Object*)>& fn) {
+    std::vector<Object*> copy;
+    {
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        copy.assign(r.live.begin(), r.live.end());
+    }
+    for (Object* o : copy) fn(o);
+}
+
+void AutoreleasePool::add(Object* o) {
+    if (o) pool().push_back(o);
+}
+
+void AutoreleasePool::drain() {
+    // Destructors may autorelease again; those go in the same drain.
+    static std::vector<Object*> batch;
+    while (!pool().empty()) {
+        batch.swap(pool());
+        for (Object* o : batch) o->release();
+        batch.clear();
+    }
+}
+
+std::size_t AutoreleasePool::pending() { return pool().size(); }
+
+}  // namespace engine

@@ -1,0 +1,150 @@
+#include "engine/Settings.h"
+
+#include <charconv>
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "engine/Files.h"
+#include "engine/Log.h"
+
+namespace engine {
+namespace {
+
+const char* kFile = "settings.json";
+
+std::string settingsPath() { return Files::instance().writablePath() + kFile; }
+
+}  // namespace
+
+Settings& Settings::instance() {
+    static Settings s;
+    return s;
+}
+
+void Settings::load() {
+    if (loaded_) return;
+    loaded_ = true;
+    values_.clear();
+    flushed_.clear();
+    auto& files = Files::instance();
+    const std::string path = settingsPath();
+    if (!files.exists(path)) return;
+    const std::string text = files.readText(path);
+    rapidjson::Document doc;
+    doc.Parse(text.data(), text.size());
+    bool ok = !doc.HasParseError() && doc.IsObject();
+    std::map<std::string, std::string> read;
+    if (ok) {
+        for (auto& m : doc.GetObject()) {
+            if (!m.value.IsString()) {
+                ok = false;
+                break;
+            }
+            read[std::string(m.name.GetString(), m.name.GetStringLength())] =
+                std::string(m.value.GetString(), m.value.GetStringLength());
+        }
+    }
+    if (!ok) {
+        // Kept for a look; the game starts on its defaults.
+        logTag(LogLevel::Error, "settings", "\"%s\" is broken; kept as %s.bad", path.c_str(), kFile);
+        files.rename(path, path + ".bad");
+        return;
+    }
+    values_ = read;
+    flushed_ = std::move(read);
+}
+
+bool Settings::getBool(const std::string& key, bool def) {
+    auto v = value(key);
+    if (!v) return def;
+    if (*v == "true") return true;
+    if (*v == "false") return false;
+    return def;
+}
+
+int Settings::getInt(const std::string& key, int def) {
+    auto v = value(key);
+    if (!v || v->empty()) return def;
+    int out = 0;
+    auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), out);
+    if (ec != std::errc() || end != v->data() + v->size()) return def;
+    return out;
+}
+
+std::string Settings::getString(const std::string& key, const std::string& def) {
+    auto v = value(key);
+    return v ? *v : def;
+}
+
+void Settings::setBool(const std::string& key, bool v) { setString(key, v ? "true" : "false"); }
+
+void Settings::setInt(const std::string& key, int v) { setString(key, std::to_string(v)); }
+
+void Settings::setString(const std::string& key, const std::string& v) {
+    std::lock_guard lock(mutex_);
+    load();
+    values_[key] = v;
+}
+
+void Settings::remove(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    load();
+    values_.erase(key);
+}
+
+bool Settings::flush() {
+    std::lock_guard lock(mutex_);
+    load();
+    ++flushes_;
+    rapidjson::StringBuffer buf;
+    rapidjson::Writer<rapidjson::StringBuffer> w(buf);
+    w.StartObject();
+    for (const auto& [k, v] : values_) {
+        w.String(k.data(), static_cast<rapidjson::SizeType>(k.size()));
+        w.String(v.data(), static_cast<rapidjson::SizeType>(v.size()));
+    }
+    w.EndObject();
+    if (Files::instance().writablePath().empty()) {
+        logTag(LogLevel::Error, "settings", "flush without a writable folder");
+        return false;
+    }
+    if (!Files::instance().writeText(settingsPath(), std::string_view(buf.GetString(), buf.GetSize()))) {
+        logTag(LogLevel::Error, "settings", "flush of %zu values failed", values_.size());
+        return false;
+    }
+    flushed_ = values_;
+    return true;
+}
+
+std::optional<std::string> Settings::value(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    load();
+    auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::string> Settings::flushedValue(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    load();
+    auto it = flushed_.find(key);
+    if (it == flushed_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::size_t Settings::flushCount() const {
+    std::lock_guard lock(mutex_);
+    return flushes_;
+}
+
+void Settings::restart() {
+    std::lock_guard lock(mutex_);
+    loaded_ = false;
+    values_.clear();
+    flushed_.clear();
+    flushes_ = 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace engine {
+
+// Small per-device values, kept as text in the writable folder's "settings.json". Read on first
+// use; only flush() writes, so values never flushed are lost at a restart.
+class Settings {
+public:
+    static Settings& instance();
+
+    // A stored value that does not read as the asked type gives the default.
+    bool getBool(const std::string& key, bool def = false);
+    int getInt(const std::string& key, int def = 0);
+    std::string getString(const std::string& key, const std::string& def = "");
+    void setBool(const std::string& key, bool v);
+    void setInt(const std::string& key, int v);
+    void setString(const std::string& key, const std::string& v);
+    void remove(const std::string& key);
+    // The whole map to a temporary file, synced, renamed over the old one; false on failure.
+    bool flush();
+
+    std::optional<std::string> value(const std::string& key);
+    std::optional<std::string> flushedValue(const std::string& key);
+    std::size_t flushCount() const;
+    // Forgets everything unflushed and re-reads the file at the next use.
+    void restart();
+
+private:
+    Settings() = default;
+    void load();
+
+    mutable std::mutex mutex_;
+    bool loaded_ = false;
+    std::map<std::string, std::string> values_;
+    std::map<std::string, std::string> flushed_;
+    std::size_t flushes_ = 0;
+};
+
+}  // namespace engine
