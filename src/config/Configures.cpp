@@ -1,0 +1,454 @@
+#include "config/Configures.h"
+
+#include <regex>
+
+#include "config/CfgJson.h"
+#include "config/ConfigLog.h"
+
+using namespace cfgjson;
+
+namespace Configures {
+
+std::map<int, FloorCfg*>* floors = nullptr;
+std::map<int, DecorateCfg*>* decorates = nullptr;
+std::map<int, ResidentCfg*>* residents = nullptr;
+SystemCfg* system = nullptr;
+std::map<int, BuildingCfg*>* building = nullptr;
+std::map<EmployType, EmployCfg*>* employs = nullptr;
+std::map<InfoKey, std::string>* infos = nullptr;
+std::map<int, ShopCooperationCfg*>* shopCooperations = nullptr;
+std::map<int, WarehouseCfg*>* warehouses = nullptr;
+std::map<ElevatorTaskType, ElevatorTaskCfg*>* elevatorTasks = nullptr;
+std::map<int, ElevatorCfg*>* elevator = nullptr;
+std::map<int, StuffCfg*>* stuffs = nullptr;
+std::map<int, std::vector<AchievementCfg*>>* achievements = nullptr;
+std::vector<AchievementCfg*>* achievementTemplates = nullptr;
+std::map<int, FasciaFloorCfg*>* fasciaFloors = nullptr;
+std::map<int, FasciaResidentCfg*>* fasciaResidents = nullptr;
+std::map<int, FasciaDecorateCfg*>* fasciaDecorates = nullptr;
+std::map<int, BuildNewFloorCfg*>* buildNewFloor = nullptr;
+IAPCfg* iap = nullptr;
+std::map<int, std::string>* serverCodes = nullptr;
+std::map<int, std::vector<GuideStepCfg*>>* guide = nullptr;
+UserNamesCfg* userNames = nullptr;
+std::map<int, ItemCfg*>* items = nullptr;
+std::string* sensitiveWords = nullptr;
+std::map<int, MineralCfg*>* mineralCfgs[2] = {nullptr, nullptr};
+MiningCfg* mining = nullptr;
+ResidentTalkCfg* residentTalk = nullptr;
+std::map<int, MiningRewardCfg*>* miningRewards = nullptr;
+std::vector<PropCfg*>* exhibitions = nullptr;
+std::map<int, PropCfg*>* prop = nullptr;
+MiningCapacityCfg* miningCapCfg = nullptr;
+SlotsCfg* slots = nullptr;
+std::map<int, MiningToolCfg*>* miningTools = nullptr;
+std::map<int, AdsPointCfg*>* adsPoint = nullptr;
+std::map<ElevatorTaskAdsEffectType, ElevatorAdsEffectCfg*>* elevatorAdsEffect = nullptr;
+std::map<int, DailyRewardCfg*>* dailyReward = nullptr;
+int mineralTotalWeight[2] = {0, 0};
+
+namespace {
+
+DocumentSource gSource;
+std::string gChannel = "dev";
+std::string gLastFile;
+
+struct WordsFilter {
+    bool compiled = false;
+    std::unique_ptr<std::regex> pattern;
+};
+WordsFilter gWords;
+
+// Holds the document of the file being read; each load replaces the last.
+struct Holder {
+    DocumentPtr doc;
+
+    const Value& load(const std::string& name) {
+        gLastFile = name;
+        doc.reset();
+        doc = gSource ? gSource(name) : parseConfigure(name);
+        if (!doc || !doc->IsObject()) {
+            doc.reset();
+            throw ConfigFileError(name);
+        }
+        return *doc;
+    }
+};
+
+template <class Map>
+void deleteMap(Map*& map) {
+    if (!map) return;
+    for (auto& [k, record] : *map) delete record;
+    delete map;
+    map = nullptr;
+}
+
+template <class T>
+void deleteOne(T*& p) {
+    delete p;
+    p = nullptr;
+}
+
+// Member name → key, record reads the member, the first record of a key stays.
+template <class Cfg, class Key>
+std::map<Key, Cfg*>* loadKeyed(Holder& h, const std::string& file, std::vector<Cfg*>* inFileOrder = nullptr) {
+    const Value& root = h.load(file);
+    auto* map = new std::map<Key, Cfg*>;
+    for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
+        auto* record = new Cfg;
+        try {
+            record->initWithJson(it->value);
+        } catch (...) {
+            delete record;
+            throw;
+        }
+        if (map->emplace(static_cast<Key>(key(it->name)), record).second) {
+            if (inFileOrder) inFileOrder->push_back(record);
+        } else {
+            delete record;
+        }
+    }
+    return map;
+}
+
+// The same, but the key is a field of the record.
+template <class Cfg, class Key, class Field>
+std::map<Key, Cfg*>* loadByField(Holder& h, const std::string& file, Field field) {
+    const Value& root = h.load(file);
+    auto* map = new std::map<Key, Cfg*>;
+    for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
+        auto* record = new Cfg;
+        try {
+            record->initWithJson(it->value);
+        } catch (...) {
+            delete record;
+            throw;
+        }
+        if (!map->emplace(static_cast<Key>(record->*field), record).second) delete record;
+    }
+    return map;
+}
+
+template <class Cfg>
+Cfg* loadOne(Holder& h, const std::string& file) {
+    const Value& root = h.load(file);
+    auto* record = new Cfg;
+    try {
+        record->initWithJson(root);
+    } catch (...) {
+        delete record;
+        throw;
+    }
+    return record;
+}
+
+// Links follow the file's member order, which the key order need not match.
+template <class Cfg>
+void linkInFileOrder(const std::vector<Cfg*>& order, bool backwards) {
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i]->next = i + 1 < order.size() ? order[i + 1] : nullptr;
+        if constexpr (requires(Cfg c) { c.prev; })
+            if (backwards) order[i]->prev = i > 0 ? order[i - 1] : nullptr;
+    }
+}
+
+template <class Cfg, class Key>
+std::map<Key, Cfg*>* loadLinked(Holder& h, const std::string& file, bool backwards) {
+    std::vector<Cfg*> order;
+    auto* map = loadKeyed<Cfg, Key>(h, file, &order);
+    linkInFileOrder(order, backwards);
+    return map;
+}
+
+std::map<int, std::string>* loadTexts(Holder& h, const std::string& file) {
+    const Value& root = h.load(file);
+    auto* map = new std::map<int, std::string>;
+    for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) map->emplace(key(it->name), toText(it->value));
+    return map;
+}
+
+void loadAchievementFile(Holder& h, const std::string& file, int group) {
+    const Value& root = h.load(file);
+    for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
+        const int k = key(it->name);
+        auto& list = (*achievements)[k];
+        if (!it->value.IsArray()) continue;
+        AchievementCfg* before = nullptr;
+        for (const auto& e : it->value.GetArray()) {
+            auto* level = new AchievementCfg;
+            try {
+                level->initWithJson(e);
+            } catch (...) {
+                delete level;
+                throw;
+            }
+            level->group = group == -1 ? k : group;
+            list.push_back(level);
+            if (before) before->next = level;
+            before = level;
+        }
+    }
+}
+
+void loadGuide(Holder& h, const std::string& file) {
+    const Value& root = h.load(file);
+    guide = new std::map<int, std::vector<GuideStepCfg*>>;
+    for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
+        auto& list = (*guide)[key(it->name)];
+        if (!it->value.IsArray()) continue;
+        GuideStepCfg* before = nullptr;
+        int index = 0;
+        for (const auto& e : it->value.GetArray()) {
+            auto* step = new GuideStepCfg;
+            step->initWithJson(e);
+            step->prev = before;
+            if (before) before->next = step;
+            step->index = ++index;
+            list.push_back(step);
+            before = step;
+        }
+    }
+}
+
+void loadMinerals(Holder& h, const std::string& file) {
+    const Value& root = h.load(file);
+    mineralCfgs[0] = new std::map<int, MineralCfg*>;
+    mineralCfgs[1] = new std::map<int, MineralCfg*>;
+    for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
+        auto* m = new MineralCfg;
+        m->initWithJson(it->value);
+        const int which = (m->id >= 2000 && m->id <= 2999) ? 1 : 0;
+        m->totalWeight = &mineralTotalWeight[which];
+        if (mineralCfgs[which]->emplace(m->id, m).second) {
+            mineralTotalWeight[which] += m->p;
+        } else {
+            delete m;
+        }
+    }
+}
+
+template <class Shop, class MainMap, class ShopMap>
+void updateKeyValueCacheData(const Value& group, MainMap& main, ShopMap& shop) {
+    if (!group.IsObject()) return;
+    for (auto it = group.MemberBegin(); it != group.MemberEnd(); ++it) {
+        const int k = key(it->name);
+        Shop* record = nullptr;
+        if (auto found = shop.find(k); found != shop.end()) {
+            record = found->second;
+            record->reset();  // in place: every map that holds it keeps the same object
+        } else {
+            record = new Shop;
+            main.emplace(k, record);
+            shop.emplace(k, record);
+        }
+        record->initWithJson(it->value);
+    }
+}
+
+}  // namespace
+
+void setDocumentSource(DocumentSource source) { gSource = std::move(source); }
+void setPurchaseChannel(const std::string& name) { gChannel = name; }
+const std::string& purchaseChannel() { return gChannel; }
+const std::string& lastLoadingFile() { return gLastFile; }
+
+void updateCacheData() {
+    if (!fasciaFloors) fasciaFloors = new std::map<int, FasciaFloorCfg*>;
+    if (!fasciaResidents) fasciaResidents = new std::map<int, FasciaResidentCfg*>;
+    if (!fasciaDecorates) fasciaDecorates = new std::map<int, FasciaDecorateCfg*>;
+    if (!floors || !residents || !decorates) return;  // the main tables come first
+    Holder h;
+    const Value& root = h.load("configures/config_shop.json");
+    for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
+        switch (key(it->name)) {
+        case 1: updateKeyValueCacheData<FasciaDecorateCfg>(it->value, *decorates, *fasciaDecorates); break;
+        case 2: updateKeyValueCacheData<FasciaResidentCfg>(it->value, *residents, *fasciaResidents); break;
+        case 3: updateKeyValueCacheData<FasciaFloorCfg>(it->value, *floors, *fasciaFloors); break;
+        default: break;
+        }
+    }
+}
+
+void init() {
+    if (floors) return;
+    Holder h;
+    floors = loadKeyed<FloorCfg, int>(h, "configures/config_floor.json");
+    building = loadLinked<BuildingCfg, int>(h, "configures/config_newfloor.json", true);
+    buildNewFloor = loadLinked<BuildNewFloorCfg, int>(h, "configures/config_floor_gold.json", false);
+    decorates = loadKeyed<DecorateCfg, int>(h, "configures/config_dress.json");
+    residents = loadKeyed<ResidentCfg, int>(h, "configures/config_resident.json");
+    fasciaFloors = new std::map<int, FasciaFloorCfg*>;
+    fasciaResidents = new std::map<int, FasciaResidentCfg*>;
+    fasciaDecorates = new std::map<int, FasciaDecorateCfg*>;
+    updateCacheData();
+    employs = loadKeyed<EmployCfg, EmployType>(h, "configures/config_recruit.json");
+    stuffs = loadKeyed<StuffCfg, int>(h, "configures/config_stuff.json");
+    prop = new std::map<int, PropCfg*>;
+    exhibitions = new std::vector<PropCfg*>;
+    {
+        const Value& root = h.load("configures/config_exhibition.json");
+        for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
+            auto* p = new PropCfg;
+            p->initWithJson(it->value);
+            exhibitions->push_back(p);
+            prop->emplace(key(it->name), p);
+        }
+    }
+    miningCapCfg = loadOne<MiningCapacityCfg>(h, "configures/config_capacity.json");
+    warehouses = loadLinked<WarehouseCfg, int>(h, "configures/config_warehouse.json", false);
+    shopCooperations = loadKeyed<ShopCooperationCfg, int>(h, "configures/config_cooperation.json");
+    elevatorTasks = loadKeyed<ElevatorTaskCfg, ElevatorTaskType>(h, "configures/config_elevator.json");
+    elevator = loadLinked<ElevatorCfg, int>(h, "configures/config_e_upgrade.json", false);
+    elevatorAdsEffect = loadByField<ElevatorAdsEffectCfg, ElevatorTaskAdsEffectType>(
+        h, "configures/config_elevatorAds.json", &ElevatorAdsEffectCfg::type);
+    achievements = new std::map<int, std::vector<AchievementCfg*>>;
+    loadAchievementFile(h, "configures/config_task.json", -1);
+    loadAchievementFile(h, "configures/config_achievement.json", 0);
+    achievementTemplates = new std::vector<AchievementCfg*>;
+    {
+        const Value& root = h.load("configures/config_randtask.json");
+        if (const Value* list = find(root, "300"); list && list->IsArray())
+            for (const auto& e : list->GetArray()) {
+                auto* t = new AchievementCfg;
+                t->initWithJson(e);
+                achievementTemplates->push_back(t);
+            }
+    }
+    residentTalk = loadOne<ResidentTalkCfg>(h, "configures/config_talk.json");
+    slots = loadOne<SlotsCfg>(h, "configures/config_bandit.json");
+    system = loadOne<SystemCfg>(h, "configures/config_system.json");
+    adsPoint = loadByField<AdsPointCfg, int>(h, "configures/config_adsPoint.json", &AdsPointCfg::id);
+    {
+        const Value& root = h.load("configures/config_charge.json");
+        iap = new IAPCfg;
+        static const Value null;
+        const Value* catalogue = find(root, gChannel.c_str());
+        iap->initWithJson(catalogue ? *catalogue : null);
+    }
+    serverCodes = loadTexts(h, "configures/config_codes.json");
+    userNames = loadOne<UserNamesCfg>(h, "configures/config_name.json");
+    loadGuide(h, "configures/config_guide.json");
+    items = loadKeyed<ItemCfg, int>(h, "configures/config_item.json");
+    {
+        const Value& root = h.load("configures/config_words.json");
+        const Value* words = find(root, "words");
+        sensitiveWords = new std::string(words ? toText(*words) : std::string());
+        gWords = WordsFilter{};
+    }
+    loadMinerals(h, "configures/config_stone.json");
+    mining = loadOne<MiningCfg>(h, "configures/config_mining.json");
+    miningRewards = loadByField<MiningRewardCfg, int>(h, "configures/config_deep.json", &MiningRewardCfg::deep);
+    {
+        const Value& root = h.load("configures/config_tool.json");
+        miningTools = new std::map<int, MiningToolCfg*>;
+        for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
+            auto* tool = new MiningToolCfg;
+            tool->initWithJson(it->value);
+            tool->id = key(it->name);
+            if (!miningTools->emplace(tool->id, tool).second) delete tool;
+        }
+    }
+    dailyReward = loadByField<DailyRewardCfg, int>(h, "configures/config_daily_reward.json", &DailyRewardCfg::day);
+    gLastFile.clear();
+}
+
+void initInfos() {
+    if (infos) return;
+    Holder h;
+    const Value& root = h.load("configures/config_info.json");
+    auto* texts = new std::map<InfoKey, std::string>;
+    for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it)
+        texts->emplace(static_cast<InfoKey>(key(it->name)), toText(it->value));
+    infos = texts;
+    gLastFile.clear();
+}
+
+bool matchesSensitiveWords(const std::string& name) {
+    if (!sensitiveWords || sensitiveWords->empty()) return false;
+    if (!gWords.compiled) {
+        gWords.compiled = true;
+        try {
+            gWords.pattern = std::make_unique<std::regex>(*sensitiveWords, std::regex::ECMAScript);
+        } catch (const std::regex_error& e) {
+            configLogDataError("configures/config_words.json", "words", e.what());
+            gWords.pattern.reset();
+        }
+    }
+    if (!gWords.pattern) return false;
+    try {
+        return std::regex_match(name, *gWords.pattern);
+    } catch (const std::regex_error& e) {
+        // Matching can exhaust the library's limits on a hostile pattern.
+        configLogDataError("configures/config_words.json", "words", e.what());
+        return false;
+    }
+}
+
+void clear() {
+    deleteMap(miningRewards);
+    deleteMap(miningTools);
+    deleteOne(mining);
+    deleteMap(items);
+    if (guide) {
+        for (auto& [k, list] : *guide)
+            for (GuideStepCfg* s : list) delete s;
+        deleteOne(guide);
+    }
+    deleteOne(iap);
+    deleteOne(system);
+    deleteOne(infos);
+    if (achievementTemplates) {
+        for (AchievementCfg* a : *achievementTemplates) delete a;
+        deleteOne(achievementTemplates);
+    }
+    if (achievements) {
+        for (auto& [k, list] : *achievements)
+            for (AchievementCfg* a : list) delete a;
+        deleteOne(achievements);
+    }
+    deleteMap(elevator);
+    deleteMap(elevatorTasks);
+    deleteMap(shopCooperations);
+    deleteMap(warehouses);
+    deleteMap(stuffs);
+    deleteMap(employs);
+    // A shop record entered in its main table is owned by the shop table alone.
+    auto dropShared = [](auto* main, auto* shop) {
+        if (!main || !shop) return;
+        for (auto& [k, record] : *shop) {
+            auto found = main->find(k);
+            if (found != main->end() && found->second == record) main->erase(found);
+        }
+    };
+    dropShared(residents, fasciaResidents);
+    dropShared(decorates, fasciaDecorates);
+    dropShared(floors, fasciaFloors);
+    deleteMap(residents);
+    deleteMap(decorates);
+    deleteMap(building);
+    deleteMap(floors);
+    deleteMap(fasciaResidents);
+    deleteMap(fasciaDecorates);
+    deleteMap(fasciaFloors);
+    deleteOne(prop);
+    if (exhibitions) {
+        for (PropCfg* p : *exhibitions) delete p;
+        deleteOne(exhibitions);
+    }
+    deleteMap(elevatorAdsEffect);
+    deleteOne(residentTalk);
+    deleteOne(miningCapCfg);
+    deleteMap(buildNewFloor);
+    deleteOne(serverCodes);
+    deleteOne(userNames);
+    deleteOne(sensitiveWords);
+    gWords = WordsFilter{};
+    deleteMap(mineralCfgs[0]);
+    deleteMap(mineralCfgs[1]);
+    mineralTotalWeight[0] = mineralTotalWeight[1] = 0;
+    deleteOne(slots);
+    deleteMap(adsPoint);
+    deleteMap(dailyReward);
+}
+
+}  // namespace Configures

@@ -1,0 +1,56 @@
+
+#include <vector>
+
+#include "config/ConfigLog.h"
+#include "config/Configures.h"
+
+#ifdef WARELOFT_CONFIG_WITH_KIT
+#include "engine/Files.h"
+#include "engine/Log.h"
+#include "kit/AESCrypto.h"
+#include "kit/FileKey.h"
+#endif
+
+#ifdef WARELOFT_CONFIG_WITH_KIT
+
+void configLogDataError(const char* file, const char* key, const char* what) {
+    engine::logTag(engine::LogLevel::Error, "config", "data error in %s at %s: %s", file, key, what);
+}
+
+namespace Configures {
+
+DocumentPtr parseConfigure(const std::string& name) {
+    const std::vector<std::uint8_t> bytes = engine::Files::instance().readBytes(name);
+    if (bytes.empty() || bytes.size() % 16 != 0 || bytes.size() > 0x7fffffffu - 16) return nullptr;
+    // One byte more than the ciphertext, zeroed, so the text always ends in NUL.
+    std::vector<unsigned char> plain(bytes.size() + 1, 0);
+    int length = 0;
+    if (!AESCrypto::decode(reinterpret_cast<const unsigned char*>(kit::kFileKey), 128, bytes.data(),
+                           static_cast<int>(bytes.size()), plain.data(), &length))
+        return nullptr;
+    const int pad = plain[bytes.size() - 1];
+    if (pad < 1 || pad > 16 || length < 0 || static_cast<std::size_t>(length) > bytes.size()) return nullptr;
+    plain[static_cast<std::size_t>(length)] = 0;
+
+    // RapidJSON's defaults are what the tables want: 64 KiB pool chunks, a 1 KiB parse stack.
+    auto doc = std::make_unique<rapidjson::Document>();
+    doc->Parse(reinterpret_cast<const char*>(plain.data()));
+    if (doc->HasParseError()) return nullptr;
+    return doc;
+}
+
+}  // namespace Configures
+
+#else
+
+#include <cstdio>
+
+void configLogDataError(const char* file, const char* key, const char* what) {
+    std::fprintf(stderr, "ERROR config: data error in %s at %s: %s\n", file, key, what);
+}
+
+namespace Configures {
+DocumentPtr parseConfigure(const std::string&) { return nullptr; }
+}  // namespace Configures
+
+#endif
