@@ -1,0 +1,7 @@
+package com.quandrel.component.common;
+
+public final class AndroidPlatformInfo {
+    private AndroidPlatformInfo() {}
+
+    public static native void setInfo(String key, String value);
+}

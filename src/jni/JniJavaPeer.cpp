@@ -1,0 +1,274 @@
+#include "jni/JniJavaPeer.h"
+
+#include "engine/Log.h"
+
+#include <memory>
+
+namespace jnibridge {
+
+namespace {
+
+// Detaches a thread this peer attached when the thread ends, so that the JVM never waits for it.
+struct AttachedThread {
+    JavaVM* vm = nullptr;
+    ~AttachedThread()
+    {
+        if (vm) vm->DetachCurrentThread();
+    }
+};
+
+thread_local AttachedThread attachedThread;
+
+// Deletes a local reference when it goes out of scope.
+struct LocalRef {
+    JNIEnv* env;
+    jobject ref;
+    LocalRef(JNIEnv* e, jobject r) : env(e), ref(r) {}
+    LocalRef(const LocalRef&) = delete;
+    LocalRef& operator=(const LocalRef&) = delete;
+    ~LocalRef()
+    {
+        if (ref) env->DeleteLocalRef(ref);
+    }
+    explicit operator bool() const { return ref != nullptr; }
+};
+
+}  // namespace
+
+bool clearException(JNIEnv* env, const char* what)
+{
+    if (!env->ExceptionCheck()) return false;
+    jthrowable error = env->ExceptionOccurred();
+    env->ExceptionClear();
+    std::string message;
+    if (error) {
+        jclass throwable = env->FindClass("java/lang/Throwable");
+        if (throwable) {
+            jmethodID toString = env->GetMethodID(throwable, "toString", "()Ljava/lang/String;");
+            if (toString) {
+                auto text = static_cast<jstring>(env->CallObjectMethod(error, toString));
+                if (env->ExceptionCheck()) {
+                    env->ExceptionClear();
+                } else if (text) {
+                    message = toUtf8(env, text);
+                    env->DeleteLocalRef(text);
+                }
+            }
+            env->DeleteLocalRef(throwable);
+        } else {
+            env->ExceptionClear();
+        }
+        env->DeleteLocalRef(error);
+    }
+    engine::logTag(engine::LogLevel::Warn, "java", "%s: Java exception %s", what, message.c_str());
+    return true;
+}
+
+std::string toUtf8(JNIEnv* env, jstring text)
+{
+    if (!text) return {};
+    const jsize length = env->GetStringLength(text);
+    std::u16string chars(static_cast<std::size_t>(length), u'\0');
+    if (length > 0) env->GetStringRegion(text, 0, length, reinterpret_cast<jchar*>(chars.data()));
+    if (clearException(env, "GetStringRegion")) return {};
+    return engine::utf16ToUtf8(chars);
+}
+
+jstring toJava(JNIEnv* env, const std::string& text)
+{
+    const std::u16string chars = engine::utf8ToUtf16(text);
+    jstring out = env->NewString(reinterpret_cast<const jchar*>(chars.data()), static_cast<jsize>(chars.size()));
+    if (clearException(env, "NewString")) return nullptr;
+    return out;
+}
+
+JniJavaPeer::JniJavaPeer(JavaVM* vm) : vm_(vm)
+{
+    JNIEnv* e = env();
+    if (!e) return;
+    jclass cls = e->FindClass(kBridgeClass);
+    if (clearException(e, "FindClass") || !cls) return;
+    bridgeClass_ = static_cast<jclass>(e->NewGlobalRef(cls));
+    e->DeleteLocalRef(cls);
+}
+
+JniJavaPeer::~JniJavaPeer()
+{
+    if (!bridgeClass_) return;
+    if (JNIEnv* e = env()) e->DeleteGlobalRef(bridgeClass_);
+}
+
+JNIEnv* JniJavaPeer::env()
+{
+    if (!vm_) return nullptr;
+    JNIEnv* e = nullptr;
+    const jint got = vm_->GetEnv(reinterpret_cast<void**>(&e), JNI_VERSION_1_4);
+    if (got == JNI_OK) return e;
+    if (got != JNI_EDETACHED) return nullptr;
+    if (vm_->AttachCurrentThread(reinterpret_cast<void**>(&e), nullptr) != JNI_OK) return nullptr;
+    attachedThread.vm = vm_;
+    return e;
+}
+
+jclass JniJavaPeer::findClass(JNIEnv* e, const std::string& cls)
+{
+    if (cls == kBridgeClass && bridgeClass_) return static_cast<jclass>(e->NewLocalRef(bridgeClass_));
+    jclass found = e->FindClass(cls.c_str());
+    if (clearException(e, cls.c_str()) || !found) {
+        engine::logTag(engine::LogLevel::Warn, "java", "class %s not found", cls.c_str());
+        return nullptr;
+    }
+    return found;
+}
+
+bool JniJavaPeer::callBridge(const char* method, const char* signature, const std::string& text,
+                             std::optional<std::string>* result)
+{
+    JNIEnv* e = env();
+    if (!e) return false;
+    if (e->PushLocalFrame(8) != 0) {
+        clearException(e, "PushLocalFrame");
+        return false;
+    }
+    bool ok = false;
+    do {
+        jclass cls = findClass(e, kBridgeClass);
+        if (!cls) break;
+        jmethodID getInstance = e->GetStaticMethodID(cls, "getInstance", "()Lcom/quandrel/component/jni/NativeInvoker;");
+        if (clearException(e, "getInstance") || !getInstance) break;
+        jobject instance = e->CallStaticObjectMethod(cls, getInstance);
+        if (clearException(e, "getInstance") || !instance) break;
+        jmethodID target = e->GetMethodID(cls, method, signature);
+        if (clearException(e, method) || !target) break;
+        jstring argument = toJava(e, text);
+        if (!argument) break;
+        if (result) {
+            auto answer = static_cast<jstring>(e->CallObjectMethod(instance, target, argument));
+            if (clearException(e, method)) break;
+            if (answer) *result = toUtf8(e, answer);
+        } else {
+            e->CallVoidMethod(instance, target, argument);
+            if (clearException(e, method)) break;
+        }
+        ok = true;
+    } while (false);
+    e->PopLocalFrame(nullptr);
+    return ok;
+}
+
+bool JniJavaPeer::invokeAsync(const std::string& text)
+{
+    return callBridge("invokeAsyncByCpp", "(Ljava/lang/String;)V", text, nullptr);
+}
+
+std::optional<std::string> JniJavaPeer::invokeSync(const std::string& text)
+{
+    std::optional<std::string> answer;
+    if (!callBridge("invokeSyncByCpp", "(Ljava/lang/String;)Ljava/lang/String;", text, &answer)) return std::nullopt;
+    return answer;
+}
+
+bool JniJavaPeer::answerAsync(const std::string& text)
+{
+    return callBridge("invokeCppAsyncCallback", "(Ljava/lang/String;)V", text, nullptr);
+}
+
+bool JniJavaPeer::callStaticWithMap(const std::string& clsName, const std::string& method, const Pairs& pairs)
+{
+    JNIEnv* e = env();
+    if (!e) return false;
+    if (e->PushLocalFrame(16) != 0) {
+        clearException(e, "PushLocalFrame");
+        return false;
+    }
+    bool ok = false;
+    do {
+        jclass cls = findClass(e, clsName);
+        if (!cls) break;
+        jmethodID target = e->GetStaticMethodID(cls, method.c_str(), "(Ljava/util/Map;)V");
+        if (clearException(e, method.c_str()) || !target) break;
+        jclass mapClass = e->FindClass("java/util/HashMap");
+        if (clearException(e, "java/util/HashMap") || !mapClass) break;
+        jmethodID init = e->GetMethodID(mapClass, "<init>", "()V");
+        jmethodID put = e->GetMethodID(mapClass, "put", "(Ljava/lang/Object;Ljava/lang/Object;)Ljava/lang/Object;");
+        if (clearException(e, "HashMap") || !init || !put) break;
+        jobject map = e->NewObject(mapClass, init);
+        if (clearException(e, "HashMap") || !map) break;
+        bool filled = true;
+        for (const auto& [key, value] : pairs) {
+            jstring k = toJava(e, key);
+            jstring v = toJava(e, value);
+            if (!k || !v) {
+                filled = false;
+                break;
+            }
+            jobject previous = e->CallObjectMethod(map, put, k, v);
+            if (clearException(e, "HashMap.put")) {
+                filled = false;
+                break;
+            }
+            if (previous) e->DeleteLocalRef(previous);
+            e->DeleteLocalRef(k);
+            e->DeleteLocalRef(v);
+        }
+        if (!filled) break;
+        e->CallStaticVoidMethod(cls, target, map);
+        if (clearException(e, method.c_str())) break;
+        ok = true;
+    } while (false);
+    e->PopLocalFrame(nullptr);
+    return ok;
+}
+
+bool JniJavaPeer::callStatic(const std::string& clsName, const std::string& method, const std::string& signature,
+                             const std::vector<Arg>& args)
+{
+    if (!argumentsMatch(signature, args)) {
+        engine::logTag(engine::LogLevel::Warn, "java", "callStatic %s.%s: arguments do not match %s", clsName.c_str(),
+                       method.c_str(), signature.c_str());
+        return false;
+    }
+    JNIEnv* e = env();
+    if (!e) return false;
+    if (e->PushLocalFrame(static_cast<jint>(args.size()) + 8) != 0) {
+        clearException(e, "PushLocalFrame");
+        return false;
+    }
+    bool ok = false;
+    do {
+        jclass cls = findClass(e, clsName);
+        if (!cls) break;
+        jmethodID target = e->GetStaticMethodID(cls, method.c_str(), signature.c_str());
+        if (clearException(e, method.c_str()) || !target) break;
+        std::vector<jvalue> values(args.size());
+        bool made = true;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (const int* n = std::get_if<int>(&args[i])) {
+                values[i].i = *n;
+            } else {
+                values[i].l = toJava(e, std::get<std::string>(args[i]));
+                if (!values[i].l) made = false;
+            }
+        }
+        if (!made) break;
+        const char result = signature[signature.find(')') + 1];
+        switch (result) {
+        case 'V': e->CallStaticVoidMethodA(cls, target, values.data()); break;
+        case 'Z': e->CallStaticBooleanMethodA(cls, target, values.data()); break;
+        case 'B': e->CallStaticByteMethodA(cls, target, values.data()); break;
+        case 'C': e->CallStaticCharMethodA(cls, target, values.data()); break;
+        case 'S': e->CallStaticShortMethodA(cls, target, values.data()); break;
+        case 'I': e->CallStaticIntMethodA(cls, target, values.data()); break;
+        case 'J': e->CallStaticLongMethodA(cls, target, values.data()); break;
+        case 'F': e->CallStaticFloatMethodA(cls, target, values.data()); break;
+        case 'D': e->CallStaticDoubleMethodA(cls, target, values.data()); break;
+        default: e->CallStaticObjectMethodA(cls, target, values.data()); break;  // local ref goes with the frame
+        }
+        if (clearException(e, method.c_str())) break;
+        ok = true;
+    } while (false);
+    e->PopLocalFrame(nullptr);
+    return ok;
+}
+
+}  // namespace jnibridge

@@ -1,0 +1,144 @@
+#include "kit/NativeInvoker.h"
+
+#include "engine/JavaPeer.h"
+#include "engine/MainThread.h"
+#include "kit/BridgeMessage.h"
+#include "kit/JsonLoader.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+NativeInvoker* NativeInvoker::getInstance()
+{
+    static NativeInvoker* instance = new NativeInvoker();
+    return instance;
+}
+
+void NativeInvoker::addAsyncListener(const std::string& eventName, Listener listener)
+{
+    if (!listener) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    listeners_.emplace(eventName, std::move(listener));
+}
+
+void NativeInvoker::removeAsyncListener(const std::string& eventName)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    listeners_.erase(eventName);
+}
+
+std::string NativeInvoker::formatJson(const std::string& eventName, const rapidjson::Value* doc, int invokeId)
+{
+    rapidjson::StringBuffer name;
+    rapidjson::Writer<rapidjson::StringBuffer> nameWriter(name);
+    nameWriter.String(eventName.data(), static_cast<rapidjson::SizeType>(eventName.size()));
+    const std::string data = doc ? JsonLoader::jsonToStr(*doc) : std::string("{}");
+
+    std::string text;
+    text.reserve(name.GetSize() + data.size() + 64);
+    text += "{\"eventName\":";
+    text.append(name.GetString(), name.GetSize());
+    text += ",\"state\":0, \"data\":";
+    text += data;
+    text += ", \"invokeId\":";
+    text += std::to_string(invokeId);
+    text += '}';
+    return text;
+}
+
+void NativeInvoker::invokeNativeAsync(const std::string& eventName, const rapidjson::Value* doc, Callback callback)
+{
+    int id;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (callback) {
+            ++invokeCounter_;
+            pending_[invokeCounter_] = std::move(callback);
+        }
+        id = invokeCounter_;
+    }
+    if (auto peer = engine::JavaPeer::installed()) peer->invokeAsync(formatJson(eventName, doc, id));
+}
+
+std::string NativeInvoker::invokeNativeSync(const std::string& eventName, const rapidjson::Value* doc)
+{
+    auto peer = engine::JavaPeer::installed();
+    if (!peer) return {};
+    return peer->invokeSync(formatJson(eventName, doc, -1)).value_or(std::string());
+}
+
+void NativeInvoker::invokeAsyncByNativeCallback(const std::string& eventName, int invokeId, const rapidjson::Value* doc)
+{
+    if (auto peer = engine::JavaPeer::installed()) peer->answerAsync(formatJson(eventName, doc, invokeId));
+}
+
+void NativeInvoker::invokeAsyncByNative(std::string text)
+{
+    engine::MainThread::post([this, text = std::move(text)] { handleJavaMessage(text); });
+}
+
+void NativeInvoker::invokeNativeAsyncCallback(std::string text)
+{
+    engine::MainThread::post([this, text = std::move(text)] { handleJavaAnswer(text); });
+}
+
+std::string NativeInvoker::invokeSyncByNative(const std::string& text)
+{
+    BridgeMessage message;
+    if (!message.read(text) || !message.hasEventName()) return {};
+    auto it = syncHandlers_.find(message.eventName());
+    if (it == syncHandlers_.end() || !it->second) return {};
+    return it->second(message.data());
+}
+
+void NativeInvoker::handleJavaMessage(const std::string& text)
+{
+    BridgeMessage message;
+    // Without a readable name the text is answered like one that is not JSON at all.
+    if (!message.read(text) || !message.hasEventName()) {
+        invokeAsyncByNativeCallback(text, -2, nullptr);
+        return;
+    }
+    Listener listener;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = listeners_.find(message.eventName());
+        if (it != listeners_.end()) listener = it->second;
+    }
+    if (!listener) {
+        invokeAsyncByNativeCallback(message.eventName(), message.invokeId(), nullptr);
+        return;
+    }
+    Reply reply = [this, name = message.eventName(), id = message.invokeId()](const rapidjson::Value* doc) {
+        invokeAsyncByNativeCallback(name, id, doc);
+    };
+    listener(message.data(), reply);
+}
+
+void NativeInvoker::handleJavaAnswer(const std::string& text)
+{
+    BridgeMessage message;
+    if (!message.read(text)) return;
+    Callback callback;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = pending_.find(message.invokeId());
+        if (it == pending_.end()) return;
+        callback = it->second;  // kept: Java may answer the same id again
+    }
+    if (callback) callback(message.data());
+}
+
+int NativeInvoker::invokeCounter() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return invokeCounter_;
+}
+
+void NativeInvoker::reset()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    listeners_.clear();
+    pending_.clear();
+    invokeCounter_ = 0;
+}

@@ -1,0 +1,58 @@
+#include "kit/TimerExecutor.h"
+
+#include "engine/MainThread.h"
+#include "engine/Scheduler.h"
+
+namespace {
+
+const std::string kRunKey = "GLThreadWorker::run";
+
+}  // namespace
+
+void GLThreadWorker::run(float)
+{
+    if (!stop_.load() && fn_) fn_();
+}
+
+TimerExecutor* TimerExecutor::getInstance()
+{
+    static TimerExecutor* instance = new TimerExecutor();
+    return instance;
+}
+
+void TimerExecutor::runDelayTask(const std::string& name, std::function<void()> fn, std::int64_t delayMs)
+{
+    engine::Retained<GLThreadWorker> worker(new GLThreadWorker(std::move(fn)));
+    worker->release();  // the Retained holds the one reference construction gave
+    const float delay = static_cast<float>(delayMs) / 1000.0f;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        delayTasks_[name] = worker;
+    }
+    // The scheduled call holds the worker until its entry goes, so a replaced or cancelled worker
+    // lives exactly as long as it may still fire.
+    engine::MainThread::post([worker, delay] {
+        engine::Scheduler::instance().scheduleOnce([worker](float dt) { worker->run(dt); },
+                                                   static_cast<const engine::Object*>(worker.get()), delay, kRunKey);
+    });
+}
+
+void TimerExecutor::cancelDelayTask(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = delayTasks_.find(name);
+    if (it == delayTasks_.end()) return;
+    engine::Retained<GLThreadWorker> worker = it->second;
+    if (!worker) return;
+    worker->setStop();
+    engine::MainThread::post([worker] {
+        engine::Scheduler::instance().unschedule(kRunKey, static_cast<const void*>(worker.get()));
+    });
+    delayTasks_.erase(it);
+}
+
+bool TimerExecutor::hasTask(const std::string& name) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return delayTasks_.count(name) != 0;
+}

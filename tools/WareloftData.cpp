@@ -1,0 +1,126 @@
+// wareloft-data encipher IN.json OUT | decipher IN [OUT] [--key KEY]
+// Reads and writes through the kit's JsonLoader, so what it writes is exactly what the game reads.
+#include "kit/JsonLoader.h"
+#include "kit/FileKey.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+int usage()
+{
+    std::cerr << "usage: wareloft-data encipher IN.json OUT [--key KEY]\n"
+                 "       wareloft-data decipher IN [OUT] [--key KEY]\n"
+                 "  encipher  writes the compact JSON of IN.json as an enciphered file\n"
+                 "  decipher  writes the JSON text of an enciphered file (standard output without OUT)\n"
+                 "  --key     another 16-character file key instead of the build's\n";
+    return 2;
+}
+
+std::optional<std::string> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+// The engine's file utilities take absolute, normalised paths.
+std::string absolutePath(const std::string& path)
+{
+    std::error_code ec;
+    auto absolute = std::filesystem::absolute(path, ec);
+    if (ec) return path;
+    return absolute.lexically_normal().string();
+}
+
+int encipher(const std::string& in, const std::string& out, const std::string& key)
+{
+    auto text = readFile(in);
+    if (!text) {
+        std::cerr << "wareloft-data: cannot read " << in << ": " << std::strerror(errno) << "\n";
+        return 1;
+    }
+    rapidjson::Document doc;
+    if (!JsonLoader::parseText(doc, *text)) {
+        std::cerr << "wareloft-data: " << in << " is not one JSON value\n";
+        return 1;
+    }
+    if (JsonLoader::jsonToStr(doc).size() >= JsonLoader::kMaxFileBytes) {
+        std::cerr << "wareloft-data: " << in << " is over the 8 MiB limit of an enciphered file\n";
+        return 1;
+    }
+    bool written = false;
+    JsonLoader::storeWithKey(doc, absolutePath(out), key, &written);
+    if (!written) {
+        std::cerr << "wareloft-data: cannot write " << out << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int decipher(const std::string& in, const std::optional<std::string>& out, const std::string& key)
+{
+    auto bytes = readFile(in);
+    if (!bytes) {
+        std::cerr << "wareloft-data: cannot read " << in << ": " << std::strerror(errno) << "\n";
+        return 1;
+    }
+    auto text = JsonLoader::decipher(*bytes, key);
+    rapidjson::Document doc;
+    if (!text || !JsonLoader::parseText(doc, *text)) {
+        std::cerr << "wareloft-data: " << in << " does not decipher to JSON (wrong key or not an enciphered file)\n";
+        return 1;
+    }
+    if (!out) {
+        std::cout << *text << "\n";
+        return std::cout.good() ? 0 : 1;
+    }
+    std::ofstream file(*out, std::ios::binary | std::ios::trunc);
+    file << *text;
+    file.close();
+    if (!file) {
+        std::cerr << "wareloft-data: cannot write " << *out << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args;
+    std::string key(kit::kFileKey, kit::kFileKeyBytes);
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--key") {
+            if (i + 1 >= argc) return usage();
+            key = argv[++i];
+            if (key.size() != 16) {
+                std::cerr << "wareloft-data: a file key is 16 bytes, the one given has " << key.size() << "\n";
+                return 2;
+            }
+        } else if (arg == "-h" || arg == "--help") {
+            usage();
+            return 0;
+        } else {
+            args.push_back(arg);
+        }
+    }
+    if (args.size() == 3 && args[0] == "encipher") return encipher(args[1], args[2], key);
+    if ((args.size() == 2 || args.size() == 3) && args[0] == "decipher") {
+        return decipher(args[1], args.size() == 3 ? std::optional<std::string>(args[2]) : std::nullopt, key);
+    }
+    return usage();
+}
