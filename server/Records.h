@@ -1,0 +1,39 @@
+#pragma once
+
+#include <rapidjson/document.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "server/Database.h"
+
+namespace wareloft::server {
+
+// How an account is keyed: by device id, or by market name and market id.
+enum class AccountKind : int { Device = 0, Market = 1 };
+
+struct Account {
+    int64_t uid = 0;
+    bool banned = false;
+};
+
+// Finds the account of the key or creates it with the next free uid. Runs inside the
+// caller's write transaction.
+Account findOrCreateAccount(Connection& conn, AccountKind kind, std::string_view marketName,
+                            std::string_view ident, int64_t now);
+
+// Checks an uploaded save and its snapshot and builds the stored snapshot text: the
+// snapshot's own members with "uid" and "deep" set by the server. Returns a result code.
+int buildSnapshot(const rapidjson::Value& snapshot, std::string_view saveText, int64_t uid, size_t maxSave,
+                  size_t maxSnapshot, std::string& out);
+
+// Writes a player's save and snapshot in the caller's write transaction.
+void storeSave(Connection& conn, int64_t uid, std::string_view snapshot, std::string_view saveText, int64_t now);
+
+// A reward list as the game reads it: an array of objects with integer "type", "cfgid"
+// and "count" and only plain values. A single object counts as a list of one. On
+// success out holds the list as compact JSON.
+bool normaliseRewards(std::string_view json, std::string& out);
+
+}  // namespace wareloft::server
