@@ -1,0 +1,55 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/Files.h"
+#include "engine/TestHooks.h"
+
+// A fresh engine per test; a test that provokes engine errors says how many it expects.
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override { engine::test::resetEngine(); }
+    void TearDown() override {
+        EXPECT_EQ(engine::test::engineErrors(), expectedErrors) << "unexpected engine errors";
+        engine::test::resetEngine();
+    }
+    std::uint64_t expectedErrors = 0;
+};
+
+// Adds a private writable folder and resource root, removed afterwards.
+class FilesTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        char tmpl[] = "/tmp/wareloft-engine-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        res = dir + "/res/";
+        writable = dir + "/writable/";
+        std::filesystem::create_directories(res);
+        std::filesystem::create_directories(writable);
+        auto& files = engine::Files::instance();
+        savedRoot = files.resourceRoot();
+        savedWritable = files.writablePath();
+        files.setResourceRoot(res);
+        files.setWritablePath(writable);
+        files.setSearchPaths({""});
+    }
+    void TearDown() override {
+        auto& files = engine::Files::instance();
+        files.setResourceRoot(savedRoot);
+        files.setWritablePath(savedWritable);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        EngineTest::TearDown();
+    }
+    // Writes a plain file for a test to find, making folders on the way.
+    static void put(const std::string& path, const std::string& text);
+    static std::string slurp(const std::string& path);
+
+    std::string dir, res, writable, savedRoot, savedWritable;
+};
