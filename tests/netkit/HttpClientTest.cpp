@@ -1,0 +1,269 @@
+#include "engine/HttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "LoopbackServer.h"
+#include "engine/Director.h"
+#include "engine/MainThread.h"
+#include "engine/TestHooks.h"
+
+using engine::HttpClient;
+using engine::HttpRequest;
+using engine::HttpResponse;
+using netkit_test::LoopbackServer;
+
+namespace {
+
+struct Seen {
+    bool called = false;
+    bool onMain = false;
+    bool inFrame = false;
+    bool succeeded = false;
+    long status = -1;
+    std::string body;
+    std::string error;
+    void* userData = nullptr;
+    int calls = 0;
+};
+
+HttpRequest* makeRequest(HttpRequest::Type type, const std::string& url, Seen& seen) {
+    auto* req = HttpRequest::make();
+    req->setType(type);
+    req->setUrl(url);
+    req->setCompletion([&seen](HttpClient*, HttpResponse* response) {
+        ++seen.calls;
+        seen.called = true;
+        seen.onMain = engine::MainThread::isMainThread();
+        seen.inFrame = engine::Director::instance().inFrame();
+        seen.succeeded = response->succeeded();
+        seen.status = response->status();
+        seen.body = response->body();
+        seen.error = response->errorText();
+        seen.userData = response->request()->userData();
+    });
+    return req;
+}
+
+void sendAndDrop(HttpRequest* req) {
+    HttpClient::instance().send(req);
+    req->release();
+}
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::test::resetEngine();
+        HttpClient::instance().setConnectTimeout(5);
+        HttpClient::instance().setReadTimeout(10);
+        server.http().Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.get_header_value("Content-Type") + "|" + req.get_header_value("X-Extra") + "|" +
+                                req.body,
+                            "text/plain");
+        });
+        server.http().Get("/get", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content("got " + req.path, "text/plain");
+        });
+        server.http().Post("/fail", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 500;
+            res.set_content("{\"__state\":200}", "application/json");
+        });
+        server.http().Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("/get");
+        });
+        server.http().Post("/slow", [this](const httplib::Request& req, httplib::Response& res) {
+            int now = ++active;
+            int prev = most.load();
+            while (now > prev && !most.compare_exchange_weak(prev, now)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            --active;
+            res.set_content(req.body, "text/plain");
+        });
+        server.http().Get("/big", [](const httplib::Request& req, httplib::Response& res) {
+            std::size_t n = HttpClient::kMaxBodyBytes + (req.has_param("over") ? 1 : 0);
+            res.set_content(std::string(n, 'x'), "text/plain");
+        });
+        server.http().Post("/secret", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("{\"token\":\"reply-secret-42\"}", "application/json");
+        });
+        server.start();
+    }
+    void TearDown() override {
+        EXPECT_TRUE(netkit_test::drainHttp());
+        EXPECT_EQ(engine::test::engineErrors(), 0u);
+    }
+
+    std::atomic<int> active{0}, most{0};
+    LoopbackServer server;
+};
+
+TEST_F(HttpClientTest, PostDeliversBodyHeadersAndUserDataOnTheMainThreadInAFrame) {
+    Seen seen;
+    int marker = 0;
+    auto* req = makeRequest(HttpRequest::Type::Post, server.url("/echo"), seen);
+    req->setHeaders({"Content-Type: application/json; charset=utf-8", "X-Extra: 7"});
+    req->setBody(std::string("a+b%7B\0z", 8));
+    req->setUserData(&marker);
+    sendAndDrop(req);
+    EXPECT_FALSE(seen.called) << "never inside send";
+    ASSERT_TRUE(engine::test::pumpUntil([&] { return seen.called; }, 10));
+    EXPECT_TRUE(seen.onMain);
+    EXPECT_TRUE(seen.inFrame);
+    EXPECT_TRUE(seen.succeeded);
+    EXPECT_EQ(seen.status, 200);
+    EXPECT_EQ(seen.body, "application/json; charset=utf-8|7|" + std::string("a+b%7B\0z", 8));
+    EXPECT_EQ(seen.userData, &marker);
+    EXPECT_EQ(seen.calls, 1);
+}
+
+TEST_F(HttpClientTest, StatusLineIsNotAFailureAndRedirectsAreNotFollowed) {
+    Seen error, redirect, get;
+    sendAndDrop(makeRequest(HttpRequest::Type::Post, server.url("/fail"), error));
+    sendAndDrop(makeRequest(HttpRequest::Type::Get, server.url("/redirect"), redirect));
+    sendAndDrop(makeRequest(HttpRequest::Type::Get, server.url("/get"), get));
+    ASSERT_TRUE(netkit_test::drainHttp());
+    EXPECT_TRUE(error.succeeded);
+    EXPECT_EQ(error.status, 500);
+    EXPECT_EQ(error.body, "{\"__state\":200}");
+    EXPECT_TRUE(redirect.succeeded);
+    EXPECT_EQ(redirect.status, 302);
+    EXPECT_EQ(get.body, "got /get");
+}
+
+TEST_F(HttpClientTest, OneTransferAtATimeCompletingInSendOrder) {
+    std::vector<std::string> order;
+    for (int i = 0; i < 6; ++i) {
+        auto* req = HttpRequest::make();
+        req->setType(HttpRequest::Type::Post);
+        req->setUrl(server.url("/slow"));
+        req->setBody(std::to_string(i));
+        req->setCompletion([&order](HttpClient*, HttpResponse* r) { order.push_back(r->body()); });
+        sendAndDrop(req);
+    }
+    ASSERT_TRUE(netkit_test::drainHttp());
+    EXPECT_EQ(order, (std::vector<std::string>{"0", "1", "2", "3", "4", "5"}));
+    EXPECT_EQ(most.load(), 1);
+}
+
+TEST_F(HttpClientTest, FailedTransfersGiveNoBodyAndAnErrorText) {
+    struct Case {
+        const char* what;
+        std::string url;
+    };
+    const std::vector<Case> cases = {
+        {"refused", "http://127.0.0.1:" + std::to_string(netkit_test::closedPort()) + "/"},
+        {"empty url", ""},
+        {"not http", "file:///etc/hostname"},
+        {"ftp", "ftp://127.0.0.1/"},
+    };
+    std::vector<Seen> seen(cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        sendAndDrop(makeRequest(HttpRequest::Type::Get, cases[i].url, seen[i]));
+    }
+    ASSERT_TRUE(netkit_test::drainHttp());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_TRUE(seen[i].called);
+        EXPECT_FALSE(seen[i].succeeded);
+        EXPECT_TRUE(seen[i].body.empty());
+        EXPECT_FALSE(seen[i].error.empty());
+    }
+}
+
+TEST_F(HttpClientTest, BodiesOverSixteenMebibytesFail) {
+    Seen exact, over;
+    sendAndDrop(makeRequest(HttpRequest::Type::Get, server.url("/big"), exact));
+    sendAndDrop(makeRequest(HttpRequest::Type::Get, server.url("/big?over=1"), over));
+    ASSERT_TRUE(netkit_test::drainHttp(20));
+    EXPECT_TRUE(exact.succeeded);
+    EXPECT_EQ(exact.body.size(), HttpClient::kMaxBodyBytes);
+    EXPECT_FALSE(over.succeeded);
+    EXPECT_TRUE(over.body.empty());
+}
+
+TEST_F(HttpClientTest, ReadTimeoutEndsATransferTheServerNeverAnswers) {
+    netkit_test::SilentServer silent;
+    HttpClient::instance().setReadTimeout(1);
+    Seen seen;
+    auto start = std::chrono::steady_clock::now();
+    sendAndDrop(makeRequest(HttpRequest::Type::Post, silent.url(), seen));
+    ASSERT_TRUE(engine::test::pumpUntil([&] { return seen.called; }, 10));
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(seen.succeeded);
+    EXPECT_TRUE(seen.body.empty());
+    EXPECT_GE(took, std::chrono::milliseconds(900));
+    EXPECT_LT(took, std::chrono::seconds(5));
+}
+
+TEST_F(HttpClientTest, RequestIsHeldUntilItsCompletionHasRun) {
+    Seen seen;
+    std::size_t before = engine::Object::liveCount("HttpRequest");
+    auto* req = makeRequest(HttpRequest::Type::Get, server.url("/get"), seen);
+    HttpClient::instance().send(req);
+    req->release();
+    EXPECT_EQ(engine::Object::liveCount("HttpRequest"), before + 1);
+    EXPECT_EQ(HttpClient::instance().inFlight(), 1u);
+    ASSERT_TRUE(netkit_test::drainHttp());
+    EXPECT_TRUE(seen.called);
+    EXPECT_EQ(engine::Object::liveCount("HttpRequest"), before);
+    EXPECT_EQ(engine::Object::liveCount("HttpResponse"), 0u);
+}
+
+TEST_F(HttpClientTest, CompletionWaitsWhileDrawingIsStopped) {
+    Seen seen;
+    sendAndDrop(makeRequest(HttpRequest::Type::Get, server.url("/get"), seen));
+    engine::Director::instance().stopDrawing();
+    ASSERT_TRUE(engine::test::pumpUntil([] { return engine::MainThread::pending() > 0; }, 10));
+    engine::test::runFrames(5);
+    EXPECT_FALSE(seen.called);
+    engine::Director::instance().startDrawing();
+    engine::test::runFrames(1);
+    EXPECT_TRUE(seen.called);
+}
+
+TEST_F(HttpClientTest, EngineResetAndShutdownRunNoCompletion) {
+    Seen beforeReset;
+    sendAndDrop(makeRequest(HttpRequest::Type::Get, server.url("/get"), beforeReset));
+    engine::test::resetEngine();
+    engine::test::runFrames(3);
+    ASSERT_TRUE(netkit_test::drainHttp());
+    EXPECT_FALSE(beforeReset.called);
+
+    Seen a, b;
+    sendAndDrop(makeRequest(HttpRequest::Type::Get, server.url("/get"), a));
+    sendAndDrop(makeRequest(HttpRequest::Type::Get, server.url("/get"), b));
+    HttpClient::instance().shutdown();
+    ASSERT_TRUE(netkit_test::drainHttp());
+    EXPECT_FALSE(a.called);
+    EXPECT_FALSE(b.called);
+    EXPECT_EQ(engine::Object::liveCount("HttpRequest"), 0u);
+
+    // Usable again afterwards.
+    Seen after;
+    sendAndDrop(makeRequest(HttpRequest::Type::Get, server.url("/get"), after));
+    ASSERT_TRUE(netkit_test::drainHttp());
+    EXPECT_TRUE(after.called);
+}
+
+TEST_F(HttpClientTest, LogsNeverCarryHeadersOrBodies) {
+    engine::test::LogCapture log;
+    Seen seen;
+    auto* req = makeRequest(HttpRequest::Type::Post, server.url("/secret"), seen);
+    req->setHeaders({"X-Token: header-secret-17"});
+    req->setBody("body-secret-99");
+    sendAndDrop(req);
+    ASSERT_TRUE(netkit_test::drainHttp());
+    ASSERT_TRUE(seen.called);
+    EXPECT_TRUE(log.contains("/secret"));
+    EXPECT_TRUE(log.contains("14 bytes"));
+    EXPECT_FALSE(log.contains("header-secret-17"));
+    EXPECT_FALSE(log.contains("body-secret-99"));
+    EXPECT_FALSE(log.contains("reply-secret-42"));
+}
+
+}  // namespace
