@@ -41,7 +41,7 @@ Object::~Object() {
 
 void Object::retain() {
     if (refs_.fetch_add(1, std::memory_order_relaxed) <= 0) {
-        engineError("retain of a %s that is being destroyed", typeName());
+        engineError("retain of an object (%s) that is being destroyed", typeName());
     }
 }
 
@@ -49,7 +49,7 @@ void Object::release() {
     int before = refs_.fetch_sub(1, std::memory_order_acq_rel);
     if (before <= 0) {
         refs_.fetch_add(1, std::memory_order_relaxed);
-        engineError("release of a %s whose reference count is already 0", typeName());
+        engineError("release of an object (%s) whose reference count is already 0", typeName());
         return;
     }
     if (before == 1) delete this;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace engine {
+
+class Node;
+
+// What a node kind adds to the dump beyond the node's own state.
+struct DumpFields {
+    std::optional<std::string> text;
+    std::optional<float> percent;
+    std::optional<std::string> image;
+};
+
+class Dumpable {
+public:
+    virtual ~Dumpable() = default;
+    virtual void dumpFields(DumpFields& out) const = 0;
+};
+
+namespace test {
+// The tree as JSON: type, name, tag, z, position, size, visible, text, percent, image, children.
+// Null means the running scene ("null" when none runs).
+std::string dumpJson(Node* node = nullptr);
+}  // namespace test
+
+}  // namespace engine

@@ -1,0 +1,127 @@
+#include "engine/Textures.h"
+
+#include <rapidjson/document.h>
+
+#include "engine/AsyncLoads.h"
+#include "engine/Files.h"
+#include "engine/Hooks.h"
+#include "engine/Log.h"
+
+namespace engine {
+
+Textures& Textures::instance() {
+    static Textures* t = new Textures;
+    return *t;
+}
+
+Textures::Textures() {
+    detail::addResetHook([this] { reset(); });
+}
+
+Size Textures::sizeOf(const std::vector<std::uint8_t>& b) {
+    static const std::uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (b.size() >= 24 && std::equal(sig, sig + 8, b.begin()) && b[12] == 'I' && b[13] == 'H' && b[14] == 'D' &&
+        b[15] == 'R') {
+        auto be32 = [&](std::size_t at) {
+            return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) |
+                   std::uint32_t(b[at + 3]);
+        };
+        return {float(be32(16)), float(be32(20))};
+    }
+    if (b.empty() || b.size() > (1u << 20)) return {};
+    rapidjson::Document d;
+    d.Parse(reinterpret_cast<const char*>(b.data()), b.size());
+    if (d.HasParseError() || !d.IsObject()) return {};
+    auto it = d.FindMember("size");
+    if (it == d.MemberEnd() || !it->value.IsArray() || it->value.Size() != 2 || !it->value[0].IsNumber() ||
+        !it->value[1].IsNumber())
+        return {};
+    float w = it->value[0].GetFloat(), h = it->value[1].GetFloat();
+    if (!(w >= 0) || !(h >= 0)) return {};
+    return {w, h};
+}
+
+Texture* Textures::find(const std::string& name) const {
+    std::string path = Files::instance().fullPath(name);
+    auto it = cache_.find(path.empty() ? name : path);
+    return it == cache_.end() ? nullptr : it->second;
+}
+
+Texture* Textures::load(const std::string& name) {
+    std::string path = Files::instance().fullPath(name);
+    if (path.empty()) {
+        logTag(LogLevel::Warn, "engine", "texture not found: %s", name.c_str());
+        return nullptr;
+    }
+    auto it = cache_.find(path);
+    if (it != cache_.end()) return it->second;
+    ++fileLoads_;
+    auto* t = new Texture(path, sizeOf(Files::instance().readBytes(path)));
+    cache_.emplace(path, t);
+    return t;
+}
+
+void Textures::loadAsync(const std::string& name, std::function<void(Texture*)> fn) {
+    std::uint64_t id = nextWait_++;
+    waits_.push_back({id, name, std::move(fn)});
+    detail::startAsyncLoad(name, [this, id](bool ok) {
+        for (auto it = waits_.begin(); it != waits_.end(); ++it) {
+            if (it->id != id) continue;
+            auto wait = std::move(*it);
+            waits_.erase(it);
+            Texture* t = ok ? load(wait.name) : nullptr;
+            if (!ok) logTag(LogLevel::Warn, "engine", "texture load failed: %s", wait.name.c_str());
+            Retained<Texture> hold(t);
+            wait.fn(t);
+            return;
+        }
+    });
+}
+
+void Textures::cancelAsync(const std::string& name) {
+    std::erase_if(waits_, [&](const AsyncWait& w) { return w.name == name; });
+}
+
+void Textures::remove(const std::string& name) {
+    std::string path = Files::instance().fullPath(name);
+    auto it = cache_.find(path.empty() ? name : path);
+    if (it == cache_.end()) return;
+    Texture* t = it->second;
+    cache_.erase(it);
+    t->release();
+}
+
+void Textures::removeUnused() {
+    ++removeUnusedCalls_;
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        if (it->second->referenceCount() == 1) {
+            unusedDrops_.push_back(it->first);
+            it->second->release();
+            it = cache_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::vector<std::string> Textures::cachedPaths() const {
+    std::vector<std::string> out;
+    for (auto& [k, v] : cache_) out.push_back(k);
+    return out;
+}
+
+void Textures::removeAll() {
+    auto old = std::move(cache_);
+    cache_.clear();
+    for (auto& [k, t] : old) t->release();
+}
+
+void Textures::reset() {
+    removeAll();
+    waits_.clear();
+    removeUnusedCalls_ = 0;
+    unusedDrops_.clear();
+    fileLoads_ = 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/Geometry.h"
+#include "engine/Object.h"
+
+namespace engine {
+
+// A picture's recorded state: where it came from and its size in pixels (= points).
+class Texture : public Object {
+public:
+    Texture(std::string path, Size size) : path_(std::move(path)), size_(size) {}
+    const char* typeName() const override { return "Texture"; }
+    const std::string& path() const { return path_; }
+    Size size() const { return size_; }
+    bool aliased() const { return aliased_; }
+    void setAliased(bool on) { aliased_ = on; }
+
+private:
+    std::string path_;
+    Size size_;
+    bool aliased_ = false;
+};
+
+// The texture cache, keyed by full path.
+class Textures {
+public:
+    static Textures& instance();
+
+    // Null (logged) when the file is not found.
+    Texture* load(const std::string& name);
+    // fn(texture or null) on a later frame via the queue, cached or not.
+    void loadAsync(const std::string& name, std::function<void(Texture*)> fn);
+    // Drops the pending call-backs of that name.
+    void cancelAsync(const std::string& name);
+    Texture* find(const std::string& name) const;
+    // Drops one texture from the cache; holders keep theirs alive.
+    void remove(const std::string& name);
+    // Drops every texture only the cache holds.
+    void removeUnused();
+    void removeAll();
+
+    std::size_t count() const { return cache_.size(); }
+    std::vector<std::string> cachedPaths() const;
+    int removeUnusedCalls() const { return removeUnusedCalls_; }
+    // Full paths dropped by removeUnused, in order.
+    const std::vector<std::string>& unusedDrops() const { return unusedDrops_; }
+    // Loads that read the file (cache misses).
+    int fileLoads() const { return fileLoads_; }
+
+    // PNG IHDR size, else a JSON {"size": [w, h]}, else 0x0.
+    static Size sizeOf(const std::vector<std::uint8_t>& bytes);
+
+    void reset();
+
+private:
+    Textures();
+    struct AsyncWait {
+        std::uint64_t id;
+        std::string name;
+        std::function<void(Texture*)> fn;
+    };
+
+    std::map<std::string, Texture*> cache_;
+    std::vector<AsyncWait> waits_;
+    std::uint64_t nextWait_ = 0;
+    int removeUnusedCalls_ = 0;
+    std::vector<std::string> unusedDrops_;
+    int fileLoads_ = 0;
+};
+
+}  // namespace engine
