@@ -1,0 +1,92 @@
+#include "engine/JavaPeer.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using engine::InProcessJavaPeer;
+using Kind = InProcessJavaPeer::Kind;
+
+TEST(JavaPeerTest, InProcessPeerRecordsEveryCallInOrder)
+{
+    InProcessJavaPeer peer;
+    std::vector<std::string> observed;
+    peer.setObserver([&](const InProcessJavaPeer::Record& r) { observed.push_back(r.method); });
+    EXPECT_TRUE(peer.invokeAsync("a"));
+    peer.setSyncAnswer("ask", std::string("42"));
+    EXPECT_EQ(peer.invokeSync(R"({"eventName":"ask","state":0, "data":{}, "invokeId":-1})"), "42");
+    EXPECT_EQ(peer.invokeSync(R"({"eventName":"other"})"), std::nullopt);
+    peer.setSyncFallback([](const std::string& text) { return std::optional<std::string>("fallback:" + text); });
+    EXPECT_EQ(peer.invokeSync("x"), "fallback:x");
+    EXPECT_TRUE(peer.answerAsync("b"));
+    EXPECT_TRUE(peer.callStaticWithMap("com/quandrel/component/view/MessageShower", "show", {{"k", "v"}, {"a", "b"}}));
+    EXPECT_TRUE(peer.callStatic("com/x/Y", "f", "(Ljava/lang/String;I)V", {std::string("t"), 3}));
+
+    const auto records = peer.records();
+    ASSERT_EQ(records.size(), 7u);
+    EXPECT_EQ(records[0].kind, Kind::Async);
+    EXPECT_EQ(records[4].kind, Kind::Answer);
+    EXPECT_EQ(records[5].kind, Kind::StaticWithMap);
+    EXPECT_EQ(records[5].pairs[1].first, "a");
+    EXPECT_EQ(records[6].kind, Kind::Static);
+    EXPECT_EQ(std::get<int>(records[6].args[1]), 3);
+    EXPECT_THAT(observed, ::testing::ElementsAre("invokeAsyncByCpp", "invokeSyncByCpp", "invokeSyncByCpp",
+                                                 "invokeSyncByCpp", "invokeCppAsyncCallback", "show", "f"));
+}
+
+TEST(JavaPeerTest, HiddenClassesAndMismatchedArgumentsCallNothing)
+{
+    InProcessJavaPeer peer;
+    peer.hideClass("com/quandrel/component/notice/LocalPush");
+    EXPECT_FALSE(peer.callStaticWithMap("com/quandrel/component/notice/LocalPush", "push", {}));
+    EXPECT_FALSE(peer.callStatic("com/x/Y", "f", "(I)V", {std::string("not an int")}));
+    EXPECT_FALSE(peer.callStatic("com/x/Y", "f", "(I)V", {}));
+    EXPECT_TRUE(peer.records().empty());
+    peer.hideClass("com/quandrel/component/notice/LocalPush", false);
+    EXPECT_TRUE(peer.callStaticWithMap("com/quandrel/component/notice/LocalPush", "push", {}));
+}
+
+TEST(JavaPeerTest, SignaturesAreReadStrictly)
+{
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"()V", ")V"},
+        {"(ILjava/lang/String;)Z", "IS)Z"},
+        {"(Ljava/lang/String;)Ljava/lang/String;", "S)Ljava/lang/String;"},
+        {"(I)[I", "I)[I"},
+        {"(J)V", std::nullopt},
+        {"(Ljava/util/Map;)V", std::nullopt},
+        {"(I", std::nullopt},
+        {"I)V", std::nullopt},
+        {"(I)", std::nullopt},
+        {"(I)VV", std::nullopt},
+        {"(I)Lfoo", std::nullopt},
+    };
+    for (const auto& [signature, kinds] : cases) {
+        EXPECT_EQ(engine::JavaPeer::argumentKinds(signature), kinds) << signature;
+    }
+}
+
+TEST(JavaPeerTest, TextsConvertThroughUtf16)
+{
+    const std::string emoji = "tower \xF0\x9F\x98\x80 \xC3\xA9 \xE4\xB8\xAD";
+    const std::u16string wide = engine::utf8ToUtf16(emoji);
+    EXPECT_EQ(wide, u"tower \U0001F600 \u00e9 \u4e2d");
+    EXPECT_EQ(wide.size(), 12u) << "the emoji is a surrogate pair";
+    EXPECT_EQ(engine::utf16ToUtf8(wide), emoji);
+    EXPECT_EQ(engine::utf8ToUtf16(std::string("a\0b", 3)), std::u16string(u"a\0b", 3));
+
+    const std::pair<std::string, std::u16string> invalid[] = {
+        {"\xFF", u"\uFFFD"},
+        {"\xC3", u"\uFFFD"},
+        {"\xE4\xB8", u"\uFFFD"},
+        {"\xC0\x80", u"\uFFFD"},             // overlong NUL, as modified UTF-8 writes it
+        {"\xED\xA0\x80", u"\uFFFD"},         // an encoded surrogate
+        {"\xF4\x90\x80\x80", u"\uFFFD"},     // beyond U+10FFFF
+        {"a\xE4\xB8z", u"a\uFFFDz"},
+    };
+    for (const auto& [in, out] : invalid) EXPECT_EQ(engine::utf8ToUtf16(in), out);
+    EXPECT_EQ(engine::utf16ToUtf8(std::u16string(1, u'\xD800')), "\xEF\xBF\xBD");
+    EXPECT_EQ(engine::utf16ToUtf8(u"\xDC00x"), "\xEF\xBF\xBDx");
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+#include "CipherHelpers.h"
+#include "KitFixture.h"
+
+#include "kit/FileKey.h"
+#include "kit/JsonLoader.h"
+
+#include <gmock/gmock.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+JsonLoader::DocumentPtr doc(const std::string& text)
+{
+    auto d = JsonLoader::stringToJson(text);
+    EXPECT_TRUE(d) << text;
+    return d;
+}
+
+class JsonLoaderTest : public KitFixture {};
+
+TEST_F(JsonLoaderTest, EmptyObjectIsOneBlockPaddedWithFourteenBytes)
+{
+    const std::string file = writable("empty.json");
+    EXPECT_EQ(JsonLoader::store(*doc("{}"), file), "{}");
+    const std::string bytes = readFile(file);
+    ASSERT_EQ(bytes.size(), 16u);
+    EXPECT_EQ(rawAes(bytes, kTestKey, false), "{}" + std::string(14, '\x0e'));
+}
+
+TEST_F(JsonLoaderTest, SixteenByteTextGetsAWholeBlockOfPadding)
+{
+    const std::string text = R"({"abcdefghij":1})";
+    ASSERT_EQ(text.size(), 16u);
+    const std::string file = writable("sixteen.json");
+    EXPECT_EQ(JsonLoader::store(*doc(text), file), text);
+    const std::string bytes = readFile(file);
+    ASSERT_EQ(bytes.size(), 32u);
+    EXPECT_EQ(rawAes(bytes, kTestKey, false), text + std::string(16, '\x10'));
+}
+
+TEST_F(JsonLoaderTest, StoreWritesCompactTextAndParseReadsItBack)
+{
+    const std::string pretty = "{ \"name\" : \"Tower \\u00e9 \\ud83d\\ude00\",\n \"floors\": [1, 2, 3],"
+                               " \"gold\": 2001.5, \"nested\": {\"a\": {\"b\": [true, false, null]}} }";
+    auto original = doc(pretty);
+    const std::string file = writable("save.json");
+    bool written = false;
+    const std::string text = JsonLoader::store(*original, file, &written);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(text, JsonLoader::jsonToStr(*original));
+    EXPECT_EQ(text.find(' '), text.find("Tower") + 5) << "only the blank inside the string stays";
+
+    auto back = JsonLoader::parse(file);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(*back == *original);
+    EXPECT_EQ(readFile(file), JsonLoader::encipher(text, kTestKey));
+}
+
+TEST_F(JsonLoaderTest, ParseGivesNothingForMissingEmptyOrForeignFiles)
+{
+    EXPECT_FALSE(JsonLoader::parse(writable("missing.json")));
+
+    writeFile(writable("zero.json"), "");
+    EXPECT_FALSE(JsonLoader::parse(writable("zero.json")));
+
+    writeFile(writable("other.json"), JsonLoader::encipher(R"({"a":1})", "0123456789abcdef"));
+    EXPECT_FALSE(JsonLoader::parse(writable("other.json")));
+    EXPECT_TRUE(JsonLoader::parseBytes(readFile(writable("other.json")), "0123456789abcdef"));
+
+    // One block of sixteen 0x10: a well-padded empty text, which is no JSON value.
+    writeFile(writable("blank.json"), rawAes(std::string(16, '\x10'), kTestKey, true));
+    EXPECT_FALSE(JsonLoader::parse(writable("blank.json")));
+    ASSERT_TRUE(JsonLoader::decipher(readFile(writable("blank.json")), kTestKey));
+    EXPECT_EQ(*JsonLoader::decipher(readFile(writable("blank.json")), kTestKey), "");
+
+    // A text after the value is refused too.
+    writeFile(writable("two.json"), JsonLoader::encipher("{} {}", kTestKey));
+    EXPECT_FALSE(JsonLoader::parse(writable("two.json")));
+}
+
+TEST_F(JsonLoaderTest, DecipheredTextEndsAtItsFirstNul)
+{
+    writeFile(writable("nul.json"), JsonLoader::encipher(std::string("{\"a\":1}\0 trailing junk", 22), kTestKey));
+    auto d = JsonLoader::parse(writable("nul.json"));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(JsonLoader::jsonToStr(*d), R"({"a":1})");
+}
+
+TEST_F(JsonLoaderTest, StringToJsonOfEmptyTextIsANullRoot)
+{
+    auto empty = JsonLoader::stringToJson("");
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->IsNull());
+    EXPECT_FALSE(JsonLoader::stringToJson("   "));
+    EXPECT_FALSE(JsonLoader::stringToJson("{\"a\":1,}"));
+    EXPECT_FALSE(JsonLoader::stringToJson("// c\n{}"));
+    auto spaced = JsonLoader::stringToJson("  [1, 2]\n");
+    ASSERT_TRUE(spaced);
+    EXPECT_EQ(JsonLoader::jsonToStr(*spaced), "[1,2]");
+}
+
+TEST_F(JsonLoaderTest, DeepNestingNeitherCrashesNorFailsValidInput)
+{
+    const int depth = 200000;
+    auto nested = JsonLoader::stringToJson(std::string(depth, '[') + std::string(depth, ']'));
+    EXPECT_TRUE(nested);
+    EXPECT_FALSE(JsonLoader::stringToJson(std::string(depth, '[')));
+}
+
+TEST_F(JsonLoaderTest, UpdateFolderWinsOverThePackagedCopy)
+{
+    writeFile(path("res/configures/config_default.json"), JsonLoader::encipher(R"({"from":"package"})", kTestKey));
+    auto packaged = JsonLoader::parse("configures/config_default.json");
+    ASSERT_TRUE(packaged);
+    EXPECT_EQ(JsonLoader::jsonToStr(*packaged), R"({"from":"package"})");
+
+    writeFile(writable("updateRes/configures/config_default.json"), JsonLoader::encipher(R"({"from":"update"})", kTestKey));
+    auto updated = JsonLoader::parse("configures/config_default.json");
+    ASSERT_TRUE(updated);
+    EXPECT_EQ(JsonLoader::jsonToStr(*updated), R"({"from":"update"})");
+}
+
+TEST_F(JsonLoaderTest, StoreIntoAMissingFolderWritesNothingButGivesTheText)
+{
+    const std::string file = writable("no/such/folder/save.json");
+    bool written = true;
+    EXPECT_EQ(JsonLoader::store(*doc(R"({"a":[1]})"), file, &written), R"({"a":[1]})");
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(std::filesystem::exists(writable("no")));
+}
+
+TEST_F(JsonLoaderTest, FailedWriteLeavesThePreviousFileIntact)
+{
+    const std::string file = writable("save.json");
+    bool written = false;
+    JsonLoader::store(*doc(R"({"version":1})"), file, &written);
+    ASSERT_TRUE(written);
+    const std::string before = readFile(file);
+
+    engine::test::failNext("write", "save.json");
+    JsonLoader::store(*doc(R"({"version":2})"), file, &written);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(readFile(file), before);
+
+    // A real short write: the file-size limit stands in for a full disk.
+    std::string big(64 * 1024, 'x');
+    rapidjson::Document large;
+    large.SetObject();
+    large.AddMember("blob", rapidjson::Value(big.c_str(), large.GetAllocator()), large.GetAllocator());
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    JsonLoader::store(large, file, &written);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(readFile(file), before);
+    auto back = JsonLoader::parse(file);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(JsonLoader::jsonToStr(*back), R"({"version":1})");
+}
+
+struct Refusal {
+    const char* what;
+    std::string bytes;
+};
+
+std::string blocksEndingIn(std::size_t size, unsigned char last)
+{
+    std::string plain(size, ' ');
+    plain[0] = '{';
+    plain[1] = '}';
+    plain[size - 1] = static_cast<char>(last);
+    return rawAes(plain, kTestKey, true);
+}
+
+TEST_F(JsonLoaderTest, BadSizesAndPaddingsAreRefused)
+{
+    const Refusal cases[] = {
+        {"empty", ""},
+        {"15 bytes", std::string(15, 'a')},
+        {"17 bytes", std::string(17, 'a')},
+        {"last byte 0", blocksEndingIn(16, 0)},
+        {"last byte 17", blocksEndingIn(32, 17)},
+        {"last byte 255", blocksEndingIn(16, 255)},
+        {"over 8 MiB", std::string(JsonLoader::kMaxFileBytes + 16, '\0')},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(JsonLoader::decipher(c.bytes, kTestKey)) << c.what;
+        EXPECT_FALSE(JsonLoader::parseBytes(c.bytes, kTestKey)) << c.what;
+        writeFile(writable("bad.json"), c.bytes);
+        EXPECT_FALSE(JsonLoader::parse(writable("bad.json"))) << c.what;
+    }
+    // Only the last byte counts: a pad of 14 over a block whose other bytes are blanks still reads.
+    auto loose = JsonLoader::parseBytes(blocksEndingIn(16, 14), kTestKey);
+    ASSERT_TRUE(loose);
+    EXPECT_TRUE(loose->IsObject());
+}
+
+TEST_F(JsonLoaderTest, TheEightMiBLimitHoldsBothWays)
+{
+    // The largest text that fits: 8 MiB minus one byte gives exactly 8 MiB of ciphertext.
+    const std::size_t limit = JsonLoader::kMaxFileBytes - 1;
+    const std::string wrapper = R"({"s":""})";
+    std::string fill(limit - wrapper.size(), 'y');
+    rapidjson::Document largest;
+    largest.SetObject();
+    largest.AddMember("s", rapidjson::Value(fill.c_str(), largest.GetAllocator()), largest.GetAllocator());
+    bool written = false;
+    EXPECT_EQ(JsonLoader::store(largest, writable("largest.json"), &written).size(), limit);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(std::filesystem::file_size(writable("largest.json")), JsonLoader::kMaxFileBytes);
+    EXPECT_TRUE(JsonLoader::parse(writable("largest.json")));
+
+    fill += 'y';
+    rapidjson::Document tooLarge;
+    tooLarge.SetObject();
+    tooLarge.AddMember("s", rapidjson::Value(fill.c_str(), tooLarge.GetAllocator()), tooLarge.GetAllocator());
+    EXPECT_EQ(JsonLoader::store(tooLarge, writable("too-large.json"), &written).size(), limit + 1);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(std::filesystem::exists(writable("too-large.json")));
+}
+
+}  // namespace

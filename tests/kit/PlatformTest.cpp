@@ -1,0 +1,63 @@
+#include "KitFixture.h"
+
+#include "kit/JavaEntries.h"
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+class PlatformTest : public KitFixture {};
+
+TEST_F(PlatformTest, ChannelKeepsTheFirstValueAndDefaultsToDev)
+{
+    auto* channel = QD::MarketChannelConfMgr::getInstance();
+    EXPECT_EQ(channel->getMarketChannelName(), "dev");
+    kit::java::marketChannelSetupConfig("market.channel.name", "");
+    EXPECT_EQ(channel->getMarketChannelName(), "dev");
+    kit::java::marketChannelSetupConfig("market.channel.name", "b");
+    EXPECT_EQ(channel->getMarketChannelName(), "dev") << "an empty first value still wins";
+
+    channel->clear();
+    kit::java::marketChannelSetupConfig("market.channel.name", "a");
+    kit::java::marketChannelSetupConfig("market.channel.name", "b");
+    EXPECT_EQ(channel->getMarketChannelName(), "a");
+    kit::java::marketChannelSetupConfig("market.channel.splash.img", "splash/q360.png");
+    EXPECT_EQ(channel->getConfig("market.channel.splash.img"), "splash/q360.png");
+    EXPECT_EQ(channel->getConfig("absent"), "");
+}
+
+TEST_F(PlatformTest, PlatformInfoKeepsTheLastValue)
+{
+    auto* info = PlatFormInfo::getInstance();
+    EXPECT_EQ(info->getInfo("other_id"), "");
+    kit::java::platformInfoSetInfo("other_id", "first");
+    kit::java::platformInfoSetInfo("other_id", "second");
+    EXPECT_EQ(info->getInfo("other_id"), "second");
+    EXPECT_EQ(info->getInfo("absent"), "");
+}
+
+TEST_F(PlatformTest, JavaWritesWhileTheMainThreadReads)
+{
+    std::atomic<bool> done{false};
+    std::thread javaThread([&] {
+        for (int i = 0; i < 2000; ++i) {
+            kit::java::platformInfoSetInfo("other_id", "v" + std::to_string(i));
+            kit::java::marketChannelSetupConfig("key" + std::to_string(i % 50), std::to_string(i));
+        }
+        done = true;
+    });
+    std::size_t reads = 0;
+    while (!done) {
+        const std::string v = PlatFormInfo::getInstance()->getInfo("other_id");
+        EXPECT_TRUE(v.empty() || v[0] == 'v');
+        QD::MarketChannelConfMgr::getInstance()->getMarketChannelName();
+        ++reads;
+    }
+    javaThread.join();
+    EXPECT_EQ(PlatFormInfo::getInstance()->getInfo("other_id"), "v1999");
+    EXPECT_EQ(QD::MarketChannelConfMgr::getInstance()->getConfig("key7"), "7");
+    EXPECT_GT(reads, 0u);
+}
+
+}  // namespace
