@@ -16,6 +16,8 @@ constexpr const char* kJsonType = "application/json; charset=utf-8";
 HttpServer::HttpServer(GameService& service) : service_(service), http_(std::make_unique<httplib::Server>()) {
     // A little room over the cap, so the service itself answers a body that is just too big.
     http_->set_payload_max_length(service_.options().maxBody + 1);
+    // Small replies go out at once instead of waiting for the peer's delayed acknowledgement.
+    http_->set_tcp_nodelay(true);
     http_->set_read_timeout(10, 0);
     http_->set_write_timeout(10, 0);
     http_->set_keep_alive_timeout(10);

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "ServerHarness.h"
+#include "server/ResultCodes.h"
+
+using namespace wareloft::server;
+using namespace wareloft::server::test;
+
+namespace {
+
+class Saves : public ::testing::Test {
+protected:
+    void SetUp() override {
+        h.options.maxSave = 4096;
+        h.options.maxSnapshot = 1024;
+        h.start();
+    }
+    static std::string uid(int64_t u) { return "{\"uid\":" + std::to_string(u) + "}"; }
+    static std::string upload(const std::string& snapshot, const std::string& save) {
+        return "{\"snapshot\":" + snapshot + ",\"saveStr\":" + save + "}";
+    }
+    static std::string quoted(const std::string& text) {
+        rapidjson::Value v(rapidjson::StringRef(text.c_str(), text.size()));
+        return compact(v);
+    }
+    ServerHarness h;
+};
+
+}  // namespace
+
+TEST_F(Saves, UploadedSaveComesBackAsTextAndOthersMayReadIt) {
+    Player a = h.signIn("dev-a");
+    Player b = h.signIn("dev-b");
+    std::string save = "{\"user\":{\"uid\":1},\"mining\":{\"deep\":44},\"name\":\"caf\xc3\xa9 + 100%\"}";
+    ASSERT_EQ(h.status("user.uploadSave", upload("{\"score\":3,\"profile\":{\"n\":1}}", quoted(save)), a), kOk);
+    for (const Player* reader : {&a, &b}) {
+        auto reply = h.call("user.getSave", uid(a.uid), *reader);
+        ASSERT_EQ(ServerHarness::state(reply), kOk);
+        ASSERT_TRUE(reply["saveStr"].IsString());
+        EXPECT_EQ(reply["saveStr"].GetString(), save);
+    }
+    // A second upload replaces the first.
+    ASSERT_EQ(h.status("user.uploadSave", upload("{\"score\":4,\"profile\":{}}", quoted("{\"v\":2}")), a), kOk);
+    EXPECT_STREQ(h.call("user.getSave", uid(a.uid), b)["saveStr"].GetString(), "{\"v\":2}");
+}
+
+TEST_F(Saves, MissingPlayerOrSave) {
+    Player a = h.signIn("dev-a");
+    EXPECT_EQ(h.status("user.getSave", uid(a.uid), a), kNoSave);
+    EXPECT_EQ(h.status("user.getSave", uid(a.uid + 50), a), kNoSuchPlayer);
+    EXPECT_EQ(h.status("user.getSave", uid(0), a), kNoSuchPlayer);
+    EXPECT_EQ(h.status("user.getSave", "{}", a), kBadMember);
+}
+
+TEST_F(Saves, SnapshotTakesUidFromTheTokenAndDepthFromTheSave) {
+    Player a = h.signIn("dev-a");
+    Player b = h.signIn("dev-b");
+    // A snapshot that claims to be someone else's is stored as the uploader's.
+    std::string spoof = "{\"score\":9,\"uid\":" + std::to_string(b.uid) + ",\"deep\":999,\"profile\":{\"n\":\"a\"}}";
+    ASSERT_EQ(h.status("user.uploadSave", upload(spoof, quoted("{\"mining\":{\"deep\":27}}")), a), kOk);
+    ASSERT_EQ(h.status("friends.addFriend", "{\"friendId\":" + std::to_string(a.uid) + "}", b), kOk);
+    auto reply = h.call("friends.getFriendsSnapshot", "{}", b);
+    ASSERT_EQ(reply["snapshots"].Size(), 1u);
+    rapidjson::Document snap;
+    snap.Parse(reply["snapshots"][0].GetString());
+    EXPECT_EQ(snap["uid"].GetInt64(), a.uid);
+    EXPECT_EQ(snap["deep"].GetInt(), 27);
+    EXPECT_EQ(snap["score"].GetInt(), 9);
+    EXPECT_TRUE(snap["profile"].IsObject());
+    // A save without a mining pit has depth 0.
+    ASSERT_EQ(h.status("user.uploadSave", upload("{\"profile\":{}}", quoted("{}")), a), kOk);
+    snap.Parse(h.call("friends.getFriendsSnapshot", "{}", b)["snapshots"][0].GetString());
+    EXPECT_EQ(snap["deep"].GetInt(), 0);
+}
+
+TEST_F(Saves, InvalidUploadsAreRefusedAndChangeNothing) {
+    Player a = h.signIn("dev-a");
+    std::string deep = "{\"profile\":{},\"x\":" + std::string(40, '[') + std::string(40, ']') + "}";
+    struct Case {
+        std::string name;
+        std::string members;
+        int state;
+    } cases[] = {
+        {"no snapshot", "{\"saveStr\":\"{}\"}", kBadMember},
+        {"no save", "{\"snapshot\":{\"profile\":{}}}", kBadMember},
+        {"snapshot as text", upload("\"{}\"", quoted("{}")), kBadMember},
+        {"save as object", upload("{\"profile\":{}}", "{}"), kBadMember},
+        {"save not json", upload("{\"profile\":{}}", quoted("{not json")), kSaveInvalid},
+        {"save not an object", upload("{\"profile\":{}}", quoted("[1]")), kSaveInvalid},
+        {"snapshot without profile", upload("{\"score\":1}", quoted("{}")), kSaveInvalid},
+        {"profile not an object", upload("{\"profile\":3}", quoted("{}")), kSaveInvalid},
+        {"snapshot nested too deep", upload(deep, quoted("{}")), kSaveInvalid},
+        {"save too large", upload("{\"profile\":{}}", quoted("{\"x\":\"" + std::string(5000, 'x') + "\"}")),
+         kSaveTooLarge},
+        {"snapshot too large", upload("{\"profile\":{\"n\":\"" + std::string(2000, 'n') + "\"}}", quoted("{}")),
+         kSaveTooLarge},
+    };
+    for (const auto& c : cases) EXPECT_EQ(h.status("user.uploadSave", c.members, a), c.state) << c.name;
+    EXPECT_EQ(h.status("user.getSave", uid(a.uid), a), kNoSave);
+}

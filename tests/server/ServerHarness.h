@@ -1,0 +1,160 @@
+#pragma once
+
+#include <httplib.h>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "server/GameService.h"
+#include "server/HttpServer.h"
+#include "server/UrlCodec.h"
+
+namespace wareloft::server::test {
+
+inline std::filesystem::path freshDir(const std::string& tag) {
+    std::random_device rd;
+    auto dir = std::filesystem::temp_directory_path() /
+               ("wareloft-server-" + tag + "-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+inline std::string compact(const rapidjson::Value& v) {
+    rapidjson::StringBuffer b;
+    rapidjson::Writer<rapidjson::StringBuffer> w(b);
+    v.Accept(w);
+    return b.GetString();
+}
+
+// The request body as the game's client builds it: the members, then the envelope.
+inline std::string envelope(const std::string& action, const std::string& members, const std::string* token) {
+    rapidjson::Document doc;
+    doc.Parse(members.c_str());
+    if (!doc.IsObject()) doc.SetObject();
+    auto& a = doc.GetAllocator();
+    doc.AddMember("__action", rapidjson::Value(action.c_str(), a), a);
+    if (token) doc.AddMember("__token", rapidjson::Value(token->c_str(), a), a);
+    doc.AddMember("__clientVersion", 1, a);
+    return urlEncode(compact(doc));
+}
+
+struct Player {
+    int64_t uid = 0;
+    std::string token;
+};
+
+// A server on 127.0.0.1 port 0 with its own database and a clock the test moves.
+class ServerHarness {
+public:
+    explicit ServerHarness(const std::string& tag = "t") : dir_(freshDir(tag)) {
+        options.dbPath = (dir_ / "server.db").string();
+        options.clock = [this] { return clock.load(); };
+        options.randomSeed = 7;
+    }
+    ~ServerHarness() {
+        stop();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    void start() {
+        service_ = std::make_unique<GameService>(options);
+        http_ = std::make_unique<HttpServer>(*service_);
+        port_ = http_->bind("127.0.0.1", 0);
+        http_->start();
+        client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
+        client_->set_keep_alive(true);
+        client_->set_tcp_nodelay(true);
+    }
+    void stop() {
+        client_.reset();
+        http_.reset();
+        service_.reset();
+    }
+    void restart() {
+        stop();
+        start();
+    }
+
+    int port() const { return port_; }
+    const std::filesystem::path& dir() const { return dir_; }
+    GameService& service() { return *service_; }
+
+    // Posts a raw body; returns the parsed reply (an empty document when unreadable).
+    rapidjson::Document postRaw(const std::string& body, int* httpStatus = nullptr) {
+        auto res = client_->Post("/game", body, "application/json; charset=utf-8");
+        rapidjson::Document doc;
+        if (!res) return doc;
+        if (httpStatus) *httpStatus = res->status;
+        lastBody = res->body;
+        doc.Parse(res->body.c_str());
+        return doc;
+    }
+
+    rapidjson::Document call(const std::string& action, const std::string& members, const Player& p) {
+        return postRaw(envelope(action, members, &p.token));
+    }
+
+    static int state(const rapidjson::Document& d) {
+        if (!d.IsObject() || !d.HasMember("__state") || !d["__state"].IsInt()) return -1;
+        return d["__state"].GetInt();
+    }
+
+    int status(const std::string& action, const std::string& members, const Player& p) {
+        return state(call(action, members, p));
+    }
+
+    Player signIn(const std::string& did, const std::string& extra = "") {
+        std::string members = "{\"did\":\"" + did + "\",\"platform\":2,\"mname\":\"dev\"" + extra + "}";
+        auto reply = postRaw(envelope("auth.signIn", members, nullptr));
+        Player p;
+        if (state(reply) == 200) {
+            p.uid = reply["uid"].GetInt64();
+            p.token = reply["token"].GetString();
+        }
+        return p;
+    }
+
+    // A minimal snapshot and save the game would upload.
+    static std::string uploadMembers(int score, int deep, const std::string& name = "Ann") {
+        std::string save = "{\"user\":{\"uid\":1},\"mining\":{\"deep\":" + std::to_string(deep) + "}}";
+        rapidjson::Document d;
+        d.SetObject();
+        auto& a = d.GetAllocator();
+        rapidjson::Value snap(rapidjson::kObjectType);
+        snap.AddMember("score", score, a);
+        snap.AddMember("residentCount", 3, a);
+        rapidjson::Value profile(rapidjson::kObjectType);
+        profile.AddMember("name", rapidjson::Value(name.c_str(), a), a);
+        snap.AddMember("profile", profile, a);
+        snap.AddMember("version", 100, a);
+        d.AddMember("snapshot", snap, a);
+        d.AddMember("saveStr", rapidjson::Value(save.c_str(), a), a);
+        return compact(d);
+    }
+
+    Player playerWithSave(const std::string& did, int score = 5, int deep = 20) {
+        Player p = signIn(did);
+        status("user.uploadSave", uploadMembers(score, deep, did), p);
+        return p;
+    }
+
+    std::atomic<int64_t> clock{1'800'000'000};
+    ServiceOptions options;
+    std::string lastBody;
+
+private:
+    std::filesystem::path dir_;
+    std::unique_ptr<GameService> service_;
+    std::unique_ptr<HttpServer> http_;
+    std::unique_ptr<httplib::Client> client_;
+    int port_ = -1;
+};
+
+}  // namespace wareloft::server::test
