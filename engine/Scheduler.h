@@ -30,6 +30,9 @@ public:
     void schedule(Fn fn, const void* target, float interval, bool paused, const std::string& key) {
         schedule(std::move(fn), target, interval, kForever, 0.0f, paused, key);
     }
+    void schedule(Fn fn, const Object* target, float interval, bool paused, const std::string& key) {
+        schedule(std::move(fn), target, interval, kForever, 0.0f, paused, key);
+    }
     void scheduleOnce(Fn fn, const void* target, float delay, const std::string& key) {
         schedule(std::move(fn), target, 0.0f, 0, delay, false, key);
     }
