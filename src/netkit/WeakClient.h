@@ -71,6 +71,8 @@ public:
     std::size_t queuedCount() const { return requestQueue.size(); }
     bool isSigningIn() const { return signingIn != nullptr; }
     const std::map<std::string, std::vector<std::string>>& servers() const { return serverTable; }
+    // Forgets the server table, which init only ever adds to (a fresh process, for tests).
+    void clearServerTable() { serverTable.clear(); }
 
 private:
     WeakClient() = default;
