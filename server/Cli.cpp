@@ -106,8 +106,9 @@ void applySeed(Connection& conn, std::string_view json, int64_t now, const Servi
     rapidjson::Document doc;
     doc.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(json.data(), json.size());
     if (doc.HasParseError() || !doc.IsObject()) throw std::runtime_error("seed: not a JSON object");
+    const rapidjson::Value& root = doc;
     Transaction tx(conn, true);
-    if (auto players = doc.FindMember("players"); players != doc.MemberEnd()) {
+    if (auto players = root.FindMember("players"); players != root.MemberEnd()) {
         if (!players->value.IsArray()) throw std::runtime_error("seed: \"players\" must be an array");
         for (const auto& p : players->value.GetArray()) {
             if (!p.IsObject()) throw std::runtime_error("seed: every player must be an object");
@@ -131,7 +132,7 @@ void applySeed(Connection& conn, std::string_view json, int64_t now, const Servi
             if (!has.step()) storeSave(conn, uid, stored, saveText, now);
         }
     }
-    if (auto friends = doc.FindMember("friends"); friends != doc.MemberEnd()) {
+    if (auto friends = root.FindMember("friends"); friends != root.MemberEnd()) {
         if (!friends->value.IsArray()) throw std::runtime_error("seed: \"friends\" must be an array");
         for (const auto& pair : friends->value.GetArray()) {
             if (!pair.IsArray() || pair.Size() != 2 || !pair[0].IsString() || !pair[1].IsString())
@@ -143,7 +144,7 @@ void applySeed(Connection& conn, std::string_view json, int64_t now, const Servi
             q.bind(1, a).bind(2, b).run();
         }
     }
-    if (auto gifts = doc.FindMember("gifts"); gifts != doc.MemberEnd()) {
+    if (auto gifts = root.FindMember("gifts"); gifts != root.MemberEnd()) {
         if (!gifts->value.IsArray()) throw std::runtime_error("seed: \"gifts\" must be an array");
         for (const auto& g : gifts->value.GetArray()) {
             if (!g.IsObject()) throw std::runtime_error("seed: every gift must be an object");

@@ -384,7 +384,9 @@ int catchFriend(Context& ctx) {
     tx.commit();
     Value snapshot;
     if (!parseStored(text, snapshot, ctx.alloc()) || !snapshot.IsObject()) return kServerError;
-    for (auto& m : snapshot.GetObject()) ctx.reply.AddMember(m.name, m.value, ctx.alloc());
+    const Value& members = snapshot;
+    for (const auto& m : members.GetObject())
+        ctx.reply.AddMember(Value(m.name, ctx.alloc()), Value(m.value, ctx.alloc()), ctx.alloc());
     ctx.add("expire", Value(expire));
     return kOk;
 }
@@ -485,9 +487,10 @@ std::string GameService::handle(std::string_view body) {
     rapidjson::Document request;
     request.Parse<kParseFlags>(decoded->data(), decoded->size());
     if (request.HasParseError() || !request.IsObject()) return reject(kMalformedRequest);
-    auto action = request.FindMember("__action");
-    auto version = request.FindMember("__clientVersion");
-    if (action == request.MemberEnd() || !action->value.IsString() || version == request.MemberEnd() ||
+    const Value& root = request;
+    auto action = root.FindMember("__action");
+    auto version = root.FindMember("__clientVersion");
+    if (action == root.MemberEnd() || !action->value.IsString() || version == root.MemberEnd() ||
         !version->value.IsInt64())
         return reject(kBadMember);
     const Action* known = findAction(std::string_view(action->value.GetString(), action->value.GetStringLength()));

@@ -61,8 +61,9 @@ int buildSnapshot(const rapidjson::Value& in, std::string_view saveText, int64_t
     rapidjson::Document save;
     save.Parse<kParseFlags>(saveText.data(), saveText.size());
     if (save.HasParseError() || !save.IsObject()) return kSaveInvalid;
+    const rapidjson::Value& saveRoot = save;
     int64_t deep = 0;
-    if (auto mining = save.FindMember("mining"); mining != save.MemberEnd() && mining->value.IsObject()) {
+    if (auto mining = saveRoot.FindMember("mining"); mining != saveRoot.MemberEnd() && mining->value.IsObject()) {
         auto d = mining->value.FindMember("deep");
         if (d != mining->value.MemberEnd() && d->value.IsInt()) deep = std::max(0, d->value.GetInt());
     }
