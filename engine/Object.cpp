@@ -20,8 +20,13 @@ Registry& registry() {
     return *r;
 }
 
-std::vector<Object*>& pool() {
-    static std::vector<Object*> p;
+struct Pool {
+    std::mutex mutex;
+    std::vector<Object*> items;
+};
+
+Pool& pool() {
+    static Pool p;
     return p;
 }
 
@@ -83,19 +88,35 @@ void Object::forEachLive(const std::function<void(Object*)>& fn) {
 }
 
 void AutoreleasePool::add(Object* o) {
-    if (o) pool().push_back(o);
+    if (!o) return;
+    auto& p = pool();
+    std::lock_guard lock(p.mutex);
+    p.items.push_back(o);
 }
 
 void AutoreleasePool::drain() {
     // Destructors may autorelease again; those go in the same drain.
     static std::vector<Object*> batch;
-    while (!pool().empty()) {
-        batch.swap(pool());
+    static bool draining = false;
+    if (draining) return;  // the outer drain picks these up
+    draining = true;
+    auto& p = pool();
+    while (true) {
+        {
+            std::lock_guard lock(p.mutex);
+            if (p.items.empty()) break;
+            batch.swap(p.items);
+        }
         for (Object* o : batch) o->release();
         batch.clear();
     }
+    draining = false;
 }
 
-std::size_t AutoreleasePool::pending() { return pool().size(); }
+std::size_t AutoreleasePool::pending() {
+    auto& p = pool();
+    std::lock_guard lock(p.mutex);
+    return p.items.size();
+}
 
 }  // namespace engine

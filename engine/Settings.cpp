@@ -29,6 +29,10 @@ void Settings::load() {
     values_.clear();
     flushed_.clear();
     auto& files = Files::instance();
+    if (files.writablePath().empty()) {
+        logTag(LogLevel::Warn, "settings", "no writable folder: starting without stored settings");
+        return;
+    }
     const std::string path = settingsPath();
     if (!files.exists(path)) return;
     const std::string text = files.readText(path);

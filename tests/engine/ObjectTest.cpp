@@ -22,6 +22,14 @@ public:
     ~SelfReleaser() override { release(); }
 };
 
+// Hands its last reference to another object to the pool while dying.
+class Handover : public Object {
+public:
+    explicit Handover(Object* next) : next_(next) {}
+    ~Handover() override { next_->autorelease(); }
+    Object* next_;
+};
+
 class ObjectTest : public EngineTest {
 protected:
     int destroyed = 0;
@@ -46,6 +54,14 @@ TEST_F(ObjectTest, EachAutoreleaseIsOneReleaseAtTheEndOfTheFrame) {
     o->autorelease();
     EXPECT_EQ(AutoreleasePool::pending(), 2u);
     EXPECT_EQ(o->referenceCount(), 2);
+    test::runFrames(1);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(AutoreleasePool::pending(), 0u);
+}
+
+TEST_F(ObjectTest, WhatADestructorAutoreleasesGoesInTheSameDrain) {
+    auto* last = new Tracked(destroyed);
+    (new Handover(last))->autorelease();
     test::runFrames(1);
     EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(AutoreleasePool::pending(), 0u);
