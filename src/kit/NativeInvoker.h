@@ -56,7 +56,7 @@ private:
     // Guards the tables and the counter; never held while a listener or call-back runs.
     mutable std::mutex mutex_;
     std::map<std::string, Listener> listeners_;
-    const std::map<std::string, SyncHandler> syncHandlers_;  // no one registers one; read from Java threads
+    const std::map<std::string, SyncHandler> syncHandlers_{};  // no one registers one; read from Java threads
     std::map<int, Callback> pending_;
     int invokeCounter_ = 0;
 };
