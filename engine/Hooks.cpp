@@ -1,14 +1,17 @@
 #include "engine/Hooks.h"
 
 #include <array>
+#include <deque>
 
 namespace engine::detail {
 namespace {
 
 struct HookTables {
     std::array<std::function<void(float)>, 2> phases;
-    std::vector<std::function<void(Node*, bool)>> cleanup;
-    std::vector<std::function<void()>> reset;
+    // Deques: a subsystem may register its hooks lazily from inside a running hook, and growing a
+    // deque leaves the running element where it is.
+    std::deque<std::function<void(Node*, bool)>> cleanup;
+    std::deque<std::function<void()>> reset;
     std::function<void(TouchPhase, int, float, float)> touch;
 };
 
@@ -35,11 +38,13 @@ void runFramePhase(FramePhase phase, float dt) {
 }
 
 void runNodeCleanupHooks(Node* node, bool dying) {
-    for (auto& fn : hooks().cleanup) fn(node, dying);
+    auto& list = hooks().cleanup;
+    for (std::size_t i = 0; i < list.size(); ++i) list[i](node, dying);
 }
 
 void runResetHooks() {
-    for (auto& fn : hooks().reset) fn();
+    auto& list = hooks().reset;
+    for (std::size_t i = 0; i < list.size(); ++i) list[i]();
 }
 
 bool sendTouch(TouchPhase phase, int id, float x, float y) {

@@ -154,6 +154,24 @@ TEST_F(NodeTest, CleanupRunsTheHooksForTheWholeSubtree) {
     EXPECT_THAT(seen, ElementsAre("child", "grandchild"));
 }
 
+TEST_F(NodeTest, AHookMayRegisterMoreHooksWhileItRuns) {
+    static int added = 0;
+    static int calls = 0;
+    static bool armed = false;
+    if (!armed) {
+        armed = true;
+        detail::addNodeCleanupHook([](Node*, bool) {
+            // Enough to make a vector move its elements, the running one among them.
+            for (; added < 64; ++added) detail::addNodeCleanupHook([](Node*, bool) { ++calls; });
+        });
+    }
+    const int before = calls;
+    Node* child = named("child");
+    root->addChild(child);
+    root->removeChild(child, true);
+    EXPECT_GT(calls, before) << "hooks added during the walk run in the same walk";
+}
+
 TEST_F(NodeTest, RemovalReleasesTheChild) {
     root->addChild(named("a"), 0, 3);
     root->addChild(named("b"));
