@@ -1,0 +1,277 @@
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "engine/Object.h"
+#include "engine/TestHooks.h"
+#include "framework/NotificationManager.h"
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+enum TestStatus { STATUS_A = 0, STATUS_B = 1 };
+enum OtherStatus { OTHER_A = 0 };
+
+using Channel = NotificationImpl<TestStatus>;
+
+class NotificationTest : public ::testing::Test {
+protected:
+    void SetUp() override { NotificationManager::getInstance()->clearAll(); }
+    void TearDown() override { NotificationManager::getInstance()->clearAll(); }
+
+    static Channel* channel() { return NotificationManager::getInstance()->getImpl(STATUS_A); }
+
+    // Registers an observer that records its name when called.
+    void listen(const std::string& name, PriorityLevels priority, void* observer, void* sender = nullptr,
+                TestStatus code = STATUS_A) {
+        channel()->addObserver(code, [this, name](const TestStatus&, void*, void*) { calls.push_back(name); },
+                               observer, sender, priority);
+    }
+
+    std::vector<std::string> calls;
+    int a = 0, b = 0, c = 0, d = 0;
+    int sender1 = 0, sender2 = 0;
+};
+
+}  // namespace
+
+TEST_F(NotificationTest, HighestPriorityFirstThenFirstRegistered) {
+    listen("A", PRIORITY_NORMAL, &a);
+    listen("B", PRIORITY_MODEL, &b);
+    listen("C", PRIORITY_NORMAL, &c);
+    listen("D", PriorityLevels(4), &d);
+    channel()->post(STATUS_A, nullptr, nullptr);
+    EXPECT_THAT(calls, ElementsAre("B", "D", "A", "C"));
+}
+
+TEST_F(NotificationTest, PostPassesCodeSenderAndDataAndOnlyReachesItsCode) {
+    int data = 9;
+    std::vector<std::string> seen;
+    channel()->addObserver(
+        STATUS_B,
+        [&](const TestStatus& code, void* sender, void* payload) {
+            seen.push_back(std::to_string(code) + (sender == &sender1 ? " s1" : " ?") +
+                           (payload == &data ? " data" : " ?"));
+        },
+        &a, nullptr, PRIORITY_NORMAL);
+    channel()->post(STATUS_A, &sender1, &data);
+    EXPECT_THAT(seen, IsEmpty());
+    channel()->post(STATUS_B, &sender1, &data);
+    EXPECT_THAT(seen, ElementsAre("1 s1 data"));
+}
+
+TEST_F(NotificationTest, SenderFilter) {
+    listen("filtered", PRIORITY_NORMAL, &a, &sender1);
+    listen("any", PRIORITY_NORMAL, &b);
+    channel()->post(STATUS_A, &sender2, nullptr);
+    EXPECT_THAT(calls, ElementsAre("any"));
+    calls.clear();
+    channel()->post(STATUS_A, &sender1, nullptr);
+    EXPECT_THAT(calls, ElementsAre("filtered", "any"));
+    calls.clear();
+    channel()->post(STATUS_A, nullptr, nullptr);
+    EXPECT_THAT(calls, ElementsAre("any"));
+}
+
+TEST_F(NotificationTest, DuplicateRegistrationIsCalledTwice) {
+    listen("A", PRIORITY_NORMAL, &a);
+    listen("A", PRIORITY_NORMAL, &a);
+    channel()->post(STATUS_A, nullptr, nullptr);
+    EXPECT_THAT(calls, ElementsAre("A", "A"));
+}
+
+TEST_F(NotificationTest, RemovalOfSelfDuringPostIsFreedAtTheNextPost) {
+    channel()->addObserver(STATUS_A,
+                           [&](const TestStatus&, void*, void*) {
+                               calls.push_back("A");
+                               channel()->removeObserver(&a);
+                           },
+                           &a, nullptr, PRIORITY_NORMAL);
+    listen("B", PRIORITY_NORMAL, &b);
+    channel()->post(STATUS_A, nullptr, nullptr);
+    EXPECT_THAT(calls, ElementsAre("A", "B"));
+    EXPECT_EQ(channel()->entryCount(STATUS_A), 2u);
+    calls.clear();
+    channel()->post(STATUS_A, nullptr, nullptr);
+    EXPECT_THAT(calls, ElementsAre("B"));
+    EXPECT_EQ(channel()->entryCount(STATUS_A), 1u);
+}
+
+TEST_F(NotificationTest, RemovalOfALaterObserverPreventsItsCallInThisPost) {
+    channel()->addObserver(STATUS_A,
+                           [&](const TestStatus&, void*, void*) {
+                               calls.push_back("A");
+                               channel()->removeObserver(&b);
+                           },
+                           &a, nullptr, PRIORITY_NORMAL);
+    listen("B", PRIORITY_NORMAL, &b);
+    listen("C", PRIORITY_NORMAL, &c);
+    channel()->post(STATUS_A, nullptr, nullptr);
+    EXPECT_THAT(calls, ElementsAre("A", "C"));
+    // Freed by the walk that passed it.
+    EXPECT_EQ(channel()->entryCount(STATUS_A), 2u);
+}
+
+TEST_F(NotificationTest, RemovalMarksEveryCodeButIgnoresTheSenderFilter) {
+    listen("A1", PRIORITY_NORMAL, &a, &sender1, STATUS_A);
+    listen("A2", PRIORITY_NORMAL, &a, nullptr, STATUS_B);
+    listen("B", PRIORITY_NORMAL, &b, nullptr, STATUS_B);
+    channel()->removeObserver(&a);
+    channel()->post(STATUS_A, &sender1, nullptr);
+    channel()->post(STATUS_B, &sender1, nullptr);
+    EXPECT_THAT(calls, ElementsAre("B"));
+    // A code that is not posted keeps its marked entries; nothing else is freed by removal.
+    channel()->removeObserver(&b);
+    EXPECT_EQ(channel()->entryCount(STATUS_B), 1u);
+}
+
+TEST_F(NotificationTest, ObserverAddedDuringPost) {
+    channel()->addObserver(STATUS_A,
+                           [&](const TestStatus&, void*, void*) {
+                               calls.push_back("A");
+                               if (calls.size() == 1) {
+                                   listen("lower", PriorityLevels(1), &b);
+                                   listen("higher", PRIORITY_MODEL, &c);
+                               }
+                           },
+                           &a, nullptr, PRIORITY_NORMAL);
+    channel()->post(STATUS_A, nullptr, nullptr);
+    EXPECT_THAT(calls, ElementsAre("A", "lower"));
+    calls.clear();
+    channel()->post(STATUS_A, nullptr, nullptr);
+    EXPECT_THAT(calls, ElementsAre("higher", "A", "lower"));
+}
+
+TEST_F(NotificationTest, NestedPostCallsEveryActiveEntryAgainAndKeepsTheOuterWalkSafe) {
+    // A is marked before the nested post walks past it while the outer walk stands on it.
+    int depth = 0;
+    channel()->addObserver(STATUS_A,
+                           [&](const TestStatus&, void*, void*) {
+                               calls.push_back("A" + std::to_string(depth));
+                               if (depth == 0) {
+                                   channel()->removeObserver(&a);
+                                   ++depth;
+                                   channel()->post(STATUS_A, nullptr, nullptr);
+                                   --depth;
+                               }
+                           },
+                           &a, nullptr, PRIORITY_MODEL);
+    channel()->addObserver(STATUS_A,
+                           [&](const TestStatus&, void*, void*) { calls.push_back("B" + std::to_string(depth)); },
+                           &b, nullptr, PRIORITY_NORMAL);
+    channel()->post(STATUS_A, nullptr, nullptr);
+    EXPECT_THAT(calls, ElementsAre("A0", "B1", "B0"));
+    // The inner walk left the marked entry in place; the outer one, back at depth 0, did not
+    // pass it again, so the next post frees it.
+    EXPECT_EQ(channel()->entryCount(STATUS_A), 2u);
+    calls.clear();
+    channel()->post(STATUS_A, nullptr, nullptr);
+    EXPECT_THAT(calls, ElementsAre("B0"));
+    EXPECT_EQ(channel()->entryCount(STATUS_A), 1u);
+}
+
+TEST_F(NotificationTest, NestedPostLeavesAMarkedEntryForTheOuterWalkToFree) {
+    // B is marked by A; the nested post reaches B first but must not free it, because the outer
+    // walk has yet to step over it.
+    channel()->addObserver(STATUS_A,
+                           [&](const TestStatus&, void*, void*) {
+                               calls.push_back("A");
+                               if (calls.size() == 1) {
+                                   channel()->removeObserver(&b);
+                                   channel()->post(STATUS_A, nullptr, nullptr);
+                               }
+                           },
+                           &a, nullptr, PRIORITY_MODEL);
+    listen("B", PRIORITY_NORMAL, &b);
+    listen("C", PRIORITY_NORMAL, &c);
+    channel()->post(STATUS_A, nullptr, nullptr);
+    EXPECT_THAT(calls, ElementsAre("A", "A", "C", "C"));
+    EXPECT_EQ(channel()->entryCount(STATUS_A), 2u);
+}
+
+TEST_F(NotificationTest, ChannelsAreSingletonsPerTypeAndClearAllDropsThem) {
+    Channel* first = channel();
+    EXPECT_EQ(first, NotificationManager::getInstance()->getImpl(STATUS_B));
+    EXPECT_EQ(Channel::_pInstance, first);
+    auto* other = NotificationManager::getInstance()->getImpl(OTHER_A);
+    EXPECT_NE(static_cast<void*>(other), static_cast<void*>(first));
+    listen("A", PRIORITY_NORMAL, &a);
+
+    NotificationManager::getInstance()->clearAll();
+    EXPECT_EQ(Channel::_pInstance, nullptr);
+    EXPECT_EQ(NotificationImpl<OtherStatus>::_pInstance, nullptr);
+    channel()->post(STATUS_A, nullptr, nullptr);
+    EXPECT_THAT(calls, IsEmpty());
+    EXPECT_EQ(channel()->entryCount(STATUS_A), 0u);
+    // The new channel is registered again, so removal through the manager reaches it.
+    listen("A", PRIORITY_NORMAL, &a);
+    NotificationManager::getInstance()->removeObserverAll(&a);
+    channel()->post(STATUS_A, nullptr, nullptr);
+    EXPECT_THAT(calls, IsEmpty());
+}
+
+TEST_F(NotificationTest, ClearAllFromInsideAPostStopsTheWalkSafely) {
+    channel()->addObserver(STATUS_A,
+                           [&](const TestStatus&, void*, void*) {
+                               calls.push_back("A");
+                               NotificationManager::getInstance()->clearAll();
+                           },
+                           &a, nullptr, PRIORITY_NORMAL);
+    listen("B", PRIORITY_NORMAL, &b);
+    channel()->post(STATUS_A, nullptr, nullptr);
+    EXPECT_THAT(calls, ElementsAre("A"));
+    EXPECT_EQ(channel()->entryCount(STATUS_A), 0u);
+}
+
+TEST_F(NotificationTest, PostWithoutObserversReachesNobody) {
+    channel()->post(STATUS_B, &sender1, nullptr);
+    channel()->removeObserver(&a);
+    EXPECT_EQ(channel()->entryCount(STATUS_B), 0u);
+}
+
+TEST_F(NotificationTest, EmptyCallbackRaisesWhenReached) {
+    channel()->addObserver(STATUS_A, Channel::Callback(), &a, nullptr, PRIORITY_NORMAL);
+    EXPECT_THROW(channel()->post(STATUS_A, nullptr, nullptr), std::bad_function_call);
+    // The walk count was unwound: a later post still frees marked entries.
+    channel()->removeObserver(&a);
+    channel()->post(STATUS_A, nullptr, nullptr);
+    EXPECT_EQ(channel()->entryCount(STATUS_A), 0u);
+}
+
+namespace {
+
+// An engine object that leaves every channel as it dies, as views and boxes do.
+class WatchingObject : public engine::Object {
+public:
+    explicit WatchingObject(std::vector<std::string>* calls) {
+        auto* nm = NotificationManager::getInstance();
+        nm->getImpl(STATUS_A)->addObserver(
+            STATUS_A, [calls](const TestStatus&, void*, void*) { calls->push_back("status"); }, this, nullptr,
+            PRIORITY_NORMAL);
+        nm->getImpl(OTHER_A)->addObserver(
+            OTHER_A, [calls](const OtherStatus&, void*, void*) { calls->push_back("other"); }, this, nullptr,
+            PRIORITY_NORMAL);
+    }
+    ~WatchingObject() override { NotificationManager::getInstance()->removeObserverAll(this); }
+};
+
+}  // namespace
+
+TEST_F(NotificationTest, DestroyedObserverIsGoneFromEveryChannel) {
+    engine::test::resetEngine();
+    auto* object = new WatchingObject(&calls);
+    auto* nm = NotificationManager::getInstance();
+    nm->getImpl(STATUS_A)->post(STATUS_A, nullptr, nullptr);
+    nm->getImpl(OTHER_A)->post(OTHER_A, nullptr, nullptr);
+    EXPECT_THAT(calls, ElementsAre("status", "other"));
+    calls.clear();
+    object->release();
+    nm->getImpl(STATUS_A)->post(STATUS_A, nullptr, nullptr);
+    nm->getImpl(OTHER_A)->post(OTHER_A, nullptr, nullptr);
+    EXPECT_THAT(calls, IsEmpty());
+    EXPECT_EQ(nm->getImpl(STATUS_A)->entryCount(STATUS_A), 0u);
+    EXPECT_EQ(nm->getImpl(OTHER_A)->entryCount(OTHER_A), 0u);
+}
