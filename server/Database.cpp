@@ -165,6 +165,7 @@ Query Connection::query(const char* sql) {
 int64_t Connection::changes() const { return sqlite3_changes64(db_); }
 
 Transaction::Transaction(Connection& conn, bool write) : conn_(conn) {
+    if (write && conn.writeLock()) writer_ = std::unique_lock(*conn.writeLock());
     conn_.exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
 }
 
@@ -181,11 +182,15 @@ Transaction::~Transaction() {
 void Transaction::commit() {
     conn_.exec("COMMIT");
     open_ = false;
+    if (writer_.owns_lock()) writer_.unlock();
 }
 
 ConnectionPool::ConnectionPool(const std::string& path, int size) {
     if (size < 1) size = 1;
-    for (int i = 0; i < size; ++i) idle_.push_back(std::make_unique<Connection>(path));
+    for (int i = 0; i < size; ++i) {
+        idle_.push_back(std::make_unique<Connection>(path));
+        idle_.back()->setWriteLock(&writeLock_);
+    }
 }
 
 ConnectionPool::Lease::~Lease() {

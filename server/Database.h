@@ -58,8 +58,14 @@ public:
     Query query(const char* sql);
     int64_t changes() const;
 
+    // Connections of one pool share a writer lock, so their writers queue here instead
+    // of sleeping in SQLite's busy handler; other processes still meet the busy time-out.
+    void setWriteLock(std::mutex* lock) { writeLock_ = lock; }
+    std::mutex* writeLock() const { return writeLock_; }
+
 private:
     sqlite3* db_ = nullptr;
+    std::mutex* writeLock_ = nullptr;
     std::unordered_map<std::string, sqlite3_stmt*> cache_;
 };
 
@@ -74,6 +80,7 @@ public:
     void commit();
 
 private:
+    std::unique_lock<std::mutex> writer_;
     Connection& conn_;
     bool open_ = true;
 };
@@ -104,6 +111,7 @@ private:
     void release(std::unique_ptr<Connection> conn);
 
     std::mutex mutex_;
+    std::mutex writeLock_;
     std::condition_variable available_;
     std::vector<std::unique_ptr<Connection>> idle_;
 };

@@ -395,8 +395,10 @@ int releaseFriend(Context& ctx) {
     int64_t other = 0;
     if (int rc = intMember(ctx.request, "releaseUid", other); rc != kOk) return rc;
     if (other == ctx.uid) return kSelfTarget;
+    Transaction tx(ctx.conn, true);
     auto q = ctx.conn.query("DELETE FROM catches WHERE caught = ? AND catcher = ?");
     q.bind(1, other).bind(2, ctx.uid).run();
+    tx.commit();
     return kOk;
 }
 

@@ -1,6 +1,7 @@
 #include "server/HttpServer.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include "server/GameService.h"
 #include "server/ResultCodes.h"
@@ -18,6 +19,11 @@ HttpServer::HttpServer(GameService& service) : service_(service), http_(std::mak
     http_->set_payload_max_length(service_.options().maxBody + 1);
     // Small replies go out at once instead of waiting for the peer's delayed acknowledgement.
     http_->set_tcp_nodelay(true);
+    http_->set_socket_options([this](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listenSocket_ = sock;
+    });
     http_->set_read_timeout(10, 0);
     http_->set_write_timeout(10, 0);
     http_->set_keep_alive_timeout(10);
@@ -56,6 +62,9 @@ int HttpServer::bind(const std::string& host, int port) {
     } else {
         port_ = http_->bind_to_port(host, port) ? port : -1;
     }
+    // The HTTP layer listens with a backlog of 5; a burst of clients connecting at once
+    // would lose SYNs and wait a second for the retry. Linux lets a second listen() raise it.
+    if (port_ >= 0 && listenSocket_ >= 0) ::listen(listenSocket_, 128);
     return port_;
 }
 

@@ -36,6 +36,7 @@ private:
     std::unique_ptr<httplib::Server> http_;
     std::thread thread_;
     int port_ = -1;
+    int listenSocket_ = -1;
 };
 
 }  // namespace wareloft::server

@@ -126,3 +126,16 @@ TEST_F(Friends, FindGameFollowsTheCooldown) {
     EXPECT_EQ(h.status("friends.setFriendTaskTime", id(a.uid), a), kSelfTarget);
     EXPECT_EQ(h.status("friends.getFriendTaskUsable", id(a.uid + 999), a), kNoSuchPlayer);
 }
+
+TEST_F(Friends, APlayerCannotUndoOthersFriendships) {
+    Player a = h.playerWithSave("dev-a");
+    Player b = h.playerWithSave("dev-b");
+    Player c = h.playerWithSave("dev-c");
+    ASSERT_EQ(h.status("friends.addFriend", id(c.uid), b), kOk);
+    // "friendId" names the other side of the caller's own friendship, never someone else's.
+    EXPECT_EQ(h.status("friends.removeFriend", id(c.uid), a), kNotFriend);
+    EXPECT_EQ(h.status("friends.removeFriend", id(b.uid), a), kNotFriend);
+    EXPECT_EQ(friendUids(b), std::vector<int64_t>{c.uid});
+    EXPECT_EQ(h.status("friends.setFriendTaskTime", id(c.uid), a), kNotFriend);
+    EXPECT_TRUE(h.call("friends.getFriendTaskUsable", id(c.uid), b)["taskUsable"].IsTrue());
+}
