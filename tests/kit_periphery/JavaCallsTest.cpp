@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/JavaPeer.h"
+#include "engine/MainThread.h"
 #include "engine/TestHooks.h"
 #include "kit/periphery/LocalNotification.h"
 #include "kit/periphery/UserFeedback.h"
@@ -22,15 +23,22 @@ protected:
     void SetUp() override
     {
         engine::JavaPeer::install(peer);
-        QDJniHelper::cb("");   // drop anything an earlier test left pending
+        // The first thread to ask is the main thread: this one, not a helper thread of a test.
+        ASSERT_TRUE(engine::MainThread::isMainThread());
     }
-    void TearDown() override { engine::JavaPeer::install(nullptr); }
+    void TearDown() override
+    {
+        QDJniHelper::call(nullptr, nullptr, nullptr, nullptr, {});   // nothing stays pending
+        engine::MainThread::runPending();
+        engine::JavaPeer::install(nullptr);
+    }
 
     std::shared_ptr<engine::InProcessJavaPeer> peer = std::make_shared<engine::InProcessJavaPeer>();
 };
 
 class Receiver : public engine::Object {
 public:
+    const char* typeName() const override { return "PeripheryReceiver"; }
     void onText(const std::string& text)
     {
         ++calls;
@@ -39,6 +47,15 @@ public:
     int calls = 0;
     std::string last;
 };
+
+// Keeps a receiver to the end of the test, as its owner would.
+Receiver* owned(Receiver* receiver)
+{
+    static std::vector<engine::Retained<Receiver>> owners;
+    owners.emplace_back(receiver);
+    receiver->release();
+    return receiver;
+}
 
 QDJniHelper::Callback onText()
 {
@@ -115,7 +132,7 @@ TEST_F(JavaCalls, BrowserLogsItsAddress)
 
 TEST_F(JavaCalls, PendingCallbackRunsOnceWithTheText)
 {
-    Receiver receiver;
+    Receiver& receiver = *owned(new Receiver);
     EXPECT_EQ(QDJniHelper::call(&receiver, onText(), "com/example/Picker", "pick", {{"b", "2"}, {"a", "1"}}), 0);
     ASSERT_EQ(peer->records().size(), 1u);
     EXPECT_EQ(peer->records()[0].cls, "com/example/Picker");
@@ -133,8 +150,8 @@ TEST_F(JavaCalls, NothingPendingAndReplacedCallbacks)
 {
     QDJniHelper::cb("nobody listens");
 
-    Receiver first;
-    Receiver second;
+    Receiver& first = *owned(new Receiver);
+    Receiver& second = *owned(new Receiver);
     QDJniHelper::call(&first, onText(), "com/example/Picker", "pick", {});
     QDJniHelper::call(&second, onText(), "com/example/Picker", "pick", {});
     QDJniHelper::cb("to the second");
@@ -154,9 +171,35 @@ TEST_F(JavaCalls, NothingPendingAndReplacedCallbacks)
     EXPECT_EQ(first.calls, 1);
 }
 
+TEST_F(JavaCalls, PendingTargetStaysAliveUntilItsAnswer)
+{
+    const size_t before = engine::Object::liveCount("PeripheryReceiver");
+    auto* receiver = new Receiver;
+    QDJniHelper::call(receiver, onText(), "com/example/Picker", "pick", {});
+    EXPECT_EQ(receiver->referenceCount(), 2);
+    receiver->release();   // its owner lets it go while Java has not answered yet
+    ASSERT_EQ(engine::Object::liveCount("PeripheryReceiver"), before + 1);
+
+    std::thread java([] { QDJniHelper::cb("late answer"); });
+    java.join();
+    EXPECT_EQ(receiver->calls, 1);
+    EXPECT_EQ(receiver->last, "late answer");
+    // Released on the main thread, not on Java's.
+    EXPECT_EQ(engine::Object::liveCount("PeripheryReceiver"), before + 1);
+    engine::MainThread::runPending();
+    EXPECT_EQ(engine::Object::liveCount("PeripheryReceiver"), before);
+
+    auto* replaced = new Receiver;
+    QDJniHelper::call(replaced, onText(), "com/example/Picker", "pick", {});
+    replaced->release();
+    QDJniHelper::call(nullptr, nullptr, "com/example/Picker", "pick", {});
+    engine::MainThread::runPending();
+    EXPECT_EQ(engine::Object::liveCount("PeripheryReceiver"), before);
+}
+
 TEST_F(JavaCalls, CallAndCallbackFromTwoThreadsRunEachCallbackAtMostOnce)
 {
-    Receiver receiver;
+    Receiver& receiver = *owned(new Receiver);
     std::atomic<bool> stop{false};
     std::thread java([&] {
         while (!stop)

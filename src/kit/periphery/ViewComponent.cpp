@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/Log.h"
+#include "engine/MainThread.h"
 
 namespace {
 
@@ -30,6 +31,17 @@ int toInt(float value)
     return static_cast<int>(value);
 }
 
+// Drops the reference a pending target held; Java's threads must not run a target's destructor.
+void releaseOnMainThread(engine::Object* target)
+{
+    if (!target)
+        return;
+    if (engine::MainThread::isMainThread())
+        target->release();
+    else
+        engine::MainThread::post([target] { target->release(); });
+}
+
 } // namespace
 
 std::mutex QDJniHelper::s_mutex;
@@ -39,11 +51,15 @@ QDJniHelper::Callback QDJniHelper::m_pCB = nullptr;
 int QDJniHelper::call(engine::Object* target, Callback member, const char* cls, const char* method,
                       std::map<std::string, std::string> map)
 {
+    if (target)
+        target->retain();
+    engine::Object* previous = nullptr;
     {
         std::lock_guard<std::mutex> lock(s_mutex);
-        m_pTarget = target;
+        previous = std::exchange(m_pTarget, target);
         m_pCB = member;
     }
+    releaseOnMainThread(previous);
     const std::shared_ptr<engine::JavaPeer> java = peer();
     if (!java || !cls || !method)
         return -1;
@@ -62,6 +78,7 @@ void QDJniHelper::cb(const std::string& text)
     }
     if (target && member)
         (target->*member)(std::string(text));
+    releaseOnMainThread(target);
 }
 
 bool QDJniHelper::hasPendingCallback()

@@ -19,7 +19,8 @@ public:
     // Stores (target, member) as the pending call-back, replacing any earlier one, then calls the
     // static method cls.method(Map) (class names with '/'). 0 when Java was called, -1 when the
     // class or method is missing or Java threw; the pending call-back is stored either way.
-    // The target is not retained: it has to outlive the call-back.
+    // The target is retained while it is pending, since Java may answer after its owner let it
+    // go; the last release of a target always happens on the main thread.
     static int call(engine::Object* target, Callback member, const char* cls, const char* method,
                     std::map<std::string, std::string> map);
     // Takes and clears the pending call-back, then runs it with the text, on the calling thread.
@@ -28,7 +29,7 @@ public:
 
 private:
     static std::mutex s_mutex;
-    static engine::Object* m_pTarget;
+    static engine::Object* m_pTarget;   // holds one reference while pending
     static Callback m_pCB;
 };
 
