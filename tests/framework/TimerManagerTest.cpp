@@ -261,6 +261,9 @@ TEST_F(TimerFixture, EmptyCallbackThrowsWhenItFiresAndTheTableRecovers) {
 namespace {
 // Stops another timer when destroyed, as a view held by a call-back might.
 struct StopsOnDestruction {
+    explicit StopsOnDestruction(int other) : other(other) {}
+    StopsOnDestruction(const StopsOnDestruction&) = delete;
+    StopsOnDestruction& operator=(const StopsOnDestruction&) = delete;
     int other;
     ~StopsOnDestruction() { TimerManager::getInstance()->stop(other); }
 };
