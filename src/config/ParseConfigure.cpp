@@ -1,17 +1,11 @@
-
 #include <vector>
 
 #include "config/ConfigLog.h"
 #include "config/Configures.h"
-
-#ifdef WARELOFT_CONFIG_WITH_KIT
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "kit/AESCrypto.h"
 #include "kit/FileKey.h"
-#endif
-
-#ifdef WARELOFT_CONFIG_WITH_KIT
 
 void configLogDataError(const char* file, const char* key, const char* what) {
     engine::logTag(engine::LogLevel::Error, "config", "data error in %s at %s: %s", file, key, what);
@@ -40,17 +34,3 @@ DocumentPtr parseConfigure(const std::string& name) {
 }
 
 }  // namespace Configures
-
-#else
-
-#include <cstdio>
-
-void configLogDataError(const char* file, const char* key, const char* what) {
-    std::fprintf(stderr, "ERROR config: data error in %s at %s: %s\n", file, key, what);
-}
-
-namespace Configures {
-DocumentPtr parseConfigure(const std::string&) { return nullptr; }
-}  // namespace Configures
-
-#endif
