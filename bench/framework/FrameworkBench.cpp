@@ -1,3 +1,4 @@
+#include <array>
 #include <chrono>
 #include <functional>
 #include <vector>
@@ -84,6 +85,12 @@ void BM_TimerTick(benchmark::State& state) {
     state.counters["tick_ns_per_timer"] = tickNs;
     state.counters["plain_ns_per_call"] = plainNs;
     state.counters["ratio"] = tickNs / plainNs;
+    state.counters["allocs"] = static_cast<double>(allocs);
+    // Shows the counter is live: a call-back too big for std::function's own buffer allocates.
+    const long long beforeAlloc = allocationCount();
+    std::array<long long, 8> big{};
+    timers->alloc([big](void*) { benchmark::DoNotOptimize(big); }, 1, 0, 1);
+    state.counters["allocs_in_one_alloc"] = static_cast<double>(allocationCount() - beforeAlloc);
     state.counters["allocs_per_tick"] = static_cast<double>(allocs) / static_cast<double>(measuredTicks);
     state.counters["fired"] = static_cast<double>(fired);
     timers->stopAll();
@@ -130,6 +137,7 @@ void BM_NotificationPost(benchmark::State& state) {
     state.counters["post_ns_per_observer"] = postNs;
     state.counters["plain_ns_per_call"] = plainNs;
     state.counters["ratio"] = postNs / plainNs;
+    state.counters["allocs"] = static_cast<double>(allocs);
     state.counters["allocs_per_post"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
     NotificationManager::getInstance()->clearAll();
 }
