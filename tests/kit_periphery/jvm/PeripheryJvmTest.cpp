@@ -212,6 +212,10 @@ TEST_F(PeripheryJvm, OfferWall)
     EXPECT_TRUE(OfferWallCommon::refreshPoints());
     EXPECT_TRUE(OfferWallCommon::openWall("wall \xF0\x9F\x98\x80"));
     EXPECT_EQ(takeCalls(), (Lines{"OfferWallCommon.consumeAllBalance", "OfferWallCommon.openWall wall \xF0\x9F\x98\x80"}));
+    EXPECT_FALSE(OfferWallCommon::openWall("throw"));
+    EXPECT_FALSE(env()->ExceptionCheck());
+    EXPECT_TRUE(OfferWallCommon::refreshPoints());
+    EXPECT_EQ(takeCalls(), (Lines{"OfferWallCommon.consumeAllBalance"}));
     // Java's own call into the library returns at once.
     callJavaStatic("com/quandrel/wareloft/addons/offerwall/OfferWallCommon", "consumePoints", "()V");
     EXPECT_TRUE(takeCalls().empty());

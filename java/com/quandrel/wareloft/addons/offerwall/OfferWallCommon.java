@@ -2,7 +2,7 @@ package com.quandrel.wareloft.addons.offerwall;
 
 import com.quandrel.wareloft.jvmtest.CallLog;
 
-/** Stands in for the app's offer wall. */
+/** Stands in for the app's offer wall; a wall named "throw" makes it throw. */
 public final class OfferWallCommon {
     private OfferWallCommon() {}
 
@@ -11,6 +11,7 @@ public final class OfferWallCommon {
     }
 
     public static void openWall(String text) {
+        if ("throw".equals(text)) throw new IllegalStateException("wall refused");
         CallLog.add("OfferWallCommon.openWall " + text);
     }
 
