@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/Geometry.h"
+#include "engine/Hooks.h"
+#include "engine/Object.h"
+
+namespace engine {
+
+class Node;
+
+struct Touch {
+    int id = 0;
+    Vec2 location;
+    Vec2 start;
+    Vec2 previous;
+    // Design points with y down.
+    Vec2 locationInView;
+};
+
+// A one-by-one touch listener bound to a node (scene-graph priority).
+class TouchListener : public Object {
+public:
+    static TouchListener* create();
+    const char* typeName() const override { return "TouchListener"; }
+
+    std::function<bool(const Touch&)> onBegan;
+    std::function<void(const Touch&)> onMoved;
+    std::function<void(const Touch&)> onEnded;
+    std::function<void(const Touch&)> onCancelled;
+    void setSwallow(bool on) { swallow_ = on; }
+    bool swallows() const { return swallow_; }
+    Node* node() const { return node_; }
+    bool isRemoved() const { return removed_; }
+
+private:
+    friend class EventDispatcher;
+    bool swallow_ = false;
+    bool removed_ = false;
+    Node* node_ = nullptr;
+    std::uint64_t serial_ = 0;
+};
+
+// Widgets and tables: the dispatcher offers them touches in scene-graph order.
+class TouchTarget {
+public:
+    virtual ~TouchTarget() = default;
+    // Widgets are offered a touch only when its point lies in them, they and their ancestors are
+    // visible and no clipping ancestor cuts the point off.
+    virtual bool offeredOnHitOnly() const { return true; }
+    // False: not offered at all (a widget with touch off).
+    virtual bool acceptsTouches() const { return true; }
+    // Descendants are hit only inside this node.
+    virtual bool clipsTouches() const { return false; }
+    // True claims (and swallows) the touch.
+    virtual bool onTouchBegan(const Touch& touch) = 0;
+    virtual void onTouchMoved(const Touch& touch) {}
+    virtual void onTouchEnded(const Touch& touch) {}
+    virtual void onTouchCancelled(const Touch& touch) {}
+};
+
+class EventDispatcher {
+public:
+    static EventDispatcher& instance();
+
+    // Retained; removed on the node's clean-up or destruction.
+    void add(TouchListener* listener, Node* node);
+    void remove(TouchListener* listener);
+    void removeAll(Node* node);
+    std::vector<TouchListener*> listenersOf(const Node* node) const;
+    std::size_t listenerCount() const;
+
+    void bindTarget(Node* node, TouchTarget* target);
+    void unbindTarget(Node* node);
+
+    // Design points; a touch injected from inside a handler waits until the current one is done.
+    // Began: whether anything claimed it.
+    bool dispatch(TouchPhase phase, int id, Vec2 point);
+    bool isDispatching() const { return depth_ > 0; }
+    std::vector<int> activeTouches() const;
+    // The point inside the node visibly: running, visible chain, within clipping ancestors and
+    // its own content rect.
+    bool hitsVisibly(const Node* node, Vec2 world) const;
+
+    void reset();
+
+private:
+    EventDispatcher();
+    struct Binding;
+    struct Candidate;
+    struct Claim;
+    struct Active;
+
+    Binding* binding(const Node* node) const;
+    Binding& bindingFor(Node* node);
+    void dropIfEmpty(const Node* node);
+    void onNodeGone(Node* node, bool dying);
+    bool process(TouchPhase phase, int id, Vec2 point);
+    bool began(int id, Vec2 point);
+    void collect(Node* node, Vec2 local, bool visible, bool clipped);
+
+    struct Impl;
+    Impl* impl_;
+    int depth_ = 0;
+};
+
+}  // namespace engine
