@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,7 @@ TEST(CommonUtilsParse, StrToFloat)
     EXPECT_FLOAT_EQ(CommonUtils::strToFloat("1e3"), 1000.0f);
     EXPECT_EQ(CommonUtils::strToFloat(""), 0.0f);
     EXPECT_EQ(CommonUtils::strToFloat("x1"), 0.0f);
+    EXPECT_EQ(CommonUtils::strToFloat("1e50"), std::numeric_limits<float>::max());
 }
 
 TEST(CommonUtilsSplit, ByCharacterSkipsEmptyTokens)

@@ -92,12 +92,8 @@ float CommonUtils::strToFloat(const std::string& text)
 {
     if (text.empty())
         return 0.0f;
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
-    float value = 0.0f;
-    if (!(in >> value))
-        return 0.0f;
-    return value;
+    // Nothing readable gives 0, a value beyond the float range the nearest limit.
+    return readLikeStream<float>(text);
 }
 
 std::string CommonUtils::formartCoinsToString(int coins)
