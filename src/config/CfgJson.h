@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <rapidjson/document.h>
@@ -57,12 +58,17 @@ inline std::string toText(const Value& v) {
     return std::string(v.GetString());  // stops at the first NUL byte
 }
 
-inline bool isName(const Value& name, const char* wanted) {
-    return name.IsString() && std::strcmp(name.GetString(), wanted) == 0 &&
-           std::strlen(wanted) == name.GetStringLength();
+// Byte for byte, the whole name: a name with an embedded NUL is not a shorter one.
+template <std::size_t N>
+inline bool isName(const Value& name, const char (&wanted)[N]) {
+    return name.IsString() && name.GetStringLength() == N - 1 && std::memcmp(name.GetString(), wanted, N - 1) == 0;
+}
+inline bool isName(const Value& name, std::string_view wanted) {
+    return name.IsString() && name.GetStringLength() == wanted.size() &&
+           std::memcmp(name.GetString(), wanted.data(), wanted.size()) == 0;
 }
 
-inline const Value* find(const Value& obj, const char* name) {
+inline const Value* find(const Value& obj, std::string_view name) {
     if (!obj.IsObject()) return nullptr;
     for (auto it = obj.MemberBegin(); it != obj.MemberEnd(); ++it)
         if (isName(it->name, name)) return &it->value;

@@ -1,0 +1,168 @@
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "config/Configures.h"
+#include "engine/Files.h"
+#include "kit/JsonLoader.h"
+
+// Loading every table from a data set with ten times the rows of the packaged one, beside the raw
+// cost of reading, deciphering and parsing the same files and nothing else.
+namespace {
+
+namespace fs = std::filesystem;
+using rapidjson::Document;
+using rapidjson::Value;
+
+constexpr int kCopies = 10;
+constexpr int kKeyStep = 10'000'000;
+
+const std::vector<std::string> kLoaded = {
+    "config_floor.json",     "config_newfloor.json",    "config_floor_gold.json",  "config_dress.json",
+    "config_resident.json",  "config_shop.json",        "config_recruit.json",     "config_stuff.json",
+    "config_exhibition.json", "config_capacity.json",   "config_warehouse.json",   "config_cooperation.json",
+    "config_elevator.json",  "config_e_upgrade.json",   "config_elevatorAds.json", "config_task.json",
+    "config_achievement.json", "config_randtask.json",  "config_talk.json",        "config_bandit.json",
+    "config_system.json",    "config_adsPoint.json",    "config_charge.json",      "config_codes.json",
+    "config_name.json",      "config_guide.json",       "config_item.json",        "config_words.json",
+    "config_stone.json",     "config_mining.json",      "config_deep.json",        "config_tool.json",
+    "config_daily_reward.json", "config_info.json",
+};
+
+// Tables keyed by a field of the record rather than by the member name.
+const std::map<std::string, const char*> kFieldKeyed = {
+    {"config_adsPoint.json", "id"}, {"config_elevatorAds.json", "type"}, {"config_deep.json", "deep"},
+    {"config_daily_reward.json", "day"}, {"config_stone.json", "id"},
+};
+
+// Every member again under kCopies - 1 new numeric keys; the records still name the original ids,
+// so every cross-reference stays valid.
+void copyMembers(Value& obj, Document::AllocatorType& a, const char* keyField = nullptr) {
+    if (!obj.IsObject()) return;
+    Value copies(rapidjson::kObjectType);
+    for (auto it = obj.MemberBegin(); it != obj.MemberEnd(); ++it) {
+        for (int i = 1; i < kCopies; ++i) {
+            std::string name;
+            Value v(it->value, a);
+            if (keyField) {
+                name = std::string(it->name.GetString()) + "_" + std::to_string(i);
+                if (v.IsObject() && v.HasMember(keyField)) v[keyField].SetInt(v[keyField].GetInt() + i * kKeyStep);
+            } else {
+                name = std::to_string(std::atoi(it->name.GetString()) + i * kKeyStep);
+            }
+            copies.AddMember(Value(name.c_str(), a), v, a);
+        }
+    }
+    for (auto it = copies.MemberBegin(); it != copies.MemberEnd(); ++it) obj.AddMember(it->name, it->value, a);
+}
+
+void repeatArray(Value& arr, Document::AllocatorType& a) {
+    if (!arr.IsArray()) return;
+    const rapidjson::SizeType n = arr.Size();
+    for (int i = 1; i < kCopies; ++i)
+        for (rapidjson::SizeType k = 0; k < n; ++k) arr.PushBack(Value(arr[k], a), a);
+}
+
+void scale(const std::string& name, Document& doc) {
+    auto& a = doc.GetAllocator();
+    if (auto f = kFieldKeyed.find(name); f != kFieldKeyed.end()) return copyMembers(doc, a, f->second);
+    if (name == "config_shop.json") {
+        for (auto& group : doc.GetObject()) copyMembers(group.value, a);
+    } else if (name == "config_charge.json") {
+        for (auto& channel : doc.GetObject())
+            for (const char* map : {"diamond", "free", "addition"})
+                if (channel.value.HasMember(map)) copyMembers(channel.value[map], a);
+    } else if (name == "config_randtask.json" || name == "config_name.json" || name == "config_talk.json" ||
+               name == "config_bandit.json" || name == "config_mining.json") {
+        for (auto& m : doc.GetObject()) repeatArray(m.value, a);
+    } else if (name == "config_system.json" || name == "config_words.json") {
+        // One record of scalars: nothing to multiply.
+    } else {
+        copyMembers(doc, a);
+    }
+}
+
+struct TenfoldData {
+    fs::path root;
+    std::size_t bytes = 0;
+
+    TenfoldData() {
+        root = fs::temp_directory_path() / ("wareloft_config_bench_" + std::to_string(::getpid()));
+        fs::create_directories(root / "config_en" / "configures");
+        auto& files = engine::Files::instance();
+        files.setResourceRoot(std::string(WARELOFT_BINARY_DIR) + "/res");
+        files.setSearchPaths({"config_en/"});
+        for (const auto& name : kLoaded) {
+            auto doc = Configures::parseConfigure("configures/" + name);
+            if (!doc) {
+                error = "cannot read the packaged " + name + " (build the wareloft_data target)";
+                return;
+            }
+            scale(name, *doc);
+            bool written = false;
+            bytes += JsonLoader::store(*doc, (root / "config_en" / "configures" / name).string(), &written).size();
+            if (!written) error = "cannot write " + name;
+        }
+        files.setResourceRoot(root.string());
+        files.setSearchPaths({"config_en/"});
+    }
+    ~TenfoldData() { fs::remove_all(root); }
+
+    std::string error;
+};
+
+TenfoldData& data() {
+    static TenfoldData d;
+    return d;
+}
+
+double rawSeconds(int rounds) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int r = 0; r < rounds; ++r)
+        for (const auto& name : kLoaded) benchmark::DoNotOptimize(Configures::parseConfigure("configures/" + name));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+}
+
+void BM_RawDecipherParse(benchmark::State& state) {
+    if (!data().error.empty()) return state.SkipWithError(data().error.c_str());
+    for (auto _ : state)
+        for (const auto& name : kLoaded) benchmark::DoNotOptimize(Configures::parseConfigure("configures/" + name));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data().bytes));
+}
+
+void BM_LoadTenfold(benchmark::State& state) {
+    if (!data().error.empty()) return state.SkipWithError(data().error.c_str());
+    std::size_t records = 0;
+    for (auto _ : state) {
+        Configures::clear();
+        Configures::initInfos();
+        Configures::init();
+        records = Configures::floors->size() + Configures::residents->size() + Configures::infos->size();
+    }
+    const double raw = rawSeconds(5);
+    const auto start = std::chrono::steady_clock::now();
+    constexpr int rounds = 5;
+    for (int r = 0; r < rounds; ++r) {
+        Configures::clear();
+        Configures::initInfos();
+        Configures::init();
+    }
+    const double loaded = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+    state.counters["raw_ms"] = raw * 1e3;
+    state.counters["load_ms"] = loaded * 1e3;
+    state.counters["load_vs_raw"] = loaded / raw;
+    state.counters["sample_rows"] = static_cast<double>(records);
+    Configures::clear();
+}
+
+BENCHMARK(BM_RawDecipherParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTenfold)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
