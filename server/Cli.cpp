@@ -69,6 +69,8 @@ std::optional<ServerCommand> parseServerArgs(const std::vector<std::string>& arg
                 return std::nullopt;
             }
             cmd.host = value.substr(0, colon);
+            if (cmd.host.size() > 2 && cmd.host.front() == '[' && cmd.host.back() == ']')
+                cmd.host = cmd.host.substr(1, cmd.host.size() - 2);
             cmd.port = static_cast<int>(number);
             haveListen = true;
         } else if (flag == "--db") {

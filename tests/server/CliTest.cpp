@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include "server/Cli.h"
+
+using namespace wareloft::server;
+
+TEST(Cli, ParsesEveryServingOption) {
+    std::string error;
+    auto cmd = parseServerArgs({"--listen", "127.0.0.1:8123", "--db", "g.db", "--port-file", "p", "--token-ttl", "60",
+                                "--find-cooldown", "0", "--catch-max", "900", "--random-count", "4", "--seed", "s.json"},
+                               error);
+    ASSERT_TRUE(cmd) << error;
+    EXPECT_EQ(cmd->host, "127.0.0.1");
+    EXPECT_EQ(cmd->port, 8123);
+    EXPECT_EQ(cmd->options.dbPath, "g.db");
+    EXPECT_EQ(cmd->portFile, "p");
+    EXPECT_EQ(cmd->options.tokenTtl, 60);
+    EXPECT_EQ(cmd->options.findCooldown, 0);
+    EXPECT_EQ(cmd->options.catchMax, 900);
+    EXPECT_EQ(cmd->options.randomCount, 4);
+    EXPECT_EQ(cmd->seedFile, "s.json");
+
+    auto v6 = parseServerArgs({"--listen", "[::1]:0", "--db", "g.db"}, error);
+    ASSERT_TRUE(v6);
+    EXPECT_EQ(v6->host, "::1");
+    EXPECT_EQ(v6->port, 0);
+}
+
+TEST(Cli, RefusesBadValues) {
+    std::vector<std::vector<std::string>> bad = {
+        {"--listen", ":80", "--db", "g"},
+        {"--listen", "h:-1", "--db", "g"},
+        {"--listen", "h:1", "--db", "g", "--token-ttl", "0"},
+        {"--listen", "h:1", "--db", "g", "--catch-max", "1x"},
+        {"--listen", "h:1", "--db", "g", "--random-count", "101"},
+        {"--listen", "h:1", "--db"},
+        {"--listen", "h:1"},
+    };
+    for (const auto& args : bad) {
+        std::string error;
+        EXPECT_FALSE(parseServerArgs(args, error)) << args[1];
+        EXPECT_FALSE(error.empty());
+    }
+}
