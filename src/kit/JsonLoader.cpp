@@ -4,13 +4,12 @@
 #include "kit/AESCrypto.h"
 #include "kit/FileKey.h"
 
-#include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include <rapidjson/memorystream.h>
-
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -99,7 +98,14 @@ JsonLoader::DocumentPtr JsonLoader::parseBytes(std::string_view bytes, std::stri
 
 JsonLoader::DocumentPtr JsonLoader::parse(const std::string& fileName)
 {
-    const std::vector<std::uint8_t> bytes = engine::Files::instance().readBytes(fileName);
+    auto& files = engine::Files::instance();
+    const std::string full = files.fullPath(fileName);
+    if (full.empty()) return nullptr;
+    // A file over the limit is refused before it is read into memory.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(full, ec);
+    if (ec || size == 0 || size > kMaxFileBytes) return nullptr;
+    const std::vector<std::uint8_t> bytes = files.readBytes(full);
     if (bytes.empty()) return nullptr;
     return parseBytes({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, builtInKey());
 }
