@@ -69,19 +69,17 @@ std::string Utils::timeSplit(long seconds) {
 }
 
 std::string Utils::currencySplit(long value) {
-    std::string digits = std::to_string(value);
-    std::string sign;
-    if (!digits.empty() && digits[0] == '-') {
-        sign = "-";
-        digits.erase(0, 1);
-    }
+    const std::string digits = std::to_string(value);
+    const std::size_t start = !digits.empty() && digits[0] == '-' ? 1 : 0;
+    const std::size_t n = digits.size() - start;
     std::string out;
-    const std::size_t n = digits.size();
+    out.reserve(digits.size() + n / 3);
+    if (start) out.push_back('-');
     for (std::size_t i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0) out += ',';
-        out += digits[i];
+        if (i > 0 && (n - i) % 3 == 0) out.push_back(',');
+        out.push_back(digits[start + i]);
     }
-    return sign + out;
+    return out;
 }
 
 std::string Utils::currencySplit(long value, const std::string& units) {
