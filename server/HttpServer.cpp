@@ -3,6 +3,8 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <chrono>
+
 #include "server/GameService.h"
 #include "server/ResultCodes.h"
 
@@ -71,7 +73,13 @@ int HttpServer::bind(const std::string& host, int port) {
 bool HttpServer::run() { return http_->listen_after_bind(); }
 
 void HttpServer::start() {
-    thread_ = std::thread([this] { run(); });
+    finished_ = false;
+    thread_ = std::thread([this] {
+        run();
+        finished_ = true;
+    });
+    // A stop() that came before the accept loop began would be lost, so wait for it.
+    while (!http_->is_running() && !finished_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void HttpServer::stop() {

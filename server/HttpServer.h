@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -37,6 +38,7 @@ private:
     std::thread thread_;
     int port_ = -1;
     int listenSocket_ = -1;
+    std::atomic<bool> finished_{false};
 };
 
 }  // namespace wareloft::server

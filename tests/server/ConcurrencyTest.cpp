@@ -51,3 +51,20 @@ TEST(Concurrency, ParallelClientsAllSucceed) {
     ASSERT_EQ(ServerHarness::state(reply), kOk);
     EXPECT_EQ(reply["snapshots"].Size(), static_cast<rapidjson::SizeType>(kClients));
 }
+
+// A stop right after the start must not be lost (the destructor would wait forever).
+TEST(Concurrency, StopRightAfterStartEnds) {
+    auto dir = freshDir("stop");
+    ServiceOptions options;
+    options.dbPath = (dir / "s.db").string();
+    {
+        GameService service(options);
+        for (int i = 0; i < 20; ++i) {
+            HttpServer http(service);
+            ASSERT_GT(http.bind("127.0.0.1", 0), 0);
+            http.start();
+            http.stop();
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
