@@ -37,12 +37,18 @@ std::pair<int, int> fillTimers(TimerManager* timers, int n) {
     return ids;
 }
 
+// The fastest of several batches: on a busy machine a single batch may be preempted.
 template <typename Fn>
 double nanosPerCall(Fn&& fn, int reps) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < reps; ++i) fn();
-    const auto end = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::nano>(end - start).count() / reps;
+    double best = 0;
+    for (int batch = 0; batch < 15; ++batch) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < reps; ++i) fn();
+        const auto end = std::chrono::steady_clock::now();
+        const double ns = std::chrono::duration<double, std::nano>(end - start).count() / reps;
+        if (batch == 0 || ns < best) best = ns;
+    }
+    return best;
 }
 
 // Cost per timer of one tick over n running one-second timers, beside a plain loop calling the
@@ -78,7 +84,7 @@ void BM_TimerTick(benchmark::State& state) {
     fired += timers->getLoopedCount(ids.first) + timers->getLoopedCount(ids.second);
 
     // The ratio from both loops timed back to back here, so machine noise hits both alike.
-    const int reps = n >= 10000 ? 50 : 500;
+    const int reps = n >= 10000 ? 10 : 100;
     fillTimers(timers, n);
     const double tickNs = nanosPerCall([&] { timers->onTimer(kTinyFrame); }, reps) / n;
     const double plainNs = nanosPerCall(plainLoop, reps) / n;
@@ -132,8 +138,8 @@ void BM_NotificationPost(benchmark::State& state) {
         allocs += allocationCount() - before;
     }
 
-    const double postNs = nanosPerCall([&] { channel->post(BenchStatus::Changed, nullptr, nullptr); }, 500) / n;
-    const double plainNs = nanosPerCall(plainLoop, 500) / n;
+    const double postNs = nanosPerCall([&] { channel->post(BenchStatus::Changed, nullptr, nullptr); }, 100) / n;
+    const double plainNs = nanosPerCall(plainLoop, 100) / n;
     state.counters["post_ns_per_observer"] = postNs;
     state.counters["plain_ns_per_call"] = plainNs;
     state.counters["ratio"] = postNs / plainNs;
