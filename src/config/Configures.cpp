@@ -52,6 +52,7 @@ namespace {
 DocumentSource gSource;
 std::string gChannel = "dev";
 std::string gLastFile;
+std::string gLastMember;
 
 struct WordsFilter {
     bool compiled = false;
@@ -65,6 +66,7 @@ struct Holder {
 
     const Value& load(const std::string& name) {
         gLastFile = name;
+        gLastMember.clear();
         doc.reset();
         doc = gSource ? gSource(name) : parseConfigure(name);
         if (!doc || !doc->IsObject()) {
@@ -74,6 +76,8 @@ struct Holder {
         return *doc;
     }
 };
+
+void noteMember(const Value& name) { gLastMember.assign(name.GetString(), name.GetStringLength()); }
 
 template <class Map>
 void deleteMap(Map*& map) {
@@ -95,6 +99,7 @@ std::map<Key, Cfg*>* loadKeyed(Holder& h, const std::string& file, std::vector<C
     const Value& root = h.load(file);
     auto* map = new std::map<Key, Cfg*>;
     for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
+        noteMember(it->name);
         auto* record = new Cfg;
         try {
             record->initWithJson(it->value);
@@ -117,6 +122,7 @@ std::map<Key, Cfg*>* loadByField(Holder& h, const std::string& file, Field field
     const Value& root = h.load(file);
     auto* map = new std::map<Key, Cfg*>;
     for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
+        noteMember(it->name);
         auto* record = new Cfg;
         try {
             record->initWithJson(it->value);
@@ -170,6 +176,7 @@ std::map<int, std::string>* loadTexts(Holder& h, const std::string& file) {
 void loadAchievementFile(Holder& h, const std::string& file, int group) {
     const Value& root = h.load(file);
     for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
+        noteMember(it->name);
         const int k = key(it->name);
         auto& list = (*achievements)[k];
         if (!it->value.IsArray()) continue;
@@ -251,6 +258,8 @@ void setDocumentSource(DocumentSource source) { gSource = std::move(source); }
 void setPurchaseChannel(const std::string& name) { gChannel = name; }
 const std::string& purchaseChannel() { return gChannel; }
 const std::string& lastLoadingFile() { return gLastFile; }
+const std::string& lastLoadingMember() { return gLastMember; }
+void noteLoadingMember(const char* name) { gLastMember = name ? name : ""; }
 
 void updateCacheData() {
     if (!fasciaFloors) fasciaFloors = new std::map<int, FasciaFloorCfg*>;
@@ -350,6 +359,7 @@ void init() {
     }
     dailyReward = loadByField<DailyRewardCfg, int>(h, "configures/config_daily_reward.json", &DailyRewardCfg::day);
     gLastFile.clear();
+    gLastMember.clear();
 }
 
 void initInfos() {

@@ -98,8 +98,11 @@ void setDocumentSource(DocumentSource source);
 // a name's length before asking.
 bool matchesSensitiveWords(const std::string& name);
 
-// The file and member of the last failed load step, for the start-up log.
+// Where the last failed load step was, for the start-up log: the file, and the top-level member
+// (or, in the one-record system table, the member) being read; both empty after a full load.
 const std::string& lastLoadingFile();
+const std::string& lastLoadingMember();
+void noteLoadingMember(const char* name);
 
 }  // namespace Configures
 

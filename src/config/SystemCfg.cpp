@@ -59,6 +59,7 @@ int SystemCfg::initWithJson(const Value& json) {
     for (auto it = json.MemberBegin(); it != json.MemberEnd(); ++it) {
         const Value& n = it->name;
         const Value& v = it->value;
+        if (n.IsString()) Configures::noteLoadingMember(n.GetString());
         if (isName(n, "roughCfgId")) roughCfgId = cfgAt(Configures::floors, toInt(v));
         else if (isName(n, "warehouseCfgId")) warehouseCfgId = cfgAt(Configures::floors, toInt(v));
         else if (isName(n, "decoratingFloorCfgId")) decoratingFloorCfgId = cfgAt(Configures::floors, toInt(v));

@@ -228,11 +228,14 @@ TEST_F(LoaderTest, DataErrorsEscapeForTheCaller) {
     } catch (const std::out_of_range& e) {
         EXPECT_STREQ(e.what(), "map::at:  key not found");
         EXPECT_EQ(Configures::lastLoadingFile(), "configures/config_system.json");
+        EXPECT_EQ(Configures::lastLoadingMember(), "roughCfgId");
     }
     Configures::clear();
     files["configures/config_system.json"] = R"({"roughCfgId": 40001})";
-    files["configures/config_cooperation.json"] = R"({"1": {"floor_coop": [10001]}})";
+    files["configures/config_cooperation.json"] = R"({"1": {"floor_coop": [40001]}, "2": {"floor_coop": [10001]}})";
     EXPECT_THROW(Configures::init(), std::out_of_range);
+    EXPECT_EQ(Configures::lastLoadingFile(), "configures/config_cooperation.json");
+    EXPECT_EQ(Configures::lastLoadingMember(), "2");
     Configures::clear();
     files.erase("configures/config_cooperation.json");
     try {
