@@ -1,0 +1,237 @@
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+#include "UiFixture.h"
+#include "engine/AsyncLoads.h"
+#include "engine/Label.h"
+#include "engine/RenderTexture.h"
+#include "engine/Shader.h"
+#include "engine/Sprite.h"
+#include "engine/SpriteFrames.h"
+#include "engine/Textures.h"
+
+using namespace engine;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+class DrawingStateTest : public UiTest {
+protected:
+    void putSheet() {
+        putPng("sheet/ui.png", 256, 128);
+        put("sheet/ui.plist", R"({"texture": "ui.png", "frames": {
+            "star.png": {"rect": [0, 0, 30, 28], "rotated": true, "offset": [1, -1], "sourceSize": [32, 32]},
+            "moon.png": {"rect": [40, 0, 20, 20]}}})");
+        ASSERT_TRUE(SpriteFrames::instance().addSheet("sheet/ui.plist"));
+    }
+};
+
+TEST_F(DrawingStateTest, TextureSizesComeFromThePngHeaderOrAJsonSizeElseZero) {
+    putPng("a.png", 300, 200);
+    put("b.pvr.ccz", R"({"size": [512, 256]})");
+    put("c.png", "not a picture");
+    EXPECT_EQ(Textures::instance().load("a.png")->size(), (Size{300, 200}));
+    EXPECT_EQ(Textures::instance().load("b.pvr.ccz")->size(), (Size{512, 256}));
+    EXPECT_EQ(Textures::instance().load("c.png")->size(), (Size{0, 0}));
+    EXPECT_EQ(Textures::instance().load("missing.png"), nullptr);
+    EXPECT_EQ(Textures::instance().load("a.png"), Textures::instance().load(root + "a.png"));  // keyed by full path
+    EXPECT_EQ(Textures::instance().fileLoads(), 3);
+}
+
+TEST_F(DrawingStateTest, AnAsyncLoadCompletesOnALaterFrameCachedOrNot) {
+    putPng("a.png", 4, 4);
+    std::vector<std::string> seen;
+    auto note = [&](Texture* t) { seen.push_back(t ? std::to_string(int(t->size().width)) : "null"); };
+    Textures::instance().loadAsync("a.png", note);
+    Textures::instance().loadAsync("missing.png", note);
+    EXPECT_THAT(seen, IsEmpty());
+    test::runFrames(1);
+    EXPECT_THAT(seen, ElementsAre("4", "null"));
+    Textures::instance().loadAsync("a.png", note);  // cached now, still later
+    EXPECT_EQ(seen.size(), 2u);
+    test::runFrames(1);
+    EXPECT_EQ(seen.size(), 3u);
+}
+
+TEST_F(DrawingStateTest, HeldTextureLoadsCompleteOrFailOnTheTestsWordAndCanBeCancelled) {
+    putPng("a.png", 4, 4);
+    putPng("b.png", 4, 4);
+    test::holdAsyncLoads(true);
+    std::vector<std::string> seen;
+    Textures::instance().loadAsync("a.png", [&](Texture* t) { seen.push_back(t ? "a ok" : "a failed"); });
+    Textures::instance().loadAsync("b.png", [&](Texture* t) { seen.push_back(t ? "b ok" : "b failed"); });
+    Textures::instance().loadAsync("b.png", [&](Texture*) { seen.push_back("b cancelled yet called"); });
+    test::runFrames(3);
+    EXPECT_THAT(test::pendingLoads(), ElementsAre("a.png", "b.png", "b.png"));
+    test::completeLoad("a.png", false);
+    Textures::instance().cancelAsync("b.png");
+    test::completeLoad("b.png", true);
+    test::runFrames(1);
+    EXPECT_THAT(seen, ElementsAre("a failed"));
+    EXPECT_EQ(Textures::instance().find("a.png"), nullptr);
+}
+
+TEST_F(DrawingStateTest, RemoveUnusedDropsOnlyWhatTheCacheAloneHolds) {
+    putPng("held.png", 2, 2);
+    putPng("retained.png", 2, 2);
+    putPng("loose.png", 2, 2);
+    Sprite* s = Sprite::create("held.png");
+    scene->addChild(s);
+    Texture* extra = Textures::instance().load("retained.png");
+    extra->retain();
+    Textures::instance().load("loose.png");
+    Textures::instance().removeUnused();
+    EXPECT_EQ(Textures::instance().count(), 2u);
+    EXPECT_THAT(Textures::instance().unusedDrops(), ElementsAre(root + "loose.png"));
+    EXPECT_EQ(Textures::instance().removeUnusedCalls(), 1);
+    Textures::instance().remove("held.png");
+    EXPECT_EQ(s->texture()->size(), (Size{2, 2}));  // the sprite keeps its own
+    EXPECT_EQ(Textures::instance().find("held.png"), nullptr);
+    extra->release();
+}
+
+TEST_F(DrawingStateTest, SheetFramesGiveSpritesTheirRectAndUntrimmedSize) {
+    putSheet();
+    Sprite* s = Sprite::fromFrame("star.png");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->contentSize(), (Size{32, 32}));
+    EXPECT_EQ(s->rect(), (Rect{{0, 0}, {30, 28}}));
+    EXPECT_TRUE(s->isRectRotated());
+    EXPECT_EQ(s->texture()->size(), (Size{256, 128}));
+    EXPECT_EQ(s->frameName(), "star.png");
+    EXPECT_TRUE(s->setFrame("moon.png"));
+    EXPECT_EQ(s->contentSize(), (Size{20, 20}));
+    EXPECT_FALSE(s->setFrame("sun.png"));
+    EXPECT_EQ(s->frameName(), "moon.png");
+    EXPECT_EQ(Sprite::fromFrame("sun.png"), nullptr);
+    EXPECT_EQ(SpriteFrames::instance().find("sun.png"), nullptr);
+    expectedErrors = 2;
+}
+
+TEST_F(DrawingStateTest, AFrameReloadsItsDroppedTextureAndKeepsItsFirstRegistration) {
+    putSheet();
+    put("sheet/other.plist", R"({"texture": "ui.png", "frames": {"star.png": {"rect": [9, 9, 9, 9]}}})");
+    ASSERT_TRUE(SpriteFrames::instance().addSheet("sheet/other.plist"));
+    EXPECT_EQ(SpriteFrames::instance().find("star.png")->rect.size.width, 30.0f);
+    Textures::instance().removeUnused();
+    EXPECT_EQ(Textures::instance().count(), 0u);
+    Sprite* s = Sprite::fromFrame("star.png");
+    ASSERT_NE(s->texture(), nullptr);
+    EXPECT_EQ(Textures::instance().count(), 1u);
+}
+
+TEST_F(DrawingStateTest, BrokenSheetsRegisterNothing) {
+    putPng("x.png", 1, 1);
+    put("bad1.plist", R"({"frames": {}})");
+    put("bad2.plist", R"({"texture": "x.png", "frames": {"a": {"rect": [0, 0, 1]}}})");
+    put("bad3.plist", "<plist/>");
+    for (const char* f : {"bad1.plist", "bad2.plist", "bad3.plist", "missing.plist"})
+        EXPECT_FALSE(SpriteFrames::instance().addSheet(f)) << f;
+    EXPECT_EQ(SpriteFrames::instance().count(), 0u);
+}
+
+TEST_F(DrawingStateTest, SpritesSetRectsFlipAndHoldNothingWhenEmpty) {
+    Sprite* empty = Sprite::create();
+    EXPECT_EQ(empty->contentSize(), (Size{0, 0}));
+    EXPECT_EQ(empty->texture(), nullptr);
+    EXPECT_EQ(Sprite::create("missing.png"), nullptr);
+    putPng("bar.png", 200, 20);
+    Sprite* bar = Sprite::create("bar.png");
+    bar->setRect({{0, 0}, {100, 20}}, false, {100, 20});
+    EXPECT_EQ(bar->contentSize(), (Size{100, 20}));
+    EXPECT_EQ(bar->untrimmedSize(), (Size{100, 20}));
+    bar->setFlipX(true);
+    EXPECT_TRUE(bar->flipX());
+}
+
+TEST_F(DrawingStateTest, ABatchTakesOnlySpritesOfItsTexture) {
+    putPng("floor.png", 10, 10);
+    putPng("other.png", 10, 10);
+    SpriteBatch* batch = SpriteBatch::create("floor.png", 2);
+    scene->addChild(batch);
+    batch->addChild(Sprite::create("floor.png"), 3);
+    batch->addChild(Sprite::create("floor.png"));
+    batch->addChild(Sprite::create("floor.png"));
+    batch->addChild(Sprite::create("other.png"));
+    batch->addChild(Node::create());
+    EXPECT_EQ(batch->childCount(), 3u);
+    EXPECT_EQ(batch->children().back()->z(), 3);
+    EXPECT_GE(batch->capacity(), 3);
+    expectedErrors = 2;
+}
+
+TEST_F(DrawingStateTest, LabelSizesFollowTheTextWithoutShaping) {
+    put("font/W9.TTF", "");
+    put("font/num.fnt", R"({"lineHeight": 30, "advance": 20, "glyphs": {"0": 26, "/": 18}})");
+    struct Case {
+        const char* text;
+        Size size;
+    } cases[] = {{"abc", {30, 20}}, {"\xe4\xb8\xad" "a", {30, 20}}, {"ab\nabcd", {40, 40}}, {"", {0, 20}}};
+    for (auto& c : cases) {
+        Label* l = Label::ttf(c.text, "font/W9.TTF", 20);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->contentSize(), c.size) << c.text;
+        l->setScale(3);
+        EXPECT_EQ(l->contentSize(), c.size);
+    }
+    Label* b = Label::bitmap("font/num.fnt", "10/0");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->contentSize(), (Size{20 + 26 + 18 + 26, 30}));
+    EXPECT_EQ(Label::ttf("x", "font/none.TTF", 20), nullptr);
+    EXPECT_EQ(Label::bitmap("font/none.fnt", "x"), nullptr);
+}
+
+TEST_F(DrawingStateTest, RenderTexturesRecordTheirPassesAndRefuseVisitsOutsideThem) {
+    RenderTexture* rt = RenderTexture::create(64, 32);
+    Node* n = Node::create();
+    n->setName("shot");
+    n->setTag(4);
+    n->setVisible(false);
+    rt->visit(n);
+    rt->begin({1, 2, 3, 4});
+    rt->visit(n);
+    rt->end();
+    ASSERT_EQ(rt->records().size(), 3u);
+    EXPECT_EQ(rt->records()[0].kind, RenderTexture::Record::Kind::Begin);
+    EXPECT_EQ(rt->records()[0].clear, (Colour{1, 2, 3, 4}));
+    EXPECT_EQ(rt->records()[1].name, "shot");
+    EXPECT_EQ(rt->records()[1].tag, 4);
+    EXPECT_FALSE(rt->records()[1].visible);
+    EXPECT_EQ(rt->sprite()->contentSize(), (Size{64, 32}));
+    EXPECT_TRUE(rt->sprite()->flipY());
+    expectedErrors = 1;
+}
+
+TEST_F(DrawingStateTest, ShadersAreRecordedNeverCompiled) {
+    EXPECT_EQ(ShaderProgram::create("", "x"), nullptr);
+    ShaderProgram* p = ShaderProgram::create(shaders::kTexturedColouredNoMvpVertex, "void main() {}");
+    ASSERT_NE(p, nullptr);
+    ProgramCache::instance().add(p, "blur");
+    EXPECT_EQ(ProgramCache::instance().get("blur"), p);
+    ProgramState* s = ProgramState::getOrCreate(p);
+    EXPECT_EQ(ProgramState::getOrCreate(p), s);
+    s->setUniform("u_radius", 2.5f);
+    s->setUniform("u_size", Vec2{3, 4});
+    Node* n = Node::create();
+    scene->addChild(n);
+    setProgramState(n, s);
+    EXPECT_EQ(programStateOf(n), s);
+    EXPECT_EQ(s->floats().at("u_radius"), 2.5f);
+    EXPECT_EQ(s->vec2s().at("u_size"), (Vec2{3, 4}));
+}
+
+TEST_F(DrawingStateTest, AClippingNodeHoldsItsStencilWithoutMakingItAChild) {
+    Node* stencil = Node::create();
+    ClippingNode* clip = ClippingNode::create(stencil);
+    clip->setInverted(true);
+    clip->setAlphaThreshold(0.5f);
+    EXPECT_EQ(clip->stencil(), stencil);
+    EXPECT_EQ(stencil->parent(), nullptr);
+    EXPECT_EQ(stencil->referenceCount(), 2);
+    EXPECT_TRUE(clip->isInverted());
+}
+
+}  // namespace
