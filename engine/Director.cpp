@@ -107,6 +107,7 @@ void Director::mainLoop(float dt) {
     ++frames_;
     gameTime_ += dt;
     Clock::instance().onFrame(dt);
+    Scheduler::instance().beginFrame();
     MainThread::runPending();
     Scheduler::instance().update(dt);
     detail::runFramePhase(FramePhase::Actions, dt);

@@ -15,6 +15,7 @@ struct Scheduler::Entry {
     double interval;
     double delay;
     unsigned repeat;
+    std::uint64_t seq = 0;
     unsigned callsAfterFirst = 0;
     double elapsed = 0;
     bool called = false;
@@ -54,6 +55,7 @@ void Scheduler::add(Fn fn, const void* target, Object* holder, float interval, u
     e->delay = std::max(0.0f, delay);
     e->repeat = repeat;
     e->paused = paused;
+    e->seq = nextSeq_++;
     index_.emplace(std::move(id), e.get());
     entries_.push_back(std::move(e));
 }
@@ -112,6 +114,11 @@ std::vector<std::string> Scheduler::keysOf(const void* target) const {
 
 std::size_t Scheduler::entryCount() const { return index_.size(); }
 
+void Scheduler::beginFrame() {
+    frameSeq_ = nextSeq_;
+    marked_ = true;
+}
+
 void Scheduler::update(float frameDt) {
     if (running_) {
         engineError("nested scheduler update");
@@ -119,10 +126,12 @@ void Scheduler::update(float frameDt) {
     }
     ++running_;
     const double dt = std::max(0.0f, frameDt);
-    // Entries made during this walk are appended past n and wait for the next frame.
-    const std::size_t n = entries_.size();
-    for (std::size_t i = 0; i < n; ++i) {
+    // Only entries that existed when the frame began; later ones sit at the end in creation order.
+    const std::uint64_t limit = marked_ ? frameSeq_ : nextSeq_;
+    marked_ = false;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
         Entry* e = entries_[i].get();
+        if (e->seq >= limit) break;
         if (e->dead || e->paused) continue;
         e->elapsed += dt;
         if (e->elapsed < (e->called ? e->interval : e->delay)) continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -51,6 +52,8 @@ public:
     std::vector<std::string> keysOf(const void* target) const;
     std::size_t entryCount() const;
 
+    // The Director marks the frame's start, so entries made in step 1 wait for the next frame.
+    void beginFrame();
     // Step 2 of the frame; the Director calls it.
     void update(float dt);
     // Drops every entry (test reset).
@@ -69,6 +72,9 @@ private:
     std::map<Id, Entry*> index_;
     int running_ = 0;
     bool dirty_ = false;
+    bool marked_ = false;
+    std::uint64_t nextSeq_ = 0;
+    std::uint64_t frameSeq_ = 0;
 };
 
 }  // namespace engine

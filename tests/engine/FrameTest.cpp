@@ -65,6 +65,16 @@ TEST_F(FrameTest, WorkHandedOverDuringAFrameRunsInTheNextOne) {
     EXPECT_THAT(log, ElementsAre("first", "posted", "scheduled"));
 }
 
+TEST_F(FrameTest, AnEntryScheduledFromAPostedFunctionFirstRunsNextFrame) {
+    MainThread::post([&] {
+        Scheduler::instance().schedule([&](float) { log.push_back("entry"); }, &a, 0, false, "k");
+    });
+    test::runFrames(1);
+    EXPECT_TRUE(log.empty()) << "the entry did not exist when the frame began";
+    test::runFrames(1);
+    EXPECT_THAT(log, ElementsAre("entry"));
+}
+
 TEST_F(FrameTest, APostFromInsideAPostedFunctionWaitsAFrame) {
     MainThread::post([&] {
         log.push_back("outer");
