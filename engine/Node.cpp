@@ -108,7 +108,7 @@ void Node::removeChildByName(std::string_view name, bool cleanup) {
 
 void Node::removeAllChildren(bool cleanup) {
     Node* host = childHost();
-    while (!host->children_.empty()) host->detach(host->children_.back(), cleanup);
+    while (!host->children_.empty()) host->detach(host->children_.front(), cleanup);
 }
 
 void Node::removeFromParent(bool cleanup) {

@@ -184,6 +184,23 @@ TEST_F(NodeTest, RemovalReleasesTheChild) {
     EXPECT_EQ(Object::liveCount("Node"), 1u);
 }
 
+TEST_F(NodeTest, RemoveAllChildrenWithoutCleanupKeepsTheirEntriesAndFreesTheParentLink) {
+    std::vector<std::string> ticks;
+    std::vector<Retained<Node>> kept;
+    for (const char* n : {"a", "b"}) {
+        Node* c = named(n);
+        root->addChild(c);
+        kept.emplace_back(c);
+        c->schedule([&ticks, n](float) { ticks.push_back(n); }, 0, "k");
+    }
+    root->removeAllChildren(false);
+    EXPECT_TRUE(root->children().empty());
+    for (auto& c : kept) EXPECT_EQ(c->parent(), nullptr);
+    test::runFrames(1);
+    EXPECT_THAT(ticks, ElementsAre("a", "b"));
+    for (auto& c : kept) c->unscheduleAll();
+}
+
 TEST_F(NodeTest, DestructionReleasesChildrenAndUserObject) {
     Retained<Node> survivor(named("survivor"));
     Retained<Object> user(new Object);
