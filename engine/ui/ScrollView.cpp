@@ -48,7 +48,10 @@ void ScrollView::setInnerSize(Size size) {
 void ScrollView::setContentSize(Size s) {
     Widget::setContentSize(s);
     if (!inner_) return;
-    setInnerSize(inner_->contentSize());
+    Size in = inner_->contentSize();
+    inner_->setContentSize({std::max(in.width, s.width), std::max(in.height, s.height)});
+    // A resized view shows the container's top.
+    inner_->setPosition(inner_->position().x, s.height - inner_->contentSize().height);
     top_ = s.height;
     bottom_ = 0;
     left_ = 0;
