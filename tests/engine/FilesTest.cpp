@@ -131,6 +131,11 @@ TEST_F(FilesTest, FoldersAreCreatedRenamedAndRemovedWithoutFollowingLinks) {
     EXPECT_FALSE(fs::exists(writable + "pkg2"));
     EXPECT_EQ(slurp(dir + "/outside/precious.txt"), "precious");
     EXPECT_FALSE(f.removeDirectory("pkg2")) << "a missing folder";
+    ASSERT_TRUE(f.writeText("one.txt", "1"));
+    ASSERT_TRUE(f.rename(writable + "one.txt", "two.txt"));
+    EXPECT_EQ(slurp(writable + "two.txt"), "1");
+    EXPECT_FALSE(f.exists(writable + "one.txt"));
+    EXPECT_FALSE(f.rename("one.txt", "three.txt")) << "a missing source";
 }
 
 }  // namespace

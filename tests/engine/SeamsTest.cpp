@@ -88,6 +88,16 @@ TEST_F(SeamsTest, LogCaptureCollectsLevelsTagsAndTextsFromAnyThread) {
     EXPECT_EQ(test::engineErrors(), 0u) << "only engine errors are counted";
 }
 
+TEST_F(SeamsTest, TheDefaultSinkWritesLevelTagAndTextToStderr) {
+    ::testing::internal::CaptureStderr();
+    logTag(LogLevel::Warn, "files", "%s missing", "a.json");
+    engineError("refused %d", 3);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "WARN files: a.json missing\nERROR engine: refused 3\n");
+    EXPECT_EQ(test::engineErrors(), 1u);
+    expectedErrors = 1;
+}
+
 TEST_F(SeamsTest, LongLinesAreNotCut) {
     test::LogCapture capture;
     const std::string big(5000, 'x');
