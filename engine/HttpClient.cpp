@@ -87,22 +87,27 @@ void HttpClient::workerLoop() {
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (stopping_) return;
+            if (stopping_) break;
             job = std::move(queue_.front());
             queue_.pop_front();
         }
-        Result result = perform(job, connectTimeout_.load(), readTimeout_.load());
+        // A fresh handle per transfer: no connection outlives its request, so a server can stop at
+        // once and nothing of one transfer leaks into the next.
+        Result result;
+        CURL* curl = curl_easy_init();
+        if (curl) {
+            result = perform(curl, job, connectTimeout_.load(), readTimeout_.load());
+            curl_easy_cleanup(curl);
+        } else {
+            result.error = "curl_easy_init failed";
+        }
         complete(job.request, job.epoch, std::move(result));
     }
 }
 
-HttpClient::Result HttpClient::perform(const Job& job, int connectSeconds, int readSeconds) {
+HttpClient::Result HttpClient::perform(void* handle, const Job& job, int connectSeconds, int readSeconds) {
     Result result;
-    CURL* curl = curl_easy_init();
-    if (!curl) {
-        result.error = "curl_easy_init failed";
-        return result;
-    }
+    CURL* curl = static_cast<CURL*>(handle);
     char errorBuffer[CURL_ERROR_SIZE] = {0};
     std::string body;
     Sink sink{&body};
@@ -149,7 +154,6 @@ HttpClient::Result HttpClient::perform(const Job& job, int connectSeconds, int r
         }
     }
     curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
     return result;
 }
 

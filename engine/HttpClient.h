@@ -124,7 +124,7 @@ private:
     HttpClient();
     ~HttpClient() = delete;  // lives until the process ends: completions may still sit in the queue
     void workerLoop();
-    Result perform(const Job& job, int connectSeconds, int readSeconds);
+    Result perform(void* curl, const Job& job, int connectSeconds, int readSeconds);
     void complete(HttpRequest* request, std::uint64_t epoch, Result result);
     void dropQueued();
 
