@@ -113,6 +113,14 @@ TEST_F(FrameTest, PostsFromSeveralThreadsKeepEachThreadsOrderAndAllArrive) {
     for (auto& v : seen) EXPECT_EQ(v, expected);
 }
 
+TEST_F(FrameTest, PumpUntilGivesUpAfterTheRealTimeout) {
+    EXPECT_FALSE(test::pumpUntil([] { return false; }, 0.02));
+    EXPECT_GT(test::frameCount(), 0u);
+    const auto frames = test::frameCount();
+    EXPECT_TRUE(test::pumpUntil([] { return true; }, 0.0));
+    EXPECT_EQ(test::frameCount(), frames) << "a predicate already true runs no frame";
+}
+
 TEST_F(FrameTest, PostsRunInHandOverOrder) {
     std::vector<int> order;
     for (int i = 0; i < 5; ++i) MainThread::post([&order, i] { order.push_back(i); });
