@@ -92,11 +92,9 @@ JniJavaPeer::JniJavaPeer(JavaVM* vm) : vm_(vm)
     e->DeleteLocalRef(cls);
 }
 
-JniJavaPeer::~JniJavaPeer()
-{
-    if (!bridgeClass_) return;
-    if (JNIEnv* e = env()) e->DeleteGlobalRef(bridgeClass_);
-}
+// The class reference is left to the VM: a peer lives as long as the process, and at exit the VM
+// may already be gone, when touching it would crash.
+JniJavaPeer::~JniJavaPeer() = default;
 
 JNIEnv* JniJavaPeer::env()
 {
