@@ -119,7 +119,7 @@ std::string Files::writablePath() const {
 bool Files::resolveForRead(const std::string& name, std::string& out) const {
     out.clear();
     if (name.empty()) return false;
-    if (!safeName(name, false)) {
+    if (!safeName(name, true)) {
         logTag(LogLevel::Warn, "files", "name \"%s\" refused", name.c_str());
         return false;
     }

@@ -59,12 +59,15 @@ TEST_F(FilesTest, NamesThatClimbOrHoldEmptySegmentsAreRefused) {
     const Case cases[] = {
         {"a/b.txt", true},        {"./a/b.txt", true},       {"../secret.txt", false},
         {"a/../../secret.txt", false}, {"a//b.txt", false},  {"a/b.txt/..", false},
-        {"", false},
+        {"", false},              {"a/", true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(!f.readText(c.name).empty(), c.ok) << c.name;
         EXPECT_EQ(f.exists(c.name), c.ok) << c.name;
+        if (!std::string_view(c.name).ends_with('/')) {
+            EXPECT_EQ(!f.readText(c.name).empty(), c.ok) << c.name;
+        }
     }
+    EXPECT_TRUE(f.isDirectory("a/"));
     EXPECT_FALSE(f.writeText("../escape.txt", "x"));
     EXPECT_FALSE(fs::exists(dir + "/escape.txt"));
     EXPECT_FALSE(f.writeText(writable + "../escape.txt", "x"));
