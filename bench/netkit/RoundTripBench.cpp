@@ -1,0 +1,162 @@
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <rapidjson/document.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "engine/Director.h"
+#include "engine/HttpClient.h"
+#include "engine/Log.h"
+#include "engine/TestHooks.h"
+#include "kit/JsonLoader.h"
+#include "netkit/WeakClient.h"
+#include "server/GameService.h"
+#include "server/HttpServer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Server {
+    explicit Server(const std::string& db) : service(options(db)), http(service) {
+        port = http.bind("127.0.0.1", 0);
+        http.start();
+    }
+    ~Server() { http.stop(); }
+    static wareloft::server::ServiceOptions options(const std::string& db) {
+        wareloft::server::ServiceOptions o;
+        o.dbPath = db;
+        return o;
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
+
+    wareloft::server::GameService service;
+    wareloft::server::HttpServer http;
+    int port = -1;
+};
+
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+// One request the way an app without the client would send it: a fresh handle, the same header
+// and the same encoded body, the reply read but not parsed.
+double plainRoundTrip(const std::string& url, const std::string& body, curl_slist* headers) {
+    auto start = Clock::now();
+    CURL* curl = curl_easy_init();
+    std::string reply;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+    curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+// The engine's HTTP client alone, with the same body.
+double engineRoundTrip(const std::string& url, const std::string& body) {
+    auto start = Clock::now();
+    bool done = false;
+    auto* req = engine::HttpRequest::make();
+    req->setType(engine::HttpRequest::Type::Post);
+    req->setUrl(url);
+    req->setHeaders({"Content-Type: application/json; charset=utf-8"});
+    req->setBody(body);
+    req->setCompletion([&done](engine::HttpClient*, engine::HttpResponse*) { done = true; });
+    engine::HttpClient::instance().send(req);
+    req->release();
+    while (!done) engine::Director::instance().mainLoop(1.0f / 60.0f);
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+// One action through the whole client: envelope, HTTP worker, main-thread delivery in a frame.
+double clientRoundTrip(const rapidjson::Document& members) {
+    auto start = Clock::now();
+    bool done = false;
+    WeakClient::getInstance()->send("friends.getFriendsSnapshot", members,
+                                    [&done](int code, rapidjson::Document*) { done = code == 200; });
+    // The host's frame loop, without the wait for the next vsync.
+    while (!done) engine::Director::instance().mainLoop(1.0f / 60.0f);
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+// 1,000 sequential requests of one small action each way, interleaved in blocks so that drift in
+// the machine's load hits both alike.
+void BM_RoundTrip(benchmark::State& state) {
+    engine::Log::setSink([](engine::LogLevel, std::string_view, std::string_view) {});
+    auto dir = std::filesystem::temp_directory_path() / ("wareloft-netkit-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    {
+        Server server((dir / "game.db").string());
+        rapidjson::Document table;
+        table.Parse(("{\"release\":{\"" + server.url() + "\":[\"auth\",\"friends\"]}}").c_str());
+        std::string tablePath = (dir / "config_service.json").string();
+        JsonLoader::store(table, tablePath);
+        auto* client = WeakClient::getInstance();
+        client->init(tablePath);
+
+        rapidjson::Document members(rapidjson::kObjectType);
+        clientRoundTrip(members);  // signs in
+        rapidjson::Document envelope(rapidjson::kObjectType);
+        envelope.Parse(("{\"__action\":\"friends.getFriendsSnapshot\",\"__token\":\"" + client->getToken() +
+                        "\",\"__clientVersion\":0}").c_str());
+        WeakClient::RequestData plain;
+        plain.document = std::make_unique<rapidjson::Document>();
+        plain.document->CopyFrom(envelope, plain.document->GetAllocator());
+        std::string body = WeakClient::UrlEncode(WeakClient::stringifyBodyData(plain));
+        curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json; charset=utf-8");
+        headers = curl_slist_append(headers, "Expect:");
+
+        constexpr int kRequests = 1000;
+        constexpr int kBlock = 50;
+        double clientTotal = 0, plainTotal = 0, engineTotal = 0;
+        for (auto _ : state) {
+            clientTotal = plainTotal = engineTotal = 0;
+            for (int done = 0; done < kRequests; done += kBlock) {
+                for (int i = 0; i < kBlock; ++i) clientTotal += clientRoundTrip(members);
+                for (int i = 0; i < kBlock; ++i) plainTotal += plainRoundTrip(server.url(), body, headers);
+                for (int i = 0; i < kBlock; ++i) engineTotal += engineRoundTrip(server.url(), body);
+            }
+        }
+        curl_slist_free_all(headers);
+        client->reset();
+        double clientMean = clientTotal / kRequests, plainMean = plainTotal / kRequests;
+        state.counters["client_us"] = clientMean;
+        state.counters["plain_curl_us"] = plainMean;
+        state.counters["engine_http_us"] = engineTotal / kRequests;
+        state.counters["added_pct"] = 100.0 * (clientMean - plainMean) / plainMean;
+    }
+    std::filesystem::remove_all(dir);
+    engine::Log::setSink(nullptr);
+}
+BENCHMARK(BM_RoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The envelope alone: members copied, the three added, compact JSON and URL encoding.
+void BM_EnvelopeEncode(benchmark::State& state) {
+    WeakClient::RequestData request;
+    request.document = std::make_unique<rapidjson::Document>();
+    request.document->Parse(R"({"friendId":100042,"snapshot":{"profile":{"name":"Ana Lee","level":12}},)"
+                            R"("__action":"user.uploadSave","__token":"0123456789abcdef0123456789abcdef",)"
+                            R"("__clientVersion":3})");
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::string body = WeakClient::UrlEncode(WeakClient::stringifyBodyData(request));
+        bytes += body.size();
+        benchmark::DoNotOptimize(body);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_EnvelopeEncode);
+
+}  // namespace
+
+BENCHMARK_MAIN();
