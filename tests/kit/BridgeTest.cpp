@@ -128,6 +128,24 @@ TEST_F(BridgeTest, ListenersAnswerThroughTheReplyAsOftenAsTheyLike)
                             R"({"eventName":"login","state":0, "data":{}, "invokeId":7})"));
 }
 
+TEST_F(BridgeTest, AnEmptyListenerIsNeverStoredNorCalled)
+{
+    bridge->addAsyncListener("exit", NativeInvoker::Listener());
+    int calls = 0;
+    bridge->addAsyncListener("exit", [&](const rapidjson::Value*, const NativeInvoker::Reply&) { ++calls; });
+    kit::java::javaInvokeCppAsync(R"({"eventName":"exit","state":0,"data":{},"invokeId":1})");
+    engine::test::runFrames(1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(java->texts(Kind::Answer).empty()) << "a listener that never replies sends nothing";
+
+    bridge->removeAsyncListener("exit");
+    bridge->removeAsyncListener("never-added");
+    kit::java::javaInvokeCppAsync(R"({"eventName":"exit","state":0,"data":{},"invokeId":2})");
+    engine::test::runFrames(1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_THAT(java->texts(Kind::Answer), ElementsAre(R"({"eventName":"exit","state":0, "data":{}, "invokeId":2})"));
+}
+
 TEST_F(BridgeTest, UnhandledAndUnreadableMessagesAreAnswered)
 {
     kit::java::javaInvokeCppAsync(R"({"eventName":"nobody","state":0,"data":{"x":1},"invokeId":12})");
