@@ -1,7 +1,5 @@
 #include "config/Configures.h"
 
-#include <regex>
-
 #include "config/CfgJson.h"
 #include "config/ConfigLog.h"
 
@@ -54,11 +52,6 @@ std::string gChannel = "dev";
 std::string gLastFile;
 std::string gLastMember;
 
-struct WordsFilter {
-    bool compiled = false;
-    std::unique_ptr<std::regex> pattern;
-};
-WordsFilter gWords;
 
 // Holds the document of the file being read; each load replaces the last.
 struct Holder {
@@ -105,6 +98,7 @@ std::map<Key, Cfg*>* loadKeyed(Holder& h, const std::string& file, std::vector<C
             record->initWithJson(it->value);
         } catch (...) {
             delete record;
+            deleteMap(map);  // a half-read table is never stored
             throw;
         }
         if (map->emplace(static_cast<Key>(key(it->name)), record).second) {
@@ -128,6 +122,7 @@ std::map<Key, Cfg*>* loadByField(Holder& h, const std::string& file, Field field
             record->initWithJson(it->value);
         } catch (...) {
             delete record;
+            deleteMap(map);
             throw;
         }
         if (!map->emplace(static_cast<Key>(record->*field), record).second) delete record;
@@ -342,7 +337,7 @@ void init() {
         const Value& root = h.load("configures/config_words.json");
         const Value* words = find(root, "words");
         sensitiveWords = new std::string(words ? toText(*words) : std::string());
-        gWords = WordsFilter{};
+        resetSensitiveWords();
     }
     loadMinerals(h, "configures/config_stone.json");
     mining = loadOne<MiningCfg>(h, "configures/config_mining.json");
@@ -371,27 +366,6 @@ void initInfos() {
         texts->emplace(static_cast<InfoKey>(key(it->name)), toText(it->value));
     infos = texts;
     gLastFile.clear();
-}
-
-bool matchesSensitiveWords(const std::string& name) {
-    if (!sensitiveWords || sensitiveWords->empty()) return false;
-    if (!gWords.compiled) {
-        gWords.compiled = true;
-        try {
-            gWords.pattern = std::make_unique<std::regex>(*sensitiveWords, std::regex::ECMAScript);
-        } catch (const std::regex_error& e) {
-            configLogDataError("configures/config_words.json", "words", e.what());
-            gWords.pattern.reset();
-        }
-    }
-    if (!gWords.pattern) return false;
-    try {
-        return std::regex_match(name, *gWords.pattern);
-    } catch (const std::regex_error& e) {
-        // Matching can exhaust the library's limits on a hostile pattern.
-        configLogDataError("configures/config_words.json", "words", e.what());
-        return false;
-    }
 }
 
 void clear() {
@@ -452,7 +426,7 @@ void clear() {
     deleteOne(serverCodes);
     deleteOne(userNames);
     deleteOne(sensitiveWords);
-    gWords = WordsFilter{};
+    resetSensitiveWords();
     deleteMap(mineralCfgs[0]);
     deleteMap(mineralCfgs[1]);
     mineralTotalWeight[0] = mineralTotalWeight[1] = 0;

@@ -97,6 +97,8 @@ void setDocumentSource(DocumentSource source);
 // does not compile is logged as a data error and filters nothing. Callers cap
 // a name's length before asking.
 bool matchesSensitiveWords(const std::string& name);
+// Forgets the compiled expression (a new words text was loaded).
+void resetSensitiveWords();
 
 // Where the last failed load step was, for the start-up log: the file, and the top-level member
 // (or, in the one-record system table, the member) being read; both empty after a full load.

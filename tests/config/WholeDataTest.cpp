@@ -1,3 +1,8 @@
+// GCC 12 reports std::function members inside <regex> as maybe-uninitialized under sanitizers.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
