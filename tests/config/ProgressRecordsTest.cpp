@@ -87,7 +87,8 @@ TEST(AchievementCfg, DeepCopyOwnsEverythingAndRoundTrips) {
 
     AchievementCfg assigned;
     assigned = copy;
-    assigned = assigned;
+    AchievementCfg& same = assigned;
+    assigned = same;  // assigning a level to itself keeps its lists
     EXPECT_EQ(assigned.reward.size(), 2u);
 }
 
