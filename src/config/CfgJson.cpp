@@ -4,7 +4,7 @@
 
 namespace cfgjson {
 
-// What `in >> n` gives for a C-locale text stream, without building one per key: the tables
+// What `in >> n` gives for a C-locale text stream (so what Utils::translate<int> gives), without building one per key: the tables
 // convert thousands of member names while loading.
 int key(const char* text) {
     if (!text) return 0;
@@ -16,10 +16,12 @@ int key(const char* text) {
     long long n = 0;
     for (; *p >= '0' && *p <= '9'; ++p) {
         n = n * 10 + (*p - '0');
-        if (n > static_cast<long long>(INT_MAX) + 1) return 0;  // out of range fails the read
+        if (n > static_cast<long long>(INT_MAX) + 1) n = static_cast<long long>(INT_MAX) + 2;  // stays out of range
     }
     if (negative) n = -n;
-    if (n > INT_MAX || n < INT_MIN) return 0;
+    // Out of range saturates, as the stream stores the limit with its failure.
+    if (n > INT_MAX) return INT_MAX;
+    if (n < INT_MIN) return INT_MIN;
     return static_cast<int>(n);
 }
 

@@ -16,7 +16,7 @@ namespace cfgjson {
 using Value = rapidjson::Value;
 
 // A member name as a key, read the way a C-locale text stream reads an int:
-// leading blanks skipped, optional sign, digits; no number (or overflow) gives 0.
+// leading blanks skipped, optional sign, digits; no number gives 0, out of range the limit.
 int key(const char* text);
 inline int key(const Value& name) { return name.IsString() ? key(name.GetString()) : 0; }
 

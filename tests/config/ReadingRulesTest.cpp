@@ -32,7 +32,9 @@ TEST(CheckedLookup, RatesThatReadAsZeroGiveNoPrice) {
 
 TEST(MemberKey, ReadsLikeACLocaleStream) {
     struct Case { const char* text; int key; } cases[] = {
-        {"100", 100}, {"-7", -7}, {" 42", 42}, {"12abc", 12}, {"abc", 0}, {"", 0}, {"99999999999", 0}, {"+5", 5},
+        {"100", 100}, {"-7", -7}, {" 42", 42}, {"12abc", 12}, {"abc", 0}, {"", 0}, {"+5", 5}, {"-", 0}, {"0x1f", 0},
+        {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
+        {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1}, {"2147483648", 2147483647},
     };
     for (const auto& c : cases) EXPECT_EQ(cfgjson::key(c.text), c.key) << c.text;
 }
