@@ -88,7 +88,9 @@ void WeakClient::send(const std::string& action, const rapidjson::Document& docu
     if (!document.IsObject() && !document.IsNull()) {
         engine::logTag(engine::LogLevel::Error, kTag, "%s: members are not an object", action.c_str());
         if (callback) {
-            engine::MainThread::post([callback] { callback(ServerEnvelope::kUnreadable, nullptr); });
+            engine::MainThread::post([this, callback, sent = generation] {
+                if (sent == generation) callback(ServerEnvelope::kUnreadable, nullptr);
+            });
         }
         return;
     }
@@ -236,7 +238,11 @@ void WeakClient::processRequestQueue(int result, rapidjson::Document*) {
         }
         return;
     }
-    while (!requestQueue.empty()) {
+    // Only the requests that waited for this sign-in fail; one sent from a call-back below waits for
+    // the sign-in it starts itself, and a reset in a call-back drops the rest unanswered.
+    std::size_t waiting = requestQueue.size();
+    int32_t current = generation;
+    for (; waiting > 0 && !requestQueue.empty() && generation == current; --waiting) {
         auto request = std::move(requestQueue.front());
         requestQueue.pop_front();
         if (request->callback) request->callback(ServerEnvelope::kUnreadable, nullptr);

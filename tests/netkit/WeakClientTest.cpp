@@ -420,4 +420,46 @@ TEST_F(WeakClientTest, ACallBackMaySendAndResetAgain) {
     EXPECT_EQ(replies.names(), std::vector<std::string>{"a"});
 }
 
+TEST_F(WeakClientTest, ARequestSentFromAFailureCallBackWaitsForItsOwnSignIn) {
+    auto failed = std::make_shared<std::atomic<bool>>(false);
+    FakeGameServer server([failed](const rapidjson::Document&, const std::string& action, int index) {
+        if (action == "auth.signIn" && !failed->exchange(true)) return std::string("{\"__state\":503}");
+        return FakeGameServer::defaultReply(action, index);
+    });
+    initWith({{server.url(), {"auth", "x"}}});
+    Replies replies;
+    auto record = replies.callback("a");
+    client()->send("x.a", empty(), [&, record](int code, rapidjson::Document* doc) {
+        record(code, doc);
+        client()->send("x.retry", empty(), replies.callback("retry"));
+    });
+    client()->send("x.b", empty(), replies.callback("b"));
+    ASSERT_TRUE(pumpUntilReplies(replies, 3));
+    EXPECT_EQ(replies.names(), (std::vector<std::string>{"a", "b", "retry"}));
+    EXPECT_EQ(replies.list[0].code, 505);
+    EXPECT_EQ(replies.list[1].code, 505);
+    EXPECT_EQ(replies.list[2].code, 200);
+    EXPECT_EQ(server.actions(), (std::vector<std::string>{"auth.signIn", "auth.signIn", "x.retry"}));
+}
+
+TEST_F(WeakClientTest, MembersThatAreNotAnObjectFailLaterUnlessResetFirst) {
+    FakeGameServer server;
+    initWith({{server.url(), {"auth", "x"}}});
+    Replies replies;
+    rapidjson::Document array(rapidjson::kArrayType);
+    client()->send("x.array", array, replies.callback("array"));
+    client()->send("x.dropped", array, replies.callback("dropped"));
+    EXPECT_TRUE(replies.list.empty()) << "never inside send";
+    engine::test::runFrames(1);
+    ASSERT_EQ(replies.list.size(), 2u);
+    EXPECT_EQ(replies.list[0].code, 505);
+    EXPECT_FALSE(replies.list[0].hasDocument);
+
+    client()->send("x.later", array, replies.callback("later"));
+    client()->reset();
+    engine::test::runFrames(2);
+    EXPECT_EQ(replies.list.size(), 2u);
+    EXPECT_TRUE(server.actions().empty());
+}
+
 }  // namespace
