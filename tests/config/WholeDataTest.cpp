@@ -470,6 +470,10 @@ TEST_F(WholeData, MiningTables) {
         for (const auto& [id, n] : r->box_auto) EXPECT_TRUE(Configures::mineralCfgs[0]->count(id)) << deep;
         for (const auto& [id, n] : r->gold) EXPECT_TRUE(Configures::mineralCfgs[0]->count(id)) << deep;
         for (const auto& [id, n] : r->box_tip) EXPECT_TRUE(Configures::mineralCfgs[1]->count(id)) << deep;
+        // Every mineral placed at this depth looks its box chance up.
+        for (const auto& [id, m] : *Configures::mineralCfgs[0]) EXPECT_TRUE(r->box_auto.count(id)) << deep << ": " << id;
+        for (const auto& [id, m] : *Configures::mineralCfgs[1]) EXPECT_TRUE(r->box_tip.count(id)) << deep << ": " << id;
+        EXPECT_FALSE(r->gold.empty()) << deep;
     }
     EXPECT_TRUE(randomProp);
     for (int id : {1001, 1002, 1003}) {
@@ -514,6 +518,17 @@ TEST_F(WholeData, FilesOutsideTheTables) {
     EXPECT_TRUE(Configures::elevator->count(building["elevator"]["level"].GetInt()));
     EXPECT_TRUE((*save)["user"]["resources"].HasMember("5001")) << "the game timer needs hiring stamina";
     EXPECT_FALSE(save->HasMember("version")) << "the loader adds the current version";
+    for (const auto& kind : (*save)["items"]["additions"].GetObject()) {
+        if (kind.value.IsNull()) continue;
+        const ItemCfg* item = cfgAt(Configures::items, kind.value["cfgId"].GetInt());
+        EXPECT_EQ(item->effect, cfgjson::key(kind.name)) << "a running item sits under its own kind";
+    }
+    for (const auto& id : (*save)["items"]["receivedItems"].GetArray()) EXPECT_TRUE(Configures::items->count(id.GetInt()));
+    for (const auto& [id, item] : *Configures::items) {
+        EXPECT_GE(item->effect, 1) << id;
+        EXPECT_LE(item->effect, 5) << id;
+        EXPECT_GT(item->time, 0) << id;
+    }
 
     auto miner = file("config_defualt_miner.json");
     ASSERT_TRUE(miner);
