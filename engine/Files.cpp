@@ -1,5 +1,7 @@
 #include "engine/Files.h"
 
+#include <atomic>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -215,8 +217,10 @@ bool Files::writeRaw(const std::string& path, const char* data, std::size_t size
         logTag(LogLevel::Error, "files", "write of \"%s\" failed (injected)", path.c_str());
         return false;
     }
-    const std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // One temporary name per write, so two writers of the same file never share a half-written one.
+    static std::atomic<unsigned> serial{0};
+    const std::string tmp = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(serial++);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         logTag(LogLevel::Error, "files", "cannot write \"%s\": %s", tmp.c_str(), std::strerror(errno));
         return false;

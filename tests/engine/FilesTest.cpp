@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "EngineFixture.h"
 #include "engine/Files.h"
@@ -90,6 +91,18 @@ TEST_F(FilesTest, WritesReplaceTheWholeFileAndLeaveNoTemporaryBehind) {
     EXPECT_THAT(left, ElementsAre("save.json"));
 }
 
+TEST_F(FilesTest, ConcurrentWritersOfOneFileNeverMixTheirTexts) {
+    auto& f = Files::instance();
+    const std::string a(64 * 1024, 'a'), b(64 * 1024, 'b');
+    std::thread other([&] {
+        for (int i = 0; i < 50; ++i) EXPECT_TRUE(f.writeText("shared.json", b));
+    });
+    for (int i = 0; i < 50; ++i) EXPECT_TRUE(f.writeText("shared.json", a));
+    other.join();
+    const std::string last = slurp(writable + "shared.json");
+    EXPECT_TRUE(last == a || last == b) << "a whole text of one writer";
+}
+
 TEST_F(FilesTest, InjectedFailuresKeepTheOldFileAndReportFalse) {
     auto& f = Files::instance();
     ASSERT_TRUE(f.writeText("save.json", "old"));
@@ -102,7 +115,9 @@ TEST_F(FilesTest, InjectedFailuresKeepTheOldFileAndReportFalse) {
         test::failNext(c.op, c.suffix);
         EXPECT_FALSE(f.writeText("save.json", "new")) << c.op;
         EXPECT_EQ(slurp(writable + "save.json"), "old") << c.op;
-        EXPECT_FALSE(fs::exists(writable + "save.json.tmp")) << c.op;
+        std::vector<std::string> left;
+        for (auto& e : fs::directory_iterator(writable)) left.push_back(e.path().filename().string());
+        EXPECT_THAT(left, ElementsAre("save.json")) << c.op << ": no temporary file is left";
         EXPECT_GE(capture.countLevel(LogLevel::Error), 1u) << c.op;
         EXPECT_TRUE(f.writeText("save.json", "old")) << "an injection fails only once";
     }
