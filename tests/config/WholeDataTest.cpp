@@ -510,6 +510,12 @@ TEST_F(WholeData, FilesOutsideTheTables) {
         if (cfg->kind == 6) {
             EXPECT_TRUE(Configures::warehouses->count(f["level"].GetInt()));
         }
+        if (cfg->kind == 2) {
+            EXPECT_EQ(f["employers"].Size(), static_cast<rapidjson::SizeType>(cfg->capacity_init));
+        }
+        if (cfg->kind == 7) {
+            EXPECT_EQ(f["vips"].Size(), static_cast<rapidjson::SizeType>(cfg->capacity_init));
+        }
     }
     EXPECT_EQ(warehouses, 1);
     EXPECT_EQ(vipRooms, 1);
