@@ -1,8 +1,8 @@
 #include "engine/EventDispatcher.h"
 
 #include <algorithm>
+#include <array>
 #include <deque>
-#include <unordered_map>
 
 #include "engine/Director.h"
 #include "engine/Log.h"
@@ -11,7 +11,9 @@
 namespace engine {
 
 struct EventDispatcher::Binding {
+    const Node* node = nullptr;  // null while the slot is free
     TouchTarget* target = nullptr;
+    bool hitOnly = true;  // the target's offeredOnHitOnly(), read once
     std::vector<TouchListener*> listeners;  // retained, in order of addition
 };
 
@@ -21,6 +23,7 @@ struct EventDispatcher::Candidate {
     TouchListener* listener;
     bool hit;
     bool dead;
+    bool hitOnly;
 };
 
 struct EventDispatcher::Claim {
@@ -36,21 +39,121 @@ struct EventDispatcher::Active {
 };
 
 namespace {
-struct PtrHash {
-    std::size_t operator()(const Node* p) const noexcept {
-        auto v = reinterpret_cast<std::uintptr_t>(p);
-        return std::size_t((v >> 4) * 0x9E3779B97F4A7C15ull >> 16);
-    }
-};
 struct Queued {
     TouchPhase phase;
     int id;
     Vec2 point;
 };
+
+// Open addressing over node pointers: the walk asks it once per node, so misses must be cheap.
+template <class V>
+class FlatIndex {
+public:
+    V* find(const Node* k) const {
+        if (used_ == 0 || !maybe(k)) return nullptr;
+        for (std::size_t i = slot(k);; i = (i + 1) & mask_) {
+            const Node* key = slots_[i].key;
+            if (key == k) return slots_[i].value;
+            if (key == nullptr) return nullptr;
+        }
+    }
+    void insert(const Node* k, V* v) {
+        if ((used_ + tombs_ + 1) * 2 > slots_.size()) rehash(std::max<std::size_t>(64, (used_ + 1) * 4));
+        std::size_t at = SIZE_MAX;
+        for (std::size_t i = slot(k);; i = (i + 1) & mask_) {
+            const Node* key = slots_[i].key;
+            if (key == k) {
+                slots_[i].value = v;
+                return;
+            }
+            if (key == tomb() && at == SIZE_MAX) at = i;
+            if (key == nullptr) {
+                if (at == SIZE_MAX) at = i;
+                else --tombs_;
+                break;
+            }
+        }
+        slots_[at] = {k, v};
+        ++used_;
+        auto b = bit(k);
+        filter_[b >> 6] |= std::uint64_t(1) << (b & 63);
+    }
+    void erase(const Node* k) {
+        if (used_ == 0) return;
+        for (std::size_t i = slot(k);; i = (i + 1) & mask_) {
+            const Node* key = slots_[i].key;
+            if (key == k) {
+                slots_[i] = {tomb(), nullptr};
+                --used_;
+                ++tombs_;
+                stale_ = true;
+                return;
+            }
+            if (key == nullptr) return;
+        }
+    }
+    // Erased keys leave their filter bits behind; clear them before a walk leans on the filter.
+    void refreshFilter() {
+        if (!stale_) return;
+        stale_ = false;
+        filter_.fill(0);
+        for (auto& s : slots_)
+            if (s.key && s.key != tomb()) {
+                auto b = bit(s.key);
+                filter_[b >> 6] |= std::uint64_t(1) << (b & 63);
+            }
+    }
+    void clear() {
+        stale_ = false;
+        filter_.fill(0);
+        slots_.clear();
+        mask_ = 0;
+        used_ = tombs_ = 0;
+    }
+
+private:
+    struct Slot {
+        const Node* key;
+        V* value;
+    };
+    // One bit per pointer hash, in the first cache lines: most nodes bind nothing and stop here.
+    static std::size_t bit(const Node* k) {
+        auto v = reinterpret_cast<std::uintptr_t>(k);
+        return std::size_t((v >> 4) * 0xD6E8FEB86659FD93ull >> 49);
+    }
+    bool maybe(const Node* k) const {
+        auto b = bit(k);
+        return (filter_[b >> 6] >> (b & 63)) & 1;
+    }
+    static const Node* tomb() { return reinterpret_cast<const Node*>(std::uintptr_t(1)); }
+    std::size_t slot(const Node* k) const {
+        auto v = reinterpret_cast<std::uintptr_t>(k);
+        return std::size_t((v >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask_;
+    }
+    void rehash(std::size_t want) {
+        std::size_t cap = 64;
+        while (cap < want) cap <<= 1;
+        auto old = std::move(slots_);
+        slots_.assign(cap, Slot{nullptr, nullptr});
+        filter_.fill(0);
+        mask_ = cap - 1;
+        used_ = tombs_ = 0;
+        for (auto& s : old)
+            if (s.key && s.key != tomb()) insert(s.key, s.value);
+    }
+    std::vector<Slot> slots_;
+    std::array<std::uint64_t, 512> filter_{};
+    std::size_t mask_ = 0;
+    std::size_t used_ = 0, tombs_ = 0;
+    bool stale_ = false;
+};
 }  // namespace
 
 struct EventDispatcher::Impl {
-    std::unordered_map<const Node*, Binding, PtrHash> bindings;
+    // Stable, mostly contiguous storage: bindings made together are walked together.
+    std::deque<Binding> bindings;
+    std::vector<Binding*> free;
+    FlatIndex<Binding> index;
     std::vector<Candidate> candidates;
     bool collecting = false;
     std::vector<Active> active;
@@ -70,23 +173,35 @@ EventDispatcher& EventDispatcher::instance() {
 }
 
 EventDispatcher::EventDispatcher() : impl_(new Impl) {
-    impl_->bindings.reserve(1024);
     detail::addNodeCleanupHook([this](Node* n, bool dying) { onNodeGone(n, dying); });
     detail::addResetHook([this] { reset(); });
     detail::setTouchSink([this](TouchPhase p, int id, float x, float y) { dispatch(p, id, {x, y}); });
 }
 
-EventDispatcher::Binding* EventDispatcher::binding(const Node* node) const {
-    auto it = impl_->bindings.find(node);
-    return it == impl_->bindings.end() ? nullptr : &it->second;
+EventDispatcher::Binding* EventDispatcher::binding(const Node* node) const { return impl_->index.find(node); }
+
+EventDispatcher::Binding& EventDispatcher::bindingFor(Node* node) {
+    if (Binding* b = impl_->index.find(node)) return *b;
+    Binding* b;
+    if (!impl_->free.empty()) {
+        b = impl_->free.back();
+        impl_->free.pop_back();
+    } else {
+        b = &impl_->bindings.emplace_back();
+    }
+    *b = Binding{};
+    b->node = node;
+    impl_->index.insert(node, b);
+    return *b;
 }
 
-EventDispatcher::Binding& EventDispatcher::bindingFor(Node* node) { return impl_->bindings[node]; }
-
 void EventDispatcher::dropIfEmpty(const Node* node) {
-    auto it = impl_->bindings.find(node);
-    if (it != impl_->bindings.end() && !it->second.target && it->second.listeners.empty())
-        impl_->bindings.erase(it);
+    Binding* b = binding(node);
+    if (b && !b->target && b->listeners.empty()) {
+        impl_->index.erase(node);
+        *b = Binding{};
+        impl_->free.push_back(b);
+    }
 }
 
 void EventDispatcher::add(TouchListener* listener, Node* node) {
@@ -137,11 +252,15 @@ std::vector<TouchListener*> EventDispatcher::listenersOf(const Node* node) const
 
 std::size_t EventDispatcher::listenerCount() const {
     std::size_t n = 0;
-    for (auto& [k, b] : impl_->bindings) n += b.listeners.size();
+    for (auto& b : impl_->bindings) n += b.listeners.size();
     return n;
 }
 
-void EventDispatcher::bindTarget(Node* node, TouchTarget* target) { bindingFor(node).target = target; }
+void EventDispatcher::bindTarget(Node* node, TouchTarget* target) {
+    Binding& b = bindingFor(node);
+    b.target = target;
+    b.hitOnly = target && target->offeredOnHitOnly();
+}
 
 void EventDispatcher::unbindTarget(Node* node) {
     if (Binding* b = binding(node)) b->target = nullptr;
@@ -200,37 +319,66 @@ inline Vec2 intoChild(const Node* n, Vec2 p) {
         y -= ay;
     }
     const float sx = n->scaleX(), sy = n->scaleY();
-    x = sx != 0 ? x / sx : 0;
-    y = sy != 0 ? y / sy : 0;
+    // x / 1 is x: most nodes are unscaled and a division is the dearest step here.
+    if (sx != 1) x = sx != 0 ? x / sx : 0;
+    if (sy != 1) y = sy != 0 ? y / sy : 0;
     return {float(x + ax), float(y + ay)};
 }
 }  // namespace
 
-void EventDispatcher::collect(Node* node, Vec2 local, bool visible, bool clipped) {
-    const Size size = node->contentSize();
-    const bool inside = local.x >= 0 && local.y >= 0 && local.x <= size.width && local.y <= size.height;
-    visible = visible && node->isVisible();
-    Binding* b = impl_->bindings.empty() ? nullptr : binding(node);
-    bool clipsBelow = clipped;
-    if (b && b->target && b->target->clipsTouches() && !inside) clipsBelow = true;
-
-    const auto& kids = node->treeChildren();
-    std::size_t i = kids.size();
-    while (i > 0 && kids[i - 1]->z() >= 0) {
-        Node* c = kids[--i];
-        collect(c, intoChild(c, local), visible, clipsBelow);
+// The touch point in a node's space and whether it shows, worked out only when a widget on the
+// way needs them: most nodes are passed without reading more than their children.
+struct EventDispatcher::Frame {
+    Node* node;
+    const Frame* parent;
+    mutable Vec2 local;
+    mutable bool known;
+    mutable signed char shown;  // -1 unknown
+    Vec2 point() const {
+        if (!known) {
+            local = intoChild(node, parent->point());
+            known = true;
+        }
+        return local;
     }
+    bool visible() const {
+        if (shown < 0) shown = node->isVisible() && (!parent || parent->visible());
+        return shown > 0;
+    }
+};
+
+void EventDispatcher::collect(const Frame& f, Binding* b, bool clipped) {
+    Node* node = f.node;
+    bool inside = false;
+    bool clipsBelow = clipped;
+    const auto& kids = node->treeChildren();
+    // Below a hidden or clipped-off node no widget can claim.
+    if (b && b->target && !clipped && f.visible()) {
+        const Vec2 local = f.point();
+        const Size size = node->contentSize();
+        inside = local.x >= 0 && local.y >= 0 && local.x <= size.width && local.y <= size.height;
+        if (!inside && !kids.empty() && b->target->clipsTouches()) clipsBelow = true;
+    }
+
+    // Children are sorted by z, so the negative ones are a prefix.
+    std::size_t negative = 0;
+    if (!kids.empty() && kids.front()->z() < 0)
+        while (negative < kids.size() && kids[negative]->z() < 0) ++negative;
+    // A bare leaf (no children, nothing bound) offers nothing: skip it without the call.
+    auto visit = [&](Node* c) {
+        Binding* cb = binding(c);
+        if (!cb && c->treeChildren().empty()) return;
+        collect(Frame{c, &f, {}, false, -1}, cb, clipsBelow);
+    };
+    for (std::size_t i = kids.size(); i > negative; --i) visit(kids[i - 1]);
     if (b) {
-        if (b->target) impl_->candidates.push_back({node, b->target, nullptr, visible && !clipped && inside, false});
+        if (b->target) impl_->candidates.push_back({node, b->target, nullptr, inside, false, b->hitOnly});
         for (auto it = b->listeners.rbegin(); it != b->listeners.rend(); ++it) {
             (*it)->retain();
-            impl_->candidates.push_back({node, nullptr, *it, false, false});
+            impl_->candidates.push_back({node, nullptr, *it, false, false, false});
         }
     }
-    while (i > 0) {
-        Node* c = kids[--i];
-        collect(c, intoChild(c, local), visible, clipsBelow);
-    }
+    for (std::size_t i = negative; i > 0; --i) visit(kids[i - 1]);
 }
 
 bool EventDispatcher::began(int id, Vec2 point) {
@@ -249,7 +397,9 @@ bool EventDispatcher::began(int id, Vec2 point) {
     cands.clear();
     if (Scene* scene = Director::instance().runningScene()) {
         impl_->collecting = true;
-        collect(scene, intoChild(scene, point), true, false);
+        impl_->index.refreshFilter();
+        Frame top{scene, nullptr, intoChild(scene, point), true, -1};
+        collect(top, binding(scene), false);
     }
     Active active{touch, {}};
     bool handlerRan = false;
@@ -257,10 +407,11 @@ bool EventDispatcher::began(int id, Vec2 point) {
         Candidate c = cands[i];
         if (c.dead) continue;
         if (c.target) {
+            if (!handlerRan && !c.hit && c.hitOnly) continue;
             if (!c.target->acceptsTouches()) continue;
             // Once a handler has run, the tree may have changed since it was walked.
             bool hit = handlerRan ? hitsVisibly(c.node, point) : c.hit;
-            if (!hit && c.target->offeredOnHitOnly()) continue;
+            if (!hit && c.hitOnly) continue;
             Retained<Node> hold(c.node);
             handlerRan = true;
             if (c.target->onTouchBegan(touch) && !cands[i].dead) {
@@ -356,14 +507,15 @@ std::vector<int> EventDispatcher::activeTouches() const {
 void EventDispatcher::reset() {
     impl_->active.clear();
     impl_->queue.clear();
-    for (auto& [node, b] : impl_->bindings) {
-        for (TouchListener* l : b.listeners) {
+    for (auto& b : impl_->bindings) {
+        auto listeners = std::move(b.listeners);
+        b.listeners.clear();
+        for (TouchListener* l : listeners) {
             l->removed_ = true;
             l->release();
         }
-        b.listeners.clear();
+        if (b.node) dropIfEmpty(b.node);
     }
-    std::erase_if(impl_->bindings, [](auto& kv) { return !kv.second.target; });
 }
 
 }  // namespace engine

@@ -49,8 +49,8 @@ private:
 class TouchTarget {
 public:
     virtual ~TouchTarget() = default;
-    // Widgets are offered a touch only when its point lies in them, they and their ancestors are
-    // visible and no clipping ancestor cuts the point off.
+    // Read once, when the target binds. Widgets are offered a touch only when its point lies in
+    // them, they and their ancestors are visible and no clipping ancestor cuts the point off.
     virtual bool offeredOnHitOnly() const { return true; }
     // False: not offered at all (a widget with touch off).
     virtual bool acceptsTouches() const { return true; }
@@ -101,7 +101,8 @@ private:
     void onNodeGone(Node* node, bool dying);
     bool process(TouchPhase phase, int id, Vec2 point);
     bool began(int id, Vec2 point);
-    void collect(Node* node, Vec2 local, bool visible, bool clipped);
+    struct Frame;
+    void collect(const Frame& frame, Binding* binding, bool clipped);
 
     struct Impl;
     Impl* impl_;
