@@ -98,6 +98,30 @@ TEST_F(WholeData, EveryDataFileIsPackaged) {
     for (const auto& name : sources) EXPECT_TRUE(file(name)) << name << " does not decipher to JSON";
 }
 
+// A Chinese file replaces the English one whole on a Chinese device, so it must hold every member,
+// and every text the same printf conversions.
+TEST_F(WholeData, ChineseFilesMatchTheEnglishOnes) {
+    const fs::path zh = fs::path(WARELOFT_DATA_DIR) / "config_zh" / "configures";
+    if (!fs::exists(zh)) GTEST_SKIP() << "no Chinese texts";
+    auto& files = engine::Files::instance();
+    for (const auto& e : fs::directory_iterator(zh)) {
+        const std::string name = "configures/" + e.path().filename().string();
+        files.setSearchPaths({"config_zh/"});
+        auto chinese = Configures::parseConfigure(name);
+        files.setSearchPaths({"config_en/"});
+        auto english = Configures::parseConfigure(name);
+        ASSERT_TRUE(chinese) << name;
+        ASSERT_TRUE(english) << name << " has no English original";
+        for (const auto& m : english->GetObject()) {
+            ASSERT_TRUE(chinese->HasMember(m.name)) << name << ": " << m.name.GetString();
+            const auto& c = (*chinese)[m.name];
+            if (m.value.IsString() && c.IsString()) {
+                EXPECT_EQ(conversions(c.GetString()), conversions(m.value.GetString())) << name << ": " << m.name.GetString();
+            }
+        }
+    }
+}
+
 TEST_F(WholeData, TextsTheCodeShowsExistWithTheirConversions) {
     using C = std::vector<std::string>;
     const std::map<int, C> formats = {
