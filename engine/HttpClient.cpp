@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "engine/Director.h"
 #include "engine/Hooks.h"
 #include "engine/Log.h"
 #include "engine/MainThread.h"
@@ -72,13 +73,20 @@ void HttpClient::send(HttpRequest* request) {
             request->headers(),
             request->type() == HttpRequest::Type::Post ? request->body() : std::string()};
     logTag(LogLevel::Info, "http", "%s %s (%zu bytes)", methodName(job.post), job.url.c_str(), job.body.size());
-    std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(job));
-    if (!worker_.joinable()) {
-        stopping_ = false;
-        worker_ = std::thread([this] { workerLoop(); });
+    bool started = false;
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(job));
+        if (!worker_.joinable()) {
+            stopping_ = false;
+            worker_ = std::thread([this] { workerLoop(); });
+            started = true;
+        }
     }
     wake_.notify_one();
+    // engine::shutdown() stops a running worker; the hook goes with that shutdown, and the next
+    // worker brings its own.
+    if (started) onShutdown([this] { shutdown(); });
 }
 
 void HttpClient::workerLoop() {

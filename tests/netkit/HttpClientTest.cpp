@@ -234,14 +234,26 @@ TEST_F(HttpClientTest, EngineResetAndShutdownRunNoCompletion) {
     ASSERT_TRUE(netkit_test::drainHttp());
     EXPECT_FALSE(beforeReset.called);
 
-    Seen a, b;
-    sendAndDrop(makeRequest(HttpRequest::Type::Get, server.url("/get"), a));
-    sendAndDrop(makeRequest(HttpRequest::Type::Get, server.url("/get"), b));
-    HttpClient::instance().shutdown();
-    ASSERT_TRUE(netkit_test::drainHttp());
-    EXPECT_FALSE(a.called);
-    EXPECT_FALSE(b.called);
-    EXPECT_EQ(engine::Object::liveCount("HttpRequest"), 0u);
+    for (bool throughEngine : {false, true}) {
+        SCOPED_TRACE(throughEngine);
+        Seen a, b;
+        bool gameHookRan = false;
+        engine::onShutdown([&] { gameHookRan = true; });
+        sendAndDrop(makeRequest(HttpRequest::Type::Get, server.url("/get"), a));
+        sendAndDrop(makeRequest(HttpRequest::Type::Get, server.url("/get"), b));
+        if (throughEngine) {
+            engine::shutdown();
+        } else {
+            HttpClient::instance().shutdown();
+            engine::shutdown();  // leaves no hook of this round behind
+        }
+        EXPECT_TRUE(gameHookRan);
+        EXPECT_LE(HttpClient::instance().inFlight(), 1u) << "the queued transfer is dropped at once";
+        ASSERT_TRUE(netkit_test::drainHttp());
+        EXPECT_FALSE(a.called);
+        EXPECT_FALSE(b.called);
+        EXPECT_EQ(engine::Object::liveCount("HttpRequest"), 0u);
+    }
 
     // Usable again afterwards.
     Seen after;
