@@ -1,0 +1,74 @@
+#include "kit/UserCenter.h"
+
+#include "kit/JsonUtils.h"
+#include "kit/NativeInvoker.h"
+
+namespace QD {
+
+UserCenter* UserCenter::INSTANCE = nullptr;
+
+UserCenter* UserCenter::getInstance()
+{
+    if (!INSTANCE) INSTANCE = new UserCenterJavaStdImpl();
+    return INSTANCE;
+}
+
+}  // namespace QD
+
+void UserCenterJavaStdImpl::resetInstance()
+{
+    delete static_cast<UserCenterJavaStdImpl*>(INSTANCE);
+    INSTANCE = nullptr;
+}
+
+void UserCenterJavaStdImpl::applicationDidFinishLaunching()
+{
+    auto* bridge = NativeInvoker::getInstance();
+    marketId_ = bridge->invokeNativeSync("userCenterGetUid", nullptr);
+
+    // The component lives for the whole process, so the listeners may hold it. A message whose
+    // state was not 0 carries no data; its members then read as empty.
+    bridge->addAsyncListener("userCenterOnLogin", [this](const rapidjson::Value* data, const NativeInvoker::Reply&) {
+        marketId_ = JsonUtils::getString(data, "uid", "");
+        if (listener_) listener_->onLogin(marketId_);
+    });
+    bridge->addAsyncListener("userCenterOnInited", [this](const rapidjson::Value* data, const NativeInvoker::Reply&) {
+        const bool ok = JsonUtils::getString(data, "isSuccess", "") == "true";
+        if (listener_) listener_->onInited(ok);
+    });
+    bridge->addAsyncListener("userCenterOnLoginCancel", [this](const rapidjson::Value*, const NativeInvoker::Reply&) {
+        if (listener_) listener_->onLoginCancel();
+    });
+    bridge->addAsyncListener("userCenterOnLogout", [this](const rapidjson::Value*, const NativeInvoker::Reply&) {
+        marketId_.clear();
+        if (listener_) listener_->onLogout();
+    });
+    bridge->addAsyncListener("userCenterOnLoginError", [this](const rapidjson::Value* data, const NativeInvoker::Reply&) {
+        const std::string msg = JsonUtils::getString(data, "msg", "");
+        if (listener_) listener_->onLoginError(msg);
+    });
+    bridge->addAsyncListener("userCenterOnLogoutError", [this](const rapidjson::Value* data, const NativeInvoker::Reply&) {
+        const std::string msg = JsonUtils::getString(data, "msg", "");
+        if (listener_) listener_->onLogoutError(msg);
+    });
+}
+
+void UserCenterJavaStdImpl::showLogin()
+{
+    NativeInvoker::getInstance()->invokeNativeAsync("userCenterShowLogin", nullptr);
+}
+
+void UserCenterJavaStdImpl::loginout()
+{
+    NativeInvoker::getInstance()->invokeNativeAsync("userCenterLogout", nullptr);
+}
+
+bool UserCenterJavaStdImpl::isLogin()
+{
+    return NativeInvoker::getInstance()->invokeNativeSync("userCenterIsLogin", nullptr) == "true";
+}
+
+bool UserCenterJavaStdImpl::isSupport()
+{
+    return NativeInvoker::getInstance()->invokeNativeSync("userCenterIsSupport", nullptr) == "true";
+}
