@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "framework/BoxArgs.h"
+#include "framework/ControllerBase.h"
+#include "framework/GameView.h"
+
+class BoxViewBase;
+
+// The one way the game opens and closes dialog boxes.
+class BoxController : public ControllerBase {
+public:
+    using ButtonCallback = std::function<bool(void*)>;
+
+    void init(const std::function<void(int)>& done) override;
+
+    BoxViewBase* showBox(GameView::enum_BoxType type, void* a = nullptr, void* b = nullptr, void* c = nullptr,
+                         void* d = nullptr);
+    void closeBox(BoxViewBase* box);
+    void closeAllBox();
+    void showConfirmView(const std::string& text, const ButtonCallback& ok, const ButtonCallback& cancel);
+    void showNoticeView(const std::string& text, const ButtonCallback& ok);
+    void showAdsInterstitial(BoxViewBase*) {}
+
+    // What showBox hands a box of this type, or nothing (plain, or no typed form for the type).
+    static bool decodeArgs(GameView::enum_BoxType type, void* a, void* b, void* c, void* d, BoxArgs& out);
+    // True for the types whose plain showBox the controller calls.
+    static bool isPlain(GameView::enum_BoxType type);
+
+    static int m_sBoxTag;
+
+private:
+    std::function<void(void*)> wrap(const ButtonCallback& callback, int tag);
+};

@@ -1,0 +1,20 @@
+#include "framework/ViewLinks.h"
+
+std::function<void(int, void*)>& ViewLinks::clickUIItem() {
+    static std::function<void(int, void*)> link;
+    return link;
+}
+
+std::function<void(void*)>& ViewLinks::checkGuide() {
+    static std::function<void(void*)> link;
+    return link;
+}
+
+std::function<engine::Node*()>& ViewLinks::guideView() {
+    static std::function<engine::Node*()> link;
+    return link;
+}
+
+void ViewLinks::runCheckGuide(void* target) {
+    if (auto& link = checkGuide()) link(target);
+}
