@@ -52,7 +52,6 @@ std::string gChannel = "dev";
 std::string gLastFile;
 std::string gLastMember;
 
-
 // Holds the document of the file being read; each load replaces the last.
 struct Holder {
     DocumentPtr doc;

@@ -81,9 +81,9 @@ protected:
 
 // The printf conversions of a text, in order ("lld", "d", "s", "f" ...); "%%" is not one.
 std::vector<std::string> conversions(const std::string& text) {
-    static const std::regex spec("%[-+ #0]*[0-9]*(?:\\.[0-9]+)?(hh|h|ll|l|L|z|j|t)?([diouxXeEfgGcsp%])");
+    static const std::regex conversion("%[-+ #0]*[0-9]*(?:\\.[0-9]+)?(hh|h|ll|l|L|z|j|t)?([diouxXeEfgGcsp%])");
     std::vector<std::string> out;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), spec); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), conversion); it != std::sregex_iterator(); ++it) {
         if ((*it)[2] == "%") continue;
         out.push_back((*it)[1].str() + (*it)[2].str());
     }
