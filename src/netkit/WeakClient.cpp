@@ -8,8 +8,9 @@
 #include "kit/IDGenerator.h"
 #include "kit/JsonLoader.h"
 #include "kit/MarketChannelConfMgr.h"
+#include "kit/MobileQQCenter.h"
+#include "kit/UserCenter.h"
 #include "netkit/ServerEnvelope.h"
-#include "netkit/SignInIdentity.h"
 
 namespace {
 
@@ -130,13 +131,20 @@ void WeakClient::startSignIn(Callback callback, bool ownRelease) {
     request->url = getServerUrl(request->action);
     request->document = std::make_unique<rapidjson::Document>(rapidjson::kObjectType);
     auto& doc = *request->document;
-    SignInIdentity identity = SignInIdentity::current();
+    std::string marketName, marketId;
+    if (MobileQQCenter::getInstance()->isSupport()) {
+        marketName = MobileQQCenter::getInstance()->getUserMarketName();
+        marketId = MobileQQCenter::getInstance()->getUserMarketId();
+    } else {
+        marketName = QD::MarketChannelConfMgr::getInstance()->getMarketChannelName();
+        marketId = QD::UserCenter::getInstance()->getUserMarketId();
+    }
     addString(doc, "did", QD::IDGenerator::getInstance()->getDeviceUUID());
     addInt(doc, "platform", 2);
     addInt(doc, ServerEnvelope::kClientVersion, clientVersion);
     addString(doc, ServerEnvelope::kAction, ServerEnvelope::kSignIn);
-    addString(doc, "mname", identity.marketName);
-    if (!identity.marketId.empty()) addString(doc, "mid", identity.marketId);
+    addString(doc, "mname", marketName);
+    if (!marketId.empty()) addString(doc, "mid", marketId);
 
     request->callback = [this, callback = std::move(callback), ownRelease](int result, rapidjson::Document* reply) {
         if (result == ServerEnvelope::kOk && reply && reply->IsObject()) {

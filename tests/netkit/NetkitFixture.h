@@ -19,7 +19,8 @@
 #include "kit/JsonLoader.h"
 #include "kit/MarketChannelConfMgr.h"
 #include "kit/PlatFormInfo.h"
-#include "netkit/SignInIdentity.h"
+#include "engine/JavaPeer.h"
+#include "kit/UserCenter.h"
 #include "netkit/WeakClient.h"
 
 namespace netkit_test {
@@ -74,8 +75,8 @@ protected:
         client()->signOut(nullptr);
         client()->clearServerTable();
         WeakClient::setVersionSource(nullptr);
-        SignInIdentity::setUserCenterSource(nullptr);
-        SignInIdentity::setOverride(nullptr);
+        UserCenterJavaStdImpl::resetInstance();
+        engine::JavaPeer::install(nullptr);
         QD::MarketChannelConfMgr::getInstance()->clear();
         PlatFormInfo::getInstance()->clear();
     }

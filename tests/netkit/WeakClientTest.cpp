@@ -63,7 +63,11 @@ TEST_F(WeakClientTest, SignInCarriesDeviceChannelAndMarketIdOnlyWhenSet) {
 
     PlatFormInfo::getInstance()->setInfo("other_id", "android-123");
     QD::MarketChannelConfMgr::getInstance()->setConfig("market.channel.name", "huawei");
-    SignInIdentity::setUserCenterSource([] { return std::string("m-42"); });
+    // The user centre learns the market id from the Java side when the app launches.
+    auto java = std::make_shared<engine::InProcessJavaPeer>();
+    java->setSyncAnswer("userCenterGetUid", std::string("m-42"));
+    engine::JavaPeer::install(java);
+    QD::UserCenter::getInstance()->applicationDidFinishLaunching();
     client()->send("auth.signIn", empty(), replies.callback("second"));
     ASSERT_TRUE(pumpUntilReplies(replies, 2));
 
