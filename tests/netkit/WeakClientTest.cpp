@@ -10,6 +10,7 @@
 #include "FakeGameServer.h"
 #include "NetkitFixture.h"
 #include "kit/MD5.h"
+#include "kit/MobileQQCenter.h"
 
 using netkit_test::FakeGameServer;
 using netkit_test::Replies;
@@ -83,6 +84,36 @@ TEST_F(WeakClientTest, SignInCarriesDeviceChannelAndMarketIdOnlyWhenSet) {
     EXPECT_EQ(replies.list[0].json, R"({"__state":200,"token":"tok-0","uid":100001})");
     EXPECT_EQ(client()->getToken(), "tok-1");
     EXPECT_EQ(client()->uid, 100001);
+}
+
+// A platform whose QQ centre is supported signs in with the QQ user's market name and id.
+class SupportedQQCenter : public MobileQQCenter {
+public:
+    bool isSupport() override { return true; }
+    std::string getUserMarketName() override { return "qq"; }
+    std::string getUserMarketId() override { return id; }
+    std::string id;
+};
+
+TEST_F(WeakClientTest, WhereTheQQCentreIsSupportedItNamesTheMarketUser) {
+    FakeGameServer server;
+    initWith({{server.url(), {"auth"}}});
+    MobileQQCenter::resetInstance();
+    auto* qq = new SupportedQQCenter;
+    MobileQQCenter::m_sInstance = qq;
+    QD::MarketChannelConfMgr::getInstance()->setConfig("market.channel.name", "huawei");
+    Replies replies;
+    client()->send("auth.signIn", empty(), replies.callback("no id"));
+    ASSERT_TRUE(pumpUntilReplies(replies, 1));
+    qq->id = "q-7";
+    client()->send("auth.signIn", empty(), replies.callback("id"));
+    ASSERT_TRUE(pumpUntilReplies(replies, 2));
+    MobileQQCenter::resetInstance();
+
+    auto seen = server.seen();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_NE(seen[0].json.find(R"("mname":"qq"})"), std::string::npos) << seen[0].json;
+    EXPECT_NE(seen[1].json.find(R"("mname":"qq","mid":"q-7"})"), std::string::npos) << seen[1].json;
 }
 
 TEST_F(WeakClientTest, RequestsBeforeSignInWaitForOneSignInAndGoInOrderWithItsToken) {
