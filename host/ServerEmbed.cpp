@@ -106,8 +106,10 @@ const bool hooks = [] {
         }
         e.http->start();
         std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
-        ctx.out << "server: listening on " << url << " (database " << db << ")\n";
-        return writeTable(url, ctx.err);
+        if (!writeTable(url, ctx.err)) return false;
+        // Printed once the game can find the server, so whoever reads it can use it at once.
+        ctx.out << "server: listening on " << url << " (database " << db << ")" << std::endl;
+        return true;
     });
     host::addStopHook([] {
         auto& e = embedded();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +52,7 @@ public:
     ~HostProcess() {
         if (pid_ <= 0) return;
         if (stdin_ >= 0) {
+            ::signal(SIGPIPE, SIG_IGN);  // the host may have gone already
             ::write(stdin_, "quit\n", 5);
             ::close(stdin_);
         }
