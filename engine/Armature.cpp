@@ -161,7 +161,7 @@ std::vector<ArmatureData> Armatures::parse(std::string_view json, std::string* e
         return {};
     }
     rapidjson::Document d;
-    d.Parse<rapidjson::kParseStopWhenDoneFlag>(json.data(), json.size());
+    d.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
     if (d.HasParseError() || !d.IsObject()) {
         p.fail("$", d.HasParseError() ? "not JSON (at byte " + std::to_string(d.GetErrorOffset()) + ")" : "expected an object");
         return {};

@@ -61,7 +61,7 @@ std::optional<double> durationOf(const std::string& path) {
     std::string text = Files::instance().readText(path);
     if (text.empty() || text.size() > 65536) return std::nullopt;
     rapidjson::Document d;
-    d.Parse(text.c_str(), text.size());
+    d.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
     if (d.HasParseError() || !d.IsObject()) return std::nullopt;
     auto it = d.FindMember("duration");
     if (it == d.MemberEnd() || !it->value.IsNumber()) return std::nullopt;

@@ -100,7 +100,7 @@ std::shared_ptr<const BitmapFont> parseBitmapFont(std::string_view json, std::st
     };
     if (json.size() > (1u << 20)) return fail("too big");
     rapidjson::Document d;
-    d.Parse(json.data(), json.size());
+    d.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
     if (d.HasParseError() || !d.IsObject()) return fail("not a JSON object");
     auto font = std::make_shared<BitmapFont>();
     auto lh = d.FindMember("lineHeight");

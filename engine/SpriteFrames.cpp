@@ -45,7 +45,7 @@ bool SpriteFrames::addSheet(const std::string& sheet, const std::string& texture
         return false;
     }
     rapidjson::Document d;
-    d.Parse(text.c_str(), text.size());
+    d.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
     if (d.HasParseError() || !d.IsObject()) {
         logTag(LogLevel::Warn, "engine", "sprite sheet %s: not a JSON object", sheet.c_str());
         return false;

@@ -30,7 +30,7 @@ Size Textures::sizeOf(const std::vector<std::uint8_t>& b) {
     }
     if (b.empty() || b.size() > (1u << 20)) return {};
     rapidjson::Document d;
-    d.Parse(reinterpret_cast<const char*>(b.data()), b.size());
+    d.Parse<rapidjson::kParseIterativeFlag>(reinterpret_cast<const char*>(b.data()), b.size());
     if (d.HasParseError() || !d.IsObject()) return {};
     auto it = d.FindMember("size");
     if (it == d.MemberEnd() || !it->value.IsArray() || it->value.Size() != 2 || !it->value[0].IsNumber() ||

@@ -204,6 +204,10 @@ TEST_F(ArmatureTest, ParseErrorsNameTheJsonPath) {
     EXPECT_EQ(error, "$.armatures[0].movements[0].frames: expected a whole number of frames from 1");
     EXPECT_TRUE(Armatures::parse("[", &error).empty());
     EXPECT_EQ(error.rfind("$: not JSON", 0), 0u);
+    // Deep nesting is refused without exhausting the stack.
+    std::string deep = R"({"armatures": )" + std::string(400000, '[') + std::string(400000, ']') + "}";
+    EXPECT_TRUE(Armatures::parse(deep, &error).empty());
+    EXPECT_EQ(error, "$.armatures[0]: expected an object");
 }
 
 TEST_F(ArmatureTest, AnAsyncLoadReportsOnALaterFrameEvenWhenItFails) {

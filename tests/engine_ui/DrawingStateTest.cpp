@@ -33,12 +33,14 @@ TEST_F(DrawingStateTest, TextureSizesComeFromThePngHeaderOrAJsonSizeElseZero) {
     putPng("a.png", 300, 200);
     put("b.pvr.ccz", R"({"size": [512, 256]})");
     put("c.png", "not a picture");
+    put("d.png", std::string(500000, '[') + std::string(500000, ']'));
     EXPECT_EQ(Textures::instance().load("a.png")->size(), (Size{300, 200}));
     EXPECT_EQ(Textures::instance().load("b.pvr.ccz")->size(), (Size{512, 256}));
     EXPECT_EQ(Textures::instance().load("c.png")->size(), (Size{0, 0}));
+    EXPECT_EQ(Textures::instance().load("d.png")->size(), (Size{0, 0}));
     EXPECT_EQ(Textures::instance().load("missing.png"), nullptr);
     EXPECT_EQ(Textures::instance().load("a.png"), Textures::instance().load(root + "a.png"));  // keyed by full path
-    EXPECT_EQ(Textures::instance().fileLoads(), 3);
+    EXPECT_EQ(Textures::instance().fileLoads(), 4);
 }
 
 TEST_F(DrawingStateTest, AnAsyncLoadCompletesOnALaterFrameCachedOrNot) {
