@@ -13,7 +13,6 @@
 #include "engine/Shader.h"
 #include "framework/GameMusic.h"
 #include "framework/ViewConfig.h"
-#include "residents/ResidentInfo.h"
 
 namespace {
 std::string formatName(const char* pattern, long id) {
@@ -99,10 +98,6 @@ void ViewHelper::cloneWidgetTxtClolor(engine::ui::Widget* clone, engine::ui::Wid
 void ViewHelper::printChildName(engine::Node* widget) {
     if (!widget) return;
     for (engine::Node* child : widget->children()) printChildName(child);
-}
-
-void ViewHelper::setResidentNameTxt(engine::ui::Text* text, const ResidentInfo* resident) {
-    setResidentNameTxt(text, *resident->getCfg());
 }
 
 void ViewHelper::setResidentNameTxt(engine::ui::Text* text, const ResidentCfg& cfg) {

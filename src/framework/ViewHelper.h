@@ -8,7 +8,6 @@
 #include "engine/ui/Widget.h"
 #include "engine/ui/Widgets.h"
 
-class ResidentInfo;
 class ResidentCfg;
 
 // Static helpers shared by the views and boxes of every subsystem.
@@ -30,7 +29,11 @@ public:
     static void cloneWidgetTxtClolor(engine::ui::Widget* clone, engine::ui::Widget* source);
     static void printChildName(engine::Node* widget);
 
-    static void setResidentNameTxt(engine::ui::Text* text, const ResidentInfo* resident);
+    // Takes the resident's record (the residents' own type, which the framework does not see).
+    template <class Resident>
+    static void setResidentNameTxt(engine::ui::Text* text, const Resident* resident) {
+        setResidentNameTxt(text, *resident->getResidentCfg());
+    }
     static void setResidentNameTxt(engine::ui::Text* text, const ResidentCfg& cfg);
 
     static void btnAddClickEventListener(engine::ui::Widget* widget, const ClickCallback& callback,

@@ -1,18 +1,86 @@
 #pragma once
 
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "config/CheckedMap.h"
+#include "config/Configures.h"
 #include "config/ResidentCfg.h"
 #include "framework/ModelBaseInfo.h"
+#include "tower/TowerStatus.h"
 
-// A resident of the player's tower (or the player's avatar). Views read its configuration
-// record, which is always set for a resident that a view shows.
+class ShopInfo;
+class HouseInfo;
+
+// One resident: its configuration, its bed and its shop post. The human-resources register owns
+// the hired ones. The tower's floors hold residents in their beds and posts, so the class needs
+// no library of its own: what reads only the configuration is here, and what asks the tower about
+// the resident's shop is built with the tower (tower/ResidentInfo.cpp).
 class ResidentInfo : public ModelBaseInfo {
 public:
     ResidentInfo() = default;
-    explicit ResidentInfo(const ResidentCfg* cfg) : _cfg(cfg) {}
+    ~ResidentInfo() override = default;
 
-    const ResidentCfg* getCfg() const { return _cfg; }
-    void setCfg(const ResidentCfg* cfg) { _cfg = cfg; }
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override {
+        auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
+        writeResident(*value, allocator);
+        return value;
+    }
+    bool initWithJson(const rapidjson::Value& value) override;
+    virtual void initWithConfigure(ResidentCfg* cfg) { _cfg = cfg; }
+    virtual std::vector<int> getBones() { return _cfg ? _cfg->decoration : std::vector<int>{}; }
+    virtual bool getIsDecoratable() { return false; }
+
+    ResidentCfg* getResidentCfg() const { return _cfg; }
+    int getCfgId() const { return _cfg ? _cfg->id : 0; }
+
+    int houseNumber = 0;
+    int houseIndex = -1;
+    int shopNumber = 0;
+    ShopWorkerPostion shopIndex = ShopWorkerPostion_None;
+
+    void setShop(int number, ShopWorkerPostion post);
+    ShopInfo* getShop() const;
+    HouseInfo* getHouse() const;
+    bool getIsHasJob() const { return getShop() != nullptr; }
+    bool getIsWorking() const;
+    bool getIsDreamJob() const;
+    bool getIsDreamIndustry() const;
+    int getReceiveGoldAddition() const;
+    int getReduceGoodsAddition() const;
 
 protected:
-    const ResidentCfg* _cfg = nullptr;
+    // Writes the resident members into an object the caller made.
+    void writeResident(rapidjson::Value& object, rapidjson::MemoryPoolAllocator<>& allocator) const {
+        object.AddMember("cfgId", getCfgId(), allocator);
+        if (houseNumber != 0) {
+            object.AddMember("houseNumber", houseNumber, allocator);
+            object.AddMember("houseIndex", houseIndex, allocator);
+        }
+        if (shopNumber != 0) {
+            object.AddMember("shopNumber", shopNumber, allocator);
+            object.AddMember("shopIndex", static_cast<int>(shopIndex), allocator);
+        }
+    }
+    int shopAddition(int stars, int perStar) const;
+
+    ResidentCfg* _cfg = nullptr;
 };
+
+inline bool ResidentInfo::initWithJson(const rapidjson::Value& value) {
+    if (!value.IsObject()) return false;
+    int cfgId = 0;
+    auto it = value.FindMember("cfgId");
+    if (it != value.MemberEnd() && it->value.IsInt()) cfgId = it->value.GetInt();
+    _cfg = cfgAt(Configures::residents, cfgId);
+    for (auto& m : value.GetObject()) {
+        if (!m.value.IsInt()) continue;
+        std::string_view name(m.name.GetString(), m.name.GetStringLength());
+        if (name == "houseNumber") houseNumber = m.value.GetInt();
+        else if (name == "houseIndex") houseIndex = m.value.GetInt();
+        else if (name == "shopNumber") shopNumber = m.value.GetInt();
+        else if (name == "shopIndex") shopIndex = static_cast<ShopWorkerPostion>(m.value.GetInt());
+    }
+    return true;
+}

@@ -14,13 +14,18 @@
 #include "framework/GameMusic.h"
 #include "framework/ViewConfig.h"
 #include "framework/ViewHelper.h"
-#include "residents/ResidentInfo.h"
 
 namespace {
 
 using engine::ui::Button;
 using engine::ui::Text;
 using engine::ui::Widget;
+
+// Shaped like the residents' own record holder, which is all the helper reads.
+struct ShownResident {
+    const ResidentCfg* getResidentCfg() const { return cfg; }
+    const ResidentCfg* cfg = nullptr;
+};
 
 class ViewHelperTest : public ViewsTest {
 protected:
@@ -158,7 +163,7 @@ TEST_F(ViewHelperTest, ResidentNameTakesTheQualityColourOfItsLevel) {
     ResidentCfg cfg;
     cfg.name = "Mira";
     cfg.level = 3;
-    ResidentInfo resident(&cfg);
+    ShownResident resident{&cfg};
     Text* text = Text::create();
     ViewHelper::setResidentNameTxt(text, &resident);
     EXPECT_EQ(text->text(), "Mira");
