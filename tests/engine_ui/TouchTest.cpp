@@ -279,7 +279,6 @@ TEST_F(TouchTest, TouchesFromTheViewArriveInDesignPoints) {
     view->setFrameSize(1080, 1920);
     view->setDesignSize(540, 960);
     Director::instance().setView(view);
-    EventDispatcher::instance();  // the sink is in place once the dispatcher exists
     button(scene, "ok", 100, 100);
     // Pixels, y down: (200, 1720) is design (100, 960 - 860).
     view->touchesBegan({4}, {200}, {1720});
@@ -359,6 +358,55 @@ TEST_F(TouchTest, TheBackKeyReachesEveryKeyEnabledLayerFrontMostFirst) {
     scene->addChild(front, 3);
     Input::back();
     EXPECT_THAT(log, ElementsAre("front down", "back down", "front back up", "back back up"));
+}
+
+}  // namespace
+
+namespace {
+
+// The touch search works the point into each node's space itself; it must agree with the node's
+// own conversion to the last bit, or taps on an edge would be lost or gained.
+TEST_F(TouchTest, TheSearchAgreesWithTheNodesOwnConversionOnEdges) {
+    struct Case {
+        Vec2 position, anchor;
+        float scaleX, scaleY, rotation;
+        bool ignoreAnchor;
+    } cases[] = {
+        {{100.3f, 200.7f}, {0.5f, 0.5f}, 1, 1, 0, false},
+        {{33.3f, 71.1f}, {0.25f, 0.75f}, 0.3f, 1.7f, 0, false},
+        {{12.5f, 99.9f}, {0.5f, 0.5f}, 2.5f, 0.4f, 0, true},
+        {{300, 300}, {0.5f, 0.5f}, 1.3f, 1.3f, 30, false},
+    };
+    for (auto& c : cases) {
+        Node* holder = Node::create();
+        holder->setPosition(7.7f, 3.3f);
+        holder->setScale(1.1f, 0.9f);
+        scene->addChild(holder);
+        auto* b = ui::Button::create();
+        b->setContentSize(41.3f, 27.9f);
+        b->setPosition(c.position);
+        b->setAnchor(c.anchor);
+        b->setScale(c.scaleX, c.scaleY);
+        b->setRotation(c.rotation);
+        b->setIgnoreAnchor(c.ignoreAnchor);
+        int clicks = 0;
+        b->setClickHandler([&](ui::Widget*) { ++clicks; });
+        holder->addChild(b);
+        Size s = b->contentSize();
+        int hits = 0;
+        for (Vec2 local : {Vec2{0, 0}, Vec2{s.width, s.height}, Vec2{s.width / 2, s.height / 2}, Vec2{-1, s.height / 2},
+                           Vec2{s.width / 2, s.height + 1}}) {
+            Vec2 world = b->toWorld(local);
+            bool expected = b->hitTest(world) && EventDispatcher::instance().hitsVisibly(b, world);
+            hits += expected;
+            clicks = 0;
+            Input::tap(world.x, world.y);
+            EXPECT_EQ(clicks, expected ? 1 : 0) << "local " << local.x << "," << local.y << " rotation " << c.rotation;
+        }
+        EXPECT_GE(hits, 1);  // the centre at least
+        EXPECT_LE(hits, 3);  // never the points outside
+        holder->removeFromParent();
+    }
 }
 
 }  // namespace
