@@ -20,6 +20,7 @@ class HouseInfo;
 class ResidentInfo : public ModelBaseInfo {
 public:
     ResidentInfo() = default;
+    explicit ResidentInfo(const ResidentCfg* cfg) : _cfg(const_cast<ResidentCfg*>(cfg)) {}
     ~ResidentInfo() override = default;
 
     JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override {
@@ -33,6 +34,7 @@ public:
     virtual bool getIsDecoratable() { return false; }
 
     ResidentCfg* getResidentCfg() const { return _cfg; }
+    const ResidentCfg* getCfg() const { return _cfg; }
     int getCfgId() const { return _cfg ? _cfg->id : 0; }
 
     int houseNumber = 0;

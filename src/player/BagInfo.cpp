@@ -1,0 +1,113 @@
+#include "player/BagInfo.h"
+
+#include <string_view>
+
+#include "config/Configures.h"
+#include "player/PlayerStatus.h"
+#include "tower/TowerLinks.h"
+
+ModelBaseInfo::JsonValuePtr PropBaseInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
+    auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
+    value->AddMember("id", _id, allocator);
+    value->AddMember("num", _count, allocator);
+    return value;
+}
+
+bool PropBaseInfo::initWithJson(const rapidjson::Value& value) {
+    if (!value.IsObject()) return false;
+    for (auto& m : value.GetObject()) {
+        std::string_view name(m.name.GetString(), m.name.GetStringLength());
+        if (name == "num" && m.value.IsInt()) _count = m.value.GetInt();
+        else if (name == "id" && m.value.IsInt()) _id = m.value.GetInt();
+    }
+    return true;
+}
+
+ExhibitionInfo::ExhibitionInfo(int propId, int count) : PropBaseInfo(propId, count) {
+    if (!Configures::exhibitions) return;
+    for (PropCfg* cfg : *Configures::exhibitions) {
+        if (cfg->id == propId) {
+            _cfg = cfg;
+            break;
+        }
+    }
+}
+
+int ExhibitionInfo::getIncome(int propId, int level) {
+    if (level < 1) return 0;
+    PropCfg* cfg = cfgAt(Configures::prop, propId);
+    if (static_cast<std::size_t>(level) > cfg->income.size()) return cfg->income.empty() ? 0 : cfg->income.back();
+    return cfg->income[static_cast<std::size_t>(level - 1)];
+}
+
+BagInfo::BagInfo() { initProps(); }
+
+BagInfo::~BagInfo() { clearProps(); }
+
+void BagInfo::clearProps() {
+    for (auto& [id, p] : _props) delete p;
+    _props.clear();
+}
+
+void BagInfo::initProps() {
+    clearProps();
+    if (!Configures::prop) return;
+    for (auto& [id, cfg] : *Configures::prop) {
+        if (ExhibitionInfo::isExhibitionId(id)) _props[id] = new ExhibitionInfo(id, 0);
+    }
+}
+
+void BagInfo::updateCount(const std::map<int, long>& changes) {
+    for (auto& [id, change] : changes) {
+        auto it = _props.find(id);
+        if (it != _props.end()) it->second->updateCount(static_cast<int>(change));
+    }
+    postStatus(BagStatus_Changed, this);
+}
+
+PropBaseInfo* BagInfo::getProp(int id) const {
+    auto it = _props.find(id);
+    return it == _props.end() ? nullptr : it->second;
+}
+
+int BagInfo::getCount(int id) const {
+    PropBaseInfo* p = getProp(id);
+    return p ? p->getCount() : 0;
+}
+
+std::string BagInfo::getPropName(int id) const {
+    PropBaseInfo* p = getProp(id);
+    return p ? p->getName() : std::string();
+}
+
+PropBaseInfo* BagInfo::createProp(int id, int count) {
+    return ExhibitionInfo::isExhibitionId(id) ? new ExhibitionInfo(id, count) : nullptr;
+}
+
+ModelBaseInfo::JsonValuePtr BagInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
+    auto value = std::make_unique<rapidjson::Value>(rapidjson::kArrayType);
+    for (auto& [id, p] : _props) {
+        if (p->getCount() > 0) value->PushBack(*p->getJsonValue(allocator), allocator);
+    }
+    return value;
+}
+
+bool BagInfo::initWithJson(const rapidjson::Value& value) {
+    if (!value.IsArray()) return false;
+    std::map<int, long> zero;
+    for (auto& [id, p] : _props) zero[id] = 0;
+    updateCount(zero);
+    std::map<int, long> saved;
+    for (auto& e : value.GetArray()) {
+        if (!e.IsObject()) continue;
+        int id = 0;
+        long num = 0;
+        auto i = e.FindMember("id");
+        if (i != e.MemberEnd() && i->value.IsInt()) id = i->value.GetInt();
+        auto n = e.FindMember("num");
+        if (n != e.MemberEnd() && n->value.IsInt64()) num = static_cast<long>(n->value.GetInt64());
+        saved.emplace(id, num);
+    }
+    updateCount(saved);
+    return true;
+}

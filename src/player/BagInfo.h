@@ -1,0 +1,63 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "config/CommerceCfg.h"
+#include "framework/ModelBaseInfo.h"
+
+// One kind of prop the player holds.
+class PropBaseInfo : public ModelBaseInfo {
+public:
+    PropBaseInfo(int id, int count) : _id(id), _count(count) {}
+
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    bool initWithJson(const rapidjson::Value& value) override;
+
+    int getId() const { return _id; }
+    int getCount() const { return _count; }
+    void updateCount(int delta) { _count += delta; }
+    PropCfg* getPropCfg() const { return _cfg; }
+    std::string getName() const { return _cfg ? _cfg->name : std::string(); }
+
+protected:
+    PropCfg* _cfg = nullptr;
+    int _id = 0;
+    int _count = 0;
+};
+
+// A prop a shop can put on show.
+class ExhibitionInfo : public PropBaseInfo {
+public:
+    static constexpr int kFirstId = 900000;
+    static constexpr int kIdRange = 100000;
+    static bool isExhibitionId(int id) { return id >= kFirstId && id < kFirstId + kIdRange; }
+
+    ExhibitionInfo(int propId, int count);
+    // Sale gold an exhibition of that level adds; 0 below level 1 and past the income list.
+    static int getIncome(int propId, int level);
+};
+
+// The player's props: one entry for every exhibition of the prop table.
+class BagInfo : public ModelBaseInfo {
+public:
+    BagInfo();
+    ~BagInfo() override;
+    BagInfo(const BagInfo&) = delete;
+    BagInfo& operator=(const BagInfo&) = delete;
+
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    bool initWithJson(const rapidjson::Value& value) override;
+
+    void initProps();
+    void updateCount(const std::map<int, long>& changes);
+    PropBaseInfo* getProp(int id) const;
+    int getCount(int id) const;
+    std::string getPropName(int id) const;
+    static PropBaseInfo* createProp(int id, int count);
+    const std::map<int, PropBaseInfo*>& getProps() const { return _props; }
+
+private:
+    void clearProps();
+    std::map<int, PropBaseInfo*> _props;
+};

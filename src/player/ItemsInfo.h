@@ -1,0 +1,42 @@
+#pragma once
+
+#include <map>
+#include <set>
+
+#include "config/CommerceCfg.h"
+#include "framework/ModelBaseInfo.h"
+#include "tower/TowerStatus.h"
+
+// A running timed item.
+struct ItemAddition {
+    ItemCfg* cfg = nullptr;
+    int lastTime = 0;
+};
+
+// The player's timed items: at most one running per kind of bonus, and the ones received but
+// not yet used.
+class ItemsInfo : public ModelBaseInfo {
+public:
+    ItemsInfo();
+    ~ItemsInfo() override;
+    ItemsInfo(const ItemsInfo&) = delete;
+    ItemsInfo& operator=(const ItemsInfo&) = delete;
+
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    bool initWithJson(const rapidjson::Value& value) override;
+    void updateWithLeftTime(long seconds) override;
+
+    bool getIsHaveAddtion(ItemAdditionType kind) const;
+    int getAddition(ItemAdditionType kind) const;
+    void receiveItem(ItemCfg* cfg);
+    void useItem(ItemCfg* cfg);
+    void forceRemoveAddition(ItemAdditionType kind);
+    bool getIsHaveNoviceAddition() const;
+    void removeNoviceAddition();
+    ItemAddition* getRunning(ItemAdditionType kind) const;
+    const std::set<ItemCfg*>& getReceivedItems() const { return _received; }
+
+private:
+    std::map<ItemAdditionType, ItemAddition*> _additions;
+    std::set<ItemCfg*> _received;
+};

@@ -1,0 +1,349 @@
+#include "player/UserInfo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "config/Configures.h"
+#include "engine/Clock.h"
+#include "engine/Settings.h"
+#include "framework/NotificationManager.h"
+#include "framework/TimerManager.h"
+#include "kit/Base64.h"
+#include "kit/JsonLoader.h"
+#include "player/BagInfo.h"
+#include "player/Models.h"
+#include "player/PlayerStatus.h"
+#include "player/ProfileInfo.h"
+#include "tower/BuildingInfo.h"
+
+namespace {
+
+int64_t nowSeconds() { return engine::Clock::instance().nowMillis() / 1000; }
+
+int today() { return static_cast<int>(nowSeconds() / 86400); }
+
+void* changeWord(long change) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(change)); }
+
+bool isBase64Text(const std::string& text) {
+    if (text.size() % 4 != 0) return false;
+    std::size_t end = text.size();
+    while (end > 0 && text.size() - end < 2 && text[end - 1] == '=') --end;
+    return std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+    });
+}
+
+}  // namespace
+
+UserInfo::~UserInfo() {
+    TimerManager::getInstance()->stop(static_cast<int>(_gameTimerId));
+    NotificationManager::getInstance()->getImpl(WarehouseStatus_Produced)->removeObserver(this);
+    delete _profile;
+}
+
+ModelBaseInfo::JsonValuePtr UserInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
+    auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
+    value->AddMember("latestPlayTime", static_cast<int64_t>(_latestPlayTime), allocator);
+    value->AddMember("playedTime", static_cast<int64_t>(_playedTime), allocator);
+    value->AddMember("goods", static_cast<double>(_goods.get()), allocator);
+    value->AddMember("isEnableNotice", _isEnableNotice, allocator);
+    value->AddMember("uid", _uid, allocator);
+    value->AddMember("miningGuidFished", _miningGuidFished, allocator);
+    if (_profile) value->AddMember("profile", *_profile->getJsonValue(allocator), allocator);
+    rapidjson::Value resources(rapidjson::kObjectType);
+    for (auto& [id, count] : _resources) {
+        resources.AddMember(rapidjson::Value(std::to_string(id), allocator),
+                            rapidjson::Value(static_cast<int64_t>(count.get())), allocator);
+    }
+    value->AddMember("resources", resources, allocator);
+    rapidjson::Value pays(rapidjson::kObjectType);
+    for (auto& [id, count] : _payCount) pays.AddMember(rapidjson::Value(std::to_string(id), allocator), rapidjson::Value(count), allocator);
+    value->AddMember("payCount", pays, allocator);
+    value->AddMember("dailyRewardLast", static_cast<int64_t>(_dailyRewardLast), allocator);
+    value->AddMember("dailyRewardCounts", _dailyRewardCounts, allocator);
+    return value;
+}
+
+bool UserInfo::initWithJson(const rapidjson::Value& value) {
+    if (!value.IsObject()) return false;
+    for (auto& m : value.GetObject()) {
+        std::string_view name(m.name.GetString(), m.name.GetStringLength());
+        const rapidjson::Value& v = m.value;
+        if (name == "latestPlayTime" && v.IsInt64()) {
+            _latestPlayTime = v.GetInt64();
+        } else if (name == "playedTime" && v.IsInt64()) {
+            _playedTime = v.GetInt64();
+        } else if (name == "goods" && v.IsNumber()) {
+            _goods.set(static_cast<float>(v.GetDouble()));
+        } else if (name == "isEnableNotice") {
+            _isEnableNotice = v.IsTrue();
+        } else if (name == "miningGuidFished") {
+            _miningGuidFished = v.IsTrue();
+        } else if (name == "uid" && v.IsInt()) {
+            _uid = v.GetInt();
+        } else if (name == "profile" && v.IsObject()) {
+            auto* profile = new ProfileInfo();
+            try {
+                profile->initWithJson(v);
+            } catch (...) {
+                delete profile;
+                throw;
+            }
+            delete _profile;
+            _profile = profile;
+        } else if (name == "resources" && v.IsObject()) {
+            for (auto& r : v.GetObject()) {
+                const int id = Utils::translate<int>(std::string(r.name.GetString()));
+                if (_resources.count(id) || !r.value.IsNumber()) continue;
+                _resources[id].set(r.value.IsInt64() ? static_cast<long>(r.value.GetInt64())
+                                                     : static_cast<long>(r.value.GetDouble()));
+            }
+        } else if (name == "payCount" && v.IsObject()) {
+            for (auto& p : v.GetObject()) {
+                const int id = Utils::translate<int>(std::string(p.name.GetString()));
+                if (!_payCount.count(id) && p.value.IsInt()) _payCount[id] = p.value.GetInt();
+            }
+        } else if (name == "dailyRewardLast" && v.IsInt64()) {
+            _dailyRewardLast = v.GetInt64();
+        } else if (name == "dailyRewardCounts" && v.IsInt()) {
+            _dailyRewardCounts = v.GetInt();
+        }
+    }
+    auto* impl = NotificationManager::getInstance()->getImpl(WarehouseStatus_Produced);
+    impl->removeObserver(this);
+    impl->addObserver(
+        WarehouseStatus_Produced,
+        [this](const WarehouseStatus& s, void* sender, void* data) { onReceiveGoods(s, sender, data); }, this, nullptr,
+        PRIORITY_MODEL);
+    return true;
+}
+
+void UserInfo::updateWithLeftTime(long) {
+    if (Models::isVisiting) return;
+    auto& settings = engine::Settings::instance();
+    std::map<int, long> rewards = rewardStrToMap(settings.getString("FriendReward"));
+    if (rewards.empty()) return;
+    if (Models::bag) Models::bag->updateCount(rewards);
+    settings.setString("FriendReward", "");
+    settings.flush();
+}
+
+void UserInfo::updateResourceCount(const std::map<int, long>& changes) {
+    for (auto& [id, change] : changes) {
+        if (id == ResourceId_Goods) {
+            updateGoodsCount(static_cast<float>(change));
+            continue;
+        }
+        if (change == 0) continue;
+        auto it = _resources.find(id);
+        if (it == _resources.end()) {
+            if (change < 0) continue;
+            it = _resources.emplace(id, EncryptionData<long>(0)).first;
+        }
+        it->second.set(std::max(it->second.get() + change, 0L));
+
+        UserStatus code;
+        if (id == ResourceId_Diamond) code = UserStatus_Diamond;
+        else if (id == ResourceId_Gold) code = UserStatus_Gold;
+        else if (id >= 1000 && id <= 1999) code = UserStatus_Stuff;
+        else if (id == ResourceId_SlotsTicket) code = UserStatus_SlotsTicket;
+        else if (id == ResourceId_Sinew) {
+            updateWithLeftTime(0);
+            code = UserStatus_Sinew;
+        } else {
+            continue;
+        }
+        ModelBaseInfo::_bDirty = true;
+        postStatus(code, this, changeWord(change));
+    }
+}
+
+void UserInfo::updateGoodsCount(float change) {
+    float goods = std::max(_goods.get() + change, 0.0f);
+    BuildingInfo* building = Models::building;
+    WarehouseInfo* warehouse = building ? building->getWarehouse() : nullptr;
+    if (warehouse && warehouse->getLevel()) goods = std::min(goods, static_cast<float>(warehouse->getLevel()->storage));
+    _goods.set(goods);
+    // Goods are saved state like every other resource.
+    ModelBaseInfo::_bDirty = true;
+    postStatus(UserStatus_Goods, this, changeWord(static_cast<long>(std::ceil(change))));
+}
+
+void UserInfo::onReceiveGoods(WarehouseStatus, void*, void* data) {
+    if (data) updateGoodsCount(*static_cast<float*>(data));
+}
+
+long UserInfo::getResourceCount(int id) const {
+    if (id == ResourceId_Goods) return static_cast<long>(std::floor(_goods.get()));
+    auto it = _resources.find(id);
+    return it == _resources.end() ? 0 : it->second.get();
+}
+
+void UserInfo::setUId(int32_t uid) {
+    if (uid == _uid) return;
+    _uid = uid;
+    ModelBaseInfo::_bDirty = true;
+}
+
+void UserInfo::setProfile(const std::string& name, SystemCfg::UserInitResidentCfg* cfg) {
+    auto* profile = new ProfileInfo();
+    delete _profile;
+    _profile = profile;
+    _profile->initWithConfigure(name, cfg);
+    ModelBaseInfo::_bDirty = true;
+    postStatus(UserStatus_ProfileCreated, this, _profile);
+}
+
+void UserInfo::changeProfile(const std::string& name, SystemCfg::UserInitResidentCfg* cfg) {
+    if (!cfg) {
+        if (_profile) _profile->setName(name);
+        postStatus(UserStatus_ProfileRenamed, this, _profile);
+        ModelBaseInfo::_bDirty = true;
+        return;
+    }
+    auto* profile = new ProfileInfo();
+    profile->initWithConfigure(name, cfg);
+    if (_profile && _profile->getResidentCfg()) {
+        ResidentCfg* old = _profile->getResidentCfg();
+        SystemCfg::UserInitResidentCfg* initial = nullptr;
+        auto list = Configures::system->userInitResidentIds.find(static_cast<GenderType>(old->sex));
+        if (list != Configures::system->userInitResidentIds.end()) {
+            for (auto* entry : list->second) {
+                if (entry->resident && entry->resident->id == old->id) {
+                    initial = entry;
+                    break;
+                }
+            }
+        }
+        if (initial) {
+            for (auto& [id, collected] : _profile->getCollected()) {
+                bool isInitial = false;
+                for (auto& [type, d] : initial->decorations) isInitial = isInitial || (d && d->id == id);
+                if (!isInitial) profile->addDecorate(collected->cfg, false);
+            }
+        }
+    }
+    delete _profile;
+    _profile = profile;
+    postStatus(UserStatus_ProfileReplaced, this, _profile);
+    ModelBaseInfo::_bDirty = true;
+}
+
+void UserInfo::startGameTimer() {
+    if (_gameTimerId != 0) return;
+    _gameTimerId = static_cast<unsigned>(TimerManager::getInstance()->alloc(
+        [this](void*) { sinewUpdateTimer(1); }, 1.0f, 0.0f, TimerManager::REPEAT_FOREVER));
+}
+
+int UserInfo::getSinewMaxCount() const { return Configures::system->employSinewMaxCount; }
+
+void UserInfo::sinewUpdateTimer(long seconds) {
+    _playedTime += seconds;
+    _latestPlayTime = nowSeconds();
+    // A save without the sinew entry counts as holding none; the first regenerated unit adds it.
+    const long sinew = getResourceCount(ResourceId_Sinew);
+    if (sinew >= getSinewMaxCount()) return;
+    if (_sinewCountdown == 0) {
+        _sinewCountdown = Configures::system->employSinewRecoverSec;
+        return;
+    }
+    const int64_t left = _sinewCountdown - seconds;
+    _sinewCountdown = std::max<int64_t>(0, left);
+    if (left > 0) return;
+    updateResourceCount({{ResourceId_Sinew, 1}});
+}
+
+void UserInfo::toggleNotice() {
+    ModelBaseInfo::_bDirty = true;
+    _isEnableNotice = !_isEnableNotice;
+    postStatus(UserStatus_Notice, this, changeWord(_isEnableNotice ? 1 : 0));
+}
+
+void UserInfo::setMiningGuidFished(bool v) {
+    if (_miningGuidFished == v) return;
+    _miningGuidFished = v;
+    ModelBaseInfo::_bDirty = true;
+}
+
+void UserInfo::addPayCount(int payPointId) {
+    _payCount[payPointId] += 1;
+    ModelBaseInfo::_bDirty = true;
+    postStatus(UserStatus_PayCounted, this);
+}
+
+int UserInfo::getPayCount(int payPointId) const {
+    auto it = _payCount.find(payPointId);
+    return it == _payCount.end() ? 0 : it->second;
+}
+
+bool UserInfo::hasDailyReward() const {
+    BuildingInfo* building = Models::building;
+    if (!building || building->getFloorCount() < 6) return false;
+    return today() > Utils::getDays(static_cast<long>(_dailyRewardLast));
+}
+
+int UserInfo::getCurDailyRewardDayIndex() const {
+    int n = _dailyRewardCounts;
+    if (today() <= Utils::getDays(static_cast<long>(_dailyRewardLast))) n -= 1;
+    const auto days = Configures::dailyReward ? static_cast<unsigned>(Configures::dailyReward->size()) : 0u;
+    if (days == 0) return 1;
+    return static_cast<int>(static_cast<unsigned>(n) % days) + 1;
+}
+
+void UserInfo::addDailyRewardDays() {
+    _dailyRewardCounts += 1;
+    _dailyRewardLast = nowSeconds();
+    postStatus(UserStatus_DailyReward, this);
+}
+
+int UserInfo::getTodayPlaySlotsGameCount() const {
+    auto& settings = engine::Settings::instance();
+    if (settings.getInt("SLOTS_GAME_DATE", 0) < today()) return 0;
+    return settings.getInt("SLOTS_GAME_NUM", 0);
+}
+
+void UserInfo::setPlaySlotsGameCount(int games) {
+    auto& settings = engine::Settings::instance();
+    const int stored = settings.getInt("SLOTS_GAME_DATE", 0);
+    const int day = today();
+    settings.setInt("SLOTS_GAME_DATE", std::max(stored, day));
+    settings.setInt("SLOTS_GAME_NUM", stored < day ? games : settings.getInt("SLOTS_GAME_NUM", 0) + games);
+    settings.flush();
+}
+
+std::map<int, long> UserInfo::rewardStrToMap(const std::string& text) {
+    std::map<int, long> rewards;
+    if (text.empty() || !isBase64Text(text)) return rewards;
+    std::string bytes;
+    int length = 0;
+    if (!Base64::decode(text, &bytes, &length) || length < 0) return rewards;
+    bytes.resize(std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(length)));
+    auto doc = JsonLoader::stringToJson(bytes);
+    if (!doc || !doc->IsArray()) return rewards;
+    for (auto& e : doc->GetArray()) {
+        if (!e.IsObject()) continue;
+        int id = 0;
+        long num = 0;
+        auto i = e.FindMember("id");
+        if (i != e.MemberEnd() && i->value.IsInt()) id = i->value.GetInt();
+        auto n = e.FindMember("num");
+        if (n != e.MemberEnd() && n->value.IsInt64()) num = static_cast<long>(n->value.GetInt64());
+        rewards.emplace(id, num);
+    }
+    return rewards;
+}
+
+std::string UserInfo::rewardMapToStr(const std::map<int, long>& rewards) {
+    if (rewards.empty()) return "";
+    rapidjson::Document doc(rapidjson::kArrayType);
+    auto& a = doc.GetAllocator();
+    for (auto& [id, num] : rewards) {
+        rapidjson::Value e(rapidjson::kObjectType);
+        e.AddMember("id", id, a);
+        e.AddMember("num", static_cast<int64_t>(num), a);
+        doc.PushBack(e, a);
+    }
+    const std::string json = JsonLoader::jsonToStr(doc);
+    return Base64::encode(reinterpret_cast<const unsigned char*>(json.data()), static_cast<int>(json.size()));
+}

@@ -1,0 +1,235 @@
+#include "residents/HumanResourceInfo.h"
+
+#include <algorithm>
+#include <string>
+
+#include "config/Configures.h"
+#include "engine/Clock.h"
+#include "engine/Settings.h"
+#include "framework/Utils.h"
+#include "tower/BuildingInfo.h"
+#include "tower/TowerLinks.h"
+
+HumanResourceInfo::~HumanResourceInfo() {
+    for (auto& [id, r] : residents) delete r;
+    for (ResidentInfo* r : employingResidents) delete r;
+}
+
+ModelBaseInfo::JsonValuePtr HumanResourceInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
+    auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
+    rapidjson::Value list(rapidjson::kObjectType);
+    for (auto& [id, r] : residents) {
+        list.AddMember(rapidjson::Value(std::to_string(id), allocator), *r->getJsonValue(allocator), allocator);
+    }
+    value->AddMember("residents", list, allocator);
+    if (!employingResidents.empty()) {
+        rapidjson::Value pending(rapidjson::kArrayType);
+        for (ResidentInfo* r : employingResidents) pending.PushBack(*r->getJsonValue(allocator), allocator);
+        value->AddMember("employingResidents", pending, allocator);
+    }
+    return value;
+}
+
+bool HumanResourceInfo::initWithJson(const rapidjson::Value& value) {
+    if (!value.IsObject()) return false;
+    auto found = value.FindMember("residents");
+    if (found != value.MemberEnd() && found->value.IsObject()) {
+        for (auto& m : found->value.GetObject()) {
+            const int key = Utils::translate<int>(std::string(m.name.GetString()));
+            auto* r = new ResidentInfo();
+            try {
+                r->initWithJson(m.value);
+            } catch (...) {
+                delete r;
+                throw;
+            }
+            if (!residents.emplace(key, r).second) delete r;
+        }
+    }
+    found = value.FindMember("employingResidents");
+    if (found != value.MemberEnd() && found->value.IsArray()) {
+        for (auto& e : found->value.GetArray()) {
+            auto* r = new ResidentInfo();
+            try {
+                r->initWithJson(e);
+            } catch (...) {
+                delete r;
+                throw;
+            }
+            employingResidents.push_back(r);
+        }
+    }
+    hirePool.clear();
+    if (Configures::residents) {
+        for (auto& [id, cfg] : *Configures::residents) {
+            if (!cfg->random || residents.count(id)) continue;
+            if (std::any_of(employingResidents.begin(), employingResidents.end(),
+                            [id = id](ResidentInfo* r) { return r->getCfgId() == id; })) {
+                continue;
+            }
+            hirePool[cfg->level][id] = cfg;
+        }
+    }
+    return true;
+}
+
+ResidentInfo* HumanResourceInfo::getResident(int cfgId) const { return cfgAt(residents, cfgId); }
+
+unsigned long HumanResourceInfo::getResidentCapacity() const {
+    unsigned long beds = 0;
+    if (BuildingInfo* building = TowerLinks::building) {
+        for (FloorInfoBase* f : building->getFloorList()) {
+            if (auto* house = dynamic_cast<HouseInfo*>(f)) beds += house->getBeds().size();
+        }
+    }
+    return beds;
+}
+
+void HumanResourceInfo::returnToPool(ResidentCfg* cfg) { hirePool[cfg->level][cfg->id] = cfg; }
+
+void HumanResourceInfo::generateEmployResidents(EmployType type, unsigned long count) {
+    EmployCfg* employ = cfgAt(Configures::employs, type);
+    for (unsigned long i = 0; i < count; ++i) {
+        int level = 0;
+        if (type == 3 && i + 1 == count) {
+            level = 4;
+        } else {
+            const long r = Utils::getRandomNumber(1, 1000);
+            long sum = 0;
+            level = static_cast<int>(employ->probability.size()) + 1;
+            for (std::size_t k = 0; k < employ->probability.size(); ++k) {
+                sum += employ->probability[k];
+                if (sum >= r) {
+                    level = static_cast<int>(k) + 1;
+                    break;
+                }
+            }
+        }
+        auto pool = hirePool.find(level);
+        if (pool == hirePool.end() || pool->second.empty()) continue;
+        const long j = Utils::getRandomNumber(0, static_cast<long>(pool->second.size()) - 1);
+        auto it = std::next(pool->second.begin(), j);
+        auto* candidate = new ResidentInfo();
+        candidate->initWithConfigure(it->second);
+        employingResidents.push_back(candidate);
+        pool->second.erase(it);
+    }
+    std::sort(employingResidents.begin(), employingResidents.end(), [](ResidentInfo* a, ResidentInfo* b) {
+        return a->getResidentCfg()->level > b->getResidentCfg()->level;
+    });
+    ModelBaseInfo::_bDirty = true;
+    postStatus(HRStatus_Generated, this, &employingResidents);
+}
+
+std::vector<ResidentInfo*> HumanResourceInfo::employSelectedResidents(const std::vector<int>& indices) {
+    for (int index : indices) (void)employingResidents.at(static_cast<std::size_t>(index));
+    std::vector<ResidentInfo*> hired;
+    std::vector<bool> taken(employingResidents.size(), false);
+    for (int index : indices) {
+        if (taken[static_cast<std::size_t>(index)]) continue;
+        taken[static_cast<std::size_t>(index)] = true;
+        hired.push_back(employingResidents[static_cast<std::size_t>(index)]);
+    }
+    for (std::size_t i = 0; i < employingResidents.size(); ++i) {
+        if (taken[i]) continue;
+        returnToPool(employingResidents[i]->getResidentCfg());
+        delete employingResidents[i];
+    }
+    employingResidents.clear();
+    std::vector<ResidentInfo*> result = hired;
+    if (!hired.empty()) employResidents(hired);
+    return result;
+}
+
+void HumanResourceInfo::cancelEmploy() { employSelectedResidents({}); }
+
+void HumanResourceInfo::employResidents(std::vector<ResidentInfo*>& list) {
+    BuildingInfo* building = TowerLinks::building;
+    if (!building) return;
+    for (FloorInfoBase* f : building->getFloorList()) {
+        auto* house = dynamic_cast<HouseInfo*>(f);
+        if (!house || house->getEmployableResidentCount() == 0) continue;
+        const std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(house->getEmployableResidentCount()), list.size());
+        std::vector<ResidentInfo*> moving;
+        for (std::size_t i = 0; i < k; ++i) {
+            ResidentInfo* r = list.back();
+            list.pop_back();
+            residents.emplace(r->getCfgId(), r);
+            moving.push_back(r);
+        }
+        house->setEmployer(moving);
+        if (list.empty()) {
+            ModelBaseInfo::_bDirty = true;
+            postStatus(HRStatus_Employed, this);
+            return;
+        }
+    }
+}
+
+ResidentInfo* HumanResourceInfo::employTargetCfgResident(ResidentCfg* cfg) {
+    // A configuration already hired keeps its one record: a second reward of it is skipped.
+    if (residents.count(cfg->id)) return residents[cfg->id];
+    auto* r = new ResidentInfo();
+    r->initWithConfigure(cfg);
+    std::vector<ResidentInfo*> list{r};
+    employResidents(list);
+    if (!list.empty()) {
+        // No free bed: nothing registered it.
+        delete r;
+        return nullptr;
+    }
+    // It is hired now, so it must not be drawn again.
+    auto pool = hirePool.find(cfg->level);
+    if (pool != hirePool.end()) pool->second.erase(cfg->id);
+    return r;
+}
+
+ResidentInfo* HumanResourceInfo::expelResident(ResidentInfo* resident) {
+    if (ShopInfo* shop = resident->getShop()) shop->fireWorker(resident->shopIndex);
+    if (HouseInfo* house = resident->getHouse()) house->expelEmployer(resident->houseIndex);
+    ResidentCfg* cfg = resident->getResidentCfg();
+    if (cfg && cfg->random && !dynamic_cast<FasciaResidentCfg*>(cfg)) returnToPool(cfg);
+    residents.erase(resident->getCfgId());
+    ModelBaseInfo::_bDirty = true;
+    postStatus(HRStatus_Expelled, this, resident);
+    return resident;
+}
+
+long HumanResourceInfo::getEmployCost(EmployType type) const {
+    if (type == 1) {
+        BuildingInfo* building = TowerLinks::building;
+        return building && building->getStage() ? building->getStage()->recruit : 0;
+    }
+    if (type == 2 || type == 3) return static_cast<long>(cfgAt(Configures::employs, type)->cost_num);
+    return 0;
+}
+
+int HumanResourceInfo::getDreamJobCount() const {
+    return static_cast<int>(std::count_if(residents.begin(), residents.end(), [](auto& e) { return e.second->getIsDreamJob(); }));
+}
+
+bool HumanResourceInfo::getIsHaveIdelResident() const {
+    return std::any_of(residents.begin(), residents.end(), [](auto& e) { return !e.second->getIsHasJob(); });
+}
+
+int HumanResourceInfo::getHasJobResidentNum() const {
+    return static_cast<int>(std::count_if(residents.begin(), residents.end(), [](auto& e) { return e.second->getIsHasJob(); }));
+}
+
+bool HumanResourceInfo::checkTodayEmployEnable(EmployType type) {
+    auto& settings = engine::Settings::instance();
+    const int today = static_cast<int>(engine::Clock::instance().nowMillis() / 1000 / 86400);
+    const std::string t = std::to_string(static_cast<int>(type));
+    if (settings.getInt("employ_days_" + t, -1) != today) {
+        settings.setInt("employ_days_" + t, today);
+        settings.setInt("employ_count_" + t, 0);
+    }
+    return true;
+}
+
+void HumanResourceInfo::incTodayEmployCount(EmployType type) {
+    checkTodayEmployEnable(type);
+    auto& settings = engine::Settings::instance();
+    const std::string key = "employ_count_" + std::to_string(static_cast<int>(type));
+    settings.setInt(key, settings.getInt(key, 0) + 1);
+}

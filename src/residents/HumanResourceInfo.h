@@ -1,0 +1,53 @@
+#pragma once
+
+#include <list>
+#include <map>
+#include <vector>
+
+#include "config/ResidentCfg.h"
+#include "framework/ModelBaseInfo.h"
+#include "residents/ResidentInfo.h"
+
+enum HRStatus : int {
+    HRStatus_Generated = 0,
+    HRStatus_Employed = 1,
+    HRStatus_Expelled = 2,
+};
+
+// The register of hired residents, the configurations still drawable as candidates, and the
+// candidates of a recruitment not yet decided.
+class HumanResourceInfo : public ModelBaseInfo {
+public:
+    HumanResourceInfo() = default;
+    ~HumanResourceInfo() override;
+    HumanResourceInfo(const HumanResourceInfo&) = delete;
+    HumanResourceInfo& operator=(const HumanResourceInfo&) = delete;
+
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    bool initWithJson(const rapidjson::Value& value) override;
+
+    unsigned long getResidentCapacity() const;
+    void generateEmployResidents(EmployType type, unsigned long count);
+    std::vector<ResidentInfo*> employSelectedResidents(const std::vector<int>& indices);
+    void employResidents(std::vector<ResidentInfo*>& list);
+    void cancelEmploy();
+    ResidentInfo* employTargetCfgResident(ResidentCfg* cfg);
+    ResidentInfo* expelResident(ResidentInfo* resident);
+
+    // The registered resident of a configuration id; the data error when there is none.
+    ResidentInfo* getResident(int cfgId) const;
+    bool getIsEmployedResident(int cfgId) const { return residents.count(cfgId) > 0; }
+    long getEmployCost(EmployType type) const;
+    int getDreamJobCount() const;
+    bool getIsHaveIdelResident() const;
+    int getHasJobResidentNum() const;
+    bool checkTodayEmployEnable(EmployType type);
+    void incTodayEmployCount(EmployType type);
+
+    std::map<int, ResidentInfo*> residents;
+    std::map<int, std::map<int, ResidentCfg*>> hirePool;
+    std::vector<ResidentInfo*> employingResidents;
+
+private:
+    void returnToPool(ResidentCfg* cfg);
+};

@@ -1,0 +1,443 @@
+#include "tower/BuildingInfo.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string_view>
+
+#include "config/Configures.h"
+#include "framework/NotificationManager.h"
+#include "framework/Utils.h"
+#include "tower/TowerLinks.h"
+
+namespace {
+
+bool isFascia(const FloorCfg* cfg) { return dynamic_cast<const FasciaFloorCfg*>(cfg) != nullptr; }
+
+template <typename T>
+T* floorAs(void* floor) {
+    return dynamic_cast<T*>(static_cast<FloorInfoBase*>(floor));
+}
+
+}  // namespace
+
+const std::vector<BuildingInfo::FloorFilter> BuildingInfo::todoFilters = {
+    [](void* f) { return !static_cast<FloorInfoBase*>(f)->getIsActivated(); },
+    [](void* f) {
+        auto* shop = floorAs<ShopInfo>(f);
+        return shop && shop->getState() == 3;
+    },
+    [](void* f) {
+        auto* shop = floorAs<ShopInfo>(f);
+        return shop && shop->getState() == 2;
+    },
+    [](void* f) {
+        auto* shop = floorAs<ShopInfo>(f);
+        return shop && shop->getState() == 1;
+    },
+};
+
+BuildingInfo::BuildingInfo() {
+    _buildable[DecorateFloorType_House];
+    _buildable[DecorateFloorType_Shop];
+}
+
+BuildingInfo::~BuildingInfo() {
+    NotificationManager::getInstance()->getImpl(DecoratingFloorStatus_Finished)->removeObserver(this);
+    for (FloorInfoBase* f : _floors) delete f;
+    for (auto& [type, list] : _buildable) {
+        for (BuildableFloorInfo* b : list) delete b;
+    }
+    delete _elevator;
+    if (TowerLinks::building == this) TowerLinks::building = nullptr;
+}
+
+FloorInfoBase* BuildingInfo::createFloorInfo(FloorType type) {
+    switch (type) {
+        case FloorType_Shop: return new ShopInfo();
+        case FloorType_House: return new HouseInfo();
+        case FloorType_Rough: return new RoughInfo();
+        case FloorType_Decorating: return new DecoratingFloorInfo();
+        case FloorType_Warehouse: return new WarehouseInfo();
+        case FloorType_VIPRoom: return new VIPRoomInfo();
+    }
+    return nullptr;
+}
+
+ModelBaseInfo::JsonValuePtr BuildingInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
+    auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
+    value->AddMember("roofId", _roofId, allocator);
+    value->AddMember("basementId", _basementId, allocator);
+    if (_elevator) value->AddMember("elevator", *_elevator->getJsonValue(allocator), allocator);
+    rapidjson::Value floors(rapidjson::kArrayType);
+    for (FloorInfoBase* f : _floors) floors.PushBack(*f->getJsonValue(allocator), allocator);
+    value->AddMember("floors", floors, allocator);
+    value->AddMember("floorTotal", getFloorCount(), allocator);
+    return value;
+}
+
+bool BuildingInfo::initWithJson(const rapidjson::Value& value) {
+    if (!value.IsObject()) return false;
+    for (auto& m : value.GetObject()) {
+        std::string_view name(m.name.GetString(), m.name.GetStringLength());
+        if (name == "roofId" && m.value.IsInt()) {
+            _roofId = m.value.GetInt();
+        } else if (name == "basementId" && m.value.IsInt()) {
+            _basementId = m.value.GetInt();
+        } else if (name == "elevator") {
+            delete _elevator;
+            _elevator = new ElevatorInfo();
+            _elevator->initWithJson(m.value);
+        } else if (name == "floors" && m.value.IsArray()) {
+            for (FloorInfoBase* f : _floors) delete f;
+            _floors.assign(m.value.Size(), nullptr);
+            int notRough = 0;
+            for (rapidjson::SizeType i = 0; i < m.value.Size(); ++i) {
+                const rapidjson::Value& element = m.value[i];
+                int cfgId = 0;
+                if (element.IsObject()) {
+                    auto id = element.FindMember("cfgId");
+                    if (id != element.MemberEnd() && id->value.IsInt()) cfgId = id->value.GetInt();
+                }
+                FloorCfg* cfg = cfgAt(Configures::floors, cfgId);
+                FloorInfoBase* floor = createFloorInfo(static_cast<FloorType>(cfg->kind));
+                if (!floor) throw std::out_of_range(kCfgKeyNotFound);
+                _floors[i] = floor;
+                floor->initWithJson(element);
+                if (cfg->kind != FloorType_Rough) ++notRough;
+            }
+            _stage = cfgAt(Configures::building, notRough);
+            const int count = getFloorCount();
+            if (Configures::buildNewFloor && !Configures::buildNewFloor->empty() &&
+                count > Configures::buildNewFloor->rbegin()->first) {
+                _price = Configures::buildNewFloor->rbegin()->second;
+            } else {
+                _price = cfgAt(Configures::buildNewFloor, count);
+            }
+        }
+    }
+    updateCooperateShopCount();
+
+    for (auto& [type, list] : _buildable) {
+        for (BuildableFloorInfo* b : list) delete b;
+        list.clear();
+    }
+    const int priceKey = _price ? _price->id : 0;
+    if (Configures::floors) {
+        for (auto& [id, cfg] : *Configures::floors) {
+            if ((cfg->kind != FloorType_Shop && cfg->kind != FloorType_House) || isFascia(cfg)) continue;
+            if (isDesignInTower(cfg)) continue;
+            if (auto* list = getBuildableVector(cfg)) list->push_back(new BuildableFloorInfo(cfg, priceKey >= cfg->unlock));
+        }
+    }
+    sortBuildable();
+
+    auto* impl = NotificationManager::getInstance()->getImpl(DecoratingFloorStatus_Finished);
+    impl->removeObserver(this);
+    impl->addObserver(
+        DecoratingFloorStatus_Finished,
+        [this](const DecoratingFloorStatus& status, void* sender, void* data) { decoratedFloor(status, sender, data); },
+        this, nullptr, PRIORITY_MODEL);
+    return true;
+}
+
+bool BuildingInfo::isDesignInTower(FloorCfg* cfg) const {
+    for (FloorInfoBase* f : _floors) {
+        if (f->getFloorCfg() == cfg) return true;
+        auto* decorating = dynamic_cast<DecoratingFloorInfo*>(f);
+        if (decorating && decorating->getTargetFloorCfg() == cfg) return true;
+    }
+    return false;
+}
+
+void BuildingInfo::sortBuildable() {
+    for (auto& [type, list] : _buildable) std::sort(list.begin(), list.end(), floorSortFunc);
+}
+
+void BuildingInfo::unlockBuildable() {
+    const int priceKey = _price ? _price->id : 0;
+    for (auto& [type, list] : _buildable) {
+        for (BuildableFloorInfo* b : list) {
+            if (b->unlock <= priceKey) b->unlocked = true;
+        }
+    }
+    sortBuildable();
+}
+
+RoughInfo* BuildingInfo::createRough() {
+    auto* rough = new RoughInfo();
+    rough->initWithConfigure(getFloorCount() + 1, Configures::system->roughCfgId);
+    _floors.push_back(rough);
+    if (_price && _price->next) _price = _price->next;
+    unlockBuildable();
+    ModelBaseInfo::_bDirty = true;
+    postStatus(BuildingStatus_RoughCreated, this, rough);
+    postStatus(BuildingStatus_RoughAdded, this);
+    return rough;
+}
+
+void BuildingInfo::replaceFloor(FloorInfoBase* old, FloorInfoBase* replacement) {
+    const int number = old->getNumber();
+    if (number < 1 || number > getFloorCount() || _floors[static_cast<std::size_t>(number - 1)] != old) {
+        throw std::out_of_range("floor number outside the tower");
+    }
+    _floors[static_cast<std::size_t>(number - 1)] = replacement;
+}
+
+DecoratingFloorInfo* BuildingInfo::decorateRough(RoughInfo* rough, BuildableFloorInfo* design) {
+    if (!_stage) throw std::out_of_range(kCfgKeyNotFound);
+    FloorCfg* target = design->cfg;
+    auto* decorating = new DecoratingFloorInfo();
+    decorating->initWithConfigure(rough->getNumber(), Configures::system->decoratingFloorCfgId);
+    try {
+        replaceFloor(rough, decorating);
+    } catch (...) {
+        delete decorating;
+        throw;
+    }
+    decorating->setDecorateInfo(_stage, target);
+    // At the table's last stage the pointer stays there rather than running past the end.
+    if (_stage->next) _stage = _stage->next;
+    if (auto* list = getBuildableVector(target)) {
+        auto it = std::find(list->begin(), list->end(), design);
+        if (it != list->end()) {
+            list->erase(it);
+            delete design;
+        }
+    }
+    ModelBaseInfo::_bDirty = true;
+    FloorPair pair{rough, decorating};
+    postStatus(BuildingStatus_DecorateStarted, this, &pair);
+    delete rough;
+    return decorating;
+}
+
+void BuildingInfo::decoratedFloor(DecoratingFloorStatus, void* sender, void* data) {
+    auto* decorating = dynamic_cast<DecoratingFloorInfo*>(static_cast<ModelBaseInfo*>(sender));
+    if (!decorating) return;
+    const int number = decorating->getNumber();
+    // Only floors of this tower: a stale floor of a replaced tower must not be swapped in.
+    if (number < 1 || number > getFloorCount() || _floors[static_cast<std::size_t>(number - 1)] != decorating) return;
+    FloorCfg* target = decorating->getTargetFloorCfg();
+    FloorInfoBase* finished = createFloorInfo(static_cast<FloorType>(target->kind));
+    if (!finished) return;
+    finished->initWithConfigure(number, target);
+    replaceFloor(decorating, finished);
+    updateCooperateShopCount();
+    ModelBaseInfo::_bDirty = true;
+    FloorPair pair{decorating, finished};
+    postStatus(BuildingStatus_DecorateFinished, this, &pair);
+    delete decorating;
+}
+
+FloorInfoBase* BuildingInfo::redecorateFloor(FloorInfoBase* floor, FloorCfg* cfg) {
+    if (!cfg) cfg = Configures::system->roughCfgId;
+    const int number = floor->getNumber();
+    if (number < 1 || number > getFloorCount() || _floors[static_cast<std::size_t>(number - 1)] != floor) {
+        throw std::out_of_range("floor number outside the tower");
+    }
+    if (auto* shop = dynamic_cast<ShopInfo*>(floor)) shop->fireAllWorkers();
+    FloorInfoBase* replacement = createFloorInfo(static_cast<FloorType>(cfg->kind));
+    if (!replacement) throw std::out_of_range(kCfgKeyNotFound);
+    replacement->initWithConfigure(number, cfg);
+    replaceFloor(floor, replacement);
+    updateCooperateShopCount();
+    if (_stage && _stage->prev) _stage = _stage->prev;
+
+    FloorCfg* old = floor->getFloorCfg();
+    // Only shop and house designs are ever offered for building.
+    if (old && (old->kind == FloorType_Shop || old->kind == FloorType_House)) {
+        if (auto* list = getBuildableVector(old)) {
+            const int priceKey = _price ? _price->id : 0;
+            auto* design = new BuildableFloorInfo(old, priceKey >= old->unlock);
+            auto at = std::find_if(list->begin(), list->end(), [&](BuildableFloorInfo* b) { return floorSortFunc(design, b); });
+            list->insert(at, design);
+        }
+    }
+    ModelBaseInfo::_bDirty = true;
+    FloorPair pair{floor, replacement};
+    postStatus(BuildingStatus_Redecorated, this, &pair);
+    return floor;
+}
+
+void BuildingInfo::moveFloor(int a, int b) {
+    const int count = getFloorCount();
+    if (a < 1 || a > count || b < 1 || b > count) throw std::out_of_range("floor number outside the tower");
+    std::swap(_floors[static_cast<std::size_t>(a - 1)], _floors[static_cast<std::size_t>(b - 1)]);
+    _floors[static_cast<std::size_t>(a - 1)]->setNumber(a);
+    _floors[static_cast<std::size_t>(b - 1)]->setNumber(b);
+    updateCooperateShopCount();
+    ModelBaseInfo::_bDirty = true;
+    std::pair<int, int> pair{b, a};
+    postStatus(BuildingStatus_FloorMoved, this, &pair);
+}
+
+void BuildingInfo::activateBasement() {
+    if (_basementId != 0) return;
+    _basementId = 1;
+    postStatus(BuildingStatus_BasementActivated, this, statusWord(1));
+}
+
+void BuildingInfo::updateCooperateShopCount() {
+    std::vector<FloorInfoBase*> run;
+    auto close = [&run]() {
+        for (FloorInfoBase* f : run) static_cast<ShopInfo*>(f)->setCooperatingFloors(run);
+        run.clear();
+    };
+    for (FloorInfoBase* f : _floors) {
+        auto* shop = dynamic_cast<ShopInfo*>(f);
+        if (!shop) {
+            close();
+            continue;
+        }
+        if (!run.empty()) {
+            ShopCooperationCfg* group = static_cast<ShopInfo*>(run.front())->getCooperationCfg();
+            if (group && std::find(group->floor_coop.begin(), group->floor_coop.end(), shop->getFloorCfg()) !=
+                             group->floor_coop.end()) {
+                run.push_back(shop);
+                continue;
+            }
+            close();
+        }
+        run.push_back(shop);
+    }
+    close();
+}
+
+std::vector<FloorInfoBase*> BuildingInfo::getFloors(const FloorFilter& filter) const {
+    std::vector<FloorInfoBase*> out;
+    for (FloorInfoBase* f : _floors) {
+        if (filter(f)) out.push_back(f);
+    }
+    return out;
+}
+
+int BuildingInfo::getFloorCount(FloorType type) const {
+    return static_cast<int>(std::count_if(_floors.begin(), _floors.end(), [type](FloorInfoBase* f) { return f->getFloorType() == type; }));
+}
+
+int BuildingInfo::getFloorCount(int cfgId) const {
+    return static_cast<int>(std::count_if(_floors.begin(), _floors.end(), [cfgId](FloorInfoBase* f) {
+        return f->getFloorCfg() && f->getFloorCfg()->id == cfgId;
+    }));
+}
+
+int BuildingInfo::getFloorCount(const FloorFilter& filter) const {
+    return static_cast<int>(std::count_if(_floors.begin(), _floors.end(), [&](FloorInfoBase* f) { return filter(f); }));
+}
+
+bool BuildingInfo::getIsBuiltFloor(int cfgId) const { return getFloorCount(cfgId) > 0; }
+
+FloorInfoBase* BuildingInfo::getFloor(int number) const {
+    if (number < 1 || number > getFloorCount()) throw std::out_of_range("floor number outside the tower");
+    return _floors[static_cast<std::size_t>(number - 1)];
+}
+
+HouseInfo* BuildingInfo::getHouse(int number) const { return dynamic_cast<HouseInfo*>(getFloor(number)); }
+
+ShopInfo* BuildingInfo::getShop(int number) const { return dynamic_cast<ShopInfo*>(getFloor(number)); }
+
+WarehouseInfo* BuildingInfo::getWarehouse() const {
+    for (FloorInfoBase* f : _floors) {
+        if (auto* w = dynamic_cast<WarehouseInfo*>(f)) return w;
+    }
+    return nullptr;
+}
+
+VIPRoomInfo* BuildingInfo::getVIPRoom() const {
+    for (FloorInfoBase* f : _floors) {
+        if (auto* v = dynamic_cast<VIPRoomInfo*>(f)) return v;
+    }
+    return nullptr;
+}
+
+std::vector<ShopInfo*> BuildingInfo::getShopList() const {
+    std::vector<ShopInfo*> out;
+    for (FloorInfoBase* f : _floors) {
+        auto* shop = dynamic_cast<ShopInfo*>(f);
+        if (shop && shop->getIsActivated()) out.push_back(shop);
+    }
+    return out;
+}
+
+ShopInfo* BuildingInfo::getRandomShop() const {
+    std::vector<ShopInfo*> shops;
+    for (FloorInfoBase* f : _floors) {
+        if (auto* shop = dynamic_cast<ShopInfo*>(f)) shops.push_back(shop);
+    }
+    if (shops.empty()) return nullptr;
+    return shops[static_cast<std::size_t>(Utils::getRandomNumber(0, static_cast<long>(shops.size()) - 1))];
+}
+
+bool BuildingInfo::getIsDecoratingFloor() const { return getFloorCount(FloorType_Decorating) > 0; }
+
+int BuildingInfo::getValidFloorCount() const { return _stage ? _stage->id : 0; }
+
+bool BuildingInfo::getIsAbleToBuildFloor() const {
+    return _price && TowerLinks::getResourceCount(2001) >= _price->gold;
+}
+
+FloorInfoBase* BuildingInfo::getTodoFloor() const {
+    for (FloorInfoBase* f : _floors) {
+        for (const FloorFilter& filter : todoFilters) {
+            if (filter(f)) return f;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<BuildableFloorInfo*>* BuildingInfo::getBuildableVector(FloorCfg* cfg) {
+    if (cfg->kind == FloorType_House) return &_buildable[DecorateFloorType_House];
+    if (isFascia(cfg)) return nullptr;
+    return &_buildable[DecorateFloorType_Shop];
+}
+
+std::vector<CooperateShopInfo> BuildingInfo::getShopCooperateShops(ShopInfo* shop) const {
+    std::vector<CooperateShopInfo> rows;
+    ShopCooperationCfg* group = shop->getCooperationCfg();
+    if (!group) return rows;
+    for (FloorCfg* member : group->floor_coop) {
+        if (member == shop->getFloorCfg()) continue;
+        CooperateShopInfo row;
+        row.cfg = member;
+        FloorInfoBase* built = nullptr;
+        for (FloorInfoBase* f : _floors) {
+            if (f->getFloorCfg() == member) {
+                built = f;
+                break;
+            }
+        }
+        if (built) {
+            row.state = shop->getIsCooperatingState(built) ? CooperateShopInfo::InRun : CooperateShopInfo::BuiltOutOfRun;
+        } else {
+            row.state = getFloorCount() <= member->unlock ? CooperateShopInfo::Locked : CooperateShopInfo::Unlocked;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<FloorInfoBase*> BuildingInfo::getNeighbourCooperateInfo(FloorInfoBase* floor) const {
+    std::vector<FloorInfoBase*> out{floor};
+    auto* shop = dynamic_cast<ShopInfo*>(floor);
+    if (!shop || !shop->getCooperationCfg()) return out;
+    ShopCooperationCfg* group = shop->getCooperationCfg();
+    const int k = static_cast<int>(group->floor_coop.size());
+    const int n = shop->getNumber();
+    const int lo = n - k > 0 ? n - k : 1;
+    const int hi = std::min(n + k, getFloorCount());
+    if (hi < lo) return out;
+    for (int i = lo; i <= hi && static_cast<int>(out.size()) < k; ++i) {
+        auto* other = dynamic_cast<ShopInfo*>(_floors[static_cast<std::size_t>(i - 1)]);
+        if (other && other != shop && other->getCooperationCfg() == group) out.push_back(other);
+    }
+    return out;
+}
+
+bool BuildingInfo::floorSortFunc(BuildableFloorInfo* a, BuildableFloorInfo* b) {
+    if (a->unlocked != b->unlocked) return a->unlocked;
+    if (!a->unlocked) {
+        if (a->unlock != b->unlock) return a->unlock < b->unlock;
+        return a->cfg->cost_num < b->cfg->cost_num;
+    }
+    return a->cfg->cost_num < b->cfg->cost_num;
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "config/TowerCfg.h"
+#include "framework/ModelBaseInfo.h"
+#include "tower/BuildableFloorInfo.h"
+#include "tower/ElevatorInfo.h"
+#include "tower/FloorInfoBase.h"
+#include "tower/HouseInfo.h"
+#include "tower/ShopInfo.h"
+
+// One member of a shop's cooperation group, as the cooperation box lists it.
+struct CooperateShopInfo {
+    enum State { BuiltOutOfRun = 0, Unlocked = 1, Locked = 2, InRun = 3 };
+    int state = 0;
+    FloorCfg* cfg = nullptr;
+};
+
+// The data of the two-floor statuses: the old floor first, the new one second.
+using FloorPair = std::pair<FloorInfoBase*, FloorInfoBase*>;
+
+// The player's tower: its floors from the ground up, the designs still buildable, the roof and
+// basement, the elevator, and where the tower stands in the stage and floor-price tables.
+class BuildingInfo : public ModelBaseInfo {
+public:
+    using FloorFilter = std::function<bool(void*)>;
+
+    BuildingInfo();
+    ~BuildingInfo() override;
+    BuildingInfo(const BuildingInfo&) = delete;
+    BuildingInfo& operator=(const BuildingInfo&) = delete;
+
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    bool initWithJson(const rapidjson::Value& value) override;
+
+    static FloorInfoBase* createFloorInfo(FloorType type);
+
+    RoughInfo* createRough();
+    DecoratingFloorInfo* decorateRough(RoughInfo* rough, BuildableFloorInfo* design);
+    void decoratedFloor(DecoratingFloorStatus status, void* sender, void* data);
+    FloorInfoBase* redecorateFloor(FloorInfoBase* floor, FloorCfg* cfg);
+    void moveFloor(int a, int b);
+    void activateBasement();
+    void updateCooperateShopCount();
+
+    const std::vector<FloorInfoBase*>& getFloorList() const { return _floors; }
+    std::vector<FloorInfoBase*> getFloors(const FloorFilter& filter) const;
+    int getFloorCount() const { return static_cast<int>(_floors.size()); }
+    int getFloorCount(FloorType type) const;
+    int getFloorCount(int cfgId) const;
+    int getFloorCount(const FloorFilter& filter) const;
+    bool getIsBuiltFloor(int cfgId) const;
+    // The floor with that number (1 to floor count), of any kind.
+    FloorInfoBase* getFloor(int number) const;
+    HouseInfo* getHouse(int number) const;
+    ShopInfo* getShop(int number) const;
+    WarehouseInfo* getWarehouse() const;
+    VIPRoomInfo* getVIPRoom() const;
+    std::vector<ShopInfo*> getShopList() const;
+    ShopInfo* getRandomShop() const;
+    bool getIsDecoratingFloor() const;
+    int getValidFloorCount() const;
+    bool getIsAbleToBuildFloor() const;
+    FloorInfoBase* getTodoFloor() const;
+    bool getIsHaveTodoFloor() const { return getTodoFloor() != nullptr; }
+    std::vector<BuildableFloorInfo*>* getBuildableVector(FloorCfg* cfg);
+    const std::map<DecorateFloorType, std::vector<BuildableFloorInfo*>>& getBuildableFloors() const {
+        return _buildable;
+    }
+    std::vector<CooperateShopInfo> getShopCooperateShops(ShopInfo* shop) const;
+    std::vector<FloorInfoBase*> getNeighbourCooperateInfo(FloorInfoBase* floor) const;
+
+    BuildingCfg* getStage() const { return _stage; }
+    BuildNewFloorCfg* getNextFloorPrice() const { return _price; }
+    int getRoofId() const { return _roofId; }
+    int getBasementId() const { return _basementId; }
+    ElevatorInfo* getElevator() const { return _elevator; }
+
+    static bool floorSortFunc(BuildableFloorInfo* a, BuildableFloorInfo* b);
+    // Not activated; a finished sale; workers and no sale; no workers.
+    static const std::vector<FloorFilter> todoFilters;
+
+private:
+    void replaceFloor(FloorInfoBase* old, FloorInfoBase* replacement);
+    void sortBuildable();
+    void unlockBuildable();
+    bool isDesignInTower(FloorCfg* cfg) const;
+
+    std::vector<FloorInfoBase*> _floors;
+    std::map<DecorateFloorType, std::vector<BuildableFloorInfo*>> _buildable;
+    int _roofId = 0;
+    int _basementId = 0;
+    ElevatorInfo* _elevator = nullptr;
+    BuildingCfg* _stage = nullptr;
+    BuildNewFloorCfg* _price = nullptr;
+};

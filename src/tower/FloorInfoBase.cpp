@@ -1,0 +1,133 @@
+#include "tower/FloorInfoBase.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "config/Configures.h"
+#include "framework/TimerManager.h"
+#include "tower/TowerLinks.h"
+
+ModelBaseInfo::JsonValuePtr FloorInfoBase::baseJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) const {
+    auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
+    value->AddMember("number", _number, allocator);
+    value->AddMember("cfgId", _cfg ? _cfg->id : 0, allocator);
+    value->AddMember("isActivated", _activated, allocator);
+    return value;
+}
+
+ModelBaseInfo::JsonValuePtr FloorInfoBase::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
+    return baseJsonValue(allocator);
+}
+
+bool FloorInfoBase::initWithJson(const rapidjson::Value& value) {
+    if (!value.IsObject()) return false;
+    int cfgId = 0;
+    for (auto& m : value.GetObject()) {
+        std::string_view name(m.name.GetString(), m.name.GetStringLength());
+        if (name == "number" && m.value.IsInt()) _number = m.value.GetInt();
+        else if (name == "cfgId" && m.value.IsInt()) cfgId = m.value.GetInt();
+        else if (name == "isActivated") _activated = m.value.IsTrue();
+    }
+    _cfg = cfgAt(Configures::floors, cfgId);
+    return true;
+}
+
+int FloorInfoBase::initWithConfigure(int number, FloorCfg* cfg) {
+    _number = number;
+    _cfg = cfg;
+    _activated = false;
+    return 0;
+}
+
+void FloorInfoBase::setActivated() {
+    _activated = true;
+    ModelBaseInfo::_bDirty = true;
+    postStatus(FloorStatus_Activated, this);
+}
+
+void FloorInfoBase::setActivateFindGameState(bool on) {
+    if (on == _findGame) return;
+    _findGame = on;
+    postStatus(on ? FloorStatus_FindGameStarted : FloorStatus_FindGameEnded, this, TowerLinks::getProfile());
+}
+
+int RoughInfo::initWithConfigure(int number, FloorCfg* cfg) {
+    FloorInfoBase::initWithConfigure(number, cfg);
+    _activated = true;
+    return 0;
+}
+
+DecoratingFloorInfo::~DecoratingFloorInfo() { TimerManager::getInstance()->stop(_timerId); }
+
+int DecoratingFloorInfo::initWithConfigure(int number, FloorCfg* cfg) {
+    FloorInfoBase::initWithConfigure(number, cfg);
+    _activated = true;
+    return 0;
+}
+
+void DecoratingFloorInfo::setDecorateInfo(BuildingCfg* stage, FloorCfg* target) {
+    _target = target;
+    const int d = TowerLinks::getDecorationAddition(ProfileAdditionType_Decoration);
+    const float share = std::max(1.0f - static_cast<float>(d) / 100.0f, 0.0f);
+    const auto t = static_cast<int64_t>(std::ceil(share * static_cast<float>(stage->time)));
+    const int i = TowerLinks::getItemAddition(ItemAdditionType_Decoration);
+    _totalTime = static_cast<int64_t>(std::ceil(static_cast<float>(t * (100 - i)) / 100.0f));
+    _stageKey = stage->id;
+    startDecorateTimer();
+}
+
+void DecoratingFloorInfo::startDecorateTimer() {
+    if (_timerId != 0) return;
+    _timerId = TimerManager::getInstance()->alloc([this](void*) { updateWithLeftTime(1); }, 1.0f, 0.0f,
+                                                  TimerManager::REPEAT_FOREVER);
+}
+
+int64_t DecoratingFloorInfo::getDecorateLeftTime() const { return std::max<int64_t>(_totalTime - _costTime, 0); }
+
+float DecoratingFloorInfo::getDecorateProgress() const {
+    return static_cast<float>(_costTime) / static_cast<float>(_totalTime);
+}
+
+void DecoratingFloorInfo::updateWithLeftTime(long seconds) {
+    _costTime += seconds;
+    if (_costTime < _totalTime) return;
+    if (_timerId != 0) {
+        TimerManager::getInstance()->stop(_timerId);
+        _timerId = 0;
+    }
+    // The tower replaces and destroys this floor while the post runs: nothing may follow it.
+    postStatus(DecoratingFloorStatus_Finished, this);
+}
+
+void DecoratingFloorInfo::fastDecorate() {
+    _totalTime = _costTime + 1;
+    updateWithLeftTime(1);
+}
+
+int64_t DecoratingFloorInfo::getFastDecorateCostDiamondCount() const {
+    BuildingCfg* stage = cfgAt(Configures::building, _stageKey);
+    return static_cast<int64_t>(std::ceil(stage->completion * static_cast<float>(getDecorateLeftTime())));
+}
+
+ModelBaseInfo::JsonValuePtr DecoratingFloorInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
+    auto value = baseJsonValue(allocator);
+    value->AddMember("costTime", static_cast<int64_t>(_costTime), allocator);
+    value->AddMember("totalTime", static_cast<int64_t>(_totalTime), allocator);
+    value->AddMember("targetFloorCfgId", _target ? _target->id : 0, allocator);
+    value->AddMember("floorTotal", _stageKey, allocator);
+    return value;
+}
+
+bool DecoratingFloorInfo::initWithJson(const rapidjson::Value& value) {
+    if (!FloorInfoBase::initWithJson(value)) return false;
+    int targetId = 0;
+    for (auto& m : value.GetObject()) {
+        std::string_view name(m.name.GetString(), m.name.GetStringLength());
+        if (name == "costTime" && m.value.IsInt64()) _costTime = m.value.GetInt64();
+        else if (name == "totalTime" && m.value.IsInt64()) _totalTime = m.value.GetInt64();
+        else if (name == "targetFloorCfgId" && m.value.IsInt()) targetId = m.value.GetInt();
+        else if (name == "floorTotal" && m.value.IsInt()) _stageKey = m.value.GetInt();
+    }
+    _target = cfgAt(Configures::floors, targetId);
+    return true;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "config/TowerCfg.h"
+#include "framework/ModelBaseInfo.h"
+#include "tower/TowerStatus.h"
+
+// Base of every floor of the tower: its design, its number (position + 1) and whether the player
+// has activated it.
+class FloorInfoBase : public ModelBaseInfo {
+public:
+    ~FloorInfoBase() override = default;
+
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    bool initWithJson(const rapidjson::Value& value) override;
+    void updateWithLeftTime(long seconds) override {}
+    virtual int initWithConfigure(int number, FloorCfg* cfg);
+    virtual void setNumber(int number) { _number = number; }
+
+    FloorCfg* getFloorCfg() const { return _cfg; }
+    FloorType getFloorType() const { return _cfg ? static_cast<FloorType>(_cfg->kind) : FloorType(0); }
+    int getNumber() const { return _number; }
+    bool getIsActivated() const { return _activated; }
+    bool getActivateFindGameState() const { return _findGame; }
+
+    void setActivated();
+    void setActivateFindGameState(bool on);
+
+protected:
+    // The base's three members into an object the derived kind then extends.
+    JsonValuePtr baseJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) const;
+
+    FloorCfg* _cfg = nullptr;
+    int _number = 0;
+    bool _activated = false;
+    bool _findGame = false;
+};
+
+// The bare shell bought at the roof.
+class RoughInfo : public FloorInfoBase {
+public:
+    int initWithConfigure(int number, FloorCfg* cfg) override;
+};
+
+// A floor under decoration: counts its time with a one-second timer and announces the end so the
+// tower puts the finished floor in its place.
+class DecoratingFloorInfo : public FloorInfoBase {
+public:
+    ~DecoratingFloorInfo() override;
+
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    bool initWithJson(const rapidjson::Value& value) override;
+    void updateWithLeftTime(long seconds) override;
+    int initWithConfigure(int number, FloorCfg* cfg) override;
+
+    void setDecorateInfo(BuildingCfg* stage, FloorCfg* target);
+    void startDecorateTimer();
+    int64_t getDecorateLeftTime() const;
+    float getDecorateProgress() const;
+    void fastDecorate();
+    int64_t getFastDecorateCostDiamondCount() const;
+
+    FloorCfg* getTargetFloorCfg() const { return _target; }
+    int64_t getCostTime() const { return _costTime; }
+    int64_t getTotalTime() const { return _totalTime; }
+    int getStageKey() const { return _stageKey; }
+    int getTimerId() const { return _timerId; }
+
+private:
+    int _timerId = 0;
+    int64_t _costTime = 0;
+    int64_t _totalTime = 0;
+    FloorCfg* _target = nullptr;
+    int _stageKey = 0;
+};

@@ -1,0 +1,268 @@
+#include "tower/HouseInfo.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+#include "config/Configures.h"
+#include "framework/TimerManager.h"
+#include "residents/ResidentInfo.h"
+#include "tower/TowerLinks.h"
+
+namespace {
+
+void writeIds(rapidjson::Value& object, const char* key, const std::vector<ResidentInfo*>& list,
+              rapidjson::MemoryPoolAllocator<>& allocator) {
+    rapidjson::Value array(rapidjson::kArrayType);
+    for (ResidentInfo* r : list) {
+        rapidjson::Value id;
+        if (r) id.SetInt(r->getCfgId());
+        array.PushBack(id, allocator);
+    }
+    object.AddMember(rapidjson::StringRef(key), array, allocator);
+}
+
+}  // namespace
+
+ModelBaseInfo::JsonValuePtr HouseInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
+    auto value = baseJsonValue(allocator);
+    writeIds(*value, "employers", _beds, allocator);
+    return value;
+}
+
+bool HouseInfo::initWithJson(const rapidjson::Value& value) {
+    if (!FloorInfoBase::initWithJson(value)) return false;
+    auto it = value.FindMember("employers");
+    if (it != value.MemberEnd() && it->value.IsArray()) {
+        _beds.clear();
+        for (auto& e : it->value.GetArray()) {
+            _beds.push_back(e.IsInt() ? TowerLinks::getRegisteredResident(e.GetInt()) : nullptr);
+        }
+    }
+    return true;
+}
+
+int HouseInfo::initWithConfigure(int number, FloorCfg* cfg) {
+    FloorInfoBase::initWithConfigure(number, cfg);
+    _beds.assign(static_cast<std::size_t>(cfg->capacity_init), nullptr);
+    return 0;
+}
+
+void HouseInfo::setNumber(int number) {
+    FloorInfoBase::setNumber(number);
+    for (ResidentInfo* r : _beds) {
+        if (r) r->houseNumber = number;
+    }
+}
+
+void HouseInfo::setEmployer(const std::vector<ResidentInfo*>& list) {
+    std::size_t next = 0;
+    for (std::size_t bed = 0; bed < _beds.size() && next < list.size(); ++bed) {
+        if (_beds[bed]) continue;
+        ResidentInfo* r = list[next++];
+        _beds[bed] = r;
+        r->houseNumber = _number;
+        r->houseIndex = static_cast<int>(bed);
+    }
+    ModelBaseInfo::_bDirty = true;
+    postStatus(HouseStatus_Employed, this, const_cast<std::vector<ResidentInfo*>*>(&list));
+}
+
+void HouseInfo::expelEmployer(int bed) {
+    ResidentInfo* r = _beds.at(static_cast<std::size_t>(bed));
+    _beds[static_cast<std::size_t>(bed)] = nullptr;
+    for (std::size_t i = static_cast<std::size_t>(bed); i + 1 < _beds.size() && _beds[i + 1]; ++i) {
+        std::swap(_beds[i], _beds[i + 1]);
+        _beds[i]->houseIndex = static_cast<int>(i);
+        _beds[i]->houseNumber = _number;
+    }
+    ModelBaseInfo::_bDirty = true;
+    postStatus(HouseStatus_Expelled, this, r);
+}
+
+int HouseInfo::getEmployableResidentCount() const {
+    int n = 0;
+    for (ResidentInfo* r : _beds) n += r ? 0 : 1;
+    return n;
+}
+
+int HouseInfo::getEmployableIndex() const {
+    for (std::size_t i = 0; i < _beds.size(); ++i) {
+        if (!_beds[i]) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int HouseInfo::getEmployerCount() const {
+    int n = 0;
+    while (static_cast<std::size_t>(n) < _beds.size() && _beds[static_cast<std::size_t>(n)]) ++n;
+    return n;
+}
+
+bool HouseInfo::getIsAbleToExpandCapacity() const {
+    return static_cast<int64_t>(_beds.size()) <
+           _cfg->capacity_init + _cfg->capacity_up * static_cast<int64_t>(_cfg->cost.size());
+}
+
+int64_t HouseInfo::getExpandCostDiamondCount() const {
+    const int64_t added = static_cast<int64_t>(_beds.size()) - _cfg->capacity_init;
+    const int64_t index = _cfg->capacity_up == 0 ? 0 : added / _cfg->capacity_up;
+    return _cfg->cost.at(static_cast<std::size_t>(index));
+}
+
+void HouseInfo::expandCapacity() {
+    _beds.insert(_beds.end(), static_cast<std::size_t>(_cfg->capacity_up), nullptr);
+    ModelBaseInfo::_bDirty = true;
+    postStatus(HouseStatus_Expanded, this, statusWord(static_cast<std::intptr_t>(_cfg->capacity_up)));
+}
+
+void HouseInfo::updateEmployWorkState(int bed, bool atWork) {
+    ResidentInfo* r = _beds.at(static_cast<std::size_t>(bed));
+    postStatus(atWork ? HouseStatus_LeftForWork : HouseStatus_CameHome, this, r);
+}
+
+WarehouseInfo::~WarehouseInfo() { TimerManager::getInstance()->stop(_timerId); }
+
+ModelBaseInfo::JsonValuePtr WarehouseInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
+    auto value = baseJsonValue(allocator);
+    value->AddMember("level", _level ? _level->id : 1, allocator);
+    return value;
+}
+
+bool WarehouseInfo::initWithJson(const rapidjson::Value& value) {
+    if (!FloorInfoBase::initWithJson(value)) return false;
+    int level = 0;
+    auto it = value.FindMember("level");
+    if (it != value.MemberEnd() && it->value.IsInt()) level = it->value.GetInt();
+    _level = cfgAt(Configures::warehouses, level);
+    return true;
+}
+
+int WarehouseInfo::initWithConfigure(int number, FloorCfg* cfg) {
+    FloorInfoBase::initWithConfigure(number, cfg);
+    _activated = true;
+    return 0;
+}
+
+void WarehouseInfo::startProduceTimer() {
+    if (_timerId != 0) return;
+    _timerId = TimerManager::getInstance()->alloc([this](void*) { updateWithLeftTime(5); }, 5.0f, 0.0f,
+                                                  TimerManager::REPEAT_FOREVER);
+}
+
+void WarehouseInfo::updateWithLeftTime(long seconds) {
+    // The avatar's warehouse bonus is read by the game but never applied to the amount.
+    (void)TowerLinks::getDecorationAddition(ProfileAdditionType_Warehouse);
+    const float income = _level ? _level->income : 0.0f;
+    const float bonus = static_cast<float>(100 + TowerLinks::getItemAddition(ItemAdditionType_Warehouse));
+    float amount = std::ceil(income / 3600.0f * static_cast<float>(seconds) * bonus / 100.0f);
+    postStatus(WarehouseStatus_Produced, this, &amount);
+}
+
+void WarehouseInfo::upgradeLevel() {
+    if (!_level || !_level->next) return;
+    WarehouseCfg* next = _level->next;
+    float delta = static_cast<float>(next->storage - _level->storage);
+    _level = next;
+    ModelBaseInfo::_bDirty = true;
+    postStatus(WarehouseStatus_Produced, this, &delta);
+    postStatus(WarehouseStatus_Upgraded, this, _level);
+}
+
+bool WarehouseInfo::getIsAbleToUpgrade() const {
+    if (!_level) return false;
+    for (auto& [id, count] : _level->stuff) {
+        if (TowerLinks::getResourceCount(id) < count) return false;
+    }
+    return true;
+}
+
+VIPRoomInfo::~VIPRoomInfo() { clearSlots(); }
+
+void VIPRoomInfo::clearSlots() {
+    for (ResidentInfo* r : _slots) delete r;
+    _slots.clear();
+}
+
+ModelBaseInfo::JsonValuePtr VIPRoomInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
+    auto value = baseJsonValue(allocator);
+    writeIds(*value, "vips", _slots, allocator);
+    value->AddMember("isAvailabable", _available, allocator);
+    return value;
+}
+
+bool VIPRoomInfo::initWithJson(const rapidjson::Value& value) {
+    if (!FloorInfoBase::initWithJson(value)) return false;
+    for (auto& m : value.GetObject()) {
+        std::string_view name(m.name.GetString(), m.name.GetStringLength());
+        if (name == "vips" && m.value.IsArray()) {
+            clearSlots();
+            for (auto& e : m.value.GetArray()) {
+                ResidentInfo* guest = nullptr;
+                if (e.IsInt()) {
+                    ResidentCfg* cfg = cfgAt(Configures::residents, e.GetInt());
+                    guest = new ResidentInfo();
+                    guest->initWithConfigure(cfg);
+                }
+                _slots.push_back(guest);
+            }
+        } else if (name == "isAvailabable") {
+            _available = m.value.IsTrue();
+        }
+    }
+    return true;
+}
+
+int VIPRoomInfo::initWithConfigure(int number, FloorCfg* cfg) {
+    FloorInfoBase::initWithConfigure(number, cfg);
+    _activated = true;
+    _available = false;
+    clearSlots();
+    return 0;
+}
+
+void VIPRoomInfo::setAvailable() {
+    clearSlots();
+    _slots.assign(static_cast<std::size_t>(_cfg->capacity_init), nullptr);
+    _available = true;
+    postStatus(VIPRoomStatus_Available, this);
+}
+
+void VIPRoomInfo::storeVIP(int slot, ResidentInfo* guest) {
+    ResidentInfo*& place = _slots.at(static_cast<std::size_t>(slot));
+    if (place != guest) delete place;
+    place = guest;
+    ModelBaseInfo::_bDirty = true;
+    std::pair<ResidentInfo*, int> data{guest, slot};
+    postStatus(VIPRoomStatus_Stored, this, &data);
+}
+
+ResidentInfo* VIPRoomInfo::useVIP(int slot) {
+    ResidentInfo*& place = _slots.at(static_cast<std::size_t>(slot));
+    ResidentInfo* guest = place;
+    place = nullptr;
+    ModelBaseInfo::_bDirty = true;
+    std::pair<ResidentInfo*, int> data{guest, slot};
+    postStatus(VIPRoomStatus_Used, this, &data);
+    return guest;
+}
+
+int VIPRoomInfo::getStorableIndex() const {
+    for (std::size_t i = 0; i < _slots.size(); ++i) {
+        if (!_slots[i]) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool VIPRoomInfo::getIsMaxCapacity() const {
+    return static_cast<int64_t>(_slots.size()) >= _cfg->capacity_init + static_cast<int64_t>(_cfg->cost.size());
+}
+
+int64_t VIPRoomInfo::getExpandCostDiamondCount() const {
+    return _cfg->cost.at(static_cast<std::size_t>(static_cast<int64_t>(_slots.size()) - _cfg->capacity_init));
+}
+
+void VIPRoomInfo::expand() {
+    _slots.insert(_slots.end(), static_cast<std::size_t>(_cfg->capacity_up), nullptr);
+    postStatus(VIPRoomStatus_Expanded, this);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+#include "framework/ModelBaseInfo.h"
+
+// One sale of a shop: what it pays, what it cost and how far it has run.
+class OrderInfo : public ModelBaseInfo {
+public:
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    bool initWithJson(const rapidjson::Value& value) override;
+
+    int64_t getSellLeftTime() const;
+    float getSellProgress() const;
+    // Priced at the tower's current stage, not the one the sale started in.
+    int64_t getFastSellCostDiamondCount() const;
+
+    int64_t costTime = 0;
+    int64_t totalTime = 0;
+    int64_t receiveGoldCount = 0;
+    int64_t costGoodsCount = 0;
+};

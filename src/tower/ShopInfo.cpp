@@ -1,0 +1,316 @@
+#include "tower/ShopInfo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "config/Configures.h"
+#include "framework/TimerManager.h"
+#include "framework/Utils.h"
+#include "tower/BuildingInfo.h"
+#include "residents/ResidentInfo.h"
+#include "tower/TowerLinks.h"
+#include "tower/WarehouseInfo.h"
+
+namespace {
+
+constexpr int kExhibitionSlots = 4;
+
+ShopWorkerPostion checkedPost(int post) {
+    if (post != ShopWorkerPostion_Buyer && post != ShopWorkerPostion_Seller) throw std::out_of_range(kCfgKeyNotFound);
+    return static_cast<ShopWorkerPostion>(post);
+}
+
+void dirtyPost(ShopStatus code, ShopInfo* shop, void* data) {
+    ModelBaseInfo::_bDirty = true;
+    postStatus(code, shop, data);
+}
+
+}  // namespace
+
+ShopInfo::ShopInfo() : _exhibitionLv(kExhibitionSlots, 0) {
+    _workers[ShopWorkerPostion_Buyer] = nullptr;
+    _workers[ShopWorkerPostion_Seller] = nullptr;
+    _cooperating.push_back(this);
+}
+
+ShopInfo::~ShopInfo() {
+    if (_order) TimerManager::getInstance()->stop(_sellTimerId);
+    delete _order;
+}
+
+int ShopInfo::initWithConfigure(int number, FloorCfg* cfg) {
+    FloorInfoBase::initWithConfigure(number, cfg);
+    findCooperation();
+    return 0;
+}
+
+void ShopInfo::findCooperation() {
+    _cooperation = nullptr;
+    if (!Configures::shopCooperations || !_cfg) return;
+    for (auto& [id, group] : *Configures::shopCooperations) {
+        if (std::find(group->floor_coop.begin(), group->floor_coop.end(), _cfg) != group->floor_coop.end()) {
+            _cooperation = group;
+            return;
+        }
+    }
+}
+
+ModelBaseInfo::JsonValuePtr ShopInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
+    auto value = baseJsonValue(allocator);
+    rapidjson::Value workers(rapidjson::kObjectType);
+    for (auto& [post, resident] : _workers) {
+        rapidjson::Value name(std::to_string(static_cast<int>(post)), allocator);
+        rapidjson::Value id;
+        if (resident) id.SetInt(resident->getCfgId());
+        workers.AddMember(name, id, allocator);
+    }
+    value->AddMember("workers", workers, allocator);
+    if (_order) value->AddMember("orderRoot", *_order->getJsonValue(allocator), allocator);
+    value->AddMember("shopLv", _shopLv, allocator);
+    rapidjson::Value levels(rapidjson::kArrayType);
+    for (int lv : _exhibitionLv) levels.PushBack(lv, allocator);
+    value->AddMember("shopPropLv", levels, allocator);
+    return value;
+}
+
+bool ShopInfo::initWithJson(const rapidjson::Value& value) {
+    if (!FloorInfoBase::initWithJson(value)) return false;
+    for (auto& m : value.GetObject()) {
+        std::string_view name(m.name.GetString(), m.name.GetStringLength());
+        if (name == "workers" && m.value.IsObject()) {
+            for (auto& w : m.value.GetObject()) {
+                const ShopWorkerPostion post = checkedPost(Utils::translate<int>(std::string(w.name.GetString())));
+                _workers[post] = w.value.IsInt() ? TowerLinks::getRegisteredResident(w.value.GetInt()) : nullptr;
+            }
+        } else if (name == "orderRoot" && m.value.IsObject()) {
+            delete _order;
+            _order = new OrderInfo();
+            _order->initWithJson(m.value);
+        } else if (name == "shopLv" && m.value.IsInt()) {
+            _shopLv = m.value.GetInt();
+        } else if (name == "shopPropLv" && m.value.IsArray()) {
+            if (m.value.Size() > kExhibitionSlots) throw std::out_of_range("shopPropLv holds more than four levels");
+            for (rapidjson::SizeType i = 0; i < m.value.Size(); ++i) {
+                _exhibitionLv[i] = m.value[i].IsInt() ? m.value[i].GetInt() : 0;
+            }
+        }
+    }
+    findCooperation();
+    return true;
+}
+
+void ShopInfo::setNumber(int number) {
+    FloorInfoBase::setNumber(number);
+    for (auto& [post, resident] : _workers) {
+        if (resident) resident->setShop(number, post);
+    }
+}
+
+void ShopInfo::hireWorker(ResidentInfo* resident, ShopWorkerPostion post) {
+    post = checkedPost(post);
+    ResidentInfo* replaced = _workers[post];
+    // The replaced worker would otherwise still believe it holds this post.
+    if (replaced && replaced != resident) replaced->setShop(0, ShopWorkerPostion_None);
+    resident->setShop(_number, post);
+    _workers[post] = resident;
+    dirtyPost(ShopStatus_HireWorker, this, resident);
+}
+
+void ShopInfo::fireWorker(ShopWorkerPostion post) {
+    post = checkedPost(post);
+    ResidentInfo* resident = _workers[post];
+    if (!resident) return;
+    resident->setShop(0, ShopWorkerPostion_None);
+    _workers[post] = nullptr;
+    dirtyPost(ShopStatus_FireWorker, this, resident);
+}
+
+void ShopInfo::fireAllWorkers() {
+    fireWorker(ShopWorkerPostion_Buyer);
+    fireWorker(ShopWorkerPostion_Seller);
+}
+
+ResidentInfo* ShopInfo::getWorker(ShopWorkerPostion post) const { return cfgAt(_workers, checkedPost(post)); }
+
+int ShopInfo::getWorkerCount() const {
+    return static_cast<int>(std::count_if(_workers.begin(), _workers.end(), [](auto& w) { return w.second != nullptr; }));
+}
+
+int ShopInfo::getDreamJobResidentCount() const {
+    int n = 0;
+    for (auto& [post, resident] : _workers) {
+        if (resident && resident->getIsDreamJob()) ++n;
+    }
+    return n;
+}
+
+int ShopInfo::getState() const {
+    if (_order) return _order->getSellLeftTime() > 0 ? 0 : 3;
+    return getWorkerCount() == 0 ? 1 : 2;
+}
+
+int ShopInfo::getSellReceiveGoldAddition() const {
+    ResidentInfo* seller = _workers.at(ShopWorkerPostion_Seller);
+    int p = (seller ? seller->getReceiveGoldAddition() : 0) + TowerLinks::getDecorationAddition(ProfileAdditionType_Gold);
+    if (_cooperation) {
+        const float run = static_cast<float>(_cooperating.size()) - 1.0f;
+        p = static_cast<int>(_cooperation->buff * run * 100.0f + static_cast<float>(p));
+    }
+    return p;
+}
+
+int ShopInfo::getSellReduceGoodsAddition() const {
+    ResidentInfo* buyer = _workers.at(ShopWorkerPostion_Buyer);
+    return -(buyer ? buyer->getReduceGoodsAddition() : 0) - TowerLinks::getDecorationAddition(ProfileAdditionType_Goods);
+}
+
+float ShopInfo::exhibitionIncome() const {
+    if (_cfg->exhibition.size() > kExhibitionSlots) throw std::out_of_range("a shop shows at most four exhibitions");
+    float sum = 0;
+    for (std::size_t i = 0; i < _cfg->exhibition.size(); ++i) {
+        sum += static_cast<float>(TowerLinks::getExhibitionIncome(_cfg->exhibition[i], _exhibitionLv[i]));
+    }
+    return sum;
+}
+
+int64_t ShopInfo::getSellReceiveGoldCount() const {
+    const float p = static_cast<float>(getSellReceiveGoldAddition());
+    const float base = static_cast<float>(_cfg->gold.at(static_cast<std::size_t>(_shopLv)));
+    const float g1 = std::ceil((p / 100.0f + 1.0f) * base);
+    const float share = static_cast<float>(Configures::system->exhibitionIncomeAddition) / 100.0f;
+    const float item = static_cast<float>(100 + TowerLinks::getItemAddition(ItemAdditionType_Gold));
+    return static_cast<int64_t>(std::ceil((exhibitionIncome() * share + item) * g1 / 100.0f));
+}
+
+int64_t ShopInfo::getSellCostGoodsCount() const {
+    const float r = static_cast<float>(getSellReduceGoodsAddition());
+    const float base = static_cast<float>(_cfg->goods.at(static_cast<std::size_t>(_shopLv)));
+    const auto g2 = static_cast<int64_t>(std::ceil(std::max(r / 100.0f + 1.0f, 0.0f) * base));
+    const int item = TowerLinks::getItemAddition(ItemAdditionType_Goods);
+    return static_cast<int64_t>(std::ceil(static_cast<float>((100 - item) * g2) / 100.0f));
+}
+
+int64_t ShopInfo::getSellTotalTime() const {
+    const int64_t base = _cfg->time.at(static_cast<std::size_t>(_shopLv));
+    const int item = TowerLinks::getItemAddition(ItemAdditionType_SellTime);
+    return static_cast<int64_t>(std::ceil(static_cast<float>(base * (100 - item)) / 100.0f));
+}
+
+OrderInfo* ShopInfo::startSell() {
+    if (_order) {
+        TimerManager::getInstance()->stop(_sellTimerId);
+        _sellTimerId = 0;
+        delete _order;
+    }
+    _order = new OrderInfo();
+    _order->totalTime = getSellTotalTime();
+    _order->receiveGoldCount = getSellReceiveGoldCount();
+    _order->costGoodsCount = getSellCostGoodsCount();
+    startSellTimer();
+    dirtyPost(ShopStatus_StartSell, this, _order);
+    return _order;
+}
+
+void ShopInfo::startSellTimer() {
+    if (_sellTimerId != 0) return;
+    _sellTimerId = TimerManager::getInstance()->alloc([this](void*) { updateWithLeftTime(1); }, 1.0f, 0.0f,
+                                                      TimerManager::REPEAT_FOREVER);
+}
+
+void ShopInfo::updateWithLeftTime(long seconds) {
+    if (!_order || _order->getSellLeftTime() == 0) return;
+    _order->costTime += seconds;
+    if (_order->getSellLeftTime() > 0) return;
+    if (_sellTimerId != 0) {
+        TimerManager::getInstance()->stop(_sellTimerId);
+        _sellTimerId = 0;
+    }
+    dirtyPost(ShopStatus_SellFinished, this, _order);
+}
+
+void ShopInfo::fastSell() {
+    if (!_order) return;
+    _order->totalTime = _order->costTime + 1;
+    updateWithLeftTime(1);
+}
+
+OrderInfo* ShopInfo::receiveGold() {
+    OrderInfo* order = _order;
+    if (!order) return nullptr;
+    _order = nullptr;
+    TimerManager::getInstance()->stop(_sellTimerId);
+    _sellTimerId = 0;
+    dirtyPost(ShopStatus_ReceiveGold, this, order);
+
+    BuildingInfo* building = TowerLinks::building;
+    WarehouseInfo* warehouse = building ? building->getWarehouse() : nullptr;
+    // A tower without a warehouse drops like one at the first level.
+    const int level = warehouse && warehouse->getLevel() ? warehouse->getLevel()->id : 1;
+    int stuff = 0;
+    if (level <= 1) {
+        for (int id : {1001, 1002, 1003}) {
+            if (TowerLinks::getResourceCount(id) < 1) {
+                stuff = id;
+                break;
+            }
+        }
+    }
+    if (stuff == 0) {
+        const long n = Utils::getRandomNumber(1, 1000);
+        BuildingCfg* stage = building ? building->getStage() : nullptr;
+        if (!stage || n >= stage->stuff_p) return order;
+        stuff = static_cast<int>(Utils::getRandomNumber(1001, 1003));
+    }
+    _pendingStuff.emplace(1, stuff);
+    dirtyPost(ShopStatus_StuffDropped, this, &*_pendingStuff.find(1));
+    return order;
+}
+
+int ShopInfo::receiveStuff() {
+    if (_pendingStuff.empty()) return 0;
+    std::pair<const int, int> copy = *_pendingStuff.begin();
+    _pendingStuff.erase(_pendingStuff.begin());
+    dirtyPost(ShopStatus_StuffReceived, this, &copy);
+    return copy.second;
+}
+
+bool ShopInfo::getIsMaxLevel() const {
+    // The per-level lists keep an unused entry at position 0.
+    const auto levels = _cfg->goods.empty() ? 0 : static_cast<int>(_cfg->goods.size()) - 1;
+    return _shopLv >= levels;
+}
+
+int ShopInfo::getUpgradeCostDiamondCount() const {
+    if (getIsMaxLevel()) return 0;
+    return static_cast<int>(_cfg->cost.at(static_cast<std::size_t>(_shopLv - 1)));
+}
+
+void ShopInfo::upgradeLevel() {
+    ++_shopLv;
+    dirtyPost(ShopStatus_Upgraded, this, statusWord(_shopLv));
+}
+
+int ShopInfo::getExhibitionLevel(int slot) const { return _exhibitionLv.at(static_cast<std::size_t>(slot)); }
+
+void ShopInfo::exhibitionUpgrade(int slot) {
+    int& level = _exhibitionLv.at(static_cast<std::size_t>(slot));
+    if (level >= 3) return;
+    ++level;
+    dirtyPost(ShopStatus_ExhibitionUpgraded, this, statusWord(slot));
+}
+
+void ShopInfo::setCooperatingFloors(const std::vector<FloorInfoBase*>& run) {
+    _cooperating = run;
+    dirtyPost(ShopStatus_Cooperation, this, statusWord(static_cast<std::intptr_t>(run.size())));
+}
+
+bool ShopInfo::getIsCooperatingState(FloorInfoBase* floor) const {
+    return std::find(_cooperating.begin(), _cooperating.end(), floor) != _cooperating.end();
+}
+
+float ShopInfo::getCooperateShopAddition() const {
+    if (!_cooperation) return 0.0f;
+    return _cooperation->buff * (static_cast<float>(_cooperating.size()) - 1.0f);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "tower/FloorInfoBase.h"
+#include "tower/OrderInfo.h"
+
+class ResidentInfo;
+class ShopCooperationCfg;
+
+// A shop floor: two worker posts, the running sale, the shop and exhibition levels, and the run of
+// neighbouring shops of its cooperation group.
+class ShopInfo : public FloorInfoBase {
+public:
+    ShopInfo();
+    ~ShopInfo() override;
+
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    bool initWithJson(const rapidjson::Value& value) override;
+    void updateWithLeftTime(long seconds) override;
+    int initWithConfigure(int number, FloorCfg* cfg) override;
+    void setNumber(int number) override;
+
+    void hireWorker(ResidentInfo* resident, ShopWorkerPostion post);
+    void fireWorker(ShopWorkerPostion post);
+    void fireAllWorkers();
+    ResidentInfo* getWorker(ShopWorkerPostion post) const;
+    int getWorkerCount() const;
+    bool getIsWorkerFull() const { return getWorkerCount() == 2; }
+    int getDreamJobResidentCount() const;
+
+    int getState() const;
+    int64_t getSellTotalTime() const;
+    int64_t getSellReceiveGoldCount() const;
+    int64_t getSellCostGoodsCount() const;
+    int getSellReceiveGoldAddition() const;
+    int getSellReduceGoodsAddition() const;
+    OrderInfo* startSell();
+    void startSellTimer();
+    void fastSell();
+    // The caller owns the returned order.
+    OrderInfo* receiveGold();
+    int receiveStuff();
+    OrderInfo* getOrder() const { return _order; }
+    int getSellTimerId() const { return _sellTimerId; }
+    const std::map<int, int>& getPendingStuff() const { return _pendingStuff; }
+
+    int getShopLevel() const { return _shopLv; }
+    bool getIsMaxLevel() const;
+    int getUpgradeCostDiamondCount() const;
+    void upgradeLevel();
+    int getExhibitionLevel(int slot) const;
+    const std::vector<int>& getExhibitionLevels() const { return _exhibitionLv; }
+    void exhibitionUpgrade(int slot);
+
+    ShopCooperationCfg* getCooperationCfg() const { return _cooperation; }
+    void setCooperatingFloors(const std::vector<FloorInfoBase*>& run);
+    const std::vector<FloorInfoBase*>& getCooperatingFloors() const { return _cooperating; }
+    bool getIsCooperatingState(FloorInfoBase* floor) const;
+    float getCooperateShopAddition() const;
+
+private:
+    void findCooperation();
+    float exhibitionIncome() const;
+    std::size_t postIndex(ShopWorkerPostion post) const;
+
+    std::map<ShopWorkerPostion, ResidentInfo*> _workers;
+    OrderInfo* _order = nullptr;
+    int _sellTimerId = 0;
+    ShopCooperationCfg* _cooperation = nullptr;
+    std::vector<FloorInfoBase*> _cooperating;
+    std::map<int, int> _pendingStuff;
+    int _shopLv = 1;
+    std::vector<int> _exhibitionLv;
+};

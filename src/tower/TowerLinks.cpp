@@ -1,0 +1,10 @@
+#include "tower/TowerLinks.h"
+
+#include <stdexcept>
+
+#include "config/CheckedMap.h"
+
+ResidentInfo* TowerLinks::getRegisteredResident(int cfgId) {
+    if (!registeredResident) throw std::out_of_range(kCfgKeyNotFound);
+    return registeredResident(cfgId);
+}
