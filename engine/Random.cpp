@@ -9,16 +9,6 @@
 namespace engine {
 namespace {
 
-std::uint64_t osSeed() {
-    try {
-        std::random_device device;
-        return (static_cast<std::uint64_t>(device()) << 32) ^ device();
-    } catch (const std::exception&) {
-        // No OS entropy here: the clock seam is the next best thing.
-        return static_cast<std::uint64_t>(Clock::instance().nowMillis()) * 0x9E3779B97F4A7C15ull;
-    }
-}
-
 struct Installed {
     std::mutex mutex;
     std::shared_ptr<Random> current;
@@ -29,7 +19,7 @@ struct Installed {
 Installed& installed() {
     static Installed* i = [] {
         auto* in = new Installed;
-        in->current = std::make_shared<SeededRandom>(osSeed());
+        in->current = std::make_shared<SeededRandom>(deviceSeed());
         in->active = in->current.get();
         return in;
     }();
@@ -37,6 +27,16 @@ Installed& installed() {
 }
 
 }  // namespace
+
+std::uint64_t deviceSeed(const std::string& token) {
+    try {
+        std::random_device device(token);
+        return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+    } catch (const std::exception&) {
+        // No OS entropy here: the clock seam is the next best thing.
+        return static_cast<std::uint64_t>(Clock::instance().nowMillis()) * 0x9E3779B97F4A7C15ull;
+    }
+}
 
 std::int64_t Random::uniform(std::int64_t lo, std::int64_t hi) {
     if (lo > hi) std::swap(lo, hi);
@@ -62,7 +62,7 @@ Random& Random::instance() {
 void Random::install(std::shared_ptr<Random> random) {
     auto& in = installed();
     std::lock_guard lock(in.mutex);
-    if (!random) random = std::make_shared<SeededRandom>(osSeed());
+    if (!random) random = std::make_shared<SeededRandom>(deviceSeed());
     in.retired.push_back(std::move(in.current));
     in.current = std::move(random);
     in.active = in.current.get();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -21,6 +22,10 @@ public:
     // Null restores the default source.
     static void install(std::shared_ptr<Random> random);
 };
+
+// A seed from the OS random device named by the token (std::random_device's), or from the clock
+// seam where that device cannot be opened or read.
+std::uint64_t deviceSeed(const std::string& token = "default");
 
 class SeededRandom : public Random {
 public:

@@ -72,6 +72,21 @@ TEST_F(SeamsTest, ASeededRandomRepeatsItsSequenceAndStaysInRange) {
     EXPECT_NE(SeededRandom(1).bits32(), SeededRandom(2).bits32());
 }
 
+TEST_F(SeamsTest, ASeedComesFromTheClockWhereTheRandomDeviceCannotBeOpened) {
+    auto clock = std::make_shared<ManualClock>(1'700'000'000'000);
+    Clock::install(clock);
+    // libstdc++ refuses a device name it does not know, as it does when no device exists.
+    std::uint64_t seed = 0;
+    ASSERT_NO_THROW(seed = deviceSeed("no-such-device"));
+    EXPECT_EQ(deviceSeed("no-such-device"), seed) << "the same instant gives the same seed";
+    clock->advance(1.0);
+    EXPECT_NE(deviceSeed("no-such-device"), seed) << "the seed follows the clock";
+    // The real device does not read the clock.
+    const std::uint64_t a = deviceSeed();
+    const std::uint64_t b = deviceSeed();
+    EXPECT_NE(a, b);
+}
+
 TEST_F(SeamsTest, LogCaptureCollectsLevelsTagsAndTextsFromAnyThread) {
     test::LogCapture capture;
     log("plain %d", 1);
