@@ -6,6 +6,10 @@ Widget::Widget() { EventDispatcher::instance().bindTarget(this, this); }
 
 Widget::~Widget() { EventDispatcher::instance().unbindTarget(this); }
 
+Widget* Widget::create() { return engine::create<Widget>(); }
+
+Widget* Widget::createBlank() const { return create(); }
+
 bool Widget::hitTest(Vec2 world) const {
     Vec2 p = toLocal(world);
     Size s = contentSize();

@@ -19,6 +19,7 @@ public:
     // The kind's events (check box, text field, list view, page view).
     using EventHandler = std::function<void(Widget*, int event)>;
 
+    static Widget* create();
     Widget();
     ~Widget() override;
     const char* typeName() const override { return "Widget"; }
@@ -50,7 +51,9 @@ public:
     void dumpFields(DumpFields&) const override {}
 
 protected:
-    virtual Widget* createBlank() const = 0;
+    // A fresh widget of the same kind; a kind of the game's own that has no override clones as a
+    // plain widget.
+    virtual Widget* createBlank() const;
     virtual void copyFrom(const Widget& source);
     virtual void cloneChildrenInto(Widget* copy) const;
     // A click, before the click handler.
