@@ -33,6 +33,21 @@ struct LocalRef {
     explicit operator bool() const { return ref != nullptr; }
 };
 
+// Runs body inside a local frame of the calling thread, so every local reference it makes goes
+// with the frame; false when the thread has no environment or the frame cannot be made.
+template <typename Body>
+bool inLocalFrame(JNIEnv* e, jint capacity, Body body)
+{
+    if (!e) return false;
+    if (e->PushLocalFrame(capacity) != 0) {
+        clearException(e, "PushLocalFrame");
+        return false;
+    }
+    const bool ok = body(e);
+    e->PopLocalFrame(nullptr);
+    return ok;
+}
+
 }  // namespace
 
 bool clearException(JNIEnv* env, const char* what)
@@ -122,36 +137,27 @@ jclass JniJavaPeer::findClass(JNIEnv* e, const std::string& cls)
 bool JniJavaPeer::callBridge(const char* method, const char* signature, const std::string& text,
                              std::optional<std::string>* result)
 {
-    JNIEnv* e = env();
-    if (!e) return false;
-    if (e->PushLocalFrame(8) != 0) {
-        clearException(e, "PushLocalFrame");
-        return false;
-    }
-    bool ok = false;
-    do {
+    return inLocalFrame(env(), 8, [&](JNIEnv* e) {
         jclass cls = findClass(e, kBridgeClass);
-        if (!cls) break;
+        if (!cls) return false;
         jmethodID getInstance = e->GetStaticMethodID(cls, "getInstance", "()Lcom/quandrel/component/jni/NativeInvoker;");
-        if (clearException(e, "getInstance") || !getInstance) break;
+        if (clearException(e, "getInstance") || !getInstance) return false;
         jobject instance = e->CallStaticObjectMethod(cls, getInstance);
-        if (clearException(e, "getInstance") || !instance) break;
+        if (clearException(e, "getInstance") || !instance) return false;
         jmethodID target = e->GetMethodID(cls, method, signature);
-        if (clearException(e, method) || !target) break;
+        if (clearException(e, method) || !target) return false;
         jstring argument = toJava(e, text);
-        if (!argument) break;
+        if (!argument) return false;
         if (result) {
             auto answer = static_cast<jstring>(e->CallObjectMethod(instance, target, argument));
-            if (clearException(e, method)) break;
+            if (clearException(e, method)) return false;
             if (answer) *result = toUtf8(e, answer);
         } else {
             e->CallVoidMethod(instance, target, argument);
-            if (clearException(e, method)) break;
+            if (clearException(e, method)) return false;
         }
-        ok = true;
-    } while (false);
-    e->PopLocalFrame(nullptr);
-    return ok;
+        return true;
+    });
 }
 
 bool JniJavaPeer::invokeAsync(const std::string& text)
@@ -173,25 +179,18 @@ bool JniJavaPeer::answerAsync(const std::string& text)
 
 bool JniJavaPeer::callStaticWithMap(const std::string& clsName, const std::string& method, const Pairs& pairs)
 {
-    JNIEnv* e = env();
-    if (!e) return false;
-    if (e->PushLocalFrame(16) != 0) {
-        clearException(e, "PushLocalFrame");
-        return false;
-    }
-    bool ok = false;
-    do {
+    return inLocalFrame(env(), 16, [&](JNIEnv* e) {
         jclass cls = findClass(e, clsName);
-        if (!cls) break;
+        if (!cls) return false;
         jmethodID target = e->GetStaticMethodID(cls, method.c_str(), "(Ljava/util/Map;)V");
-        if (clearException(e, method.c_str()) || !target) break;
+        if (clearException(e, method.c_str()) || !target) return false;
         jclass mapClass = e->FindClass("java/util/HashMap");
-        if (clearException(e, "java/util/HashMap") || !mapClass) break;
+        if (clearException(e, "java/util/HashMap") || !mapClass) return false;
         jmethodID init = e->GetMethodID(mapClass, "<init>", "()V");
         jmethodID put = e->GetMethodID(mapClass, "put", "(Ljava/lang/Object;Ljava/lang/Object;)Ljava/lang/Object;");
-        if (clearException(e, "HashMap") || !init || !put) break;
+        if (clearException(e, "HashMap") || !init || !put) return false;
         jobject map = e->NewObject(mapClass, init);
-        if (clearException(e, "HashMap") || !map) break;
+        if (clearException(e, "HashMap") || !map) return false;
         bool filled = true;
         for (const auto& [key, value] : pairs) {
             jstring k = toJava(e, key);
@@ -209,13 +208,11 @@ bool JniJavaPeer::callStaticWithMap(const std::string& clsName, const std::strin
             e->DeleteLocalRef(k);
             e->DeleteLocalRef(v);
         }
-        if (!filled) break;
+        if (!filled) return false;
         e->CallStaticVoidMethod(cls, target, map);
-        if (clearException(e, method.c_str())) break;
-        ok = true;
-    } while (false);
-    e->PopLocalFrame(nullptr);
-    return ok;
+        if (clearException(e, method.c_str())) return false;
+        return true;
+    });
 }
 
 bool JniJavaPeer::callStatic(const std::string& clsName, const std::string& method, const std::string& signature,
@@ -226,18 +223,11 @@ bool JniJavaPeer::callStatic(const std::string& clsName, const std::string& meth
                        method.c_str(), signature.c_str());
         return false;
     }
-    JNIEnv* e = env();
-    if (!e) return false;
-    if (e->PushLocalFrame(static_cast<jint>(args.size()) + 8) != 0) {
-        clearException(e, "PushLocalFrame");
-        return false;
-    }
-    bool ok = false;
-    do {
+    return inLocalFrame(env(), static_cast<jint>(args.size()) + 8, [&](JNIEnv* e) {
         jclass cls = findClass(e, clsName);
-        if (!cls) break;
+        if (!cls) return false;
         jmethodID target = e->GetStaticMethodID(cls, method.c_str(), signature.c_str());
-        if (clearException(e, method.c_str()) || !target) break;
+        if (clearException(e, method.c_str()) || !target) return false;
         std::vector<jvalue> values(args.size());
         bool made = true;
         for (std::size_t i = 0; i < args.size(); ++i) {
@@ -248,7 +238,7 @@ bool JniJavaPeer::callStatic(const std::string& clsName, const std::string& meth
                 if (!values[i].l) made = false;
             }
         }
-        if (!made) break;
+        if (!made) return false;
         const char result = signature[signature.find(')') + 1];
         switch (result) {
         case 'V': e->CallStaticVoidMethodA(cls, target, values.data()); break;
@@ -262,11 +252,9 @@ bool JniJavaPeer::callStatic(const std::string& clsName, const std::string& meth
         case 'D': e->CallStaticDoubleMethodA(cls, target, values.data()); break;
         default: e->CallStaticObjectMethodA(cls, target, values.data()); break;  // local ref goes with the frame
         }
-        if (clearException(e, method.c_str())) break;
-        ok = true;
-    } while (false);
-    e->PopLocalFrame(nullptr);
-    return ok;
+        if (clearException(e, method.c_str())) return false;
+        return true;
+    });
 }
 
 }  // namespace jnibridge
