@@ -364,21 +364,33 @@ void EventDispatcher::collect(const Frame& f, Binding* b, bool clipped) {
     std::size_t negative = 0;
     if (!kids.empty() && kids.front()->z() < 0)
         while (negative < kids.size() && kids[negative]->z() < 0) ++negative;
-    // A bare leaf (no children, nothing bound) offers nothing: skip it without the call.
+    // Leaves are handled here, without a call: a bare one offers nothing, a bound one only itself.
     auto visit = [&](Node* c) {
         Binding* cb = binding(c);
-        if (!cb && c->treeChildren().empty()) return;
-        collect(Frame{c, &f, {}, false, -1}, cb, clipsBelow);
+        if (!c->treeChildren().empty()) {
+            collect(Frame{c, &f, {}, false, -1}, cb, clipsBelow);
+            return;
+        }
+        if (!cb) return;
+        bool in = false;
+        if (cb->target && !clipsBelow && c->isVisible() && f.visible()) {
+            const Vec2 p = intoChild(c, f.point());
+            const Size s = c->contentSize();
+            in = p.x >= 0 && p.y >= 0 && p.x <= s.width && p.y <= s.height;
+        }
+        offer(c, *cb, in);
     };
     for (std::size_t i = kids.size(); i > negative; --i) visit(kids[i - 1]);
-    if (b) {
-        if (b->target) impl_->candidates.push_back({node, b->target, nullptr, inside, false, b->hitOnly});
-        for (auto it = b->listeners.rbegin(); it != b->listeners.rend(); ++it) {
-            (*it)->retain();
-            impl_->candidates.push_back({node, nullptr, *it, false, false, false});
-        }
-    }
+    if (b) offer(node, *b, inside);
     for (std::size_t i = negative; i > 0; --i) visit(kids[i - 1]);
+}
+
+void EventDispatcher::offer(Node* node, Binding& b, bool hit) {
+    if (b.target) impl_->candidates.push_back({node, b.target, nullptr, hit, false, b.hitOnly});
+    for (auto it = b.listeners.rbegin(); it != b.listeners.rend(); ++it) {
+        (*it)->retain();
+        impl_->candidates.push_back({node, nullptr, *it, false, false, false});
+    }
 }
 
 bool EventDispatcher::began(int id, Vec2 point) {

@@ -103,6 +103,7 @@ private:
     bool began(int id, Vec2 point);
     struct Frame;
     void collect(const Frame& frame, Binding* binding, bool clipped);
+    void offer(Node* node, Binding& binding, bool hit);
 
     struct Impl;
     Impl* impl_;
