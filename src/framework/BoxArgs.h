@@ -13,7 +13,9 @@ class ShopInfo;
 class ResidentInfo;
 
 // What BoxController::showBox hands a box's typed showBox, decoded from its four untyped
-// arguments by box type.
+// arguments by box type. Callers pass a call-back as a pointer to a BoxCallback, materials as a
+// pointer to BoxMaterials, a text as a pointer to std::string (box 1029: a C string), a list as a
+// pointer to std::vector<int>, ints through pointers to int; box 1004 takes the pointer's value.
 using BoxCallback = std::function<void(void*)>;
 using BoxMaterials = std::map<int, long>;
 

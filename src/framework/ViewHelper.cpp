@@ -16,9 +16,11 @@
 
 namespace {
 std::string formatName(const char* pattern, long id) {
-    char buffer[128] = {};
-    std::snprintf(buffer, sizeof buffer, pattern, id);
-    return buffer;
+    const int size = std::snprintf(nullptr, 0, pattern, id);
+    if (size <= 0) return {};
+    std::string name(static_cast<std::size_t>(size), '\0');
+    std::snprintf(name.data(), name.size() + 1, pattern, id);
+    return name;
 }
 
 engine::ShaderProgram* programFromFile(const std::string& file) {
