@@ -5,24 +5,13 @@
 #include <ctime>
 #include <vector>
 
+#include "engine/Installed.h"
+
 namespace engine {
 namespace {
 
-struct Installed {
-    std::mutex mutex;
-    std::shared_ptr<Clock> current;
-    // Replaced clocks stay alive: another thread may still be reading one.
-    std::vector<std::shared_ptr<Clock>> retired;
-    Clock* active = nullptr;
-};
-
-Installed& installed() {
-    static Installed* i = [] {
-        auto* in = new Installed;
-        in->current = std::make_shared<Clock>();
-        in->active = in->current.get();
-        return in;
-    }();
+Installed<Clock>& installed() {
+    static auto* i = new Installed<Clock>([]() -> std::shared_ptr<Clock> { return std::make_shared<Clock>(); });
     return *i;
 }
 
@@ -40,20 +29,9 @@ int Clock::utcOffsetSeconds(std::int64_t t) const {
     return static_cast<int>(local.tm_gmtoff);
 }
 
-Clock& Clock::instance() {
-    auto& in = installed();
-    std::lock_guard lock(in.mutex);
-    return *in.active;
-}
+Clock& Clock::instance() { return installed().get(); }
 
-void Clock::install(std::shared_ptr<Clock> clock) {
-    auto& in = installed();
-    std::lock_guard lock(in.mutex);
-    if (!clock) clock = std::make_shared<Clock>();
-    in.retired.push_back(std::move(in.current));
-    in.current = std::move(clock);
-    in.active = in.current.get();
-}
+void Clock::install(std::shared_ptr<Clock> clock) { installed().install(std::move(clock)); }
 
 std::int64_t ManualClock::nowMillis() const {
     std::lock_guard lock(mutex_);

@@ -4,25 +4,15 @@
 #include <random>
 
 #include "engine/Clock.h"
+#include "engine/Installed.h"
 #include "engine/Log.h"
 
 namespace engine {
 namespace {
 
-struct Installed {
-    std::mutex mutex;
-    std::shared_ptr<Random> current;
-    std::vector<std::shared_ptr<Random>> retired;
-    Random* active = nullptr;
-};
-
-Installed& installed() {
-    static Installed* i = [] {
-        auto* in = new Installed;
-        in->current = std::make_shared<SeededRandom>(deviceSeed());
-        in->active = in->current.get();
-        return in;
-    }();
+Installed<Random>& installed() {
+    static auto* i =
+        new Installed<Random>([]() -> std::shared_ptr<Random> { return std::make_shared<SeededRandom>(deviceSeed()); });
     return *i;
 }
 
@@ -53,20 +43,9 @@ std::int64_t Random::uniform(std::int64_t lo, std::int64_t hi) {
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(lo) + v % range);
 }
 
-Random& Random::instance() {
-    auto& in = installed();
-    std::lock_guard lock(in.mutex);
-    return *in.active;
-}
+Random& Random::instance() { return installed().get(); }
 
-void Random::install(std::shared_ptr<Random> random) {
-    auto& in = installed();
-    std::lock_guard lock(in.mutex);
-    if (!random) random = std::make_shared<SeededRandom>(deviceSeed());
-    in.retired.push_back(std::move(in.current));
-    in.current = std::move(random);
-    in.active = in.current.get();
-}
+void Random::install(std::shared_ptr<Random> random) { installed().install(std::move(random)); }
 
 std::uint32_t SeededRandom::bits32() {
     std::lock_guard lock(mutex_);
