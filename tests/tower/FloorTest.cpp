@@ -1,0 +1,131 @@
+#include <gmock/gmock.h>
+
+#include "TowerFixture.h"
+
+using gamedata::PostLog;
+
+namespace {
+
+using FloorTest = TowerFixture;
+
+struct DecorationTimeCase {
+    int64_t time;
+    int decoration;
+    int item;
+    int64_t total;
+};
+
+class DecorationTime : public TowerFixture, public ::testing::WithParamInterface<DecorationTimeCase> {};
+
+}  // namespace
+
+TEST_P(DecorationTime, FollowsTheAvatarAndItemBonuses) {
+    const auto& c = GetParam();
+    decoration[ProfileAdditionType_Decoration] = c.decoration;
+    item[ItemAdditionType_Decoration] = c.item;
+    BuildingCfg stage;
+    stage.id = 3;
+    stage.time = c.time;
+    DecoratingFloorInfo floor;
+    floor.initWithConfigure(5, Configures::system->decoratingFloorCfgId);
+    floor.setDecorateInfo(&stage, cfgAt(Configures::floors, 10001));
+    EXPECT_EQ(floor.getTotalTime(), c.total);
+    EXPECT_EQ(floor.getStageKey(), 3);
+    EXPECT_NE(floor.getTimerId(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DecorationTime,
+                         ::testing::Values(DecorationTimeCase{3600, 10, 0, 3240}, DecorationTimeCase{3600, 10, 50, 1620},
+                                           DecorationTimeCase{3600, 0, 0, 3600}, DecorationTimeCase{100, 0, 30, 70},
+                                           DecorationTimeCase{3600, 100, 0, 0}, DecorationTimeCase{3600, 150, 0, 0},
+                                           DecorationTimeCase{7, 50, 0, 4}));
+
+TEST_F(FloorTest, ZeroTimeDecorationFinishesAtItsFirstTick) {
+    auto* b = towerWith(floor(4, 40001));
+    decoration[ProfileAdditionType_Decoration] = 100;
+    BuildableFloorInfo design(cfgAt(Configures::floors, 20002), true);
+    b->decorateRough(static_cast<RoughInfo*>(b->getFloor(4)), &design);
+    PostLog<BuildingStatus> log({3});
+    gamedata::runSeconds(1);
+    EXPECT_EQ(log.count(3), 1);
+    EXPECT_NE(b->getHouse(4), nullptr);
+}
+
+TEST_F(FloorTest, TimeAwayFinishesADecorationAtOnce) {
+    auto* b = towerWith(R"({"number":4,"cfgId":50001,"isActivated":true,"costTime":100,"totalTime":7300,"targetFloorCfgId":10002,"floorTotal":3})");
+    auto* d = dynamic_cast<DecoratingFloorInfo*>(b->getFloor(4));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->getTimerId(), 0);  // the save controller starts it after the time away
+    PostLog<DecoratingFloorStatus> log({0});
+    for (int i = 1; i <= b->getFloorCount(); ++i) b->getFloor(i)->updateWithLeftTime(36000);
+    EXPECT_EQ(log.count(0), 1);
+    ShopInfo* shop = b->getShop(4);
+    ASSERT_NE(shop, nullptr);
+    EXPECT_FALSE(shop->getIsActivated());
+}
+
+TEST_F(FloorTest, FastDecorationIsPricedAtTheStageItStartedIn) {
+    auto* b = towerWith(R"({"number":4,"cfgId":50001,"isActivated":true,"costTime":0,"totalTime":1000,"targetFloorCfgId":10002,"floorTotal":0})");
+    auto* d = static_cast<DecoratingFloorInfo*>(b->getFloor(4));
+    BuildingCfg* start = cfgAt(Configures::building, 0);
+    const float saved = start->completion;
+    start->completion = 0.6f / 300;
+    EXPECT_EQ(d->getFastDecorateCostDiamondCount(), 2);
+    start->completion = saved;
+    EXPECT_FLOAT_EQ(d->getDecorateProgress(), 0.0f);
+
+    PostLog<DecoratingFloorStatus> log({0});
+    d->startDecorateTimer();
+    gamedata::runSeconds(999);
+    EXPECT_EQ(b->getFloor(4), d);
+    d->fastDecorate();
+    EXPECT_EQ(log.count(0), 1);
+    EXPECT_NE(b->getShop(4), nullptr);
+    gamedata::runSeconds(3);
+    EXPECT_EQ(log.count(0), 1);
+
+    auto bad = gamedata::parse(R"({"number":4,"cfgId":50001,"costTime":0,"totalTime":10,"targetFloorCfgId":10002,"floorTotal":99999})");
+    DecoratingFloorInfo stale;
+    stale.initWithJson(*bad);
+    EXPECT_THROW(stale.getFastDecorateCostDiamondCount(), std::out_of_range);
+}
+
+TEST_F(FloorTest, ActivationAndFindGame) {
+    auto* b = towerWith(floor(4, 10001, false));
+    FloorInfoBase* f = b->getFloor(4);
+    PostLog<FloorStatus> log({0, 1, 2});
+    ModelBaseInfo::_bDirty = false;
+    f->setActivated();
+    EXPECT_TRUE(f->getIsActivated());
+    EXPECT_TRUE(ModelBaseInfo::_bDirty);
+    ModelBaseInfo::_bDirty = false;
+    f->setActivateFindGameState(true);
+    f->setActivateFindGameState(true);
+    f->setActivateFindGameState(false);
+    EXPECT_FALSE(ModelBaseInfo::_bDirty);
+    EXPECT_EQ(log.count(0), 1);
+    EXPECT_EQ(log.count(1), 1);
+    EXPECT_EQ(log.count(2), 1);
+}
+
+TEST_F(FloorTest, FloorSaveFormsRoundTrip) {
+    towerWith("");
+    ResidentInfo guestless;
+    registered[Configures::residents->begin()->first] = &guestless;
+    guestless.initWithConfigure(Configures::residents->begin()->second);
+    const std::string id = std::to_string(Configures::residents->begin()->first);
+    for (const std::string& json :
+         {std::string(R"({"number":4,"cfgId":40001,"isActivated":true})"),
+          std::string(R"({"number":4,"cfgId":50001,"isActivated":true,"costTime":5,"totalTime":90,"targetFloorCfgId":10002,"floorTotal":3})"),
+          R"({"number":4,"cfgId":20001,"isActivated":false,"employers":[)" + id + R"(,null]})",
+          std::string(R"({"number":4,"cfgId":60001,"isActivated":true,"level":2})"),
+          R"({"number":4,"cfgId":70001,"isActivated":true,"vips":[)" + id + R"(,null],"isAvailabable":true})"}) {
+        auto doc = gamedata::parse(json);
+        std::unique_ptr<FloorInfoBase> f(BuildingInfo::createFloorInfo(
+            static_cast<FloorType>(cfgAt(Configures::floors, (*doc)["cfgId"].GetInt())->kind)));
+        f->initWithJson(*doc);
+        rapidjson::Document out;
+        auto written = f->getJsonValue(out.GetAllocator());
+        EXPECT_TRUE(*written == *doc) << json;
+    }
+}
