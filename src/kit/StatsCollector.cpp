@@ -17,6 +17,15 @@ void send(const char* eventName, const rapidjson::Document& doc)
     NativeInvoker::getInstance()->invokeNativeSync(eventName, &doc);
 }
 
+// "stats.reward" and "stats.use" carry the same two members.
+void sendItemCount(const char* eventName, const std::string& item, int count)
+{
+    auto doc = emptyObject();
+    JsonUtils::addString(doc, doc, "item", item);
+    JsonUtils::addInt(doc, doc, "num", count);
+    send(eventName, doc);
+}
+
 }  // namespace
 
 StatsCollector* StatsCollector::getInstance()
@@ -65,10 +74,7 @@ void StatsCollectorAndroidImpl::onEvent(const std::string& eventId, const std::m
 
 void StatsCollectorAndroidImpl::onReward(const std::string& item, int count)
 {
-    auto doc = emptyObject();
-    JsonUtils::addString(doc, doc, "item", item);
-    JsonUtils::addInt(doc, doc, "num", count);
-    send("stats.reward", doc);
+    sendItemCount("stats.reward", item, count);
 }
 
 void StatsCollectorAndroidImpl::buyItem(const std::string& item, int itemCount, double price)
@@ -82,10 +88,7 @@ void StatsCollectorAndroidImpl::buyItem(const std::string& item, int itemCount, 
 
 void StatsCollectorAndroidImpl::useItem(const std::string& item, int count)
 {
-    auto doc = emptyObject();
-    JsonUtils::addString(doc, doc, "item", item);
-    JsonUtils::addInt(doc, doc, "num", count);
-    send("stats.use", doc);
+    sendItemCount("stats.use", item, count);
 }
 
 void StatsCollectorAndroidImpl::finishBill(const std::string& orderId, const std::string& iapId, double currencyAmount,
