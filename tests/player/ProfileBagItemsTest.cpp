@@ -1,0 +1,134 @@
+#include <gmock/gmock.h>
+
+#include "PlayerFixture.h"
+#include "player/PlayerStatus.h"
+
+using gamedata::PostLog;
+
+namespace {
+
+using ProfileTest = PlayerFixture;
+using BagTest = PlayerFixture;
+using ItemsTest = PlayerFixture;
+
+}  // namespace
+
+TEST_F(ProfileTest, WritesAndReadsBackItsAvatar) {
+    auto* choice = Configures::system->userInitResidentIds.begin()->second.front();
+    ProfileInfo p;
+    p.initWithConfigure("Dee", choice);
+    DecorateCfg* extra = std::prev(Configures::decorates->end())->second;
+    p.addDecorate(extra, true);
+    rapidjson::Document doc;
+    auto written = p.getJsonValue(doc.GetAllocator());
+    ProfileInfo back;
+    back.initWithJson(*written);
+    EXPECT_EQ(back.getName(), "Dee");
+    EXPECT_EQ(back.getDecorations(), p.getDecorations());
+    EXPECT_EQ(back.getBones(), p.getBones());
+    EXPECT_EQ(back.getCollected().size(), p.getCollected().size());
+    EXPECT_TRUE(back.getCollected().at(extra->id)->isNew);
+
+    auto pithy = p.getPithyJsonValue(doc.GetAllocator());
+    EXPECT_FALSE(pithy->HasMember("collected"));
+    ProfileInfo shortForm;
+    shortForm.initWithJson(*pithy);
+    EXPECT_TRUE(shortForm.getCollected().empty());
+}
+
+TEST_F(ProfileTest, WearingClearsNewFlagsAndSumsBonuses) {
+    auto* choice = Configures::system->userInitResidentIds.begin()->second.front();
+    ProfileInfo p;
+    p.initWithConfigure("Eve", choice);
+    DecorateCfg* worn = nullptr;
+    for (auto& [id, d] : *Configures::decorates) {
+        if (d->effect == ProfileAdditionType_Gold && d->num > 0) {
+            worn = d;
+            break;
+        }
+    }
+    ASSERT_NE(worn, nullptr);
+    PostLog<ProfileStatus> added({0});
+    p.addDecorate(worn, true);
+    p.addDecorate(worn, false);  // already collected: flag kept, still posted
+    EXPECT_EQ(added.count(0), 2);
+    EXPECT_TRUE(p.getCollected().at(worn->id)->isNew);
+    std::map<int, DecorateCfg*> set{{worn->type, worn}};
+    EXPECT_THROW(ProfileInfo().updateDecoration(set), std::out_of_range);  // not collected there
+    p.updateDecoration(set);
+    EXPECT_FALSE(p.getCollected().at(worn->id)->isNew);
+    EXPECT_EQ(p.getDecorationAddition(ProfileAdditionType_Gold), worn->num);
+    EXPECT_EQ(p.getDecorationAddition(ProfileAdditionType_Elevator) , worn->effect == 5 ? worn->num : 0);
+    auto preview = ProfileInfo::getDecorationAddition(set);
+    EXPECT_EQ(preview.size(), 6u);
+    EXPECT_EQ(preview[ProfileAdditionType_Gold], worn->num);
+}
+
+TEST_F(ProfileTest, TheAvatarsBonusesReachTheTower) {
+    auto* choice = Configures::system->userInitResidentIds.begin()->second.front();
+    user().setProfile("Fay", choice);
+    EXPECT_EQ(TowerLinks::getDecorationAddition(ProfileAdditionType_Gold),
+              user().getProfile()->getDecorationAddition(ProfileAdditionType_Gold));
+    EXPECT_EQ(TowerLinks::getProfile(), user().getProfile());
+    EXPECT_EQ(TowerLinks::getResourceCount(2001), user().getResourceCount(2001));
+}
+
+TEST_F(BagTest, CountsOnlyExhibitionsAndWritesWhatIsHeld) {
+    auto doc = gamedata::parse(R"([{"id":900001,"num":3},{"id":900001,"num":5},{"id":900002,"num":0},{"id":12,"num":4}])");
+    BagInfo bag;
+    PostLog<BagStatus> log({0});
+    bag.initWithJson(*doc);
+    EXPECT_EQ(log.count(0), 2);
+    EXPECT_EQ(bag.getCount(900001), 3);
+    EXPECT_EQ(bag.getCount(12), 0);
+    EXPECT_EQ(bag.getProp(12), nullptr);
+    bag.updateCount({{900001, -1}, {900002, 2}});
+    EXPECT_EQ(log.count(0), 3);
+    rapidjson::Document out;
+    auto written = bag.getJsonValue(out.GetAllocator());
+    auto expected = gamedata::parse(R"([{"id":900001,"num":2},{"id":900002,"num":2}])");
+    EXPECT_TRUE(*written == *expected);
+    BagInfo empty;
+    EXPECT_EQ(empty.getJsonValue(out.GetAllocator())->Size(), 0u);
+    EXPECT_EQ(ExhibitionInfo::getIncome(900001, 0), 0);
+    EXPECT_EQ(ExhibitionInfo::getIncome(900001, 1), Configures::prop->at(900001)->income.at(0));
+}
+
+TEST_F(ItemsTest, RunningItemsGiveTheirBonusAndEnd) {
+    auto doc = gamedata::parse(R"({"additions":{"1":null,"2":{"lastTime":10,"cfgId":102}},"receivedItems":[103]})");
+    ItemsInfo items;
+    items.initWithJson(*doc);
+    EXPECT_EQ(items.getAddition(ItemAdditionType_SellTime), Configures::items->at(102)->num);
+    EXPECT_EQ(items.getAddition(ItemAdditionType_Decoration), 0);
+    rapidjson::Document out;
+    auto written = items.getJsonValue(out.GetAllocator());
+    auto expected = gamedata::parse(
+        R"({"additions":{"1":null,"2":{"lastTime":10,"cfgId":102},"3":null,"4":null,"5":null},"receivedItems":[103]})");
+    EXPECT_TRUE(*written == *expected);
+
+    PostLog<ItemsStatus> log({1, 3});
+    const int left = Configures::items->at(102)->time - 10;
+    items.updateWithLeftTime(left - 1);
+    EXPECT_EQ(log.count(1), 0);
+    items.updateWithLeftTime(1);
+    EXPECT_EQ(log.count(1), 1);
+    EXPECT_FALSE(items.getIsHaveAddtion(ItemAdditionType_SellTime));
+
+    auto bad = gamedata::parse(R"({"additions":{"9":null}})");
+    EXPECT_THROW(ItemsInfo().initWithJson(*bad), std::out_of_range);
+}
+
+TEST_F(ItemsTest, NoviceItemsEndWithTheirFloorCount) {
+    auto doc = gamedata::parse(
+        R"({"additions":{"1":{"lastTime":0,"cfgId":101},"2":{"lastTime":0,"cfgId":102},"3":{"lastTime":0,"cfgId":103},"5":{"lastTime":0,"cfgId":105}}})");
+    Models::items->initWithJson(*doc);
+    EXPECT_TRUE(Models::items->getIsHaveNoviceAddition());
+    PostLog<ItemsStatus> log({1, 3});
+    Models::items->removeNoviceAddition();
+    EXPECT_EQ(log.count(1), 3);
+    EXPECT_EQ(log.count(3), 1);
+    EXPECT_TRUE(Models::items->getIsHaveAddtion(ItemAdditionType_Gold));
+    EXPECT_FALSE(Models::items->getIsHaveAddtion(ItemAdditionType_Warehouse));
+    while (Models::building->getFloorCount() < Configures::system->noviceItemExpireFloorCount) Models::building->createRough();
+    EXPECT_FALSE(Models::items->getIsHaveNoviceAddition());
+}
