@@ -105,7 +105,13 @@ bool BuildingInfo::initWithJson(const rapidjson::Value& value) {
                 floor->initWithJson(element);
                 if (cfg->kind != FloorType_Rough) ++notRough;
             }
-            _stage = cfgAt(Configures::building, notRough);
+            // Past the stage table's end the tower stays at its last stage, as decorating does.
+            if (Configures::building && !Configures::building->empty() &&
+                notRough > Configures::building->rbegin()->first) {
+                _stage = Configures::building->rbegin()->second;
+            } else {
+                _stage = cfgAt(Configures::building, notRough);
+            }
             const int count = getFloorCount();
             if (Configures::buildNewFloor && !Configures::buildNewFloor->empty() &&
                 count > Configures::buildNewFloor->rbegin()->first) {

@@ -340,3 +340,15 @@ TEST_F(BuildingTest, FloorQueries) {
     EXPECT_EQ(b->getRandomShop(), b->getShop(5));
     EXPECT_EQ(b->getBuildableVector(cfgAt(Configures::floors, 10101)), nullptr);
 }
+
+TEST_F(BuildingTest, ATowerPastTheStageTableLoadsAtItsLastStage) {
+    BuildingCfg* last = Configures::building->rbegin()->second;
+    std::string floors;
+    for (int n = 1; n <= last->id + 3; ++n) {
+        floors += (n > 1 ? "," : "") + std::string(R"({"number":)") + std::to_string(n) +
+                  R"(,"cfgId":60001,"isActivated":true,"level":1})";
+    }
+    auto* b = loadTower(R"({"floors":[)" + floors + "]}");
+    EXPECT_EQ(b->getStage(), last);
+    EXPECT_EQ(b->getFloorCount(), last->id + 3);
+}
