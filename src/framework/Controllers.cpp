@@ -1,0 +1,169 @@
+#include "framework/Controllers.h"
+
+#include "engine/Log.h"
+#include "framework/BoxController.h"
+#include "framework/ControllerBase.h"
+#include "framework/SceneController.h"
+#include "framework/TaskPerformer.h"
+
+#include <memory>
+
+AdsController* Controllers::ads = nullptr;
+SceneController* Controllers::scene = nullptr;
+BuildingController* Controllers::building = nullptr;
+SaveController* Controllers::save = nullptr;
+ShopController* Controllers::shop = nullptr;
+HouseController* Controllers::house = nullptr;
+ElevatorController* Controllers::elevator = nullptr;
+WarehouseController* Controllers::warehouse = nullptr;
+VIPRoomController* Controllers::vipRoom = nullptr;
+DecoratingController* Controllers::decorating = nullptr;
+AchievementController* Controllers::achievement = nullptr;
+UserController* Controllers::user = nullptr;
+ResidentController* Controllers::resident = nullptr;
+UIController* Controllers::ui = nullptr;
+MallController* Controllers::mall = nullptr;
+SocialController* Controllers::social = nullptr;
+GuideController* Controllers::guide = nullptr;
+MiningController* Controllers::mining = nullptr;
+SlotsController* Controllers::slots = nullptr;
+BoxController* Controllers::box = nullptr;
+StatsController* Controllers::stats = nullptr;
+
+std::array<ControllerBase*, Controllers::COUNT> Controllers::bases_{};
+bool Controllers::ready_ = false;
+std::vector<int> Controllers::results_;
+
+namespace {
+
+// The typed members of slots whose classes this library knows; the others are stored by their
+// own factories and only nulled here.
+template <class T>
+void clearMember(T*& member)
+{
+    member = nullptr;
+}
+
+}  // namespace
+
+Controllers::Links& Controllers::links()
+{
+    static Links links;
+    return links;
+}
+
+void Controllers::fillFrameworkFactories()
+{
+    auto& f = links().factories;
+    if (!f[SCENE]) f[SCENE] = [] {
+        scene = new SceneController();
+        return static_cast<ControllerBase*>(scene);
+    };
+    if (!f[BOX]) f[BOX] = [] {
+        box = new BoxController();
+        return static_cast<ControllerBase*>(box);
+    };
+}
+
+const char* Controllers::slotName(Slot slot)
+{
+    static const char* const names[COUNT] = {"ads",      "scene",    "building", "save",        "shop",  "house",
+                                             "elevator", "warehouse", "vipRoom", "decorating", "achievement",
+                                             "user",     "resident", "ui",       "mall",        "social", "guide",
+                                             "mining",   "slots",    "box",      "stats"};
+    return slot >= 0 && slot < COUNT ? names[slot] : "?";
+}
+
+const std::array<Controllers::Slot, Controllers::COUNT>& Controllers::chainOrder()
+{
+    static const std::array<Slot, COUNT> order = {RESIDENT, USER,  ACHIEVEMENT, DECORATING, VIP_ROOM, WAREHOUSE,
+                                                  ELEVATOR, HOUSE, SHOP,        SLOTS,      BOX,      MINING,
+                                                  SCENE,    MALL,  SOCIAL,      SAVE,       GUIDE,    UI,
+                                                  BUILDING, STATS, ADS};
+    return order;
+}
+
+void Controllers::init()
+{
+    for (ControllerBase* existing : bases_) {
+        if (existing) {
+            engine::logTag(engine::LogLevel::Error, "controllers", "init refused: controllers exist");
+            return;
+        }
+    }
+    fillFrameworkFactories();
+    ready_ = false;
+    results_.clear();
+    for (int i = 0; i < COUNT; ++i) {
+        const Factory& make = links().factories[i];
+        bases_[i] = make ? make() : nullptr;
+        if (!bases_[i])
+            engine::logTag(engine::LogLevel::Error, "controllers", "no %s controller is linked",
+                           slotName(static_cast<Slot>(i)));
+    }
+
+    std::vector<TaskPerformer::Task> steps;
+    for (Slot slot : chainOrder()) {
+        ControllerBase* controller = bases_[slot];
+        steps.push_back([controller, slot](const TaskPerformer::Done& done) {
+            // A missing controller cannot report ready: the chain stops here, as on any failure.
+            if (!controller) {
+                engine::logTag(engine::LogLevel::Error, "controllers", "start-up stops at the missing %s controller",
+                               slotName(slot));
+                done(1);
+                return;
+            }
+            controller->init(done);
+        });
+    }
+    TaskPerformer::getInstance()->series(steps, &Controllers::seriesDone);
+}
+
+void Controllers::seriesDone(const std::vector<int>& results)
+{
+    results_ = results;
+    ready_ = true;
+    if (links().compensate && social) links().compensate();
+    if (scene) scene->loginThirdSdk();
+}
+
+void Controllers::clear()
+{
+    for (int i = 0; i < COUNT; ++i) {
+        // Null first, so a destructor that looks into the registry finds its own entry gone.
+        ControllerBase* base = bases_[i];
+        bases_[i] = nullptr;
+        setTyped(static_cast<Slot>(i), nullptr);
+        delete base;
+    }
+    ready_ = false;
+    results_.clear();
+}
+
+void Controllers::setTyped(Slot slot, ControllerBase*)
+{
+    switch (slot) {
+    case ADS: clearMember(ads); break;
+    case SCENE: clearMember(scene); break;
+    case BUILDING: clearMember(building); break;
+    case SAVE: clearMember(save); break;
+    case SHOP: clearMember(shop); break;
+    case HOUSE: clearMember(house); break;
+    case ELEVATOR: clearMember(elevator); break;
+    case WAREHOUSE: clearMember(warehouse); break;
+    case VIP_ROOM: clearMember(vipRoom); break;
+    case DECORATING: clearMember(decorating); break;
+    case ACHIEVEMENT: clearMember(achievement); break;
+    case USER: clearMember(user); break;
+    case RESIDENT: clearMember(resident); break;
+    case UI: clearMember(ui); break;
+    case MALL: clearMember(mall); break;
+    case SOCIAL: clearMember(social); break;
+    case GUIDE: clearMember(guide); break;
+    case MINING: clearMember(mining); break;
+    case SLOTS: clearMember(slots); break;
+    case BOX: clearMember(box); break;
+    case STATS: clearMember(stats); break;
+    case COUNT: break;
+    }
+}

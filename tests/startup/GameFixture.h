@@ -1,0 +1,91 @@
+#pragma once
+
+#include "StartupFixture.h"
+
+#include "engine/Scheduler.h"
+#include "framework/AppDelegate.h"
+#include "framework/Controllers.h"
+#include "framework/ControllerBase.h"
+#include "framework/GameView.h"
+#include "framework/TimerManager.h"
+#include "framework/ViewResourceManage.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+// A controller that records when it is made, initialised and deleted, and reports what it is
+// told to (or holds its report back).
+struct RecordingController : ControllerBase {
+    static inline std::vector<std::string> log;
+    std::string name;
+    int result = 0;
+    bool hold = false;
+    std::function<void(int)> held;
+    explicit RecordingController(std::string n) : name(std::move(n)) { log.push_back("new " + name); }
+    ~RecordingController() override { log.push_back("delete " + name); }
+    void init(const std::function<void(int)>& done) override
+    {
+        log.push_back("init " + name);
+        if (hold) held = done;
+        else done(result);
+    }
+};
+
+// The startup fixture with a 1080 × 1920 screen, an empty controller registry and no game view.
+class GameFixture : public StartupFixture {
+protected:
+    void SetUp() override
+    {
+        StartupFixture::SetUp();
+        resetGame();
+        auto* view = engine::View::create("test");
+        view->setFrameSize(1080, 1920);
+        view->setDesignSize(1080, 1920);
+        engine::Director::instance().setView(view);
+    }
+
+    void TearDown() override
+    {
+        resetGame();
+        StartupFixture::TearDown();
+    }
+
+    static void resetGame()
+    {
+        Controllers::clear();
+        Controllers::links() = Controllers::Links{};
+        RecordingController::log.clear();
+        TimerManager::getInstance()->stopAll();
+        TimerManager::getInstance()->removeTimer();
+        GameView::destroyInstance();
+        ViewResourceManage::destroyInstance();
+        AppDelegate::destroy();
+    }
+
+    // Every slot gets a recording controller; those listed in `real` keep their own factory.
+    std::vector<RecordingController*> fillRecording(std::vector<Controllers::Slot> real = {})
+    {
+        std::vector<RecordingController*> made(Controllers::COUNT, nullptr);
+        recorded = &made;
+        for (int i = 0; i < Controllers::COUNT; ++i) {
+            const auto slot = static_cast<Controllers::Slot>(i);
+            if (std::find(real.begin(), real.end(), slot) != real.end()) continue;
+            Controllers::links().factories[i] = [this, slot]() -> ControllerBase* {
+                auto* c = new RecordingController(Controllers::slotName(slot));
+                c->result = results[slot];
+                c->hold = holds[slot];
+                current[slot] = c;
+                return c;
+            };
+        }
+        return made;
+    }
+
+    std::vector<RecordingController*>* recorded = nullptr;
+    std::array<int, Controllers::COUNT> results{};
+    std::array<bool, Controllers::COUNT> holds{};
+    std::array<RecordingController*, Controllers::COUNT> current{};
+};
