@@ -4,6 +4,7 @@
 #include "engine/Clock.h"
 #include "kit/Base64.h"
 #include "player/PlayerStatus.h"
+#include "player/StateReport.h"
 
 using ::testing::ElementsAre;
 using gamedata::PostLog;
@@ -263,4 +264,14 @@ TEST_F(UserTest, ProfileCreationChangeAndRename) {
     EXPECT_EQ(user().getProfile()->getName(), "Cy");
     EXPECT_TRUE(ModelBaseInfo::_bDirty);
     EXPECT_THAT(log.codes(), ElementsAre(4, 5, 6));
+}
+
+TEST_F(UserTest, StateReportShowsThePlayerAndEveryFloor) {
+    const std::string text = StateReport::describe();
+    EXPECT_NE(text.find("gold " + std::to_string(user().getResourceCount(2001))), std::string::npos) << text;
+    EXPECT_NE(text.find("tower: 4 floors"), std::string::npos) << text;
+    EXPECT_NE(text.find("floor 4: rough 40001"), std::string::npos) << text;
+    EXPECT_NE(text.find("floor 1: warehouse 60001, level 1"), std::string::npos) << text;
+    Models::clear();
+    EXPECT_EQ(StateReport::describe(), "player: none\ntower: none\n");
 }

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+// What the host's `state` command shows of the loaded save: the player's resources, then the
+// tower floor by floor (kind, design, decorations under way, shops' sale states).
+namespace StateReport {
+
+// Empty lines are never produced; without models the text says so.
+std::string describe();
+
+}  // namespace StateReport
