@@ -1,0 +1,1 @@
+#include "commerce/SlotsController.h"

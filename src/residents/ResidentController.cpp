@@ -1,0 +1,1 @@
+#include "residents/ResidentController.h"

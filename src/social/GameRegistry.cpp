@@ -1,0 +1,96 @@
+#include "social/GameRegistry.h"
+
+#include "commerce/AdsController.h"
+#include "commerce/MallController.h"
+#include "commerce/SlotsController.h"
+#include "framework/Controllers.h"
+#include "framework/GameView.h"
+#include "framework/ViewLinks.h"
+#include "mining/MiningController.h"
+#include "netkit/WeakClient.h"
+#include "player/SaveController.h"
+#include "player/StatsController.h"
+#include "player/UIController.h"
+#include "player/UserController.h"
+#include "progress/AchievementController.h"
+#include "progress/GuideController.h"
+#include "residents/ResidentController.h"
+#include "social/SocialController.h"
+#include "tower/BuildingController.h"
+#include "tower/DecoratingController.h"
+#include "tower/ElevatorController.h"
+#include "tower/HouseController.h"
+#include "tower/ShopController.h"
+#include "tower/UserBuildingSceneView.h"
+#include "tower/VIPRoomController.h"
+#include "tower/WarehouseController.h"
+
+namespace {
+
+template <class T>
+Controllers::Factory factory(T*& member)
+{
+    return [&member]() -> ControllerBase* {
+        member = new T();
+        return member;
+    };
+}
+
+}  // namespace
+
+void registerGame()
+{
+    Controllers::fillFrameworkFactories();
+    auto& links = Controllers::links();
+    auto& f = links.factories;
+    f[Controllers::ADS] = factory(Controllers::ads);
+    f[Controllers::BUILDING] = factory(Controllers::building);
+    f[Controllers::SAVE] = factory(Controllers::save);
+    f[Controllers::SHOP] = factory(Controllers::shop);
+    f[Controllers::HOUSE] = factory(Controllers::house);
+    f[Controllers::ELEVATOR] = factory(Controllers::elevator);
+    f[Controllers::WAREHOUSE] = factory(Controllers::warehouse);
+    f[Controllers::VIP_ROOM] = factory(Controllers::vipRoom);
+    f[Controllers::DECORATING] = factory(Controllers::decorating);
+    f[Controllers::ACHIEVEMENT] = factory(Controllers::achievement);
+    f[Controllers::USER] = factory(Controllers::user);
+    f[Controllers::RESIDENT] = factory(Controllers::resident);
+    f[Controllers::UI] = factory(Controllers::ui);
+    f[Controllers::MALL] = factory(Controllers::mall);
+    f[Controllers::SOCIAL] = factory(Controllers::social);
+    f[Controllers::GUIDE] = factory(Controllers::guide);
+    f[Controllers::MINING] = factory(Controllers::mining);
+    f[Controllers::SLOTS] = factory(Controllers::slots);
+    f[Controllers::STATS] = factory(Controllers::stats);
+
+    links.compensate = [] {
+        if (Controllers::social)
+            Controllers::social->getCompensate(
+                [](std::vector<RewardCfg*>& rewards) { SocialController::grantCompensation(rewards); });
+    };
+    links.userCenterListener = []() -> UserCenterListener* { return Controllers::social; };
+    links.saveDidEnterBackground = [] {
+        if (Controllers::save) Controllers::save->applicationDidEnterBackground();
+    };
+    links.saveWillEnterForeground = [] {
+        if (Controllers::save) Controllers::save->applicationWillEnterForeground();
+    };
+    links.incEnterGameCount = [] {
+        if (Controllers::stats) Controllers::stats->incEnterGameCount();
+    };
+    links.initServerClient = [](const std::string& table) { WeakClient::getInstance()->init(table); };
+
+    GameView::registerScene(GameView::SCENE_USER_BUILDING, [] { return UserBuildingSceneView::create(); });
+    if (!ViewLinks::clickUIItem())
+        ViewLinks::clickUIItem() = [](int item, void* data) {
+            if (Controllers::ui) Controllers::ui->clickItem(item, data);
+        };
+}
+
+namespace {
+
+// Java loads the whole library at once (every archive linked whole), so this runs before the
+// start hook; the host calls registerGame itself.
+const bool registered = (registerGame(), true);
+
+}  // namespace
