@@ -449,7 +449,10 @@ int authenticate(Connection& conn, const Value& req, int64_t now, int64_t& uid) 
 
 GameService::GameService(ServiceOptions options) : options_(std::move(options)) {
     uint64_t seed = options_.randomSeed;
-    if (seed == 0) seed = (static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+    // The picker's seed comes from the same source as the tokens: std::random_device can throw
+    // where no device is available, and the clock still gives a usable seed if OpenSSL cannot.
+    if (seed == 0 && RAND_bytes(reinterpret_cast<unsigned char*>(&seed), sizeof seed) != 1)
+        seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     random_.seed(seed);
     int connections = options_.dbPath == ":memory:" ? 1 : options_.connections;
     pool_ = std::make_unique<ConnectionPool>(options_.dbPath, connections);
