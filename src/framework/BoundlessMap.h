@@ -24,6 +24,7 @@ public:
     BoundlessMap() = default;
     ~BoundlessMap() override;
     const char* typeName() const override { return "BoundlessMap"; }
+    using engine::Node::init;
     virtual bool init(float width, const std::vector<std::string>& images);
 
     void setDisplayX(float x);
