@@ -149,7 +149,7 @@ void AppDelegate::didEnterBackground()
 {
     QD::ComponentManager::getInstance()->applicationDidEnterBackground();
     if (Controllers::scene) Controllers::scene->applicationDidEnterBackground();
-    if (Controllers::save && Controllers::links().saveDidEnterBackground) Controllers::links().saveDidEnterBackground();
+    if (Controllers::get(Controllers::SAVE) && Controllers::links().saveDidEnterBackground) Controllers::links().saveDidEnterBackground();
     engine::Director::instance().stopDrawing();
     GameMusic::getInstance()->pauseBackground();
 }
@@ -158,10 +158,10 @@ void AppDelegate::willEnterForeground()
 {
     QD::ComponentManager::getInstance()->applicationWillEnterForeground();
     if (Controllers::scene) Controllers::scene->applicationWillEnterForeground();
-    if (Controllers::save && Controllers::links().saveWillEnterForeground)
+    if (Controllers::get(Controllers::SAVE) && Controllers::links().saveWillEnterForeground)
         Controllers::links().saveWillEnterForeground();
     engine::Director::instance().startDrawing();
     GameMusic::getInstance()->resumeBackground();
     // The hook itself checks the statistics model, which exists only once a save is loaded.
-    if (Controllers::stats && Controllers::links().incEnterGameCount) Controllers::links().incEnterGameCount();
+    if (Controllers::get(Controllers::STATS) && Controllers::links().incEnterGameCount) Controllers::links().incEnterGameCount();
 }

@@ -117,11 +117,17 @@ bool SocialController::isGrantable(const RewardCfg& reward)
     return why == nullptr;
 }
 
-void SocialController::grantCompensation(std::vector<RewardCfg*>& rewards)
+std::vector<RewardCfg*> SocialController::grantableOf(const std::vector<RewardCfg*>& rewards)
 {
     std::vector<RewardCfg*> good;
     for (RewardCfg* reward : rewards)
         if (reward && isGrantable(*reward)) good.push_back(reward);
+    return good;
+}
+
+void SocialController::grantCompensation(std::vector<RewardCfg*>& rewards)
+{
+    const std::vector<RewardCfg*> good = grantableOf(rewards);
     if (Controllers::user && !good.empty()) Controllers::user->receiveReward(good);
     for (RewardCfg* reward : rewards) delete reward;
     rewards.clear();

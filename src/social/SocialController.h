@@ -31,6 +31,8 @@ public:
     // A reward from the server may be granted: a known type, a count in range, an id its table
     // knows. The reason is logged when it is not.
     static bool isGrantable(const RewardCfg& reward);
+    // The rewards of the list that may be granted, in order.
+    static std::vector<RewardCfg*> grantableOf(const std::vector<RewardCfg*>& rewards);
     // Grants the good rewards, skips the bad, and deletes all of them.
     static void grantCompensation(std::vector<RewardCfg*>& rewards);
 };

@@ -1,0 +1,211 @@
+#include "GameFixture.h"
+
+#include "../netkit/FakeGameServer.h"
+
+#include "config/AchievementCfg.h"
+#include "config/Configures.h"
+#include "framework/BoxController.h"
+#include "framework/SceneController.h"
+#include "framework/SceneViewBase.h"
+#include "player/SaveController.h"
+#include "player/UIController.h"
+#include "progress/GuideController.h"
+#include "social/SocialController.h"
+#include "tower/UserBuildingSceneView.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class CompensationTest : public GameFixture {
+protected:
+    void SetUp() override
+    {
+        GameFixture::SetUp();
+        WeakClient::getInstance()->reset();
+        WeakClient::getInstance()->clearServerTable();
+        Controllers::social = social = new SocialController();
+    }
+    void TearDown() override
+    {
+        Controllers::social = nullptr;
+        delete social;
+        WeakClient::getInstance()->reset();
+        WeakClient::getInstance()->clearServerTable();
+        GameFixture::TearDown();
+    }
+
+    void pointAt(const netkit_test::FakeGameServer& server)
+    {
+        rapidjson::Document doc(rapidjson::kObjectType);
+        auto& a = doc.GetAllocator();
+        rapidjson::Value modules(rapidjson::kArrayType);
+        modules.PushBack("auth", a).PushBack("compensate", a);
+        rapidjson::Value release(rapidjson::kObjectType);
+        release.AddMember(rapidjson::Value(server.url().c_str(), a), modules, a);
+        doc.AddMember("release", release, a);
+        const std::string path = (dir / "writable" / "config_service.json").string();
+        bool written = false;
+        JsonLoader::store(doc, path, &written);
+        ASSERT_TRUE(written);
+        WeakClient::getInstance()->init(path);
+    }
+
+    // What the chain's end grants of the server's answer.
+    void compensate()
+    {
+        int calls = 0;
+        social->getCompensate([&](std::vector<RewardCfg*>& rewards) {
+            ++calls;
+            for (const RewardCfg* r : SocialController::grantableOf(rewards))
+                granted.push_back(std::to_string(r->type) + ":" + std::to_string(r->cfgid) + "x" + std::to_string(r->count));
+            for (RewardCfg* r : rewards) delete r;
+        });
+        engine::test::pumpUntil([&] { return calls > 0; }, 5);
+        callbacks = calls;
+    }
+
+    SocialController* social = nullptr;
+    std::vector<std::string> granted;
+    int callbacks = 0;
+};
+
+TEST_F(CompensationTest, GoodRewardsAreGrantedAndBadOnesSkipped)
+{
+    netkit_test::FakeGameServer server([](const rapidjson::Document&, const std::string& action, int index) {
+        if (action == "compensate.getCompensate")
+            return std::string(R"({"__state":200,"value":[)"
+                               R"({"type":0,"cfgid":2001,"count":500},)"
+                               R"({"type":1,"cfgid":2001,"count":5},)"
+                               R"({"type":0,"cfgid":2001,"count":0},)"
+                               R"({"type":4,"cfgid":3001,"count":1000000000000},)"
+                               R"({"type":0,"cfgid":987654,"count":3},)"
+                               R"({"type":2,"cfgid":424242,"count":1},)"
+                               R"("junk",)"
+                               R"({"type":4,"cfgid":6001,"count":2}]})");
+        return netkit_test::FakeGameServer::defaultReply(action, index);
+    });
+    pointAt(server);
+    engine::test::LogCapture log;
+    compensate();
+    EXPECT_EQ(callbacks, 1);
+    EXPECT_THAT(granted, ElementsAre("0:2001x500", "4:6001x2"));
+    EXPECT_THAT(server.actions(), ElementsAre("auth.signIn", "compensate.getCompensate"));
+    int skipped = 0;
+    for (const auto& line : log.lines()) skipped += line.text.find("compensation skipped") != std::string::npos;
+    EXPECT_EQ(skipped, 6);
+}
+
+TEST_F(CompensationTest, AnEmptyOrFailedAnswerCallsNothing)
+{
+    for (const char* reply : {R"({"__state":200,"value":[]})", R"({"__state":200})", R"({"__state":500,"value":[{"type":0,"cfgid":2001,"count":1}]})"}) {
+        std::string body = reply;
+        netkit_test::FakeGameServer server([body](const rapidjson::Document&, const std::string& action, int index) {
+            if (action == "compensate.getCompensate") return body;
+            return netkit_test::FakeGameServer::defaultReply(action, index);
+        });
+        WeakClient::getInstance()->reset();
+        pointAt(server);
+        int calls = 0;
+        social->getCompensate([&](std::vector<RewardCfg*>&) { ++calls; });
+        engine::test::pumpUntil([&] { return server.actions().size() >= 2; }, 5);
+        engine::test::runFrames(5);
+        EXPECT_EQ(calls, 0) << body;
+    }
+    EXPECT_TRUE(granted.empty());
+}
+
+// --- the steps that wait ------------------------------------------------------------------------
+
+class WaitingStepsTest : public GameFixture {};
+
+TEST_F(WaitingStepsTest, TheOwnTowerReportsLoadedOnTheFrameAfterItEnters)
+{
+    auto* tower = UserBuildingSceneView::create();
+    engine::Retained<UserBuildingSceneView> hold(tower);
+    int loaded = 0;
+    tower->onEnterScene();
+    tower->setLoadedCB([&] { ++loaded; });
+    EXPECT_THAT(tower->getPlaylist(), ElementsAre(std::string("bg_1"), std::string("bg_2")));
+    EXPECT_EQ(loaded, 0);
+    engine::test::runFrames(2);
+    EXPECT_EQ(loaded, 1);
+    tower->onExitScene();
+}
+
+TEST_F(WaitingStepsTest, GuideStepWaitsForTheOwnTowerToLoad)
+{
+    GameView::registerScene(GameView::SCENE_USER_BUILDING, [] { return UserBuildingSceneView::create(); });
+    Controllers::scene = new SceneController();
+    GuideController guide;
+    int result = -1;
+    guide.init([&](int r) { result = r; });
+    EXPECT_EQ(result, -1) << "not before the tower is in";
+    engine::test::runFrames(1);
+    EXPECT_EQ(GameView::getInstance()->getCurSceneType(), GameView::SCENE_USER_BUILDING);
+    ASSERT_NE(GameView::getInstance()->getCurScene(), nullptr);
+    EXPECT_EQ(result, -1);
+    GameView::getInstance()->getCurScene()->onLoadComplete();  // whichever class the process registered first
+    EXPECT_EQ(result, 0);
+    delete Controllers::scene;
+    Controllers::scene = nullptr;
+}
+
+TEST_F(WaitingStepsTest, SaveStepReadsTheNewGameSaveOrRefusesForEver)
+{
+    {
+        const auto data =
+            std::filesystem::path(WARELOFT_FIXTURES).parent_path().parent_path().parent_path() / "data" / "res" / "img_en";
+        engine::Files::instance().setSearchPaths({"", data.string(), (data / "ui").string()});
+        BoxController box;
+        Controllers::box = &box;
+        SaveController save;
+        int result = -1;
+        save.init([&](int r) { result = r; });
+        Controllers::box = nullptr;
+        EXPECT_EQ(result, -1) << "nothing readable: never ready";
+        EXPECT_EQ(GameView::getInstance()->getBoxList().size(), 1u) << "the notice is shown";
+        EXPECT_FALSE(engine::Director::instance().hasEnded()) << "the application ends only with the notice's OK";
+        GameView::getInstance()->removeAllBox();
+    }
+    {
+        SaveController save;
+        int result = -1;
+        // Without a box controller there is no notice to wait for: the application ends at once.
+        save.init([&](int r) { result = r; });
+        EXPECT_EQ(result, -1);
+        EXPECT_TRUE(engine::Director::instance().hasEnded());
+    }
+}
+
+TEST_F(WaitingStepsTest, SaveStepTakesTheLocalSaveFirst)
+{
+    rapidjson::Document doc(rapidjson::kObjectType);
+    doc.AddMember("version", 3, doc.GetAllocator());
+    bool written = false;
+    JsonLoader::store(doc, engine::Files::instance().writablePath() + "qv.t2", &written);
+    ASSERT_TRUE(written);
+    SaveController save;
+    int result = -1;
+    save.init([&](int r) { result = r; });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(save.getLoadedFrom(), engine::Files::instance().writablePath() + "qv.t2");
+}
+
+TEST(UIControllerTest, BackItemTellsJava)
+{
+    auto java = std::make_shared<engine::InProcessJavaPeer>();
+    engine::JavaPeer::install(java);
+    NativeInvoker::getInstance()->reset();
+    UIController ui;
+    ui.clickItem(5, nullptr);
+    ui.clickItem(UIController::kBackItem, nullptr);
+    EXPECT_THAT(java->texts(engine::InProcessJavaPeer::Kind::Async),
+                ElementsAre(R"({"eventName":"backClick","state":0, "data":{}, "invokeId":0})"));
+    engine::JavaPeer::install(nullptr);
+}
+
+}  // namespace
