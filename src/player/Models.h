@@ -1,5 +1,7 @@
 #pragma once
 
+#include <rapidjson/document.h>
+
 #include "tower/TowerLinks.h"
 
 class BuildingInfo;
@@ -23,6 +25,9 @@ public:
     static inline bool isFriend = false;
 
     static void linkTower();
+    // Builds the models of a save document's members ("building", "hr", "user", "bag", "items")
+    // in place of the current ones; false, with nothing replaced, when a member cannot be read.
+    static bool init(const rapidjson::Value& document);
     // Deletes the models held here and empties the registry.
     static void clear();
 };

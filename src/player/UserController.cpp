@@ -1,37 +1,282 @@
 #include "player/UserController.h"
 
-#include "config/AchievementCfg.h"
-#include "engine/Log.h"
-#include "framework/TimerManager.h"
+#include <cmath>
+#include <cstdint>
 
-std::function<bool(const RewardCfg&)>& UserController::grant()
-{
-    static std::function<bool(const RewardCfg&)> fn;
-    return fn;
+#include "config/AchievementCfg.h"
+#include "config/CheckedMap.h"
+#include "config/Configures.h"
+#include "engine/Log.h"
+#include "framework/BoxArgs.h"
+#include "framework/BoxController.h"
+#include "framework/Controllers.h"
+#include "framework/TimerManager.h"
+#include "framework/Utils.h"
+#include "framework/ViewLinks.h"
+#include "player/BagInfo.h"
+#include "player/Models.h"
+#include "player/PlayerStatus.h"
+#include "player/ProfileInfo.h"
+#include "player/UserInfo.h"
+#include "residents/HumanResourceInfo.h"
+#include "tower/BuildingInfo.h"
+
+namespace {
+
+constexpr int kTextSinewNotForSale = 10030;
+constexpr int kTextNotEnough = 21205;
+constexpr int kAdsDoubleDailyReward = 116;
+constexpr int kAdsEventCompleted = 4;
+
+long currentCount(int id) {
+    if (Configures::prop && Configures::prop->count(id)) return Models::bag ? Models::bag->getCount(id) : 0;
+    return Models::user ? Models::user->getResourceCount(id) : 0;
 }
 
-UserController::~UserController()
-{
+bool isProp(int id) { return Configures::prop && Configures::prop->count(id); }
+
+}  // namespace
+
+UserController::Links& UserController::links() {
+    static Links links;
+    return links;
+}
+
+UserController::~UserController() {
     if (_startTimer) TimerManager::getInstance()->stop(_startTimer);
 }
 
-void UserController::init(const std::function<void(int)>& done)
-{
+void UserController::init(const std::function<void(int)>& done) {
     done(0);
     _startTimer = TimerManager::getInstance()->alloc([this](void*) { onStartTimer(); }, 1.0f, 1.0f, 1);
 }
 
-void UserController::onStartTimer()
-{
+void UserController::onStartTimer() {
     _startTimer = 0;
+    if (Models::user && Models::user->hasDailyReward()) clickDailyReward();
 }
 
-void UserController::receiveReward(const std::vector<RewardCfg*>& rewards)
-{
-    for (const RewardCfg* reward : rewards) {
-        if (!reward) continue;
-        if (!grant() || !grant()(*reward))
-            engine::logTag(engine::LogLevel::Warn, "user", "reward type %d id %lld x%lld not granted: no player model",
-                           reward->type, static_cast<long long>(reward->cfgid), static_cast<long long>(reward->count));
+void UserController::notice(int textId) {
+    if (Controllers::box) Controllers::box->showNoticeView(cfgAt(Configures::infos, static_cast<InfoKey>(textId)), nullptr);
+}
+
+void UserController::updateResourceCount(const Callback& callback, int id, long count, int sign) {
+    if (id != ResourceId_Diamond) {
+        updateResourceCount(callback, std::map<int, long>{{id, count}}, sign);
+        return;
     }
+    if (!Models::user) return;
+    const long after = Models::user->getResourceCount(ResourceId_Diamond) + count * sign;
+    if (after < 0) {
+        if (links().showRecharge) links().showRecharge(-after);
+        return;
+    }
+    Models::user->updateResourceCount({{ResourceId_Diamond, count * sign}});
+    if (callback) callback();
+}
+
+void UserController::updateResourceCount(const Callback& callback, const std::map<int, long>& changes, int sign) {
+    if (changes.size() == 1 && changes.begin()->first == ResourceId_Diamond) {
+        updateResourceCount(callback, ResourceId_Diamond, changes.begin()->second, sign);
+        return;
+    }
+    if (!Models::user) return;
+    std::map<int, long> shortfalls;
+    std::map<int, long> bagChanges;
+    std::map<int, long> userChanges;
+    for (auto& [id, count] : changes) {
+        const long current = currentCount(id);
+        const long change = count * sign;
+        const long after = current + change;
+        auto& target = isProp(id) ? bagChanges : userChanges;
+        if (after >= 0) {
+            target[id] = change;
+        } else {
+            shortfalls[id] = -after;
+            target[id] = -current;
+        }
+    }
+    auto apply = [userChanges, bagChanges, callback]() {
+        if (Models::user) Models::user->updateResourceCount(userChanges);
+        if (Models::bag && !bagChanges.empty()) Models::bag->updateCount(bagChanges);
+        if (callback) callback();
+        ViewLinks::runCheckGuide(nullptr);
+    };
+    if (shortfalls.empty()) {
+        apply();
+        return;
+    }
+    // Missing diamonds cannot be paid in diamonds: the recharge prompt stands in for the action.
+    auto diamonds = shortfalls.find(ResourceId_Diamond);
+    if (diamonds != shortfalls.end()) {
+        if (links().showRecharge) links().showRecharge(diamonds->second);
+        return;
+    }
+    const int floors = Models::building ? Models::building->getFloorCount() : 0;
+    if (floors < Configures::system->unlockExchange) {
+        notice(kTextNotEnough);
+        return;
+    }
+    // The exchange must also cover what the payment itself takes in diamonds.
+    const long paidDiamonds = userChanges.count(ResourceId_Diamond) ? -userChanges.at(ResourceId_Diamond) : 0;
+    finishActionWithDiamond(apply, shortfalls, paidDiamonds);
+}
+
+long UserController::priceShortfall(const std::map<int, long>& missing, int* unpriced) {
+    long price = 0;
+    BuildingCfg* stage = Models::building ? Models::building->getStage() : nullptr;
+    for (auto& [id, count] : missing) {
+        if (id == ResourceId_Gold || id == ResourceId_Goods) {
+            if (!stage) {
+                if (unpriced) *unpriced = id;
+                return -1;
+            }
+            const float rate = id == ResourceId_Gold ? stage->exchange_gold : stage->exchange_goods;
+            price = static_cast<long>(static_cast<float>(price) + std::ceil(rate * static_cast<float>(count)));
+        } else if (id >= 1000 && id <= 1999) {
+            price += count * cfgAt(Configures::stuffs, id)->diamond;
+        } else if (isProp(id)) {
+            price += count * cfgAt(Configures::prop, id)->diamond;
+        } else {
+            if (unpriced) *unpriced = id;
+            return -1;
+        }
+    }
+    return price;
+}
+
+void UserController::finishActionWithDiamond(const Callback& apply, const std::map<int, long>& missing, long alsoTaken) {
+    int unpriced = 0;
+    const long price = priceShortfall(missing, &unpriced);
+    if (price < 0) {
+        notice(unpriced == ResourceId_Sinew ? kTextSinewNotForSale : kTextNotEnough);
+        return;
+    }
+    auto ok = std::make_shared<BoxCallback>([this, price, apply, alsoTaken](void*) {
+        const long diamonds = Models::user ? Models::user->getResourceCount(ResourceId_Diamond) : 0;
+        // Diamonds the payment takes on its own come on top of the exchange.
+        if (diamonds < price + alsoTaken) {
+            if (links().showRecharge) links().showRecharge(price + alsoTaken - diamonds);
+        } else {
+            Models::user->updateResourceCount({{ResourceId_Diamond, -price}});
+            if (apply) apply();
+        }
+        closeMaterialBox();
+    });
+    auto cancel = std::make_shared<BoxCallback>([this](void*) { closeMaterialBox(); });
+    // The box reads the shortfall while it is open.
+    _materialShortfalls = missing;
+    std::uint64_t value = static_cast<std::uint64_t>(price);
+    if (!Controllers::box) return;
+    closeMaterialBox();
+    _materialBox = Controllers::box->showBox(GameView::BOX_MATERIAL_TIPS, &_materialShortfalls, &value, ok.get(), cancel.get());
+    if (!_materialBox) engine::logTag(engine::LogLevel::Error, "user", "the missing-materials box cannot be opened");
+}
+
+void UserController::closeMaterialBox() {
+    BoxViewBase* box = _materialBox;
+    _materialBox = nullptr;
+    if (box && Controllers::box) Controllers::box->closeBox(box);
+}
+
+void UserController::receiveReward(const std::vector<RewardCfg*>& rewards) { receiveRewardWithRate(rewards, 1); }
+
+void UserController::receiveRewardWithRate(const std::vector<RewardCfg*>& rewards, int rate) {
+    for (RewardCfg* reward : rewards) {
+        if (!reward) continue;
+        switch (reward->type) {
+            case 0:
+            case 4:
+                updateResourceCount(nullptr, static_cast<int>(reward->cfgid), static_cast<long>(reward->count) * rate, 1);
+                break;
+            case 2: {
+                ResidentCfg* cfg = cfgAt(Configures::residents, static_cast<int>(reward->cfgid));
+                if (!Models::hr || !Models::hr->employTargetCfgResident(cfg)) {
+                    engine::logTag(engine::LogLevel::Warn, "user", "resident reward %d found no free bed", cfg->id);
+                }
+                break;
+            }
+            case 3: {
+                ProfileInfo* profile = Models::user ? Models::user->getProfile() : nullptr;
+                for (auto& [id, n] : reward->decorationMap()) {
+                    DecorateCfg* decoration = cfgAt(Configures::decorates, id);
+                    if (profile) profile->addDecorate(decoration, true);
+                }
+                if (links().decorationsObtained) links().decorationsObtained();
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+void UserController::clickDailyReward() {
+    if (Controllers::box) Controllers::box->showBox(GameView::BOX_DAILY_REWARD);
+    addEvent("10501", 0, Models::user ? Models::user->getCurDailyRewardDayIndex() : 0, 0, 0);
+    if (_startTimer) {
+        TimerManager::getInstance()->stop(_startTimer);
+        _startTimer = 0;
+    }
+}
+
+void UserController::receiveDailyReward(BoxViewBase* box, bool doubled) {
+    if (!Models::user || !Models::user->hasDailyReward()) return;
+    const int rate = doubled ? 2 : 1;
+    auto claim = [this, box, rate]() { claimDailyReward(box, rate); };
+    auto animate = [box, claim]() {
+        if (links().showRewardAnimation) links().showRewardAnimation(box, claim);
+        else claim();
+    };
+    if (!doubled) {
+        animate();
+        return;
+    }
+    if (!links().adsEnabled || !links().adsEnabled(kAdsDoubleDailyReward, true) || !links().showAds) return;
+    links().showAds(kAdsDoubleDailyReward, [animate](int event) {
+        if (event == kAdsEventCompleted) animate();
+    });
+}
+
+void UserController::claimDailyReward(BoxViewBase* box, int rate) {
+    // Two taps during the animation reach here twice: only a reward still due is claimed.
+    if (!Models::user || !Models::user->hasDailyReward()) return;
+    Models::user->addDailyRewardDays();
+    const int index = Models::user->getCurDailyRewardDayIndex();
+    DailyRewardCfg* day = cfgAt(Configures::dailyReward, index);
+    receiveRewardWithRate(day->rewards, rate);
+    if (box && Controllers::box) Controllers::box->closeBox(box);
+    addEvent(rate == 2 ? "10503" : "10502", 0, index, 0, 0);
+}
+
+void UserController::clickUserInfo() {
+    if (Controllers::box) Controllers::box->showBox(GameView::BOX_USER_INFO);
+}
+
+void UserController::clickChangeDecoration() {
+    if (Controllers::box) Controllers::box->showBox(GameView::BOX_CHANGE_DRESS);
+}
+
+void UserController::clickChangeProfile(BoxViewBase*) {
+    if (Controllers::box) Controllers::box->showBox(GameView::BOX_CHANGE_AVATAR);
+}
+
+void UserController::clickSaveDecoration(BoxViewBase* box, const std::map<int, DecorateCfg*>& decorations) {
+    if (Models::user && Models::user->getProfile()) Models::user->getProfile()->updateDecoration(decorations);
+    if (box && Controllers::box) Controllers::box->closeBox(box);
+}
+
+void UserController::clickChangeProfile(BoxViewBase* box, const std::string& name, ResidentInfo* resident) {
+    if (Models::user) {
+        if (resident) {
+            for (auto& [gender, list] : Configures::system->userInitResidentIds) {
+                for (auto* entry : list) {
+                    if (entry->resident == resident->getResidentCfg()) Models::user->changeProfile(name, entry);
+                }
+            }
+        } else {
+            Models::user->changeProfile(name, nullptr);
+        }
+    }
+    if (box && Controllers::box) Controllers::box->closeBox(box);
 }

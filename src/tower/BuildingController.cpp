@@ -1,15 +1,294 @@
 #include "tower/BuildingController.h"
 
-#include "kit/StatsCollector.h"
+#include <algorithm>
+#include <string>
 
-std::function<int()>& BuildingController::floorCount()
-{
+#include "config/CheckedMap.h"
+#include "config/Configures.h"
+#include "engine/Log.h"
+#include "framework/BoxController.h"
+#include "framework/Controllers.h"
+#include "framework/GameView.h"
+#include "framework/NotificationManager.h"
+#include "framework/TextFormat.h"
+#include "framework/ViewLinks.h"
+#include "kit/MarketChannelConfMgr.h"
+#include "kit/StatsCollector.h"
+#include "kit/periphery/LocalNotification.h"
+#include "residents/ResidentInfo.h"
+#include "tower/BuildingInfo.h"
+#include "tower/TowerLinks.h"
+
+namespace {
+
+constexpr int kTextBuyFloor = 10000;
+constexpr int kTextNoMoreFloors = 10001;
+constexpr int kTextRedecorate = 10006;
+constexpr int kTextMoveFloor = 10055;
+constexpr int kTextAllowReminders = 12005;
+constexpr int kTextFiveFloors = 12007;
+
+const std::string& text(int id) { return cfgAt(Configures::infos, static_cast<InfoKey>(id)); }
+
+BoxController* boxes() { return Controllers::box; }
+
+}  // namespace
+
+std::function<int()>& BuildingController::floorCount() {
     static std::function<int()> count;
     return count;
 }
 
-void BuildingController::init(const std::function<void(int)>& done)
-{
-    if (auto& count = floorCount()) StatsCollector::getInstance()->setLevel(count());
+BuildingController::Links& BuildingController::links() {
+    static Links links;
+    return links;
+}
+
+BuildingController::~BuildingController() {
+    NotificationManager::getInstance()->removeObserverAll(this);
+}
+
+void BuildingController::init(const std::function<void(int)>& done) {
+    if (BuildingInfo* building = TowerLinks::building) {
+        StatsCollector::getInstance()->setLevel(building->getFloorCount());
+    } else if (auto& count = floorCount()) {
+        StatsCollector::getInstance()->setLevel(count());
+    }
+    watchRemovals();
     done(0);
+}
+
+void BuildingController::watchRemovals() {
+    // A floor replaced by the tower is destroyed right after the post: forget it if it is ours.
+    auto* impl = NotificationManager::getInstance()->getImpl(BuildingStatus_DecorateStarted);
+    impl->removeObserver(this);
+    for (BuildingStatus code : {BuildingStatus_DecorateStarted, BuildingStatus_DecorateFinished, BuildingStatus_Redecorated}) {
+        impl->addObserver(
+            code,
+            [this](const BuildingStatus&, void*, void* data) {
+                auto* pair = static_cast<FloorPair*>(data);
+                if (!pair) return;
+                if (pair->first == _fastDecorateFloor) _fastDecorateFloor = nullptr;
+                if (pair->first == _movingFloor) _movingFloor = nullptr;
+            },
+            this, nullptr, PRIORITY_NORMAL);
+    }
+}
+
+void BuildingController::clearRememberedFloors() {
+    _fastDecorateFloor = nullptr;
+    _movingFloor = nullptr;
+}
+
+FloorInfoBase* BuildingController::currentFloor(FloorInfoBase* floor) const {
+    BuildingInfo* building = TowerLinks::building;
+    if (!floor || !building) return nullptr;
+    const auto& floors = building->getFloorList();
+    return std::find(floors.begin(), floors.end(), floor) != floors.end() ? floor : nullptr;
+}
+
+DecoratingFloorInfo* BuildingController::getFastDecorateFloor() const {
+    return dynamic_cast<DecoratingFloorInfo*>(currentFloor(_fastDecorateFloor));
+}
+
+FloorInfoBase* BuildingController::getMovingFloor() const { return currentFloor(_movingFloor); }
+
+void BuildingController::pay(const Callback& paid, int id, long count) {
+    if (!links().pay) {
+        engine::logTag(engine::LogLevel::Error, "building", "no payment path: resource %d x%ld not taken", id, count);
+        return;
+    }
+    links().pay(paid, {{id, count}}, -1);
+}
+
+void BuildingController::clickRoof() {
+    BuildingInfo* building = TowerLinks::building;
+    if (!building || !boxes()) return;
+    BuildNewFloorCfg* price = building->getNextFloorPrice();
+    if (!price) {
+        boxes()->showNoticeView(text(kTextNoMoreFloors), nullptr);
+        return;
+    }
+    const long gold = static_cast<long>(price->gold);
+    boxes()->showConfirmView(
+        formatText(text(kTextBuyFloor), {static_cast<long long>(gold)}),
+        [this, gold](void*) {
+            pay([this]() { onFloorBought(); }, 2001, gold);
+            return true;
+        },
+        nullptr);
+}
+
+void BuildingController::onFloorBought() {
+    BuildingInfo* building = TowerLinks::building;
+    if (!building) return;
+    auto& l = links();
+    const bool novice = l.hasNoviceAddition && l.hasNoviceAddition();
+    RoughInfo* rough = building->createRough();
+    const int count = building->getFloorCount();
+    if (count == Configures::system->noviceItemExpireFloorCount && novice && l.removeNoviceAddition) l.removeNoviceAddition();
+    if (l.achievementBuildFloor) l.achievementBuildFloor(rough);
+    if (l.isNoviceGiftPurchased && !l.isNoviceGiftPurchased() && l.setGiftButtonVisible) l.setGiftButtonVisible(true);
+    if (count >= Configures::system->pitUnlock && building->getBasementId() == 0) {
+        if (l.generateMining) l.generateMining();
+        building->activateBasement();
+    }
+    ViewLinks::runCheckGuide(nullptr);
+    StatsCollector* stats = StatsCollector::getInstance();
+    stats->setLevel(count);
+    stats->onMissionBegin(std::to_string(count));
+    stats->onMissionEnd(std::to_string(count - 1));
+    if (count == 6 && l.updateDailyRewardBtn) l.updateDailyRewardBtn();
+}
+
+void BuildingController::clickFloor(FloorInfoBase* floor, void*) {
+    if (!currentFloor(floor)) return;
+    if (!floor->getIsActivated()) {
+        floor->setActivated();
+        showNotificationTips();
+        if (links().uploadSave) links().uploadSave();
+        return;
+    }
+    auto& l = links();
+    switch (floor->getFloorType()) {
+        case FloorType_Shop:
+            if (l.clickShop) l.clickShop(static_cast<ShopInfo*>(floor));
+            break;
+        case FloorType_House:
+            if (l.clickHouse) l.clickHouse(static_cast<HouseInfo*>(floor));
+            break;
+        case FloorType_Rough:
+            if (l.clickRough) l.clickRough(static_cast<RoughInfo*>(floor));
+            break;
+        case FloorType_Decorating:
+            _fastDecorateFloor = static_cast<DecoratingFloorInfo*>(floor);
+            if (l.addFastDecorateBtn) l.addFastDecorateBtn(_fastDecorateFloor);
+            break;
+        case FloorType_Warehouse:
+            if (l.clickWarehouse) l.clickWarehouse(static_cast<WarehouseInfo*>(floor));
+            break;
+        case FloorType_VIPRoom:
+            if (l.clickVIPRoom) l.clickVIPRoom(static_cast<VIPRoomInfo*>(floor));
+            break;
+    }
+}
+
+void BuildingController::clickBasement() {
+    if (links().enterMining) links().enterMining();
+}
+
+void BuildingController::clickFastBuildFloor(FloorInfoBase*, bool) {
+    if (links().removeFastDecorateBtn) links().removeFastDecorateBtn();
+    DecoratingFloorInfo* floor = getFastDecorateFloor();
+    if (!floor) {
+        _fastDecorateFloor = nullptr;
+        return;
+    }
+    const long price = static_cast<long>(floor->getFastDecorateCostDiamondCount());
+    pay(
+        [this, floor]() {
+            // The floor may have finished while the player was deciding.
+            if (getFastDecorateFloor() != floor) return;
+            _fastDecorateFloor = nullptr;
+            floor->fastDecorate();
+        },
+        3001, price);
+}
+
+void BuildingController::clickMoveFloor(BoxViewBase* box, FloorInfoBase* floor) {
+    if (!currentFloor(floor) || !boxes()) return;
+    const long price = static_cast<long>(Configures::system->moveFloorCostDiamondCount);
+    boxes()->showConfirmView(
+        formatText(text(kTextMoveFloor), {static_cast<long long>(price)}),
+        [this, box, floor, price](void*) {
+            pay(
+                [this, box, floor]() {
+                    if (box && boxes()) boxes()->closeBox(box);
+                    if (!currentFloor(floor)) return;
+                    _movingFloor = floor;
+                    if (links().showFloorControl) links().showFloorControl();
+                    if (links().startMoveBuilding) links().startMoveBuilding(floor->getNumber());
+                    if (links().startSwapFloor) links().startSwapFloor(floor);
+                },
+                3001, price);
+            return true;
+        },
+        nullptr);
+}
+
+void BuildingController::onMoveFloor(bool up) {
+    BuildingInfo* building = TowerLinks::building;
+    FloorInfoBase* floor = getMovingFloor();
+    if (!building || !floor) {
+        _movingFloor = nullptr;
+        return;
+    }
+    const int source = floor->getNumber();
+    const int target = up ? source + 1 : source - 1;
+    // The moving floor never takes the place of the warehouse, or of the VIP room in a tower
+    // without one.
+    int lowest = 0;
+    if (WarehouseInfo* warehouse = building->getWarehouse()) lowest = warehouse->getNumber();
+    else if (VIPRoomInfo* vip = building->getVIPRoom()) lowest = vip->getNumber();
+    if (target > lowest && target <= building->getFloorCount()) building->moveFloor(source, target);
+}
+
+void BuildingController::clickFinishMoveFloor() {
+    _movingFloor = nullptr;
+    if (links().closeFloorControl) links().closeFloorControl();
+    if (links().swapFloorComplete) links().swapFloorComplete();
+}
+
+void BuildingController::clickRedecorateFloor(BoxViewBase* box, FloorInfoBase* floor) {
+    if (!currentFloor(floor) || !boxes()) return;
+    boxes()->showConfirmView(
+        text(kTextRedecorate),
+        [this, box, floor](void*) {
+            GameView* view = getGameView();
+            if (BoxViewBase* shopBox = view->getBoxByType(GameView::BOX_SHOP)) view->removeBox(shopBox);
+            if (box && boxes()) boxes()->closeBox(box);
+            BuildingInfo* building = TowerLinks::building;
+            if (!building || !currentFloor(floor)) return true;
+            if (auto* shop = dynamic_cast<ShopInfo*>(floor)) {
+                std::vector<ResidentInfo*> workers;
+                for (ShopWorkerPostion post : {ShopWorkerPostion_Buyer, ShopWorkerPostion_Seller}) {
+                    if (ResidentInfo* r = shop->getWorker(post)) workers.push_back(r);
+                }
+                if (!workers.empty() && links().achievementFireResidents) links().achievementFireResidents(workers);
+                ElevatorInfo* elevator = building->getElevator();
+                if (elevator && elevator->getTargetFloor() == shop->getNumber()) elevator->cancelTask();
+            }
+            if (_movingFloor == floor) _movingFloor = nullptr;
+            delete building->redecorateFloor(floor, nullptr);
+            ViewLinks::runCheckGuide(nullptr);
+            return true;
+        },
+        nullptr);
+}
+
+void BuildingController::clickTodo() {
+    BuildingInfo* building = TowerLinks::building;
+    if (!building) return;
+    FloorInfoBase* floor = building->getTodoFloor();
+    if (floor && links().floorMoveTodo) links().floorMoveTodo(floor->getNumber());
+}
+
+void BuildingController::showNotificationTips() {
+    BuildingInfo* building = TowerLinks::building;
+    if (!building || !boxes()) return;
+    const int count = building->getFloorCount();
+    if (count == 5) {
+        boxes()->showNoticeView(text(kTextFiveFloors), [](void*) {
+            if (Controllers::box) Controllers::box->showBox(GameView::BOX_CHANGE_AVATAR);
+            return true;
+        });
+    } else if (count == 6 && QD::MarketChannelConfMgr::getInstance()->getMarketChannelName() == "ios") {
+        boxes()->showConfirmView(
+            text(kTextAllowReminders),
+            [](void*) {
+                if (LocalNotification* n = LocalNotification::getInstance()) n->registerNotification();
+                return true;
+            },
+            nullptr);
+    }
 }

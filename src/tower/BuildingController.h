@@ -1,14 +1,97 @@
 #pragma once
 
+#include <functional>
+#include <map>
+#include <vector>
+
 #include "framework/ControllerBase.h"
 
+class BoxViewBase;
+class DecoratingFloorInfo;
+class FloorInfoBase;
+class ResidentInfo;
+class ShopInfo;
+class HouseInfo;
+class RoughInfo;
+class WarehouseInfo;
+class VIPRoomInfo;
+
+// Tower-level actions: buying the next floor at the roof, taps on floors, the basement, finishing
+// a decoration for diamonds, moving a floor, turning a floor back into a rough one, the to-do
+// floor and the tips at five and six floors. It changes the tower only after a payment has been
+// made.
 class BuildingController : public ControllerBase {
 public:
+    using Callback = std::function<void()>;
+
     BuildingController() = default;
-    // Reports the player's level (the tower's floor count) to the statistics collector once a
-    // tower model exists, then is ready.
+    ~BuildingController() override;
+    // Reports the player's level (the tower's floor count) to the statistics collector, then is
+    // ready.
     void init(const std::function<void(int)>& done) override;
 
-    // The tower's floor count, or nothing while no tower model is linked.
+    void clickRoof();
+    void clickFloor(FloorInfoBase* floor, void* node = nullptr);
+    void clickBasement();
+    bool checkFastBuildWithAds(FloorInfoBase* floor) { return false; }
+    void clickFastBuildFloor(FloorInfoBase* floor, bool flag = false);
+    void clickMoveFloor(BoxViewBase* box, FloorInfoBase* floor);
+    void onMoveFloor(bool up);
+    void clickFinishMoveFloor();
+    void clickRedecorateFloor(BoxViewBase* box, FloorInfoBase* floor);
+    void clickTodo();
+    void showNotificationTips();
+
+    // Forgets the remembered floors; a save load does this, since it replaces every floor.
+    void clearRememberedFloors();
+    DecoratingFloorInfo* getFastDecorateFloor() const;
+    FloorInfoBase* getMovingFloor() const;
+
+    // The tower's floor count for the statistics level, when no tower model is loaded here.
     static std::function<int()>& floorCount();
+
+    // What the controller asks of the subsystems above the tower (the player's payment, items,
+    // mall, achievements, tutorial, mining, social upload, the main UI and the tower views). An
+    // empty link is a subsystem not linked yet: its step is skipped.
+    struct Links {
+        // UserController::updateResourceCount: the call-back runs only once paid.
+        std::function<void(const Callback& paid, const std::map<int, long>& price, int sign)> pay;
+        std::function<bool()> hasNoviceAddition;
+        std::function<void()> removeNoviceAddition;
+        std::function<bool()> isNoviceGiftPurchased;
+        std::function<void(FloorInfoBase* floor)> achievementBuildFloor;
+        std::function<void(const std::vector<ResidentInfo*>& residents)> achievementFireResidents;
+        std::function<void()> generateMining;
+        std::function<void()> enterMining;
+        std::function<void()> uploadSave;
+        // The floor kinds' own controllers.
+        std::function<void(ShopInfo*)> clickShop;
+        std::function<void(HouseInfo*)> clickHouse;
+        std::function<void(RoughInfo*)> clickRough;
+        std::function<void(WarehouseInfo*)> clickWarehouse;
+        std::function<void(VIPRoomInfo*)> clickVIPRoom;
+        // The main UI.
+        std::function<void(bool)> setGiftButtonVisible;
+        std::function<void()> updateDailyRewardBtn;
+        std::function<void()> showFloorControl;
+        std::function<void()> closeFloorControl;
+        // The own tower's view.
+        std::function<void(DecoratingFloorInfo*)> addFastDecorateBtn;
+        std::function<void()> removeFastDecorateBtn;
+        std::function<void(int number)> startMoveBuilding;
+        std::function<void(FloorInfoBase*)> startSwapFloor;
+        std::function<void()> swapFloorComplete;
+        std::function<void(int number)> floorMoveTodo;
+    };
+    static Links& links();
+
+private:
+    // The floor when it is still a floor of the loaded tower; it is never dereferenced before.
+    FloorInfoBase* currentFloor(FloorInfoBase* floor) const;
+    void pay(const Callback& paid, int id, long count);
+    void onFloorBought();
+    void watchRemovals();
+
+    DecoratingFloorInfo* _fastDecorateFloor = nullptr;
+    FloorInfoBase* _movingFloor = nullptr;
 };
