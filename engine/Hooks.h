@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -27,6 +28,8 @@ void setTouchSink(std::function<void(TouchPhase, int id, float x, float y)> fn);
 void runFramePhase(FramePhase phase, float dt);
 void runNodeCleanupHooks(Node* node, bool dying);
 void runResetHooks();
+// A lookup by name that found nothing: logged and counted when it was made under a loaded layout.
+void noteLookupMiss(const Node* under, std::string_view name);
 bool sendTouch(TouchPhase phase, int id, float x, float y);
 
 }  // namespace detail

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "engine/Director.h"
+#include "engine/Hooks.h"
 #include "engine/Log.h"
 
 namespace engine {
@@ -103,7 +104,8 @@ void Node::removeChildByTag(int tag, bool cleanup) {
 }
 
 void Node::removeChildByName(std::string_view name, bool cleanup) {
-    if (Node* c = childByName(name)) removeChild(c, cleanup);
+    for (Node* c : children())
+        if (c->name_ == name) return removeChild(c, cleanup);
 }
 
 void Node::removeAllChildren(bool cleanup) {
@@ -126,6 +128,7 @@ Node* Node::childByTag(int tag) const {
 Node* Node::childByName(std::string_view name) const {
     for (Node* c : children())
         if (c->name_ == name) return c;
+    detail::noteLookupMiss(this, name);
     return nullptr;
 }
 
@@ -296,12 +299,20 @@ ColourLayer* ColourLayer::create(Colour c, float w, float h) {
     return layer;
 }
 
-Node* findByName(Node* root, std::string_view name) {
-    if (!root) return nullptr;
+namespace {
+Node* findIn(Node* root, std::string_view name) {
     if (root->name() == name) return root;
     for (Node* c : root->treeChildren())
-        if (Node* hit = findByName(c, name)) return hit;
+        if (Node* hit = findIn(c, name)) return hit;
     return nullptr;
+}
+}  // namespace
+
+Node* findByName(Node* root, std::string_view name) {
+    if (!root) return nullptr;
+    Node* hit = findIn(root, name);
+    if (!hit) detail::noteLookupMiss(root, name);
+    return hit;
 }
 
 }  // namespace engine

@@ -508,16 +508,8 @@ namespace test {
 std::uint64_t lookupMisses() { return ui::loaded().misses; }
 }  // namespace test
 
-Node* seekByName(Node* root, std::string_view name) {
-    Node* n = findByName(root, name);
-    if (!n) detail::noteLookupMiss(root, name);
-    return n;
-}
+Node* seekByName(Node* root, std::string_view name) { return findByName(root, name); }
 
-Node* seekChild(Node* parent, std::string_view name) {
-    Node* n = parent ? parent->childByName(name) : nullptr;
-    if (!n) detail::noteLookupMiss(parent, name);
-    return n;
-}
+Node* seekChild(Node* parent, std::string_view name) { return parent ? parent->childByName(name) : nullptr; }
 
 }  // namespace engine

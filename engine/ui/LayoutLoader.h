@@ -26,14 +26,10 @@ public:
 }  // namespace engine::ui
 
 namespace engine {
-namespace detail {
-// A lookup by name under a loaded layout that found nothing: logged and counted.
-void noteLookupMiss(const Node* under, std::string_view name);
-}  // namespace detail
 namespace test {
 std::uint64_t lookupMisses();
 }  // namespace test
-// findByName / childByName that report a miss under a loaded layout.
+// findByName / childByName (which themselves report a miss under a loaded layout).
 Node* seekByName(Node* root, std::string_view name);
 Node* seekChild(Node* parent, std::string_view name);
 }  // namespace engine

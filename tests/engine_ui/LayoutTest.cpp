@@ -77,12 +77,14 @@ TEST_F(LayoutTest, LookupsByNameTakeDirectChildrenOrGoDepthFirstInChildOrder) {
 TEST_F(LayoutTest, LookupsThatMissUnderALoadedLayoutAreLoggedAndCounted) {
     test::LogCapture capture;
     Node* root = confirm();
-    EXPECT_NE(seekByName(root, "btn_sure"), nullptr);
-    EXPECT_EQ(seekByName(root, "btn_gone"), nullptr);
-    EXPECT_EQ(seekChild(root->childByName("oneBtn"), "nothing"), nullptr);
+    EXPECT_NE(findByName(root, "btn_sure"), nullptr);
+    EXPECT_EQ(findByName(root, "btn_gone"), nullptr);
+    EXPECT_EQ(root->childByName("oneBtn")->childByName("nothing"), nullptr);
+    EXPECT_EQ(seekByName(root, "btn_gone_too"), nullptr);
     Node* plain = Node::create();
-    EXPECT_EQ(seekByName(plain, "anything"), nullptr);  // not a layout: not counted
-    EXPECT_EQ(test::lookupMisses(), 2u);
+    EXPECT_EQ(findByName(plain, "anything"), nullptr);  // not a layout: not counted
+    EXPECT_EQ(plain->childByName("anything"), nullptr);
+    EXPECT_EQ(test::lookupMisses(), 3u);
     EXPECT_TRUE(capture.contains("btn_gone"));
 }
 
