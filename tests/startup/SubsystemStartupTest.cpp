@@ -108,11 +108,17 @@ TEST_F(CompensationTest, AnEmptyOrFailedAnswerCallsNothing)
             return netkit_test::FakeGameServer::defaultReply(action, index);
         });
         WeakClient::getInstance()->reset();
+        WeakClient::getInstance()->clearServerTable();
         pointAt(server);
         int calls = 0;
         social->getCompensate([&](std::vector<RewardCfg*>&) { ++calls; });
-        engine::test::pumpUntil([&] { return server.actions().size() >= 2; }, 5);
-        engine::test::runFrames(5);
+        auto asked = [&] {
+            const auto actions = server.actions();
+            return std::find(actions.begin(), actions.end(), "compensate.getCompensate") != actions.end();
+        };
+        ASSERT_TRUE(engine::test::pumpUntil(asked, 5));
+        // The reply follows on the loopback within moments; give it that long to (not) call back.
+        engine::test::pumpUntil([&] { return calls > 0; }, 0.3);
         EXPECT_EQ(calls, 0) << body;
     }
     EXPECT_TRUE(granted.empty());
