@@ -1,0 +1,227 @@
+#include <gmock/gmock.h>
+
+#include "ControllerFixture.h"
+#include "framework/TextFormat.h"
+#include "player/PlayerStatus.h"
+#include "tower/TowerStatus.h"
+
+using ::testing::ElementsAre;
+using gamedata::PostLog;
+
+namespace {
+
+using BuildingControllerTest = ControllerFixture;
+
+std::string priceText(long long gold) {
+    return formatText(cfgAt(Configures::infos, static_cast<InfoKey>(10000)), {gold});
+}
+
+}  // namespace
+
+TEST_F(BuildingControllerTest, RoofTapConfirmPayNewFloor) {
+    BuildingInfo* b = Models::building;
+    const long price = static_cast<long>(b->getNextFloorPrice()->gold);
+    setResource(2001, price + 7);
+    PostLog<BuildingStatus> built({0, 1});
+    PostLog<UserStatus> gold({0});
+    Controllers::building->clickRoof();
+    ConfirmBoxView* box = confirm();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getTextLabel()->text(), priceText(price));
+    EXPECT_NE(box->getTextLabel()->text().find(std::to_string(price)), std::string::npos);
+    EXPECT_EQ(b->getFloorCount(), 4);  // nothing before OK
+    box->onOkClick(nullptr);
+    EXPECT_EQ(b->getFloorCount(), 5);
+    EXPECT_EQ(user().getResourceCount(2001), 7);
+    EXPECT_THAT(built.codes(), ElementsAre(0, 1));
+    ASSERT_EQ(gold.count(0), 1);
+    EXPECT_EQ(statusValue(gold.entries[0].data), -price);
+    engine::test::runFrames(2);
+    EXPECT_EQ(openBoxes(), 0u);
+}
+
+TEST_F(BuildingControllerTest, RoofCancelChangesNothingAndShortGoldGivesTheNotice) {
+    setResource(2001, 1);
+    Controllers::building->clickRoof();
+    confirm()->onCancelClick(nullptr);
+    EXPECT_EQ(Models::building->getFloorCount(), 4);
+    Controllers::building->clickRoof();
+    confirm()->onOkClick(nullptr);
+    EXPECT_EQ(Models::building->getFloorCount(), 4);
+    ASSERT_NE(confirm(), nullptr);
+    EXPECT_EQ(confirm()->getTextLabel()->text(), infoText(21205));
+}
+
+TEST_F(BuildingControllerTest, NoviceItemsEndOnlyWithTheFloorThatReachesTheirCount) {
+    const int expire = Configures::system->noviceItemExpireFloorCount;
+    auto doc = gamedata::parse(R"({"additions":{"1":{"lastTime":0,"cfgId":101}}})");
+    Models::items->initWithJson(*doc);
+    growTo(expire - 2);
+    setResource(2001, 1000000);
+    Controllers::building->clickRoof();
+    confirm()->onOkClick(nullptr);
+    EXPECT_TRUE(Models::items->getIsHaveAddtion(ItemAdditionType_Decoration));
+    Controllers::building->clickRoof();
+    confirm()->onOkClick(nullptr);
+    EXPECT_EQ(Models::building->getFloorCount(), expire);
+    EXPECT_FALSE(Models::items->getIsHaveAddtion(ItemAdditionType_Decoration));
+}
+
+TEST_F(BuildingControllerTest, BasementOpensWithTheFirstFloorAtItsCount) {
+    const int pit = Configures::system->pitUnlock;
+    growTo(pit - 2);
+    setResource(2001, 1000000);
+    int mining = 0;
+    BuildingController::links().generateMining = [&] { ++mining; };
+    PostLog<BuildingStatus> log({5});
+    for (int i = 0; i < 3; ++i) {
+        Controllers::building->clickRoof();
+        confirm()->onOkClick(nullptr);
+    }
+    EXPECT_EQ(Models::building->getFloorCount(), pit + 1);
+    EXPECT_EQ(log.count(5), 1);
+    EXPECT_EQ(mining, 1);
+    EXPECT_EQ(Models::building->getBasementId(), 1);
+}
+
+TEST_F(BuildingControllerTest, DailyRewardButtonIsRefreshedOnlyAtTheSixthFloor) {
+    setResource(2001, 1000000);
+    int refreshed = 0;
+    BuildingController::links().updateDailyRewardBtn = [&] { ++refreshed; };
+    for (int i = 0; i < 3; ++i) {
+        Controllers::building->clickRoof();
+        confirm()->onOkClick(nullptr);
+        EXPECT_EQ(refreshed, Models::building->getFloorCount() >= 6 ? 1 : 0);
+    }
+}
+
+TEST_F(BuildingControllerTest, FirstTapActivatesAndUploadsAndFiveFloorsShowTheTip) {
+    Models::building->createRough();  // five floors
+    auto* d = Models::building->decorateRough(static_cast<RoughInfo*>(Models::building->getFloor(5)),
+                                              Models::building->getBuildableVector(cfgAt(Configures::floors, 20002))->front());
+    d->fastDecorate();
+    FloorInfoBase* house = Models::building->getFloor(5);
+    ASSERT_FALSE(house->getIsActivated());
+    int houseTaps = 0;
+    BuildingController::links().clickHouse = [&](HouseInfo*) { ++houseTaps; };
+    Controllers::building->clickFloor(house);
+    EXPECT_TRUE(house->getIsActivated());
+    EXPECT_EQ(uploads, 1);
+    EXPECT_EQ(houseTaps, 0);
+    ASSERT_NE(confirm(), nullptr);
+    EXPECT_EQ(confirm()->getTextLabel()->text(), infoText(12007));
+    confirm()->onOkClick(nullptr);
+    EXPECT_NE(standIn(1041), nullptr);
+    Controllers::building->clickFloor(house);
+    EXPECT_EQ(houseTaps, 1);
+    EXPECT_EQ(uploads, 1);
+}
+
+TEST_F(BuildingControllerTest, FastDecorationPaysDiamondsOrOnlyRemovesTheButton) {
+    auto* rough = static_cast<RoughInfo*>(Models::building->getFloor(4));
+    auto* d = Models::building->decorateRough(rough, Models::building->getBuildableVector(cfgAt(Configures::floors, 10001))->front());
+    DecoratingFloorInfo* shown = nullptr;
+    BuildingController::links().addFastDecorateBtn = [&](DecoratingFloorInfo* f) { shown = f; };
+    Controllers::building->clickFloor(d);
+    EXPECT_EQ(shown, d);
+    EXPECT_EQ(Controllers::building->getFastDecorateFloor(), d);
+    const long price = static_cast<long>(d->getFastDecorateCostDiamondCount());
+    ASSERT_GT(price, 0);
+    setResource(3001, price - 1);
+    Controllers::building->clickFastBuildFloor(d);
+    EXPECT_EQ(fastButtonRemoved, 1);
+    EXPECT_THAT(recharges, ElementsAre(1));
+    EXPECT_EQ(Models::building->getFloor(4), d);
+    setResource(3001, price);
+    Controllers::building->clickFastBuildFloor(d);
+    EXPECT_EQ(user().getResourceCount(3001), 0);
+    EXPECT_NE(Models::building->getShop(4), nullptr);
+    EXPECT_EQ(Controllers::building->getFastDecorateFloor(), nullptr);
+}
+
+TEST_F(BuildingControllerTest, RememberedFloorsAreDroppedWhenTheTowerIsReplaced) {
+    auto* rough = static_cast<RoughInfo*>(Models::building->getFloor(4));
+    auto* d = Models::building->decorateRough(rough, Models::building->getBuildableVector(cfgAt(Configures::floors, 10001))->front());
+    Controllers::building->clickFloor(d);
+    loadSave(*gamedata::readJson(gamedata::dataDir() + "config_default.json"));
+    EXPECT_EQ(Controllers::building->getFastDecorateFloor(), nullptr);
+    setResource(3001, 1000);
+    Controllers::building->clickFastBuildFloor(d);
+    EXPECT_EQ(user().getResourceCount(3001), 1000);
+}
+
+TEST_F(BuildingControllerTest, MovingIsPaidOnceAndStaysAboveTheWarehouse) {
+    BuildingInfo* b = Models::building;
+    b->createRough();
+    FloorInfoBase* moving = b->getFloor(2);  // just above the warehouse
+    const long cost = static_cast<long>(Configures::system->moveFloorCostDiamondCount);
+    setResource(3001, cost + 3);
+    int controls = 0;
+    BuildingController::links().showFloorControl = [&] { ++controls; };
+    Controllers::building->clickMoveFloor(nullptr, moving);
+    ASSERT_NE(confirm(), nullptr);
+    confirm()->onOkClick(nullptr);
+    EXPECT_EQ(user().getResourceCount(3001), 3);
+    EXPECT_EQ(controls, 1);
+    EXPECT_EQ(Controllers::building->getMovingFloor(), moving);
+    Controllers::building->onMoveFloor(false);
+    EXPECT_EQ(moving->getNumber(), 2);
+    for (int i = 0; i < 6; ++i) Controllers::building->onMoveFloor(true);
+    EXPECT_EQ(moving->getNumber(), 5);
+    EXPECT_EQ(b->getFloor(5), moving);
+    Controllers::building->onMoveFloor(false);
+    EXPECT_EQ(moving->getNumber(), 4);
+    EXPECT_EQ(user().getResourceCount(3001), 3);
+    Controllers::building->clickFinishMoveFloor();
+    EXPECT_EQ(Controllers::building->getMovingFloor(), nullptr);
+    Controllers::building->onMoveFloor(true);
+    EXPECT_EQ(moving->getNumber(), 4);
+}
+
+TEST_F(BuildingControllerTest, MovingInATowerWithoutAWarehouseStopsAtTheVIPRoom) {
+    auto doc = gamedata::readJson(gamedata::dataDir() + "config_default.json");
+    auto& floors = (*doc)["building"]["floors"];
+    floors.Erase(floors.Begin());
+    for (rapidjson::SizeType i = 0; i < floors.Size(); ++i) floors[i]["number"].SetInt(static_cast<int>(i) + 1);
+    loadSave(*doc);
+    ASSERT_EQ(Models::building->getWarehouse(), nullptr);
+    setResource(3001, 100);
+    FloorInfoBase* moving = Models::building->getFloor(2);
+    Controllers::building->clickMoveFloor(nullptr, moving);
+    confirm()->onOkClick(nullptr);
+    Controllers::building->onMoveFloor(false);
+    EXPECT_EQ(moving->getNumber(), 2);  // the VIP room stays on floor 1
+}
+
+TEST_F(BuildingControllerTest, TurningAShopBackCancelsTheElevatorTaskForIt) {
+    auto doc = gamedata::readJson(gamedata::dataDir() + "config_default.json");
+    (*doc)["building"]["floors"][3] = rapidjson::Value(*gamedata::parse(R"({"number":4,"cfgId":10001,"isActivated":true})"),
+                                                     doc->GetAllocator());
+    loadSave(*doc);
+    ShopInfo* shop = Models::building->getShop(4);
+    ASSERT_NE(shop, nullptr);
+    Models::building->getElevator()->setTargetFloor(4);
+    std::vector<std::size_t> fired;
+    BuildingController::links().achievementFireResidents = [&](const std::vector<ResidentInfo*>& r) { fired.push_back(r.size()); };
+    Controllers::building->clickRedecorateFloor(nullptr, shop);
+    ASSERT_NE(confirm(), nullptr);
+    EXPECT_EQ(confirm()->getTextLabel()->text(), infoText(10006));
+    confirm()->onOkClick(nullptr);
+    EXPECT_EQ(Models::building->getFloor(4)->getFloorType(), FloorType_Rough);
+    EXPECT_EQ(Models::building->getElevator()->getTargetFloor(), 0);
+    EXPECT_TRUE(fired.empty());  // both posts were empty
+    EXPECT_TRUE(Models::building->getBuildableVector(cfgAt(Configures::floors, 10001))->size() > 0);
+}
+
+TEST_F(BuildingControllerTest, TodoScrollsToTheFloorThatNeedsThePlayer) {
+    std::vector<int> scrolled;
+    BuildingController::links().floorMoveTodo = [&](int n) { scrolled.push_back(n); };
+    Controllers::building->clickTodo();
+    EXPECT_TRUE(scrolled.empty());
+    Models::building->getFloor(3)->setActivated();
+    auto doc = gamedata::readJson(gamedata::dataDir() + "config_default.json");
+    (*doc)["building"]["floors"][3]["isActivated"].SetBool(false);
+    loadSave(*doc);
+    Controllers::building->clickTodo();
+    EXPECT_THAT(scrolled, ElementsAre(4));
+}

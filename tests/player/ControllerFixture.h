@@ -1,0 +1,110 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "PlayerFixture.h"
+#include "engine/Director.h"
+#include "engine/Files.h"
+#include "engine/JavaPeer.h"
+#include "engine/TestHooks.h"
+#include "framework/BoxArgs.h"
+#include "framework/BoxController.h"
+#include "framework/BoxViewBase.h"
+#include "framework/ConfirmBoxView.h"
+#include "framework/Controllers.h"
+#include "framework/GameView.h"
+#include "player/UserController.h"
+#include "tower/BuildingController.h"
+
+// Stands in for the boxes of later subsystems (missing materials, daily reward, avatar): records
+// what it was shown with.
+class StandInBox : public BoxViewBase {
+public:
+    static StandInBox* create() { return engine::create<StandInBox>(); }
+    bool init() override {
+        if (!BoxViewBase::init()) return false;
+        _showStyle = 1;
+        return true;
+    }
+    std::optional<BoxArgs> typed;
+};
+
+// The engine with the project's packaged layouts, the game view with real confirm and notice
+// boxes, the box, user and building controllers, and the new-game save.
+class ControllerFixture : public PlayerFixture {
+protected:
+    void SetUp() override {
+        engine::test::resetEngine();
+        GameView::destroyInstance();
+        static const bool registered = [] {
+            for (int type : {1001, 1002, 1015, 1017, 1041, 1051}) {
+                BoxRegistry::add(
+                    type, [] { return StandInBox::create(); },
+                    [](BoxViewBase* box, const BoxArgs& args) {
+                        box->BoxViewBase::showBox();
+                        static_cast<StandInBox*>(box)->typed = args;
+                    });
+            }
+            return true;
+        }();
+        (void)registered;
+        const std::string res = std::string(WARELOFT_SOURCE_DIR) + "/data/res/img_en/";
+        auto& files = engine::Files::instance();
+        char tmpl[] = "/tmp/wareloft-h11-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root = std::string(tmpl) + "/";
+        files.setResourceRoot(root);
+        files.setWritablePath(root);
+        files.setSearchPaths({"", res, res + "ui/"});
+        auto* view = engine::View::create("controllers");
+        view->setDesignSize(1080, 1920);
+        engine::Director::instance().setView(view);
+        java = std::make_shared<engine::InProcessJavaPeer>();
+        engine::JavaPeer::install(java);
+        PlayerFixture::SetUp();
+        TimerManager::getInstance()->init();
+        Controllers::box = new BoxController();
+        Controllers::user = new UserController();
+        Controllers::building = new BuildingController();
+        Controllers::building->init([](int) {});
+        UserController::links() = {};
+        UserController::links().showRecharge = [this](long missing) { recharges.push_back(missing); };
+        auto& l = BuildingController::links();
+        l.removeFastDecorateBtn = [this] { ++fastButtonRemoved; };
+        l.uploadSave = [this] { ++uploads; };
+    }
+    void TearDown() override {
+        delete Controllers::building;
+        Controllers::building = nullptr;
+        delete Controllers::user;
+        Controllers::user = nullptr;
+        delete Controllers::box;
+        Controllers::box = nullptr;
+        BuildingController::links() = {};
+        UserController::links() = {};
+        GameView::destroyInstance();
+        PlayerFixture::TearDown();
+        engine::JavaPeer::install(nullptr);
+        engine::test::resetEngine();
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+
+    ConfirmBoxView* confirm() const { return dynamic_cast<ConfirmBoxView*>(GameView::getInstance()->getTopBox()); }
+    StandInBox* standIn(int type) const {
+        return dynamic_cast<StandInBox*>(GameView::getInstance()->getBoxByType(static_cast<GameView::enum_BoxType>(type)));
+    }
+    std::size_t openBoxes() const { return GameView::getInstance()->getBoxList().size(); }
+    static std::string infoText(int id) { return cfgAt(Configures::infos, static_cast<InfoKey>(id)); }
+    void setResource(int id, long count) { user().updateResourceCount({{id, count - user().getResourceCount(id)}}); }
+    void growTo(int floors) {
+        while (Models::building->getFloorCount() < floors) Models::building->createRough();
+    }
+
+    std::string root;
+    std::shared_ptr<engine::InProcessJavaPeer> java;
+    std::vector<long> recharges;
+    int fastButtonRemoved = 0;
+    int uploads = 0;
+};

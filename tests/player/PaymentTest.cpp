@@ -1,0 +1,249 @@
+#include <gmock/gmock.h>
+
+#include "ControllerFixture.h"
+#include "config/AchievementCfg.h"
+#include "player/PlayerStatus.h"
+
+using ::testing::ElementsAre;
+
+namespace {
+
+class PaymentTest : public ControllerFixture {
+protected:
+    void SetUp() override {
+        ControllerFixture::SetUp();
+        stage = Models::building->getStage();
+        savedRate = stage->exchange_gold;
+        stage->exchange_gold = 0.25f;
+    }
+    void TearDown() override {
+        stage->exchange_gold = savedRate;
+        ControllerFixture::TearDown();
+    }
+    // Presses the missing-materials box's OK (first) or Cancel (second).
+    void answerMaterials(bool ok) {
+        StandInBox* box = standIn(1002);
+        ASSERT_NE(box, nullptr);
+        auto& m = std::get<box_args::Materials>(*box->typed);
+        (ok ? m.first : m.second)(nullptr);
+    }
+    std::uint64_t offered() {
+        StandInBox* box = standIn(1002);
+        return box ? std::get<box_args::Materials>(*box->typed).value : 0;
+    }
+
+    BuildingCfg* stage = nullptr;
+    float savedRate = 0;
+    int paid = 0;
+    UserController::Callback onPaid = [this] { ++paid; };
+};
+
+}  // namespace
+
+TEST_F(PaymentTest, EnoughOfEverythingAppliesAndCallsBack) {
+    setResource(2001, 500);
+    setResource(1001, 4);
+    Models::bag->updateCount({{900001, 2}});
+    Controllers::user->updateResourceCount(onPaid, {{2001, 100}, {1001, 3}, {900001, 2}}, -1);
+    EXPECT_EQ(paid, 1);
+    EXPECT_EQ(user().getResourceCount(2001), 400);
+    EXPECT_EQ(user().getResourceCount(1001), 1);
+    EXPECT_EQ(Models::bag->getCount(900001), 0);
+    Controllers::user->updateResourceCount(nullptr, {{2001, 100}}, -1);  // an empty call-back only applies
+    EXPECT_EQ(user().getResourceCount(2001), 300);
+}
+
+TEST_F(PaymentTest, ShortfallBelowTheExchangeFloorCountIsOnlyANotice) {
+    ASSERT_LT(Models::building->getFloorCount(), Configures::system->unlockExchange);
+    setResource(2001, 30);
+    Controllers::user->updateResourceCount(onPaid, 2001, 100, -1);
+    ASSERT_NE(confirm(), nullptr);
+    EXPECT_EQ(confirm()->getTextLabel()->text(), infoText(21205));
+    EXPECT_EQ(paid, 0);
+    EXPECT_EQ(user().getResourceCount(2001), 30);
+    EXPECT_EQ(standIn(1002), nullptr);
+}
+
+TEST_F(PaymentTest, GoldShortfallIsOfferedInDiamonds) {
+    growTo(Configures::system->unlockExchange);
+    setResource(2001, 30);
+    setResource(3001, 20);
+    Controllers::user->updateResourceCount(onPaid, 2001, 100, -1);
+    EXPECT_EQ(offered(), 18u);  // ceil(0.25 x 70)
+    EXPECT_EQ(user().getResourceCount(2001), 30);
+    answerMaterials(true);
+    EXPECT_EQ(paid, 1);
+    EXPECT_EQ(user().getResourceCount(2001), 0);
+    EXPECT_EQ(user().getResourceCount(3001), 2);
+    engine::test::runFrames(2);
+    EXPECT_EQ(standIn(1002), nullptr);
+}
+
+TEST_F(PaymentTest, TooFewDiamondsForTheOfferOpensTheRecharge) {
+    growTo(Configures::system->unlockExchange);
+    setResource(2001, 30);
+    setResource(3001, 10);
+    Controllers::user->updateResourceCount(onPaid, 2001, 100, -1);
+    answerMaterials(true);
+    EXPECT_THAT(recharges, ElementsAre(8));
+    EXPECT_EQ(paid, 0);
+    EXPECT_EQ(user().getResourceCount(2001), 30);
+    EXPECT_EQ(user().getResourceCount(3001), 10);
+    engine::test::runFrames(2);
+    EXPECT_EQ(standIn(1002), nullptr);
+}
+
+TEST_F(PaymentTest, CancelAppliesNothing) {
+    growTo(Configures::system->unlockExchange);
+    setResource(2001, 30);
+    Controllers::user->updateResourceCount(onPaid, 2001, 100, -1);
+    answerMaterials(false);
+    EXPECT_EQ(paid, 0);
+    EXPECT_EQ(user().getResourceCount(2001), 30);
+}
+
+TEST_F(PaymentTest, TheExchangeAlsoCoversTheDiamondsThePaymentTakes) {
+    growTo(Configures::system->unlockExchange);
+    setResource(2001, 30);
+    setResource(3001, 20);
+    Controllers::user->updateResourceCount(onPaid, {{2001, 100}, {3001, 5}}, -1);
+    EXPECT_EQ(offered(), 18u);
+    answerMaterials(true);
+    EXPECT_THAT(recharges, ElementsAre(3));  // 18 + 5 wanted, 20 held
+    EXPECT_EQ(user().getResourceCount(3001), 20);
+    EXPECT_EQ(paid, 0);
+    setResource(3001, 23);
+    Controllers::user->updateResourceCount(onPaid, {{2001, 100}, {3001, 5}}, -1);
+    answerMaterials(true);
+    EXPECT_EQ(paid, 1);
+    EXPECT_EQ(user().getResourceCount(3001), 0);
+    EXPECT_EQ(user().getResourceCount(2001), 0);
+}
+
+TEST_F(PaymentTest, MissingDiamondsOpenTheRechargeInBothForms) {
+    growTo(Configures::system->unlockExchange);
+    setResource(3001, 30);
+    setResource(2001, 0);
+    Controllers::user->updateResourceCount(onPaid, 3001, 50, -1);
+    Controllers::user->updateResourceCount(onPaid, {{3001, 50}}, -1);
+    Controllers::user->updateResourceCount(onPaid, {{2001, 10}, {3001, 50}}, -1);
+    EXPECT_THAT(recharges, ElementsAre(20, 20, 20));
+    EXPECT_EQ(standIn(1002), nullptr);
+    EXPECT_EQ(paid, 0);
+    EXPECT_EQ(user().getResourceCount(3001), 30);
+}
+
+TEST_F(PaymentTest, ShortfallsWithoutADiamondPriceAreRefused) {
+    growTo(Configures::system->unlockExchange);
+    setResource(5001, 0);
+    setResource(2001, 100);
+    Controllers::user->updateResourceCount(onPaid, {{2001, 10}, {5001, 5}}, -1);
+    ASSERT_NE(confirm(), nullptr);
+    EXPECT_EQ(confirm()->getTextLabel()->text(), infoText(10030));
+    EXPECT_EQ(standIn(1002), nullptr);
+    EXPECT_EQ(user().getResourceCount(2001), 100);
+    setResource(6001, 0);
+    Controllers::user->updateResourceCount(onPaid, 6001, 1, -1);
+    EXPECT_EQ(confirm()->getTextLabel()->text(), infoText(21205));
+    EXPECT_EQ(paid, 0);
+}
+
+TEST_F(PaymentTest, StuffAndPropShortfallsArePricedByTheirRecords) {
+    growTo(Configures::system->unlockExchange);
+    setResource(1001, 1);
+    const long price = UserController::priceShortfall({{1001, 2}, {900001, 3}});
+    EXPECT_EQ(price, 2 * Configures::stuffs->at(1001)->diamond + 3 * Configures::prop->at(900001)->diamond);
+    Controllers::user->updateResourceCount(onPaid, {{1001, 3}, {900001, 3}}, -1);
+    EXPECT_EQ(offered(), static_cast<std::uint64_t>(price));
+}
+
+TEST_F(PaymentTest, RewardsOfEachType) {
+    const long gold = user().getResourceCount(2001);
+    RewardCfg goldReward;
+    goldReward.type = 0;
+    goldReward.cfgid = 2001;
+    goldReward.count = 100;
+    RewardCfg resident;
+    resident.type = 2;
+    resident.cfgid = Configures::residents->begin()->first;
+    resident.count = 5;
+    RewardCfg prop;
+    prop.type = 4;
+    prop.cfgid = 900001;
+    prop.count = 1;
+    RewardCfg nothing;
+    nothing.type = 1;
+    nothing.cfgid = 2001;
+    nothing.count = 1000;
+    Controllers::user->receiveRewardWithRate({&goldReward, &resident, &prop, &nothing}, 2);
+    EXPECT_EQ(user().getResourceCount(2001), gold + 200);
+    EXPECT_EQ(Models::hr->residents.size(), 1u);
+    EXPECT_EQ(Models::bag->getCount(900001), 2);
+
+    auto* choice = Configures::system->userInitResidentIds.begin()->second.front();
+    user().setProfile("Gus", choice);
+    auto doc = gamedata::parse(R"({"type":3,"cfgid":{")" + std::to_string(std::prev(Configures::decorates->end())->first) +
+                               R"(":1},"count":1})");
+    RewardCfg decorations;
+    decorations.initWithJson(*doc);
+    int told = 0;
+    UserController::links().decorationsObtained = [&] { ++told; };
+    Controllers::user->receiveReward({&decorations});
+    EXPECT_TRUE(user().getProfile()->getCollected().at(std::prev(Configures::decorates->end())->first)->isNew);
+    EXPECT_EQ(told, 1);
+}
+
+TEST_F(PaymentTest, DailyRewardIsClaimedOnceWhateverTheTaps) {
+    growTo(6);
+    std::vector<UserController::Callback> animations;
+    UserController::links().showRewardAnimation = [&](BoxViewBase*, const UserController::Callback& done) {
+        animations.push_back(done);
+    };
+    const long gold = user().getResourceCount(2001);
+    Controllers::user->clickDailyReward();
+    StandInBox* box = standIn(1051);
+    ASSERT_NE(box, nullptr);
+    Controllers::user->receiveDailyReward(box, false);
+    Controllers::user->receiveDailyReward(box, false);
+    ASSERT_EQ(animations.size(), 2u);
+    animations[0]();
+    animations[1]();
+    EXPECT_EQ(user().getDailyRewardCounts(), 1);
+    RewardCfg* first = Configures::dailyReward->at(1)->rewards.front();
+    ASSERT_EQ(first->cfgid, 2001);
+    EXPECT_EQ(user().getResourceCount(2001), gold + first->count);
+    EXPECT_FALSE(user().hasDailyReward());
+    Controllers::user->receiveDailyReward(box, false);
+    EXPECT_EQ(animations.size(), 2u);
+}
+
+TEST_F(PaymentTest, DoubledDailyRewardWaitsForTheAdToComplete) {
+    growTo(6);
+    std::function<void(int)> adEvents;
+    UserController::links().adsEnabled = [](int point, bool) { return point == 116; };
+    UserController::links().showAds = [&](int, const std::function<void(int)>& onEvent) { adEvents = onEvent; };
+    Controllers::user->receiveDailyReward(nullptr, true);
+    ASSERT_TRUE(adEvents);
+    adEvents(1);
+    EXPECT_EQ(user().getDailyRewardCounts(), 0);
+    const long before = user().getResourceCount(2001);
+    adEvents(4);
+    EXPECT_EQ(user().getDailyRewardCounts(), 1);
+    RewardCfg* first = Configures::dailyReward->at(1)->rewards.front();
+    ASSERT_EQ(first->cfgid, 2001);
+    EXPECT_EQ(user().getResourceCount(2001), before + 2 * first->count);
+}
+
+TEST_F(PaymentTest, TheStartTimerOffersADueDailyRewardOnce) {
+    growTo(6);
+    Controllers::user->init([](int) {});
+    EXPECT_NE(Controllers::user->getStartTimer(), 0);
+    TimerManager::getInstance()->onTimer(0.5f);
+    EXPECT_EQ(standIn(1051), nullptr);
+    TimerManager::getInstance()->onTimer(0.5f);
+    ASSERT_NE(standIn(1051), nullptr);
+    EXPECT_EQ(Controllers::user->getStartTimer(), 0);
+    GameView::getInstance()->removeAllBox();
+    gamedata::runSeconds(3);
+    EXPECT_EQ(standIn(1051), nullptr);
+}
