@@ -8,6 +8,7 @@
 #include "framework/ViewLinks.h"
 #include "mining/MiningController.h"
 #include "netkit/WeakClient.h"
+#include "player/Models.h"
 #include "player/SaveController.h"
 #include "player/StatsController.h"
 #include "player/UIController.h"
@@ -79,6 +80,10 @@ void registerGame()
         if (Controllers::stats) Controllers::stats->incEnterGameCount();
     };
     links.initServerClient = [](const std::string& table) { WeakClient::getInstance()->init(table); };
+
+    auto& save = SaveController::links();
+    if (!save.buildModels) save.buildModels = [](const rapidjson::Document& doc) { return Models::init(doc); };
+    if (!save.hasModels) save.hasModels = [] { return Models::user != nullptr; };
 
     GameView::registerScene(GameView::SCENE_USER_BUILDING, [] { return UserBuildingSceneView::create(); });
     if (!ViewLinks::clickUIItem())
