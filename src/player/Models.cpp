@@ -83,6 +83,8 @@ bool Models::init(const rapidjson::Value& document) {
     items = newItems.release();
     building = newBuilding.release();
     user = newUser.release();
+    // Every floor of the old tower is gone.
+    if (Controllers::building) Controllers::building->clearRememberedFloors();
     return true;
 }
 
@@ -93,6 +95,7 @@ const bool linked = (Models::linkTower(), true);
 
 void Models::clear() {
     (void)linked;
+    if (Controllers::building) Controllers::building->clearRememberedFloors();
     // Floors point into the register, so the tower goes first.
     delete building;
     building = nullptr;

@@ -225,3 +225,24 @@ TEST_F(BuildingControllerTest, TodoScrollsToTheFloorThatNeedsThePlayer) {
     Controllers::building->clickTodo();
     EXPECT_THAT(scrolled, ElementsAre(4));
 }
+
+TEST_F(BuildingControllerTest, ALoadForgetsTheFloorsBeingMovedOrFinished) {
+    setResource(3001, 100);
+    FloorInfoBase* moving = Models::building->getFloor(3);
+    Controllers::building->clickMoveFloor(nullptr, moving);
+    confirm()->onOkClick(nullptr);
+    ASSERT_EQ(Controllers::building->getMovingFloor(), moving);
+    auto doc = gamedata::readJson(gamedata::dataDir() + "config_default.json");
+    ASSERT_TRUE(Models::init(*doc));
+    EXPECT_EQ(Controllers::building->getMovingFloor(), nullptr);
+    Controllers::building->onMoveFloor(true);
+    EXPECT_EQ(Models::building->getFloor(3)->getFloorType(), FloorType_House);
+}
+
+TEST_F(BuildingControllerTest, ASaveThatCannotBeReadLeavesTheModelsAsTheyWere) {
+    BuildingInfo* before = Models::building;
+    auto bad = gamedata::parse(R"({"building":{"floors":[{"number":1,"cfgId":424242}]},"user":{}})");
+    EXPECT_FALSE(Models::init(*bad));
+    EXPECT_EQ(Models::building, before);
+    EXPECT_EQ(Models::building->getFloorCount(), 4);
+}
