@@ -14,6 +14,7 @@
 #include "framework/Controllers.h"
 #include "framework/GameView.h"
 #include "host/Commands.h"
+#include "host/GameJava.h"
 #include "kit/JsonLoader.h"
 #include "kit/JsonUtils.h"
 #include "kit/NativeInvoker.h"
@@ -28,7 +29,15 @@
 // printed on one line: "java< " for what the game sends, "java> " for what Java sends.
 namespace {
 
-using Kind = engine::InProcessJavaPeer::Kind;
+std::mutex& printMutex() {
+    static std::mutex m;
+    return m;
+}
+
+void printLine(const std::string& line) {
+    std::lock_guard lock(printMutex());
+    std::cout << line << std::endl;
+}
 
 struct Boot {
     std::string language = "en";
@@ -40,88 +49,6 @@ struct Boot {
 Boot& boot() {
     static Boot b;
     return b;
-}
-
-std::mutex& printMutex() {
-    static std::mutex m;
-    return m;
-}
-
-void printLine(const std::string& line) {
-    std::lock_guard lock(printMutex());
-    std::cout << line << std::endl;
-}
-
-
-// A message from Java, handed to the main thread as the real entry point does.
-void fromJava(const std::string& text) {
-    printLine("java> " + text);
-    NativeInvoker::getInstance()->invokeAsyncByNative(text);
-}
-
-void answerFromJava(const std::string& text) {
-    printLine("java> " + text);
-    NativeInvoker::getInstance()->invokeNativeAsyncCallback(text);
-}
-
-std::string quoted(const std::string& text) {
-    rapidjson::Document doc;
-    doc.SetString(text.c_str(), static_cast<rapidjson::SizeType>(text.size()), doc.GetAllocator());
-    return JsonLoader::jsonToStr(doc);
-}
-
-std::string message(const std::string& event, const std::string& data, int invokeId) {
-    return R"({"eventName":)" + quoted(event) + R"(,"state":0,"data":)" + data + R"(,"invokeId":)" +
-           std::to_string(invokeId) + "}";
-}
-
-// What Java does with the game's messages beyond the fixed answers.
-void react(const engine::InProcessJavaPeer::Record& record) {
-    auto doc = JsonLoader::stringToJson(record.text);
-    if (!doc) return;
-    const std::string event = JsonUtils::getString(*doc, "eventName", "");
-    const int invokeId = JsonUtils::getInt(*doc, "invokeId", 0);
-    const rapidjson::Value* data = JsonUtils::findMember(*doc, "data");
-    if (record.kind == Kind::Async && event == "showAds") {
-        // One ad shown, watched to the end and closed, a frame apart.
-        engine::MainThread::post([invokeId] {
-            answerFromJava(message("showAds", R"({"action":1,"msg":"shown"})", invokeId));
-            engine::MainThread::post([invokeId] {
-                answerFromJava(message("showAds", R"({"action":3,"msg":"watched"})", invokeId));
-                engine::MainThread::post([invokeId] {
-                    answerFromJava(message("showAds", R"({"action":2,"msg":"closed"})", invokeId));
-                });
-            });
-        });
-    } else if (record.kind == Kind::Sync && event == "payPay") {
-        const std::string trade = data ? JsonUtils::getString(*data, "tradeId", "") : "";
-        const std::string product = data ? JsonUtils::getString(*data, "productId", "") : "";
-        const std::string result = R"({"isSuccess":"true","bIsRecovery":"false","productId":)" + quoted(product) +
-                                   R"(,"info":"","tradeId":)" + quoted(trade) + "}";
-        engine::MainThread::post([result] { fromJava(message("payOnPayFinish", result, 0)); });
-    }
-}
-
-std::shared_ptr<engine::InProcessJavaPeer> makeJava() {
-    auto java = std::make_shared<engine::InProcessJavaPeer>();
-    java->setSyncAnswer("payChannelName", std::string("dev"));
-    java->setSyncAnswer("userCenterGetUid", std::string(""));
-    java->setSyncAnswer("userCenterIsSupport", std::string("false"));
-    java->setSyncAnswer("userCenterIsLogin", std::string("false"));
-    java->setSyncAnswer("payIsNeedRequestDetails", std::string("false"));
-    java->setSyncAnswer("checkEnable", std::string("true"));
-    java->setSyncFallback([](const std::string&) { return std::optional<std::string>(""); });
-    java->setObserver([](const engine::InProcessJavaPeer::Record& record) {
-        switch (record.kind) {
-        case Kind::Async: printLine("java< " + record.text); break;
-        case Kind::Sync: printLine("java< sync " + record.text); break;
-        case Kind::Answer: printLine("java< answer " + record.text); break;
-        case Kind::StaticWithMap: printLine("java< static " + record.cls + "." + record.method); break;
-        case Kind::Static: printLine("java< static " + record.cls + "." + record.method); break;
-        }
-        react(record);
-    });
-    return java;
 }
 
 bool parseSize(const std::string& value, float& w, float& h) {
@@ -160,7 +87,7 @@ const bool hooks = [] {
         auto& b = boot();
         engine::Application::setLanguage(b.language);
         if (engine::View* view = engine::Director::instance().view()) view->setFrameSize(b.width, b.height);
-        b.java = makeJava();
+        b.java = host::makeGameJava(printLine);
         registerGame();
         AppDelegate::startHook(b.java);
         // The launch comes with the first frame, as on the phone, once every part of the host
@@ -172,7 +99,7 @@ const bool hooks = [] {
             auto& b = boot();
             *out << "game: launched (" << b.language << ", " << b.width << "x" << b.height << ")" << std::endl;
             // The store connection comes up as the app starts.
-            engine::MainThread::post([] { fromJava(message("payOnIsInit", R"({"isInit":"true"})", 0)); });
+            engine::MainThread::post([] { host::fromJava(printLine, host::javaMessage("payOnIsInit", R"({"isInit":"true"})", 0)); });
         });
         return true;
     });
@@ -263,7 +190,7 @@ host::CommandRegistrar javaCommand("java", "java EVENT JSON: a message from the 
                                            ctx.err << "java: the data is not JSON: " << data << "\n";
                                            return false;
                                        }
-                                       fromJava(message(cmd.args[0], data, 0));
+                                       host::fromJava(printLine, host::javaMessage(cmd.args[0], data, 0));
                                        return true;
                                    });
 

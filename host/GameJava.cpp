@@ -1,0 +1,88 @@
+#include "host/GameJava.h"
+
+#include <optional>
+
+#include "engine/MainThread.h"
+#include "kit/JsonLoader.h"
+#include "kit/JsonUtils.h"
+#include "kit/NativeInvoker.h"
+
+namespace host {
+namespace {
+
+using Kind = engine::InProcessJavaPeer::Kind;
+
+std::string quoted(const std::string& text) {
+    rapidjson::Document doc;
+    doc.SetString(text.c_str(), static_cast<rapidjson::SizeType>(text.size()), doc.GetAllocator());
+    return JsonLoader::jsonToStr(doc);
+}
+
+void answerFromJava(const PrintLine& print, const std::string& text) {
+    print("java> " + text);
+    NativeInvoker::getInstance()->invokeNativeAsyncCallback(text);
+}
+
+void react(const PrintLine& print, const engine::InProcessJavaPeer::Record& record) {
+    if (record.kind != Kind::Async && record.kind != Kind::Sync) return;
+    auto doc = JsonLoader::stringToJson(record.text);
+    if (!doc) return;
+    const std::string event = JsonUtils::getString(*doc, "eventName", "");
+    const int invokeId = JsonUtils::getInt(*doc, "invokeId", 0);
+    const rapidjson::Value* data = JsonUtils::findMember(*doc, "data");
+    if (record.kind == Kind::Async && event == "showAds") {
+        // Shown, watched to the end and closed, a frame apart.
+        engine::MainThread::post([print, invokeId] {
+            answerFromJava(print, javaMessage("showAds", R"({"action":1,"msg":"shown"})", invokeId));
+            engine::MainThread::post([print, invokeId] {
+                answerFromJava(print, javaMessage("showAds", R"({"action":3,"msg":"watched"})", invokeId));
+                engine::MainThread::post([print, invokeId] {
+                    answerFromJava(print, javaMessage("showAds", R"({"action":2,"msg":"closed"})", invokeId));
+                });
+            });
+        });
+    } else if (record.kind == Kind::Sync && event == "payPay") {
+        const std::string trade = data ? JsonUtils::getString(*data, "tradeId", "") : "";
+        const std::string product = data ? JsonUtils::getString(*data, "productId", "") : "";
+        const std::string result = R"({"isSuccess":"true","bIsRecovery":"false","productId":)" + quoted(product) +
+                                   R"(,"info":"","tradeId":)" + quoted(trade) + "}";
+        engine::MainThread::post([print, result] { fromJava(print, javaMessage("payOnPayFinish", result, 0)); });
+    }
+}
+
+}  // namespace
+
+std::string javaMessage(const std::string& event, const std::string& data, int invokeId) {
+    return R"({"eventName":)" + quoted(event) + R"(,"state":0,"data":)" + data + R"(,"invokeId":)" +
+           std::to_string(invokeId) + "}";
+}
+
+void fromJava(const PrintLine& print, const std::string& text) {
+    print("java> " + text);
+    NativeInvoker::getInstance()->invokeAsyncByNative(text);
+}
+
+std::shared_ptr<engine::InProcessJavaPeer> makeGameJava(PrintLine print) {
+    auto java = std::make_shared<engine::InProcessJavaPeer>();
+    java->setSyncAnswer("payChannelName", std::string("dev"));
+    java->setSyncAnswer("userCenterGetUid", std::string(""));
+    java->setSyncAnswer("userCenterIsSupport", std::string("false"));
+    java->setSyncAnswer("userCenterIsLogin", std::string("false"));
+    java->setSyncAnswer("payIsNeedRequestDetails", std::string("false"));
+    java->setSyncAnswer("checkEnable", std::string("true"));
+    // Every other question (statistics, payments) gets an empty answer, which the game drops.
+    java->setSyncFallback([](const std::string&) { return std::optional<std::string>(""); });
+    java->setObserver([print](const engine::InProcessJavaPeer::Record& record) {
+        switch (record.kind) {
+        case Kind::Async: print("java< " + record.text); break;
+        case Kind::Sync: print("java< sync " + record.text); break;
+        case Kind::Answer: print("java< answer " + record.text); break;
+        case Kind::StaticWithMap:
+        case Kind::Static: print("java< static " + record.cls + "." + record.method); break;
+        }
+        react(print, record);
+    });
+    return java;
+}
+
+}  // namespace host

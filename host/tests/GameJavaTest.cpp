@@ -1,0 +1,72 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/JavaPeer.h"
+#include "engine/TestHooks.h"
+#include "host/GameJava.h"
+#include "kit/AdsHelper.h"
+#include "kit/NativeInvoker.h"
+#include "kit/Pay.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+
+class GameJavaTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        engine::test::resetEngine();
+        NativeInvoker::getInstance()->reset();
+        java = host::makeGameJava([this](const std::string& line) { lines.push_back(line); });
+        engine::JavaPeer::install(java);
+    }
+    void TearDown() override { engine::JavaPeer::install(nullptr); }
+
+    std::shared_ptr<engine::InProcessJavaPeer> java;
+    std::vector<std::string> lines;
+};
+
+TEST_F(GameJavaTest, AnAdIsShownWatchedAndClosedOnLaterFrames)
+{
+    std::vector<int> actions;
+    QD::AdsHelper::getInstance()->showAds(2, [&](int action, int tag) {
+        actions.push_back(action);
+        EXPECT_EQ(tag, 4);
+    }, 4);
+    EXPECT_TRUE(actions.empty());
+    engine::test::runFrames(8);
+    EXPECT_THAT(actions, ElementsAre(1, 3, 2));
+    EXPECT_TRUE(QD::AdsHelper::getInstance()->checkEnable(2));
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0].rfind("java< {\"eventName\":\"showAds\"", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("java> ", 0), 0u) << "every answer is printed: " << lines[1];
+}
+
+TEST_F(GameJavaTest, APurchaseFinishesForItsOwnTradeId)
+{
+    Pay* pay = Pay::getInstance();
+    EXPECT_EQ(pay->getChannelName(), "dev");
+    std::vector<std::string> results;
+    pay->setPayCallback([&](bool ok, bool recovery, const std::string& trade, const std::string& product,
+                            const std::string&) {
+        results.push_back(std::to_string(ok) + std::to_string(recovery) + " " + trade + " " + product);
+    });
+    PayInfo order;
+    order.tradeId = "t-\"7\"";
+    order.productId = "gems_1";
+    pay->pay(&order);
+    engine::test::runFrames(3);
+    EXPECT_THAT(results, ElementsAre("10 t-\"7\" gems_1"));
+    Pay::resetInstance();
+}
+
+TEST(GameJavaMessageTest, EventNamesAreQuoted)
+{
+    EXPECT_EQ(host::javaMessage("a\"b", "{}", 3), R"({"eventName":"a\"b","state":0,"data":{},"invokeId":3})");
+}
+
+}  // namespace
