@@ -129,3 +129,86 @@ TEST_F(FloorTest, FloorSaveFormsRoundTrip) {
         EXPECT_TRUE(*written == *doc) << json;
     }
 }
+
+TEST_F(FloorTest, HouseBedsStayPackedAndGrowByTheirPrices) {
+    FloorCfg cfg;
+    cfg.id = 29999;
+    cfg.kind = FloorType_House;
+    cfg.capacity_init = 2;
+    cfg.capacity_up = 2;
+    cfg.cost = {10, 20, 30};
+    HouseInfo house;
+    house.initWithConfigure(6, &cfg);
+    std::vector<ResidentInfo> people(4);
+    std::vector<ResidentInfo*> three{&people[0], &people[1], &people[2]};
+    PostLog<HouseStatus> log({0, 1, 2});
+    house.setEmployer(three);
+    EXPECT_EQ(house.getEmployerCount(), 2);
+    EXPECT_EQ(people[2].houseNumber, 0);
+    EXPECT_EQ(log.count(0), 1);
+    EXPECT_EQ(house.getExpandCostDiamondCount(), 10);
+    house.expandCapacity();
+    EXPECT_EQ(house.getExpandCostDiamondCount(), 20);
+    house.setEmployer({&people[2], &people[3]});
+    house.expelEmployer(0);
+    EXPECT_EQ(house.getBeds()[0], &people[1]);
+    EXPECT_EQ(people[1].houseIndex, 0);
+    EXPECT_EQ(people[3].houseIndex, 2);
+    EXPECT_EQ(house.getEmployerCount(), 3);
+    house.expandCapacity();
+    EXPECT_EQ(house.getExpandCostDiamondCount(), 30);
+    house.expandCapacity();
+    EXPECT_FALSE(house.getIsAbleToExpandCapacity());
+    EXPECT_EQ(house.getBeds().size(), 8u);
+    EXPECT_THROW(house.expelEmployer(8), std::out_of_range);
+    house.setNumber(9);
+    EXPECT_EQ(people[3].houseNumber, 9);
+}
+
+TEST_F(FloorTest, WarehouseProducesRoundedUpAndUpgradesIntoGoods) {
+    auto* b = towerWith("");
+    WarehouseInfo* w = b->getWarehouse();
+    std::vector<float> amounts;
+    NotificationManager::getInstance()->getImpl(WarehouseStatus_Produced)->addObserver(
+        WarehouseStatus_Produced, [&](const WarehouseStatus&, void*, void* d) { amounts.push_back(*static_cast<float*>(d)); },
+        this, nullptr, PRIORITY_NORMAL);
+    const float income = w->getLevel()->income;
+    w->startProduceTimer();
+    gamedata::runSeconds(5);
+    ASSERT_EQ(amounts.size(), 1u);
+    EXPECT_FLOAT_EQ(amounts[0], std::ceil(income / 3600.0f * 5.0f));
+    item[ItemAdditionType_Warehouse] = 50;
+    w->updateWithLeftTime(3600);
+    EXPECT_FLOAT_EQ(amounts[1], std::ceil(income * 1.5f));
+    const int64_t storage = w->getLevel()->storage;
+    PostLog<WarehouseStatus> order({0, 1});
+    resources = {{1001, 100}, {1002, 100}};
+    EXPECT_TRUE(w->getIsAbleToUpgrade());
+    w->upgradeLevel();
+    EXPECT_EQ(order.codes(), (std::vector<int>{1, 0}));
+    EXPECT_FLOAT_EQ(amounts.back(), static_cast<float>(w->getLevel()->storage - storage));
+    resources.clear();
+    EXPECT_FALSE(w->getIsAbleToUpgrade());
+}
+
+TEST_F(FloorTest, VIPRoomSlots) {
+    auto* b = towerWith("");
+    VIPRoomInfo* room = b->getVIPRoom();
+    FloorCfg* cfg = room->getFloorCfg();
+    PostLog<VIPRoomStatus> log({0, 1, 2, 3});
+    room->setAvailable();
+    EXPECT_TRUE(room->getIsAvailable());
+    EXPECT_EQ(room->getSlots().size(), static_cast<std::size_t>(cfg->capacity_init));
+    auto* guest = new ResidentInfo();
+    guest->initWithConfigure(Configures::residents->begin()->second);
+    room->storeVIP(room->getStorableIndex(), guest);
+    EXPECT_EQ(room->getStorableIndex(), cfg->capacity_init > 1 ? 1 : -1);
+    std::unique_ptr<ResidentInfo> back(room->useVIP(0));
+    EXPECT_EQ(back.get(), guest);
+    EXPECT_EQ(log.codes(), (std::vector<int>{3, 0, 1}));
+    EXPECT_THROW(room->useVIP(99), std::out_of_range);
+    if (!room->getIsMaxCapacity()) {
+        room->expand();
+        EXPECT_EQ(log.count(2), 1);
+    }
+}
