@@ -11,8 +11,13 @@
 #include "framework/Controllers.h"
 #include "framework/GameView.h"
 #include "kit/MobileQQCenter.h"
+#include "engine/Scheduler.h"
+#include "framework/NotificationManager.h"
+#include "framework/TimerManager.h"
+#include "framework/WaitingBox.h"
 #include "netkit/ServerEnvelope.h"
 #include "netkit/WeakClient.h"
+#include "player/Models.h"
 #include "player/UserController.h"
 
 #include <exception>
@@ -23,9 +28,8 @@ void SocialController::init(const std::function<void(int)>& done)
         Configures::init();
     } catch (const std::exception& e) {
         // The tables are incomplete: the game cannot go on, so the chain stops here.
-        engine::logTag(engine::LogLevel::Error, "social", "configuration tables not loaded (%s, in %s %s): %s",
-                       "start-up", Configures::lastLoadingFile().c_str(), Configures::lastLoadingMember().c_str(),
-                       e.what());
+        engine::logTag(engine::LogLevel::Error, "social", "configuration tables not loaded (%s %s): %s",
+                       Configures::lastLoadingFile().c_str(), Configures::lastLoadingMember().c_str(), e.what());
         done(1);
         return;
     }
@@ -35,6 +39,46 @@ void SocialController::init(const std::function<void(int)>& done)
     }
     getGameView()->setNormalImgVisible(true);
     done(0);
+}
+
+namespace {
+
+// The restart outlives every controller, so it is scheduled on a target of its own.
+const char s_restartTarget = 0;
+
+}  // namespace
+
+void SocialController::clickLogout()
+{
+    if (WaitingBox* waiting = WaitingBox::m_sInstance)
+        while (waiting->getCount() > 0) waiting->close();
+    TimerManager::getInstance()->stopAll();
+    TimerManager::getInstance()->removeTimer();
+    NotificationManager::getInstance()->clearAll();
+    WeakClient::getInstance()->reset();
+    // The views go before the models and controllers they may still reach on their way out.
+    GameView* view = getGameView();
+    view->setNormalImgVisible(true);
+    view->removeAllBox();
+    view->removeCurScene();
+    view->removeCurUIView();
+    Models::clear();
+    Controllers::clear();  // deletes this controller: nothing below may touch it
+    engine::Scheduler::instance().scheduleOnce([](float) { restartAfterLogout(); },
+                                               static_cast<const void*>(&s_restartTarget), kRestartDelay, kLogoutKey);
+}
+
+void SocialController::restartAfterLogout()
+{
+    engine::Scheduler::instance().unschedule(kLogoutKey, &s_restartTarget);
+    TimerManager::getInstance()->init();
+    GameView::getInstance()->setNormalImgVisible(false);
+    try {
+        Configures::initInfos();
+    } catch (const std::exception& e) {
+        engine::logTag(engine::LogLevel::Error, "social", "text table not loaded: %s", e.what());
+    }
+    Controllers::init();
 }
 
 void SocialController::getCompensate(const RewardsCallback& cb)

@@ -24,6 +24,16 @@ public:
     // Loads every configuration table; the QQ login is never offered here, so it is ready at once.
     void init(const std::function<void(int)>& done) override;
 
+    static constexpr const char* kLogoutKey = "SocialController::clickLogout";
+    static constexpr float kRestartDelay = 0.3f;
+
+    // Logs out: stops every timer and observer, resets the server client, closes the views,
+    // deletes the models and the controllers (this one among them), and 0.3 s later starts the
+    // timer service, the text table and the controller chain again.
+    void clickLogout();
+    // The restart's own step, also run directly by tests.
+    static void restartAfterLogout();
+
     // Asks the game server for compensation; cb gets the rewards (and owns them) only when the
     // answer holds at least one, and the notice 10056 follows.
     void getCompensate(const RewardsCallback& cb);

@@ -7,6 +7,7 @@
 #include "framework/BoxController.h"
 #include "framework/SceneController.h"
 #include "framework/SceneViewBase.h"
+#include "player/Models.h"
 #include "player/SaveController.h"
 #include "player/UIController.h"
 #include "progress/GuideController.h"
@@ -212,6 +213,45 @@ TEST(UIControllerTest, BackItemTellsJava)
     EXPECT_THAT(java->texts(engine::InProcessJavaPeer::Kind::Async),
                 ElementsAre(R"({"eventName":"backClick","state":0, "data":{}, "invokeId":0})"));
     engine::JavaPeer::install(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class LogoutTest : public GameFixture {};
+
+TEST_F(LogoutTest, LogoutClearsControllersAndModelsAndTheChainStartsAgain)
+{
+    fillRecording({Controllers::SOCIAL});
+    Controllers::links().factories[Controllers::SOCIAL] = []() -> ControllerBase* {
+        Controllers::social = new SocialController();
+        return Controllers::social;
+    };
+    Controllers::init();
+    ASSERT_TRUE(Controllers::isReady()) << "without tables the social step stops the chain, which still ends";
+    ASSERT_NE(Controllers::social, nullptr);
+    TimerManager::getInstance()->init();
+    int fired = 0;
+    TimerManager::getInstance()->alloc([&](void*) { ++fired; }, 0.1f, 0, TimerManager::REPEAT_FOREVER);
+
+    RecordingController::log.clear();
+    Controllers::social->clickLogout();
+    for (int i = 0; i < Controllers::COUNT; ++i) EXPECT_EQ(Controllers::get(static_cast<Controllers::Slot>(i)), nullptr);
+    EXPECT_EQ(Controllers::social, nullptr);
+    EXPECT_EQ(Models::user, nullptr);
+    EXPECT_EQ(GameView::getInstance()->getCurScene(), nullptr);
+
+    engine::test::runFor(0.25);
+    EXPECT_EQ(Controllers::get(Controllers::ADS), nullptr) << "empty until the restart";
+    EXPECT_EQ(fired, 0) << "every timer was stopped";
+    engine::test::runFor(0.1);
+    EXPECT_NE(Controllers::get(Controllers::ADS), nullptr);
+    EXPECT_NE(Controllers::social, nullptr);
+    EXPECT_EQ(std::count(RecordingController::log.begin(), RecordingController::log.end(), "init resident"), 1)
+        << "the new chain runs once";
+    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(TimerManager::getInstance()->getState(), TimerManager::STATE_RUNNING);
 }
 
 }  // namespace
