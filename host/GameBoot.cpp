@@ -85,6 +85,13 @@ const host::OptionRegistrar sizeOption("--size", true, "--size WxH", [](const st
 const bool hooks = [] {
     host::addStartHook([](host::Context& ctx) {
         auto& b = boot();
+        // A resource tree without the game's folders (a folder of test layouts) is shown as it is.
+        auto& files = engine::Files::instance();
+        const std::string root = files.resourceRoot();
+        if (!files.isDirectory(root + "/img_en") && !files.isDirectory(root + "/config_en")) {
+            ctx.out << "game: not booted, " << root << " holds no img_en/ or config_en/" << std::endl;
+            return true;
+        }
         engine::Application::setLanguage(b.language);
         if (engine::View* view = engine::Director::instance().view()) view->setFrameSize(b.width, b.height);
         b.java = host::makeGameJava(printLine);
