@@ -149,7 +149,8 @@ void AppDelegate::didEnterBackground()
 {
     QD::ComponentManager::getInstance()->applicationDidEnterBackground();
     if (Controllers::scene) Controllers::scene->applicationDidEnterBackground();
-    if (Controllers::get(Controllers::SAVE) && Controllers::links().saveDidEnterBackground) Controllers::links().saveDidEnterBackground();
+    if (Controllers::get(Controllers::SAVE) && Controllers::links().saveDidEnterBackground)
+        Controllers::links().saveDidEnterBackground();
     engine::Director::instance().stopDrawing();
     GameMusic::getInstance()->pauseBackground();
 }
@@ -163,5 +164,6 @@ void AppDelegate::willEnterForeground()
     engine::Director::instance().startDrawing();
     GameMusic::getInstance()->resumeBackground();
     // The hook itself checks the statistics model, which exists only once a save is loaded.
-    if (Controllers::get(Controllers::STATS) && Controllers::links().incEnterGameCount) Controllers::links().incEnterGameCount();
+    if (Controllers::get(Controllers::STATS) && Controllers::links().incEnterGameCount)
+        Controllers::links().incEnterGameCount();
 }
