@@ -55,7 +55,6 @@ protected:
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         root = std::string(tmpl) + "/";
         files.setResourceRoot(root);
-        files.setWritablePath(root);
         files.setSearchPaths({"", res, res + "ui/"});
         auto* view = engine::View::create("controllers");
         view->setDesignSize(1080, 1920);
@@ -63,6 +62,7 @@ protected:
         java = std::make_shared<engine::InProcessJavaPeer>();
         engine::JavaPeer::install(java);
         PlayerFixture::SetUp();
+        engine::Files::instance().setResourceRoot(root);
         TimerManager::getInstance()->init();
         Controllers::box = new BoxController();
         Controllers::user = new UserController();

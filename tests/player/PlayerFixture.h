@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/Files.h"
 #include "engine/Settings.h"
 #include "player/BagInfo.h"
 #include "player/ItemsInfo.h"
@@ -18,6 +23,12 @@ protected:
     void SetUp() override {
         gamedata::load();
         gamedata::resetWorld();
+        // Stored settings are flushed into a folder of this test's own.
+        char tmpl[] = "/tmp/wareloft-player-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        writable = std::string(tmpl) + "/";
+        engine::Files::instance().setWritablePath(writable);
+        engine::Settings::instance().restart();
         auto& settings = engine::Settings::instance();
         for (const char* key : {"FriendReward", "SLOTS_GAME_DATE", "SLOTS_GAME_NUM"}) settings.remove(key);
         Models::linkTower();
@@ -27,6 +38,8 @@ protected:
         Models::clear();
         Models::isVisiting = false;
         gamedata::resetWorld();
+        std::error_code ec;
+        std::filesystem::remove_all(writable, ec);
     }
 
     void loadSave(const rapidjson::Value& save) {
@@ -43,4 +56,6 @@ protected:
     }
 
     static UserInfo& user() { return *Models::user; }
+
+    std::string writable;
 };
