@@ -11,6 +11,8 @@
 #include "tower/ElevatorInfo.h"
 #include "tower/FloorInfoBase.h"
 #include "tower/HouseInfo.h"
+#include "tower/VIPRoomInfo.h"
+#include "tower/WarehouseInfo.h"
 #include "tower/ShopInfo.h"
 
 // One member of a shop's cooperation group, as the cooperation box lists it.

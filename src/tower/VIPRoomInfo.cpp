@@ -1,0 +1,112 @@
+#include "tower/VIPRoomInfo.h"
+
+#include <utility>
+
+#include "config/Configures.h"
+#include "residents/ResidentInfo.h"
+#include "tower/TowerLinks.h"
+
+namespace {
+
+void writeIds(rapidjson::Value& object, const char* key, const std::vector<ResidentInfo*>& list,
+              rapidjson::MemoryPoolAllocator<>& allocator) {
+    rapidjson::Value array(rapidjson::kArrayType);
+    for (ResidentInfo* r : list) {
+        rapidjson::Value id;
+        if (r) id.SetInt(r->getCfgId());
+        array.PushBack(id, allocator);
+    }
+    object.AddMember(rapidjson::StringRef(key), array, allocator);
+}
+
+}  // namespace
+
+VIPRoomInfo::~VIPRoomInfo() { clearSlots(); }
+
+void VIPRoomInfo::clearSlots() {
+    for (ResidentInfo* r : _slots) delete r;
+    _slots.clear();
+}
+
+ModelBaseInfo::JsonValuePtr VIPRoomInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
+    auto value = baseJsonValue(allocator);
+    writeIds(*value, "vips", _slots, allocator);
+    value->AddMember("isAvailabable", _available, allocator);
+    return value;
+}
+
+bool VIPRoomInfo::initWithJson(const rapidjson::Value& value) {
+    if (!FloorInfoBase::initWithJson(value)) return false;
+    for (auto& m : value.GetObject()) {
+        std::string_view name(m.name.GetString(), m.name.GetStringLength());
+        if (name == "vips" && m.value.IsArray()) {
+            clearSlots();
+            for (auto& e : m.value.GetArray()) {
+                ResidentInfo* guest = nullptr;
+                if (e.IsInt()) {
+                    ResidentCfg* cfg = cfgAt(Configures::residents, e.GetInt());
+                    guest = new ResidentInfo();
+                    guest->initWithConfigure(cfg);
+                }
+                _slots.push_back(guest);
+            }
+        } else if (name == "isAvailabable") {
+            _available = m.value.IsTrue();
+        }
+    }
+    return true;
+}
+
+int VIPRoomInfo::initWithConfigure(int number, FloorCfg* cfg) {
+    FloorInfoBase::initWithConfigure(number, cfg);
+    _activated = true;
+    _available = false;
+    clearSlots();
+    return 0;
+}
+
+void VIPRoomInfo::setAvailable() {
+    clearSlots();
+    _slots.assign(static_cast<std::size_t>(_cfg->capacity_init), nullptr);
+    _available = true;
+    postStatus(VIPRoomStatus_Available, this);
+}
+
+void VIPRoomInfo::storeVIP(int slot, ResidentInfo* guest) {
+    ResidentInfo*& place = _slots.at(static_cast<std::size_t>(slot));
+    if (place != guest) delete place;
+    place = guest;
+    ModelBaseInfo::_bDirty = true;
+    std::pair<ResidentInfo*, int> data{guest, slot};
+    postStatus(VIPRoomStatus_Stored, this, &data);
+}
+
+ResidentInfo* VIPRoomInfo::useVIP(int slot) {
+    ResidentInfo*& place = _slots.at(static_cast<std::size_t>(slot));
+    ResidentInfo* guest = place;
+    place = nullptr;
+    ModelBaseInfo::_bDirty = true;
+    std::pair<ResidentInfo*, int> data{guest, slot};
+    postStatus(VIPRoomStatus_Used, this, &data);
+    return guest;
+}
+
+int VIPRoomInfo::getStorableIndex() const {
+    for (std::size_t i = 0; i < _slots.size(); ++i) {
+        if (!_slots[i]) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool VIPRoomInfo::getIsMaxCapacity() const {
+    return static_cast<int64_t>(_slots.size()) >= _cfg->capacity_init + static_cast<int64_t>(_cfg->cost.size());
+}
+
+int64_t VIPRoomInfo::getExpandCostDiamondCount() const {
+    return _cfg->cost.at(static_cast<std::size_t>(static_cast<int64_t>(_slots.size()) - _cfg->capacity_init));
+}
+
+void VIPRoomInfo::expand() {
+    _slots.insert(_slots.end(), static_cast<std::size_t>(_cfg->capacity_up), nullptr);
+    postStatus(VIPRoomStatus_Expanded, this);
+}

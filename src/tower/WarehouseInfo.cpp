@@ -1,0 +1,63 @@
+#include "tower/WarehouseInfo.h"
+
+#include <cmath>
+
+#include "config/Configures.h"
+#include "framework/TimerManager.h"
+#include "tower/TowerLinks.h"
+
+WarehouseInfo::~WarehouseInfo() { TimerManager::getInstance()->stop(_timerId); }
+
+ModelBaseInfo::JsonValuePtr WarehouseInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
+    auto value = baseJsonValue(allocator);
+    value->AddMember("level", _level ? _level->id : 1, allocator);
+    return value;
+}
+
+bool WarehouseInfo::initWithJson(const rapidjson::Value& value) {
+    if (!FloorInfoBase::initWithJson(value)) return false;
+    int level = 0;
+    auto it = value.FindMember("level");
+    if (it != value.MemberEnd() && it->value.IsInt()) level = it->value.GetInt();
+    _level = cfgAt(Configures::warehouses, level);
+    return true;
+}
+
+int WarehouseInfo::initWithConfigure(int number, FloorCfg* cfg) {
+    FloorInfoBase::initWithConfigure(number, cfg);
+    _activated = true;
+    return 0;
+}
+
+void WarehouseInfo::startProduceTimer() {
+    if (_timerId != 0) return;
+    _timerId = TimerManager::getInstance()->alloc([this](void*) { updateWithLeftTime(5); }, 5.0f, 0.0f,
+                                                  TimerManager::REPEAT_FOREVER);
+}
+
+void WarehouseInfo::updateWithLeftTime(long seconds) {
+    // The avatar's warehouse bonus is read by the game but never applied to the amount.
+    (void)TowerLinks::getDecorationAddition(ProfileAdditionType_Warehouse);
+    const float income = _level ? _level->income : 0.0f;
+    const float bonus = static_cast<float>(100 + TowerLinks::getItemAddition(ItemAdditionType_Warehouse));
+    float amount = std::ceil(income / 3600.0f * static_cast<float>(seconds) * bonus / 100.0f);
+    postStatus(WarehouseStatus_Produced, this, &amount);
+}
+
+void WarehouseInfo::upgradeLevel() {
+    if (!_level || !_level->next) return;
+    WarehouseCfg* next = _level->next;
+    float delta = static_cast<float>(next->storage - _level->storage);
+    _level = next;
+    ModelBaseInfo::_bDirty = true;
+    postStatus(WarehouseStatus_Produced, this, &delta);
+    postStatus(WarehouseStatus_Upgraded, this, _level);
+}
+
+bool WarehouseInfo::getIsAbleToUpgrade() const {
+    if (!_level) return false;
+    for (auto& [id, count] : _level->stuff) {
+        if (TowerLinks::getResourceCount(id) < count) return false;
+    }
+    return true;
+}
