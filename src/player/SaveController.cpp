@@ -7,7 +7,9 @@
 #include "engine/Log.h"
 #include "framework/BoxController.h"
 #include "framework/Controllers.h"
+#include "config/SystemCfg.h"
 #include "kit/JsonLoader.h"
+#include "kit/JsonUtils.h"
 
 #include <stdexcept>
 
@@ -17,12 +19,29 @@ SaveController::Links& SaveController::links()
     return links;
 }
 
+int SaveController::saveVersion(const rapidjson::Value& doc)
+{
+    const rapidjson::Value* version = JsonUtils::findMember(doc, "version");
+    return version && version->IsInt() ? version->GetInt() : kDefaultVersion;
+}
+
+bool SaveController::isNewerThanProgram(const rapidjson::Value& doc)
+{
+    const int current = Configures::system ? Configures::system->saveVersion : kDefaultVersion;
+    return saveVersion(doc) > current;
+}
+
 void SaveController::init(const std::function<void(int)>& done)
 {
     const std::string writable = engine::Files::instance().writablePath();
     for (const std::string& name : {writable + kMainSave, writable + kBackupSave, std::string(kNewGameSave)}) {
         JsonLoader::DocumentPtr doc = JsonLoader::parse(name);
         if (!doc || !doc->IsObject()) continue;
+        // A save written by a newer program cannot be read back safely: refuse it, keep it.
+        if (isNewerThanProgram(*doc)) {
+            engine::logTag(engine::LogLevel::Error, "save", "%s is newer than the program", name.c_str());
+            break;
+        }
         if (links().buildModels && !links().buildModels(*doc)) continue;
         _document = std::move(doc);
         _loadedFrom = name;

@@ -15,10 +15,17 @@ public:
     static constexpr const char* kBackupSave = "qv.t2";
     static constexpr const char* kNewGameSave = "configures/config_default.json";
     static constexpr int kUnreadableText = 10054;
+    // The version of a document without an integer "version".
+    static constexpr int kDefaultVersion = 100;
+
+    static int saveVersion(const rapidjson::Value& doc);
+    // Its version is above the program's (the system table's, 100 before the tables load).
+    static bool isNewerThanProgram(const rapidjson::Value& doc);
 
     SaveController() = default;
     // Ready once a save document can be read: the main save, its backup, or the new-game save.
-    // With none, the notice 10054 is shown, its OK ends the application, and done is never called.
+    // With none, or with a save newer than the program, the notice 10054 is shown, its OK ends
+    // the application, and done is never called.
     void init(const std::function<void(int)>& done) override;
 
     void applicationDidEnterBackground() {}

@@ -4,6 +4,7 @@
 
 #include "config/AchievementCfg.h"
 #include "config/Configures.h"
+#include "config/SystemCfg.h"
 #include "framework/BoxController.h"
 #include "framework/SceneController.h"
 #include "framework/SceneViewBase.h"
@@ -252,6 +253,41 @@ TEST_F(LogoutTest, LogoutClearsControllersAndModelsAndTheChainStartsAgain)
         << "the new chain runs once";
     EXPECT_EQ(fired, 0);
     EXPECT_EQ(TimerManager::getInstance()->getState(), TimerManager::STATE_RUNNING);
+}
+
+}  // namespace
+
+namespace {
+
+class SaveVersionTest : public GameFixture {};
+
+TEST_F(SaveVersionTest, ASaveNewerThanTheProgramIsRefusedWithoutFallingBack)
+{
+    SystemCfg system;
+    system.saveVersion = 103;
+    auto* saved = Configures::system;
+    Configures::system = &system;
+    auto write = [](const std::string& name, int version) {
+        rapidjson::Document doc(rapidjson::kObjectType);
+        doc.AddMember("version", version, doc.GetAllocator());
+        bool written = false;
+        JsonLoader::store(doc, engine::Files::instance().writablePath() + name, &written);
+        ASSERT_TRUE(written);
+    };
+    write("qv.t1", 104);
+    write("qv.t2", 101);
+    SaveController save;
+    int result = -1;
+    save.init([&](int r) { result = r; });
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(engine::Director::instance().hasEnded()) << "no box controller here: the notice's OK at once";
+    EXPECT_EQ(save.getLoadedFrom(), "");
+
+    rapidjson::Document noVersion(rapidjson::kObjectType);
+    EXPECT_EQ(SaveController::saveVersion(noVersion), 100);
+    noVersion.AddMember("version", "104", noVersion.GetAllocator());
+    EXPECT_FALSE(SaveController::isNewerThanProgram(noVersion)) << "a version that is not an integer counts as 100";
+    Configures::system = saved;
 }
 
 }  // namespace
