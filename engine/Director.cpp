@@ -171,6 +171,7 @@ void Director::reset() {
     drawing_ = true;
     resumed_ = false;
     ended_ = false;
+    exitStatus_ = 0;
     frames_ = 0;
     gameTime_ = 0;
 }

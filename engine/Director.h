@@ -82,9 +82,14 @@ public:
     void stopDrawing() { drawing_ = false; }
     void startDrawing();
     bool isDrawing() const { return drawing_; }
-    // Stops the frames; nothing exits.
-    void end() { ended_ = true; }
+    // Stops the frames; nothing exits. A non-zero status is what the host exits with (the first
+    // one given wins), so a game that ends on an error says so.
+    void end(int status = 0) {
+        ended_ = true;
+        if (exitStatus_ == 0) exitStatus_ = status;
+    }
     bool hasEnded() const { return ended_; }
+    int exitStatus() const { return exitStatus_; }
 
     // Only when no scene runs (else an engine error).
     void runFirst(Scene* scene);
@@ -112,6 +117,7 @@ private:
     bool drawing_ = true;
     bool resumed_ = false;
     bool ended_ = false;
+    int exitStatus_ = 0;
     bool inFrame_ = false;
     std::uint64_t frames_ = 0;
     double gameTime_ = 0;

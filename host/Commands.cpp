@@ -1,11 +1,15 @@
 #include "host/Commands.h"
 
+#include <chrono>
+#include <thread>
+
 #include <cctype>
 #include <cmath>
 #include <map>
 #include <ostream>
 
 #include "engine/Director.h"
+#include "engine/HttpClient.h"
 #include "engine/TestHooks.h"
 
 namespace host {
@@ -87,7 +91,13 @@ int advance(double seconds) {
     auto& d = engine::Director::instance();
     const int n = static_cast<int>(std::ceil(seconds / static_cast<double>(engine::test::kFrame) - 1e-6));
     int run = 0;
-    for (; run < n && !d.hasEnded(); ++run) d.mainLoop(engine::test::kFrame);
+    for (; run < n && !d.hasEnded(); ++run) {
+        // Game-server replies come in real time while frames run as fast as the machine goes:
+        // while one is awaited, frames are paced to about a phone's, so a script's game seconds
+        // see it arrive.
+        if (engine::HttpClient::instance().inFlight() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        d.mainLoop(engine::test::kFrame);
+    }
     return run;
 }
 

@@ -20,9 +20,8 @@
 #include "kit/NativeInvoker.h"
 #include "kit/Pay.h"
 #include "kit/UserCenter.h"
-#include "player/Models.h"
+#include "player/StateReport.h"
 #include "social/GameRegistry.h"
-#include "tower/BuildingInfo.h"
 
 // The host boots the game as the phone does: the start hook, the launch, the splash and the
 // controller chain, with the Java side played in-process. Every bridge message that crosses is
@@ -150,9 +149,9 @@ host::CommandRegistrar stateCommand("state", "state: what the game holds so far"
     out << "\n";
     out << "texts: " << (Configures::infos ? Configures::infos->size() : 0) << "\n";
     out << "tables: " << (Configures::system ? "loaded" : "not loaded") << "\n";
-    out << "models: ";
-    if (Models::user) out << "loaded, " << (Models::building ? Models::building->getFloorCount() : 0) << " floors\n";
-    else out << "none\n";
+    const std::string report = StateReport::describe();
+    out << report;
+    if (!report.empty() && report.back() != '\n') out << "\n";
     GameView* view = GameView::m_sInstance;
     out << "scene: " << (view ? sceneName(view->getCurSceneType()) : "none") << "\n";
     out << "boxes: " << (view ? view->getBoxList().size() : 0) << "\n";

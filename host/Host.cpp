@@ -201,6 +201,7 @@ int run(int argc, char** argv) {
     } else {
         status = runStream(std::cin, ctx, false, isatty(STDIN_FILENO) != 0, "stdin");
     }
+    if (status == 0) status = engine::Director::instance().exitStatus();
     stop();
     return status;
 }

@@ -13,6 +13,7 @@
 #include "kit/MobileQQCenter.h"
 #include "engine/Scheduler.h"
 #include "framework/NotificationManager.h"
+#include "engine/Director.h"
 #include "framework/TimerManager.h"
 #include "framework/WaitingBox.h"
 #include "netkit/ServerEnvelope.h"
@@ -30,6 +31,7 @@ void SocialController::init(const std::function<void(int)>& done)
         // The tables are incomplete: the game cannot go on, so the chain stops here.
         engine::logTag(engine::LogLevel::Error, "social", "configuration tables not loaded (%s %s): %s",
                        Configures::lastLoadingFile().c_str(), Configures::lastLoadingMember().c_str(), e.what());
+        engine::Director::instance().end(1);
         done(1);
         return;
     }

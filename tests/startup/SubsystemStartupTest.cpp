@@ -4,6 +4,12 @@
 
 #include "config/AchievementCfg.h"
 #include "config/Configures.h"
+#include <rapidjson/document.h>
+#include "engine/TestHooks.h"
+#include "engine/Director.h"
+#include <filesystem>
+#include <iterator>
+#include <fstream>
 #include "config/SystemCfg.h"
 #include "framework/BoxController.h"
 #include "framework/SceneController.h"
@@ -53,6 +59,7 @@ protected:
         bool written = false;
         JsonLoader::store(doc, path, &written);
         ASSERT_TRUE(written);
+        WeakClient::getInstance()->signOut(nullptr);  // no token left from an earlier test
         WeakClient::getInstance()->init(path);
     }
 
@@ -229,8 +236,19 @@ TEST_F(LogoutTest, LogoutClearsControllersAndModelsAndTheChainStartsAgain)
         Controllers::social = new SocialController();
         return Controllers::social;
     };
+    // The social step loads the tables; unreadable ones would end the game, so it reads the data set.
+    const auto data = std::filesystem::path(WARELOFT_FIXTURES).parent_path().parent_path().parent_path() / "data";
+    Configures::setDocumentSource([data](const std::string& name) -> Configures::DocumentPtr {
+        std::ifstream in(data / name, std::ios::binary);
+        if (!in) return nullptr;
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto doc = std::make_unique<rapidjson::Document>();
+        doc->Parse(text.c_str());
+        return doc->HasParseError() ? nullptr : std::move(doc);
+    });
     Controllers::init();
-    ASSERT_TRUE(Controllers::isReady()) << "without tables the social step stops the chain, which still ends";
+    ASSERT_TRUE(Controllers::isReady());
+    ASSERT_FALSE(engine::Director::instance().hasEnded());
     ASSERT_NE(Controllers::social, nullptr);
     TimerManager::getInstance()->init();
     int fired = 0;
@@ -253,6 +271,25 @@ TEST_F(LogoutTest, LogoutClearsControllersAndModelsAndTheChainStartsAgain)
         << "the new chain runs once";
     EXPECT_EQ(fired, 0);
     EXPECT_EQ(TimerManager::getInstance()->getState(), TimerManager::STATE_RUNNING);
+    Configures::clear();
+    Configures::setDocumentSource({});
+}
+
+TEST_F(LogoutTest, UnreadableTablesEndTheGameWithAStatus)
+{
+    fillRecording({Controllers::SOCIAL});
+    Controllers::links().factories[Controllers::SOCIAL] = []() -> ControllerBase* {
+        Controllers::social = new SocialController();
+        return Controllers::social;
+    };
+    Configures::setDocumentSource([](const std::string&) -> Configures::DocumentPtr { return nullptr; });
+    engine::test::LogCapture capture;
+    Controllers::init();
+    EXPECT_TRUE(engine::Director::instance().hasEnded());
+    EXPECT_EQ(engine::Director::instance().exitStatus(), 1);
+    EXPECT_TRUE(capture.contains("configures/"));
+    Configures::clear();
+    Configures::setDocumentSource({});
 }
 
 }  // namespace
