@@ -37,11 +37,9 @@ private:
     ElevatorCfg* _level = nullptr;
     int _timerId = 0;
     ResidentInfo* _passenger = nullptr;
-    int _rewardResource = 2001;
     int _rewardCount = 0;
     int _taskState = 0;
     int _targetFloor = 0;
-    int _taskType = 1;
     int64_t _countdown = 0;
     int64_t _waitingSeconds = 0;
     int _finishedCount = 0;
