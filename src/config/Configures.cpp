@@ -85,33 +85,10 @@ void deleteOne(T*& p) {
     p = nullptr;
 }
 
-// Member name → key, record reads the member, the first record of a key stays.
-template <class Cfg, class Key>
-std::map<Key, Cfg*>* loadKeyed(Holder& h, const std::string& file, std::vector<Cfg*>* inFileOrder = nullptr) {
-    const Value& root = h.load(file);
-    auto* map = new std::map<Key, Cfg*>;
-    for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
-        noteMember(it->name);
-        auto* record = new Cfg;
-        try {
-            record->initWithJson(it->value);
-        } catch (...) {
-            delete record;
-            deleteMap(map);  // a half-read table is never stored
-            throw;
-        }
-        if (map->emplace(static_cast<Key>(key(it->name)), record).second) {
-            if (inFileOrder) inFileOrder->push_back(record);
-        } else {
-            delete record;
-        }
-    }
-    return map;
-}
-
-// The same, but the key is a field of the record.
-template <class Cfg, class Key, class Field>
-std::map<Key, Cfg*>* loadByField(Holder& h, const std::string& file, Field field) {
+// Every member read into a record; keyOf(name, record) gives its key, and the first record of a
+// key stays. A half-read table is never stored.
+template <class Cfg, class Key, class KeyOf>
+std::map<Key, Cfg*>* loadRecords(Holder& h, const std::string& file, KeyOf keyOf, std::vector<Cfg*>* inFileOrder) {
     const Value& root = h.load(file);
     auto* map = new std::map<Key, Cfg*>;
     for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
@@ -124,9 +101,27 @@ std::map<Key, Cfg*>* loadByField(Holder& h, const std::string& file, Field field
             deleteMap(map);
             throw;
         }
-        if (!map->emplace(static_cast<Key>(record->*field), record).second) delete record;
+        if (map->emplace(keyOf(it->name, *record), record).second) {
+            if (inFileOrder) inFileOrder->push_back(record);
+        } else {
+            delete record;
+        }
     }
     return map;
+}
+
+// Keyed by the member name.
+template <class Cfg, class Key>
+std::map<Key, Cfg*>* loadKeyed(Holder& h, const std::string& file, std::vector<Cfg*>* inFileOrder = nullptr) {
+    return loadRecords<Cfg, Key>(
+        h, file, [](const Value& name, const Cfg&) { return static_cast<Key>(key(name)); }, inFileOrder);
+}
+
+// Keyed by a field of the record.
+template <class Cfg, class Key, class Field>
+std::map<Key, Cfg*>* loadByField(Holder& h, const std::string& file, Field field) {
+    return loadRecords<Cfg, Key>(
+        h, file, [field](const Value&, const Cfg& record) { return static_cast<Key>(record.*field); }, nullptr);
 }
 
 template <class Cfg>
