@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/common/TestFolders.h"
+
 #include "engine/Director.h"
 #include "engine/Files.h"
 #include "engine/JavaPeer.h"
@@ -46,15 +48,8 @@ protected:
         java = std::make_shared<engine::InProcessJavaPeer>();
         engine::JavaPeer::install(java);
 
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::filesystem::temp_directory_path() /
-              ("wareloft-startup-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir / "writable");
-        std::filesystem::create_directories(dir / "res");
+        dir = testfolders::use("wareloft-startup");
         auto& files = engine::Files::instance();
-        files.setResourceRoot((dir / "res").string());
-        files.setWritablePath((dir / "writable").string());
         files.setSearchPaths({""});
     }
 
