@@ -1,10 +1,21 @@
 #include "player/Models.h"
 
+#include <cctype>
+#include <cstdio>
 #include <exception>
+#include <string_view>
 #include <memory>
 
 #include "config/CheckedMap.h"
+#include "config/Configures.h"
+#include "config/SystemCfg.h"
+#include "engine/Files.h"
 #include "engine/Log.h"
+#include "framework/TimerManager.h"
+#include "kit/JsonLoader.h"
+#include "kit/MarketChannelConfMgr.h"
+#include "kit/MobileQQCenter.h"
+#include "player/SaveStorage.h"
 #include "framework/Controllers.h"
 #include "player/SaveController.h"
 #include "player/UserController.h"
@@ -46,6 +57,27 @@ void Models::linkTower() {
     if (!save.hasModels) save.hasModels = [] { return Models::user != nullptr && Models::building != nullptr; };
 }
 
+namespace {
+
+constexpr const char* kModelled[] = {"items", "user", "hr", "building", "bag", "version"};
+
+bool isModelled(std::string_view name) {
+    for (const char* m : kModelled)
+        if (name == m) return true;
+    return false;
+}
+
+int currentVersion() { return Configures::system ? Configures::system->saveVersion : 100; }
+
+}  // namespace
+
+const std::vector<const char*>& Models::memberOrder() {
+    static const std::vector<const char*> order = {"items",       "user", "hr",    "building", "mall",
+                                                   "guideStep",   "social", "version", "achievement", "bag",
+                                                   "tools",       "ads",  "stats", "mining"};
+    return order;
+}
+
 bool Models::init(const rapidjson::Value& document) {
     if (!document.IsObject()) return false;
     auto member = [&](const char* name) -> const rapidjson::Value* {
@@ -54,6 +86,12 @@ bool Models::init(const rapidjson::Value& document) {
     };
     // The floors look residents up in the register and the player reads the tower, so the new
     // models are read in that order, and swapped in only when all of them could be read.
+    auto kept = std::make_unique<rapidjson::Document>(rapidjson::kObjectType);
+    for (auto it = document.MemberBegin(); it != document.MemberEnd(); ++it) {
+        if (!it->name.IsString() || isModelled(it->name.GetString()) || kept->HasMember(it->name)) continue;
+        kept->AddMember(rapidjson::Value(it->name, kept->GetAllocator()),
+                        rapidjson::Value(it->value, kept->GetAllocator()), kept->GetAllocator());
+    }
     BuildingInfo* oldBuilding = building;
     HumanResourceInfo* oldHr = hr;
     auto newHr = std::make_unique<HumanResourceInfo>();
@@ -62,13 +100,13 @@ bool Models::init(const rapidjson::Value& document) {
     auto newBuilding = std::make_unique<BuildingInfo>();
     auto newUser = std::make_unique<UserInfo>();
     try {
+        if (auto* v = member("items")) newItems->initWithJson(*v);
         if (auto* v = member("hr")) newHr->initWithJson(*v);
         hr = newHr.get();
         building = newBuilding.get();
         if (auto* v = member("building")) newBuilding->initWithJson(*v);
-        if (auto* v = member("bag")) newBag->initWithJson(*v);
-        if (auto* v = member("items")) newItems->initWithJson(*v);
         if (auto* v = member("user")) newUser->initWithJson(*v);
+        if (auto* v = member("bag")) newBag->initWithJson(*v);
     } catch (const std::exception& e) {
         engine::logTag(engine::LogLevel::Error, "models", "save not read: %s", e.what());
         hr = oldHr;
@@ -83,6 +121,7 @@ bool Models::init(const rapidjson::Value& document) {
     items = newItems.release();
     building = newBuilding.release();
     user = newUser.release();
+    _kept = std::move(kept);
     // Every floor of the old tower is gone.
     if (Controllers::building) Controllers::building->clearRememberedFloors();
     return true;
@@ -107,4 +146,141 @@ void Models::clear() {
     hr = nullptr;
     delete items;
     items = nullptr;
+    _kept.reset();
+    if (_nAutoSaveTimer != 0) {
+        TimerManager::getInstance()->stop(_nAutoSaveTimer);
+        _nAutoSaveTimer = 0;
+    }
+}
+
+std::unique_ptr<rapidjson::Document> Models::getSaveDoc() {
+    auto doc = std::make_unique<rapidjson::Document>(rapidjson::kObjectType);
+    auto& a = doc->GetAllocator();
+    auto put = [&](const char* name, ModelBaseInfo* model) {
+        if (!model) return;
+        ModelBaseInfo::JsonValuePtr value = model->getJsonValue(a);
+        if (value) doc->AddMember(rapidjson::StringRef(name), *value, a);
+    };
+    for (const char* name : memberOrder()) {
+        const std::string_view n(name);
+        if (n == "items") put(name, items);
+        else if (n == "user") put(name, user);
+        else if (n == "hr") put(name, hr);
+        else if (n == "building") put(name, building);
+        else if (n == "bag") put(name, bag);
+        else if (n == "version") doc->AddMember("version", currentVersion(), a);
+        else if (_kept) {
+            auto it = _kept->FindMember(name);
+            if (it != _kept->MemberEnd()) doc->AddMember(rapidjson::StringRef(name), rapidjson::Value(it->value, a), a);
+        }
+    }
+    // Members of a newer layout the registry does not know go last, unchanged.
+    if (_kept) {
+        for (auto it = _kept->MemberBegin(); it != _kept->MemberEnd(); ++it) {
+            if (doc->HasMember(it->name)) continue;
+            doc->AddMember(rapidjson::Value(it->name, a), rapidjson::Value(it->value, a), a);
+        }
+    }
+    return doc;
+}
+
+std::string Models::getSaveStr() { return JsonLoader::jsonToStr(*getSaveDoc()); }
+
+std::string Models::safeFileId(const std::string& id) {
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : id) {
+        // '_' escapes, so it is escaped itself and two ids never share a name.
+        if (std::isalnum(c) || c == '-') {
+            out += static_cast<char>(c);
+        } else {
+            out += '_';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+namespace {
+std::string savePath(const char* plain, const char* withId) {
+    const std::string dir = engine::Files::instance().writablePath();
+    MobileQQCenter* qq = MobileQQCenter::getInstance();
+    if (qq && qq->isSupport() && qq->isLogin()) {
+        char name[512];
+        std::snprintf(name, sizeof name, withId, Models::safeFileId(qq->getUserMarketId()).substr(0, 400).c_str());
+        return dir + name;
+    }
+    return dir + plain;
+}
+}  // namespace
+
+std::string Models::getSaveFilePath() { return savePath("qv.t1", "qv_%s.t1"); }
+std::string Models::getSaveBakFilePath() { return savePath("qv.t2", "qv_%s.t2"); }
+
+std::string Models::storeSave(const rapidjson::Document& doc, bool* ok) {
+    std::string text;
+    const bool stored = SaveStorage::store(doc, getSaveFilePath(), getSaveBakFilePath(), &text);
+    if (ok) *ok = stored;
+    return text;
+}
+
+std::unique_ptr<rapidjson::Document> Models::getLocalSaveDoc() {
+    return SaveStorage::readLocal(getSaveFilePath(), getSaveBakFilePath());
+}
+
+std::string Models::getLocalSaveStr(const std::string& path) {
+    auto doc = SaveStorage::read(path);
+    return doc ? JsonLoader::jsonToStr(*doc) : std::string();
+}
+
+bool Models::autoSaveTick(const std::function<void(const std::string&)>& stored) {
+    if (!ModelBaseInfo::_bDirty) return false;
+    auto doc = getSaveDoc();
+    bool ok = false;
+    const std::string text = storeSave(*doc, &ok);
+    if (!ok) return false;
+    ModelBaseInfo::_bDirty = false;
+    if (stored) stored(text);
+    return true;
+}
+
+void Models::startAutoSave(const std::function<void(const std::string&)>& stored) {
+    if (_nAutoSaveTimer != 0) TimerManager::getInstance()->stop(_nAutoSaveTimer);
+    _nAutoSaveTimer = TimerManager::getInstance()->alloc([stored](void*) { autoSaveTick(stored); }, 1.0f, 0.0f,
+                                                         TimerManager::REPEAT_FOREVER);
+}
+
+rapidjson::Value Models::getSnapshot(rapidjson::MemoryPoolAllocator<>& a) {
+    rapidjson::Value snap(rapidjson::kObjectType);
+    snap.AddMember("score", building ? building->getFloorCount() : 0, a);
+    snap.AddMember("version", Configures::system ? Configures::system->snapshotVersion : 100, a);
+    snap.AddMember("residentCount", hr ? static_cast<int>(hr->residents.size()) : 0, a);
+    snap.AddMember("dreamJobCount", hr ? hr->getDreamJobCount() : 0, a);
+    snap.AddMember("roofId", building ? building->getRoofId() : 0, a);
+    // Finished achievements: records finished or with their reward received.
+    int finished = 0;
+    if (_kept) {
+        auto it = _kept->FindMember("achievement");
+        if (it != _kept->MemberEnd() && it->value.IsObject()) {
+            for (auto& record : it->value.GetObject()) {
+                if (!record.value.IsObject()) continue;
+                auto state = record.value.FindMember("state");
+                if (state != record.value.MemberEnd() && state->value.IsInt() &&
+                    (state->value.GetInt() == 1 || state->value.GetInt() == 2))
+                    ++finished;
+            }
+        }
+    }
+    snap.AddMember("finishedAchievementCount", finished, a);
+    ProfileInfo* profile = user ? user->getProfile() : nullptr;
+    const bool uc = QD::MarketChannelConfMgr::getInstance()->getMarketChannelName() == "uc";
+    if (profile && (!uc || (tutorialFinished && tutorialFinished()))) {
+        ModelBaseInfo::JsonValuePtr value = profile->getJsonValue(a);
+        if (value && value->IsObject()) {
+            value->RemoveMember("collected");
+            snap.AddMember("profile", *value, a);
+        }
+    }
+    return snap;
 }

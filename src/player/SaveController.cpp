@@ -1,17 +1,67 @@
 #include "player/SaveController.h"
 
+#include <map>
+#include <stdexcept>
+
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
+#include "config/SystemCfg.h"
+#include "engine/Clock.h"
 #include "engine/Director.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "framework/BoxController.h"
 #include "framework/Controllers.h"
-#include "config/SystemCfg.h"
+#include "framework/ModelBaseInfo.h"
+#include "framework/NotificationManager.h"
+#include "framework/TimerManager.h"
 #include "kit/JsonLoader.h"
 #include "kit/JsonUtils.h"
+#include "netkit/WeakClient.h"
+#include "player/Models.h"
+#include "player/SaveStorage.h"
+#include "player/UserInfo.h"
+#include "residents/HumanResourceInfo.h"
+#include "tower/BuildingInfo.h"
+#include "tower/FloorInfoBase.h"
+#include "tower/ShopInfo.h"
+#include "tower/TowerStatus.h"
+#include "tower/WarehouseInfo.h"
 
-#include <stdexcept>
+namespace {
+
+int programVersion() { return Configures::system ? Configures::system->saveVersion : SaveController::kDefaultVersion; }
+
+int64_t nowSeconds() { return engine::Clock::instance().nowMillis() / 1000; }
+
+std::string text(int id, const char* fallback)
+{
+    try {
+        return cfgAt(Configures::infos, static_cast<InfoKey>(id));
+    } catch (const std::out_of_range&) {
+        engine::logTag(engine::LogLevel::Error, "save", "text %d missing", id);
+        return fallback;
+    }
+}
+
+void setMember(rapidjson::Document& doc, const char* name, rapidjson::Value value)
+{
+    // AddMember appends even when the name exists; a second member would shadow nothing and
+    // confuse every reader.
+    doc.RemoveMember(name);
+    doc.AddMember(rapidjson::Value(name, doc.GetAllocator()), value, doc.GetAllocator());
+}
+
+using Migration = void (*)(rapidjson::Document&);
+
+const std::map<int, Migration>& migrations()
+{
+    static const std::map<int, Migration> table = {{101, &SaveController::from100To101},
+                                                   {102, &SaveController::from101To102}};
+    return table;
+}
+
+}  // namespace
 
 SaveController::Links& SaveController::links()
 {
@@ -25,48 +75,232 @@ int SaveController::saveVersion(const rapidjson::Value& doc)
     return version && version->IsInt() ? version->GetInt() : kDefaultVersion;
 }
 
-bool SaveController::isNewerThanProgram(const rapidjson::Value& doc)
-{
-    const int current = Configures::system ? Configures::system->saveVersion : kDefaultVersion;
-    return saveVersion(doc) > current;
-}
+bool SaveController::isNewerThanProgram(const rapidjson::Value& doc) { return saveVersion(doc) > programVersion(); }
 
 void SaveController::init(const std::function<void(int)>& done)
 {
-    const std::string writable = engine::Files::instance().writablePath();
-    for (const std::string& name : {writable + kMainSave, writable + kBackupSave, std::string(kNewGameSave)}) {
-        JsonLoader::DocumentPtr doc = JsonLoader::parse(name);
-        if (!doc || !doc->IsObject()) continue;
-        // A save written by a newer program cannot be read back safely: refuse it, keep it.
-        if (isNewerThanProgram(*doc)) {
-            engine::logTag(engine::LogLevel::Error, "save", "%s is newer than the program", name.c_str());
-            break;
-        }
-        if (links().buildModels && !links().buildModels(*doc)) continue;
-        _document = std::move(doc);
-        _loadedFrom = name;
-        engine::logTag(engine::LogLevel::Info, "save", "save read from %s", name.c_str());
-        done(0);
+    if (!loadUserModels()) {
+        engine::logTag(engine::LogLevel::Error, "save", "no save can be loaded");
+        BoxController::ButtonCallback quit = [](void*) {
+            engine::Director::instance().end();
+            return true;
+        };
+        const std::string notice = text(kUnreadableText, "The game data cannot be read.");
+        if (Controllers::box) Controllers::box->showNoticeView(notice, quit);
+        else quit(nullptr);
         return;
     }
+    done(0);
+    signInIfNeeded();
+}
 
-    engine::logTag(engine::LogLevel::Error, "save", "no save can be read");
-    std::string text = "The game data cannot be read.";
-    try {
-        text = cfgAt(Configures::infos, static_cast<InfoKey>(kUnreadableText));
-    } catch (const std::out_of_range&) {
-        engine::logTag(engine::LogLevel::Error, "save", "text %d missing", kUnreadableText);
+void SaveController::signInIfNeeded()
+{
+    if (!Models::user || Models::user->getUId() != 0) return;
+    rapidjson::Document request(rapidjson::kObjectType);
+    WeakClient::getInstance()->send("auth.signIn", request, [](int status, rapidjson::Document* reply) {
+        if (status != 200 || !reply || !reply->IsObject()) return;
+        // A visited player's model is not the one the id belongs to.
+        if (Models::isVisiting || !Models::user) return;
+        const rapidjson::Value* uid = JsonUtils::findMember(*reply, "uid");
+        const int id = uid && uid->IsInt() ? uid->GetInt() : 0;
+        if (id == 0) return;
+        Models::user->setUId(id);
+        ModelBaseInfo::_bDirty = true;
+    });
+}
+
+bool SaveController::loadUserModels()
+{
+    const std::string mainPath = Models::getSaveFilePath();
+    const std::string backupPath = Models::getSaveBakFilePath();
+    std::string from;
+    std::unique_ptr<rapidjson::Document> doc = SaveStorage::readLocal(mainPath, backupPath, &from);
+    if (!doc) {
+        // Whatever is there cannot be read; keep it for whoever can, out of the rotation.
+        SaveStorage::moveAside(mainPath);
+        SaveStorage::moveAside(backupPath);
+        doc = JsonLoader::parse(kNewGameSave);
+        if (!doc || !doc->IsObject()) {
+            engine::logTag(engine::LogLevel::Error, "save", "the new-game save cannot be read");
+            return false;
+        }
+        setMember(*doc, "version", rapidjson::Value(programVersion()));
+        from = kNewGameSave;
     }
-    BoxController::ButtonCallback quit = [](void*) {
-        engine::Director::instance().end();
+    if (!loadModels(*doc, WeakClient::getInstance()->uid)) {
+        engine::logTag(engine::LogLevel::Error, "save", "%s cannot be loaded", from.c_str());
+        return false;
+    }
+    _ownLoaded = !Models::isVisiting;
+    _document = std::move(doc);
+    _loadedFrom = from;
+    engine::logTag(engine::LogLevel::Info, "save", "save read from %s", from.c_str());
+    return true;
+}
+
+bool SaveController::loadModels(rapidjson::Document& doc, int uid)
+{
+    if (!doc.IsObject()) return false;
+    if (!makeSaveCompatible(doc)) {
+        engine::logTag(engine::LogLevel::Error, "save", "save version %d is newer than the program's %d",
+                       saveVersion(doc), programVersion());
+        return false;
+    }
+    TimerManager::getInstance()->stopAll();
+    NotificationManager::getInstance()->clearAll();
+    const bool built = links().buildModels ? links().buildModels(doc) : Models::init(doc);
+    if (!built || !Models::user || !Models::building) return false;
+    if (uid != 0) Models::user->setUId(uid);
+    applyTimeAway();
+    startTimers();
+    return true;
+}
+
+bool SaveController::loadFriendModels(rapidjson::Document& doc, int uid)
+{
+    // The own models are about to go: whatever changed since the last tick is stored first.
+    if (_ownLoaded) storeIfDirty();
+    const bool wasDirty = ModelBaseInfo::_bDirty;
+    if (loadModels(doc, uid)) {
+        _ownLoaded = false;
+        // The visited models never reach the own files.
+        ModelBaseInfo::_bDirty = wasDirty;
         return true;
+    }
+    engine::logTag(engine::LogLevel::Error, "save", "the visited save cannot be loaded");
+    Models::isVisiting = false;
+    Models::isFriend = false;
+    if (!Models::user || !_ownLoaded) loadUserModels();
+    if (Controllers::box) Controllers::box->showNoticeView(text(kVisitFailedText, "The tower cannot be visited."), {});
+    return false;
+}
+
+bool SaveController::makeSaveCompatible(rapidjson::Document& doc)
+{
+    const int v = saveVersion(doc);
+    const int c = programVersion();
+    if (v == c) return true;
+    if (v > c) return false;
+    for (auto& [target, step] : migrations()) {
+        if (target > v && target <= c) step(doc);
+    }
+    return true;
+}
+
+void SaveController::from100To101(rapidjson::Document& doc)
+{
+    static const std::map<int, int> types = {{1, 25}, {2, 30}, {3, 65}, {4, 70}, {5, 80},
+                                             {6, 55}, {7, 60}, {8, 45}, {9, 50}};
+    static const std::map<int, int> states = {{0, 0}, {1, 0}, {2, 1}, {3, 2}};
+    auto user = doc.FindMember("user");
+    if (user == doc.MemberEnd() || !user->value.IsObject()) return;
+    auto old = user->value.FindMember("achievement");
+    if (old == user->value.MemberEnd() || !old->value.IsObject()) return;
+
+    auto& a = doc.GetAllocator();
+    auto intOf = [](const rapidjson::Value& entry, const char* name) {
+        auto it = entry.FindMember(name);
+        return it != entry.MemberEnd() && it->value.IsInt() ? it->value.GetInt() : 0;
     };
-    if (Controllers::box) Controllers::box->showNoticeView(text, quit);
-    else quit(nullptr);
+    rapidjson::Value converted(rapidjson::kObjectType);
+    for (auto& m : old->value.GetObject()) {
+        const char* name = m.name.GetString();
+        if (!m.value.IsObject()) {
+            engine::logTag(engine::LogLevel::Warn, "save", "achievement \"%s\" is not an object: skipped", name);
+            continue;
+        }
+        const auto type = types.find(intOf(m.value, "type"));
+        const auto state = states.find(intOf(m.value, "state"));
+        if (type == types.end() || state == states.end()) {
+            engine::logTag(engine::LogLevel::Warn, "save", "achievement \"%s\" of type %d state %d: skipped", name,
+                           intOf(m.value, "type"), intOf(m.value, "state"));
+            continue;
+        }
+        rapidjson::Value entry(rapidjson::kObjectType);
+        entry.AddMember("cfgId", type->second, a);
+        entry.AddMember("state", state->second, a);
+        rapidjson::Value finished(rapidjson::kArrayType);
+        auto count = m.value.FindMember("finishedCount");
+        finished.PushBack(count != m.value.MemberEnd() ? rapidjson::Value(count->value, a) : rapidjson::Value(), a);
+        entry.AddMember("finishedCount", finished, a);
+        entry.AddMember("progress", intOf(m.value, "progress"), a);
+        const std::string key = std::to_string(type->second);
+        converted.RemoveMember(key.c_str());
+        converted.AddMember(rapidjson::Value(key.c_str(), a), entry, a);
+    }
+    user->value.RemoveMember("achievement");
+    setMember(doc, "achievement", std::move(converted));
+}
+
+void SaveController::from101To102(rapidjson::Document& doc)
+{
+    // A player coming from an older save skips the tutorial.
+    if (!links().finishedTutorial) {
+        engine::logTag(engine::LogLevel::Warn, "save", "no finished tutorial to give an older save");
+        return;
+    }
+    setMember(doc, "guideStep", links().finishedTutorial(doc.GetAllocator()));
+}
+
+void SaveController::startTimers()
+{
+    if (Models::user) Models::user->startGameTimer();
+    if (Models::building) {
+        for (FloorInfoBase* floor : Models::building->getFloorList()) {
+            switch (floor->getFloorType()) {
+            case FloorType_Shop:
+                if (auto* shop = dynamic_cast<ShopInfo*>(floor); shop && shop->getState() == 0) shop->startSellTimer();
+                break;
+            case FloorType_Warehouse:
+                if (auto* warehouse = dynamic_cast<WarehouseInfo*>(floor)) warehouse->startProduceTimer();
+                break;
+            case FloorType_Decorating:
+                if (auto* decorating = dynamic_cast<DecoratingFloorInfo*>(floor)) decorating->startDecorateTimer();
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    if (Models::isVisiting) return;
+    Models::startAutoSave({});
+}
+
+void SaveController::applyTimeAway()
+{
+    if (!Models::user) return;
+    const int64_t now = nowSeconds();
+    const int64_t latest = Models::user->getLatestPlayTime();
+    if (latest <= 0 || now - latest <= 0) return;
+    const long away = static_cast<long>(now - latest);
+    if (Models::building) {
+        // A floor that finishes may replace itself in the list: walk a copy.
+        const std::vector<FloorInfoBase*> floors = Models::building->getFloorList();
+        for (FloorInfoBase* floor : floors) floor->updateWithLeftTime(away);
+    }
+    if (Models::hr) Models::hr->updateWithLeftTime(away);
+    Models::user->updateWithLeftTime(away);
+    Models::user->setLatestPlayTime(now);
+    if (!Models::isVisiting) ModelBaseInfo::_bDirty = true;
+    if (links().applyTimeAway) links().applyTimeAway();
+}
+
+bool SaveController::storeIfDirty()
+{
+    if (Models::isVisiting || !Models::user || !ModelBaseInfo::_bDirty) return !ModelBaseInfo::_bDirty;
+    return Models::autoSaveTick();
+}
+
+void SaveController::applicationDidEnterBackground()
+{
+    if (_ownLoaded) storeIfDirty();
 }
 
 void SaveController::applicationWillEnterForeground()
 {
-    if (!links().hasModels || !links().hasModels()) return;
-    if (links().applyTimeAway) links().applyTimeAway();
+    if (links().hasModels ? !links().hasModels() : !Models::user) return;
+    applyTimeAway();
 }
+
+void SaveController::removeLocalSave() { Models::removeLocalSave(); }

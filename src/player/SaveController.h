@@ -8,13 +8,16 @@
 
 #include "framework/ControllerBase.h"
 
-// Loads the player's save at start-up and follows the application into the background and back.
+// Loads saves into the models: the player's own save (or the new-game save), brought up to the
+// program's version, with the time away applied and the game's timers started; a visited
+// player's save; and follows the application into the background and back.
 class SaveController : public ControllerBase {
 public:
     static constexpr const char* kMainSave = "qv.t1";
     static constexpr const char* kBackupSave = "qv.t2";
     static constexpr const char* kNewGameSave = "configures/config_default.json";
     static constexpr int kUnreadableText = 10054;
+    static constexpr int kVisitFailedText = 10040;
     // The version of a document without an integer "version".
     static constexpr int kDefaultVersion = 100;
 
@@ -23,28 +26,57 @@ public:
     static bool isNewerThanProgram(const rapidjson::Value& doc);
 
     SaveController() = default;
-    // Ready once a save document can be read: the main save, its backup, or the new-game save.
-    // With none, or with a save newer than the program, the notice 10054 is shown, its OK ends
-    // the application, and done is never called.
+    // Loads the own save. When it cannot be loaded the notice 10054 is shown, its OK ends the
+    // application, and done is never called. A player without a server id then signs in.
     void init(const std::function<void(int)>& done) override;
 
-    void applicationDidEnterBackground() {}
+    // The own save, else (when neither file can be read, which are then moved aside) the
+    // new-game save. False when nothing could be loaded; nothing is written then.
+    bool loadUserModels();
+    // Migrates the document in place and builds the models from it; false leaves no new models.
+    bool loadModels(rapidjson::Document& doc, int uid);
+    // A visited player's save. On failure the own models are loaded again, the notice 10040 is
+    // shown and the visit is over (false).
+    bool loadFriendModels(rapidjson::Document& doc, int uid);
+
+    static bool makeSaveCompatible(rapidjson::Document& doc);
+    static void from100To101(rapidjson::Document& doc);
+    static void from101To102(rapidjson::Document& doc);
+
+    static void startTimers();
+    // Applies now minus the player's last play time to the floors, human resources and the
+    // player, then makes now the last play time so the same time is never counted twice.
+    static void applyTimeAway();
+
+    // Stores the own save when it is dirty (not while visiting); true when nothing was left unstored.
+    static bool storeIfDirty();
+
+    void applicationDidEnterBackground();
     // Nothing while no models exist.
     void applicationWillEnterForeground();
+    void enterBackground() { applicationDidEnterBackground(); }
+    void enterForeground() { applicationWillEnterForeground(); }
+    static void removeLocalSave();
 
     // Where the document came from ("" before init), and the document itself.
     const std::string& getLoadedFrom() const { return _loadedFrom; }
     const rapidjson::Document* getSaveDocument() const { return _document.get(); }
 
-    // The models built from the document, once the player subsystem links them.
     struct Links {
         std::function<bool(const rapidjson::Document&)> buildModels;
         std::function<bool()> hasModels;
         std::function<void()> applyTimeAway;
+        // The finished tutorial's "guideStep" object for a save from before the tutorial was
+        // stored; without it the migration leaves the member as it is.
+        std::function<rapidjson::Value(rapidjson::MemoryPoolAllocator<>&)> finishedTutorial;
     };
     static Links& links();
 
 private:
+    void signInIfNeeded();
+
     std::unique_ptr<rapidjson::Document> _document;
     std::string _loadedFrom;
+    // The models hold the own save (not a visited one).
+    bool _ownLoaded = false;
 };

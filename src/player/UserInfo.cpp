@@ -125,6 +125,8 @@ void UserInfo::updateWithLeftTime(long) {
     std::map<int, long> rewards = rewardStrToMap(settings.getString("FriendReward"));
     if (rewards.empty()) return;
     if (Models::bag) Models::bag->updateCount(rewards);
+    // The setting is emptied at once: only the save holds the rewards from here on.
+    ModelBaseInfo::_bDirty = true;
     settings.setString("FriendReward", "");
     settings.flush();
 }

@@ -1,0 +1,125 @@
+#include "player/SaveStorage.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "engine/Files.h"
+#include "engine/Log.h"
+#include "kit/FileKey.h"
+#include "kit/JsonLoader.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+namespace {
+
+constexpr std::string_view fileKey() { return {kit::kFileKey, kit::kFileKeyBytes}; }
+
+// The engine's writes are already synced before they are renamed into place.
+class EngineFileLayer final : public SaveFileLayer {
+public:
+    bool read(const std::string& path, std::string& bytes) override {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path, ec);
+        if (ec || size == 0 || size > JsonLoader::kMaxFileBytes) return false;
+        const auto raw = engine::Files::instance().readBytes(path);
+        if (raw.empty()) return false;
+        bytes.assign(reinterpret_cast<const char*>(raw.data()), raw.size());
+        return true;
+    }
+    bool exists(const std::string& path) override { return engine::Files::instance().exists(path); }
+    bool write(const std::string& path, std::string_view bytes) override {
+        return engine::Files::instance().writeText(path, bytes);
+    }
+    bool sync(const std::string&) override { return true; }
+    bool rename(const std::string& from, const std::string& to) override {
+        return engine::Files::instance().rename(from, to);
+    }
+    bool remove(const std::string& path) override { return engine::Files::instance().removeFile(path); }
+};
+
+SaveFileLayer* current = nullptr;
+
+bool readable(const std::string& path) { return SaveStorage::read(path) != nullptr; }
+
+}  // namespace
+
+SaveFileLayer& SaveStorage::files()
+{
+    static EngineFileLayer engineFiles;
+    return current ? *current : engineFiles;
+}
+
+void SaveStorage::setFiles(SaveFileLayer* layer) { current = layer; }
+
+SaveStorage::DocumentPtr SaveStorage::read(const std::string& path)
+{
+    std::string bytes;
+    if (!files().read(path, bytes)) return nullptr;
+    DocumentPtr doc = JsonLoader::parseBytes(bytes, fileKey());
+    if (!doc || !doc->IsObject()) return nullptr;
+    return doc;
+}
+
+SaveStorage::DocumentPtr SaveStorage::readLocal(const std::string& mainPath, const std::string& backupPath,
+                                                std::string* from)
+{
+    for (const std::string* path : {&mainPath, &backupPath}) {
+        if (DocumentPtr doc = read(*path)) {
+            if (from) *from = *path;
+            return doc;
+        }
+    }
+    if (from) from->clear();
+    return nullptr;
+}
+
+bool SaveStorage::store(const rapidjson::Document& doc, const std::string& mainPath, const std::string& backupPath,
+                        std::string* text)
+{
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    doc.Accept(writer);
+    const std::string_view plain(buffer.GetString(), buffer.GetSize());
+    if (text) text->assign(plain);
+    const std::string bytes = JsonLoader::encipher(plain, fileKey());
+    if (bytes.empty()) {
+        engine::logTag(engine::LogLevel::Error, "save", "save of %zu bytes cannot be enciphered", plain.size());
+        return false;
+    }
+
+    SaveFileLayer& fs = files();
+    const std::string temp = mainPath + kTempSuffix;
+    if (!fs.write(temp, bytes) || !fs.sync(temp)) {
+        engine::logTag(engine::LogLevel::Error, "save", "cannot write %s", temp.c_str());
+        fs.remove(temp);
+        return false;
+    }
+    // A broken main file is never rotated over a good backup; it is simply replaced.
+    if (readable(mainPath) && !fs.rename(mainPath, backupPath)) {
+        engine::logTag(engine::LogLevel::Error, "save", "cannot move %s to %s", mainPath.c_str(), backupPath.c_str());
+        fs.remove(temp);
+        return false;
+    }
+    if (!fs.rename(temp, mainPath)) {
+        // The backup, if just rotated, still holds the previous save, which the reader falls back to.
+        engine::logTag(engine::LogLevel::Error, "save", "cannot rename %s to %s", temp.c_str(), mainPath.c_str());
+        fs.remove(temp);
+        return false;
+    }
+    return true;
+}
+
+bool SaveStorage::moveAside(const std::string& path)
+{
+    SaveFileLayer& fs = files();
+    if (!fs.exists(path)) return false;
+    std::string target = path + kBadSuffix;
+    for (int n = 1; fs.exists(target) && n < 100; ++n) target = path + kBadSuffix + "." + std::to_string(n);
+    if (fs.exists(target) || !fs.rename(path, target)) {
+        engine::logTag(engine::LogLevel::Error, "save", "cannot move the unreadable %s aside", path.c_str());
+        return false;
+    }
+    engine::logTag(engine::LogLevel::Warn, "save", "unreadable %s moved to %s", path.c_str(), target.c_str());
+    return true;
+}

@@ -1,0 +1,224 @@
+#include "SaveFixture.h"
+
+#include <vector>
+
+#include "engine/TestHooks.h"
+
+using savetest::markOf;
+using savetest::marked;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Plain files whose n-th write, sync or rename (counted together) fails. In crash mode that
+// operation and every later one do nothing, as if the power went there, and a crash at a sync
+// leaves only the first half of what the last write put down.
+class FailingFiles final : public SaveFileLayer {
+public:
+    enum class Mode { Fail, Crash };
+    FailingFiles(int failAt, Mode mode) : failAt_(failAt), mode_(mode) {}
+
+    bool read(const std::string& path, std::string& bytes) override {
+        if (!fs::exists(path)) return false;
+        bytes = savetest::readFile(path);
+        return !bytes.empty();
+    }
+    bool exists(const std::string& path) override { return fs::exists(path); }
+    bool write(const std::string& path, std::string_view bytes) override {
+        if (hit()) return false;
+        savetest::writeFile(path, std::string(bytes));
+        lastWrite_ = path;
+        return true;
+    }
+    bool sync(const std::string& path) override {
+        if (hit()) {
+            if (mode_ == Mode::Crash && path == lastWrite_) {
+                std::error_code ec;
+                fs::resize_file(path, fs::file_size(path, ec) / 2, ec);
+            }
+            return false;
+        }
+        return true;
+    }
+    bool rename(const std::string& from, const std::string& to) override {
+        if (hit()) return false;
+        std::error_code ec;
+        fs::rename(from, to, ec);
+        return !ec;
+    }
+    bool remove(const std::string& path) override {
+        if (crashed_) return false;
+        std::error_code ec;
+        return fs::remove(path, ec);
+    }
+
+    int ops() const { return count_; }
+    bool crashed() const { return crashed_; }
+
+private:
+    bool hit() {
+        if (crashed_) return true;
+        if (++count_ != failAt_) return false;
+        if (mode_ == Mode::Crash) crashed_ = true;
+        return true;
+    }
+
+    int failAt_;
+    Mode mode_;
+    int count_ = 0;
+    bool crashed_ = false;
+    std::string lastWrite_;
+};
+
+class SaveStorageTest : public SaveFixture {
+protected:
+    bool store(int mark) { return SaveStorage::store(*marked(mark), mainPath(), backupPath()); }
+    int loaded() { return markOf(SaveStorage::readLocal(mainPath(), backupPath()).get()); }
+    int markIn(const std::string& path) { return markOf(SaveStorage::read(path).get()); }
+};
+
+TEST_F(SaveStorageTest, StoringTwiceKeepsThePreviousSaveAsTheBackup)
+{
+    ASSERT_TRUE(store(1));
+    EXPECT_EQ(markIn(mainPath()), 1);
+    EXPECT_FALSE(exists(backupPath())) << "nothing to rotate yet";
+    ASSERT_TRUE(store(2));
+    EXPECT_EQ(markIn(mainPath()), 2);
+    EXPECT_EQ(markIn(backupPath()), 1);
+    EXPECT_FALSE(exists(mainPath() + SaveStorage::kTempSuffix));
+}
+
+TEST_F(SaveStorageTest, WithoutAMainFileTheBackupIsLeftAlone)
+{
+    savetest::writeFile(backupPath(), savetest::enciphered(*marked(7)));
+    ASSERT_TRUE(store(8));
+    EXPECT_EQ(markIn(mainPath()), 8);
+    EXPECT_EQ(markIn(backupPath()), 7);
+}
+
+TEST_F(SaveStorageTest, ABrokenMainIsReplacedNeverRotatedOverAGoodBackup)
+{
+    savetest::writeFile(backupPath(), savetest::enciphered(*marked(1)));
+    savetest::writeFile(mainPath(), "not a save at all, and not a multiple of sixteen");
+    EXPECT_EQ(loaded(), 1) << "reading falls back to the backup";
+    ASSERT_TRUE(store(2));
+    EXPECT_EQ(markIn(mainPath()), 2);
+    EXPECT_EQ(markIn(backupPath()), 1) << "the good backup survives";
+}
+
+TEST_F(SaveStorageTest, MovingAsideKeepsEveryUnreadableFile)
+{
+    savetest::writeFile(mainPath(), "first");
+    ASSERT_TRUE(SaveStorage::moveAside(mainPath()));
+    savetest::writeFile(mainPath(), "second");
+    ASSERT_TRUE(SaveStorage::moveAside(mainPath()));
+    EXPECT_FALSE(exists(mainPath()));
+    EXPECT_EQ(savetest::readFile(mainPath() + ".bad"), "first");
+    EXPECT_EQ(savetest::readFile(mainPath() + ".bad.1"), "second");
+    EXPECT_FALSE(SaveStorage::moveAside(mainPath())) << "nothing there";
+}
+
+// Every failure point of a store, in every starting state: the save read afterwards is the old
+// one or the new one, and a later store works again.
+TEST_F(SaveStorageTest, AFailureAtAnyStepLeavesTheOldOrTheNewSave)
+{
+    struct Start {
+        const char* name;
+        bool main;
+        bool backup;
+        bool brokenMain;
+    };
+    const Start starts[] = {
+        {"nothing", false, false, false},
+        {"main only", true, false, false},
+        {"main and backup", true, true, false},
+        {"broken main, good backup", false, true, true},
+    };
+    // Count the operations of a full store once.
+    int steps = 0;
+    {
+        ASSERT_TRUE(store(1));
+        ASSERT_TRUE(store(2));
+        FailingFiles counter(1 << 30, FailingFiles::Mode::Fail);
+        SaveStorage::setFiles(&counter);
+        ASSERT_TRUE(store(3));
+        steps = counter.ops();
+        SaveStorage::setFiles(nullptr);
+    }
+    ASSERT_GE(steps, 4) << "write, sync, rotation and rename";
+    engine::test::LogCapture quiet;
+
+    for (const Start& start : starts) {
+        for (auto mode : {FailingFiles::Mode::Fail, FailingFiles::Mode::Crash}) {
+            for (int n = 1; n <= steps; ++n) {
+                SCOPED_TRACE(std::string(start.name) + (mode == FailingFiles::Mode::Crash ? " crash" : " fail") +
+                             " at step " + std::to_string(n));
+                for (const char* suffix : {"", ".tmp"}) {
+                    std::error_code ec;
+                    fs::remove(mainPath() + suffix, ec);
+                    fs::remove(backupPath() + suffix, ec);
+                }
+                if (start.backup) savetest::writeFile(backupPath(), savetest::enciphered(*marked(10)));
+                if (start.main) savetest::writeFile(mainPath(), savetest::enciphered(*marked(11)));
+                if (start.brokenMain) savetest::writeFile(mainPath(), std::string(64, '\x7f'));
+                const int old = start.main ? 11 : start.backup ? 10 : -1;
+
+                FailingFiles files(n, mode);
+                SaveStorage::setFiles(&files);
+                const bool stored = store(20);
+                SaveStorage::setFiles(nullptr);
+                if (files.ops() >= n) {
+                    EXPECT_FALSE(stored) << "a failed step is reported";
+                } else {
+                    EXPECT_TRUE(stored);
+                    EXPECT_EQ(loaded(), 20);
+                }
+
+                const int now = loaded();
+                if (old == -1) {
+                    EXPECT_TRUE(now == -1 || now == 20) << now;
+                } else {
+                    EXPECT_TRUE(now == old || now == 20) << "loaded " << now << ", old " << old;
+                }
+
+                // The next second's try goes through, and the backup then holds a real save.
+                ASSERT_TRUE(store(21));
+                EXPECT_EQ(markIn(mainPath()), 21);
+                if (start.main || start.backup) {
+                    EXPECT_NE(markIn(backupPath()), -1);
+                }
+            }
+        }
+    }
+}
+
+// Every cut of a valid main file and flips in its first, middle and last cipher block.
+TEST_F(SaveStorageTest, DamagedMainFilesFallBackToTheBackup)
+{
+    savetest::writeFile(backupPath(), savetest::enciphered(*marked(1)));
+    const std::string good = savetest::enciphered(*marked(2));
+    ASSERT_GE(good.size(), 48u);
+    for (std::size_t length = 0; length < good.size(); ++length) {
+        savetest::writeFile(mainPath(), good.substr(0, length));
+        ASSERT_EQ(loaded(), 1) << "cut at " << length;
+    }
+    const std::size_t blocks = good.size() / 16;
+    for (std::size_t block : {std::size_t{0}, blocks / 2, blocks - 1}) {
+        for (int bit : {0, 5}) {
+            std::string flipped = good;
+            flipped[block * 16 + 3] = static_cast<char>(flipped[block * 16 + 3] ^ (1 << bit));
+            savetest::writeFile(mainPath(), flipped);
+            const int now = loaded();
+            // A flip inside the padded text can leave valid JSON with a damaged value; the
+            // mark itself sits in the first block.
+            if (block == 0 || block == blocks - 1) {
+                EXPECT_EQ(now, 1) << "block " << block << " bit " << bit;
+            } else {
+                EXPECT_TRUE(now == 1 || now == 2) << "block " << block << " bit " << bit;
+            }
+        }
+    }
+}
+
+}  // namespace
