@@ -1,1 +1,298 @@
 #include "residents/ResidentController.h"
+
+#include <algorithm>
+#include <map>
+
+#include "framework/NotificationManager.h"
+#include "framework/TimerManager.h"
+#include "framework/ViewLinks.h"
+#include "residents/HumanResourceInfo.h"
+#include "tower/ControllerHelpers.h"
+#include "tower/ControllerLinks.h"
+
+namespace {
+
+constexpr int kTextConfirmExpel = 10014;
+constexpr int kTextExpelSelling = 10015;
+constexpr int kTextMoreCandidatesThanBeds = 10016;
+constexpr int kTextNoFreeBed = 10017;
+constexpr int kTextSamePost = 10018;
+constexpr int kTextReplaceSelling = 10019;
+constexpr int kTextConfirmReplace = 10020;
+constexpr int kTextMoveSelling = 10021;
+constexpr int kTextNoneTicked = 10022;
+constexpr int kTextFireSelling = 10026;
+constexpr int kTextConfirmFire = 10027;
+constexpr int kTextConfirmCancel = 10029;
+constexpr int kTextTickedMoreThanBeds = 10031;
+constexpr int kTextNoPost = 10037;
+constexpr int kTextNoAd = 30003;
+
+constexpr int kAdsEmploy = 104;
+constexpr int kAdsEventCompleted = 4;
+constexpr int kSinew = 5001;
+
+HumanResourceInfo* hr() {
+    auto& link = ControllerLinks::get().humanResources;
+    return link ? link() : nullptr;
+}
+
+long freeBeds(HumanResourceInfo* model) {
+    return static_cast<long>(model->getResidentCapacity()) - static_cast<long>(model->residents.size());
+}
+
+bool isHired(const ResidentInfo* resident) {
+    HumanResourceInfo* model = hr();
+    if (!model || !resident) return false;
+    auto it = model->residents.find(resident->getCfgId());
+    return it != model->residents.end() && it->second == resident;
+}
+
+// Empties the post the resident holds, and its house sees it back home.
+void leavePost(ResidentInfo* resident) {
+    ShopInfo* shop = resident->getShop();
+    if (!shop) return;
+    shop->fireWorker(resident->shopIndex);
+}
+
+void recordAtWork(ResidentInfo* resident, bool atWork) {
+    HouseInfo* house = resident->getHouse();
+    if (house && resident->houseIndex >= 0 && static_cast<std::size_t>(resident->houseIndex) < house->getBeds().size()) {
+        house->updateEmployWorkState(resident->houseIndex, atWork);
+    }
+}
+
+void nextTick(const std::function<void()>& fn) { TimerManager::getInstance()->performAtMainThread(fn); }
+
+}  // namespace
+
+ResidentController::~ResidentController() {
+    auto& links = ControllerLinks::get();
+    links.setResidentWork = nullptr;
+    links.clickEmploy = nullptr;
+}
+
+void ResidentController::init(const std::function<void(int)>& done) {
+    auto& links = ControllerLinks::get();
+    links.setResidentWork = [this](BoxViewBase* box, ResidentInfo* resident, ShopInfo* shop, int post) {
+        setResidentWork(box, resident, shop, static_cast<ShopWorkerPostion>(post));
+    };
+    links.clickEmploy = [this](BoxViewBase* box) { clickEmploy(box); };
+    ControllerBase::init(done);
+}
+
+ResidentInfo* ResidentController::getCurrentResident() const { return isHired(_current) ? _current : nullptr; }
+
+void ResidentController::clickEmploy(BoxViewBase*) {
+    HumanResourceInfo* model = hr();
+    if (!model || !Controllers::box) return;
+    if (!model->employingResidents.empty()) {
+        Controllers::box->showBox(GameView::BOX_EMPLOY_RESULT);
+        return;
+    }
+    auto& links = ControllerLinks::get();
+    const bool ad = links.adsEnabled && links.adsEnabled(kAdsEmploy, true);
+    addEvent("10301", 0, ad ? 1 : 0, 0, 0);
+    Controllers::box->showBox(GameView::BOX_EMPLOY_TYPE);
+}
+
+void ResidentController::generated(BoxViewBase* box, EmployType type, unsigned long count) {
+    HumanResourceInfo* model = hr();
+    if (!model) return;
+    model->generateEmployResidents(type, count);
+    if (auto& animate = ControllerLinks::get().showEmployAnimation) animate(box);
+    model->incTodayEmployCount(type);
+}
+
+void ResidentController::clickEmployType(BoxViewBase* box, EmployType type) {
+    HumanResourceInfo* model = hr();
+    if (!model) return;
+    const long free = freeBeds(model);
+    EmployCfg* cfg = cfgAt(Configures::employs, type);
+    if (free <= 0) {
+        towerctl::notice(kTextNoFreeBed);
+        return;
+    }
+    const long cost = model->getEmployCost(type);
+    const auto count = static_cast<unsigned long>(cfgAt(Configures::system->employResidentCount, type));
+    addEvent("10302", 0, static_cast<int>(type), 0, 0);
+    if (type == EmployType(2)) {
+        addEvent("10303", 0, 0, 0, 0);
+        auto& links = ControllerLinks::get();
+        if (links.adsEnabled && links.showAds && links.adsEnabled(kAdsEmploy, true)) {
+            // One recruitment per show, however often the ad reports completion.
+            auto granted = std::make_shared<bool>(false);
+            links.showAds(kAdsEmploy, [this, box, type, count, granted](int event) {
+                if (event != kAdsEventCompleted || *granted) return;
+                *granted = true;
+                addEvent("10304", 0, 0, 0, 0);
+                generated(box, type, count);
+            });
+        } else {
+            towerctl::notice(kTextNoAd);
+        }
+        return;
+    }
+    std::map<int, long> price{{cfg->cost_type, cost}};
+    if (type == EmployType(1) && cfg->cost_type != kSinew) price[kSinew] = 1;
+    auto pay = [this, box, type, count, price] {
+        towerctl::pay([this, box, type, count] { generated(box, type, count); }, price);
+    };
+    if (free >= static_cast<long>(count)) {
+        pay();
+    } else {
+        towerctl::confirm(kTextMoreCandidatesThanBeds, pay);
+    }
+}
+
+void ResidentController::onEmployAnimationPlayed(BoxViewBase* box) {
+    towerctl::closeBox(box);
+    if (Controllers::box) Controllers::box->showBox(GameView::BOX_EMPLOY_RESULT);
+}
+
+void ResidentController::clickEmployResidents(BoxViewBase* box, const std::vector<int>& positions) {
+    HumanResourceInfo* model = hr();
+    if (!model) return;
+    if (positions.empty()) {
+        towerctl::confirm(kTextNoneTicked, [box] { towerctl::closeBox(box); });
+        return;
+    }
+    if (freeBeds(model) < static_cast<long>(positions.size())) {
+        towerctl::notice(kTextTickedMoreThanBeds);
+        return;
+    }
+    std::vector<ResidentInfo*> hired = model->employSelectedResidents(positions);
+    if (auto& report = ControllerLinks::get().employResidents) report(hired);
+    towerctl::closeBox(box);
+}
+
+void ResidentController::clickCancelEmploy(BoxViewBase* box) {
+    towerctl::confirm(kTextConfirmCancel, [box] {
+        towerctl::closeBox(box);
+        if (HumanResourceInfo* model = hr()) model->cancelEmploy();
+    });
+}
+
+void ResidentController::clickResident(BoxViewBase*, ResidentInfo* resident) {
+    if (!isHired(resident) || !Controllers::box) return;
+    _current = resident;
+    int id = resident->getCfgId();
+    Controllers::box->showBox(GameView::BOX_RESIDENT_INFO, &id);
+}
+
+void ResidentController::clickWorkList(BoxViewBase*, ResidentInfo* resident) {
+    if (!isHired(resident) || !Controllers::box) return;
+    _current = resident;
+    Controllers::box->showBox(GameView::BOX_SHOP_LIST, resident);
+}
+
+void ResidentController::clickSelectResidentToPostion(BoxViewBase* box, ShopInfo* shop, ShopWorkerPostion post) {
+    ResidentInfo* resident = getCurrentResident();
+    if (!resident) return;
+    if (shop) {
+        setResidentWork(box, resident, shop, post);
+        return;
+    }
+    if (resident->getIsWorking()) {
+        towerctl::notice(kTextFireSelling);
+        return;
+    }
+    if (resident->getIsHasJob()) {
+        leavePost(resident);
+        recordAtWork(resident, false);
+    }
+    nextTick([box] {
+        towerctl::closeBox(box);
+        ViewLinks::runCheckGuide(nullptr);
+    });
+}
+
+void ResidentController::setResidentWork(BoxViewBase* box, ResidentInfo* resident, ShopInfo* shop,
+                                         ShopWorkerPostion post) {
+    if (!isHired(resident) || !towerctl::inTower(shop)) return;
+    if (resident->getIsWorking()) {
+        towerctl::notice(kTextMoveSelling);
+        return;
+    }
+    if (resident->getShop() == shop && resident->shopIndex == post) {
+        towerctl::notice(kTextSamePost);
+        return;
+    }
+    if (post != ShopWorkerPostion_Buyer && post != ShopWorkerPostion_Seller) throw std::out_of_range(kCfgKeyNotFound);
+    ResidentInfo* current = shop->getWorker(post);
+    if (!current) {
+        leavePost(resident);
+        shop->hireWorker(resident, post);
+        recordAtWork(resident, true);
+        if (auto& report = ControllerLinks::get().hireResident) report(resident, nullptr);
+        nextTick([box] {
+            towerctl::closeBox(box);
+            ViewLinks::runCheckGuide(nullptr);
+        });
+        return;
+    }
+    if (shop->getOrder()) {
+        towerctl::notice(kTextReplaceSelling);
+        return;
+    }
+    towerctl::confirm(kTextConfirmReplace, [box, resident, shop, post] {
+        nextTick([box, resident, shop, post] {
+            towerctl::closeBox(box);
+            // The tower may have changed during the tick.
+            if (!isHired(resident) || !towerctl::inTower(shop) || shop->getOrder() || resident->getIsWorking()) return;
+            ResidentInfo* former = shop->getWorker(post);
+            if (former) {
+                shop->fireWorker(post);
+                recordAtWork(former, false);
+            }
+            leavePost(resident);
+            shop->hireWorker(resident, post);
+            recordAtWork(resident, true);
+            if (auto& report = ControllerLinks::get().hireResident) report(resident, former);
+            ViewLinks::runCheckGuide(nullptr);
+        });
+    });
+}
+
+void ResidentController::clickFireResident(BoxViewBase*, ResidentInfo* resident) {
+    if (!isHired(resident)) return;
+    if (!resident->getIsHasJob()) {
+        towerctl::notice(kTextNoPost);
+        return;
+    }
+    if (resident->getIsWorking()) {
+        towerctl::notice(kTextFireSelling);
+        return;
+    }
+    towerctl::confirm(kTextConfirmFire, [resident] {
+        if (!isHired(resident)) return;
+        if (auto& report = ControllerLinks::get().fireResidents) report({resident});
+        if (resident->getIsHasJob() && !resident->getIsWorking()) {
+            leavePost(resident);
+            recordAtWork(resident, false);
+            ViewLinks::runCheckGuide(nullptr);
+        }
+    });
+}
+
+void ResidentController::clickExpelResident(BoxViewBase* box, ResidentInfo* resident) {
+    if (!isHired(resident)) return;
+    if (resident->getIsWorking()) {
+        towerctl::notice(kTextExpelSelling);
+        return;
+    }
+    towerctl::confirm(kTextConfirmExpel, [this, box, resident] {
+        towerctl::closeBox(box);
+        HumanResourceInfo* model = hr();
+        if (!model || !isHired(resident) || resident->getIsWorking()) return;
+        if (_current == resident) _current = nullptr;
+        ResidentInfo* expelled = model->expelResident(resident);
+        if (auto& report = ControllerLinks::get().expelResidents) report(expelled);
+        ViewLinks::runCheckGuide(nullptr);
+        delete expelled;
+    });
+}
+
+void ResidentController::clickShowAllResident() {
+    if (Controllers::box) Controllers::box->showBox(GameView::BOX_RESIDENT_LIST);
+}

@@ -1,10 +1,43 @@
 #pragma once
 
-#include "framework/ControllerBase.h"
+#include <vector>
 
+#include "framework/ControllerBase.h"
+#include "residents/ResidentInfo.h"
+#include "tower/TowerStatus.h"
+
+class BoxViewBase;
+class HumanResourceInfo;
+class ShopInfo;
+
+// The player's actions on residents: recruitment, the resident and shop-chooser boxes, posts,
+// firing and expelling. Residents change only through their models; money only through the
+// payment path.
 class ResidentController : public ControllerBase {
 public:
     ResidentController() = default;
-    // Nothing to prepare: ready at once.
-    void init(const std::function<void(int)>& done) override { done(0); }
+    ~ResidentController() override;
+    // Ready at once; the floor controllers reach staffing and recruitment through their links.
+    void init(const std::function<void(int)>& done) override;
+
+    void clickEmploy(BoxViewBase* box);
+    void clickEmployType(BoxViewBase* box, EmployType type);
+    void onEmployAnimationPlayed(BoxViewBase* box);
+    void clickEmployResidents(BoxViewBase* box, const std::vector<int>& positions);
+    void clickCancelEmploy(BoxViewBase* box);
+    void clickResident(BoxViewBase* box, ResidentInfo* resident);
+    void clickWorkList(BoxViewBase* box, ResidentInfo* resident);
+    void clickSelectResidentToPostion(BoxViewBase* box, ShopInfo* shop, ShopWorkerPostion post);
+    void setResidentWork(BoxViewBase* box, ResidentInfo* resident, ShopInfo* shop, ShopWorkerPostion post);
+    void clickFireResident(BoxViewBase* box, ResidentInfo* resident);
+    void clickExpelResident(BoxViewBase* box, ResidentInfo* resident);
+    void clickShowAllResident();
+
+    // The current resident while it is still a hired resident.
+    ResidentInfo* getCurrentResident() const;
+
+private:
+    void generated(BoxViewBase* box, EmployType type, unsigned long count);
+
+    ResidentInfo* _current = nullptr;
 };

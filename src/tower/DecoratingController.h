@@ -1,10 +1,33 @@
 #pragma once
 
 #include "framework/ControllerBase.h"
+#include "tower/TowerStatus.h"
 
+class BoxViewBase;
+class BuildableFloorInfo;
+class RoughInfo;
+
+// Turns the rough floor the player tapped into a floor under decoration: type box, design box,
+// confirmation, payment.
 class DecoratingController : public ControllerBase {
 public:
     DecoratingController() = default;
+    ~DecoratingController() override;
     // Nothing to prepare: ready at once.
-    void init(const std::function<void(int)>& done) override { done(0); }
+    void init(const std::function<void(int)>& done) override;
+
+    void clickRough(RoughInfo* rough);
+    void clickSelectDecorateType(BoxViewBase* box, DecorateFloorType type);
+    void clickDecorateRoughFloor(BoxViewBase* box, BuildableFloorInfo* design);
+
+    // The remembered rough floor while it is still a rough floor of the loaded tower.
+    RoughInfo* getRough() const;
+    // A save load replaces every floor.
+    void clearRememberedFloors() { _rough = nullptr; }
+
+private:
+    void decorate(BoxViewBase* box, BuildableFloorInfo* design);
+    void watchRemovals();
+
+    RoughInfo* _rough = nullptr;
 };

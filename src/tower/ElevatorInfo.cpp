@@ -1,12 +1,34 @@
 #include "tower/ElevatorInfo.h"
 
+#include <cmath>
 #include <string_view>
+#include <vector>
 
+#include "config/CheckedMap.h"
 #include "config/Configures.h"
 #include "framework/TimerManager.h"
 #include "framework/Utils.h"
+#include "kit/StatsCollector.h"
 #include "residents/ResidentInfo.h"
+#include "tower/BuildingInfo.h"
 #include "tower/TowerLinks.h"
+#include "tower/TowerStatus.h"
+
+namespace {
+
+constexpr int kVisitorGold = 1;
+constexpr int kVisitorGoods = 2;
+constexpr int kVisitorDiamonds = 3;
+constexpr int kAdsWarehouse = 1;
+constexpr int kAdsShopReady = 2;
+constexpr int kAdsShopSelling = 3;
+constexpr int kAdsDecorating = 5;
+
+const ElevatorAdsEffectCfg& adsEffect(int type) {
+    return *cfgAt(Configures::elevatorAdsEffect, static_cast<ElevatorTaskAdsEffectType>(type));
+}
+
+}  // namespace
 
 ElevatorInfo::~ElevatorInfo() {
     TimerManager::getInstance()->stop(_timerId);
@@ -40,15 +62,222 @@ void ElevatorInfo::setPassenger(ResidentInfo* passenger) {
     _passenger = passenger;
 }
 
-void ElevatorInfo::cancelTask() {
+void ElevatorInfo::startTaskTimer() {
+    TimerManager* timers = TimerManager::getInstance();
+    timers->stop(_timerId);
+    _timerId = timers->alloc([this](void*) { onTaskTick(); }, 1.0f, 0.0f, 0x7fffffff);
+}
+
+void ElevatorInfo::onTaskTick() {
+    if (_taskState == State_Waiting || _taskState == State_Steering) {
+        ++_waitingSeconds;
+    } else if (_taskState == State_Idle) {
+        // The countdown runs at two units a second.
+        _countdown = _countdown < 1 ? 0 : _countdown - 2;
+        if (_countdown == 0) startTask(nullptr);
+    }
+}
+
+bool ElevatorInfo::acceptsGuest(const ResidentInfo* guest) const {
+    BuildingInfo* building = TowerLinks::building;
+    if (!guest || !building || building->getFloorCount() < Configures::system->elevatorTaskUnlock) return false;
+    for (const auto& [type, cfg] : Configures::system->elevatorTaskResidentCfgIds) {
+        if (cfg == guest->getCfg()) return isVIPTask(type);
+    }
+    return false;
+}
+
+bool ElevatorInfo::startTask(ResidentInfo* guest) {
+    BuildingInfo* building = TowerLinks::building;
+    if (!building || building->getFloorCount() < Configures::system->elevatorTaskUnlock) return false;
+    if (guest) {
+        // Only a VIP guest whose configuration is a task kind's passenger is taken.
+        if (!acceptsGuest(guest)) return false;
+        for (const auto& [type, cfg] : Configures::system->elevatorTaskResidentCfgIds) {
+            if (cfg != guest->getCfg()) continue;
+            setPassenger(guest);
+            _taskType = type;
+            break;
+        }
+    } else {
+        long r = Utils::getRandomNumber(1, 100);
+        bool drawn = false;
+        for (const auto& [type, cfg] : *Configures::elevatorTasks) {
+            r -= cfg->p.at(static_cast<std::size_t>(_finishedCount));
+            if (r > 0) continue;
+            auto* passenger = new ResidentInfo();
+            passenger->initWithConfigure(cfgAt(Configures::system->elevatorTaskResidentCfgIds, type));
+            setPassenger(passenger);
+            _taskType = type;
+            drawn = true;
+            break;
+        }
+        // Weights that sum below the draw give no task this tick.
+        if (!drawn) return false;
+    }
+    if (!setTaskData()) {
+        dropTask();
+        return false;
+    }
+    _taskState = State_Waiting;
+    postStatus(ElevatorStatus_TaskStarted, this);
+    StatsCollector::getInstance()->onEvent("10001", 0, 0, 0, 0);
+    return true;
+}
+
+void ElevatorInfo::dropTask() {
     delete _passenger;
     _passenger = nullptr;
     _targetFloor = 0;
     _rewardCount = 0;
     _waitingSeconds = 0;
-    _finishedCount = 0;
-    const auto& section = cfgAt(Configures::system->elevatorTaskDelaySecondSection, ElevatorTaskType(4));
+}
+
+bool ElevatorInfo::setTaskData() {
+    _adsTarget = false;
+    if (isVIPTask(_taskType)) return true;
+    _targetFloor = createTaskFloor();
+    if (_targetFloor == 0) return false;
+    BuildingInfo* building = TowerLinks::building;
+    BuildingCfg* stage = building ? building->getStage() : nullptr;
+    if (!stage) return false;
+    const float n = static_cast<float>(building->getFloorCount());
+    switch (_taskType) {
+        case kVisitorGold: {
+            const float d = static_cast<float>(TowerLinks::getDecorationAddition(ProfileAdditionType_Elevator));
+            _rewardId = 2001;
+            _rewardCount = static_cast<int>(std::ceil(stage->e_gold * ((1.0f + d / 100.0f) * n)));
+            break;
+        }
+        case kVisitorGoods:
+            _rewardId = 4001;
+            _rewardCount = static_cast<int>(std::ceil(stage->e_goods * n));
+            break;
+        case kVisitorDiamonds:
+            _rewardId = 3001;
+            _rewardCount = static_cast<int>(std::ceil(stage->e_diamond * n));
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+int ElevatorInfo::createTaskFloor() {
+    BuildingInfo* building = TowerLinks::building;
+    if (!building) return 0;
+    std::vector<FloorInfoBase*> decorating;
+    std::vector<FloorInfoBase*> others;
+    for (FloorInfoBase* floor : building->getFloorList()) {
+        const int effect = checkFloorAdsEffect(floor);
+        if (effect == 0) continue;
+        (effect == kAdsDecorating ? decorating : others).push_back(floor);
+    }
+    auto pick = [](const std::vector<FloorInfoBase*>& list) {
+        return list[static_cast<std::size_t>(Utils::getRandomNumber(0, static_cast<long>(list.size()) - 1))];
+    };
+    if (Utils::getRandomNumber(1, 100) <= Configures::system->rate) {
+        FloorInfoBase* chosen = nullptr;
+        if (!decorating.empty() && Utils::getRandomNumber(1, 100) <= Configures::system->decorateRate) {
+            chosen = pick(decorating);
+        } else if (!others.empty()) {
+            chosen = pick(others);
+        }
+        if (chosen) {
+            _adsTarget = true;
+            return chosen->getNumber();
+        }
+    }
+    std::vector<FloorInfoBase*> shops = building->getFloors([](void* p) {
+        auto* shop = dynamic_cast<ShopInfo*>(static_cast<FloorInfoBase*>(p));
+        return shop && shop->getState() != 1;
+    });
+    return shops.empty() ? 0 : pick(shops)->getNumber();
+}
+
+ElevatorTaskAdsEffectType ElevatorInfo::checkFloorAdsEffect(FloorInfoBase* floor) const {
+    BuildingInfo* building = TowerLinks::building;
+    if (!floor || !building) return ElevatorTaskAdsEffectType(0);
+    const int n = building->getFloorCount();
+    auto offered = [n](int type, auto&& condition) {
+        const ElevatorAdsEffectCfg& cfg = adsEffect(type);
+        return n >= cfg.needFloor && condition(cfg.condition.at(0)) ? ElevatorTaskAdsEffectType(type)
+                                                                    : ElevatorTaskAdsEffectType(0);
+    };
+    if (auto* shop = dynamic_cast<ShopInfo*>(floor)) {
+        const int state = shop->getState();
+        if (state == 0 && shop->getOrder()) {
+            const int64_t left = shop->getOrder()->getSellLeftTime();
+            return offered(kAdsShopSelling, [left](int c) { return c < left; });
+        }
+        if (state == 2) {
+            const int64_t total = shop->getSellTotalTime();
+            return offered(kAdsShopReady, [total](int c) { return c < total; });
+        }
+        return ElevatorTaskAdsEffectType(0);
+    }
+    if (auto* warehouse = dynamic_cast<WarehouseInfo*>(floor)) {
+        WarehouseCfg* level = warehouse->getLevel();
+        if (!level) return ElevatorTaskAdsEffectType(0);
+        const float goods = static_cast<float>(TowerLinks::getResourceCount(4001));
+        const float storage = static_cast<float>(level->storage);
+        return offered(kAdsWarehouse,
+                       [goods, storage](int c) { return goods < static_cast<float>(c) / 100.0f * storage; });
+    }
+    if (auto* decorating = dynamic_cast<DecoratingFloorInfo*>(floor)) {
+        const int64_t left = decorating->getDecorateLeftTime();
+        return offered(kAdsDecorating, [left](int c) { return c < left; });
+    }
+    return ElevatorTaskAdsEffectType(0);
+}
+
+void ElevatorInfo::startSelectFloor() {
+    _taskState = State_Steering;
+    postStatus(ElevatorStatus_SelectFloor, this);
+}
+
+void ElevatorInfo::onMoveToTargetFloor(int number) {
+    _targetFloor = number;
+    _taskState = State_AtFloor;
+    postStatus(ElevatorStatus_AtTargetFloor, this, statusWord(number));
+}
+
+void ElevatorInfo::finishTask() {
+    _finishedCount = isVIPTask(_taskType) ? 0 : _finishedCount + 1;
+    postStatus(ElevatorStatus_TaskFinished, this, statusWord(_targetFloor));
+    dropTask();
+}
+
+void ElevatorInfo::nextCountdown(ElevatorTaskType type) {
+    const auto& section = cfgAt(Configures::system->elevatorTaskDelaySecondSection, type);
     _countdown = Utils::getRandomNumber(static_cast<long>(section.first), static_cast<long>(section.second));
-    _taskState = 0;
+}
+
+void ElevatorInfo::onElevatorMoveToHall() {
+    // Only a delivered task hands the car back to the countdown; a steered or waiting task stays.
+    if (_taskState != State_AtFloor && _taskState != State_Idle) return;
+    nextCountdown(_taskType);
+    _taskState = State_Idle;
+}
+
+void ElevatorInfo::cancelTask() {
+    dropTask();
+    _finishedCount = 0;
+    nextCountdown(ElevatorTaskType(4));
+    _taskState = State_Idle;
     postStatus(ElevatorStatus_TaskCancelled, this);
+}
+
+ResidentInfo* ElevatorInfo::transferTaskSender() {
+    ResidentInfo* passenger = _passenger;
+    _passenger = nullptr;
+    cancelTask();
+    return passenger;
+}
+
+void ElevatorInfo::upgrade() {
+    if (!_level || !_level->next) return;
+    _level = _level->next;
+    ModelBaseInfo::_bDirty = true;
+    postStatus(ElevatorStatus_Upgraded, this, _level);
 }

@@ -2,9 +2,18 @@
 
 #include "framework/ControllerBase.h"
 
+class BoxViewBase;
+class WarehouseInfo;
+
+// The warehouse box and the warehouse's upgrade, and the main UI's goods arrow that points at it.
 class WarehouseController : public ControllerBase {
 public:
     WarehouseController() = default;
     // Nothing to prepare: ready at once.
     void init(const std::function<void(int)>& done) override { done(0); }
+
+    void clickWarehouse();
+    void clickUpgradeWarehouse(BoxViewBase* box, WarehouseInfo* warehouse);
+    // Shows the goods arrow exactly when the warehouse can be upgraded now.
+    void onReceiveStuff(int id);
 };

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "config/CheckedMap.h"
+#include "config/Configures.h"
+#include "engine/Log.h"
+#include "framework/BoxController.h"
+#include "framework/Controllers.h"
+#include "framework/GameView.h"
+#include "tower/BuildingController.h"
+#include "tower/BuildingInfo.h"
+#include "tower/TowerLinks.h"
+
+// Small steps every floor and resident controller repeats.
+namespace towerctl {
+
+inline const std::string& text(int id) { return cfgAt(Configures::infos, static_cast<InfoKey>(id)); }
+
+inline void notice(int id) {
+    if (Controllers::box) Controllers::box->showNoticeView(text(id), nullptr);
+}
+
+// A confirmation whose OK runs ok and closes it; Cancel only closes it.
+inline void confirm(int id, const std::function<void()>& ok) {
+    if (!Controllers::box) return;
+    Controllers::box->showConfirmView(
+        text(id),
+        [ok](void*) {
+            ok();
+            return true;
+        },
+        nullptr);
+}
+
+// Whether the box is still one of the game view's open boxes.
+inline bool isOpen(BoxViewBase* box) {
+    if (!box) return false;
+    const auto& boxes = GameView::getInstance()->getBoxList();
+    return std::find(boxes.begin(), boxes.end(), box) != boxes.end();
+}
+
+// Closes the box through the box controller, unless it was closed already.
+inline void closeBox(BoxViewBase* box) {
+    if (Controllers::box && isOpen(box)) Controllers::box->closeBox(box);
+}
+
+// The player's payment: paid runs only once everything was taken.
+inline void pay(const std::function<void()>& paid, const std::map<int, long>& price, int sign = -1) {
+    auto& link = BuildingController::links().pay;
+    if (!link) {
+        engine::logTag(engine::LogLevel::Error, "tower", "no payment path: nothing taken or given");
+        return;
+    }
+    link(paid, price, sign);
+}
+
+// True while the floor is one of the loaded tower's floors; remembered pointers are checked with
+// this before they are used.
+inline bool inTower(const FloorInfoBase* floor) {
+    BuildingInfo* building = TowerLinks::building;
+    if (!floor || !building) return false;
+    const auto& floors = building->getFloorList();
+    return std::find(floors.begin(), floors.end(), floor) != floors.end();
+}
+
+inline int floorCount() { return TowerLinks::building ? TowerLinks::building->getFloorCount() : 0; }
+
+}  // namespace towerctl

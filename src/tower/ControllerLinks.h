@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <vector>
+
+class BoxViewBase;
+class DecoratingFloorInfo;
+class FloorInfoBase;
+class HouseInfo;
+class HumanResourceInfo;
+class OrderInfo;
+class ResidentInfo;
+class ShopInfo;
+class VIPRoomInfo;
+class WarehouseInfo;
+
+// What the floor and resident controllers ask of the subsystems above them (achievements, ads,
+// the mall, the main UI, the recruitment box). Payment goes through BuildingController::links().pay
+// like every tower payment. An empty entry is a subsystem not linked yet: its step is skipped.
+struct ControllerLinks {
+    using AdsCallback = std::function<void(int event)>;
+
+    // Achievements.
+    std::function<void(DecoratingFloorInfo*)> decorateFloor;
+    std::function<void(OrderInfo*)> startSell;
+    std::function<void(HouseInfo*)> expandHouse;
+    std::function<void(WarehouseInfo*)> upgradeWarehouse;
+    std::function<void(VIPRoomInfo*)> activateVIPRoom;
+    std::function<void(const std::vector<ResidentInfo*>&)> employResidents;
+    std::function<void(ResidentInfo* hired, ResidentInfo* former)> hireResident;
+    std::function<void(const std::vector<ResidentInfo*>&)> fireResidents;
+    std::function<void(ResidentInfo*)> expelResidents;
+
+    // The human-resources model (Models::hr) and what the tower asks of it.
+    std::function<HumanResourceInfo*()> humanResources;
+    std::function<bool()> hasIdleResident;
+    std::function<bool()> hasPendingCandidates;
+
+    // ResidentController::setResidentWork and clickEmploy; the resident controller fills these.
+    std::function<void(BoxViewBase*, ResidentInfo*, ShopInfo*, int post)> setResidentWork;
+    std::function<void(BoxViewBase*)> clickEmploy;
+
+    // Ads: AdsController::checkEnable and showAds.
+    std::function<bool(int point, bool withRate)> adsEnabled;
+    std::function<void(int point, const AdsCallback& onEvent)> showAds;
+
+    // MallInfo::initWithConfigure: the purchasable lists.
+    std::function<void()> initMallLists;
+    // UserMainUIView::setGoodsArrowVisible.
+    std::function<void(bool)> setGoodsArrowVisible;
+    // EmployTypeBoxView::showAnimation on the recruitment types box.
+    std::function<void(BoxViewBase*)> showEmployAnimation;
+
+    static ControllerLinks& get() {
+        static ControllerLinks links;
+        return links;
+    }
+};

@@ -1,0 +1,60 @@
+#include "tower/HouseController.h"
+
+#include "residents/ResidentInfo.h"
+#include "tower/ControllerHelpers.h"
+#include "tower/ControllerLinks.h"
+
+namespace {
+
+constexpr int kTextHouseNotEmpty = 10012;
+constexpr int kTextConfirmExpand = 10013;
+
+HouseInfo* liveHouse(HouseInfo* house) { return towerctl::inTower(house) ? house : nullptr; }
+
+}  // namespace
+
+void HouseController::clickHouse(HouseInfo* house) {
+    if (liveHouse(house) && Controllers::box) Controllers::box->showBox(GameView::BOX_HOUSE, house);
+}
+
+void HouseController::clickBedGrid(BoxViewBase*, HouseInfo* house, int bed) {
+    if (!liveHouse(house) || !Controllers::box || bed < 0) return;
+    const auto& beds = house->getBeds();
+    if (static_cast<std::size_t>(bed) >= beds.size() || !beds[static_cast<std::size_t>(bed)]) return;
+    int id = beds[static_cast<std::size_t>(bed)]->getCfgId();
+    Controllers::box->showBox(GameView::BOX_RESIDENT_INFO, &id);
+}
+
+void HouseController::clickRedecorateHouse(BoxViewBase* box, HouseInfo* house) {
+    if (!liveHouse(house)) return;
+    if (house->getEmployerCount() != 0) {
+        towerctl::notice(kTextHouseNotEmpty);
+        return;
+    }
+    if (Controllers::building) Controllers::building->clickRedecorateFloor(box, house);
+}
+
+void HouseController::clickMoveHouse(BoxViewBase* box, HouseInfo* house) {
+    if (liveHouse(house) && Controllers::building) Controllers::building->clickMoveFloor(box, house);
+}
+
+void HouseController::clickEmploy(BoxViewBase* box) {
+    if (auto& employ = ControllerLinks::get().clickEmploy) employ(box);
+}
+
+void HouseController::clickExpandHouse(HouseInfo* house) {
+    // A house at its largest has no price: nothing is asked or taken.
+    if (!liveHouse(house) || !house->getIsAbleToExpandCapacity()) return;
+    towerctl::confirm(kTextConfirmExpand, [house] {
+        if (!liveHouse(house) || !house->getIsAbleToExpandCapacity()) return;
+        const std::size_t beds = house->getBeds().size();
+        towerctl::pay(
+            [house, beds] {
+                // Paid for this enlargement only.
+                if (!liveHouse(house) || house->getBeds().size() != beds || !house->getIsAbleToExpandCapacity()) return;
+                house->expandCapacity();
+                if (auto& report = ControllerLinks::get().expandHouse) report(house);
+            },
+            {{3001, static_cast<long>(house->getExpandCostDiamondCount())}});
+    });
+}

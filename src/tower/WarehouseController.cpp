@@ -1,0 +1,38 @@
+#include "tower/WarehouseController.h"
+
+#include "tower/ControllerHelpers.h"
+#include "tower/ControllerLinks.h"
+
+void WarehouseController::clickWarehouse() {
+    if (Controllers::box) Controllers::box->showBox(GameView::BOX_WAREHOUSE);
+}
+
+void WarehouseController::clickUpgradeWarehouse(BoxViewBase*, WarehouseInfo* warehouse) {
+    BuildingInfo* building = TowerLinks::building;
+    if (!building || !warehouse || building->getWarehouse() != warehouse) return;
+    WarehouseCfg* level = warehouse->getLevel();
+    // The top level has nothing to pay for.
+    if (!level || !level->next) return;
+    std::map<int, long> price;
+    for (const auto& [id, count] : level->stuff) price[id] = static_cast<long>(count);
+    towerctl::pay(
+        [this, warehouse, level] {
+            BuildingInfo* building = TowerLinks::building;
+            if (!building || building->getWarehouse() != warehouse || warehouse->getLevel() != level) return;
+            warehouse->upgradeLevel();
+            if (auto& report = ControllerLinks::get().upgradeWarehouse) report(warehouse);
+            onReceiveStuff(0);
+        },
+        price);
+}
+
+void WarehouseController::onReceiveStuff(int) {
+    BuildingInfo* building = TowerLinks::building;
+    WarehouseInfo* warehouse = building ? building->getWarehouse() : nullptr;
+    if (auto& arrow = ControllerLinks::get().setGoodsArrowVisible) {
+        // At the top level there is nothing to upgrade to, whatever the player holds.
+        const bool upgradable = warehouse && warehouse->getLevel() && warehouse->getLevel()->next &&
+                                warehouse->getIsAbleToUpgrade();
+        arrow(upgradable);
+    }
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/TestHooks.h"
+#include "framework/TimerManager.h"
+#include "kit/StatsCollector.h"
+#include "tests/player/ControllerFixture.h"
+#include "tests/tower/GameData.h"
+#include "tower/ControllerLinks.h"
+#include "tower/DecoratingController.h"
+#include "tower/HouseController.h"
+#include "tower/ShopController.h"
+#include "tower/TowerStatus.h"
+#include "tower/VIPRoomController.h"
+#include "tower/WarehouseController.h"
+
+// The controllers of the floors over the real boxes and payment path, with the links to the
+// subsystems above recorded.
+class TowerControllerFixture : public ControllerFixture {
+protected:
+    void SetUp() override {
+        static const bool registered = [] {
+            for (int type : {1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 1016, 1020, 1032}) {
+                BoxRegistry::add(
+                    type, [] { return StandInBox::create(); },
+                    [](BoxViewBase* box, const BoxArgs& args) {
+                        box->BoxViewBase::showBox();
+                        static_cast<StandInBox*>(box)->typed = args;
+                    });
+            }
+            return true;
+        }();
+        (void)registered;
+        ControllerFixture::SetUp();
+        Controllers::decorating = new DecoratingController();
+        Controllers::decorating->init([](int) {});
+        Controllers::shop = new ShopController();
+        Controllers::shop->init([](int) {});
+        Controllers::house = new HouseController();
+        Controllers::warehouse = new WarehouseController();
+        Controllers::vipRoom = new VIPRoomController();
+        auto& l = ControllerLinks::get();
+        l = {};
+        l.decorateFloor = [this](DecoratingFloorInfo*) { calls.push_back("decorateFloor"); };
+        l.startSell = [this](OrderInfo*) { calls.push_back("startSell"); };
+        l.expandHouse = [this](HouseInfo*) { calls.push_back("expandHouse"); };
+        l.upgradeWarehouse = [this](WarehouseInfo*) { calls.push_back("upgradeWarehouse"); };
+        l.activateVIPRoom = [this](VIPRoomInfo*) { calls.push_back("activateVIPRoom"); };
+        l.adsEnabled = [this](int point, bool) {
+            adsChecked.push_back(point);
+            return adsAvailable;
+        };
+        l.showAds = [this](int point, const ControllerLinks::AdsCallback& cb) {
+            adsShown.push_back(point);
+            adsCallback = cb;
+        };
+        l.initMallLists = [this] { calls.push_back("initMallLists"); };
+        l.setGoodsArrowVisible = [this](bool on) { arrows.push_back(on); };
+        l.hasIdleResident = [] { return Models::hr && Models::hr->getIsHaveIdelResident(); };
+        l.hasPendingCandidates = [] { return Models::hr && !Models::hr->employingResidents.empty(); };
+        l.humanResources = [] { return Models::hr; };
+    }
+    void TearDown() override {
+        ControllerLinks::get() = {};
+        for (ControllerBase** c : {reinterpret_cast<ControllerBase**>(&Controllers::decorating),
+                                   reinterpret_cast<ControllerBase**>(&Controllers::shop),
+                                   reinterpret_cast<ControllerBase**>(&Controllers::house),
+                                   reinterpret_cast<ControllerBase**>(&Controllers::warehouse),
+                                   reinterpret_cast<ControllerBase**>(&Controllers::vipRoom)}) {
+            delete *c;
+            *c = nullptr;
+        }
+        ControllerFixture::TearDown();
+    }
+
+    // The text of the top confirm or notice box, or "" when none is on top.
+    std::string topText() const {
+        ConfirmBoxView* box = confirm();
+        return box ? box->getTextLabel()->text() : std::string();
+    }
+    void ok() {
+        ASSERT_NE(confirm(), nullptr);
+        confirm()->onOkClick(nullptr);
+    }
+    void cancel() {
+        ASSERT_NE(confirm(), nullptr);
+        confirm()->onCancelClick(nullptr);
+    }
+    BoxViewBase* boxOf(int type) const {
+        return GameView::getInstance()->getBoxByType(static_cast<GameView::enum_BoxType>(type));
+    }
+    template <typename T>
+    T* firstFloor() const {
+        for (FloorInfoBase* f : Models::building->getFloorList()) {
+            if (auto* t = dynamic_cast<T*>(f)) return t;
+        }
+        return nullptr;
+    }
+
+    // The first unlocked design of a list (0 houses, 1 shops).
+    BuildableFloorInfo* design(int list) const {
+        for (BuildableFloorInfo* d : Models::building->getBuildableFloors().at(DecorateFloorType(list))) {
+            if (d->unlocked) return d;
+        }
+        return nullptr;
+    }
+    // Turns the top rough floor into a finished shop of the first unlocked shop design.
+    ShopInfo* makeShop() {
+        RoughInfo* rough = nullptr;
+        for (FloorInfoBase* f : Models::building->getFloorList()) {
+            if (auto* r = dynamic_cast<RoughInfo*>(f)) rough = r;
+        }
+        if (!rough) rough = Models::building->createRough();
+        const int number = rough->getNumber();
+        delete Models::building->redecorateFloor(rough, design(1)->cfg);
+        return Models::building->getShop(number);
+    }
+    // A hired resident, lodged in a house bed.
+    ResidentInfo* hire() {
+        for (auto& [id, cfgs] : Models::hr->hirePool) {
+            if (!cfgs.empty()) return Models::hr->employTargetCfgResident(cfgs.begin()->second);
+        }
+        return nullptr;
+    }
+
+    std::vector<std::string> calls;
+    std::vector<int> adsChecked;
+    std::vector<int> adsShown;
+    std::vector<bool> arrows;
+    bool adsAvailable = false;
+    ControllerLinks::AdsCallback adsCallback;
+};
