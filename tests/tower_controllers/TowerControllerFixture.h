@@ -10,6 +10,7 @@
 #include "kit/StatsCollector.h"
 #include "tests/player/ControllerFixture.h"
 #include "tests/tower/GameData.h"
+#include "residents/ResidentController.h"
 #include "tower/ControllerLinks.h"
 #include "tower/DecoratingController.h"
 #include "tower/HouseController.h"
@@ -36,15 +37,17 @@ protected:
         }();
         (void)registered;
         ControllerFixture::SetUp();
+        ControllerLinks::get() = {};
         Controllers::decorating = new DecoratingController();
         Controllers::decorating->init([](int) {});
         Controllers::shop = new ShopController();
         Controllers::shop->init([](int) {});
         Controllers::house = new HouseController();
+        Controllers::resident = new ResidentController();
+        Controllers::resident->init([](int) {});
         Controllers::warehouse = new WarehouseController();
         Controllers::vipRoom = new VIPRoomController();
         auto& l = ControllerLinks::get();
-        l = {};
         l.decorateFloor = [this](DecoratingFloorInfo*) { calls.push_back("decorateFloor"); };
         l.startSell = [this](OrderInfo*) { calls.push_back("startSell"); };
         l.expandHouse = [this](HouseInfo*) { calls.push_back("expandHouse"); };
@@ -63,8 +66,15 @@ protected:
         l.hasIdleResident = [] { return Models::hr && Models::hr->getIsHaveIdelResident(); };
         l.hasPendingCandidates = [] { return Models::hr && !Models::hr->employingResidents.empty(); };
         l.humanResources = [] { return Models::hr; };
+        l.employResidents = [this](const std::vector<ResidentInfo*>& r) { calls.push_back("employResidents " + std::to_string(r.size())); };
+        l.hireResident = [this](ResidentInfo*, ResidentInfo* former) { calls.push_back(former ? "hireResident replacing" : "hireResident"); };
+        l.fireResidents = [this](const std::vector<ResidentInfo*>& r) { calls.push_back("fireResidents " + std::to_string(r.size())); };
+        l.expelResidents = [this](ResidentInfo*) { calls.push_back("expelResidents"); };
+        l.showEmployAnimation = [this](BoxViewBase*) { calls.push_back("showEmployAnimation"); };
     }
     void TearDown() override {
+        delete Controllers::resident;
+        Controllers::resident = nullptr;
         ControllerLinks::get() = {};
         for (ControllerBase** c : {reinterpret_cast<ControllerBase**>(&Controllers::decorating),
                                    reinterpret_cast<ControllerBase**>(&Controllers::shop),
@@ -125,6 +135,28 @@ protected:
             if (!cfgs.empty()) return Models::hr->employTargetCfgResident(cfgs.begin()->second);
         }
         return nullptr;
+    }
+
+    // The statistics events sent so far, as "id a b c d".
+    std::vector<std::string> statsEvents() const {
+        std::vector<std::string> out;
+        for (const std::string& text : java->texts(engine::InProcessJavaPeer::Kind::Sync)) {
+            rapidjson::Document doc;
+            doc.Parse(text.c_str());
+            if (!doc.IsObject() || !doc.HasMember("eventName") || std::string(doc["eventName"].GetString()) != "stats.event")
+                continue;
+            const auto& data = doc["data"];
+            if (!data.HasMember("eventId") || !data["data"].HasMember("action")) continue;
+            std::string line = data["eventId"].GetString();
+            for (const char* key : {"action", "arg", "arg2", "arg3"}) line += std::string(" ") + data["data"][key].GetString();
+            out.push_back(line);
+        }
+        return out;
+    }
+    int eventCount(const std::string& id) const {
+        int n = 0;
+        for (const std::string& e : statsEvents()) n += e.rfind(id + " ", 0) == 0;
+        return n;
     }
 
     std::vector<std::string> calls;
