@@ -160,7 +160,7 @@ bool SaveController::loadModels(rapidjson::Document& doc, int uid)
 bool SaveController::loadFriendModels(rapidjson::Document& doc, int uid)
 {
     // The own models are about to go: whatever changed since the last tick is stored first.
-    if (_ownLoaded) storeIfDirty();
+    if (_ownLoaded) storeOwnIfDirty();
     const bool wasDirty = ModelBaseInfo::_bDirty;
     if (loadModels(doc, uid)) {
         _ownLoaded = false;
@@ -292,10 +292,15 @@ bool SaveController::storeIfDirty()
     return Models::autoSaveTick();
 }
 
-void SaveController::applicationDidEnterBackground()
+bool SaveController::storeOwnIfDirty()
 {
-    if (_ownLoaded) storeIfDirty();
+    // The social controller may already have raised the visiting flag; what counts is whose
+    // models are loaded.
+    if (!_ownLoaded || !Models::user || !ModelBaseInfo::_bDirty) return !ModelBaseInfo::_bDirty;
+    return Models::autoSaveTick();
 }
+
+void SaveController::applicationDidEnterBackground() { storeOwnIfDirty(); }
 
 void SaveController::applicationWillEnterForeground()
 {

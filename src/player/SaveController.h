@@ -48,8 +48,11 @@ public:
     // player, then makes now the last play time so the same time is never counted twice.
     static void applyTimeAway();
 
-    // Stores the own save when it is dirty (not while visiting); true when nothing was left unstored.
+    // Stores the own save when it is dirty (not while visiting); true when nothing was left
+    // unstored. For a logout, before the models go.
     static bool storeIfDirty();
+    // The same while the models loaded are the own ones, whatever the visiting flag says.
+    bool storeOwnIfDirty();
 
     void applicationDidEnterBackground();
     // Nothing while no models exist.

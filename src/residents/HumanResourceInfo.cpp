@@ -5,6 +5,7 @@
 
 #include "config/Configures.h"
 #include "engine/Clock.h"
+#include "engine/Log.h"
 #include "engine/Settings.h"
 #include "framework/Utils.h"
 #include "tower/BuildingInfo.h"
@@ -136,48 +137,78 @@ std::vector<ResidentInfo*> HumanResourceInfo::employSelectedResidents(const std:
         delete employingResidents[i];
     }
     employingResidents.clear();
-    std::vector<ResidentInfo*> result = hired;
-    if (!hired.empty()) employResidents(hired);
-    return result;
+    // Only those that found a bed: the others are released and must not be handed on.
+    return placeResidents(hired);
 }
 
 void HumanResourceInfo::cancelEmploy() { employSelectedResidents({}); }
 
-void HumanResourceInfo::employResidents(std::vector<ResidentInfo*>& list) {
-    BuildingInfo* building = TowerLinks::building;
-    if (!building) return;
-    for (FloorInfoBase* f : building->getFloorList()) {
-        auto* house = dynamic_cast<HouseInfo*>(f);
-        if (!house || house->getEmployableResidentCount() == 0) continue;
-        const std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(house->getEmployableResidentCount()), list.size());
-        std::vector<ResidentInfo*> moving;
-        for (std::size_t i = 0; i < k; ++i) {
-            ResidentInfo* r = list.back();
-            list.pop_back();
-            residents.emplace(r->getCfgId(), r);
-            moving.push_back(r);
-        }
-        house->setEmployer(moving);
-        if (list.empty()) {
-            ModelBaseInfo::_bDirty = true;
-            postStatus(HRStatus_Employed, this);
-            return;
+void HumanResourceInfo::employResidents(std::vector<ResidentInfo*>& list) { placeResidents(list); }
+
+std::vector<ResidentInfo*> HumanResourceInfo::placeResidents(std::vector<ResidentInfo*>& list) {
+    std::vector<ResidentInfo*> placed;
+    // One record per configuration: a second one would leave a bed pointing at a record the
+    // register does not own.
+    auto alreadyHired = [this](ResidentInfo* r) {
+        if (r && !residents.count(r->getCfgId())) return false;
+        if (r) engine::logTag(engine::LogLevel::Warn, "hr", "resident %d is already hired: not placed", r->getCfgId());
+        delete r;
+        return true;
+    };
+    if (BuildingInfo* building = TowerLinks::building) {
+        for (FloorInfoBase* f : building->getFloorList()) {
+            if (list.empty()) break;
+            auto* house = dynamic_cast<HouseInfo*>(f);
+            if (!house) continue;
+            const auto free = static_cast<std::size_t>(std::max(house->getEmployableResidentCount(), 0));
+            std::vector<ResidentInfo*> moving;
+            while (moving.size() < free && !list.empty()) {
+                ResidentInfo* r = list.back();
+                list.pop_back();
+                if (alreadyHired(r)) continue;
+                residents.emplace(r->getCfgId(), r);
+                moving.push_back(r);
+                placed.push_back(r);
+            }
+            if (!moving.empty()) house->setEmployer(moving);
         }
     }
+    // Nobody owns what found no bed: back to the candidates' pool, record released.
+    for (ResidentInfo* r : list) {
+        if (alreadyHired(r)) continue;
+        engine::logTag(engine::LogLevel::Warn, "hr", "no free bed for resident %d: released", r->getCfgId());
+        if (ResidentCfg* cfg = r->getResidentCfg()) returnToPool(cfg);
+        delete r;
+    }
+    list.clear();
+    if (!placed.empty()) {
+        ModelBaseInfo::_bDirty = true;
+        postStatus(HRStatus_Employed, this);
+    }
+    return placed;
+}
+
+unsigned long HumanResourceInfo::getFreeBedCount() const {
+    unsigned long free = 0;
+    if (BuildingInfo* building = TowerLinks::building) {
+        for (FloorInfoBase* f : building->getFloorList()) {
+            if (auto* house = dynamic_cast<HouseInfo*>(f)) free += static_cast<unsigned long>(house->getEmployableResidentCount());
+        }
+    }
+    return free;
 }
 
 ResidentInfo* HumanResourceInfo::employTargetCfgResident(ResidentCfg* cfg) {
     // A configuration already hired keeps its one record: a second reward of it is skipped.
     if (residents.count(cfg->id)) return residents[cfg->id];
+    if (getFreeBedCount() == 0) {
+        engine::logTag(engine::LogLevel::Warn, "hr", "no free bed for the rewarded resident %d: skipped", cfg->id);
+        return nullptr;
+    }
     auto* r = new ResidentInfo();
     r->initWithConfigure(cfg);
     std::vector<ResidentInfo*> list{r};
-    employResidents(list);
-    if (!list.empty()) {
-        // No free bed: nothing registered it.
-        delete r;
-        return nullptr;
-    }
+    if (placeResidents(list).empty()) return nullptr;
     // It is hired now, so it must not be drawn again.
     auto pool = hirePool.find(cfg->level);
     if (pool != hirePool.end()) pool->second.erase(cfg->id);

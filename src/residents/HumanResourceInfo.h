@@ -29,7 +29,10 @@ public:
     unsigned long getResidentCapacity() const;
     void generateEmployResidents(EmployType type, unsigned long count);
     std::vector<ResidentInfo*> employSelectedResidents(const std::vector<int>& indices);
+    // Moves residents into free beds and consumes the list: a configuration already hired is
+    // not placed and those left when the beds run out go back to the pool; both are deleted.
     void employResidents(std::vector<ResidentInfo*>& list);
+    unsigned long getFreeBedCount() const;
     void cancelEmploy();
     ResidentInfo* employTargetCfgResident(ResidentCfg* cfg);
     ResidentInfo* expelResident(ResidentInfo* resident);
@@ -50,4 +53,6 @@ public:
 
 private:
     void returnToPool(ResidentCfg* cfg);
+    // employResidents, giving the residents placed.
+    std::vector<ResidentInfo*> placeResidents(std::vector<ResidentInfo*>& list);
 };

@@ -1,5 +1,6 @@
 #include "tower/VIPRoomInfo.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "config/Configures.h"
@@ -69,6 +70,7 @@ void VIPRoomInfo::setAvailable() {
     clearSlots();
     _slots.assign(static_cast<std::size_t>(_cfg->capacity_init), nullptr);
     _available = true;
+    ModelBaseInfo::_bDirty = true;
     postStatus(VIPRoomStatus_Available, this);
 }
 
@@ -103,10 +105,16 @@ bool VIPRoomInfo::getIsMaxCapacity() const {
 }
 
 int64_t VIPRoomInfo::getExpandCostDiamondCount() const {
-    return _cfg->cost.at(static_cast<std::size_t>(static_cast<int64_t>(_slots.size()) - _cfg->capacity_init));
+    // A room with fewer slots than its table's start (not bought, or an old save) or past the
+    // last price pays the nearest price of the list instead of throwing.
+    if (_cfg->cost.empty()) return 0;
+    const int64_t index = static_cast<int64_t>(_slots.size()) - _cfg->capacity_init;
+    const int64_t last = static_cast<int64_t>(_cfg->cost.size()) - 1;
+    return _cfg->cost[static_cast<std::size_t>(std::clamp<int64_t>(index, 0, last))];
 }
 
 void VIPRoomInfo::expand() {
     _slots.insert(_slots.end(), static_cast<std::size_t>(_cfg->capacity_up), nullptr);
+    ModelBaseInfo::_bDirty = true;
     postStatus(VIPRoomStatus_Expanded, this);
 }

@@ -2,6 +2,8 @@
 
 #include "engine/Random.h"
 #include "engine/Settings.h"
+#include "engine/TestHooks.h"
+#include "tower/HouseInfo.h"
 #include "tests/player/PlayerFixture.h"
 
 using ::testing::ElementsAre;
@@ -153,4 +155,48 @@ TEST_F(HumanResourceTest, DailyRecruitmentCounters) {
     Models::hr->incTodayEmployCount(EmployType(1));
     EXPECT_EQ(settings.getInt("employ_count_1"), 1);
     EXPECT_EQ(settings.getInt("employ_days_1"), static_cast<int>((1'700'000'000LL + 86400) / 86400));
+}
+
+// Four beds in all: a second record of a hired configuration takes no bed, what is left when
+// the beds run out goes back to the pool, and a rewarded resident without a bed is skipped.
+TEST_F(HumanResourceTest, NoResidentIsPlacedTwiceOrLeftWithoutAnOwner) {
+    twoHouses();
+    auto ids = randomIds(6);
+    ASSERT_EQ(ids.size(), 6u);
+    auto make = [](int id) {
+        auto* r = new ResidentInfo();
+        r->initWithConfigure(Configures::residents->at(id));
+        return r;
+    };
+    ResidentCfg* first = Configures::residents->at(ids[0]);
+    ASSERT_NE(Models::hr->employTargetCfgResident(first), nullptr);
+    for (int id : ids) Models::hr->hirePool[Configures::residents->at(id)->level].erase(id);
+
+    // The list's end is placed first: the duplicate of ids[0] comes right away.
+    std::vector<ResidentInfo*> list{make(ids[1]), make(ids[2]), make(ids[3]), make(ids[4]), make(ids[0])};
+    engine::test::LogCapture log;
+    Models::hr->employResidents(list);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(Models::hr->residents.size(), 4u) << "the first reward and three more fill the four beds";
+    EXPECT_EQ(log.count("already hired"), 1u);
+    EXPECT_EQ(log.count("released"), 1u);
+    const int released = ids[1];
+    EXPECT_FALSE(Models::hr->getIsEmployedResident(released));
+    EXPECT_TRUE(Models::hr->hirePool[Configures::residents->at(released)->level].count(released))
+        << "the one without a bed can be drawn again";
+    int placedBeds = 0;
+    for (FloorInfoBase* f : Models::building->getFloorList()) {
+        if (auto* house = dynamic_cast<HouseInfo*>(f)) {
+            for (ResidentInfo* r : house->getBeds()) {
+                if (!r) continue;
+                ++placedBeds;
+                EXPECT_EQ(Models::hr->residents.at(r->getCfgId()), r) << "every bed points into the register";
+            }
+        }
+    }
+    EXPECT_EQ(placedBeds, 4);
+
+    EXPECT_EQ(Models::hr->employTargetCfgResident(Configures::residents->at(ids[5])), nullptr);
+    EXPECT_EQ(log.count("skipped"), 1u);
+    EXPECT_FALSE(Models::hr->getIsEmployedResident(ids[5]));
 }

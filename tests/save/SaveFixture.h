@@ -10,6 +10,7 @@
 
 #include "engine/Files.h"
 #include "engine/Settings.h"
+#include "engine/TestHooks.h"
 #include "kit/FileKey.h"
 #include "kit/JsonLoader.h"
 #include "player/Models.h"
@@ -56,6 +57,7 @@ inline int markOf(const rapidjson::Document* doc) {
 class SaveFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        engine::test::resetEngine();
         gamedata::load();
         gamedata::resetWorld();
         clock_ = std::make_shared<engine::ManualClock>(kStart * 1000);
@@ -85,6 +87,12 @@ protected:
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
+
+    // The fixture file, read as plain JSON.
+    static std::unique_ptr<rapidjson::Document> fixture(const std::string& name) {
+        return gamedata::readJson(std::string(WARELOFT_FIXTURES) + "/" + name);
+    }
+    void writeSave(const std::string& path, const rapidjson::Value& doc) { savetest::writeFile(path, savetest::enciphered(doc)); }
 
     std::string mainPath() const { return dir + "qv.t1"; }
     std::string backupPath() const { return dir + "qv.t2"; }

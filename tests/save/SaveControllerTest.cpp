@@ -1,0 +1,251 @@
+#include "SaveFixture.h"
+
+#include "config/Configures.h"
+#include "config/SystemCfg.h"
+#include "engine/Director.h"
+#include "framework/BoxController.h"
+#include "framework/Controllers.h"
+#include "framework/GameView.h"
+#include "player/BagInfo.h"
+#include "tower/VIPRoomInfo.h"
+#include "tower/WarehouseInfo.h"
+
+namespace {
+
+class SaveControllerTest : public SaveFixture {
+protected:
+    // Loads the own save through the start-up step; true when the step reported ready.
+    bool start() {
+        int result = -1;
+        save.init([&](int r) { result = r; });
+        return result == 0;
+    }
+    std::string bytes(const std::string& path) { return savetest::readFile(path); }
+
+    SaveController save;
+};
+
+TEST_F(SaveControllerTest, ANewGameStartsFromTheNewGameSaveAtTheCurrentVersion)
+{
+    ASSERT_TRUE(start());
+    EXPECT_EQ(save.getLoadedFrom(), SaveController::kNewGameSave);
+    ASSERT_NE(Models::user, nullptr);
+    EXPECT_EQ(SaveController::saveVersion(*save.getSaveDocument()), Configures::system->saveVersion);
+    EXPECT_NE(Models::_nAutoSaveTimer, 0) << "the own save is auto-saved";
+    EXPECT_NE(Models::user->getGameTimerId(), 0u);
+}
+
+TEST_F(SaveControllerTest, UnreadableFilesAreMovedAsideBeforeANewGame)
+{
+    savetest::writeFile(mainPath(), "garbage one");
+    savetest::writeFile(backupPath(), std::string(32, '\x01'));
+    engine::test::LogCapture log;
+    ASSERT_TRUE(start());
+    EXPECT_EQ(save.getLoadedFrom(), SaveController::kNewGameSave);
+    EXPECT_EQ(bytes(mainPath() + ".bad"), "garbage one");
+    EXPECT_EQ(bytes(backupPath() + ".bad"), std::string(32, '\x01'));
+    EXPECT_TRUE(log.contains("moved to"));
+    // The new game's saves never touch them.
+    Models::user->updateResourceCount({{2001, 1}});
+    gamedata::runSeconds(1);
+    gamedata::runSeconds(1);
+    Models::user->updateResourceCount({{2001, 1}});
+    gamedata::runSeconds(1);
+    EXPECT_TRUE(exists(mainPath()));
+    EXPECT_EQ(bytes(mainPath() + ".bad"), "garbage one");
+}
+
+TEST_F(SaveControllerTest, AnOwnSaveThatCannotBeBuiltEndsTheGameAndWritesNothing)
+{
+    auto broken = std::make_unique<rapidjson::Document>();
+    broken->CopyFrom(*newGame, broken->GetAllocator());
+    // A floor naming a design the tables lack.
+    (*broken)["building"]["floors"][0]["cfgId"] = 99999999;
+    writeSave(mainPath(), *broken);
+    writeSave(backupPath(), *newGame);
+    const std::string before = bytes(mainPath());
+    engine::test::LogCapture quiet;
+    EXPECT_FALSE(start());
+    EXPECT_TRUE(engine::Director::instance().hasEnded()) << "no box controller: the notice's OK at once";
+    gamedata::runSeconds(2);
+    EXPECT_EQ(bytes(mainPath()), before);
+    EXPECT_FALSE(exists(mainPath() + ".bad"));
+    EXPECT_FALSE(exists(dir + "qv.t1.tmp"));
+}
+
+TEST_F(SaveControllerTest, VersionsAreMigratedInOrderOrRefused)
+{
+    struct Case {
+        const char* name;
+        std::function<void(rapidjson::Document&)> version;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"no version", [](rapidjson::Document& d) { d.RemoveMember("version"); }, true},
+        {"text version", [](rapidjson::Document& d) { d.RemoveMember("version"); d.AddMember("version", "101", d.GetAllocator()); }, true},
+        {"101", [](rapidjson::Document& d) { d.RemoveMember("version"); d.AddMember("version", 101, d.GetAllocator()); }, true},
+        {"current", [](rapidjson::Document& d) { d.RemoveMember("version"); d.AddMember("version", Configures::system->saveVersion, d.GetAllocator()); }, true},
+        {"newer", [](rapidjson::Document& d) { d.RemoveMember("version"); d.AddMember("version", Configures::system->saveVersion + 1, d.GetAllocator()); }, false},
+    };
+    engine::test::LogCapture quiet;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rapidjson::Document doc;
+        doc.CopyFrom(*newGame, doc.GetAllocator());
+        c.version(doc);
+        const int before = SaveController::saveVersion(doc);
+        EXPECT_EQ(SaveController::makeSaveCompatible(doc), c.loads);
+        EXPECT_EQ(SaveController::saveVersion(doc), before) << "the next save writes the current version";
+    }
+}
+
+TEST_F(SaveControllerTest, Version100AchievementsMoveToTheTopAndBadEntriesAreSkipped)
+{
+    auto doc = fixture("save_v100.json");
+    ASSERT_TRUE(doc);
+    engine::test::LogCapture log;
+    SaveController::from100To101(*doc);
+    EXPECT_FALSE((*doc)["user"].HasMember("achievement"));
+    int count = 0;
+    for (auto& m : doc->GetObject()) count += std::string_view(m.name.GetString()) == "achievement";
+    EXPECT_EQ(count, 1) << "the stale member is replaced, not doubled";
+    EXPECT_EQ(JsonLoader::jsonToStr((*doc)["achievement"]),
+              R"({"30":{"cfgId":30,"state":2,"finishedCount":[4],"progress":7},)"
+              R"("25":{"cfgId":25,"state":0,"finishedCount":[null],"progress":0}})");
+    EXPECT_EQ(log.count("skipped"), 3u) << "not an object, no type, a state outside the table";
+
+    // The whole load: a version-100 save on the program's version loads, nothing thrown.
+    writeSave(mainPath(), *fixture("save_v100.json"));
+    ASSERT_TRUE(start());
+    EXPECT_EQ(save.getLoadedFrom(), mainPath());
+    auto written = Models::getSaveDoc();
+    EXPECT_TRUE(written->HasMember("achievement"));
+    EXPECT_EQ((*written)["version"].GetInt(), Configures::system->saveVersion);
+}
+
+TEST_F(SaveControllerTest, Version101GetsAFinishedTutorialInPlaceOfAnyOld)
+{
+    SaveController::links().finishedTutorial = [](rapidjson::MemoryPoolAllocator<>& a) {
+        rapidjson::Value guide(rapidjson::kObjectType);
+        guide.AddMember("finished", true, a);
+        return guide;
+    };
+    auto doc = fixture("save_v101.json");
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(SaveController::makeSaveCompatible(*doc));
+    SaveController::links().finishedTutorial = {};
+    EXPECT_EQ(JsonLoader::jsonToStr((*doc)["guideStep"]), R"({"finished":true})");
+    EXPECT_EQ((*doc)["achievement"].MemberCount(), 1u) << "the 100 step did not run again";
+}
+
+// The warehouse produces for the whole time away (level 1: 300 goods an hour, and the new
+// game's warehouse item adds half); the time is never counted twice.
+TEST_F(SaveControllerTest, TimeAwayIsAppliedOnceAtLoadAndAtTheForeground)
+{
+    auto doc = std::make_unique<rapidjson::Document>();
+    doc->CopyFrom(*newGame, doc->GetAllocator());
+    (*doc)["user"]["latestPlayTime"] = kStart - 1800;
+    (*doc)["user"]["goods"] = 200;
+    writeSave(mainPath(), *doc);
+    ASSERT_TRUE(start());
+    EXPECT_EQ(Models::user->getResourceCount(4001), 425);
+    EXPECT_EQ(Models::user->getLatestPlayTime(), kStart);
+    EXPECT_TRUE(ModelBaseInfo::_bDirty);
+
+    save.applicationWillEnterForeground();
+    EXPECT_EQ(Models::user->getResourceCount(4001), 425) << "no time passed";
+    clock().advance(300);
+    save.applicationWillEnterForeground();
+    EXPECT_EQ(Models::user->getResourceCount(4001), 463) << "37.5 rounded up";
+
+    // Stored on the way to the background; loading it again counts nothing more.
+    save.applicationDidEnterBackground();
+    EXPECT_FALSE(ModelBaseInfo::_bDirty);
+    SaveController again;
+    again.init([](int) {});
+    EXPECT_EQ(Models::user->getResourceCount(4001), 463);
+}
+
+TEST_F(SaveControllerTest, NoTimeAwayForANewGameOrAPlayTimeInTheFuture)
+{
+    for (int64_t latest : {int64_t{0}, kStart + 600}) {
+        auto doc = std::make_unique<rapidjson::Document>();
+        doc->CopyFrom(*newGame, doc->GetAllocator());
+        (*doc)["user"]["latestPlayTime"] = latest;
+        ASSERT_TRUE(save.loadModels(*doc, 0));
+        EXPECT_EQ(Models::user->getResourceCount(4001), 200) << latest;
+        EXPECT_EQ(Models::user->getLatestPlayTime(), latest);
+    }
+}
+
+TEST_F(SaveControllerTest, FriendRewardsReachTheBagAndTheSave)
+{
+    engine::Settings::instance().setString("FriendReward", UserInfo::rewardMapToStr({{900001, 2}}));
+    auto doc = std::make_unique<rapidjson::Document>();
+    doc->CopyFrom(*newGame, doc->GetAllocator());
+    (*doc)["user"]["latestPlayTime"] = kStart - 10;
+    writeSave(mainPath(), *doc);
+    ASSERT_TRUE(start());
+    EXPECT_EQ(engine::Settings::instance().getString("FriendReward"), "");
+    EXPECT_TRUE(ModelBaseInfo::_bDirty) << "the setting is gone: only the save holds them now";
+    gamedata::runSeconds(1);
+    EXPECT_FALSE(ModelBaseInfo::_bDirty);
+    EXPECT_EQ(JsonLoader::jsonToStr(*SaveStorage::read(mainPath())), Models::getSaveStr());
+}
+
+TEST_F(SaveControllerTest, AVisitRunsTheTowerTimersButNeverSavesAndAFailedVisitGoesHome)
+{
+    ASSERT_TRUE(start());
+    Models::user->updateResourceCount({{2001, 77}});
+    const long gold = Models::user->getResourceCount(2001);
+
+    auto friendSave = std::make_unique<rapidjson::Document>();
+    friendSave->CopyFrom(*newGame, friendSave->GetAllocator());
+    Models::isVisiting = true;
+    ASSERT_TRUE(save.loadFriendModels(*friendSave, 0));
+    EXPECT_EQ(Models::_nAutoSaveTimer, 0) << "no auto-save while visiting";
+    EXPECT_NE(Models::user->getGameTimerId(), 0u);
+    auto own = SaveStorage::read(mainPath());
+    ASSERT_TRUE(own) << "the own change was stored before the visit replaced it";
+
+    // A visited save that cannot be read: home again with a notice.
+    const std::string res = std::string(WARELOFT_SOURCE_DIR) + "/data/res/img_en";
+    engine::Files::instance().setSearchPaths({dir, res, res + "/ui"});
+    BoxController box;
+    Controllers::box = &box;
+    auto broken = std::make_unique<rapidjson::Document>();
+    broken->CopyFrom(*newGame, broken->GetAllocator());
+    (*broken)["hr"].SetArray();
+    (*broken)["building"]["floors"][2]["employers"].SetArray().PushBack(424242, broken->GetAllocator());
+    engine::test::LogCapture quiet;
+    EXPECT_FALSE(save.loadFriendModels(*broken, 0));
+    Controllers::box = nullptr;
+    EXPECT_FALSE(Models::isVisiting);
+    ASSERT_NE(Models::user, nullptr);
+    EXPECT_EQ(Models::user->getResourceCount(2001), gold) << "the own models are back";
+    EXPECT_NE(Models::_nAutoSaveTimer, 0);
+    EXPECT_EQ(GameView::getInstance()->getBoxList().size(), 1u) << "notice 10040";
+    GameView::getInstance()->removeAllBox();
+}
+
+TEST_F(SaveControllerTest, TheVipRoomsPurchaseAndEnlargementAreSaved)
+{
+    ASSERT_TRUE(start());
+    VIPRoomInfo* vip = nullptr;
+    for (FloorInfoBase* f : Models::building->getFloorList()) vip = vip ? vip : dynamic_cast<VIPRoomInfo*>(f);
+    ASSERT_NE(vip, nullptr);
+    ModelBaseInfo::_bDirty = false;
+    vip->setAvailable();
+    EXPECT_TRUE(ModelBaseInfo::_bDirty);
+    ModelBaseInfo::_bDirty = false;
+    const std::size_t slots = vip->getSlots().size();
+    EXPECT_GE(vip->getExpandCostDiamondCount(), 0);
+    vip->expand();
+    EXPECT_TRUE(ModelBaseInfo::_bDirty);
+    EXPECT_GT(vip->getSlots().size(), slots);
+    for (int i = 0; i < 20; ++i) vip->expand();
+    EXPECT_TRUE(vip->getIsMaxCapacity());
+    EXPECT_NO_THROW((void)vip->getExpandCostDiamondCount()) << "past the last price, the last price";
+}
+
+}  // namespace
