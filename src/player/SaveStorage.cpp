@@ -13,6 +13,8 @@
 
 namespace {
 
+using DocumentPtr = SaveStorage::DocumentPtr;
+
 constexpr std::string_view fileKey() { return {kit::kFileKey, kit::kFileKeyBytes}; }
 
 // The engine's writes are already synced before they are renamed into place.
@@ -40,7 +42,28 @@ public:
 
 SaveFileLayer* current = nullptr;
 
-bool readable(const std::string& path) { return SaveStorage::read(path) != nullptr; }
+// What the last successful store put at which path: a main file still holding exactly those
+// bytes is known to decipher and parse without doing it again.
+struct LastStored {
+    SaveFileLayer* layer = nullptr;
+    std::string path;
+    std::string bytes;
+};
+LastStored& lastStored()
+{
+    static LastStored last;
+    return last;
+}
+
+bool readable(const std::string& path)
+{
+    std::string bytes;
+    if (!SaveStorage::files().read(path, bytes)) return false;
+    const LastStored& last = lastStored();
+    if (last.layer == &SaveStorage::files() && last.path == path && last.bytes == bytes) return true;
+    DocumentPtr doc = JsonLoader::parseBytes(bytes, fileKey());
+    return doc && doc->IsObject();
+}
 
 }  // namespace
 
@@ -107,6 +130,7 @@ bool SaveStorage::store(const rapidjson::Document& doc, const std::string& mainP
         fs.remove(temp);
         return false;
     }
+    lastStored() = {&fs, mainPath, bytes};
     return true;
 }
 
