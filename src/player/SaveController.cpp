@@ -159,19 +159,32 @@ bool SaveController::loadModels(rapidjson::Document& doc, int uid)
 
 bool SaveController::loadFriendModels(rapidjson::Document& doc, int uid)
 {
-    // The own models are about to go: whatever changed since the last tick is stored first.
-    if (_ownLoaded) storeOwnIfDirty();
+    // The own models are about to go: whatever changed since the last tick is stored first, and
+    // they are kept in memory to come back exactly as they were should the visit fail.
+    std::unique_ptr<rapidjson::Document> own;
+    if (_ownLoaded && Models::user) {
+        storeOwnIfDirty();
+        own = Models::getSaveDoc();
+    }
     const bool wasDirty = ModelBaseInfo::_bDirty;
     if (loadModels(doc, uid)) {
         _ownLoaded = false;
-        // The visited models never reach the own files.
         ModelBaseInfo::_bDirty = wasDirty;
         return true;
     }
     engine::logTag(engine::LogLevel::Error, "save", "the visited save cannot be loaded");
     Models::isVisiting = false;
     Models::isFriend = false;
-    if (!Models::user || !_ownLoaded) loadUserModels();
+    // The failed load stopped every timer and dropped every observer: the own models are built
+    // again either way.
+    bool home = own && loadModels(*own, 0);
+    if (home) {
+        _ownLoaded = true;
+        ModelBaseInfo::_bDirty = ModelBaseInfo::_bDirty || wasDirty;
+    } else {
+        home = loadUserModels();
+    }
+    if (!home) engine::logTag(engine::LogLevel::Error, "save", "the own save cannot be loaded again");
     if (Controllers::box) Controllers::box->showNoticeView(text(kVisitFailedText, "The tower cannot be visited."), {});
     return false;
 }

@@ -228,6 +228,31 @@ TEST_F(SaveControllerTest, AVisitRunsTheTowerTimersButNeverSavesAndAFailedVisitG
     GameView::getInstance()->removeAllBox();
 }
 
+TEST_F(SaveControllerTest, AFailedFirstVisitBringsBackTheOwnModelsWithTheirTimers)
+{
+    ASSERT_TRUE(start());
+    gamedata::runSeconds(1);
+    Models::user->updateResourceCount({{2001, 5}});
+    engine::test::failNext("write", "qv.t1.tmp");
+    const long gold = Models::user->getResourceCount(2001);
+
+    auto broken = std::make_unique<rapidjson::Document>();
+    broken->CopyFrom(*newGame, broken->GetAllocator());
+    (*broken)["building"]["floors"][0]["cfgId"] = 99999999;
+    Models::isVisiting = true;
+    engine::test::LogCapture quiet;
+    EXPECT_FALSE(save.loadFriendModels(*broken, 0));
+    EXPECT_FALSE(Models::isVisiting);
+    EXPECT_EQ(Models::user->getResourceCount(2001), gold) << "the change the failed store missed is still there";
+    EXPECT_TRUE(ModelBaseInfo::_bDirty);
+    // The auto-save runs again and stores it.
+    gamedata::runSeconds(1);
+    EXPECT_FALSE(ModelBaseInfo::_bDirty);
+    auto stored = SaveStorage::read(mainPath());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ((*stored)["user"]["resources"]["2001"].GetInt64(), gold);
+}
+
 TEST_F(SaveControllerTest, TheVipRoomsPurchaseAndEnlargementAreSaved)
 {
     ASSERT_TRUE(start());
