@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 class BoxViewBase;
@@ -44,6 +45,19 @@ struct ControllerLinks {
     // Ads: AdsController::checkEnable and showAds.
     std::function<bool(int point, bool withRate)> adsEnabled;
     std::function<void(int point, const AdsCallback& onEvent)> showAds;
+
+    // showAds for the elevator, whose call-back names the ad point it reports on.
+    using PointAdsCallback = std::function<void(int point, int event)>;
+    std::function<void(int point, const PointAdsCallback& onEvent)> showPointAds;
+
+    // The elevator: AchievementController::finishElevatorTask, StatsInfo::incCount of deliveries,
+    // the own-tower view's moveElevator, and the ad-effect box's typed show.
+    std::function<void(int kind)> finishElevatorTask;
+    std::function<void()> countElevatorDelivery;
+    std::function<void(int state)> moveElevator;
+    std::function<void(BoxViewBase* box, FloorInfoBase* floor, int effect, const std::string& text,
+                       const std::function<void()>& ok, const std::function<void()>& cancel)>
+        showEffectBox;
 
     // MallInfo::initWithConfigure: the purchasable lists.
     std::function<void()> initMallLists;

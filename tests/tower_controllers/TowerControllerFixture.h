@@ -25,7 +25,7 @@ class TowerControllerFixture : public ControllerFixture {
 protected:
     void SetUp() override {
         static const bool registered = [] {
-            for (int type : {1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 1016, 1020, 1032}) {
+            for (int type : {1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 1016, 1020, 1032, 1050}) {
                 BoxRegistry::add(
                     type, [] { return StandInBox::create(); },
                     [](BoxViewBase* box, const BoxArgs& args) {

@@ -1,0 +1,274 @@
+#include "tower/ElevatorController.h"
+
+#include <memory>
+
+#include "config/CommerceCfg.h"
+#include "framework/TextFormat.h"
+#include "framework/ViewLinks.h"
+#include "residents/ResidentInfo.h"
+#include "tower/ControllerHelpers.h"
+#include "tower/ControllerLinks.h"
+
+namespace {
+
+constexpr int kTextVIPBase = 10030;
+constexpr int kTextRoomNotBought = 10008;
+constexpr int kTextRoomFull = 10009;
+constexpr int kTextConfirmCancel = 10010;
+constexpr int kTextDeliverVIP = 10025;
+constexpr int kTextDiamondAd = 10069;
+constexpr int kTextDiamondsGranted = 10070;
+constexpr int kTextEffectDecorating = 10083;
+constexpr int kTextEffectSelling = 10084;
+constexpr int kTextEffectReady = 10085;
+constexpr int kTextEffectWarehouse = 10086;
+
+constexpr int kAdsDiamonds = 101;
+constexpr int kAdsEventCompleted = 4;
+
+constexpr int kEffectWarehouse = 1;
+constexpr int kEffectShopReady = 2;
+constexpr int kEffectShopSelling = 3;
+constexpr int kEffectDecorating = 5;
+
+// The VIP tips box while it is open, for its two call-backs.
+BoxViewBase* vipTipsBox = nullptr;
+
+ElevatorInfo* elevator() { return TowerLinks::building ? TowerLinks::building->getElevator() : nullptr; }
+
+bool adsEnabled(int point) {
+    auto& link = ControllerLinks::get().adsEnabled;
+    return link && ControllerLinks::get().showPointAds && link(point, true);
+}
+
+// Shows the ad; on its completion for this point, and only once, runs completed.
+void showAds(int point, const std::function<void()>& completed) {
+    auto granted = std::make_shared<bool>(false);
+    ControllerLinks::get().showPointAds(point, [point, completed, granted](int reported, int event) {
+        if (reported != point || event != kAdsEventCompleted || *granted) return;
+        *granted = true;
+        completed();
+    });
+}
+
+int64_t warehouseEffectGoods(const WarehouseInfo* warehouse, const ElevatorAdsEffectCfg& cfg) {
+    const WarehouseCfg* level = warehouse ? warehouse->getLevel() : nullptr;
+    return level ? static_cast<int64_t>(level->income / 3600.0f * static_cast<float>(cfg.effect)) : 0;
+}
+
+void closeVIPTips() {
+    towerctl::closeBox(vipTipsBox);
+    vipTipsBox = nullptr;
+}
+
+}  // namespace
+
+ElevatorController::~ElevatorController() { vipTipsBox = nullptr; }
+
+void ElevatorController::clickElevator() {
+    ElevatorInfo* car = elevator();
+    addEvent("10002", 0, 0, 0, 0);
+    // Only a passenger waiting at the hall can be steered; any other state would stick the car.
+    if (!car || car->getTaskState() != ElevatorInfo::State_Waiting) return;
+    const ElevatorTaskType kind = car->getTaskType();
+    if (!ElevatorInfo::isVIPTask(kind)) {
+        car->startSelectFloor();
+        return;
+    }
+    if (auto& scroll = BuildingController::links().floorMoveTodo) scroll(1);
+    if (!Controllers::box) return;
+    const std::string text = towerctl::text(kTextVIPBase + static_cast<int>(kind));
+    BoxCallback use = [](void*) {
+        ElevatorInfo* car = elevator();
+        if (car && car->getTaskState() == ElevatorInfo::State_Waiting) car->startSelectFloor();
+        closeVIPTips();
+    };
+    BoxCallback store = [](void*) {
+        ElevatorInfo* car = elevator();
+        VIPRoomInfo* room = TowerLinks::building ? TowerLinks::building->getVIPRoom() : nullptr;
+        if (!car || !room || car->getTaskState() != ElevatorInfo::State_Waiting || !car->getPassenger()) return;
+        if (!room->getIsAvailable()) {
+            towerctl::notice(kTextRoomNotBought);
+            return;
+        }
+        const int slot = room->getStorableIndex();
+        if (slot < 0) {
+            towerctl::notice(kTextRoomFull);
+            return;
+        }
+        room->storeVIP(slot, car->transferTaskSender());
+        closeVIPTips();
+    };
+    vipTipsBox = Controllers::box->showBox(GameView::BOX_VIP_TIPS, const_cast<std::string*>(&text), &use, &store);
+}
+
+void ElevatorController::cancelElevatorTask() {
+    addEvent("10003", 0, 0, 0, 0);
+    towerctl::confirm(kTextConfirmCancel, [] {
+        ElevatorInfo* car = elevator();
+        // A task delivered meanwhile has nothing left to cancel.
+        if (car && (car->getTaskState() == ElevatorInfo::State_Waiting || car->getTaskState() == ElevatorInfo::State_Steering))
+            car->cancelTask();
+    });
+}
+
+void ElevatorController::onMoveElevator(int state) {
+    if (auto& move = ControllerLinks::get().moveElevator) move(state);
+}
+
+void ElevatorController::onMoveElevatorToFloor(int number) {
+    ElevatorInfo* car = elevator();
+    if (Controllers::box) Controllers::box->closeAllBox();
+    if (!car || car->getTaskState() != ElevatorInfo::State_Steering) return;
+    const ElevatorTaskType kind = car->getTaskType();
+    if (!ElevatorInfo::isVIPTask(kind)) {
+        if (number == car->getTargetFloor()) car->onMoveToTargetFloor(number);
+        return;
+    }
+    if (number <= 2) return;
+    towerctl::confirm(kTextDeliverVIP, [number] {
+        ElevatorInfo* car = elevator();
+        if (car && car->getTaskState() == ElevatorInfo::State_Steering) car->onMoveToTargetFloor(number);
+    });
+}
+
+void ElevatorController::onMoveElevatorToHall() {
+    if (ElevatorInfo* car = elevator()) car->onElevatorMoveToHall();
+}
+
+void ElevatorController::onResidentInFloor() {
+    BuildingInfo* building = TowerLinks::building;
+    ElevatorInfo* car = elevator();
+    // A delivery happens once: finishing the task drops the passenger.
+    if (!building || !car || car->getTaskState() != ElevatorInfo::State_AtFloor || !car->getPassenger()) return;
+    const int target = car->getTargetFloor();
+    if (target < 1 || target > building->getFloorCount()) throw std::out_of_range(kCfgKeyNotFound);
+    FloorInfoBase* floor = building->getFloor(target);
+    const ElevatorTaskType kind = car->getTaskType();
+    switch (kind) {
+        case 4:
+            if (auto* decorating = dynamic_cast<DecoratingFloorInfo*>(floor))
+                decorating->updateWithLeftTime(static_cast<long>(Configures::system->VIP1DecreaseFloorDecorateSeconds));
+            break;
+        case 5:
+            if (auto* shop = dynamic_cast<ShopInfo*>(floor); shop && shop->getState() == 0) shop->fastSell();
+            break;
+        case 6:
+            if (auto* shop = dynamic_cast<ShopInfo*>(floor); shop && shop->getState() == 2) shop->startSell();
+            break;
+        default: {
+            showElevatorAds(floor);
+            const int id = car->getRewardId();
+            const long count = car->getRewardCount();
+            towerctl::pay([] {}, {{id, count}}, 1);
+            break;
+        }
+    }
+    car->finishTask();
+    if (auto& report = ControllerLinks::get().finishElevatorTask) report(static_cast<int>(kind));
+    addEvent("10004", 0, 0, 0, 0);
+    if (auto& count = ControllerLinks::get().countElevatorDelivery) count();
+}
+
+void ElevatorController::showElevatorAds(FloorInfoBase* floor) {
+    ElevatorInfo* car = elevator();
+    if (car && car->getIsAdsTarget() && startAdsEffect(floor)) return;
+    if (!adsEnabled(kAdsDiamonds)) return;
+    addEvent("10007", 0, 0, 0, 0);
+    towerctl::confirm(kTextDiamondAd, [this] {
+        addEvent("10009", 0, 0, 0, 0);
+        showAds(kAdsDiamonds, [this] {
+            addEvent("10008", 0, 0, 0, 0);
+            const long diamonds = cfgAt(Configures::adsPoint, kAdsDiamonds)->arg;
+            towerctl::pay([] {}, {{3001, diamonds}}, 1);
+            const std::string& name = cfgAt(Configures::stuffs, 3001)->name;
+            if (Controllers::box)
+                Controllers::box->showNoticeView(formatText(towerctl::text(kTextDiamondsGranted), {diamonds, name}),
+                                                 nullptr);
+        });
+    });
+}
+
+bool ElevatorController::startAdsEffect(FloorInfoBase* floor) {
+    ElevatorInfo* car = elevator();
+    if (!car || !floor) return false;
+    const int effect = car->checkFloorAdsEffect(floor);
+    if (effect == 0) return false;
+    const ElevatorAdsEffectCfg& cfg = *cfgAt(Configures::elevatorAdsEffect, ElevatorTaskAdsEffectType(effect));
+    std::string text;
+    switch (effect) {
+        case kEffectWarehouse:
+            text = formatText(towerctl::text(kTextEffectWarehouse),
+                              {static_cast<long long>(warehouseEffectGoods(dynamic_cast<WarehouseInfo*>(floor), cfg))});
+            break;
+        case kEffectShopReady:
+            text = towerctl::text(kTextEffectReady);
+            break;
+        case kEffectShopSelling:
+            text = towerctl::text(kTextEffectSelling);
+            break;
+        case kEffectDecorating:
+            text = formatText(towerctl::text(kTextEffectDecorating), {cfg.effect / 3600});
+            break;
+        default:
+            break;
+    }
+    const int point = cfg.adsID;
+    if (!adsEnabled(point)) return true;
+    addEvent("10005", 0, 0, 0, 0);
+    BoxViewBase* box = getGameView()->createBoxView(static_cast<GameView::enum_BoxType>(1050), GameView::BOX_ZORDER_NORMAL);
+    if (!box) return true;
+    const int number = floor->getNumber();
+    auto ok = [this, box, point, number, effect] {
+        addEvent("10006", 0, 0, 0, 0);
+        showAds(point, [this, number, effect] {
+            addEvent("10010", 0, 0, 0, 0);
+            handleAdsEffect(number, effect);
+        });
+        towerctl::closeBox(box);
+    };
+    auto cancel = [box] { towerctl::closeBox(box); };
+    if (auto& show = ControllerLinks::get().showEffectBox) show(box, floor, effect, text, ok, cancel);
+    return true;
+}
+
+void ElevatorController::handleAdsEffect(int number, int effect) {
+    BuildingInfo* building = TowerLinks::building;
+    if (!building) return;
+    FloorInfoBase* floor = building->getFloor(number);
+    if (!floor) return;
+    // The floor is tested again: it may have changed while the ad played.
+    if (auto* decorating = dynamic_cast<DecoratingFloorInfo*>(floor)) {
+        if (effect == kEffectDecorating) {
+            const auto& cfg = *cfgAt(Configures::elevatorAdsEffect, ElevatorTaskAdsEffectType(kEffectDecorating));
+            decorating->updateWithLeftTime(cfg.effect);
+        }
+    } else if (auto* shop = dynamic_cast<ShopInfo*>(floor)) {
+        if (effect == kEffectShopSelling && shop->getState() == 0) shop->fastSell();
+        else if (effect == kEffectShopReady && shop->getState() == 2) shop->startSell();
+    } else if (auto* warehouse = dynamic_cast<WarehouseInfo*>(floor)) {
+        if (effect == kEffectWarehouse) {
+            const auto& cfg = *cfgAt(Configures::elevatorAdsEffect, ElevatorTaskAdsEffectType(kEffectWarehouse));
+            towerctl::pay([] {}, {{4001, static_cast<long>(warehouseEffectGoods(warehouse, cfg))}}, 1);
+        }
+    }
+}
+
+void ElevatorController::clickElevatorLevel() {
+    if (Controllers::box) Controllers::box->showBox(GameView::BOX_ELEVATOR_UPGRADE);
+}
+
+void ElevatorController::clickUpgradeElevator(BoxViewBase* box) {
+    ElevatorInfo* car = elevator();
+    ElevatorCfg* level = car ? car->getLevel() : nullptr;
+    // The top level has nothing to pay for.
+    if (!level || !level->next) return;
+    towerctl::pay(
+        [box, car, level] {
+            towerctl::closeBox(box);
+            if (elevator() != car || car->getLevel() != level) return;
+            car->upgrade();
+            if (auto& scroll = BuildingController::links().floorMoveTodo) scroll(1);
+        },
+        {{3001, static_cast<long>(level->cost)}});
+}
