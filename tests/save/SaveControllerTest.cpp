@@ -7,6 +7,8 @@
 #include "framework/Controllers.h"
 #include "framework/GameView.h"
 #include "player/BagInfo.h"
+#include "tower/FloorInfoBase.h"
+#include "tower/TowerStatus.h"
 #include "tower/VIPRoomInfo.h"
 #include "tower/WarehouseInfo.h"
 
@@ -164,6 +166,40 @@ TEST_F(SaveControllerTest, TimeAwayIsAppliedOnceAtLoadAndAtTheForeground)
     SaveController again;
     again.init([](int) {});
     EXPECT_EQ(Models::user->getResourceCount(4001), 463);
+}
+
+// Half an hour away: a decoration of ten minutes finishes during the load, one of an hour has
+// run half its time and goes on counting every second.
+TEST_F(SaveControllerTest, DecorationsAdvanceByTheWholeTimeAway)
+{
+    auto doc = std::make_unique<rapidjson::Document>();
+    doc->CopyFrom(*newGame, doc->GetAllocator());
+    auto& a = doc->GetAllocator();
+    (*doc)["user"]["latestPlayTime"] = kStart - 1800;
+    auto& floors = (*doc)["building"]["floors"];
+    for (int number : {5, 6}) {
+        rapidjson::Value f(rapidjson::kObjectType);
+        f.AddMember("number", number, a);
+        f.AddMember("cfgId", 50001, a);
+        f.AddMember("isActivated", true, a);
+        f.AddMember("costTime", int64_t{0}, a);
+        f.AddMember("totalTime", int64_t{number == 5 ? 600 : 3600}, a);
+        f.AddMember("targetFloorCfgId", 20001, a);
+        f.AddMember("floorTotal", 4, a);
+        floors.PushBack(f, a);
+    }
+    (*doc)["building"]["floorTotal"] = 6;
+    writeSave(mainPath(), *doc);
+    ASSERT_TRUE(start());
+    const auto& list = Models::building->getFloorList();
+    ASSERT_EQ(list.size(), 6u);
+    EXPECT_EQ(list[4]->getFloorType(), FloorType_House) << "finished while loading";
+    EXPECT_FALSE(list[4]->getIsActivated()) << "waiting for the first tap";
+    auto* running = dynamic_cast<DecoratingFloorInfo*>(list[5]);
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ(running->getCostTime(), 1800);
+    gamedata::runSeconds(3);
+    EXPECT_EQ(running->getCostTime(), 1803) << "its timer was started";
 }
 
 TEST_F(SaveControllerTest, NoTimeAwayForANewGameOrAPlayTimeInTheFuture)
