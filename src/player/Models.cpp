@@ -134,6 +134,8 @@ const bool linked = (Models::linkTower(), true);
 
 void Models::clear() {
     (void)linked;
+    // A logout or a load replaces the models: the own ones keep what changed since the last tick.
+    if (Controllers::save) Controllers::save->storeOwnIfDirty();
     if (Controllers::building) Controllers::building->clearRememberedFloors();
     // Floors point into the register, so the tower goes first.
     delete building;

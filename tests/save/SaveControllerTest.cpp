@@ -289,6 +289,20 @@ TEST_F(SaveControllerTest, AFailedFirstVisitBringsBackTheOwnModelsWithTheirTimer
     EXPECT_EQ((*stored)["user"]["resources"]["2001"].GetInt64(), gold);
 }
 
+TEST_F(SaveControllerTest, ALogoutStoresWhatChangedSinceTheLastTick)
+{
+    ASSERT_TRUE(start());
+    Controllers::save = &save;
+    Models::user->updateResourceCount({{2001, 9}});
+    const long gold = Models::user->getResourceCount(2001);
+    Models::clear();
+    Controllers::save = nullptr;
+    auto stored = SaveStorage::read(mainPath());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ((*stored)["user"]["resources"]["2001"].GetInt64(), gold);
+    EXPECT_FALSE(ModelBaseInfo::_bDirty);
+}
+
 TEST_F(SaveControllerTest, TheVipRoomsPurchaseAndEnlargementAreSaved)
 {
     ASSERT_TRUE(start());
