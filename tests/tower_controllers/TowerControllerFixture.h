@@ -10,6 +10,7 @@
 #include "kit/StatsCollector.h"
 #include "tests/player/ControllerFixture.h"
 #include "tests/tower/GameData.h"
+#include "player/TowerControllerLinks.h"
 #include "residents/ResidentController.h"
 #include "tower/ControllerLinks.h"
 #include "tower/DecoratingController.h"
@@ -63,9 +64,7 @@ protected:
         };
         l.initMallLists = [this] { calls.push_back("initMallLists"); };
         l.setGoodsArrowVisible = [this](bool on) { arrows.push_back(on); };
-        l.hasIdleResident = [] { return Models::hr && Models::hr->getIsHaveIdelResident(); };
-        l.hasPendingCandidates = [] { return Models::hr && !Models::hr->employingResidents.empty(); };
-        l.humanResources = [] { return Models::hr; };
+        linkTowerControllers();
         l.employResidents = [this](const std::vector<ResidentInfo*>& r) { calls.push_back("employResidents " + std::to_string(r.size())); };
         l.hireResident = [this](ResidentInfo*, ResidentInfo* former) { calls.push_back(former ? "hireResident replacing" : "hireResident"); };
         l.fireResidents = [this](const std::vector<ResidentInfo*>& r) { calls.push_back("fireResidents " + std::to_string(r.size())); };

@@ -1,0 +1,103 @@
+#include <cmath>
+
+#include "TowerControllerFixture.h"
+#include "engine/Random.h"
+#include "player/PlayerStatus.h"
+
+using gamedata::PostLog;
+
+namespace {
+
+// The player's avatar with a collection, and what its worn decorations give the tower.
+class ProfileBonusTest : public TowerControllerFixture {
+protected:
+    void SetUp() override {
+        TowerControllerFixture::SetUp();
+        user().setProfile("Ada", Configures::system->userInitResidentIds.begin()->second.front());
+        profile = user().getProfile();
+        ASSERT_NE(profile, nullptr);
+    }
+    void TearDown() override {
+        engine::Random::install(nullptr);
+        TowerControllerFixture::TearDown();
+    }
+    static DecorateCfg* decoration(int effect, int type = 0) {
+        for (auto& [id, d] : *Configures::decorates) {
+            if (d->effect == effect && d->num > 0 && (type == 0 || d->type == type)) return d;
+        }
+        return nullptr;
+    }
+    // Collects the decoration as new and wears it alone in its slot, beside what is worn.
+    void wear(DecorateCfg* d) {
+        profile->addDecorate(d, true);
+        auto worn = profile->getDecorations();
+        worn[d->type] = d;
+        profile->updateDecoration(worn);
+    }
+
+    ProfileInfo* profile = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ProfileBonusTest, WearingClearsTheNewFlagsOfExactlyTheWornSet) {
+    DecorateCfg* worn = decoration(2, 1);
+    DecorateCfg* kept = decoration(5, 4);
+    ASSERT_TRUE(worn && kept);
+    profile->addDecorate(kept, true);
+    PostLog<ResidentStatus> dressed({0});
+    ModelBaseInfo::_bDirty = false;
+    wear(worn);
+    EXPECT_FALSE(profile->getCollected().at(worn->id)->isNew);
+    EXPECT_TRUE(profile->getCollected().at(kept->id)->isNew);
+    EXPECT_EQ(dressed.count(0), 1);
+    EXPECT_EQ(dressed.entries[0].sender, static_cast<ModelBaseInfo*>(profile));
+    EXPECT_TRUE(ModelBaseInfo::_bDirty);
+}
+
+TEST_F(ProfileBonusTest, TakingADecorationOffKeepsItsSkinsAndItsBonusGoes) {
+    DecorateCfg* d = decoration(5, 5);
+    ASSERT_NE(d, nullptr);
+    wear(d);
+    const std::vector<int> dressedBones = profile->getBones();
+    for (auto& [bone, skin] : d->dress) EXPECT_EQ(dressedBones.at(static_cast<std::size_t>(bone)), skin);
+    EXPECT_EQ(profile->getDecorationAddition(ProfileAdditionType_Elevator),
+              ProfileInfo::getDecorationAddition(profile->getDecorations()).at(ProfileAdditionType_Elevator));
+    auto worn = profile->getDecorations();
+    worn.erase(d->type);
+    profile->updateDecoration(worn);
+    EXPECT_EQ(profile->getBones(), dressedBones);
+    EXPECT_EQ(profile->getDecorationAddition(ProfileAdditionType_Elevator),
+              ProfileInfo::getDecorationAddition(worn).at(ProfileAdditionType_Elevator));
+}
+
+TEST_F(ProfileBonusTest, ElevatorBonusRaisesTheGoldVisitorsReward) {
+    growTo(Configures::system->elevatorTaskUnlock);
+    ShopInfo* shop = makeShop();
+    shop->hireWorker(hire(), ShopWorkerPostion_Seller);
+    DecorateCfg* d = decoration(5);
+    ASSERT_NE(d, nullptr);
+    wear(d);
+    const int bonus = profile->getDecorationAddition(ProfileAdditionType_Elevator);
+    ASSERT_GT(bonus, 0);
+    ElevatorInfo* car = Models::building->getElevator();
+    engine::Random::install(std::make_shared<engine::ScriptedRandom>(std::vector<std::int64_t>{10, 100, 0}));
+    ASSERT_TRUE(car->startTask(nullptr));
+    const float n = static_cast<float>(Models::building->getFloorCount());
+    const float gold = Models::building->getStage()->e_gold;
+    EXPECT_EQ(car->getRewardCount(),
+              static_cast<int>(std::ceil(gold * ((1.0f + static_cast<float>(bonus) / 100.0f) * n))));
+}
+
+TEST_F(ProfileBonusTest, DecorationBonusShortensTheDecoration) {
+    RoughInfo* rough = firstFloor<RoughInfo>();
+    BuildableFloorInfo* house = design(0);
+    BuildingCfg* stage = Models::building->getStage();
+    DecorateCfg* d = decoration(3);
+    ASSERT_NE(d, nullptr);
+    wear(d);
+    const int bonus = profile->getDecorationAddition(ProfileAdditionType_Decoration);
+    DecoratingFloorInfo* floor = Models::building->decorateRough(rough, house);
+    const auto expected = static_cast<int64_t>(std::ceil((1.0f - static_cast<float>(bonus) / 100.0f) * static_cast<float>(stage->time)));
+    EXPECT_EQ(floor->getDecorateLeftTime(), expected);
+}
