@@ -182,6 +182,16 @@ TEST_F(SaveStorageTest, AFailureAtAnyStepLeavesTheOldOrTheNewSave)
                     EXPECT_TRUE(now == old || now == 20) << "loaded " << now << ", old " << old;
                 }
 
+                // The game itself starts from it, not from a new game.
+                {
+                    SaveController probe;
+                    ASSERT_TRUE(probe.loadUserModels());
+                    if (old != -1) {
+                        EXPECT_NE(probe.getLoadedFrom(), SaveController::kNewGameSave);
+                    }
+                    Models::clear();
+                }
+
                 // The next second's try goes through, and the backup then holds a real save.
                 ASSERT_TRUE(store(21));
                 EXPECT_EQ(markIn(mainPath()), 21);
@@ -217,6 +227,10 @@ TEST_F(SaveStorageTest, DamagedMainFilesFallBackToTheBackup)
             } else {
                 EXPECT_TRUE(now == 1 || now == 2) << "block " << block << " bit " << bit;
             }
+            SaveController probe;
+            EXPECT_TRUE(probe.loadUserModels());
+            EXPECT_NE(probe.getLoadedFrom(), SaveController::kNewGameSave);
+            Models::clear();
         }
     }
 }
