@@ -77,7 +77,7 @@ void ElevatorController::clickElevator() {
     }
     if (auto& scroll = BuildingController::links().floorMoveTodo) scroll(1);
     if (!Controllers::box) return;
-    const std::string text = towerctl::text(kTextVIPBase + static_cast<int>(kind));
+    std::string text = towerctl::text(kTextVIPBase + static_cast<int>(kind));
     BoxCallback use = [](void*) {
         ElevatorInfo* car = elevator();
         if (car && car->getTaskState() == ElevatorInfo::State_Waiting) car->startSelectFloor();
@@ -99,7 +99,7 @@ void ElevatorController::clickElevator() {
         room->storeVIP(slot, car->transferTaskSender());
         closeVIPTips();
     };
-    vipTipsBox = Controllers::box->showBox(GameView::BOX_VIP_TIPS, const_cast<std::string*>(&text), &use, &store);
+    vipTipsBox = Controllers::box->showBox(GameView::BOX_VIP_TIPS, &text, &use, &store);
 }
 
 void ElevatorController::cancelElevatorTask() {

@@ -247,3 +247,32 @@ TEST_F(ShopControllerTest, NoPendingMaterialIsIgnored) {
     EXPECT_TRUE(arrows.empty());
     EXPECT_EQ(openBoxes(), 0u);
 }
+
+TEST_F(ShopControllerTest, CollectingTheDroppedMaterialAddsOneAndRefreshesTheArrow) {
+    // A first-level warehouse without material 1001 always drops it with the gold.
+    setResource(1001, 0);
+    setResource(1002, 2);
+    startSale();
+    shop->fastSell();
+    Controllers::shop->clickShop(shop);
+    ASSERT_EQ(shop->getPendingStuff().size(), 1u);
+    ASSERT_EQ(shop->getPendingStuff().begin()->second, 1001);
+    PostLog<ShopStatus> log({8});
+    Controllers::shop->clickReceiveStuff(shop);
+    EXPECT_EQ(log.count(8), 1);
+    EXPECT_EQ(user().getResourceCount(1001), 1);
+    EXPECT_TRUE(shop->getPendingStuff().empty());
+    EXPECT_THAT(arrows, ElementsAre(false));  // the first level needs two of each
+    Controllers::shop->clickReceiveStuff(shop);
+    EXPECT_EQ(user().getResourceCount(1001), 1);
+    // Holding what the upgrade takes, the next pickup shows the arrow.
+    setResource(1001, 2);
+    setResource(3001, 1000);
+    setResource(4001, shop->getSellCostGoodsCount());
+    Controllers::shop->clickStartSell(nullptr, shop);
+    Controllers::shop->clickFastSell(nullptr, shop);
+    Controllers::shop->clickShop(shop);
+    ASSERT_EQ(shop->getPendingStuff().begin()->second, 1003);
+    Controllers::shop->clickReceiveStuff(shop);
+    EXPECT_THAT(arrows, ElementsAre(false, true));
+}
