@@ -29,9 +29,13 @@ bool isBuildable(const BuildableFloorInfo* design) {
 
 }  // namespace
 
-DecoratingController::~DecoratingController() { NotificationManager::getInstance()->removeObserverAll(this); }
+DecoratingController::~DecoratingController() {
+    NotificationManager::getInstance()->removeObserverAll(this);
+    BuildingController::links().clickRough = nullptr;
+}
 
 void DecoratingController::init(const std::function<void(int)>& done) {
+    BuildingController::links().clickRough = [this](RoughInfo* rough) { clickRough(rough); };
     watchRemovals();
     done(0);
 }

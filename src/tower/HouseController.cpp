@@ -13,6 +13,13 @@ HouseInfo* liveHouse(HouseInfo* house) { return towerctl::inTower(house) ? house
 
 }  // namespace
 
+HouseController::~HouseController() { BuildingController::links().clickHouse = nullptr; }
+
+void HouseController::init(const std::function<void(int)>& done) {
+    BuildingController::links().clickHouse = [this](HouseInfo* house) { clickHouse(house); };
+    ControllerBase::init(done);
+}
+
 void HouseController::clickHouse(HouseInfo* house) {
     if (liveHouse(house) && Controllers::box) Controllers::box->showBox(GameView::BOX_HOUSE, house);
 }

@@ -10,8 +10,9 @@ class HouseInfo;
 class HouseController : public ControllerBase {
 public:
     HouseController() = default;
-    // Nothing to prepare: ready at once.
-    void init(const std::function<void(int)>& done) override { done(0); }
+    ~HouseController() override;
+    // Takes the taps on its floors from the building controller; ready at once.
+    void init(const std::function<void(int)>& done) override;
 
     void clickHouse(HouseInfo* house);
     void clickBedGrid(BoxViewBase* box, HouseInfo* house, int bed);

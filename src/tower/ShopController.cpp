@@ -39,9 +39,13 @@ bool refusedBelow(int floors) {
 
 }  // namespace
 
-ShopController::~ShopController() { NotificationManager::getInstance()->removeObserverAll(this); }
+ShopController::~ShopController() {
+    NotificationManager::getInstance()->removeObserverAll(this);
+    BuildingController::links().clickShop = nullptr;
+}
 
 void ShopController::init(const std::function<void(int)>& done) {
+    BuildingController::links().clickShop = [this](ShopInfo* shop) { clickShop(shop); };
     watchRemovals();
     done(0);
 }

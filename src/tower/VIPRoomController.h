@@ -9,8 +9,9 @@ class VIPRoomInfo;
 class VIPRoomController : public ControllerBase {
 public:
     VIPRoomController() = default;
-    // Nothing to prepare: ready at once.
-    void init(const std::function<void(int)>& done) override { done(0); }
+    ~VIPRoomController() override;
+    // Takes the taps on its floors from the building controller; ready at once.
+    void init(const std::function<void(int)>& done) override;
 
     void clickVIPRoom(VIPRoomInfo* room);
     void clickPurchase();

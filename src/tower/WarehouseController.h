@@ -9,8 +9,9 @@ class WarehouseInfo;
 class WarehouseController : public ControllerBase {
 public:
     WarehouseController() = default;
-    // Nothing to prepare: ready at once.
-    void init(const std::function<void(int)>& done) override { done(0); }
+    ~WarehouseController() override;
+    // Takes the taps on its floors from the building controller; ready at once.
+    void init(const std::function<void(int)>& done) override;
 
     void clickWarehouse();
     void clickUpgradeWarehouse(BoxViewBase* box, WarehouseInfo* warehouse);

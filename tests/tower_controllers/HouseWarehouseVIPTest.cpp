@@ -209,3 +209,21 @@ TEST_F(VIPRoomControllerTest, DeliveringOrSteeringElevatorKeepsTheGuest) {
     EXPECT_EQ(topText(), infoText(10038));
     EXPECT_NE(room()->getSlots()[0], nullptr);
 }
+
+TEST_F(HouseControllerTest, FloorTapsReachTheirKindsController) {
+    struct Case {
+        int number;
+        int box;
+    };
+    for (const Case c : {Case{1, 1011}, Case{2, 1020}, Case{3, 1005}, Case{4, 1003}}) {
+        SCOPED_TRACE(c.number);
+        Controllers::building->clickFloor(Models::building->getFloor(c.number));
+        EXPECT_NE(boxOf(c.box), nullptr);
+        Controllers::box->closeAllBox();
+    }
+    ShopInfo* shop = makeShop();
+    Controllers::building->clickFloor(shop);  // the first tap activates it
+    EXPECT_EQ(boxOf(1001), nullptr);
+    Controllers::building->clickFloor(shop);
+    EXPECT_NE(boxOf(1001), nullptr);
+}

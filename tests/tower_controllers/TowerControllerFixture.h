@@ -44,10 +44,13 @@ protected:
         Controllers::shop = new ShopController();
         Controllers::shop->init([](int) {});
         Controllers::house = new HouseController();
+        Controllers::house->init([](int) {});
         Controllers::resident = new ResidentController();
         Controllers::resident->init([](int) {});
         Controllers::warehouse = new WarehouseController();
+        Controllers::warehouse->init([](int) {});
         Controllers::vipRoom = new VIPRoomController();
+        Controllers::vipRoom->init([](int) {});
         auto& l = ControllerLinks::get();
         l.decorateFloor = [this](DecoratingFloorInfo*) { calls.push_back("decorateFloor"); };
         l.startSell = [this](OrderInfo*) { calls.push_back("startSell"); };
