@@ -23,6 +23,7 @@
 #include "player/UserInfo.h"
 #include "residents/HumanResourceInfo.h"
 #include "tower/BuildingInfo.h"
+#include "tower/ElevatorInfo.h"
 #include "tower/FloorInfoBase.h"
 #include "tower/ShopInfo.h"
 #include "tower/TowerStatus.h"
@@ -259,6 +260,7 @@ void SaveController::from101To102(rapidjson::Document& doc)
 void SaveController::startTimers()
 {
     if (Models::user) Models::user->startGameTimer();
+    if (Models::building && Models::building->getElevator()) Models::building->getElevator()->startTaskTimer();
     if (Models::building) {
         for (FloorInfoBase* floor : Models::building->getFloorList()) {
             switch (floor->getFloorType()) {

@@ -9,6 +9,7 @@
 #include "player/BagInfo.h"
 #include "tower/FloorInfoBase.h"
 #include "tower/TowerStatus.h"
+#include "tower/ElevatorInfo.h"
 #include "tower/VIPRoomInfo.h"
 #include "tower/WarehouseInfo.h"
 
@@ -35,6 +36,8 @@ TEST_F(SaveControllerTest, ANewGameStartsFromTheNewGameSaveAtTheCurrentVersion)
     EXPECT_EQ(SaveController::saveVersion(*save.getSaveDocument()), Configures::system->saveVersion);
     EXPECT_NE(Models::_nAutoSaveTimer, 0) << "the own save is auto-saved";
     EXPECT_NE(Models::user->getGameTimerId(), 0u);
+    ASSERT_NE(Models::building->getElevator(), nullptr);
+    EXPECT_NE(Models::building->getElevator()->getTimerId(), 0) << "the elevator's tasks come";
 }
 
 TEST_F(SaveControllerTest, UnreadableFilesAreMovedAsideBeforeANewGame)
