@@ -281,3 +281,18 @@ TEST_F(ResidentPostTest, ShopChooserPlacesOrFreesTheCurrentResident) {
     engine::test::runFrames(2);
     EXPECT_EQ(boxOf(1010), nullptr);
 }
+
+TEST_F(ResidentControllerTest, SinewPricedRecruitmentIsNotChargedTwice) {
+    EmployCfg* cfg = cfgAt(Configures::employs, EmployType(1));
+    const int original = cfg->cost_type;
+    cfg->cost_type = 5001;
+    house()->expandCapacity();
+    const long cost = hr().getEmployCost(EmployType(1));
+    setResource(2001, 1000);
+    setResource(5001, cost + 1);
+    Controllers::resident->clickEmployType(nullptr, EmployType(1));
+    cfg->cost_type = original;
+    EXPECT_EQ(user().getResourceCount(5001), 1);
+    EXPECT_EQ(user().getResourceCount(2001), 1000);
+    EXPECT_EQ(hr().employingResidents.size(), 3u);
+}
