@@ -55,11 +55,13 @@ void DecoratingController::watchRemovals() {
 }
 
 RoughInfo* DecoratingController::getRough() const {
+    if (_tower != TowerLinks::building) return nullptr;
     return towerctl::inTower(_rough) ? dynamic_cast<RoughInfo*>(static_cast<FloorInfoBase*>(_rough)) : nullptr;
 }
 
 void DecoratingController::clickRough(RoughInfo* rough) {
     _rough = rough;
+    _tower = TowerLinks::building;
     if (Controllers::box) Controllers::box->showBox(GameView::BOX_DECORATING_TYPE);
 }
 

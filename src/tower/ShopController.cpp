@@ -62,7 +62,7 @@ void ShopController::watchRemovals() {
         this, nullptr, PRIORITY_NORMAL);
 }
 
-ShopInfo* ShopController::getPostShop() const { return liveShop(_shop); }
+ShopInfo* ShopController::getPostShop() const { return _tower == TowerLinks::building ? liveShop(_shop) : nullptr; }
 
 void ShopController::clickShop(ShopInfo* shop) {
     if (!liveShop(shop)) return;
@@ -130,6 +130,7 @@ void ShopController::clickResident(BoxViewBase*, ShopInfo* shop, ShopWorkerPosti
         return;
     }
     _shop = shop;
+    _tower = TowerLinks::building;
     _post = post;
     int postValue = post;
     Controllers::box->showBox(GameView::BOX_SHOP_EMPLOY, shop, &postValue);

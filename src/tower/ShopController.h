@@ -4,6 +4,7 @@
 #include "tower/TowerStatus.h"
 
 class BoxViewBase;
+class BuildingInfo;
 class ResidentInfo;
 class ShopInfo;
 
@@ -40,11 +41,16 @@ public:
     ShopInfo* getPostShop() const;
     ShopWorkerPostion getPost() const { return _post; }
     // A save load replaces every floor.
-    void clearRememberedFloors() { _shop = nullptr; }
+    void clearRememberedFloors() {
+        _shop = nullptr;
+        _tower = nullptr;
+    }
 
 private:
     void watchRemovals();
 
     ShopInfo* _shop = nullptr;
+    // The tower the shop belongs to; a load brings a new one.
+    const BuildingInfo* _tower = nullptr;
     ShopWorkerPostion _post = ShopWorkerPostion_Buyer;
 };

@@ -276,3 +276,13 @@ TEST_F(ShopControllerTest, CollectingTheDroppedMaterialAddsOneAndRefreshesTheArr
     Controllers::shop->clickReceiveStuff(shop);
     EXPECT_THAT(arrows, ElementsAre(false, true));
 }
+
+TEST_F(ShopControllerTest, ALoadForgetsTheRememberedFloors) {
+    Controllers::shop->clickResident(nullptr, shop, ShopWorkerPostion_Seller);
+    Controllers::decorating->clickRough(Models::building->createRough());
+    ASSERT_NE(Controllers::shop->getPostShop(), nullptr);
+    ASSERT_NE(Controllers::decorating->getRough(), nullptr);
+    loadSave(*gamedata::readJson(gamedata::dataDir() + "config_default.json"));
+    EXPECT_EQ(Controllers::shop->getPostShop(), nullptr);
+    EXPECT_EQ(Controllers::decorating->getRough(), nullptr);
+}
