@@ -26,8 +26,21 @@
 #include "player/UserInfo.h"
 #include "residents/HumanResourceInfo.h"
 #include "tower/BuildingInfo.h"
+#include "tower/DecoratingController.h"
+#include "tower/ShopController.h"
+#include "player/TowerControllerLinks.h"
+
+namespace {
+// The controllers that remember floors of the tower being replaced.
+void forgetRememberedFloors() {
+    if (Controllers::building) Controllers::building->clearRememberedFloors();
+    if (Controllers::decorating) Controllers::decorating->clearRememberedFloors();
+    if (Controllers::shop) Controllers::shop->clearRememberedFloors();
+}
+}  // namespace
 
 void Models::linkTower() {
+    linkTowerControllers();
     TowerLinks::resourceCount = [](int id) -> long { return Models::user ? Models::user->getResourceCount(id) : 0; };
     TowerLinks::decorationAddition = [](int kind) -> int {
         ProfileInfo* profile = Models::user ? Models::user->getProfile() : nullptr;
@@ -123,7 +136,7 @@ bool Models::init(const rapidjson::Value& document) {
     user = newUser.release();
     _kept = std::move(kept);
     // Every floor of the old tower is gone.
-    if (Controllers::building) Controllers::building->clearRememberedFloors();
+    forgetRememberedFloors();
     return true;
 }
 
@@ -136,7 +149,7 @@ void Models::clear() {
     (void)linked;
     // A logout or a load replaces the models: the own ones keep what changed since the last tick.
     if (Controllers::save) Controllers::save->storeOwnIfDirty();
-    if (Controllers::building) Controllers::building->clearRememberedFloors();
+    forgetRememberedFloors();
     // Floors point into the register, so the tower goes first.
     delete building;
     building = nullptr;

@@ -2,6 +2,7 @@
 
 #include "PlayerFixture.h"
 #include "player/PlayerStatus.h"
+#include "tower/ControllerLinks.h"
 
 using gamedata::PostLog;
 
@@ -131,4 +132,17 @@ TEST_F(ItemsTest, NoviceItemsEndWithTheirFloorCount) {
     EXPECT_FALSE(Models::items->getIsHaveAddtion(ItemAdditionType_Warehouse));
     while (Models::building->getFloorCount() < Configures::system->noviceItemExpireFloorCount) Models::building->createRough();
     EXPECT_FALSE(Models::items->getIsHaveNoviceAddition());
+}
+
+TEST_F(PlayerFixture, TheRegistryLinksTheFloorControllersToItsHumanResources) {
+    ControllerLinks::get() = {};
+    Models::linkTower();
+    auto& links = ControllerLinks::get();
+    ASSERT_TRUE(links.humanResources);
+    EXPECT_EQ(links.humanResources(), Models::hr);
+    ASSERT_TRUE(links.hasIdleResident);
+    EXPECT_EQ(links.hasIdleResident(), Models::hr->getIsHaveIdelResident());
+    Models::clear();
+    EXPECT_EQ(links.humanResources(), nullptr) << "read at each call, never kept";
+    EXPECT_FALSE(links.hasPendingCandidates());
 }
