@@ -220,27 +220,8 @@ bool Files::writeRaw(const std::string& path, const char* data, std::size_t size
     // One temporary name per write, so two writers of the same file never share a half-written one.
     static std::atomic<unsigned> serial{0};
     const std::string tmp = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(serial++);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    if (!writeAndSync(tmp, O_EXCL, data, size)) {
         logTag(LogLevel::Error, "files", "cannot write \"%s\": %s", tmp.c_str(), std::strerror(errno));
-        return false;
-    }
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < size) {
-        ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    const int err = errno;
-    if (::close(fd) != 0) ok = false;
-    if (!ok) {
-        logTag(LogLevel::Error, "files", "cannot write \"%s\": %s", tmp.c_str(), std::strerror(err));
         ::unlink(tmp.c_str());
         return false;
     }
@@ -255,6 +236,34 @@ bool Files::writeRaw(const std::string& path, const char* data, std::size_t size
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
+    }
+    return true;
+}
+
+bool Files::writeAndSync(const std::string& path, int flags, const char* data, std::size_t size) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < size) {
+        ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    const int err = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) errno = err;
+    return ok;
+}
+
+bool Files::writeSyncedInPlace(const std::string& path, std::string_view bytes) {
+    std::string p;
+    if (!resolveForWrite(path, p)) return false;
+    if (injected("write", p) || !writeAndSync(p, O_TRUNC, bytes.data(), bytes.size())) {
+        logTag(LogLevel::Error, "files", "cannot write \"%s\"", p.c_str());
+        return false;
     }
     return true;
 }

@@ -36,6 +36,9 @@ public:
     // temporary file beside the target, synced, then renamed over it.
     bool writeText(const std::string& path, std::string_view text);
     bool writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+    // Writes the file itself and syncs it, with no rename: for a temporary file that its owner
+    // renames into place (a reader may see it half written, so never use it for a final name).
+    bool writeSyncedInPlace(const std::string& path, std::string_view bytes);
     bool removeFile(const std::string& path);
     bool rename(const std::string& from, const std::string& to);
     bool createDirectory(const std::string& path);
@@ -55,6 +58,8 @@ private:
     bool resolveForRead(const std::string& name, std::string& out) const;
     bool resolveForWrite(const std::string& path, std::string& out, bool directory = false) const;
     bool writeRaw(const std::string& path, const char* data, std::size_t size);
+    // Opens, writes all, fsyncs and closes; false (errno kept) on any failure.
+    static bool writeAndSync(const std::string& path, int flags, const char* data, std::size_t size);
     void resolveEntries();
 
     mutable std::mutex mutex_;

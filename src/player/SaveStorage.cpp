@@ -30,8 +30,9 @@ public:
         return true;
     }
     bool exists(const std::string& path) override { return engine::Files::instance().exists(path); }
+    // The temporary file is renamed into place by the store, so it needs no rename of its own.
     bool write(const std::string& path, std::string_view bytes) override {
-        return engine::Files::instance().writeText(path, bytes);
+        return engine::Files::instance().writeSyncedInPlace(path, bytes);
     }
     bool sync(const std::string&) override { return true; }
     bool rename(const std::string& from, const std::string& to) override {

@@ -103,6 +103,21 @@ TEST_F(FilesTest, ConcurrentWritersOfOneFileNeverMixTheirTexts) {
     EXPECT_TRUE(last == a || last == b) << "a whole text of one writer";
 }
 
+TEST_F(FilesTest, InPlaceWritesReplaceTheWholeFileAndReportInjectedFailures) {
+    auto& f = Files::instance();
+    ASSERT_TRUE(f.writeSyncedInPlace("save.tmp", "a much longer first text"));
+    ASSERT_TRUE(f.writeSyncedInPlace("save.tmp", "short"));
+    EXPECT_EQ(slurp(writable + "save.tmp"), "short");
+    std::vector<std::string> left;
+    for (auto& e : fs::directory_iterator(writable)) left.push_back(e.path().filename().string());
+    EXPECT_THAT(left, ElementsAre("save.tmp")) << "no file of its own beside it";
+    test::LogCapture capture;
+    test::failNext("write", "save.tmp");
+    EXPECT_FALSE(f.writeSyncedInPlace("save.tmp", "new"));
+    EXPECT_GE(capture.countLevel(LogLevel::Error), 1u);
+    EXPECT_FALSE(f.writeSyncedInPlace("../outside.tmp", "x")) << "names stay inside the writable folder";
+}
+
 TEST_F(FilesTest, InjectedFailuresKeepTheOldFileAndReportFalse) {
     auto& f = Files::instance();
     ASSERT_TRUE(f.writeText("save.json", "old"));
