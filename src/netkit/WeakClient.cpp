@@ -83,7 +83,9 @@ void WeakClient::send(const std::string& action, const rapidjson::Document& docu
         return;
     }
     if (action == ServerEnvelope::kSignIn) {
+        // One sign-in at a time: a caller asking during one gets its answer, not a second request.
         if (!signingIn) signIn(std::move(callback));
+        else if (callback) signInWaiters.push_back(std::move(callback));
         return;
     }
     if (!document.IsObject() && !document.IsNull()) {
@@ -157,6 +159,9 @@ void WeakClient::startSignIn(Callback callback, bool ownRelease) {
                 }
             }
         }
+        auto waiters = std::move(signInWaiters);
+        signInWaiters.clear();
+        for (auto& waiter : waiters) waiter(result, reply);
         if (ownRelease) {
             processRequestQueue(result, reply);
             return;
@@ -184,6 +189,7 @@ void WeakClient::reset() {
         token.clear();
     }
     signingIn = nullptr;
+    signInWaiters.clear();  // their sign-in's reply is dropped with the rest
 }
 
 void WeakClient::handleRequest(std::shared_ptr<RequestData> request) {

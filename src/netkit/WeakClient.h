@@ -82,6 +82,8 @@ private:
     std::deque<std::shared_ptr<RequestData>> requestQueue;
     std::map<std::string, std::vector<std::string>> serverTable;
     RequestData* signingIn = nullptr;
+    // Callers of "auth.signIn" while one was in flight, answered with its reply.
+    std::vector<Callback> signInWaiters;
     std::string token;
 
 public:

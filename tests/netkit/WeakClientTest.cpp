@@ -306,17 +306,18 @@ TEST_F(WeakClientTest, ResetDropsRepliesOnTheWayAndClearsTheTokenOnlyWhenRequest
     EXPECT_EQ(client()->uid, 100001) << "reset keeps the uid";
 }
 
-TEST_F(WeakClientTest, SignInWhileOneIsInFlightSendsNothingAndNeverAnswers) {
+TEST_F(WeakClientTest, SignInWhileOneIsInFlightSendsNothingAndAnswersWithIt) {
     FakeGameServer server;
     initWith({{server.url(), {"auth", "x"}}});
     Replies replies;
     client()->send("x.a", empty(), replies.callback("a"));
-    client()->send("auth.signIn", empty(), replies.callback("ignored"));
+    client()->send("auth.signIn", empty(), replies.callback("joined"));
     client()->signIn(nullptr);  // signIn itself always starts one; the action does not
-    ASSERT_TRUE(pumpUntilReplies(replies, 1));
+    ASSERT_TRUE(pumpUntilReplies(replies, 2));
     ASSERT_TRUE(netkit_test::drainHttp());
     engine::test::runFrames(2);
-    EXPECT_EQ(replies.names(), std::vector<std::string>{"a"});
+    EXPECT_EQ(replies.names(), (std::vector<std::string>{"joined", "a"}))
+        << "the caller hears the sign-in it joined, before the requests that waited for it";
     auto actions = server.actions();
     EXPECT_EQ(std::count(actions.begin(), actions.end(), "auth.signIn"), 2);
 }
