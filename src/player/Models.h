@@ -27,7 +27,8 @@ public:
     static inline ItemsInfo* items = nullptr;
 
     static inline bool isVisiting = false;
-    static inline bool isFriend = false;
+    // During a visit: 0 the visited player is no friend, 1 a friend, 2 a stranger added on the visit.
+    static inline int isFriend = 0;
     static inline int _nAutoSaveTimer = 0;
 
     // The members of the save document in the order they are written. Members the registry has

@@ -175,7 +175,7 @@ bool SaveController::loadFriendModels(rapidjson::Document& doc, int uid)
     }
     engine::logTag(engine::LogLevel::Error, "save", "the visited save cannot be loaded");
     Models::isVisiting = false;
-    Models::isFriend = false;
+    Models::isFriend = 0;
     // The failed load stopped every timer and dropped every observer: the own models are built
     // again either way.
     bool home = own && loadModels(*own, 0);
