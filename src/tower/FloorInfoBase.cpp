@@ -4,8 +4,20 @@
 #include <cmath>
 
 #include "config/Configures.h"
+#include "residents/ResidentInfo.h"
 #include "framework/TimerManager.h"
 #include "tower/TowerLinks.h"
+
+void FloorInfoBase::writeResidentIds(rapidjson::Value& object, const char* key, const std::vector<ResidentInfo*>& list,
+                                     rapidjson::MemoryPoolAllocator<>& allocator) {
+    rapidjson::Value array(rapidjson::kArrayType);
+    for (ResidentInfo* r : list) {
+        rapidjson::Value id;
+        if (r) id.SetInt(r->getCfgId());
+        array.PushBack(id, allocator);
+    }
+    object.AddMember(rapidjson::StringRef(key), array, allocator);
+}
 
 ModelBaseInfo::JsonValuePtr FloorInfoBase::baseJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) const {
     auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);

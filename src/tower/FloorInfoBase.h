@@ -1,8 +1,12 @@
 #pragma once
 
+#include <vector>
+
 #include "config/TowerCfg.h"
 #include "framework/ModelBaseInfo.h"
 #include "tower/TowerStatus.h"
+
+class ResidentInfo;
 
 // Base of every floor of the tower: its design, its number (position + 1) and whether the player
 // has activated it.
@@ -28,6 +32,9 @@ public:
 protected:
     // The base's three members into an object the derived kind then extends.
     JsonValuePtr baseJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) const;
+    // Residents by configuration id under the key, an empty place as null (beds, VIP slots).
+    static void writeResidentIds(rapidjson::Value& object, const char* key, const std::vector<ResidentInfo*>& list,
+                                 rapidjson::MemoryPoolAllocator<>& allocator);
 
     FloorCfg* _cfg = nullptr;
     int _number = 0;

@@ -9,24 +9,9 @@
 #include "residents/ResidentInfo.h"
 #include "tower/TowerLinks.h"
 
-namespace {
-
-void writeIds(rapidjson::Value& object, const char* key, const std::vector<ResidentInfo*>& list,
-              rapidjson::MemoryPoolAllocator<>& allocator) {
-    rapidjson::Value array(rapidjson::kArrayType);
-    for (ResidentInfo* r : list) {
-        rapidjson::Value id;
-        if (r) id.SetInt(r->getCfgId());
-        array.PushBack(id, allocator);
-    }
-    object.AddMember(rapidjson::StringRef(key), array, allocator);
-}
-
-}  // namespace
-
 ModelBaseInfo::JsonValuePtr HouseInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
     auto value = baseJsonValue(allocator);
-    writeIds(*value, "employers", _beds, allocator);
+    writeResidentIds(*value, "employers", _beds, allocator);
     return value;
 }
 

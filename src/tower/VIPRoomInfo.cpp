@@ -7,21 +7,6 @@
 #include "residents/ResidentInfo.h"
 #include "tower/TowerLinks.h"
 
-namespace {
-
-void writeIds(rapidjson::Value& object, const char* key, const std::vector<ResidentInfo*>& list,
-              rapidjson::MemoryPoolAllocator<>& allocator) {
-    rapidjson::Value array(rapidjson::kArrayType);
-    for (ResidentInfo* r : list) {
-        rapidjson::Value id;
-        if (r) id.SetInt(r->getCfgId());
-        array.PushBack(id, allocator);
-    }
-    object.AddMember(rapidjson::StringRef(key), array, allocator);
-}
-
-}  // namespace
-
 VIPRoomInfo::~VIPRoomInfo() { clearSlots(); }
 
 void VIPRoomInfo::clearSlots() {
@@ -31,7 +16,7 @@ void VIPRoomInfo::clearSlots() {
 
 ModelBaseInfo::JsonValuePtr VIPRoomInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
     auto value = baseJsonValue(allocator);
-    writeIds(*value, "vips", _slots, allocator);
+    writeResidentIds(*value, "vips", _slots, allocator);
     value->AddMember("isAvailabable", _available, allocator);
     return value;
 }
