@@ -3,6 +3,7 @@
 #include "engine/Files.h"
 #include "kit/FileKey.h"
 #include "kit/JsonLoader.h"
+#include "bench/common/RawCost.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -19,8 +20,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-const std::string kKey(kit::kFileKey, kit::kFileKeyBytes);
 
 rapidjson::Document makeDocument(std::size_t targetBytes)
 {
@@ -45,21 +44,6 @@ rapidjson::Document makeDocument(std::size_t targetBytes)
     return doc;
 }
 
-std::string crypt(const std::string& in, bool encrypt)
-{
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    const auto* k = reinterpret_cast<const unsigned char*>(kKey.data());
-    EVP_CipherInit_ex(ctx, EVP_aes_128_cbc(), nullptr, k, k, encrypt ? 1 : 0);
-    std::string out(in.size() + 16, '\0');
-    int n = 0, tail = 0;
-    EVP_CipherUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &n,
-                     reinterpret_cast<const unsigned char*>(in.data()), static_cast<int>(in.size()));
-    EVP_CipherFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + n, &tail);
-    EVP_CIPHER_CTX_free(ctx);
-    out.resize(static_cast<std::size_t>(n + tail));
-    return out;
-}
-
 std::string readAll(const std::string& path)
 {
     int fd = ::open(path.c_str(), O_RDONLY);
@@ -69,25 +53,8 @@ std::string readAll(const std::string& path)
     return out;
 }
 
-void writeAll(const std::string& path, const std::string& bytes)
-{
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    benchmark::DoNotOptimize(::write(fd, bytes.data(), bytes.size()));
-    ::fsync(fd);
-    ::close(fd);
-}
-
-struct Scratch {
-    std::filesystem::path dir;
-    Scratch()
-    {
-        dir = std::filesystem::temp_directory_path() / ("wareloft-kit-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        engine::Files::instance().setWritablePath(dir.string());
-    }
-    ~Scratch() { std::filesystem::remove_all(dir); }
-    std::string path(const char* name) const { return (dir / name).string(); }
-};
+using rawcost::crypt;
+using rawcost::Scratch;
 
 void report(benchmark::State& state, double kitSeconds, double rawSeconds, std::size_t bytes)
 {
@@ -100,7 +67,7 @@ void report(benchmark::State& state, double kitSeconds, double rawSeconds, std::
 
 void BM_Parse1MiB(benchmark::State& state)
 {
-    Scratch scratch;
+    Scratch scratch("wareloft-kit-bench");
     const auto doc = makeDocument(1 << 20);
     const std::string file = scratch.path("parse.json");
     bool written = false;
@@ -129,7 +96,7 @@ void BM_Parse1MiB(benchmark::State& state)
 
 void BM_Store1MiB(benchmark::State& state)
 {
-    Scratch scratch;
+    Scratch scratch("wareloft-kit-bench");
     const auto doc = makeDocument(1 << 20);
     const std::string kitFile = scratch.path("store.json");
     const std::string rawFile = scratch.path("raw.json");
@@ -144,7 +111,7 @@ void BM_Store1MiB(benchmark::State& state)
         rapidjson::StringBuffer out;
         rapidjson::Writer<rapidjson::StringBuffer> writer(out);
         doc.Accept(writer);
-        writeAll(rawFile, crypt(std::string(out.GetString(), out.GetSize()), true));
+        rawcost::writeSynced(rawFile, crypt(std::string(out.GetString(), out.GetSize()), true));
         auto t2 = Clock::now();
         kit += std::chrono::duration<double>(t1 - t0).count();
         raw += std::chrono::duration<double>(t2 - t1).count();

@@ -23,6 +23,7 @@
 #include "framework/TimerManager.h"
 #include "kit/FileKey.h"
 #include "kit/JsonLoader.h"
+#include "bench/common/RawCost.h"
 #include "player/Models.h"
 #include "player/SaveController.h"
 #include "player/SaveStorage.h"
@@ -103,39 +104,7 @@ std::unique_ptr<rapidjson::Document> bigSave()
     return doc;
 }
 
-std::string encrypt(const std::string& in)
-{
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    const auto* k = reinterpret_cast<const unsigned char*>(kit::kFileKey);
-    EVP_CipherInit_ex(ctx, EVP_aes_128_cbc(), nullptr, k, k, 1);
-    std::string out(in.size() + 16, '\0');
-    int n = 0, tail = 0;
-    EVP_CipherUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &n,
-                     reinterpret_cast<const unsigned char*>(in.data()), static_cast<int>(in.size()));
-    EVP_CipherFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + n, &tail);
-    EVP_CIPHER_CTX_free(ctx);
-    out.resize(static_cast<std::size_t>(n + tail));
-    return out;
-}
-
-void writeSynced(const std::string& path, const std::string& bytes)
-{
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    benchmark::DoNotOptimize(::write(fd, bytes.data(), bytes.size()));
-    ::fsync(fd);
-    ::close(fd);
-}
-
-struct Scratch {
-    std::filesystem::path dir;
-    Scratch()
-    {
-        dir = std::filesystem::temp_directory_path() / ("wareloft-save-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        engine::Files::instance().setWritablePath(dir.string());
-    }
-    ~Scratch() { std::filesystem::remove_all(dir); }
-};
+using rawcost::Scratch;
 
 bool loadBigTower(benchmark::State& state)
 {
@@ -153,7 +122,7 @@ bool loadBigTower(benchmark::State& state)
 
 void BM_AutoSave(benchmark::State& state)
 {
-    Scratch scratch;
+    Scratch scratch("wareloft-save-bench");
     if (!loadBigTower(state)) return;
     const std::string rawFile = (scratch.dir / "raw").string();
     double save = 0, raw = 0, build = 0;
@@ -172,8 +141,8 @@ void BM_AutoSave(benchmark::State& state)
         rapidjson::StringBuffer out;
         rapidjson::Writer<rapidjson::StringBuffer> writer(out);
         doc->Accept(writer);
-        const std::string cipher = encrypt(std::string(out.GetString(), out.GetSize()));
-        writeSynced(rawFile, cipher);
+        const std::string cipher = rawcost::crypt(std::string(out.GetString(), out.GetSize()), true);
+        rawcost::writeSynced(rawFile, cipher);
         auto t3 = Clock::now();
         bytes = cipher.size();
         save += std::chrono::duration<double>(t1 - t0).count();
@@ -191,7 +160,7 @@ void BM_AutoSave(benchmark::State& state)
 
 void BM_LoadSave(benchmark::State& state)
 {
-    Scratch scratch;
+    Scratch scratch("wareloft-save-bench");
     if (!loadBigTower(state)) return;
     ModelBaseInfo::_bDirty = true;
     Models::autoSaveTick();
