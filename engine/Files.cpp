@@ -3,13 +3,12 @@
 #include <atomic>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "engine/Log.h"
@@ -176,12 +175,41 @@ bool Files::isDirectory(const std::string& name) const {
     return resolveForRead(name, p) && fs::is_directory(fs::path(p), ec);
 }
 
-std::string Files::readText(const std::string& name) const {
-    auto bytes = readBytes(name);
-    return std::string(bytes.begin(), bytes.end());
+namespace {
+
+// The whole file in one buffer, read in large blocks (a stream iterator goes byte by byte).
+template <class Out>
+bool readWhole(const std::string& path, Out& out) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    // The size is a first guess: a file that grows meanwhile is read to its end all the same.
+    out.resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t done = 0;
+    for (;;) {
+        if (done == out.size()) out.resize(out.size() * 2);
+        ssize_t n = ::read(fd, reinterpret_cast<char*>(out.data()) + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    out.resize(done);
+    return true;
 }
 
-std::vector<std::uint8_t> Files::readBytes(const std::string& name) const {
+}  // namespace
+
+template <class Out>
+Out Files::readAs(const std::string& name) const {
     std::string p;
     if (!resolveForRead(name, p)) {
         logTag(LogLevel::Warn, "files", "\"%s\" not found", name.c_str());
@@ -191,13 +219,18 @@ std::vector<std::uint8_t> Files::readBytes(const std::string& name) const {
         std::lock_guard lock(mutex_);
         readLog_.push_back(p);
     }
-    std::ifstream in(p, std::ios::binary);
-    std::error_code ec;
-    if (!in || fs::is_directory(fs::path(p), ec)) {
+    Out out;
+    if (!readWhole(p, out)) {
         logTag(LogLevel::Warn, "files", "cannot read \"%s\"", p.c_str());
         return {};
     }
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return out;
+}
+
+std::string Files::readText(const std::string& name) const { return readAs<std::string>(name); }
+
+std::vector<std::uint8_t> Files::readBytes(const std::string& name) const {
+    return readAs<std::vector<std::uint8_t>>(name);
 }
 
 bool Files::injected(const char* op, const std::string& path) {

@@ -57,6 +57,8 @@ private:
     bool injected(const char* op, const std::string& path);
     bool resolveForRead(const std::string& name, std::string& out) const;
     bool resolveForWrite(const std::string& path, std::string& out, bool directory = false) const;
+    template <class Out>
+    Out readAs(const std::string& name) const;
     bool writeRaw(const std::string& path, const char* data, std::size_t size);
     // Opens, writes all, fsyncs and closes; false (errno kept) on any failure.
     static bool writeAndSync(const std::string& path, int flags, const char* data, std::size_t size);
