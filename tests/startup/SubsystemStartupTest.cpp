@@ -4,12 +4,9 @@
 
 #include "config/AchievementCfg.h"
 #include "config/Configures.h"
-#include <rapidjson/document.h>
-#include "engine/TestHooks.h"
+#include "tests/tower/GameData.h"
 #include "engine/Director.h"
-#include <filesystem>
-#include <iterator>
-#include <fstream>
+#include "engine/TestHooks.h"
 #include "config/SystemCfg.h"
 #include "framework/BoxController.h"
 #include "framework/SceneController.h"
@@ -237,15 +234,7 @@ TEST_F(LogoutTest, LogoutClearsControllersAndModelsAndTheChainStartsAgain)
         return Controllers::social;
     };
     // The social step loads the tables; unreadable ones would end the game, so it reads the data set.
-    const auto data = std::filesystem::path(WARELOFT_FIXTURES).parent_path().parent_path().parent_path() / "data";
-    Configures::setDocumentSource([data](const std::string& name) -> Configures::DocumentPtr {
-        std::ifstream in(data / name, std::ios::binary);
-        if (!in) return nullptr;
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        auto doc = std::make_unique<rapidjson::Document>();
-        doc->Parse(text.c_str());
-        return doc->HasParseError() ? nullptr : std::move(doc);
-    });
+    Configures::setDocumentSource(gamedata::dataSetSource());
     Controllers::init();
     ASSERT_TRUE(Controllers::isReady());
     ASSERT_FALSE(engine::Director::instance().hasEnded());

@@ -30,13 +30,18 @@ inline std::unique_ptr<rapidjson::Document> readJson(const std::string& path) {
     return doc;
 }
 
+// The tables as the loader asks for them ("configures/NAME"), from the plain files.
+inline Configures::DocumentSource dataSetSource() {
+    return [](const std::string& name) -> Configures::DocumentPtr {
+        const auto slash = name.find_last_of('/');
+        return readJson(dataDir() + (slash == std::string::npos ? name : name.substr(slash + 1)));
+    };
+}
+
 inline void load() {
     static bool loaded = false;
     if (loaded) return;
-    Configures::setDocumentSource([](const std::string& name) -> Configures::DocumentPtr {
-        const auto slash = name.find_last_of('/');
-        return readJson(dataDir() + (slash == std::string::npos ? name : name.substr(slash + 1)));
-    });
+    Configures::setDocumentSource(dataSetSource());
     Configures::initInfos();
     Configures::init();
     loaded = true;
