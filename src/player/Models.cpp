@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <exception>
 #include <string_view>
+#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
@@ -64,6 +67,7 @@ void Models::linkTower() {
     building.removeNoviceAddition = [] {
         if (Models::items) Models::items->removeNoviceAddition();
     };
+    if (!building.generateMining) building.generateMining = [] { Models::generateMining(); };
 
     auto& save = SaveController::links();
     if (!save.buildModels) save.buildModels = [](const rapidjson::Document& doc) { return Models::init(doc); };
@@ -73,11 +77,22 @@ void Models::linkTower() {
 namespace {
 
 constexpr const char* kModelled[] = {"items", "user", "hr", "building", "bag", "version"};
+// The higher subsystems' members: read in this order after the player's own, deleted in the
+// clearing order (the first five before the player's own models, the rest after them).
+constexpr const char* kMemberReadOrder[] = {"mall", "guideStep", "social", "achievement",
+                                            "mining", "tools", "ads", "stats"};
+constexpr const char* kMemberClearFirst[] = {"mining", "achievement", "social", "guideStep", "mall"};
+constexpr const char* kMemberClearLast[] = {"tools", "ads", "stats"};
+
+std::map<std::string, Models::MemberModel, std::less<>>& memberModels() {
+    static std::map<std::string, Models::MemberModel, std::less<>> models;
+    return models;
+}
 
 bool isModelled(std::string_view name) {
     for (const char* m : kModelled)
         if (name == m) return true;
-    return false;
+    return memberModels().count(name) != 0;
 }
 
 int currentVersion() { return Configures::system ? Configures::system->saveVersion : 100; }
@@ -107,37 +122,92 @@ bool Models::init(const rapidjson::Value& document) {
     }
     BuildingInfo* oldBuilding = building;
     HumanResourceInfo* oldHr = hr;
+    UserInfo* oldUser = user;
+    BagInfo* oldBag = bag;
+    ItemsInfo* oldItems = items;
     auto newHr = std::make_unique<HumanResourceInfo>();
     auto newBag = std::make_unique<BagInfo>();
     auto newItems = std::make_unique<ItemsInfo>();
     auto newBuilding = std::make_unique<BuildingInfo>();
     auto newUser = std::make_unique<UserInfo>();
+    // The higher subsystems' new models, in read order; each may read the ones before it.
+    std::vector<std::pair<MemberModel*, std::unique_ptr<ModelBaseInfo>>> built;
+    auto restore = [&] {
+        hr = oldHr;
+        building = oldBuilding;
+        user = oldUser;
+        bag = oldBag;
+        items = oldItems;
+        for (auto& [slot, model] : built) slot->install(slot->model);
+    };
     try {
         if (auto* v = member("items")) newItems->initWithJson(*v);
+        items = newItems.get();
         if (auto* v = member("hr")) newHr->initWithJson(*v);
         hr = newHr.get();
         building = newBuilding.get();
         if (auto* v = member("building")) newBuilding->initWithJson(*v);
         if (auto* v = member("user")) newUser->initWithJson(*v);
+        user = newUser.get();
         if (auto* v = member("bag")) newBag->initWithJson(*v);
+        bag = newBag.get();
+        for (const char* name : kMemberReadOrder) {
+            MemberModel* slot = memberModel(name);
+            if (!slot) continue;
+            const rapidjson::Value* v = member(name);
+            if (!v && !slot->whenAbsent) continue;
+            built.emplace_back(slot, std::unique_ptr<ModelBaseInfo>(slot->build(v)));
+            slot->install(built.back().second.get());
+        }
     } catch (const std::exception& e) {
         engine::logTag(engine::LogLevel::Error, "models", "save not read: %s", e.what());
-        hr = oldHr;
-        building = oldBuilding;
+        restore();
         return false;
     }
-    hr = oldHr;
-    building = oldBuilding;
+    restore();
     clear();
     hr = newHr.release();
     bag = newBag.release();
     items = newItems.release();
     building = newBuilding.release();
     user = newUser.release();
+    for (auto& [slot, model] : built) {
+        slot->model = model.release();
+        slot->install(slot->model);
+    }
     _kept = std::move(kept);
     // Every floor of the old tower is gone.
     forgetRememberedFloors();
     return true;
+}
+
+void Models::registerMemberModel(const char* name, MemberModel model) {
+    MemberModel& slot = memberModels()[name];
+    // A second registration replaces how the member is built; the current model stays.
+    model.model = slot.model;
+    slot = std::move(model);
+}
+
+void Models::unregisterMember(const char* name) {
+    auto it = memberModels().find(std::string_view(name));
+    if (it == memberModels().end()) return;
+    if (it->second.model) it->second.install(nullptr);
+    delete it->second.model;
+    memberModels().erase(it);
+}
+
+Models::MemberModel* Models::memberModel(std::string_view name) {
+    auto it = memberModels().find(name);
+    return it == memberModels().end() ? nullptr : &it->second;
+}
+
+bool Models::generateMining() {
+    MemberModel* slot = memberModel("mining");
+    if (!slot || slot->model) return false;
+    slot->model = slot->build(nullptr);
+    slot->install(slot->model);
+    ModelBaseInfo::_bDirty = true;
+    return slot->model != nullptr;
 }
 
 namespace {
@@ -150,6 +220,15 @@ void Models::clear() {
     // A logout or a load replaces the models: the own ones keep what changed since the last tick.
     if (Controllers::save) Controllers::save->storeOwnIfDirty();
     forgetRememberedFloors();
+    auto dropMember = [](const char* name) {
+        MemberModel* slot = memberModel(name);
+        if (!slot || !slot->model) return;
+        ModelBaseInfo* model = slot->model;
+        slot->model = nullptr;
+        slot->install(nullptr);
+        delete model;
+    };
+    for (const char* name : kMemberClearFirst) dropMember(name);
     // Floors point into the register, so the tower goes first.
     delete building;
     building = nullptr;
@@ -161,6 +240,7 @@ void Models::clear() {
     hr = nullptr;
     delete items;
     items = nullptr;
+    for (const char* name : kMemberClearLast) dropMember(name);
     _kept.reset();
     if (_nAutoSaveTimer != 0) {
         TimerManager::getInstance()->stop(_nAutoSaveTimer);
@@ -184,6 +264,7 @@ std::unique_ptr<rapidjson::Document> Models::getSaveDoc() {
         else if (n == "building") put(name, building);
         else if (n == "bag") put(name, bag);
         else if (n == "version") doc->AddMember("version", currentVersion(), a);
+        else if (MemberModel* slot = memberModel(n)) put(name, slot->model);
         else if (_kept) {
             auto it = _kept->FindMember(name);
             if (it != _kept->MemberEnd()) doc->AddMember(rapidjson::StringRef(name), rapidjson::Value(it->value, a), a);
@@ -275,7 +356,9 @@ rapidjson::Value Models::getSnapshot(rapidjson::MemoryPoolAllocator<>& a) {
     snap.AddMember("roofId", building ? building->getRoofId() : 0, a);
     // Finished achievements: records finished or with their reward received.
     int finished = 0;
-    if (_kept) {
+    if (finishedAchievementCount) {
+        finished = finishedAchievementCount();
+    } else if (_kept) {
         auto it = _kept->FindMember("achievement");
         if (it != _kept->MemberEnd() && it->value.IsObject()) {
             for (auto& record : it->value.GetObject()) {

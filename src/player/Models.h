@@ -3,10 +3,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <rapidjson/document.h>
 
+#include "framework/ModelBaseInfo.h"
 #include "tower/TowerLinks.h"
 
 class BuildingInfo;
@@ -14,6 +16,14 @@ class UserInfo;
 class BagInfo;
 class HumanResourceInfo;
 class ItemsInfo;
+class MallInfo;
+class SocialInfo;
+class GuideInfo;
+class AchievementInfo;
+class MiningInfo;
+class MiningToolkitInfo;
+class AdsInfo;
+class StatsInfo;
 
 // The registry of the loaded save's models. The tower is the one the tower library sees through
 // TowerLinks::building; linkTower gives the tower models their view of the player, the bag, the
@@ -25,6 +35,16 @@ public:
     static inline BagInfo* bag = nullptr;
     static inline HumanResourceInfo* hr = nullptr;
     static inline ItemsInfo* items = nullptr;
+    // The models of the subsystems above the player: set while their member is registered and
+    // a save is loaded (registerMember).
+    static inline MallInfo* mall = nullptr;
+    static inline SocialInfo* social = nullptr;
+    static inline GuideInfo* guide = nullptr;
+    static inline AchievementInfo* achievements = nullptr;
+    static inline MiningInfo* mining = nullptr;  // null until the mining pit exists
+    static inline MiningToolkitInfo* miningToolkit = nullptr;
+    static inline AdsInfo* ads = nullptr;
+    static inline StatsInfo* stats = nullptr;
 
     static inline bool isVisiting = false;
     // During a visit: 0 the visited player is no friend, 1 a friend, 2 a stranger added on the visit.
@@ -37,9 +57,38 @@ public:
     static const std::vector<const char*>& memberOrder();
 
     static void linkTower();
+
+    // A subsystem above the player owns one member of the save document ("mall", "guideStep",
+    // "social", "achievement", "mining", "tools", "ads", "stats"). build makes the model from the
+    // member, or, given null, the model of a save without the member (defaults, or fresh from
+    // the configuration); it throws on data it cannot read. With whenAbsent false ("mining") a
+    // save without the member gets no model. The registry owns the models, reads them in the
+    // document's read order after the player's own, writes them in memberOrder and deletes them
+    // in its clearing order; slot always points at the current one. Register before loading.
+    struct MemberModel {
+        std::function<ModelBaseInfo*(const rapidjson::Value*)> build;
+        std::function<void(ModelBaseInfo*)> install;
+        bool whenAbsent = true;
+        ModelBaseInfo* model = nullptr;
+    };
+    static void registerMemberModel(const char* name, MemberModel model);
+    // The member is kept as read again; its current model is deleted.
+    static void unregisterMember(const char* name);
+    template <class T>
+    static void registerMember(const char* name, T*& slot, std::function<T*(const rapidjson::Value*)> build,
+                               bool whenAbsent = true) {
+        MemberModel m;
+        m.build = [build = std::move(build)](const rapidjson::Value* v) -> ModelBaseInfo* { return build(v); };
+        m.install = [&slot](ModelBaseInfo* p) { slot = static_cast<T*>(p); };
+        m.whenAbsent = whenAbsent;
+        registerMemberModel(name, std::move(m));
+    }
+    // Creates the mining model fresh from its configuration when the pit opens; false when it
+    // exists already or no mining model is registered.
+    static bool generateMining();
     // Builds the models of a save document's members ("items", "hr", "building", "user", "bag",
-    // read in that order) in place of the current ones; false, with nothing replaced, when a
-    // member cannot be read.
+    // read in that order, then the registered members) in place of the current ones; false,
+    // with nothing replaced, when a member cannot be read.
     static bool init(const rapidjson::Value& document);
     // Deletes the models held here, forgets the kept members and stops the auto-save.
     static void clear();
@@ -70,11 +119,16 @@ public:
     // Whether the tutorial is finished, for the snapshot's profile on the channel "uc"; without
     // a tutorial model it counts as unfinished.
     static inline std::function<bool()> tutorialFinished;
+    // The achievement model's count of finished achievements; without it the kept member's
+    // records in state 1 or 2 are counted.
+    static inline std::function<int()> finishedAchievementCount;
 
     // The account's market id made safe for a file name: only [A-Za-z0-9_-]; any byte but
     // [A-Za-z0-9-] becomes '_' and two hex digits.
     static std::string safeFileId(const std::string& id);
 
 private:
+    static MemberModel* memberModel(std::string_view name);
+
     static inline std::unique_ptr<rapidjson::Document> _kept;
 };

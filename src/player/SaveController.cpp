@@ -279,6 +279,7 @@ void SaveController::startTimers()
         }
     }
     if (Models::isVisiting) return;
+    if (links().startRandomTasks) links().startRandomTasks();
     Models::startAutoSave({});
 }
 

@@ -72,6 +72,8 @@ public:
         // The finished tutorial's "guideStep" object for a save from before the tutorial was
         // stored; without it the migration leaves the member as it is.
         std::function<rapidjson::Value(rapidjson::MemoryPoolAllocator<>&)> finishedTutorial;
+        // AchievementInfo::startGenerateRandomTask, after every load of the own save.
+        std::function<void()> startRandomTasks;
     };
     static Links& links();
 

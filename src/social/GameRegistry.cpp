@@ -1,5 +1,14 @@
 #include "social/GameRegistry.h"
 
+#include "commerce/CommerceRegistry.h"
+#include "mining/MiningRegistry.h"
+#include "netkit/NetkitRegistry.h"
+#include "player/views/PlayerViewsRegistry.h"
+#include "progress/ProgressRegistry.h"
+#include "social/SocialRegistry.h"
+#include "tower/boxes/TowerBoxesRegistry.h"
+#include "tower/views/TowerViewsRegistry.h"
+
 #include "commerce/AdsController.h"
 #include "commerce/MallController.h"
 #include "commerce/SlotsController.h"
@@ -90,6 +99,16 @@ void registerGame()
         ViewLinks::clickUIItem() = [](int item, void* data) {
             if (Controllers::ui) Controllers::ui->clickItem(item, data);
         };
+
+    // Each subsystem fills its own links, lowest first.
+    registerTowerViews();
+    registerTowerBoxes();
+    registerPlayerViews();
+    registerProgress();
+    registerMining();
+    registerCommerce();
+    registerNetkit();
+    registerSocial();
 }
 
 namespace {

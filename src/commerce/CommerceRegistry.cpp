@@ -1,0 +1,3 @@
+#include "commerce/CommerceRegistry.h"
+
+void registerCommerce() {}

@@ -1,0 +1,3 @@
+#include "mining/MiningRegistry.h"
+
+void registerMining() {}

@@ -1,0 +1,3 @@
+#include "netkit/NetkitRegistry.h"
+
+void registerNetkit() {}

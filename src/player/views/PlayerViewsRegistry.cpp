@@ -1,0 +1,3 @@
+#include "player/views/PlayerViewsRegistry.h"
+
+void registerPlayerViews() {}

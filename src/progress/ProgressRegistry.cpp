@@ -1,0 +1,3 @@
+#include "progress/ProgressRegistry.h"
+
+void registerProgress() {}

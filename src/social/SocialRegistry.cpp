@@ -1,0 +1,3 @@
+#include "social/SocialRegistry.h"
+
+void registerSocial() {}

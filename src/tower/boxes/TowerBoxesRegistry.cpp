@@ -1,0 +1,3 @@
+#include "tower/boxes/TowerBoxesRegistry.h"
+
+void registerTowerBoxes() {}

@@ -1,0 +1,3 @@
+#include "tower/views/TowerViewsRegistry.h"
+
+void registerTowerViews() {}
