@@ -5,6 +5,7 @@
 #include "netkit/NetkitRegistry.h"
 #include "player/views/PlayerViewsRegistry.h"
 #include "progress/ProgressRegistry.h"
+#include "residents/views/ResidentViewsRegistry.h"
 #include "social/SocialRegistry.h"
 #include "tower/boxes/TowerBoxesRegistry.h"
 #include "tower/views/TowerViewsRegistry.h"
@@ -103,6 +104,7 @@ void registerGame()
     // Each subsystem fills its own links, lowest first.
     registerTowerViews();
     registerTowerBoxes();
+    registerResidentViews();
     registerPlayerViews();
     registerProgress();
     registerMining();

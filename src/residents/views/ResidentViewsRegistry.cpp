@@ -1,0 +1,3 @@
+#include "residents/views/ResidentViewsRegistry.h"
+
+void registerResidentViews() {}
