@@ -1,10 +1,71 @@
 #pragma once
 
+#include <functional>
+
 #include "framework/ControllerBase.h"
 
+class BoxViewBase;
+class MinerInfo;
+class UserSnapshotInfo;
+
+// Turns the player's actions in and around the mining pit into operations of the mining models,
+// the scene, box and user controllers and, for caught friends, the game server. Keeps no state.
 class MiningController : public ControllerBase {
 public:
     MiningController() = default;
-    // Nothing to prepare: ready at once.
-    void init(const std::function<void(int)>& done) override { done(0); }
+    void init(const std::function<void(int)>& done) override;
+
+    // Entering and leaving the pit.
+    void clickEnterMining();
+    void clickBackHome();
+    void showAutoMining(BoxViewBase* box);
+
+    // Stamina, manual and crazy mode.
+    void clickPurchaseSinew();
+    void showManualMining(BoxViewBase* box);
+    void startManualMining(BoxViewBase* box);
+    void clickEnterCrazy();
+    void receiveManualRewards();
+    void clickCancelManualScoop();
+
+    // Taps on the field.
+    void clickTunnel();
+    void clickMiner(MinerInfo* miner);
+    void onMinerMoveEnd(MinerInfo* miner);
+    void onStageScrollFinish();
+
+    // Miners and slots.
+    void clickShowMiners();
+    void clickCatchFriends();
+    void clickCatchMiner(MinerInfo* miner);
+    void clickReleaseMiner(MinerInfo* miner);
+    void expandMinerCapacity();
+
+    // Tools.
+    void clickShowTools();
+    void clickUpgradeTool(int id);
+
+    void clickStartScoop() {}
+    void clickShowBag() {}
+
+    // The game-server requests for caught friends, filled by the social features. Each calls
+    // back only when the server agreed; an empty link means no server: friends other than the
+    // default miner can be neither listed, caught nor released.
+    struct Links {
+        // Fills the model's catchable friends, then calls back.
+        std::function<void(const std::function<void()>& done)> getFriendsMiningSnapshot;
+        std::function<void(int uid, int expire, const std::function<void(UserSnapshotInfo*)>& caught)> catchMiner;
+        std::function<void(int uid, const std::function<void()>& released)> releaseMiner;
+    };
+    static Links& links();
+
+    // What the scene runs once its resources are in: a fresh field dug by every caught miner.
+    static void startAutoMining();
+
+private:
+    void confirm(int textId, const std::function<void()>& ok);
+    void confirmText(const std::string& text, const std::function<void()>& ok);
+    void notice(int textId);
+    void payDiamonds(long count, const std::function<void()>& paid);
+    void showBox(int type);
 };

@@ -1,0 +1,68 @@
+#include "mining/MiningToolInfo.h"
+
+#include <stdexcept>
+
+#include "config/CheckedMap.h"
+#include "config/Configures.h"
+#include "framework/NotificationManager.h"
+#include "mining/ListAt.h"
+#include "mining/MiningStatus.h"
+
+namespace {
+MiningToolCfg* toolCfg(int id) {
+    if (!Configures::miningTools) throw std::out_of_range(kCfgKeyNotFound);
+    return cfgAt(*Configures::miningTools, id);
+}
+}  // namespace
+
+MiningToolInfo::MiningToolInfo(int id, int level) : _cfg(toolCfg(id)), _level(level), _id(id) {}
+
+ModelBaseInfo::JsonValuePtr MiningToolInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& a) {
+    auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
+    value->AddMember("level", _level, a);
+    value->AddMember("id", _id, a);
+    return value;
+}
+
+bool MiningToolInfo::initWithJson(const rapidjson::Value& value) {
+    if (!value.IsObject()) return false;
+    auto id = value.FindMember("id");
+    auto level = value.FindMember("level");
+    if ((id != value.MemberEnd() && !id->value.IsInt()) || (level != value.MemberEnd() && !level->value.IsInt()))
+        return false;
+    if (id != value.MemberEnd()) _id = id->value.GetInt();
+    if (level != value.MemberEnd()) _level = level->value.GetInt();
+    _cfg = toolCfg(_id);
+    // A level the tool does not have would fail at every later use of its value.
+    if (_level < 0 || _level > maxLevel()) throw std::out_of_range(kCfgKeyNotFound);
+    return true;
+}
+
+bool MiningToolInfo::initWithConfigure(MiningToolCfg* cfg) {
+    _cfg = cfg;
+    return true;
+}
+
+int MiningToolInfo::maxLevel() const { return _cfg ? static_cast<int>(_cfg->icon.size()) - 1 : 0; }
+
+bool MiningToolInfo::isAbleToUpgrade() const { return _level < maxLevel(); }
+
+bool MiningToolInfo::upgrade() {
+    if (!isAbleToUpgrade()) return false;
+    ++_level;
+    NotificationManager::getInstance()
+        ->getImpl(MiningToolStatus_Upgraded)
+        ->post(MiningToolStatus_Upgraded, this, nullptr);
+    return true;
+}
+
+float MiningToolInfo::getPercent() const {
+    const int top = maxLevel();
+    if (top <= 0) return 100.0f;
+    return static_cast<float>(_level) / static_cast<float>(top) * 100.0f;
+}
+
+int MiningToolInfo::getBuffTime() const {
+    if (!_cfg || _level < 0) throw std::out_of_range(kCfgKeyNotFound);
+    return listAt(_cfg->num, _level);
+}

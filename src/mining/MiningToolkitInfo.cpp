@@ -1,0 +1,49 @@
+#include "mining/MiningToolkitInfo.h"
+
+#include "config/Configures.h"
+
+MiningToolkitInfo::MiningToolkitInfo() { initToolData(); }
+
+void MiningToolkitInfo::initToolData() {
+    _tools.clear();
+    if (!Configures::miningTools) return;
+    for (auto& [id, cfg] : *Configures::miningTools) _tools[id] = std::make_unique<MiningToolInfo>(id, 0);
+}
+
+ModelBaseInfo::JsonValuePtr MiningToolkitInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& a) {
+    auto value = std::make_unique<rapidjson::Value>(rapidjson::kArrayType);
+    for (auto& [id, tool] : _tools) {
+        JsonValuePtr element = tool->getJsonValue(a);
+        value->PushBack(*element, a);
+    }
+    return value;
+}
+
+bool MiningToolkitInfo::initWithJson(const rapidjson::Value& value) {
+    if (!value.IsArray()) return false;
+    clearTools();
+    for (auto& element : value.GetArray()) {
+        if (!element.IsObject()) return false;
+        auto id = element.FindMember("id");
+        if (id != element.MemberEnd() && !id->value.IsInt()) return false;
+        MiningToolInfo* tool = getTool(getJsonDataId(element));
+        if (!tool) continue;
+        if (!tool->initWithJson(element)) return false;
+    }
+    return true;
+}
+
+MiningToolInfo* MiningToolkitInfo::getTool(int id) const {
+    auto it = _tools.find(id);
+    return it == _tools.end() ? nullptr : it->second.get();
+}
+
+void MiningToolkitInfo::clearTools() {
+    for (auto& [id, tool] : _tools) tool->setLevel(0);
+}
+
+int MiningToolkitInfo::getJsonDataId(const rapidjson::Value& element) {
+    if (!element.IsObject()) return 0;
+    auto id = element.FindMember("id");
+    return id != element.MemberEnd() && id->value.IsInt() ? id->value.GetInt() : 0;
+}

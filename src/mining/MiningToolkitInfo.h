@@ -1,0 +1,31 @@
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "framework/ModelBaseInfo.h"
+#include "mining/MiningToolInfo.h"
+
+// The player's mining tools, one per configured tool, saved as "tools".
+class MiningToolkitInfo : public ModelBaseInfo {
+public:
+    // Every configured tool at level 0.
+    MiningToolkitInfo();
+
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    // Every tool back to level 0, then each element's tool reads it; an element naming no
+    // configured tool is ignored. False when the value is not an array of objects or an element
+    // has a member of the wrong type; std::out_of_range for a level the tool does not have.
+    bool initWithJson(const rapidjson::Value& value) override;
+
+    MiningToolInfo* getTool(int id) const;
+    void clearTools();
+    static int getJsonDataId(const rapidjson::Value& element);
+
+    const std::map<int, std::unique_ptr<MiningToolInfo>>& getTools() const { return _tools; }
+
+private:
+    void initToolData();
+
+    std::map<int, std::unique_ptr<MiningToolInfo>> _tools;
+};
