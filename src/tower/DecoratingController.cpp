@@ -14,7 +14,7 @@ constexpr int kTextOneAtATime = 10033;
 constexpr int kAdsAfterDecorate = 201;
 constexpr int kAdsMinFloors = 9;
 // Designs sold in the mall.
-constexpr int kDecorateTypeMall = 2;
+constexpr int kDecorateTypeMall = DecorateFloorType_Specialty;
 
 bool isBuildable(const BuildableFloorInfo* design) {
     BuildingInfo* building = TowerLinks::building;

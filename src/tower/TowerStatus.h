@@ -72,6 +72,8 @@ enum FloorType : int {
 enum DecorateFloorType : int {
     DecorateFloorType_House = 0,
     DecorateFloorType_Shop = 1,
+    // Speciality designs sold in the mall.
+    DecorateFloorType_Specialty = 2,
 };
 
 enum ShopWorkerPostion : int {

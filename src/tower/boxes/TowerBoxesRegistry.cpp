@@ -1,3 +1,29 @@
 #include "tower/boxes/TowerBoxesRegistry.h"
 
-void registerTowerBoxes() {}
+#include "framework/BoxArgs.h"
+#include "framework/GameView.h"
+#include "tower/ControllerLinks.h"
+#include "tower/boxes/DecoratingBoxes.h"
+#include "tower/boxes/ElevatorBoxes.h"
+
+void registerTowerBoxes() {
+    BoxRegistry::add(GameView::BOX_DECORATING_TYPE, [] { return DecoratingTypeBoxView::create(); });
+    BoxRegistry::add(
+        GameView::BOX_DECORATING, [] { return DecoratingBoxView::create(); },
+        [](BoxViewBase* box, const BoxArgs& args) {
+            auto* view = dynamic_cast<DecoratingBoxView*>(box);
+            const auto* type = std::get_if<box_args::DecorateType>(&args);
+            if (view && type) view->showBox(static_cast<DecorateFloorType>(type->type));
+        });
+    BoxRegistry::add(GameView::BOX_ELEVATOR_UPGRADE, [] { return ElevatorUpgradeBox::create(); });
+    BoxRegistry::add(GameView::BOX_CONFIRM_ELEVATOR_EFFECT, [] { return ConfirmElevatorEffectBoxView::create(); });
+    ControllerLinks::get().showEffectBox = [](BoxViewBase* box, FloorInfoBase* floor, int effect,
+                                              const std::string& text, const std::function<void()>& ok,
+                                              const std::function<void()>& cancel) {
+        auto* view = dynamic_cast<ConfirmElevatorEffectBoxView*>(box);
+        if (!view) return;
+        view->showBox(
+            floor, effect, text, [ok](FloorInfoBase*) { if (ok) ok(); },
+            [cancel](FloorInfoBase*) { if (cancel) cancel(); });
+    };
+}
