@@ -1,0 +1,410 @@
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LoopbackServer.h"
+#include "ZipMaker.h"
+#include "engine/Clock.h"
+#include "engine/Files.h"
+#include "engine/TestHooks.h"
+#include "kit/JsonLoader.h"
+#include "kit/MarketChannelConfMgr.h"
+#include "netkit/WeakPackageManger.h"
+
+using netkit_test::LoopbackServer;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// What the test server answers; set by the test, read by the server's thread.
+struct Answers {
+    std::mutex mutex;
+    int checkStatus = 200;
+    std::vector<std::string> checkChunks;
+    std::string lastQuery;
+    int checks = 0;
+    int packStatus = 200;
+    std::string pack;
+};
+
+class PackageUpdaterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::test::resetEngine();
+        static std::atomic<int> counter{0};
+        dir_ = fs::temp_directory_path() /
+               ("wareloft-packages-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        writable_ = dir_ / "w";
+        res_ = dir_ / "res";
+        fs::create_directories(writable_);
+        fs::create_directories(res_ / "configures");
+        auto& files = engine::Files::instance();
+        files.setWritablePath(writable_.string());
+        files.setSearchPaths({writable_.string() + "/updateRes/", res_.string() + "/"});
+        QD::MarketChannelConfMgr::getInstance()->clear();
+        mgr()->resetForTest();
+
+        server_.http().Get("/check", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(answers_.mutex);
+            ++answers_.checks;
+            std::string query;
+            for (const auto& [k, v] : req.params) query += k + "=" + v + ";";
+            answers_.lastQuery = query;
+            res.status = answers_.checkStatus;
+            auto chunks = answers_.checkChunks;
+            // Each chunk goes out as its own block, so the client sees the reply in pieces.
+            res.set_chunked_content_provider("application/json", [chunks](size_t offset, httplib::DataSink& sink) {
+                for (const auto& c : chunks) sink.write(c.data(), c.size());
+                sink.done();
+                return true;
+            });
+        });
+        server_.http().Get("/pack.zip", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(answers_.mutex);
+            res.status = answers_.packStatus;
+            res.set_content(answers_.pack, "application/zip");
+        });
+        server_.http().Get("/chunked", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream", [](size_t, httplib::DataSink& sink) {
+                std::string bytes(50, 'x');
+                sink.write(bytes.data(), bytes.size());
+                sink.done();
+                return true;
+            });
+        });
+        server_.start();
+    }
+
+    void TearDown() override {
+        EXPECT_TRUE(WeakPackageManger::waitForWorkers(20));
+        engine::test::runFrames(2);
+        mgr()->resetForTest();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    static WeakPackageManger* mgr() { return WeakPackageManger::getInstance(); }
+
+    std::string checkTemplate() const { return server_.url("/check") + "?pkg=%d&res=%d&channel=%s&platform=%d"; }
+
+    void writeRecord(const char* name, int code, const std::string& checkUrl) {
+        rapidjson::Document doc(rapidjson::kObjectType);
+        auto& a = doc.GetAllocator();
+        doc.AddMember("versionName", "1.0", a);
+        doc.AddMember("versionCode", code, a);
+        rapidjson::Value check(rapidjson::kObjectType);
+        check.AddMember("release", rapidjson::Value(checkUrl.c_str(), a), a);
+        doc.AddMember("checkURL", check, a);
+        bool written = false;
+        JsonLoader::store(doc, (res_ / "configures" / name).string(), &written);
+        ASSERT_TRUE(written);
+    }
+
+    // Package record 4, resource record 7, both checking at the test server.
+    void initManager() {
+        writeRecord("config_package.json", 4, checkTemplate());
+        writeRecord("config_res.json", 7, checkTemplate());
+        ASSERT_EQ(mgr()->init("configures/config_package.json", writable_.string() + "/updateRes/",
+                              "configures/config_res.json"),
+                  0);
+    }
+
+    void writeUpdateJson(std::optional<int> pkg) {
+        rapidjson::Document doc(rapidjson::kObjectType);
+        if (pkg) doc.AddMember("pkg", *pkg, doc.GetAllocator());
+        doc.AddMember("time", 1, doc.GetAllocator());
+        bool written = false;
+        JsonLoader::store(doc, (writable_ / "update.json").string(), &written);
+        ASSERT_TRUE(written);
+    }
+
+    void setCheck(int status, std::vector<std::string> chunks) {
+        std::lock_guard<std::mutex> lock(answers_.mutex);
+        answers_.checkStatus = status;
+        answers_.checkChunks = std::move(chunks);
+    }
+    void setPack(int status, std::string bytes) {
+        std::lock_guard<std::mutex> lock(answers_.mutex);
+        answers_.packStatus = status;
+        answers_.pack = std::move(bytes);
+    }
+
+    // Runs a check to its call-back; the record's copy, or nothing.
+    std::optional<WeakVersionInfo> check() {
+        bool called = false;
+        std::optional<WeakVersionInfo> got;
+        mgr()->checkResUpdate([&](WeakVersionInfo* record) {
+            called = true;
+            if (record) got = *record;
+        });
+        EXPECT_TRUE(engine::test::pumpUntil([&] { return called; }, 20));
+        return got;
+    }
+
+    std::optional<bool> update(const WeakVersionInfo& record, WeakPackageManger::ProgressCallback progress = nullptr) {
+        std::optional<bool> result;
+        mgr()->updateRes(record, [&](bool ok) { result = ok; }, std::move(progress));
+        EXPECT_TRUE(engine::test::pumpUntil([&] { return result.has_value(); }, 20));
+        return result;
+    }
+
+    WeakVersionInfo packageRecord(const std::string& url, int size = 0) const {
+        WeakVersionInfo r;
+        r.versionCode = 8;
+        r.versionName = "1.1";
+        r.downloadURL = url;
+        r.packageSize = size;
+        return r;
+    }
+
+    fs::path target() const { return writable_ / "updateRes"; }
+
+    fs::path dir_, writable_, res_;
+    Answers answers_;
+    LoopbackServer server_;
+};
+
+TEST_F(PackageUpdaterTest, InitDropsResourcesMadeForAnOlderAppPackage) {
+    struct Case {
+        const char* name;
+        bool hasUpdateJson;
+        std::optional<int> pkg;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"older package", true, 3, true},
+        {"same package", true, 4, false},
+        {"no pkg member", true, std::nullopt, true},
+        {"no update.json", false, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(target() / "configures" / "a.json", "applied");
+        fs::remove(writable_ / "update.json");
+        if (c.hasUpdateJson) writeUpdateJson(c.pkg);
+        initManager();
+        EXPECT_EQ(fs::exists(target() / "configures" / "a.json"), !c.dropped);
+        EXPECT_EQ(fs::exists(writable_ / "update.json"), c.hasUpdateJson && !c.dropped);
+        EXPECT_EQ(mgr()->getPackageInfo().versionCode, 4);
+        EXPECT_EQ(mgr()->getResInfo().versionCode, 7);
+    }
+}
+
+TEST_F(PackageUpdaterTest, InitKeepsARecordWhoseFileCannotBeRead) {
+    initManager();
+    fs::remove(res_ / "configures" / "config_res.json");
+    writeFile(res_ / "configures" / "config_package.json", "not enciphered");
+    mgr()->init("configures/config_package.json", writable_.string() + "/updateRes/", "configures/config_res.json");
+    EXPECT_EQ(mgr()->getPackageInfo().versionCode, 4);
+    EXPECT_EQ(mgr()->getResInfo().versionCode, 7);
+    EXPECT_EQ(mgr()->getResInfo().checkURL, checkTemplate());
+}
+
+TEST_F(PackageUpdaterTest, CheckReadsTheWholeReplyWhateverBlocksItCameIn) {
+    initManager();
+    setCheck(200, {R"({"versionName":"1.1","version)", R"(Code":8,"downloadURL":"http://x/p.zip",)",
+                   R"("packageSize":12,"forceUpdate":"true"})"});
+    auto record = check();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->versionName, "1.1");
+    EXPECT_EQ(record->versionCode, 8);
+    EXPECT_EQ(record->downloadURL, "http://x/p.zip");
+    EXPECT_EQ(record->packageSize, 12);
+    EXPECT_FALSE(record->forceUpdate);  // a string, not the literal true
+    EXPECT_FALSE(mgr()->isBusy());
+    std::lock_guard<std::mutex> lock(answers_.mutex);
+    EXPECT_EQ(answers_.lastQuery, "channel=dev;pkg=4;platform=2;res=7;");
+}
+
+TEST_F(PackageUpdaterTest, CheckGivesNoRecordForAnythingButAnObjectUnder200) {
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"server error with an object", 500, R"({"versionCode":9})", false},
+        {"not JSON", 200, "<html>", false},
+        {"not an object", 200, "[1,2]", false},
+        {"empty", 200, "", false},
+        {"refused connection", 200, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string url = c.refused ? "http://127.0.0.1:" + std::to_string(netkit_test::closedPort()) + "/check?%d"
+                                    : checkTemplate();
+        writeRecord("config_package.json", 4, url);
+        writeRecord("config_res.json", 7, url);
+        mgr()->init("configures/config_package.json", writable_.string() + "/updateRes/", "configures/config_res.json");
+        setCheck(c.status, {c.body});
+        EXPECT_FALSE(check());
+    }
+}
+
+TEST_F(PackageUpdaterTest, CheckTemplateIsFilledNeverFormatted) {
+    struct Case {
+        const char* pattern;
+        bool ok;
+        const char* url;
+    };
+    const Case cases[] = {
+        {"h?p=%d&r=%d&c=%s&o=%d", true, "h?p=4&r=7&c=dev&o=2"},
+        {"h?p=%d", true, "h?p=4"},
+        {"h?%%=%d", true, "h?%=4"},
+        {"h?c=%s", false, ""},
+        {"h?%n", false, ""},
+        {"h?%5d", false, ""},
+        {"h?%d%d%s%d%d", false, ""},
+        {"h?%", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        std::string out;
+        EXPECT_EQ(WeakPackageManger::formatCheckUrl(c.pattern, 4, 7, "dev", 2, out), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(out, c.url);
+        }
+    }
+    std::string out;
+    EXPECT_TRUE(WeakPackageManger::formatCheckUrl(std::string(1023, 'a'), 4, 7, "dev", 2, out));
+    EXPECT_FALSE(WeakPackageManger::formatCheckUrl(std::string(1023, 'a') + "%d", 4, 7, "dev", 2, out));
+
+    initManager();
+    writeRecord("config_res.json", 7, checkTemplate() + "%s%s%n");
+    mgr()->init("configures/config_package.json", writable_.string() + "/updateRes/", "configures/config_res.json");
+    EXPECT_FALSE(check());
+    std::lock_guard<std::mutex> lock(answers_.mutex);
+    EXPECT_EQ(answers_.checks, 0);
+}
+
+TEST_F(PackageUpdaterTest, TwoChecksStartedBackToBackBothCallBack) {
+    initManager();
+    setCheck(200, {R"({"versionCode":8})"});
+    int calls = 0;
+    mgr()->checkResUpdate([&](WeakVersionInfo* r) { calls += r && r->versionCode == 8; });
+    mgr()->checkPackageUpdate([&](WeakVersionInfo* r) { calls += r && r->versionCode == 8; });
+    EXPECT_TRUE(engine::test::pumpUntil([&] { return calls == 2; }, 20));
+}
+
+TEST_F(PackageUpdaterTest, AGoodPackageIsSwappedIn) {
+    engine::Clock::install(std::make_shared<engine::ManualClock>(1700000000000LL));
+    initManager();
+    writeFile(target() / "configures" / "old.json", "old");
+    std::string zip = netkit_test::makeZip((dir_ / "scratch.zip").string(),
+                                           {{"configures/", ""}, {"configures/new.json", "new"},
+                                            {"img_en/", ""}, {"img_en/a.png", "png"}});
+    setPack(200, zip);
+    std::vector<std::pair<int, int>> reports;
+    auto ok = update(packageRecord(server_.url("/pack.zip"), static_cast<int>(zip.size())),
+                     [&](int bytes, int percent) { reports.emplace_back(bytes, percent); });
+    engine::Clock::install(nullptr);
+    ASSERT_EQ(ok, true);
+    EXPECT_EQ(readFile(target() / "configures" / "new.json"), "new");
+    EXPECT_EQ(readFile(target() / "img_en" / "a.png"), "png");
+    EXPECT_FALSE(fs::exists(target() / "configures" / "old.json"));
+    EXPECT_EQ(engine::Files::instance().fullPath("configures/new.json"), (target() / "configures" / "new.json").string());
+    EXPECT_FALSE(fs::exists(writable_ / "pack.zip"));
+    EXPECT_FALSE(fs::exists(writable_ / "resTmp"));
+    EXPECT_FALSE(fs::exists(writable_ / "resOld"));
+    EXPECT_EQ(mgr()->getResInfo().versionCode, 8);
+    auto update = JsonLoader::parse((writable_ / "update.json").string());
+    ASSERT_TRUE(update);
+    EXPECT_EQ((*update)["pkg"].GetInt(), 4);
+    EXPECT_EQ((*update)["time"].GetInt64(), 1700000000);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), std::make_pair(static_cast<int>(zip.size()), 100));
+}
+
+TEST_F(PackageUpdaterTest, ABadPackageLeavesTheCurrentResourcesAsTheyWere) {
+    const std::string good = netkit_test::makeZip((dir_ / "scratch.zip").string(),
+                                                  {{"configures/", ""}, {"configures/new.json", "new content here"}});
+    std::string corrupt = good;
+    corrupt[corrupt.find("new content here")] = 'N';  // the stored bytes no longer match their CRC
+    const std::string outside = (dir_ / "outside.txt").string();
+    struct Case {
+        const char* name;
+        int status;
+        std::string bytes;
+        int announced;  // 0: not announced
+        bool refused;
+    };
+    const Case cases[] = {
+        {"error page", 404, "<html>not found</html>", 0, false},
+        {"truncated", 200, good.substr(0, good.size() - 30), 0, false},
+        {"corrupt", 200, corrupt, 0, false},
+        {"size differs from the announced", 200, good, static_cast<int>(good.size()) + 1, false},
+        {"climbs out of its folder", 200,
+         netkit_test::makeZip((dir_ / "scratch.zip").string(), {{"a.txt", "a"}, {"../evil.txt", "evil"},
+                                                                 {"../../evil.txt", "evil"}}),
+         0, false},
+        {"absolute name", 200, netkit_test::makeZip((dir_ / "scratch.zip").string(), {{outside, "evil"}}), 0, false},
+        {"refused connection", 200, good, 0, true},
+    };
+    initManager();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(target() / "configures" / "old.json", "old");
+        setPack(c.status, c.bytes);
+        std::string url = c.refused ? "http://127.0.0.1:" + std::to_string(netkit_test::closedPort()) + "/pack.zip"
+                                    : server_.url("/pack.zip");
+        EXPECT_EQ(update(packageRecord(url, c.announced)), false);
+        EXPECT_EQ(readFile(target() / "configures" / "old.json"), "old");
+        EXPECT_FALSE(fs::exists(target() / "configures" / "new.json"));
+        EXPECT_FALSE(fs::exists(writable_ / "update.json"));
+        EXPECT_FALSE(fs::exists(writable_ / "pack.zip"));
+        EXPECT_FALSE(fs::exists(writable_ / "resTmp"));
+        EXPECT_FALSE(fs::exists(writable_ / "evil.txt"));
+        EXPECT_FALSE(fs::exists(dir_ / "evil.txt"));
+        EXPECT_FALSE(fs::exists(outside));
+        EXPECT_EQ(mgr()->getResInfo().versionCode, 7);
+    }
+}
+
+TEST_F(PackageUpdaterTest, ProgressWithNoAnnouncedTotalCountsItAsOne) {
+    initManager();
+    std::vector<std::pair<int, int>> reports;
+    std::optional<bool> done;
+    const std::string path = (writable_ / "plain.bin").string();
+    mgr()->download(path, mgr()->getResInfo(), packageRecord(server_.url("/chunked")), [&](bool ok) { done = ok; },
+                    [&](int bytes, int percent) { reports.emplace_back(bytes, percent); });
+    ASSERT_TRUE(engine::test::pumpUntil([&] { return done.has_value(); }, 20));
+    EXPECT_TRUE(*done);
+    EXPECT_EQ(readFile(path), std::string(50, 'x'));
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), std::make_pair(50, 5000));
+}
+
+TEST_F(PackageUpdaterTest, ADownloadAskedForDuringAnotherIsRefused) {
+    initManager();
+    setPack(200, netkit_test::makeZip((dir_ / "scratch.zip").string(), {{"a.txt", "a"}}));
+    std::optional<bool> first, second;
+    mgr()->updateRes(packageRecord(server_.url("/pack.zip")), [&](bool ok) { first = ok; }, nullptr);
+    EXPECT_TRUE(mgr()->isDownloading());
+    mgr()->updateRes(packageRecord(server_.url("/pack.zip")), [&](bool ok) { second = ok; }, nullptr);
+    ASSERT_TRUE(engine::test::pumpUntil([&] { return first.has_value() && second.has_value(); }, 20));
+    EXPECT_TRUE(*first);
+    EXPECT_FALSE(*second);
+    EXPECT_EQ(readFile(target() / "a.txt"), "a");
+}
+
+}  // namespace
