@@ -1,42 +1,143 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
+
+#include <rapidjson/document.h>
 
 #include "framework/ControllerBase.h"
 #include "kit/MobileQQCenter.h"
 #include "kit/UserCenter.h"
 
+class BoxViewBase;
+class FloorInfoBase;
+class IAPPointCfg;
 class RewardCfg;
+class SceneViewBase;
+class UIViewBase;
+class UserSnapshotInfo;
 
-// The game's accounts and its requests to the game server.
+// The game's accounts and its requests to the game server: login and logout, friends and random
+// players, visits with the find game, the save upload, compensation, gift codes, the pay log and
+// the mining game's friend requests.
 class SocialController : public ControllerBase, public UserCenterListener, public MobileQQCenterListener {
 public:
     using RewardsCallback = std::function<void(std::vector<RewardCfg*>& rewards)>;
+    using ServerCallback = std::function<void(int code, rapidjson::Document* reply)>;
 
+    static constexpr int kOk = 200;
+    static constexpr int kFatalCode = 512;
+    static constexpr int kUnreachableCode = 505;
+
+    static constexpr int kRemoveFriendText = 10039;
+    static constexpr int kVisitUnreadableText = 10040;
+    static constexpr int kFriendAddedText = 10044;
+    static constexpr int kChangeAccountText = 10045;
+    static constexpr int kLoginUnsupportedText = 10046;
+    static constexpr int kVisitRefusedText = 10054;
     static constexpr int kCompensatedText = 10056;
+    static constexpr int kGiftCodeText = 10060;
+    static constexpr int kLogoutText = 10072;
+    static constexpr int kUploadedText = 10080;
+    static constexpr int kUploadFailedText = 10081;
+    static constexpr int kFirstGameText = 11100;
+    static constexpr const char* kFirstGameKey = "first_game";
+    // The visited player's save as the server sent it, per uid, in the writable folder.
+    static constexpr const char* kVisitCacheFormat = "f_%d";
+    static constexpr const char* kPayLogPath = "/zeph3/zeph3_stat.php?";
     // More of one thing than any reward of the game gives: a reply asking for it is refused.
     static constexpr long long kMaxRewardCount = 100000000LL;
 
     SocialController() = default;
     ~SocialController() override = default;
 
-    // Loads every configuration table; the QQ login is never offered here, so it is ready at once.
+    // Loads every configuration table, then lets the start-up chain go on: at once where the QQ
+    // login is not offered, after its automatic login where it is.
     void init(const std::function<void(int)>& done) override;
+
+    // --- requests -------------------------------------------------------------------------------
+    // Sends one action; the call-back runs later on the main thread with every code but the fatal
+    // 512, which stops the timers and ends the game after its notice. With showWaiting the waiting
+    // box covers the request and a failure shows the server's text.
+    void requestServer(const std::string& action, const rapidjson::Document& request, const ServerCallback& callback,
+                       bool showWaiting);
+    // WeakClient::reset at the points where the models change hands; what a dropped request held
+    // (the waiting box, the upload button) is given back, since its reply never comes.
+    static void resetServerClient();
+
+    // --- login and accounts ---------------------------------------------------------------------
+    void clickStartGame();
+    void initLoginButton();
+    void initQQLoginBtn();
+    void checkStoreRiskTips();
+    void clickLoginWithVisitor();
+    void clickLoginWithThirdPartyAccount();
+    void clickLoginWithQQAccount(bool wechat);
+    void clickLoginWithQQVistor();
+    void clickChangeAccount();
+    // Asks first, then logs out of the platform's login; its report completes the logout.
+    void clickLogout();
+    // Stops every timer and observer, resets the server client, deletes the models and the
+    // controllers (this one among them), closes the views, and 0.3 s later starts the timer
+    // service, the text table and the controller chain again. Nothing without a loaded player.
+    void letUserLogout();
+    void signIn(const std::function<void()>& callback) { if (callback) callback(); }
+    bool isWaitingToStart() const { return static_cast<bool>(_startContinuation); }
+
+    void onQQAutoAuth(bool success, std::string id) override;
+    void onQQLogin(std::string id) override;
+    void onQQLoginCancel() override;
+    void onQQLogout() override;
+    void onQQLoginError(std::string msg) override;
+    void onLogin(std::string id) override;
+    void onLogout() override;
+    void onLoginCancel() override;
+    void onLoginError(std::string msg) override;
 
     static constexpr const char* kLogoutKey = "SocialController::clickLogout";
     static constexpr float kRestartDelay = 0.3f;
-
-    // Logs out: stops every timer and observer, resets the server client, closes the views,
-    // deletes the models and the controllers (this one among them), and 0.3 s later starts the
-    // timer service, the text table and the controller chain again.
-    void clickLogout();
     // The restart's own step, also run directly by tests.
     static void restartAfterLogout();
 
+    // --- friends and random players -------------------------------------------------------------
+    void clickShowFriendList();
+    void updateFriendsData(const std::function<void()>& callback);
+    void clickShowFriendDetail(int index);
+    void clickAddFriend();
+    void clickRemomveFriend(BoxViewBase* box);
+    void clickShowRandomPlayers(BoxViewBase* box);
+    void clickEnterFriendBuilding(BoxViewBase* box);
+    void clickEnterRandomUserBuilding(BoxViewBase* box, int index);
+    // The friend whose detail box is open, looked up in the current list (null once it left it).
+    UserSnapshotInfo* getSelectedFriend() const;
+
+    // --- visits and the find game ---------------------------------------------------------------
+    void enterUserBuilding(BoxViewBase* box, const UserSnapshotInfo* snapshot);
+    void clickBackHome();
+    void clickAddStranger();
+    void getFriendTaskUsable(const std::function<void(bool)>& callback);
+    void setFriendTaskTime(const std::function<void()>& callback);
+    void clickStartFindGame();
+    void clickCloseFindGame();
+    void clickFriendFloor(FloorInfoBase* floor);
+    static std::string visitCachePath(int uid);
+
+    // --- save upload, compensation, gift codes, pay log -----------------------------------------
+    void uploadSave(const std::string& saveText, bool force, bool showWaiting, const std::function<void(bool)>& callback);
+    void clickUploadSave();
+    static bool isUploading();
     // Asks the game server for compensation; cb gets the rewards (and owns them) only when the
     // answer holds at least one, and the notice 10056 follows.
     void getCompensate(const RewardsCallback& cb);
+    void verifyGiftCode(const std::string& code, const RewardsCallback& cb);
+    void uploadPayLog(const IAPPointCfg& point, long diamonds, long gainedDiamonds);
+    // The pay log's query and whole address.
+    static std::string payLogQuery(const IAPPointCfg& point, long diamonds, long gainedDiamonds);
+    static std::string payLogUrl(const IAPPointCfg& point, long diamonds, long gainedDiamonds);
+    // The statistics endpoint's base ("https://host"), a build setting; tests point it elsewhere.
+    static std::string& payLogBase();
 
     // A reward from the server may be granted: a known type, a count in range, an id its table
     // knows. The reason is logged when it is not.
@@ -45,4 +146,33 @@ public:
     static std::vector<RewardCfg*> grantableOf(const std::vector<RewardCfg*>& rewards);
     // Grants the good rewards, skips the bad, and deletes all of them.
     static void grantCompensation(std::vector<RewardCfg*>& rewards);
+
+    // --- the mining game's friends --------------------------------------------------------------
+    void getFriendsMiningSnapshot(const std::function<void()>& callback);
+    void catchMiner(int uid, int expire, const std::function<void(UserSnapshotInfo*)>& callback);
+    void releaseMiner(int uid, const std::function<void()>& callback);
+
+    // What this controller asks of views and models that the subsystems above it or beside it
+    // bring (the login scene, the friend UI, the mining model, achievements). Empty: skipped.
+    struct Links {
+        std::function<void(SceneViewBase* scene, int group)> showLoginButtons;
+        std::function<void(UIViewBase* ui, bool visible)> showFindGameInfo;
+        std::function<void(UIViewBase* ui, bool visible)> setAddBtnVisible;
+        std::function<void()> achievementAddFriend;
+        std::function<void()> achievementRemoveFriend;
+        // MiningInfo::setFriendsMiner on the loaded mining model.
+        std::function<void(const rapidjson::Value& friends)> setFriendsMiner;
+        // A miner read from a catch reply; by default a plain snapshot.
+        std::function<std::unique_ptr<UserSnapshotInfo>(const rapidjson::Value& reply)> makeMiner;
+    };
+    static Links& links();
+
+private:
+    void callContinuation();
+    // One visit: the visited player's save text in place of the own models; false when refused.
+    bool visitWith(BoxViewBase* box, int uid, const std::string& saveText);
+    void showNotice(int textId);
+
+    int _selectedUid = 0;
+    std::function<void(int)> _startContinuation;
 };

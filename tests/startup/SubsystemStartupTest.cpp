@@ -243,8 +243,11 @@ TEST_F(LogoutTest, LogoutClearsControllersAndModelsAndTheChainStartsAgain)
     int fired = 0;
     TimerManager::getInstance()->alloc([&](void*) { ++fired; }, 0.1f, 0, TimerManager::REPEAT_FOREVER);
 
+    auto save = gamedata::readJson(gamedata::dataDir() + "config_default.json");
+    ASSERT_TRUE(save && Models::init(*save));
+
     RecordingController::log.clear();
-    Controllers::social->clickLogout();
+    Controllers::social->letUserLogout();
     for (int i = 0; i < Controllers::COUNT; ++i) EXPECT_EQ(Controllers::get(static_cast<Controllers::Slot>(i)), nullptr);
     EXPECT_EQ(Controllers::social, nullptr);
     EXPECT_EQ(Models::user, nullptr);
