@@ -1,13 +1,72 @@
 #pragma once
 
+#include <functional>
+
 #include "framework/ControllerBase.h"
 
+// The one dispatch of the main screen's actions: a UI item id becomes a call on the controller,
+// box or platform service that handles it. It holds no state.
 class UIController : public ControllerBase {
 public:
-    static constexpr int kBackItem = 32;
+    enum UIItemIndex : int {
+        ITEM_COIN = 0,
+        ITEM_DIAMOND = 1,
+        ITEM_GOODS = 2,
+        ITEM_SETTING = 3,
+        ITEM_FRIENDS = 5,
+        ITEM_SHOP = 6,
+        ITEM_PAY = 7,
+        ITEM_MENU = 8,
+        ITEM_GIFT = 9,
+        ITEM_DAILY = 10,
+        ITEM_BAG = 11,
+        ITEM_FIRST_RECHARGE = 12,
+        ITEM_ELEVATOR = 13,
+        ITEM_ELEVATOR_CLOSE = 14,
+        ITEM_ELEVATOR_UP_STOP = 15,
+        ITEM_ELEVATOR_UP = 16,
+        ITEM_ELEVATOR_DOWN_STOP = 17,
+        ITEM_ELEVATOR_DOWN = 18,
+        ITEM_TODO = 22,
+        ITEM_ACHIEVEMENT = 23,
+        ITEM_TASK = 24,
+        ITEM_ALL_RESIDENTS = 25,
+        ITEM_USER_INFO = 26,
+        ITEM_ELEVATOR_LEVEL = 27,
+        ITEM_WAREHOUSE = 28,
+        ITEM_FLY = 29,
+        ITEM_ADS = 31,
+        ITEM_BACK = 32,
+        ITEM_MORE_GAMES = 33,
+        ITEM_GIFT_ID = 34,
+        ITEM_ABOUT = 35,
+        ITEM_NOTICE = 36,
+        ITEM_GIFT_CODE = 37,
+        ITEM_RATE = 38,
+    };
+    static constexpr int kBackItem = ITEM_BACK;
+    static constexpr int kLastItem = ITEM_RATE;
 
     UIController() = default;
-    void init(const std::function<void(int)>& done) override { done(0); }
-    // The back key tells Java ("backClick"); the main UI's other items come with the main UI.
+    void init(const std::function<void(int)>& done) override;
+    // Performs the item; data is read by item 24 only (the task group, as the word itself).
     void clickItem(int item, void* data);
+    void onClickRateButton();
+    // The menu's and the achievement button's red points, when the main UI is current.
+    void updateHomeItemNoticeState();
+
+    // What the subsystems above the player handle (mall, achievements and tasks, friends). An
+    // empty link is a subsystem not linked yet: its item does nothing.
+    struct Links {
+        // MallController::clickMall(tab, recharge flag).
+        std::function<void(int tab, int recharge)> clickMall;
+        // MallController::clickShowNoviceGift.
+        std::function<void()> clickShowNoviceGift;
+        // SocialController::clickShowFriendList.
+        std::function<void()> clickShowFriendList;
+        // AchievementController::clickShowAchievement and clickShowTask(group).
+        std::function<void()> clickShowAchievement;
+        std::function<void(int group)> clickShowTask;
+    };
+    static Links& links();
 };

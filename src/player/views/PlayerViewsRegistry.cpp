@@ -1,3 +1,82 @@
 #include "player/views/PlayerViewsRegistry.h"
 
-void registerPlayerViews() {}
+#include "framework/BoxArgs.h"
+#include "framework/GameView.h"
+#include "player/Models.h"
+#include "player/StatsInfo.h"
+#include "player/views/BagBoxView.h"
+#include "player/views/MaterialTipsBox.h"
+#include "player/views/SettingBox.h"
+#include "player/views/UserInfoBox.h"
+#include "player/views/UserMainUIView.h"
+#include "tower/BuildingController.h"
+#include "tower/ControllerLinks.h"
+
+namespace {
+
+UserMainUIView* mainUI() { return dynamic_cast<UserMainUIView*>(GameView::getInstance()->getCurUIView()); }
+
+template <class F>
+void withMainUI(F&& f) {
+    if (UserMainUIView* view = mainUI()) f(view);
+}
+
+StatsInfo* buildStats(const rapidjson::Value* member) {
+    auto* stats = new StatsInfo();
+    if (member && !stats->initWithJson(*member)) {
+        delete stats;
+        throw std::runtime_error("the usage statistics of the save cannot be read");
+    }
+    return stats;
+}
+
+void registerBoxes() {
+    BoxRegistry::add(
+        GameView::BOX_MATERIAL_TIPS, [] { return static_cast<BoxViewBase*>(MaterialTipsBox::create()); },
+        [](BoxViewBase* box, const BoxArgs& args) {
+            auto* tips = dynamic_cast<MaterialTipsBox*>(box);
+            const auto* materials = std::get_if<box_args::Materials>(&args);
+            if (!tips || !materials) return;
+            static const BoxMaterials none;
+            tips->showBox(materials->materials ? *materials->materials : none,
+                          static_cast<unsigned long>(materials->value), materials->first, materials->second);
+        });
+    BoxRegistry::add(
+        GameView::BOX_NEWBIES_ACCELERATION,
+        [] { return static_cast<BoxViewBase*>(NewbiesAccelerationBox::create()); },
+        [](BoxViewBase* box, const BoxArgs& args) {
+            auto* fly = dynamic_cast<NewbiesAccelerationBox*>(box);
+            const auto* flag = std::get_if<box_args::Flag>(&args);
+            if (fly) fly->showBox(flag ? flag->value : false);
+        });
+    BoxRegistry::add(GameView::BOX_BAG, [] { return static_cast<BoxViewBase*>(BagBoxView::create()); });
+    BoxRegistry::add(GameView::BOX_SETTING, [] { return static_cast<BoxViewBase*>(SettingBox::create()); });
+    BoxRegistry::add(GameView::BOX_USER_INFO, [] { return static_cast<BoxViewBase*>(UserInfoBox::create()); });
+}
+
+void registerLinks() {
+    auto& building = BuildingController::links();
+    building.setGiftButtonVisible = [](bool visible) { withMainUI([visible](auto* v) { v->setGiftButtonVisible(visible); }); };
+    building.updateDailyRewardBtn = [] { withMainUI([](auto* v) { v->updateDailyRewardBtn(); }); };
+    building.showFloorControl = [] { withMainUI([](auto* v) { v->showFloorControl(); }); };
+    building.closeFloorControl = [] { withMainUI([](auto* v) { v->closeFloorControl(); }); };
+
+    auto& tower = ControllerLinks::get();
+    tower.setGoodsArrowVisible = [](bool visible) { withMainUI([visible](auto* v) { v->setGoodsArrowVisible(visible); }); };
+    tower.countElevatorDelivery = [] {
+        if (Models::stats) Models::stats->incCount(StatsCount_Elevator, 1);
+    };
+}
+
+}  // namespace
+
+void registerPlayerViews() {
+    static const bool done = [] {
+        GameView::registerUIView(GameView::UI_MAIN, [] { return static_cast<UIViewBase*>(UserMainUIView::create()); });
+        registerBoxes();
+        registerLinks();
+        Models::registerMember<StatsInfo>("stats", Models::stats, buildStats);
+        return true;
+    }();
+    (void)done;
+}

@@ -1,0 +1,147 @@
+#include "player/StatsInfo.h"
+
+#include <string>
+
+#include "engine/Clock.h"
+#include "framework/Utils.h"
+#include "kit/StatsCollector.h"
+
+namespace {
+
+int64_t nowSeconds() { return engine::Clock::instance().nowMillis() / 1000; }
+
+int32_t intMember(const rapidjson::Value& value, const char* name) {
+    auto it = value.FindMember(name);
+    return it != value.MemberEnd() && it->value.IsInt() ? it->value.GetInt() : 0;
+}
+
+int64_t int64Member(const rapidjson::Value& value, const char* name) {
+    auto it = value.FindMember(name);
+    return it != value.MemberEnd() && it->value.IsInt64() ? it->value.GetInt64() : 0;
+}
+
+}  // namespace
+
+ModelBaseInfo::JsonValuePtr StatsDayData::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
+    auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
+    value->AddMember("days", days, allocator);
+    value->AddMember("elevator", elevator, allocator);
+    value->AddMember("enter", enter, allocator);
+    value->AddMember("push", push, allocator);
+    value->AddMember("video", video, allocator);
+    return value;
+}
+
+bool StatsDayData::initWithJson(const rapidjson::Value& value) {
+    if (!value.IsObject()) return false;
+    auto day = value.FindMember("days");
+    days = day != value.MemberEnd() && day->value.IsInt() ? day->value.GetInt() : -1;
+    elevator = intMember(value, "elevator");
+    enter = intMember(value, "enter");
+    push = intMember(value, "push");
+    video = intMember(value, "video");
+    return true;
+}
+
+StatsInfo::~StatsInfo() {
+    for (auto& [day, data] : _days) delete data;
+}
+
+ModelBaseInfo::JsonValuePtr StatsInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
+    auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
+    value->AddMember("first_ts", static_cast<int64_t>(_firstTs), allocator);
+    value->AddMember("last_ts", static_cast<int64_t>(_lastTs), allocator);
+    if (!_days.empty()) {
+        rapidjson::Value list(rapidjson::kArrayType);
+        for (auto& [day, data] : _days) {
+            if (auto item = data->getJsonValue(allocator)) list.PushBack(*item, allocator);
+        }
+        value->AddMember("data", list, allocator);
+    }
+    return value;
+}
+
+bool StatsInfo::initWithJson(const rapidjson::Value& value) {
+    if (!value.IsObject()) return false;
+    _firstTs = int64Member(value, "first_ts");
+    _lastTs = int64Member(value, "last_ts");
+    auto list = value.FindMember("data");
+    if (list != value.MemberEnd() && list->value.IsArray()) {
+        for (auto& item : list->value.GetArray()) {
+            auto* day = new StatsDayData();
+            // A repeated day keeps its first record.
+            if (!day->initWithJson(item) || _days.count(day->days)) {
+                delete day;
+                continue;
+            }
+            _days[day->days] = day;
+        }
+    }
+    return true;
+}
+
+void StatsInfo::setFirstTs(int64_t seconds) {
+    _firstTs = seconds;
+    _bDirty = true;
+}
+
+int StatsInfo::todayIndex() {
+    if (_firstTs == 0) setFirstTs(nowSeconds());
+    return Utils::getDays(static_cast<long>(nowSeconds())) - Utils::getDays(static_cast<long>(_firstTs));
+}
+
+StatsDayData* StatsInfo::getDayData(int day) {
+    auto it = _days.find(day);
+    if (it != _days.end()) return it->second;
+    auto* data = new StatsDayData(day);
+    _days[day] = data;
+    return data;
+}
+
+void StatsInfo::incCount(int kind, int count) {
+    const int today = todayIndex();
+    if (today < 0 || today >= kRecordedDays) return;
+    StatsDayData* data = getDayData(today);
+    switch (kind) {
+    case StatsCount_Enter: data->enter += count; break;
+    case StatsCount_Elevator: data->elevator += count; break;
+    case StatsCount_Video: data->video += count; break;
+    case StatsCount_Push: data->push += count; break;
+    default: break;
+    }
+    _bDirty = true;
+}
+
+void StatsInfo::setUserLevel(int level) {
+    const int today = todayIndex();
+    if (today < 0 || today >= kRecordedDays) return;
+    getDayData(today)->level = level;
+    _bDirty = true;
+}
+
+void StatsInfo::submitData(const StatsDayData& day) {
+    const std::map<std::string, std::string> payload = {
+        {"level", std::to_string(day.level)},       {"push", std::to_string(day.push)},
+        {"video", std::to_string(day.video)},       {"elevator", std::to_string(day.elevator)},
+        {"enter", std::to_string(day.enter)},
+    };
+    StatsCollector::getInstance()->onEvent(std::to_string(30101 + day.days), payload);
+}
+
+void StatsInfo::submitData() {
+    while (!_days.empty()) {
+        auto it = _days.begin();
+        StatsDayData* day = it->second;
+        _days.erase(it);
+        submitData(*day);
+        delete day;
+        _bDirty = true;
+    }
+    const int today = todayIndex();
+    const int64_t dayNumber = Utils::getDays(static_cast<long>(nowSeconds()));
+    if (_lastTs != dayNumber) {
+        StatsCollector::getInstance()->onEvent("30001", 0, today, 0, 0);
+        _lastTs = dayNumber;
+        _bDirty = true;
+    }
+}

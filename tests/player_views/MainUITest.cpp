@@ -1,0 +1,271 @@
+#include "PlayerViewsFixture.h"
+
+#include <gmock/gmock.h>
+
+#include "engine/Actions.h"
+#include "engine/ui/Widgets.h"
+#include "player/PlayerStatus.h"
+#include "player/views/SettingBox.h"
+#include "tower/ControllerLinks.h"
+#include "tower/ElevatorController.h"
+
+using testing::ElementsAre;
+using testing::Pair;
+
+namespace {
+
+class MainUITest : public PlayerViewsTest {
+protected:
+    void SetUp() override {
+        PlayerViewsTest::SetUp();
+        auto& l = UIController::links();
+        l.clickMall = [this](int tab, int recharge) { mall.emplace_back(tab, recharge); };
+        l.clickShowTask = [this](int group) { tasks.push_back(group); };
+        l.clickShowAchievement = [this] { ++achievements; };
+    }
+    void TearDown() override {
+        delete Controllers::elevator;
+        Controllers::elevator = nullptr;
+        ControllerLinks::get().moveElevator = nullptr;
+        PlayerViewsTest::TearDown();
+    }
+    engine::Node* top(UserMainUIView* view, const char* name) { return seek(view->group("top"), name); }
+
+    std::vector<std::pair<int, int>> mall;
+    std::vector<int> tasks;
+    int achievements = 0;
+};
+
+TEST_F(MainUITest, ItemsReachTheirHandlers) {
+    auto* ui = Controllers::ui;
+    for (int item : {0, 1, 7, 12, 6}) ui->clickItem(item, nullptr);
+    EXPECT_THAT(mall, ElementsAre(Pair(0, 1), Pair(0, 1), Pair(0, 1), Pair(0, 1), Pair(0, 0)));
+
+    ui->clickItem(UIController::ITEM_TASK, reinterpret_cast<void*>(std::intptr_t{7}));
+    ui->clickItem(UIController::ITEM_ACHIEVEMENT, nullptr);
+    EXPECT_THAT(tasks, ElementsAre(7));
+    EXPECT_EQ(achievements, 1);
+
+    ui->clickItem(UIController::ITEM_SETTING, nullptr);
+    EXPECT_NE(openBox(GameView::BOX_SETTING), nullptr);
+    ui->clickItem(UIController::ITEM_BAG, nullptr);
+    EXPECT_NE(openBox(GameView::BOX_BAG), nullptr);
+    ui->clickItem(UIController::ITEM_FLY, nullptr);
+    EXPECT_NE(openBox(GameView::BOX_NEWBIES_ACCELERATION), nullptr);
+
+    const bool notice = user().getIsEnableNotice();
+    ui->clickItem(UIController::ITEM_NOTICE, nullptr);
+    EXPECT_NE(user().getIsEnableNotice(), notice);
+
+    ui->clickItem(UIController::ITEM_BACK, nullptr);
+    ui->clickItem(UIController::ITEM_MORE_GAMES, nullptr);
+    EXPECT_THAT(asyncEvents(), ElementsAre("backClick", "moreGames"));
+}
+
+TEST_F(MainUITest, UnknownAndSilentItemsDoNothing) {
+    const std::size_t boxes = GameView::getInstance()->getBoxList().size();
+    for (int item : {4, 8, 19, 20, 21, 30, 34, 35, 37, 39, 40, -1}) Controllers::ui->clickItem(item, nullptr);
+    EXPECT_TRUE(mall.empty());
+    EXPECT_EQ(GameView::getInstance()->getBoxList().size(), boxes);
+    EXPECT_TRUE(asyncEvents().empty());
+}
+
+TEST_F(MainUITest, ElevatorButtonsAndTheirPressesSteerTheCar) {
+    Controllers::elevator = new ElevatorController();
+    std::vector<int> moves;
+    ControllerLinks::get().moveElevator = [&](int state) { moves.push_back(state); };
+    UserMainUIView* view = showMainUI();
+    ASSERT_NE(view, nullptr);
+    view->showElevatorControl();
+    EXPECT_TRUE(view->getElevatorContainerVisible());
+    EXPECT_FALSE(view->group("left")->isVisible());
+
+    engine::Node* up = seek(view->group("bottom"), "btn_up_elevtor");
+    const engine::Vec2 p = up->toWorld({up->contentSize().width / 2, up->contentSize().height / 2});
+    engine::Input::touchBegan(1, p.x, p.y);
+    engine::Input::touchMoved(1, p.x + 5, p.y);
+    engine::Input::touchEnded(1, p.x + 5, p.y);
+    press(seek(view->group("bottom"), "btn_down_elevtor"));
+    EXPECT_THAT(moves, ElementsAre(0, 1, 2, 3));
+}
+
+TEST_F(MainUITest, GoldCounterShortensFromOneHundredThousand) {
+    UserMainUIView* view = showMainUI();
+    auto* coin = seekAs<engine::ui::Text>(view->group("bottom"), "lb_num_coin");
+    setResource(ResourceId_Gold, 99999);
+    EXPECT_EQ(coin->text(), "99999");
+    setResource(ResourceId_Gold, 100000);
+    EXPECT_EQ(coin->text(), Utils::currencySplit(100000, "kmb"));
+    EXPECT_NE(coin->text(), "100000");
+    setResource(ResourceId_Diamond, 1234);
+    EXPECT_EQ(seekAs<engine::ui::Text>(view->group("bottom"), "lb_num_diamond")->text(),
+              Utils::currencySplit(1234, "kmb"));
+}
+
+TEST_F(MainUITest, MenuOpensOnlyFromItsButton) {
+    UserMainUIView* view = showMainUI();
+    EXPECT_FALSE(view->getMenuVisible());
+    press(seek(view->group("bottom"), "btn_menu"));
+    EXPECT_TRUE(view->getMenuVisible());
+    // A tap on the tower behind the open menu is swallowed by the menu's shade.
+    EXPECT_TRUE(engine::Input::tap(540, 1500));
+    EXPECT_TRUE(view->getMenuVisible());
+
+    press(seek(view->group("centre"), "btn_achievement"));
+    EXPECT_FALSE(view->getMenuVisible());
+    EXPECT_EQ(achievements, 1);
+
+    press(seek(view->group("bottom"), "btn_menu"));
+    press(seek(view->group("centre"), "btn_setBig"));
+    EXPECT_FALSE(view->getMenuVisible());
+    EXPECT_NE(openBox(GameView::BOX_SETTING), nullptr);
+    EXPECT_TRUE(seek(view->group("centre"), "blur_bg")->children().empty());
+}
+
+TEST_F(MainUITest, VisibleTopButtonsCloseUpFromTheFirstSlot) {
+    UserMainUIView::links().isNoviceGiftPurchased = [] { return true; };
+    UserMainUIView::links().payAddition = [](int) { return 50; };
+    growTo(6);
+    UserMainUIView* view = showMainUI();
+    ASSERT_FALSE(top(view, "btn_gift")->isVisible());
+    ASSERT_FALSE(top(view, "btn_fly")->isVisible());
+    ASSERT_TRUE(top(view, "btn_first")->isVisible());
+    ASSERT_TRUE(top(view, "btn_daily")->isVisible());
+    EXPECT_EQ(top(view, "btn_first")->position(), top(view, "point1")->position());
+    EXPECT_EQ(top(view, "btn_daily")->position(), top(view, "point2")->position());
+}
+
+TEST_F(MainUITest, DailyButtonFromTheSixthFloor) {
+    growTo(5);
+    UserMainUIView* view = showMainUI();
+    EXPECT_FALSE(top(view, "btn_daily")->isVisible());
+    growTo(6);
+    view->updateDailyRewardBtn();
+    EXPECT_TRUE(top(view, "btn_daily")->isVisible());
+}
+
+TEST_F(MainUITest, FirstRechargeHiddenOnceAnyPackGivesNoBonus) {
+    UserMainUIView::links().payAddition = [](int id) { return id == 2 ? 0 : 30; };
+    UserMainUIView* view = showMainUI();
+    EXPECT_FALSE(top(view, "btn_first")->isVisible());
+    EXPECT_TRUE(top(view, "btn_first")->children().empty());
+}
+
+TEST_F(MainUITest, GoodsArrowBobsUnderOneAction) {
+    UserMainUIView* view = showMainUI();
+    view->setGoodsArrowVisible(true);
+    view->setGoodsArrowVisible(true);
+    engine::Node* arrow = top(view, "ico_up");
+    EXPECT_TRUE(arrow->isVisible());
+    EXPECT_EQ(engine::runningActions(arrow).size(), 1u);
+    view->setGoodsArrowVisible(false);
+    EXPECT_FALSE(arrow->isVisible());
+}
+
+TEST_F(MainUITest, GoldEffectFliesIntoTheCoinIconAndGoes) {
+    UserMainUIView* view = showMainUI();
+    engine::Node* gold = engine::Node::create();
+    GameView::getInstance()->getSceneLayer()->addChild(gold);
+    view->setGoldArmature(gold);
+    engine::Node* icon = seek(view->group("bottom"), "ico_coin");
+    EXPECT_EQ(gold->parent(), icon);
+    engine::test::runFrames(30);
+    EXPECT_FLOAT_EQ(gold->position().x, icon->contentSize().width / 2 + 48);
+    engine::test::runFrames(70);
+    EXPECT_TRUE(icon->children().empty());
+}
+
+// Task icons: progress records stand in as plain structs.
+struct FakeTask {
+    int group;
+    std::string icon;
+    int state;
+};
+
+class TaskIconTest : public MainUITest {
+protected:
+    void SetUp() override {
+        MainUITest::SetUp();
+        auto& l = UserMainUIView::links();
+        l.describeTask = [](void* record, UserMainUIView::TaskRecord& out) {
+            auto* t = static_cast<FakeTask*>(record);
+            out = {record, t->group, t->icon, t->state};
+            return true;
+        };
+        l.currentTasks = [this] {
+            std::vector<UserMainUIView::TaskRecord> list;
+            for (FakeTask* t : current) list.push_back({t, t->group, t->icon, t->state});
+            return list;
+        };
+        l.observeTaskProgress = [this](void*, const std::function<void(int, void*)>& fn) { progress = fn; };
+    }
+    engine::Vec2 slot(UserMainUIView* view, const char* name) { return seek(view->group("left_top"), name)->position(); }
+
+    std::vector<FakeTask*> current;
+    std::function<void(int, void*)> progress;
+};
+
+TEST_F(TaskIconTest, StartingIconsTakeTheSlotsInOrderAndSkipAchievements) {
+    FakeTask build{1, "task_build", 0}, achievement{0, "task_build", 0}, shop{2, "task_shop", 1}, done{3, "task_shop", 2};
+    current = {&build, &achievement, &shop, &done};
+    UserMainUIView* view = showMainUI();
+    ASSERT_EQ(view->getTaskIcons().size(), 2u);
+    EXPECT_EQ(view->getTaskIcons()[0].first, &build);
+    EXPECT_EQ(view->getTaskIcons()[0].second->position(), slot(view, "point1"));
+    EXPECT_EQ(view->getTaskIcons()[1].second->position(), slot(view, "point2"));
+    EXPECT_EQ(view->getTaskIcons()[1].second->tag(), 2);
+    press(view->getTaskIcons()[1].second);
+    EXPECT_THAT(tasks, ElementsAre(2));
+}
+
+TEST_F(TaskIconTest, TwoGroupsInOneFrameSlideInOneAfterTheOther) {
+    UserMainUIView* view = showMainUI();
+    ASSERT_TRUE(progress);
+    FakeTask a{1, "task_build", 0}, b{2, "task_shop", 0};
+    progress(0, &a);
+    progress(0, &b);
+    EXPECT_EQ(view->getTaskIcons().size(), 1u);
+    EXPECT_TRUE(view->isIconAnimationBusy());
+    engine::test::runFrames(40);
+    ASSERT_EQ(view->getTaskIcons().size(), 2u);
+    engine::test::runFrames(40);
+    EXPECT_FALSE(view->isIconAnimationBusy());
+    EXPECT_EQ(view->getTaskIcons()[0].first, &b);
+    EXPECT_EQ(view->getTaskIcons()[0].second->position(), slot(view, "point1"));
+    EXPECT_EQ(view->getTaskIcons()[1].second->position(), slot(view, "point2"));
+}
+
+TEST_F(TaskIconTest, RewardDuringTheSlideInRemovesAfterIt) {
+    UserMainUIView* view = showMainUI();
+    FakeTask a{1, "task_build", 0};
+    progress(0, &a);
+    a.state = 2;
+    progress(2, &a);
+    EXPECT_EQ(view->getTaskIcons().size(), 1u);
+    engine::test::runFrames(40);
+    EXPECT_TRUE(view->getTaskIcons().empty());
+    engine::test::runFrames(40);
+    EXPECT_FALSE(view->isIconAnimationBusy());
+    EXPECT_EQ(seek(view->group("left_top"), "point1")->parent()->childByTag(1), nullptr);
+    // A record that never had an icon changes nothing.
+    FakeTask stray{4, "task_shop", 2};
+    progress(2, &stray);
+    EXPECT_FALSE(view->isIconAnimationBusy());
+}
+
+TEST_F(TaskIconTest, FinishedTaskShowsItsMarkAndReportsIt) {
+    UserMainUIView* view = showMainUI();
+    FakeTask a{1, "task_build", 0};
+    progress(0, &a);
+    engine::ui::Widget* icon = view->getTaskIcons()[0].second;
+    EXPECT_NE(icon->childByTag(200), nullptr);
+    a.state = 1;
+    progress(1, &a);
+    EXPECT_NE(icon->childByTag(100), nullptr);
+    EXPECT_EQ(icon->childByTag(200), nullptr);
+    auto events = statsEvents();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().first, "10200");
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+#include "PlayerViewsFixture.h"
+
+#include <gmock/gmock.h>
+
+#include "engine/Settings.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/Widgets.h"
+#include "framework/GameMusic.h"
+#include "player/BagInfo.h"
+#include "player/PlayerStatus.h"
+#include "player/ProfileInfo.h"
+#include "player/views/BagBoxView.h"
+#include "player/views/MaterialTipsBox.h"
+#include "player/views/SettingBox.h"
+#include "player/views/UserInfoBox.h"
+#include "tower/BuildingInfo.h"
+
+#include "config/CommerceCfg.h"
+#include "config/Configures.h"
+
+using testing::ElementsAre;
+
+namespace {
+
+using PlayerBoxesTest = PlayerViewsTest;
+
+MaterialTipsBox* showTips(const BoxMaterials& missing, std::uint64_t price, BoxCallback ok = {}, BoxCallback cancel = {}) {
+    return dynamic_cast<MaterialTipsBox*>(Controllers::box->showBox(GameView::BOX_MATERIAL_TIPS,
+                                                                    const_cast<BoxMaterials*>(&missing), &price, &ok, &cancel));
+}
+
+TEST_F(PlayerBoxesTest, MissingMaterialsStandEvenlyAcrossTheRegion) {
+    MaterialTipsBox* box = showTips({{1001, 12}, {1002, 3}}, 57);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    engine::Node* region = box->getRegion();
+    region->setContentSize(300, 120);
+    box->showBox({{1001, 12}, {1002, 3}}, 57, nullptr, nullptr);
+    ASSERT_EQ(region->children().size(), 2u);
+    EXPECT_FLOAT_EQ(region->children()[0]->position().x, 100);
+    EXPECT_FLOAT_EQ(region->children()[1]->position().x, 200);
+    EXPECT_FLOAT_EQ(region->children()[0]->position().y, 60);
+    EXPECT_EQ(seekAs<engine::ui::Text>(region->children()[0], "lb_num_item")->text(), "x12");
+    EXPECT_EQ(seekAs<engine::ui::Text>(box, "lb_num_diamond")->text(), "57");
+}
+
+TEST_F(PlayerBoxesTest, EmptyShortfallShowsOnlyThePrice) {
+    MaterialTipsBox* box = showTips({}, 9);
+    EXPECT_TRUE(box->getRegion()->children().empty());
+    EXPECT_EQ(seekAs<engine::ui::Text>(box, "lb_num_diamond")->text(), "9");
+}
+
+TEST_F(PlayerBoxesTest, ButtonsRunTheCallbacksWhichCloseTheBox) {
+    std::vector<std::string> calls;
+    MaterialTipsBox* box = nullptr;
+    box = showTips({{1001, 1}}, 5, [&](void*) { calls.push_back("ok"); Controllers::box->closeBox(box); },
+                   [&](void*) { calls.push_back("cancel"); });
+    press(seek(box, "btn_cancel"));
+    EXPECT_NE(openBox(GameView::BOX_MATERIAL_TIPS), nullptr);
+    press(seek(box, "btn_sure"));
+    EXPECT_THAT(calls, ElementsAre("cancel", "ok"));
+    EXPECT_EQ(openBox(GameView::BOX_MATERIAL_TIPS), nullptr);
+}
+
+TEST_F(PlayerBoxesTest, PaymentShortfallIsPaidThroughTheBox) {
+    while (Models::building->getFloorCount() < Configures::system->unlockExchange) Models::building->createRough();
+    setResource(ResourceId_Gold, 0);
+    setResource(ResourceId_Diamond, 1000);
+    bool paid = false;
+    Controllers::user->updateResourceCount([&] { paid = true; }, ResourceId_Gold, 100, -1);
+    auto* box = openBox<MaterialTipsBox>(GameView::BOX_MATERIAL_TIPS);
+    ASSERT_NE(box, nullptr);
+    const std::string price = seekAs<engine::ui::Text>(box, "lb_num_diamond")->text();
+    press(seek(box, "btn_sure"));
+    EXPECT_TRUE(paid);
+    EXPECT_EQ(openBox(GameView::BOX_MATERIAL_TIPS), nullptr);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), 1000 - std::stol(price));
+}
+
+TEST_F(PlayerBoxesTest, SpeedUpBoxShowsTheOfferAndClosesItself) {
+    Controllers::ui->clickItem(UIController::ITEM_FLY, nullptr);
+    auto* box = openBox(GameView::BOX_NEWBIES_ACCELERATION);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(seek(box, "gift")->isVisible());
+    EXPECT_FALSE(seek(box, "buffOver")->isVisible());
+    press(box->getCloseBtn());
+    EXPECT_EQ(openBox(GameView::BOX_NEWBIES_ACCELERATION), nullptr);
+}
+
+struct BagCase {
+    int props;
+    int rows;
+};
+
+// The data set has fewer exhibitions than a full grid: the test adds its own to the prop table.
+class BagBoxTest : public PlayerViewsTest, public testing::WithParamInterface<BagCase> {
+protected:
+    void SetUp() override {
+        PlayerViewsTest::SetUp();
+        for (int i = 0; i < 16; ++i) {
+            auto cfg = std::make_unique<PropCfg>();
+            cfg->id = 999000 + i;
+            cfg->name = "test prop " + std::to_string(i);
+            if (Configures::prop->emplace(cfg->id, cfg.get()).second) extra.push_back(std::move(cfg));
+        }
+        delete Models::bag;
+        Models::bag = new BagInfo();
+    }
+    void TearDown() override {
+        for (auto& cfg : extra) Configures::prop->erase(cfg->id);
+        PlayerViewsTest::TearDown();
+        extra.clear();
+    }
+    std::vector<std::unique_ptr<PropCfg>> extra;
+};
+
+TEST_P(BagBoxTest, RowsAndCells) {
+    const BagCase c = GetParam();
+    std::map<int, long> gains;
+    int added = 0;
+    for (auto& [id, prop] : Models::bag->getProps()) {
+        if (added == c.props) break;
+        gains[id] = added + 1;
+        ++added;
+    }
+    ASSERT_EQ(added, c.props) << "the data set has too few props";
+    Models::bag->updateCount(gains);
+    Controllers::ui->clickItem(UIController::ITEM_BAG, nullptr);
+    auto* box = openBox<BagBoxView>(GameView::BOX_BAG);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->getListView()->itemCount(), c.rows);
+    int filled = 0;
+    for (int r = 0; r < c.rows; ++r) {
+        for (int k = 0; k < 4; ++k) {
+            engine::Node* cell = box->getListView()->item(r)->childByTag(1000 + k);
+            ASSERT_NE(cell, nullptr);
+            if (!seek(cell, "case_null")->isVisible()) ++filled;
+        }
+    }
+    EXPECT_EQ(filled, c.props);
+    if (c.props == 13) {
+        engine::Node* last = box->getListView()->item(3)->childByTag(1000);
+        EXPECT_EQ(seekAs<engine::ui::Text>(seek(last, "case_normal"), "lb_number")->text(), "13");
+        EXPECT_TRUE(seek(box->getListView()->item(3)->childByTag(1001), "case_null")->isVisible());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bag, BagBoxTest, testing::Values(BagCase{0, 3}, BagCase{12, 3}, BagCase{13, 4}));
+
+TEST(SettingChannels, ExtraButtonsByChannel) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(SettingBox::channelButtons("dianxin"), (V{"btn_giftID", "btn_about", "btn_moreGames"}));
+    EXPECT_EQ(SettingBox::channelButtons("mqq"), (V{"btn_giftID", "btn_archive", "btn_logout"}));
+    EXPECT_TRUE(SettingBox::channelButtons("ios").empty());
+    EXPECT_TRUE(SettingBox::channelButtons("gp").empty());
+    EXPECT_EQ(SettingBox::channelButtons("dev"), (V{"btn_giftID", "btn_archive"}));
+}
+
+class SettingBoxTest : public PlayerViewsTest {
+protected:
+    SettingBox* open() {
+        Controllers::ui->clickItem(UIController::ITEM_SETTING, nullptr);
+        return openBox<SettingBox>(GameView::BOX_SETTING);
+    }
+};
+
+TEST_F(SettingBoxTest, DefaultChannelFillsTheTwoSlots) {
+    SettingBox* box = open();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(seek(seek(box, "n_2_1"), "btn_giftID")->parent()->name(), "n_2_1");
+    EXPECT_EQ(seek(seek(box, "n_2_2"), "btn_archive")->parent()->name(), "n_2_2");
+    EXPECT_FALSE(seek(box, "bottom")->isVisible());
+}
+
+TEST_F(SettingBoxTest, MusicSwitchTwiceIsAsBefore) {
+    SettingBox* box = open();
+    GameMusic* music = GameMusic::getInstance();
+    const bool before = music->getMusicSwitch();
+    engine::Node* container = seek(box, "cotainer_select1");
+    EXPECT_EQ(seek(container, "ico_select")->isVisible(), before);
+    press(container);
+    EXPECT_EQ(music->getMusicSwitch(), !before);
+    EXPECT_EQ(seek(container, "ico_select")->isVisible(), !before);
+    press(container);
+    EXPECT_EQ(music->getMusicSwitch(), before);
+    EXPECT_EQ(engine::Settings::instance().getBool("GameMusicConfig_MusicSwitch", !before), before);
+}
+
+TEST_F(SettingBoxTest, ReminderSwitchTogglesTheNotice) {
+    SettingBox* box = open();
+    const bool before = user().getIsEnableNotice();
+    press(seek(box, "cotainer_select3"));
+    EXPECT_EQ(user().getIsEnableNotice(), !before);
+}
+
+TEST_F(SettingBoxTest, GiftPanelClosesBeforeTheBox) {
+    SettingBox* box = open();
+    press(seek(seek(box, "n_2_1"), "btn_giftID"));
+    engine::Node* panel = seek(box, "giftID");
+    ASSERT_TRUE(panel->isVisible());
+    auto* field = seekAs<engine::ui::TextField>(box, "lb_in");
+    engine::Node* holder = seek(panel, "cotainer_lb")->parent()->childByTag(100);
+    ASSERT_NE(holder, nullptr);
+    press(holder);
+    EXPECT_TRUE(field->isKeyboardOpen());
+    engine::Input::typeText("CODE42");
+    press(seek(panel, "btn_sure"));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(field->text(), "CODE42");
+
+    press(box->getCloseBtn());
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(openBox(GameView::BOX_SETTING), box);
+    press(box->getCloseBtn());
+    EXPECT_EQ(openBox(GameView::BOX_SETTING), nullptr);
+}
+
+TEST_F(SettingBoxTest, UploadButtonReachesTheSocialLink) {
+    int uploads = 0;
+    SettingBox::links().clickUploadSave = [&] { ++uploads; };
+    SettingBox* box = open();
+    press(seek(seek(box, "n_2_2"), "btn_archive"));
+    SettingBox::links() = {};
+    EXPECT_EQ(uploads, 1);
+}
+
+TEST(UserInfoBonus, TextsByKind) {
+    EXPECT_EQ(UserInfoBox::bonusText(1, 5), "-5%");
+    EXPECT_EQ(UserInfoBox::bonusText(4, 3), "+3");
+    EXPECT_EQ(UserInfoBox::bonusText(2, -4), "+4%");
+    EXPECT_EQ(UserInfoBox::bonusText(3, 10), "-10%");
+}
+
+TEST_F(PlayerBoxesTest, UserInfoCardShowsTheTowerAndFollowsARename) {
+    ASSERT_FALSE(Configures::system->userInitResidentIds.empty());
+    user().setProfile("Avatar", Configures::system->userInitResidentIds.begin()->second.at(0));
+    UserInfoBox::links().friendsCount = [] { return 7; };
+    Controllers::ui->clickItem(UIController::ITEM_USER_INFO, nullptr);
+    auto* box = openBox<UserInfoBox>(GameView::BOX_USER_INFO);
+    UserInfoBox::links() = {};
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(seekAs<engine::ui::Text>(box, "lb_num_floor")->text(), std::to_string(Models::building->getFloorCount()));
+    EXPECT_EQ(seekAs<engine::ui::Text>(box, "lb_num_friend")->text(), "7");
+    EXPECT_EQ(seekAs<engine::ui::Text>(box, "lb_id")->text(), "id:" + std::to_string(user().getUId()));
+    EXPECT_EQ(seekAs<engine::ui::Text>(box, "lb_name")->text(), "Avatar");
+    user().changeProfile("Renamed", nullptr);
+    EXPECT_EQ(seekAs<engine::ui::Text>(box, "lb_name")->text(), "Renamed");
+}
+
+}  // namespace
