@@ -5,6 +5,7 @@
 #include "tower/ControllerLinks.h"
 #include "tower/boxes/DecoratingBoxes.h"
 #include "tower/boxes/ElevatorBoxes.h"
+#include "tower/boxes/SpecialFloorBoxes.h"
 
 void registerTowerBoxes() {
     BoxRegistry::add(GameView::BOX_DECORATING_TYPE, [] { return DecoratingTypeBoxView::create(); });
@@ -17,6 +18,15 @@ void registerTowerBoxes() {
         });
     BoxRegistry::add(GameView::BOX_ELEVATOR_UPGRADE, [] { return ElevatorUpgradeBox::create(); });
     BoxRegistry::add(GameView::BOX_CONFIRM_ELEVATOR_EFFECT, [] { return ConfirmElevatorEffectBoxView::create(); });
+    BoxRegistry::add(GameView::BOX_VIP_ROOM, [] { return VIPRoomBox::create(); });
+    BoxRegistry::add(GameView::BOX_WAREHOUSE, [] { return WarehouseBox::create(); });
+    BoxRegistry::add(
+        GameView::BOX_VIP_TIPS, [] { return VIPTipsBox::create(); },
+        [](BoxViewBase* box, const BoxArgs& args) {
+            auto* view = dynamic_cast<VIPTipsBox*>(box);
+            const auto* a = std::get_if<box_args::TextCallbacks>(&args);
+            if (view && a) view->showBox(a->text, a->first, a->second);
+        });
     ControllerLinks::get().showEffectBox = [](BoxViewBase* box, FloorInfoBase* floor, int effect,
                                               const std::string& text, const std::function<void()>& ok,
                                               const std::function<void()>& cancel) {
