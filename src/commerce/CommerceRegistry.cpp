@@ -1,3 +1,88 @@
 #include "commerce/CommerceRegistry.h"
 
-void registerCommerce() {}
+#include "commerce/AdsController.h"
+#include "commerce/AdsInfo.h"
+#include "commerce/MallController.h"
+#include "commerce/MallInfo.h"
+#include "commerce/SlotsViewBox.h"
+#include "framework/BoxArgs.h"
+#include "framework/Controllers.h"
+#include "framework/GameView.h"
+#include "framework/NotificationManager.h"
+#include "player/Models.h"
+#include "player/UIController.h"
+#include "player/UserController.h"
+#include "player/views/UserMainUIView.h"
+#include "tower/ControllerLinks.h"
+
+namespace {
+
+bool adsEnabled(int point, bool withRate) { return Controllers::ads && Controllers::ads->checkEnable(point, withRate); }
+
+void showAds(int point, const std::function<void(int)>& onEvent) {
+    if (!Controllers::ads) return;
+    Controllers::ads->showAds(
+        point, [onEvent](int, int, AdsEvent event) { if (onEvent) onEvent(event); }, true);
+}
+
+}  // namespace
+
+void registerCommerce() {
+    Models::registerMember<MallInfo>("mall", Models::mall, [](const rapidjson::Value* value) {
+        auto* mall = new MallInfo();
+        if (value) mall->initWithJson(*value);
+        return mall;
+    });
+    Models::registerMember<AdsInfo>("ads", Models::ads, [](const rapidjson::Value* value) {
+        auto* ads = new AdsInfo();
+        if (value) ads->initWithJson(*value);
+        return ads;
+    });
+
+    auto& tower = ControllerLinks::get();
+    tower.adsEnabled = adsEnabled;
+    tower.showAds = showAds;
+    tower.showPointAds = [](int point, const ControllerLinks::PointAdsCallback& onEvent) {
+        if (!Controllers::ads) return;
+        Controllers::ads->showAds(
+            point, [onEvent](int reported, int, AdsEvent event) { if (onEvent) onEvent(reported, event); }, true);
+    };
+    tower.initMallLists = [] {
+        if (Models::mall) Models::mall->initWithConfigure();
+    };
+
+    if (!BoxRegistry::find(GameView::BOX_SLOTS)) {
+        BoxRegistry::add(
+            GameView::BOX_SLOTS, [] { return static_cast<BoxViewBase*>(SlotsViewBox::create()); },
+            [](BoxViewBase* box, const BoxArgs& args) {
+                auto* slots = dynamic_cast<SlotsViewBox*>(box);
+                const auto* icons = std::get_if<box_args::Ints>(&args);
+                if (slots && icons) slots->showBox(icons->values);
+            });
+    }
+
+    auto& ui = UIController::links();
+    ui.clickMall = [](int tab, int recharge) {
+        if (Controllers::mall) Controllers::mall->clickMall(tab, recharge);
+    };
+    ui.clickShowNoviceGift = [] {
+        if (Controllers::mall) Controllers::mall->clickShowNoviceGift();
+    };
+    auto& hud = UserMainUIView::links();
+    hud.isNoviceGiftPurchased = [] { return !Models::mall || Models::mall->getIsPurchasedNoviceGift(); };
+    hud.payTimestamp = [](int point) -> long { return Models::mall ? static_cast<long>(Models::mall->getPayTimestamp(point)) : 0; };
+    hud.payAddition = [](int point) { return Controllers::mall ? Controllers::mall->getPayAddition(point) : 0; };
+    hud.observeNoviceGift = [](void* observer, const std::function<void()>& onBought) {
+        NotificationManager::getInstance()->getImpl(MallStatus_NoviceGiftBought)
+            ->addObserver(
+                MallStatus_NoviceGiftBought, [onBought](const MallStatus&, void*, void*) { if (onBought) onBought(); },
+                observer, nullptr, PRIORITY_NORMAL);
+    };
+
+    auto& user = UserController::links();
+    user.adsEnabled = adsEnabled;
+    user.showAds = showAds;
+    user.showRecharge = [](long missing) {
+        if (Controllers::mall) Controllers::mall->showDiamondDefaultPurchaseView(missing);
+    };
+}

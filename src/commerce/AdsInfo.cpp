@@ -1,0 +1,142 @@
+#include "commerce/AdsInfo.h"
+
+#include <algorithm>
+#include <string>
+
+#include "config/Configures.h"
+#include "engine/Clock.h"
+#include "framework/Utils.h"
+
+namespace {
+
+int64_t nowSeconds() { return engine::Clock::instance().nowMillis() / 1000; }
+
+template <class V>
+int valueOr0(const std::map<int, V>& map, int key) {
+    auto it = map.find(key);
+    return it == map.end() ? 0 : static_cast<int>(it->second);
+}
+
+void addNamed(rapidjson::Value& object, int key, rapidjson::Value value, rapidjson::MemoryPoolAllocator<>& a) {
+    rapidjson::Value name(std::to_string(key).c_str(), a);
+    object.AddMember(name, value, a);
+}
+
+void writeMap(rapidjson::Value& out, const char* name, const std::map<int, int>& map,
+              rapidjson::MemoryPoolAllocator<>& a) {
+    rapidjson::Value object(rapidjson::kObjectType);
+    for (const auto& [key, value] : map)
+        addNamed(object, key, rapidjson::Value(value), a);
+    out.AddMember(rapidjson::StringRef(name), object, a);
+}
+
+template <class V>
+void readMap(const rapidjson::Value& object, std::map<int, V>& map) {
+    if (!object.IsObject()) return;
+    for (auto& m : object.GetObject()) {
+        const int key = Utils::translate<int>(std::string(m.name.GetString(), m.name.GetStringLength()));
+        V value = 0;
+        if (m.value.IsInt64()) value = static_cast<V>(m.value.GetInt64());
+        else if (m.value.IsNumber()) value = static_cast<V>(m.value.GetDouble());
+        map.emplace(key, value);
+    }
+}
+
+}  // namespace
+
+ModelBaseInfo::JsonValuePtr AdsInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& a) {
+    auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
+    value->AddMember("last_day", static_cast<int64_t>(_lastDay), a);
+    writeMap(*value, "total", _totals, a);
+    rapidjson::Value ts(rapidjson::kObjectType);
+    for (const auto& [key, t] : _lastTs)
+        addNamed(ts, key, rapidjson::Value(static_cast<int64_t>(t)), a);
+    value->AddMember("last_ts", ts, a);
+    writeMap(*value, "day_count", _dayCounts, a);
+    writeMap(*value, "item", _items, a);
+    return value;
+}
+
+bool AdsInfo::initWithJson(const rapidjson::Value& value) {
+    if (!value.IsObject()) return false;
+    for (auto& m : value.GetObject()) {
+        const std::string name(m.name.GetString(), m.name.GetStringLength());
+        if (name == "last_day") {
+            if (m.value.IsInt64()) _lastDay = m.value.GetInt64();
+        } else if (name == "total") {
+            readMap(m.value, _totals);
+        } else if (name == "last_ts") {
+            readMap(m.value, _lastTs);
+        } else if (name == "day_count") {
+            readMap(m.value, _dayCounts);
+        } else if (name == "item") {
+            readMap(m.value, _items);
+        }
+    }
+    if (!Utils::isToday(static_cast<long>(_lastDay))) _dayCounts.clear();
+    return true;
+}
+
+int AdsInfo::getItemCount(int style) const { return valueOr0(_items, style); }
+int AdsInfo::getCountWithId(int point) const { return valueOr0(_runCounts, point); }
+int AdsInfo::getDayCountWithId(int point) const {
+    return Utils::isToday(static_cast<long>(_lastDay)) ? valueOr0(_dayCounts, point) : 0;
+}
+int AdsInfo::getTotalCountWithId(int point) const { return valueOr0(_totals, point); }
+int64_t AdsInfo::getLastTsWithId(int point) const {
+    auto it = _lastTs.find(point);
+    return it == _lastTs.end() ? 0 : it->second;
+}
+
+AdsPointCfg* AdsInfo::getAdsPointCfg(int point) {
+    if (!Configures::adsPoint) return nullptr;
+    auto it = Configures::adsPoint->find(point);
+    return it == Configures::adsPoint->end() ? nullptr : it->second;
+}
+
+template <class Fn>
+int AdsInfo::sumWithStyle(int style, Fn&& count) const {
+    int sum = 0;
+    if (!Configures::adsPoint) return 0;
+    for (const auto& [id, cfg] : *Configures::adsPoint)
+        if (cfg && cfg->type == style) sum += count(id);
+    return sum;
+}
+
+int AdsInfo::getCountWithStyle(int style) const {
+    return sumWithStyle(style, [this](int id) { return getCountWithId(id); });
+}
+int AdsInfo::getDayCountWithStyle(int style) const {
+    return sumWithStyle(style, [this](int id) { return getDayCountWithId(id); });
+}
+int AdsInfo::getTotalCountWithStyle(int style) const {
+    return sumWithStyle(style, [this](int id) { return getTotalCountWithId(id); });
+}
+int64_t AdsInfo::getLastTsWithStyle(int style) const {
+    int64_t last = 0;
+    if (!Configures::adsPoint) return 0;
+    for (const auto& [id, cfg] : *Configures::adsPoint)
+        if (cfg && cfg->type == style) last = std::max(last, getLastTsWithId(id));
+    return last;
+}
+
+void AdsInfo::rollDay() {
+    if (!Utils::isToday(static_cast<long>(_lastDay))) _dayCounts.clear();
+}
+
+void AdsInfo::incCount(int point) {
+    // A run that passes midnight starts the new day's limits instead of carrying yesterday's.
+    rollDay();
+    const int64_t now = nowSeconds();
+    ++_runCounts[point];
+    ++_dayCounts[point];
+    ++_totals[point];
+    _lastTs[point] = now;
+    _lastDay = now;
+    ModelBaseInfo::_bDirty = true;
+}
+
+void AdsInfo::addItem(int style) {
+    ++_items[style];
+    ModelBaseInfo::_bDirty = true;
+}

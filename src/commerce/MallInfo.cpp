@@ -1,0 +1,159 @@
+#include "commerce/MallInfo.h"
+
+#include <algorithm>
+
+#include "config/Configures.h"
+#include "framework/NotificationManager.h"
+#include "framework/Utils.h"
+#include "player/Models.h"
+#include "player/ProfileInfo.h"
+#include "player/UserInfo.h"
+#include "residents/HumanResourceInfo.h"
+#include "tower/BuildingInfo.h"
+
+namespace {
+
+void post(MallStatus code, void* sender, void* data) {
+    NotificationManager::getInstance()->getImpl(code)->post(code, sender, data);
+}
+
+}  // namespace
+
+FasciaFloorPurchaseInfo::FasciaFloorPurchaseInfo(FasciaFloorCfg* cfg) : BuildableFloorInfo(cfg, true) { unlock = 0; }
+
+FasciaResidentPurchaseInfo::FasciaResidentPurchaseInfo(FasciaResidentCfg* cfg) : resident(new ResidentInfo()) {
+    resident->initWithConfigure(cfg);
+}
+
+FasciaResidentPurchaseInfo::~FasciaResidentPurchaseInfo() { delete resident; }
+
+FasciaResidentCfg* FasciaResidentPurchaseInfo::getCfg() const {
+    return resident ? static_cast<FasciaResidentCfg*>(resident->getResidentCfg()) : nullptr;
+}
+
+MallInfo::~MallInfo() { clearOldData(); }
+
+ModelBaseInfo::JsonValuePtr MallInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& a) {
+    auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
+    value->AddMember("isPurchasedNoviceGift", _isPurchasedNoviceGift, a);
+    rapidjson::Value ts(rapidjson::kObjectType);
+    for (const auto& [id, t] : _payTs) {
+        rapidjson::Value name(std::to_string(id).c_str(), a);
+        ts.AddMember(name, rapidjson::Value(static_cast<int64_t>(t)), a);
+    }
+    value->AddMember("payTs", ts, a);
+    if (!_grantedOrders.empty()) {
+        rapidjson::Value orders(rapidjson::kArrayType);
+        for (const std::string& id : _grantedOrders) orders.PushBack(rapidjson::Value(id.c_str(), a), a);
+        value->AddMember("grantedOrders", orders, a);
+    }
+    return value;
+}
+
+bool MallInfo::initWithJson(const rapidjson::Value& value) {
+    if (value.IsObject()) {
+        for (auto& m : value.GetObject()) {
+            const std::string name(m.name.GetString(), m.name.GetStringLength());
+            if (name == "isPurchasedNoviceGift") {
+                _isPurchasedNoviceGift = m.value.IsTrue();
+            } else if (name == "payTs" && m.value.IsObject()) {
+                for (auto& t : m.value.GetObject()) {
+                    const int id = Utils::translate<int>(std::string(t.name.GetString(), t.name.GetStringLength()));
+                    int64_t seconds = 0;
+                    if (t.value.IsInt64()) seconds = t.value.GetInt64();
+                    else if (t.value.IsNumber()) seconds = static_cast<int64_t>(t.value.GetDouble());
+                    _payTs.emplace(id, seconds);
+                }
+            } else if (name == "grantedOrders" && m.value.IsArray()) {
+                for (auto& id : m.value.GetArray())
+                    if (id.IsString()) addGrantedOrder(std::string(id.GetString(), id.GetStringLength()));
+            }
+        }
+    }
+    initWithConfigure();
+    return true;
+}
+
+void MallInfo::clearOldData() {
+    for (auto* floor : _floors) delete floor;
+    _floors.clear();
+    for (auto& [id, record] : _decorations) delete record;
+    _decorations.clear();
+    for (auto& [id, record] : _residents) delete record;
+    _residents.clear();
+}
+
+void MallInfo::initWithConfigure() {
+    clearOldData();
+    if (Configures::fasciaFloors) {
+        for (const auto& [id, cfg] : *Configures::fasciaFloors) {
+            if (Models::building && Models::building->getIsBuiltFloor(id)) continue;
+            _floors.push_back(new FasciaFloorPurchaseInfo(cfg));
+        }
+    }
+    if (Configures::fasciaResidents) {
+        for (const auto& [id, cfg] : *Configures::fasciaResidents) {
+            if (Models::hr && Models::hr->getIsEmployedResident(id)) continue;
+            _residents.emplace(id, new FasciaResidentPurchaseInfo(cfg));
+        }
+    }
+    ProfileInfo* profile = Models::user ? Models::user->getProfile() : nullptr;
+    if (profile && Configures::fasciaDecorates) {
+        const ResidentCfg* avatar = profile->getCfg();
+        for (const auto& [id, cfg] : *Configures::fasciaDecorates) {
+            if (profile->getIsCollectedDecoration(id)) continue;
+            if (!avatar || cfg->sex != avatar->sex) continue;
+            _decorations.emplace(id, new FasciaDecorationPurchaseInfo{cfg});
+        }
+    }
+}
+
+bool MallInfo::getIsPurchasedNoviceGift() const {
+    const int floors = Models::building ? Models::building->getFloorCount() : 0;
+    if (floors < Configures::system->noviceGiftFloorNumber) return true;
+    return _isPurchasedNoviceGift;
+}
+
+void MallInfo::setPurchasedNoviceGift() {
+    _isPurchasedNoviceGift = true;
+    ModelBaseInfo::_bDirty = true;
+    post(MallStatus_NoviceGiftBought, this, nullptr);
+}
+
+void MallInfo::purchaseFasciaResident(FasciaResidentPurchaseInfo* record) {
+    if (!record) return;
+    auto it = _residents.find(record->resident ? record->resident->getCfgId() : 0);
+    if (it != _residents.end() && it->second == record) _residents.erase(it);
+    post(MallStatus_ResidentBought, this, record);
+    delete record;
+}
+
+void MallInfo::purchaseFasciaDecoration(FasciaDecorationPurchaseInfo* record) {
+    if (!record) return;
+    auto it = _decorations.find(record->cfg ? record->cfg->id : 0);
+    if (it != _decorations.end() && it->second == record) _decorations.erase(it);
+    post(MallStatus_DecorationBought, this, record);
+    delete record;
+}
+
+void MallInfo::setPayTimestamp(int point, int64_t seconds) {
+    _payTs[point] = seconds;
+    ModelBaseInfo::_bDirty = true;
+    post(MallStatus_PayTimeStored, this, nullptr);
+}
+
+int64_t MallInfo::getPayTimestamp(int point) const {
+    auto it = _payTs.find(point);
+    return it == _payTs.end() ? 0 : it->second;
+}
+
+bool MallInfo::isOrderGranted(const std::string& tradeId) const {
+    return !tradeId.empty() && std::find(_grantedOrders.begin(), _grantedOrders.end(), tradeId) != _grantedOrders.end();
+}
+
+void MallInfo::addGrantedOrder(const std::string& tradeId) {
+    if (tradeId.empty() || isOrderGranted(tradeId)) return;
+    _grantedOrders.push_back(tradeId);
+    while (_grantedOrders.size() > kGrantedOrdersKept) _grantedOrders.pop_front();
+    ModelBaseInfo::_bDirty = true;
+}
