@@ -9,11 +9,10 @@
 #include <string>
 
 #include "framework/ControllerBase.h"
+#include "kit/Pay.h"
 
 class BoxViewBase;
 class IAPPointCfg;
-struct PayInfo;
-struct ProductInfo;
 
 // The mall: in-app purchases through the kit's pay component (one order per purchase, its
 // call-back kept under its order id, the grant once per order), store prices, the diamond
