@@ -582,6 +582,11 @@ std::string SocialController::visitCachePath(int uid)
 bool SocialController::visitWith(BoxViewBase* box, int uid, const std::string& saveText)
 {
     rapidjson::Document doc;
+    // Another player's game wrote it: without a player and a tower there is nothing to show.
+    auto isObject = [&doc](const char* name) {
+        auto it = doc.FindMember(name);
+        return it != doc.MemberEnd() && it->value.IsObject();
+    };
     if (!JsonLoader::parseText(doc, saveText) || !doc.IsObject()) {
         showNotice(kVisitUnreadableText);
         return false;
@@ -590,6 +595,10 @@ bool SocialController::visitWith(BoxViewBase* box, int uid, const std::string& s
     if (SaveController::isNewerThanProgram(doc)) {
         // Refused before anything is touched: the own models and their timers go on.
         showNotice(kVisitRefusedText);
+        return false;
+    }
+    if (!isObject("user") || !isObject("building")) {
+        showNotice(kVisitUnreadableText);
         return false;
     }
     Models::isVisiting = true;

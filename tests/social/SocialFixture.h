@@ -7,6 +7,7 @@
 
 #include <rapidjson/document.h>
 
+#include "engine/Clock.h"
 #include "engine/Files.h"
 #include "engine/Settings.h"
 #include "engine/TestHooks.h"
@@ -47,6 +48,8 @@ protected:
         engine::test::resetEngine();
         gamedata::load();
         gamedata::resetWorld();
+        clock_ = std::make_shared<engine::ManualClock>(kStart * 1000);
+        engine::Clock::install(clock_);
         dir = testfolders::use("wareloft-social");
         engine::Files::instance().setSearchPaths({(dir / "writable").string() + "/"});
         engine::Settings::instance().restart();
@@ -66,5 +69,9 @@ protected:
     }
     std::string writable(const std::string& name) const { return (dir / "writable" / name).string(); }
 
+    static constexpr int64_t kStart = 1'700'000'000;
+    engine::ManualClock& clock() { return *clock_; }
+
+    std::shared_ptr<engine::ManualClock> clock_;
     std::filesystem::path dir;
 };

@@ -1,0 +1,595 @@
+#include "SocialFixture.h"
+
+#include <gmock/gmock.h>
+
+#include "config/AchievementCfg.h"
+#include "config/CommerceCfg.h"
+#include "config/SystemCfg.h"
+#include "engine/Director.h"
+#include "engine/HttpClient.h"
+#include "engine/Random.h"
+#include "engine/Scheduler.h"
+#include "framework/BoxController.h"
+#include "framework/BoxViewBase.h"
+#include "framework/ConfirmBoxView.h"
+#include "framework/Controllers.h"
+#include "framework/GameView.h"
+#include "framework/SceneController.h"
+#include "framework/SceneViewBase.h"
+#include "framework/TimerManager.h"
+#include "framework/UIViewBase.h"
+#include "framework/WaitingBox.h"
+#include "kit/FileKey.h"
+#include "kit/MarketChannelConfMgr.h"
+#include "kit/PlatFormInfo.h"
+#include "netkit/WeakClient.h"
+#include "player/BagInfo.h"
+#include "player/ProfileInfo.h"
+#include "player/SaveController.h"
+#include "player/UserInfo.h"
+#include "social/SocialController.h"
+#include "tests/netkit/RealServer.h"
+#include "tower/BuildingInfo.h"
+#include "tower/FloorInfoBase.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using socialtest::snapshotText;
+
+// Stand-ins for the social boxes and scenes, which other subsystems bring.
+class SocialTestBox : public BoxViewBase {
+public:
+    static SocialTestBox* create() { return engine::create<SocialTestBox>(); }
+    std::optional<BoxArgs> args;
+};
+
+class SocialTestScene : public SceneViewBase {
+public:
+    static SocialTestScene* create() { return engine::create<SocialTestScene>(); }
+};
+
+void registerStandIns()
+{
+    for (int type : {1022, 1023, 1024, 1025, 1034})
+        BoxRegistry::add(
+            type, [] { return SocialTestBox::create(); },
+            [](BoxViewBase* box, const BoxArgs& args) { static_cast<SocialTestBox*>(box)->args = args; });
+    GameView::registerScene(GameView::SCENE_FRIEND_BUILDING, [] { return SocialTestScene::create(); });
+    GameView::registerScene(GameView::SCENE_USER_BUILDING, [] { return SocialTestScene::create(); });
+    GameView::registerScene(GameView::SCENE_LOGIN, [] { return SocialTestScene::create(); });
+}
+
+// The game's own player ("A") against the project's game server in this process; other players
+// act through the same request client under their own device ids.
+class RealServerSocialTest : public SocialFixture {
+protected:
+    void SetUp() override
+    {
+        SocialFixture::SetUp();
+        registerStandIns();
+        const std::string w = (dir / "writable").string() + "/";
+        const std::string data = std::string(WARELOFT_SOURCE_DIR) + "/data/res/img_en/";
+        engine::Files::instance().setSearchPaths({w, data + "ui/", data});
+        std::filesystem::create_directories(w + "configures");
+        auto newGame = gamedata::readJson(gamedata::dataDir() + "config_default.json");
+        std::ofstream(w + "configures/config_default.json", std::ios::binary)
+            << JsonLoader::encipher(JsonLoader::jsonToStr(*newGame), {kit::kFileKey, kit::kFileKeyBytes});
+
+        server = std::make_unique<netkit_test::RealServer>(db());
+        ASSERT_TRUE(server->listening());
+        rapidjson::Document table(rapidjson::kObjectType);
+        auto& a = table.GetAllocator();
+        rapidjson::Value modules(rapidjson::kArrayType);
+        for (const char* m : {"auth", "user", "friends", "compensate", "gift", "mining"}) modules.PushBack(rapidjson::StringRef(m), a);
+        rapidjson::Value release(rapidjson::kObjectType);
+        release.AddMember(rapidjson::Value(server->url().c_str(), a), modules, a);
+        table.AddMember("release", release, a);
+        JsonLoader::store(table, w + "config_service.json");
+        client()->clearServerTable();
+        ASSERT_EQ(client()->init(w + "config_service.json"), 0);
+        QD::MarketChannelConfMgr::getInstance()->clear();
+        PlatFormInfo::getInstance()->clear();
+
+        TimerManager::getInstance()->init();
+        Controllers::box = new BoxController();
+        Controllers::scene = new SceneController();
+        Controllers::save = new SaveController();
+        Controllers::social = social = new SocialController();
+        SocialController::links() = {};
+        SocialController::links().achievementAddFriend = [this] { ++friendCount; };
+        SocialController::links().achievementRemoveFriend = [this] { --friendCount; };
+
+        become("A");
+        int ready = -1;
+        Controllers::save->init([&](int r) { ready = r; });
+        ASSERT_EQ(ready, 0);
+        ASSERT_TRUE(pump([] { return Models::user && Models::user->getUId() != 0; }));
+        uidA = Models::user->getUId();
+        Models::user->setProfile("Ann", Configures::system->userInitResidentIds.begin()->second.front());
+    }
+
+    void TearDown() override
+    {
+        client()->reset();
+        engine::test::runFrames(2);
+        server.reset();
+        SocialController::links() = {};
+        GameView::getInstance()->removeAllBox();
+        GameView::getInstance()->removeCurScene();
+        GameView::getInstance()->removeCurUIView();
+        for (ControllerBase* c : std::initializer_list<ControllerBase*>{Controllers::box, Controllers::scene,
+                                                                         Controllers::save, Controllers::social})
+            delete c;
+        Controllers::box = nullptr;
+        Controllers::scene = nullptr;
+        Controllers::save = nullptr;
+        Controllers::social = nullptr;
+        client()->signOut(nullptr);
+        client()->clearServerTable();
+        TimerManager::getInstance()->stopAll();
+        TimerManager::getInstance()->removeTimer();
+        GameView::destroyInstance();
+        SocialFixture::TearDown();
+    }
+
+    static WeakClient* client() { return WeakClient::getInstance(); }
+    std::string db() const { return (dir / "game.db").string(); }
+    static bool pump(const std::function<bool()>& done) { return engine::test::pumpUntil(done, 10); }
+
+    // The request client speaks for that device from the next request on.
+    void become(const std::string& device)
+    {
+        client()->signOut(nullptr);
+        PlatFormInfo::getInstance()->setInfo("other_id", device);
+    }
+
+    // Sends one action as the current device and waits for its reply.
+    int send(const std::string& action, const rapidjson::Document& request, std::string* replyText = nullptr)
+    {
+        int code = -1;
+        client()->send(action, request, [&](int c, rapidjson::Document* reply) {
+            code = c;
+            if (replyText && reply) *replyText = JsonLoader::jsonToStr(*reply);
+        });
+        pump([&] { return code != -1; });
+        return code;
+    }
+
+    // Another player with an uploaded tower (the new game with that much gold) and its uid.
+    int otherPlayer(const std::string& device, long gold, const std::string& profile = R"({"cfgId":10001,"name":"Bee","decorations":{"0":101}})")
+    {
+        become(device);
+        auto save = gamedata::readJson(gamedata::dataDir() + "config_default.json");
+        (*save)["user"]["resources"]["2001"] = static_cast<int64_t>(gold);
+        rapidjson::Document request(rapidjson::kObjectType);
+        auto& a = request.GetAllocator();
+        auto snapshot = gamedata::parse(R"({"score":4,"residentCount":1,"profile":)" + profile + "}");
+        request.AddMember("snapshot", rapidjson::Value(*snapshot, a), a);
+        const std::string text = JsonLoader::jsonToStr(*save);
+        request.AddMember("saveStr", rapidjson::Value(text.c_str(), a), a);
+        EXPECT_EQ(send("user.uploadSave", request), 200);
+        const int uid = client()->uid;
+        become("A");
+        return uid;
+    }
+
+    void uploadOwn()
+    {
+        int result = -1;
+        social->uploadSave(Models::getSaveStr(), true, false, [&](bool ok) { result = ok; });
+        ASSERT_TRUE(pump([&] { return result != -1; }));
+        ASSERT_EQ(result, 1);
+    }
+
+    void addFriend(int uid)
+    {
+        social->clickAddFriend();
+        auto* box = topOf(GameView::BOX_FRIEND_SEARCH);
+        ASSERT_NE(box, nullptr);
+        auto& callbacks = std::get<box_args::Callbacks>(*box->args);
+        std::string typed = std::to_string(uid);
+        callbacks.first(&typed);
+        ASSERT_TRUE(repliedAll());
+    }
+    // The own tower's scene comes on the next frame and reports when it has loaded.
+    static void homeLoaded()
+    {
+        engine::test::runFrames(2);
+        ASSERT_EQ(GameView::getInstance()->getCurSceneType(), GameView::SCENE_USER_BUILDING);
+        GameView::getInstance()->getCurScene()->onLoadComplete();
+    }
+    // Every reply has been handled.
+    static bool settled() { return pump([] { return engine::HttpClient::instance().inFlight() == 0; }); }
+    // Every request made with the waiting box has had its reply.
+    static bool repliedAll() { return pump([] { return WaitingBox::getInstance()->getCount() == 0; }); }
+
+    void refreshFriends()
+    {
+        bool done = false;
+        social->updateFriendsData([&] { done = true; });
+        ASSERT_TRUE(pump([&] { return done; }));
+    }
+
+    SocialTestBox* topOf(GameView::enum_BoxType type) const
+    {
+        return dynamic_cast<SocialTestBox*>(GameView::getInstance()->getBoxByType(type));
+    }
+    // The texts of the open notice and confirm boxes, oldest first.
+    std::vector<std::string> notices() const
+    {
+        std::vector<std::string> out;
+        for (BoxViewBase* box : GameView::getInstance()->getBoxList())
+            if (auto* confirm = dynamic_cast<ConfirmBoxView*>(box))
+                out.push_back(confirm->getTextLabel() ? confirm->getTextLabel()->text() : "?");
+        return out;
+    }
+    static std::string text(int id) { return cfgAt(Configures::infos, static_cast<InfoKey>(id)); }
+    ConfirmBoxView* topConfirm() const { return dynamic_cast<ConfirmBoxView*>(GameView::getInstance()->getTopBox()); }
+
+    std::unique_ptr<netkit_test::RealServer> server;
+    SocialController* social = nullptr;
+    int uidA = 0;
+    int friendCount = 0;
+};
+
+TEST_F(RealServerSocialTest, FriendsAreAddedAndRemovedOnBothSides)
+{
+    uploadOwn();
+    const int uidB = otherPlayer("B", 4242);
+    addFriend(uidB);
+    ASSERT_THAT(socialtest::uids(Models::social->getFriendsSnapshots()), ElementsAre(uidB));
+    EXPECT_EQ(Models::social->getFriendsSnapshots()[0]->profile->getName(), "Bee");
+    EXPECT_EQ(friendCount, 1);
+    EXPECT_EQ(topOf(GameView::BOX_FRIEND_SEARCH), nullptr) << "the add-friend box closes";
+    EXPECT_THAT(notices(), ElementsAre(text(SocialController::kFriendAddedText)));
+    EXPECT_EQ(WaitingBox::getInstance()->getCount(), 0);
+
+    // B sees A.
+    become("B");
+    refreshFriends();
+    EXPECT_THAT(socialtest::uids(Models::social->getFriendsSnapshots()), ElementsAre(uidA));
+    become("A");
+    refreshFriends();
+    ASSERT_THAT(socialtest::uids(Models::social->getFriendsSnapshots()), ElementsAre(uidB));
+
+    // A removes B from the detail box.
+    social->clickShowFriendDetail(0);
+    BoxViewBase* detail = topOf(GameView::BOX_FRIEND_INFO);
+    ASSERT_NE(detail, nullptr);
+    social->clickRemomveFriend(detail);
+    ASSERT_EQ(notices().back(), text(SocialController::kRemoveFriendText));
+    topConfirm()->onOkClick(nullptr);
+    ASSERT_TRUE(repliedAll());
+    EXPECT_EQ(server->count("friends.removeFriend", 200), 1);
+    EXPECT_TRUE(Models::social->getFriendsSnapshots().empty());
+    EXPECT_EQ(topOf(GameView::BOX_FRIEND_INFO), nullptr);
+    EXPECT_EQ(friendCount, 0);
+
+    become("B");
+    refreshFriends();
+    EXPECT_TRUE(Models::social->getFriendsSnapshots().empty()) << "gone on B's side too";
+    EXPECT_EQ(Models::social->getFriendsCount(), 0);
+}
+
+TEST_F(RealServerSocialTest, AFailedAddShowsTheServersTextAndKeepsTheBox)
+{
+    addFriend(987654);
+    EXPECT_THAT(notices(), ElementsAre(Configures::serverCodes->at(605)));
+    EXPECT_NE(topOf(GameView::BOX_FRIEND_SEARCH), nullptr);
+    EXPECT_EQ(friendCount, 0);
+    EXPECT_EQ(WaitingBox::getInstance()->getCount(), 0);
+
+    // A code without its own text shows the text of 505.
+    const std::string own = Configures::serverCodes->at(607);
+    Configures::serverCodes->erase(607);
+    addFriend(uidA);
+    (*Configures::serverCodes)[607] = own;
+    EXPECT_EQ(notices().back(), Configures::serverCodes->at(505));
+}
+
+TEST_F(RealServerSocialTest, AFriendsSnapshotThisGameCannotReadIsRejected)
+{
+    const int uidC = otherPlayer("C", 1, R"({"cfgId":4242,"name":"Odd","decorations":{"0":"x"}})");
+    addFriend(uidC);
+    EXPECT_TRUE(Models::social->getFriendsSnapshots().empty());
+    EXPECT_EQ(friendCount, 1) << "the friend counts even when its snapshot is unreadable";
+    refreshFriends();
+    EXPECT_TRUE(Models::social->getFriendsSnapshots().empty());
+    EXPECT_EQ(Models::social->getFriendsCount(), 0);
+}
+
+TEST_F(RealServerSocialTest, AVisitLoadsTheOtherTowerAndGoingHomeRestoresTheOwn)
+{
+    uploadOwn();
+    const int uidB = otherPlayer("B", 4242);
+    addFriend(uidB);
+    ModelBaseInfo::_bDirty = true;
+    const std::string own = Models::getSaveStr();
+    const std::string cache = SocialController::visitCachePath(uidB);
+
+    social->clickShowFriendDetail(0);
+    BoxViewBase* detail = topOf(GameView::BOX_FRIEND_INFO);
+    social->clickEnterFriendBuilding(detail);
+    EXPECT_EQ(WaitingBox::getInstance()->getCount(), 1) << "no cache: the player waits";
+    ASSERT_TRUE(pump([] { return Models::isVisiting; }));
+    EXPECT_EQ(Models::user->getUId(), uidB);
+    EXPECT_EQ(Models::user->getResourceCount(2001), 4242);
+    EXPECT_EQ(Models::isFriend, 1);
+    EXPECT_TRUE(engine::Files::instance().exists(cache));
+    EXPECT_EQ(GameView::getInstance()->getCurSceneType(), GameView::SCENE_FRIEND_BUILDING);
+    EXPECT_EQ(WaitingBox::getInstance()->getCount(), 0);
+
+    // Once the friend's tower has loaded, the server says whether the find game may be played.
+    GameView::getInstance()->getCurScene()->onLoadComplete();
+    ASSERT_TRUE(pump([&] { return server->count("friends.getFriendTaskUsable", 200) == 1; }));
+    ASSERT_TRUE(pump([] { return Models::social->getServerEnable(); }));
+    EXPECT_TRUE(Models::social->getFindGameEnabled());
+
+    social->clickBackHome();
+    EXPECT_FALSE(Models::isVisiting);
+    EXPECT_EQ(Models::user->getUId(), uidA);
+    EXPECT_EQ(Models::getSaveStr(), own) << "the own tower comes back unchanged";
+    homeLoaded();
+    EXPECT_EQ(GameView::getInstance()->getCurSceneType(), GameView::SCENE_USER_BUILDING);
+    EXPECT_NE(topOf(GameView::BOX_FRIENDS_TOP), nullptr);
+    ASSERT_TRUE(pump([&] { return server->count("friends.getFriendsSnapshot", 200) >= 1; }));
+
+    // The second visit starts at once from the cache and refreshes it quietly.
+    const int gets = server->count("user.getSave", 200);
+    refreshFriends();
+    social->clickShowFriendDetail(0);
+    social->clickEnterFriendBuilding(nullptr);
+    EXPECT_TRUE(Models::isVisiting);
+    EXPECT_EQ(Models::user->getResourceCount(2001), 4242);
+    EXPECT_EQ(WaitingBox::getInstance()->getCount(), 0);
+    ASSERT_TRUE(pump([&] { return server->count("user.getSave", 200) == gets + 1; }));
+    social->clickBackHome();
+    EXPECT_EQ(Models::getSaveStr(), own);
+}
+
+TEST_F(RealServerSocialTest, UnreadableOrNewerVisitedSavesLeaveTheOwnTower)
+{
+    const std::string own = Models::getSaveStr();
+    struct Case {
+        std::string cache;
+        int text;
+    } cases[] = {
+        {"{not json", SocialController::kVisitUnreadableText},
+        {R"({"version":999999,"user":{}})", SocialController::kVisitRefusedText},
+        {R"({"version":100,"user":"wrong","building":[]})", SocialController::kVisitUnreadableText},
+        {R"({"version":100})", SocialController::kVisitUnreadableText},
+    };
+    int uid = 5000;
+    for (const auto& c : cases) {
+        ++uid;
+        rapidjson::Document doc;
+        if (JsonLoader::parseText(doc, c.cache)) JsonLoader::store(doc, SocialController::visitCachePath(uid));
+        else
+            std::ofstream(SocialController::visitCachePath(uid), std::ios::binary)
+                << JsonLoader::encipher(c.cache, {kit::kFileKey, kit::kFileKeyBytes});
+        auto snapshot = SocialInfo::readSnapshotText(rapidjson::Value(rapidjson::StringRef(snapshotText(uid, 1).c_str())));
+        ASSERT_NE(snapshot, nullptr);
+        GameView::getInstance()->removeAllBox();
+        social->enterUserBuilding(nullptr, snapshot.get());
+        EXPECT_FALSE(Models::isVisiting) << c.cache;
+        EXPECT_EQ(Models::user->getUId(), uidA);
+        EXPECT_THAT(notices(), ElementsAre(text(c.text))) << c.cache;
+        EXPECT_EQ(Models::getSaveStr(), own);
+    }
+}
+
+TEST_F(RealServerSocialTest, TheFindGamePaysOneExhibitionOncePerVisit)
+{
+    uploadOwn();
+    const int uidB = otherPlayer("B", 10);
+    addFriend(uidB);
+    std::vector<bool> hints;
+    SocialController::links().showFindGameInfo = [&](UIViewBase*, bool on) { hints.push_back(on); };
+    // The own game has been played: the time away counts when it comes back.
+    Models::user->setLatestPlayTime(kStart);
+    ModelBaseInfo::_bDirty = true;
+    social->clickShowFriendDetail(0);
+    social->clickEnterFriendBuilding(nullptr);
+    ASSERT_TRUE(pump([] { return Models::isVisiting; }));
+    GameView::getInstance()->getCurScene()->onLoadComplete();
+    ASSERT_TRUE(pump([] { return Models::social->getFindGameEnabled(); }));
+
+    const auto& floors = Models::building->getFloorList();
+    ASSERT_EQ(floors.size(), 4u);
+    social->clickStartFindGame();
+    ASSERT_TRUE(floors[3]->getActivateFindGameState()) << "floor 4 is the only one above the third";
+    social->clickFriendFloor(floors[1]);
+    EXPECT_THAT(hints, ElementsAre(true));
+
+    social->clickFriendFloor(floors[3]);
+    ASSERT_TRUE(pump([] { return GameView::getInstance()->getBoxByType(GameView::BOX_FRIEND_GAME_REWARD); }));
+    auto* reward = topOf(GameView::BOX_FRIEND_GAME_REWARD);
+    auto& shown = std::get<box_args::MaterialsCallback>(*reward->args);
+    ASSERT_EQ(shown.materials->size(), 1u);
+    const auto [prop, count] = *shown.materials->begin();
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(UserInfo::rewardStrToMap(engine::Settings::instance().getString("FriendReward")),
+              (std::map<int, long>{{prop, 1}}));
+    EXPECT_FALSE(floors[3]->getActivateFindGameState());
+    EXPECT_FALSE(Models::social->getFindGameEnabled());
+    shown.callback(nullptr);
+    EXPECT_EQ(topOf(GameView::BOX_FRIEND_GAME_REWARD), nullptr);
+
+    social->clickStartFindGame();
+    EXPECT_FALSE(floors[3]->getActivateFindGameState()) << "not again in this visit";
+
+    // At home, a while later, the prop reaches the bag.
+    clock().advance(5);
+    social->clickBackHome();
+    EXPECT_EQ(Models::bag->getCount(prop), 1);
+    EXPECT_TRUE(engine::Settings::instance().getString("FriendReward").empty());
+}
+
+TEST_F(RealServerSocialTest, AStrangerAddedOnAVisitCountsOnTheWayHome)
+{
+    uploadOwn();
+    const int uidB = otherPlayer("B", 10);
+    bool addButton = true;
+    SocialController::links().setAddBtnVisible = [&](UIViewBase*, bool on) { addButton = on; };
+    auto snapshot = SocialInfo::readSnapshotText(rapidjson::Value(rapidjson::StringRef(snapshotText(uidB, 1).c_str())));
+    Models::isFriend = 0;
+    social->enterUserBuilding(nullptr, snapshot.get());
+    ASSERT_TRUE(pump([] { return Models::isVisiting; }));
+    GameView::getInstance()->getCurScene()->onLoadComplete();
+    engine::test::runFrames(5);
+    EXPECT_EQ(server->count("friends.getFriendTaskUsable", 200), 0) << "a stranger offers no find game";
+
+    social->clickAddStranger();
+    ASSERT_TRUE(repliedAll());
+    EXPECT_FALSE(addButton);
+    EXPECT_EQ(Models::isFriend, 2);
+    EXPECT_EQ(friendCount, 0);
+    social->clickBackHome();
+    homeLoaded();
+    EXPECT_EQ(friendCount, 1);
+    EXPECT_NE(topOf(GameView::BOX_FRIENDS_TOP), nullptr);
+    ASSERT_TRUE(pump([] { return !Models::social->getFriendsSnapshots().empty(); }));
+    EXPECT_EQ(Models::social->getFriendsSnapshots()[0]->uid, uidB);
+}
+
+class FatalCodeTest : public RealServerSocialTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FatalCodeTest, StopsEverythingAndEndsTheGameAfterItsNotice)
+{
+    int fired = 0;
+    TimerManager::getInstance()->alloc([&](void*) { ++fired; }, 0.1f, 0, TimerManager::REPEAT_FOREVER);
+    ASSERT_EQ(netkit_test::serverAdmin(db(), {"ban", std::to_string(uidA)}), 0);
+    int calls = 0;
+    rapidjson::Document request(rapidjson::kObjectType);
+    social->requestServer("friends.getFriendsSnapshot", request, [&](int, rapidjson::Document*) { ++calls; }, GetParam());
+    ASSERT_TRUE(pump([&] { return !notices().empty(); }));
+    EXPECT_THAT(notices(), ElementsAre(Configures::serverCodes->at(512)));
+    EXPECT_EQ(WaitingBox::getInstance()->getCount(), 0);
+    fired = 0;
+    engine::test::runFor(0.5);
+    EXPECT_EQ(fired, 0) << "every timer stopped";
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(engine::Director::instance().hasEnded());
+    topConfirm()->onOkClick(nullptr);
+    EXPECT_TRUE(engine::Director::instance().hasEnded());
+}
+
+INSTANTIATE_TEST_SUITE_P(QuietAndWaiting, FatalCodeTest, ::testing::Bool());
+
+TEST_F(RealServerSocialTest, QuietFailuresShowNothingAndAFailedTransferGives505)
+{
+    int code = 0;
+    bool hadReply = true;
+    auto unknown = gamedata::parse(R"({"friendId":987654})");
+    social->requestServer("friends.addFriend", *unknown,
+                          [&](int c, rapidjson::Document*) { code = c; }, false);
+    ASSERT_TRUE(pump([&] { return code != 0; }));
+    EXPECT_EQ(code, 605);
+    EXPECT_TRUE(notices().empty());
+
+    // Nobody listens there.
+    client()->reset();
+    client()->clearServerTable();
+    const std::string table = (dir / "writable" / "closed.json").string();
+    auto doc = gamedata::parse(R"({"release":{"http://127.0.0.1:1/":["friends","auth"]}})");
+    JsonLoader::store(*doc, table);
+    client()->init(table);
+    code = 0;
+    social->requestServer("friends.getFriendsSnapshot", rapidjson::Document(rapidjson::kObjectType),
+                          [&](int c, rapidjson::Document* reply) {
+                              code = c;
+                              hadReply = reply != nullptr;
+                          },
+                          true);
+    ASSERT_TRUE(pump([&] { return code != 0; }));
+    EXPECT_EQ(code, 505);
+    EXPECT_FALSE(hadReply);
+    EXPECT_THAT(notices(), ElementsAre(Configures::serverCodes->at(505)));
+}
+
+TEST_F(RealServerSocialTest, CompensationIsGrantedOnce)
+{
+    ASSERT_EQ(netkit_test::serverAdmin(db(), {"add-compensation", std::to_string(uidA),
+                                               R"([{"type":0,"cfgid":2001,"count":100},{"type":0,"cfgid":987654,"count":1}])"}),
+              0);
+    std::vector<std::string> granted;
+    auto ask = [&] {
+        int before = server->count("compensate.getCompensate", 200);
+        social->getCompensate([&](std::vector<RewardCfg*>& rewards) {
+            for (RewardCfg* r : rewards) granted.push_back(std::to_string(r->cfgid) + "x" + std::to_string(r->count));
+            SocialController::grantCompensation(rewards);
+        });
+        ASSERT_TRUE(pump([&] { return server->count("compensate.getCompensate", 200) > before; }));
+        ASSERT_TRUE(settled());
+    };
+    ask();
+    EXPECT_THAT(granted, ElementsAre("2001x100"));
+    EXPECT_THAT(notices(), ElementsAre(text(SocialController::kCompensatedText)));
+    ask();
+    EXPECT_THAT(granted, ElementsAre("2001x100")) << "delivered once";
+    EXPECT_EQ(notices().size(), 1u);
+}
+
+TEST_F(RealServerSocialTest, TwoTapsOnUploadSendOneUpload)
+{
+    social->clickUploadSave();
+    social->clickUploadSave();
+    EXPECT_TRUE(SocialController::isUploading());
+    ASSERT_TRUE(pump([] { return !SocialController::isUploading(); }));
+    engine::test::runFrames(3);
+    EXPECT_EQ(server->count("user.uploadSave", 200), 1);
+    EXPECT_THAT(notices(), ElementsAre(text(SocialController::kUploadedText)));
+
+    // While visiting, the models are another player's: nothing of them is uploaded as the own.
+    Models::isVisiting = true;
+    int result = -1;
+    social->uploadSave(Models::getSaveStr(), true, false, [&](bool ok) { result = ok; });
+    Models::isVisiting = false;
+    EXPECT_EQ(result, 0);
+    engine::test::runFrames(3);
+    EXPECT_EQ(server->served().back().first, "user.uploadSave");
+    EXPECT_EQ(server->count("user.uploadSave", 200), 1);
+}
+
+TEST_F(RealServerSocialTest, MiningFriendsAreListedCaughtAndReleased)
+{
+    uploadOwn();
+    const int uidB = otherPlayer("B", 10);
+    addFriend(uidB);
+    std::vector<std::string> lists;
+    SocialController::links().setFriendsMiner = [&](const rapidjson::Value& v) { lists.push_back(JsonLoader::jsonToStr(v)); };
+    int listed = 0;
+    const auto served = server->served().size();
+    social->getFriendsMiningSnapshot([&] { ++listed; });
+    EXPECT_EQ(listed, 1) << "the tutorial's list is answered at once";
+    EXPECT_THAT(lists, ElementsAre("{}"));
+    EXPECT_TRUE(Models::user->getMiningGuidFished());
+    EXPECT_EQ(server->served().size(), served);
+
+    social->getFriendsMiningSnapshot([&] { ++listed; });
+    ASSERT_TRUE(pump([&] { return listed == 2; }));
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_NE(lists[1].find("\"uid\":" + std::to_string(uidB)), std::string::npos);
+
+    int caught = 0;
+    social->catchMiner(uidB, 3600, [&](UserSnapshotInfo* miner) {
+        caught = miner->uid;
+        EXPECT_NE(miner->profile, nullptr);
+    });
+    ASSERT_TRUE(pump([&] { return caught != 0; }));
+    EXPECT_EQ(caught, uidB);
+
+    bool released = false;
+    social->releaseMiner(uidB, [&] { released = true; });
+    ASSERT_TRUE(pump([&] { return released; }));
+
+    // A catch the server refuses calls nothing back.
+    caught = 0;
+    social->catchMiner(987654, 3600, [&](UserSnapshotInfo*) { caught = 1; });
+    ASSERT_TRUE(pump([&] { return server->count("mining.catchFriend", 605) == 1; }));
+    engine::test::runFrames(3);
+    EXPECT_EQ(caught, 0);
+}
+
+}  // namespace
