@@ -8,6 +8,7 @@
 #include "player/views/SettingBox.h"
 #include "tower/ControllerLinks.h"
 #include "tower/ElevatorController.h"
+#include "tower/ElevatorInfo.h"
 
 using testing::ElementsAre;
 using testing::Pair;
@@ -87,6 +88,30 @@ TEST_F(MainUITest, ElevatorButtonsAndTheirPressesSteerTheCar) {
     engine::Input::touchEnded(1, p.x + 5, p.y);
     press(seek(view->group("bottom"), "btn_down_elevtor"));
     EXPECT_THAT(moves, ElementsAre(0, 1, 2, 3));
+}
+
+TEST_F(MainUITest, ElevatorTaskShowsItsButtonAndTheSteeringPanel) {
+    growTo(Configures::system->elevatorTaskUnlock + 3);
+    UserMainUIView* view = showMainUI();
+    engine::Node* left = view->group("left");
+    ASSERT_FALSE(seek(left, "btn_elevator")->isVisible());
+    ElevatorInfo* car = Models::building->getElevator();
+    bool started = false;
+    for (int i = 0; i < 50 && !started; ++i) started = car->startTask(nullptr);
+    ASSERT_TRUE(started);
+    const bool vip = ElevatorInfo::isVIPTask(car->getTaskType());
+    EXPECT_EQ(seek(left, "btn_vip")->isVisible(), vip);
+    EXPECT_EQ(seek(left, "btn_elevator")->isVisible(), !vip);
+
+    car->startSelectFloor();
+    EXPECT_TRUE(view->getElevatorContainerVisible());
+    EXPECT_FALSE(left->isVisible());
+    EXPECT_FALSE(seek(view->group("bottom"), "menu")->isVisible());
+    car->cancelTask();
+    EXPECT_FALSE(view->getElevatorContainerVisible());
+    EXPECT_TRUE(left->isVisible());
+    EXPECT_FALSE(seek(left, "btn_vip")->isVisible());
+    EXPECT_FALSE(seek(left, "btn_elevator")->isVisible());
 }
 
 TEST_F(MainUITest, GoldCounterShortensFromOneHundredThousand) {

@@ -41,6 +41,7 @@ TEST_F(PlayerBoxesTest, MissingMaterialsStandEvenlyAcrossTheRegion) {
     EXPECT_FLOAT_EQ(region->children()[1]->position().x, 200);
     EXPECT_FLOAT_EQ(region->children()[0]->position().y, 60);
     EXPECT_EQ(seekAs<engine::ui::Text>(region->children()[0], "lb_num_item")->text(), "x12");
+    EXPECT_EQ(seek(region->children()[0], "point_item")->children().size(), 1u);
     EXPECT_EQ(seekAs<engine::ui::Text>(box, "lb_num_diamond")->text(), "57");
 }
 
@@ -138,6 +139,11 @@ TEST_P(BagBoxTest, RowsAndCells) {
         }
     }
     EXPECT_EQ(filled, c.props);
+    if (c.props > 0) {
+        engine::Node* first = seek(box->getListView()->item(0)->childByTag(1000), "case_normal");
+        EXPECT_EQ(seek(first, "point_thing")->children().size(), 1u);
+        EXPECT_EQ(seekAs<engine::ui::Text>(first, "lb_number")->text(), "1");
+    }
     if (c.props == 13) {
         engine::Node* last = box->getListView()->item(3)->childByTag(1000);
         EXPECT_EQ(seekAs<engine::ui::Text>(seek(last, "case_normal"), "lb_number")->text(), "13");
