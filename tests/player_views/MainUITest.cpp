@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "engine/Actions.h"
+#include "engine/ui/LayoutLoader.h"
 #include "engine/ui/Widgets.h"
 #include "player/PlayerStatus.h"
 #include "player/views/SettingBox.h"
@@ -112,6 +113,19 @@ TEST_F(MainUITest, ElevatorTaskShowsItsButtonAndTheSteeringPanel) {
     EXPECT_TRUE(left->isVisible());
     EXPECT_FALSE(seek(left, "btn_vip")->isVisible());
     EXPECT_FALSE(seek(left, "btn_elevator")->isVisible());
+}
+
+TEST_F(MainUITest, LayoutsHoldEveryWidgetTheViewsLookUp) {
+    const auto before = engine::test::lookupMisses();
+    UserMainUIView* view = showMainUI();
+    view->setMenuVisible(true);
+    view->showElevatorControl();
+    view->showFloorControl();
+    view->setGoodsArrowVisible(true);
+    for (int item : {UIController::ITEM_SETTING, UIController::ITEM_BAG, UIController::ITEM_FLY, UIController::ITEM_USER_INFO})
+        Controllers::ui->clickItem(item, nullptr);
+    EXPECT_EQ(GameView::getInstance()->getBoxList().size(), 4u);
+    EXPECT_EQ(engine::test::lookupMisses(), before);
 }
 
 TEST_F(MainUITest, GoldCounterShortensFromOneHundredThousand) {
