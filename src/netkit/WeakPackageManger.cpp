@@ -155,6 +155,11 @@ int WeakPackageManger::init(const std::string& packagePath, const std::string& t
     return 0;
 }
 
+int WeakPackageManger::initForGame() {
+    return getInstance()->init("configures/config_package.json", engine::Files::instance().writablePath() + "updateRes/",
+                               "configures/config_res.json");
+}
+
 void WeakPackageManger::removeResCache() {
     auto& files = engine::Files::instance();
     if (!targetFolder.empty()) files.removeDirectory(withoutSlash(targetFolder));

@@ -33,6 +33,8 @@ public:
     // Loads both records (a file that cannot be read leaves its record as it was) and discards the
     // applied resources when "update.json" says they were made for an older app package. 0.
     int init(const std::string& packagePath, const std::string& targetFolder, const std::string& resPath);
+    // init with the game's record files and the writable folder's "updateRes/".
+    static int initForGame();
     void removeResCache();
 
     // The call-back gets the record parsed from the server's reply, or null; it lives only
