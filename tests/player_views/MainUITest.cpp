@@ -128,6 +128,29 @@ TEST_F(MainUITest, LayoutsHoldEveryWidgetTheViewsLookUp) {
     EXPECT_EQ(engine::test::lookupMisses(), before);
 }
 
+TEST_F(MainUITest, NoticeStateFollowsTheFinishedAchievements) {
+    bool finished = false;
+    UserMainUIView::links().isFinishedAnyAchievement = [&](int group) { return group == 0 && finished; };
+    UserMainUIView* view = showMainUI();
+    engine::Node* menuMark = seek(view->group("bottom"), "mark_menu");
+    engine::Node* achievementMark = seek(view->group("centre"), "mark_achievement");
+    EXPECT_FALSE(menuMark->isVisible());
+    finished = true;
+    Controllers::ui->updateHomeItemNoticeState();
+    EXPECT_TRUE(menuMark->isVisible());
+    EXPECT_TRUE(achievementMark->isVisible());
+    EXPECT_EQ(engine::runningActions(achievementMark).size(), 1u);
+    finished = false;
+    Controllers::ui->updateHomeItemNoticeState();
+    EXPECT_FALSE(achievementMark->isVisible());
+    EXPECT_TRUE(engine::runningActions(achievementMark).empty());
+
+    // Another UI view current: nothing to update.
+    GameView::getInstance()->removeCurUIView();
+    finished = true;
+    Controllers::ui->updateHomeItemNoticeState();
+}
+
 TEST_F(MainUITest, GoldCounterShortensFromOneHundredThousand) {
     UserMainUIView* view = showMainUI();
     auto* coin = seekAs<engine::ui::Text>(view->group("bottom"), "lb_num_coin");
