@@ -13,6 +13,7 @@
 #include "tower/WarehouseController.h"
 #include "tower/WarehouseInfo.h"
 #include "tower/boxes/SpecialFloorBoxes.h"
+#include "tower/boxes/TowerBoxLinks.h"
 #include "tower/boxes/TowerBoxesRegistry.h"
 
 namespace {
@@ -31,13 +32,13 @@ protected:
         ControllerFixture::SetUp();
         Controllers::vipRoom = new VIPRoomController();
         Controllers::warehouse = new WarehouseController();
-        VIPRoomBox::residentView() = [this](ResidentInfo* guest, int state) -> engine::Node* {
+        TowerBoxLinks::get().residentView = [this](ResidentInfo* guest, int state) -> engine::Node* {
             drawn.emplace_back(guest, state);
             return engine::Node::create();
         };
     }
     void TearDown() override {
-        VIPRoomBox::residentView() = nullptr;
+        TowerBoxLinks::get().residentView = nullptr;
         delete Controllers::vipRoom;
         Controllers::vipRoom = nullptr;
         delete Controllers::warehouse;

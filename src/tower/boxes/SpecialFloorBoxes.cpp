@@ -1,5 +1,7 @@
 #include "tower/boxes/SpecialFloorBoxes.h"
 
+#include "tower/boxes/TowerBoxLinks.h"
+
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
 #include "config/TowerCfg.h"
@@ -58,11 +60,6 @@ std::string perUnit(float income) {
 const std::vector<std::string>& VIPRoomBox::slotNames() {
     static const std::vector<std::string> names = {"point1", "point2", "point3", "point4", "point5", "point6"};
     return names;
-}
-
-std::function<engine::Node*(ResidentInfo*, int)>& VIPRoomBox::residentView() {
-    static std::function<engine::Node*(ResidentInfo*, int)> view;
-    return view;
 }
 
 bool VIPRoomBox::init() {
@@ -150,9 +147,7 @@ engine::ui::Widget* VIPRoomBox::getItem(ItemType type, ResidentInfo* guest) {
     if (guest) {
         if (engine::Node* icon = child(item, "ico_employee")) {
             icon->removeAllChildren();
-            if (residentView()) {
-                if (engine::Node* view = residentView()(guest, kGuestViewState)) icon->addChild(view);
-            }
+            if (engine::Node* view = TowerBoxLinks::makeResidentView(guest, kGuestViewState)) icon->addChild(view);
         }
         if (auto* name = child<engine::ui::Text>(item, "lb_name"); name && guest->getResidentCfg())
             ViewHelper::setResidentNameTxt(name, *guest->getResidentCfg());

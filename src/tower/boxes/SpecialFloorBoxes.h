@@ -27,8 +27,6 @@ public:
     void updateAllItem();
     void updateBtnStat();
 
-    // A guest's figure in a slot, drawn by the residents' views once they are linked.
-    static std::function<engine::Node*(ResidentInfo* guest, int state)>& residentView();
     static const std::vector<std::string>& slotNames();
 
 private:

@@ -5,6 +5,7 @@
 #include "tower/ControllerLinks.h"
 #include "tower/boxes/DecoratingBoxes.h"
 #include "tower/boxes/ElevatorBoxes.h"
+#include "tower/boxes/ShopBoxView.h"
 #include "tower/boxes/SpecialFloorBoxes.h"
 
 void registerTowerBoxes() {
@@ -18,6 +19,13 @@ void registerTowerBoxes() {
         });
     BoxRegistry::add(GameView::BOX_ELEVATOR_UPGRADE, [] { return ElevatorUpgradeBox::create(); });
     BoxRegistry::add(GameView::BOX_CONFIRM_ELEVATOR_EFFECT, [] { return ConfirmElevatorEffectBoxView::create(); });
+    BoxRegistry::add(
+        GameView::BOX_SHOP, [] { return ShopBoxView::create(); },
+        [](BoxViewBase* box, const BoxArgs& args) {
+            auto* view = dynamic_cast<ShopBoxView*>(box);
+            const auto* a = std::get_if<box_args::Floor>(&args);
+            if (view && a) view->showBox(a->floor);
+        });
     BoxRegistry::add(GameView::BOX_VIP_ROOM, [] { return VIPRoomBox::create(); });
     BoxRegistry::add(GameView::BOX_WAREHOUSE, [] { return WarehouseBox::create(); });
     BoxRegistry::add(

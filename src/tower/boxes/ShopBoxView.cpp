@@ -1,0 +1,262 @@
+#include "tower/boxes/ShopBoxView.h"
+
+#include <map>
+
+#include "config/CheckedMap.h"
+#include "config/Configures.h"
+#include "config/ResidentCfg.h"
+#include "config/SystemCfg.h"
+#include "config/TowerCfg.h"
+#include "engine/Log.h"
+#include "engine/Sprite.h"
+#include "engine/ui/Widgets.h"
+#include "framework/BoxController.h"
+#include "framework/Controllers.h"
+#include "framework/NotificationManager.h"
+#include "framework/TextFormat.h"
+#include "framework/Utils.h"
+#include "framework/ViewHelper.h"
+#include "residents/HumanResourceInfo.h"
+#include "residents/ResidentInfo.h"
+#include "tower/OrderInfo.h"
+#include "tower/ShopController.h"
+#include "tower/ShopInfo.h"
+#include "tower/boxes/TowerBoxLinks.h"
+
+namespace {
+
+constexpr int kTextBuyInLine = 21202;
+constexpr int kTextSellOutLine = 21203;
+constexpr int kWorkerViewState = 8;
+
+const std::map<std::string, const char*>& contentButtons() {
+    static const std::map<std::string, const char*> buttons = {
+        {"btn_upgrade", "btn_normal"},     {"btn_together", "btn_normal"}, {"btn_move", "btn_normal"},
+        {"btn_supplyGoods", "btn_normal"}, {"btn_getMoney", "btn_normal"}, {"btn_fastOver", "btn_normal"},
+        {"btn_fastOver_free", "btn_normal"}};
+    return buttons;
+}
+
+template <typename T = engine::Node>
+T* child(engine::Node* parent, const char* name) {
+    return parent ? dynamic_cast<T*>(ViewHelper::getChildByName(parent, name)) : nullptr;
+}
+
+void showChild(engine::Node* parent, const char* name, bool on) {
+    if (engine::Node* node = child(parent, name)) node->setVisible(on);
+}
+
+void setText(engine::Node* parent, const char* name, const std::string& text) {
+    if (auto* label = child<engine::ui::Text>(parent, name)) label->setText(text);
+}
+
+void setBar(engine::Node* parent, const char* name, float percent) {
+    if (auto* bar = child<engine::ui::LoadingBar>(parent, name)) bar->setPercent(percent);
+}
+
+const std::string& info(int id) { return cfgAt(Configures::infos, static_cast<InfoKey>(id)); }
+
+int64_t atLevel(const std::vector<int64_t>& values, int level) {
+    return level >= 0 && static_cast<std::size_t>(level) < values.size() ? values[static_cast<std::size_t>(level)] : 0;
+}
+
+}  // namespace
+
+float ShopBoxView::starPercent(int stars, int maxLevel) {
+    return maxLevel > 0 ? static_cast<float>(stars) / static_cast<float>(maxLevel) * 100.0f : 0.0f;
+}
+
+bool ShopBoxView::init() {
+    if (!BoxViewBase::init()) return false;
+    _bPurge = false;
+    initWidgetRoot("store.csb");
+    if (!_widgetRoot) {
+        engine::logTag(engine::LogLevel::Error, "box", "shop box: layout store.csb missing");
+        return false;
+    }
+    initCloseBtn();
+    _content = child(_widgetRoot, "container");
+    _sale = child(_content, "controlOfSell");
+    _supply = child(_content, "controlOfSupply");
+    _above = child(_content, "above");
+    _under = child(_content, "under");
+    if (!_content || !_sale || !_supply || !_above || !_under) {
+        engine::logTag(engine::LogLevel::Error, "box", "store.csb lacks a widget it needs");
+        return false;
+    }
+    for (ShopWorkerPostion post : {ShopWorkerPostion_Buyer, ShopWorkerPostion_Seller}) {
+        for (const char* name : {"btn_worker", "btn_nullWorker"}) {
+            if (auto* button = child<engine::ui::Widget>(getPostPanel(post), name))
+                btnAddClickEventListener(
+                    button,
+                    [this, post](engine::ui::Widget*) {
+                        if (Controllers::shop && _shop) Controllers::shop->clickResident(this, _shop, post);
+                    },
+                    "btn_normal", true);
+        }
+    }
+    for (const auto& [name, sound] : contentButtons()) {
+        if (auto* button = child<engine::ui::Widget>(_content, name.c_str()))
+            btnAddClickEventListener(button, [this](engine::ui::Widget* sender) { onContentButton(sender); }, sound,
+                                     true);
+    }
+    startTimer();
+    return true;
+}
+
+void ShopBoxView::onContentButton(engine::ui::Widget* sender) {
+    ShopController* c = Controllers::shop;
+    if (!c || !_shop || !sender) return;
+    const std::string& name = sender->name();
+    if (name == "btn_upgrade") c->clickShopManage(_shop);
+    else if (name == "btn_together") c->clickCooperateShop(this, _shop);
+    else if (name == "btn_move") c->clickMoveFloor(this, _shop);
+    else if (name == "btn_supplyGoods") c->clickStartSell(this, _shop);
+    else if (name == "btn_fastOver") c->clickFastSell(this, _shop);
+    else if (name == "btn_getMoney") c->clickReceiveGolds(this, _shop);
+}
+
+void ShopBoxView::closeBox() {
+    stopTimer();
+    BoxViewBase::closeBox();
+}
+
+void ShopBoxView::onCloseClick(engine::ui::Widget*) {
+    if (Controllers::box) Controllers::box->closeBox(this);
+}
+
+void ShopBoxView::showBox(FloorInfoBase* floor) {
+    BoxViewBase::showBox();
+    _shop = dynamic_cast<ShopInfo*>(floor);
+    if (!_shop) {
+        engine::logTag(engine::LogLevel::Error, "box", "shop box shown without a shop");
+        return;
+    }
+    setupPanels();
+    startTimer();
+    if (engine::Node* title = child(_content, "lb_title_store")) {
+        title->removeAllChildren();
+        FloorCfg* cfg = _shop->getFloorCfg();
+        engine::Sprite* name = cfg ? ViewHelper::getBoxFloorNameView(static_cast<unsigned long>(cfg->id)) : nullptr;
+        if (name) title->addChild(name);
+        if (engine::Sprite* icon = cfg ? ViewHelper::getIndustryIcon(cfg->industry) : nullptr) {
+            icon->setAnchor({1, 0.5f});
+            icon->setPosition(name ? -0.5f * name->contentSize().width : 0.0f, icon->position().y);
+            title->addChild(icon);
+        }
+    }
+}
+
+void ShopBoxView::setupPanels() {
+    _sale->setVisible(false);
+    _supply->setVisible(false);
+    const int state = _shop->getState();
+    if (state == 0 || state == 3) {
+        _freeFastSell = Controllers::shop && Controllers::shop->checkAdsFastSell(_shop);
+        showSalePanel();
+    } else {
+        showSupplyPanel();
+    }
+    updatePosts();
+    observe();
+}
+
+void ShopBoxView::showSalePanel() {
+    _supply->setVisible(false);
+    _sale->setVisible(true);
+    refreshSale();
+}
+
+void ShopBoxView::showSupplyPanel() {
+    _sale->setVisible(false);
+    _supply->setVisible(true);
+    setText(_supply, "lb_num_sellTime", Utils::timeSplit(static_cast<long>(_shop->getSellTotalTime())));
+}
+
+void ShopBoxView::observe() {
+    auto* nm = NotificationManager::getInstance();
+    nm->removeObserverAll(this);
+    auto* shops = nm->getImpl(ShopStatus_StartSell);
+    auto on = [&](ShopStatus code, std::function<void()> react) {
+        shops->addObserver(code, [react](const ShopStatus&, void*, void*) { react(); }, this, _shop, PRIORITY_NORMAL);
+    };
+    on(ShopStatus_SellFinished, [this] { refreshSale(); });
+    on(ShopStatus_StartSell, [this] { showSalePanel(); });
+    on(ShopStatus_ReceiveGold, [this] { showSupplyPanel(); });
+    for (ShopStatus code : {ShopStatus_FireWorker, ShopStatus_HireWorker, ShopStatus_Upgraded, ShopStatus_ExhibitionUpgraded})
+        on(code, [this] { updatePosts(); });
+    nm->getImpl(HRStatus_Expelled)
+        ->addObserver(HRStatus_Expelled, [this](const HRStatus&, void*, void*) { updatePosts(); }, this, nullptr,
+                      PRIORITY_NORMAL);
+    nm->getImpl(BuildingStatus_Redecorated)
+        ->addObserver(
+            BuildingStatus_Redecorated,
+            [this](const BuildingStatus&, void*, void*) {
+                if (Controllers::box) Controllers::box->closeBox(this);
+            },
+            this, nullptr, PRIORITY_NORMAL);
+}
+
+void ShopBoxView::updatePosts() {
+    updatePost(ShopWorkerPostion_Buyer);
+    updatePost(ShopWorkerPostion_Seller);
+}
+
+void ShopBoxView::updatePost(ShopWorkerPostion post) {
+    engine::Node* panel = getPostPanel(post);
+    ResidentInfo* worker = _shop->getWorker(post);
+    FloorCfg* cfg = _shop->getFloorCfg();
+    const int level = _shop->getShopLevel();
+    const bool buyIn = post == ShopWorkerPostion_Buyer;
+    const int64_t value = buyIn ? _shop->getSellCostGoodsCount() : _shop->getSellReceiveGoldCount();
+    const int64_t base = cfg ? atLevel(buyIn ? cfg->goods : cfg->gold, level) : 0;
+    const int64_t difference = buyIn ? base - value : value - base;
+    const int percent = buyIn ? _shop->getSellReduceGoodsAddition() : _shop->getSellReceiveGoldAddition();
+
+    setText(panel, "lb_numOfItem", std::to_string(value));
+    showChild(panel, "textOfImformation", worker == nullptr);
+    showChild(panel, "imformationOfItem", worker != nullptr);
+    showChild(panel, "icoOfCrownGold", false);
+    showChild(panel, "icoOfCrownSilvery", false);
+    setBar(panel, "bar_star", 0);
+    showChild(panel, "bgOfStar", worker != nullptr);
+    showChild(panel, "btn_worker", worker != nullptr);
+    showChild(panel, "btn_nullWorker", worker == nullptr);
+    engine::Node* figure = child(panel, "ico_employee");
+    if (figure) figure->removeAllChildren();
+    if (!worker) return;
+
+    std::string line = formatText(buyIn ? "%s%d(-%d%%)" : "%s%d(+%d%%)",
+                                  {info(buyIn ? kTextBuyInLine : kTextSellOutLine), static_cast<long>(difference),
+                                   percent < 0 ? -percent : percent});
+    if (line.size() > 127) line.resize(127);
+    setText(child(panel, "imformationOfItem"), "lb_numOfResult", line);
+    if (worker->getIsDreamJob()) showChild(panel, "icoOfCrownGold", true);
+    else if (worker->getIsDreamIndustry()) showChild(panel, "icoOfCrownSilvery", true);
+    const ResidentCfg* rc = worker->getResidentCfg();
+    const int stars = rc ? (buyIn ? rc->buyer : rc->seller) : 0;
+    setBar(panel, "bar_star", starPercent(stars, Configures::system ? Configures::system->residentMaxLevel : 0));
+    if (figure) {
+        if (engine::Node* view = TowerBoxLinks::makeResidentView(worker, kWorkerViewState)) figure->addChild(view);
+    }
+}
+
+void ShopBoxView::onTimer(void*) { refreshSale(); }
+
+void ShopBoxView::refreshSale() {
+    if (!_shop || !_sale || !_sale->isVisible()) return;
+    OrderInfo* order = _shop->getOrder();
+    const int state = _shop->getState();
+    if (order) {
+        const float progress = order->getSellProgress();
+        setBar(_sale, "bar_clock", progress * 100.0f);
+        engine::Node* track = child(_sale, "bg_hand");
+        if (engine::Node* hand = child(_sale, "ico_hand"); hand && track)
+            hand->setPosition(track->contentSize().width * progress, hand->position().y);
+        setText(_sale, "lb_num_timeLeft", Utils::timeSplit(static_cast<long>(order->getSellLeftTime())));
+        setText(_sale, "lb_num_diamond", std::to_string(order->getFastSellCostDiamondCount()));
+    }
+    showChild(_sale, "btn_fastOver", state == 0 && !_freeFastSell);
+    showChild(_sale, "btn_fastOver_free", state == 0 && _freeFastSell);
+    showChild(_sale, "btn_getMoney", state == 3);
+}

@@ -1,0 +1,158 @@
+#include "tests/tower_controllers/TowerControllerFixture.h"
+
+#include "config/ResidentCfg.h"
+#include "config/SystemCfg.h"
+#include "engine/ui/Widgets.h"
+#include "framework/TextFormat.h"
+#include "framework/TimerManager.h"
+#include "tower/OrderInfo.h"
+#include "tower/boxes/ShopBoxView.h"
+#include "tower/boxes/TowerBoxLinks.h"
+#include "tower/boxes/TowerBoxesRegistry.h"
+
+namespace {
+
+engine::Node* find(engine::Node* root, const char* name) { return ViewHelper::getChildByName(root, name); }
+std::string textOf(engine::Node* root, const char* name) {
+    auto* t = dynamic_cast<engine::ui::Text*>(find(root, name));
+    return t ? t->text() : std::string("<none>");
+}
+bool shownIn(engine::Node* root, const char* name) {
+    engine::Node* n = find(root, name);
+    return n && n->isVisible();
+}
+
+class ShopBoxViewTest : public TowerControllerFixture {
+protected:
+    void SetUp() override {
+        static const bool registered = (registerTowerBoxes(), true);
+        (void)registered;
+        TowerControllerFixture::SetUp();
+        shop = makeShop();
+        ASSERT_NE(shop, nullptr);
+        TowerBoxLinks::get().residentView = [this](ResidentInfo* r, int state) -> engine::Node* {
+            drawn.emplace_back(r, state);
+            return engine::Node::create();
+        };
+    }
+    void TearDown() override {
+        TowerBoxLinks::get().residentView = nullptr;
+        TowerControllerFixture::TearDown();
+    }
+    ShopBoxView* open() {
+        Controllers::box->showBox(GameView::BOX_SHOP, shop);
+        return dynamic_cast<ShopBoxView*>(boxOf(GameView::BOX_SHOP));
+    }
+    void startSale() {
+        shop->hireWorker(hire(), ShopWorkerPostion_Seller);
+        setResource(4001, shop->getSellCostGoodsCount());
+        Controllers::shop->clickStartSell(nullptr, shop);
+        ASSERT_EQ(shop->getState(), 0);
+    }
+    static void tick(int seconds) {
+        for (int i = 0; i < seconds; ++i) TimerManager::getInstance()->onTimer(1.0f);
+    }
+    ShopInfo* shop = nullptr;
+    std::vector<std::pair<ResidentInfo*, int>> drawn;
+};
+
+TEST_F(ShopBoxViewTest, AnEmptyShopOffersTheSupplyPanelAndEmptyPosts) {
+    ShopBoxView* box = open();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(shownIn(box, "controlOfSupply"));
+    EXPECT_FALSE(shownIn(box, "controlOfSell"));
+    EXPECT_EQ(textOf(box, "lb_num_sellTime"), Utils::timeSplit(static_cast<long>(shop->getSellTotalTime())));
+    for (ShopWorkerPostion post : {ShopWorkerPostion_Buyer, ShopWorkerPostion_Seller}) {
+        engine::Node* panel = box->getPostPanel(post);
+        EXPECT_TRUE(shownIn(panel, "btn_nullWorker"));
+        EXPECT_FALSE(shownIn(panel, "btn_worker"));
+        EXPECT_TRUE(shownIn(panel, "textOfImformation"));
+        EXPECT_FALSE(shownIn(panel, "imformationOfItem"));
+    }
+    EXPECT_EQ(textOf(box->getPostPanel(ShopWorkerPostion_Buyer), "lb_numOfItem"),
+              std::to_string(shop->getSellCostGoodsCount()));
+    setResource(4001, 400);
+    Controllers::shop->clickStartSell(box, shop);
+    EXPECT_EQ(topText(), infoText(10028));
+}
+
+TEST_F(ShopBoxViewTest, TheSaleCountsDownThenOffersTheGoldAndGoesBackToSupply) {
+    startSale();
+    ShopBoxView* box = open();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(shownIn(box, "controlOfSell"));
+    EXPECT_TRUE(shownIn(box, "btn_fastOver"));
+    EXPECT_FALSE(shownIn(box, "btn_getMoney"));
+    EXPECT_FALSE(shownIn(box, "btn_fastOver_free"));
+    OrderInfo* order = shop->getOrder();
+    const std::string before = textOf(box, "lb_num_timeLeft");
+    EXPECT_EQ(before, Utils::timeSplit(static_cast<long>(order->getSellLeftTime())));
+    tick(2);
+    EXPECT_NE(textOf(box, "lb_num_timeLeft"), before);
+    EXPECT_EQ(textOf(box, "lb_num_timeLeft"), Utils::timeSplit(static_cast<long>(order->getSellLeftTime())));
+    EXPECT_EQ(textOf(box, "lb_num_diamond"), std::to_string(order->getFastSellCostDiamondCount()));
+    auto* bar = dynamic_cast<engine::ui::LoadingBar*>(find(box, "bar_clock"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FLOAT_EQ(bar->percent(), order->getSellProgress() * 100.0f);
+    EXPECT_FLOAT_EQ(find(box, "ico_hand")->position().x, find(box, "bg_hand")->contentSize().width * order->getSellProgress());
+
+    tick(static_cast<int>(order->getSellLeftTime()) + 1);
+    ASSERT_EQ(shop->getState(), 3);
+    EXPECT_FALSE(shownIn(box, "btn_fastOver"));
+    EXPECT_TRUE(shownIn(box, "btn_getMoney"));
+
+    Controllers::shop->clickReceiveGolds(nullptr, shop);
+    ASSERT_EQ(boxOf(GameView::BOX_SHOP), box) << "collecting without the box's own tap leaves it open";
+    EXPECT_TRUE(shownIn(box, "controlOfSupply"));
+    EXPECT_FALSE(shownIn(box, "controlOfSell"));
+}
+
+TEST_F(ShopBoxViewTest, CrownsShowTheWorkersDreamAndTheResultLineItsBonus) {
+    ResidentInfo* worker = hire();
+    ASSERT_NE(worker, nullptr);
+    shop->hireWorker(worker, ShopWorkerPostion_Buyer);
+    ResidentCfg* cfg = worker->getResidentCfg();
+    const ResidentCfg saved = *cfg;
+    struct Case {
+        const char* name;
+        bool job, industry;
+        bool gold, silver;
+    };
+    for (const Case& c : {Case{"dream job", true, true, true, false}, Case{"dream industry", false, true, false, true},
+                          Case{"neither", false, false, false, false}}) {
+        SCOPED_TRACE(c.name);
+        cfg->dream_job = c.job ? shop->getFloorCfg()->id : -1;
+        cfg->dream_industry = c.industry ? shop->getFloorCfg()->industry : -1;
+        ShopBoxView* box = open();
+        ASSERT_NE(box, nullptr);
+        engine::Node* panel = box->getPostPanel(ShopWorkerPostion_Buyer);
+        EXPECT_EQ(shownIn(panel, "icoOfCrownGold"), c.gold);
+        EXPECT_EQ(shownIn(panel, "icoOfCrownSilvery"), c.silver);
+        EXPECT_TRUE(shownIn(panel, "btn_worker"));
+        const int64_t base = shop->getFloorCfg()->goods.at(static_cast<std::size_t>(shop->getShopLevel()));
+        const int percent = std::abs(shop->getSellReduceGoodsAddition());
+        EXPECT_EQ(textOf(panel, "lb_numOfResult"),
+                  formatText("%s%d(-%d%%)", {infoText(21202), static_cast<long>(base - shop->getSellCostGoodsCount()), percent}));
+        auto* stars = dynamic_cast<engine::ui::LoadingBar*>(find(panel, "bar_star"));
+        EXPECT_FLOAT_EQ(stars->percent(), ShopBoxView::starPercent(cfg->buyer, Configures::system->residentMaxLevel));
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_EQ(drawn.back(), std::make_pair(worker, 8));
+        Controllers::box->closeBox(box);
+    }
+    *cfg = saved;
+}
+
+TEST_F(ShopBoxViewTest, StaffingChangesRefillThePostsAndARoughFloorClosesTheBox) {
+    ShopBoxView* box = open();
+    ASSERT_NE(box, nullptr);
+    shop->hireWorker(hire(), ShopWorkerPostion_Seller);
+    EXPECT_TRUE(shownIn(box->getPostPanel(ShopWorkerPostion_Seller), "btn_worker"));
+    shop->fireWorker(ShopWorkerPostion_Seller);
+    EXPECT_TRUE(shownIn(box->getPostPanel(ShopWorkerPostion_Seller), "btn_nullWorker"));
+
+    BuildingStatus code = BuildingStatus_Redecorated;
+    NotificationManager::getInstance()->getImpl(code)->post(code, Models::building, nullptr);
+    EXPECT_EQ(boxOf(GameView::BOX_SHOP), nullptr);
+}
+
+}  // namespace
