@@ -80,6 +80,7 @@ class CommerceFixture : public ControllerFixture {
 protected:
     void SetUp() override {
         ControllerFixture::SetUp();
+        WaitingBox::destroyInstance();
         static const bool boxes = [] {
             for (int type : {1019, 1026, 1029}) {
                 BoxRegistry::add(
@@ -119,6 +120,7 @@ protected:
         pay->release();
         QD::AdsHelper::INSTANCE = nullptr;
         delete ads;
+        WaitingBox::destroyInstance();
         ControllerFixture::TearDown();
     }
 
