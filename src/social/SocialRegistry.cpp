@@ -1,7 +1,14 @@
 #include "social/SocialRegistry.h"
 
+#include "commerce/MallController.h"
 #include "framework/Controllers.h"
+#include "mining/MinerInfo.h"
+#include "mining/MiningController.h"
+#include "mining/MiningInfo.h"
 #include "player/Models.h"
+#include "player/UIController.h"
+#include "player/views/SettingBox.h"
+#include "player/views/UserInfoBox.h"
 #include "social/SocialController.h"
 #include "social/SocialInfo.h"
 #include "tower/BuildingController.h"
@@ -19,5 +26,55 @@ void registerSocial()
         building.uploadSave = [] {
             if (Controllers::social && !Models::isVisiting)
                 Controllers::social->uploadSave(Models::getSaveStr(), true, false, {});
+        };
+
+    auto& ui = UIController::links();
+    if (!ui.clickShowFriendList)
+        ui.clickShowFriendList = [] {
+            if (Controllers::social) Controllers::social->clickShowFriendList();
+        };
+    auto& setting = SettingBox::links();
+    if (!setting.clickLogout)
+        setting.clickLogout = [] {
+            if (Controllers::social) Controllers::social->clickLogout();
+        };
+    if (!setting.clickUploadSave)
+        setting.clickUploadSave = [] {
+            if (Controllers::social) Controllers::social->clickUploadSave();
+        };
+    auto& info = UserInfoBox::links();
+    if (!info.friendsCount) info.friendsCount = [] { return Models::social ? Models::social->getFriendsCount() : 0; };
+
+    auto& mall = MallController::links();
+    if (!mall.uploadPayLog)
+        mall.uploadPayLog = [](IAPPointCfg* point, long long held, long long granted) {
+            if (Controllers::social && point)
+                Controllers::social->uploadPayLog(*point, static_cast<long>(held), static_cast<long>(granted));
+        };
+
+    auto& mining = MiningController::links();
+    if (!mining.getFriendsMiningSnapshot)
+        mining.getFriendsMiningSnapshot = [](const std::function<void()>& done) {
+            if (Controllers::social) Controllers::social->getFriendsMiningSnapshot(done);
+        };
+    if (!mining.catchMiner)
+        mining.catchMiner = [](int uid, int expire, const std::function<void(UserSnapshotInfo*)>& caught) {
+            if (Controllers::social) Controllers::social->catchMiner(uid, expire, caught);
+        };
+    if (!mining.releaseMiner)
+        mining.releaseMiner = [](int uid, const std::function<void()>& released) {
+            if (Controllers::social) Controllers::social->releaseMiner(uid, released);
+        };
+
+    auto& own = SocialController::links();
+    if (!own.setFriendsMiner)
+        own.setFriendsMiner = [](const rapidjson::Value& friends) {
+            if (Models::mining) Models::mining->setFriendsMiner(friends);
+        };
+    if (!own.makeMiner)
+        own.makeMiner = [](const rapidjson::Value& reply) -> std::unique_ptr<UserSnapshotInfo> {
+            auto miner = std::make_unique<MinerInfo>();
+            if (!miner->initWithJson(reply)) return nullptr;
+            return miner;
         };
 }

@@ -20,6 +20,7 @@
 #include "framework/UIViewBase.h"
 #include "framework/WaitingBox.h"
 #include "kit/FileKey.h"
+#include "mining/MinerInfo.h"
 #include "kit/MarketChannelConfMgr.h"
 #include "kit/PlatFormInfo.h"
 #include "netkit/WeakClient.h"
@@ -97,6 +98,7 @@ protected:
         Controllers::save = new SaveController();
         Controllers::social = social = new SocialController();
         SocialController::links() = {};
+        registerSocial();
         SocialController::links().achievementAddFriend = [this] { ++friendCount; };
         SocialController::links().achievementRemoveFriend = [this] { --friendCount; };
 
@@ -111,7 +113,7 @@ protected:
 
     void TearDown() override
     {
-        client()->reset();
+        SocialController::resetServerClient();
         engine::test::runFrames(2);
         server.reset();
         SocialController::links() = {};
@@ -130,6 +132,7 @@ protected:
         TimerManager::getInstance()->stopAll();
         TimerManager::getInstance()->removeTimer();
         GameView::destroyInstance();
+        WaitingBox::destroyInstance();
         SocialFixture::TearDown();
     }
 
@@ -576,6 +579,9 @@ TEST_F(RealServerSocialTest, MiningFriendsAreListedCaughtAndReleased)
     social->catchMiner(uidB, 3600, [&](UserSnapshotInfo* miner) {
         caught = miner->uid;
         EXPECT_NE(miner->profile, nullptr);
+        auto* asMiner = dynamic_cast<MinerInfo*>(miner);
+        ASSERT_NE(asMiner, nullptr) << "the reply is read as a miner";
+        EXPECT_GT(asMiner->getExpire(), 0);
     });
     ASSERT_TRUE(pump([&] { return caught != 0; }));
     EXPECT_EQ(caught, uidB);
@@ -587,8 +593,8 @@ TEST_F(RealServerSocialTest, MiningFriendsAreListedCaughtAndReleased)
     // A catch the server refuses calls nothing back.
     caught = 0;
     social->catchMiner(987654, 3600, [&](UserSnapshotInfo*) { caught = 1; });
-    ASSERT_TRUE(pump([&] { return server->count("mining.catchFriend", 605) == 1; }));
-    engine::test::runFrames(3);
+    ASSERT_TRUE(repliedAll());
+    EXPECT_EQ(server->count("mining.catchFriend", 605), 1);
     EXPECT_EQ(caught, 0);
 }
 
