@@ -1,0 +1,171 @@
+#include "CommerceFixture.h"
+#include "commerce/WheelView.h"
+#include "engine/Settings.h"
+
+using ::testing::ElementsAre;
+
+namespace {
+
+constexpr int kTicket = 6001;
+constexpr int kDiamonds = 3001;
+constexpr int kGold = 2001;
+
+// The slot machine's table, replaced by the test's own for each case and put back afterwards.
+class SlotsTest : public CommerceFixture {
+protected:
+    void SetUp() override {
+        CommerceFixture::SetUp();
+        saved = Configures::slots;
+        cfg = new SlotsCfg();
+        cfg->list = 3;
+        cfg->timespan = 0.2f;
+        cfg->cost_d = {0, 10, 20, 50};
+        cfg->must = {item(3001, {{2, 5}, {3, 20}}), item(2001, {{1, 100}, {2, 500}})};
+        cfg->rand = {item(4001, {{2, 50}}), item(3001, {{2, 99}, {1, 7}}), item(1001, {{3, 4}}),
+                     item(1002, {{2, 0}}), item(5001, {{2, 1}})};
+        cfg->rand_n = 2;
+        Configures::slots = cfg;
+    }
+    void TearDown() override {
+        Configures::slots = saved;
+        delete cfg;
+        CommerceFixture::TearDown();
+    }
+    static SlotsItemType* item(int id, std::map<int, int> counts) {
+        auto* it = new SlotsItemType();
+        it->cfgid = id;
+        it->count = std::move(counts);
+        return it;
+    }
+
+    SlotsCfg* saved = nullptr;
+    SlotsCfg* cfg = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SlotsTest, IconsAreTheMustOnesThenDifferentDrawsFromThePool) {
+    script({4, 0});  // the pool [4001, 3001, 1001, 1002, 5001]: index 4, then index 0 of what is left
+    EXPECT_THAT(SlotsController::buildIconList(), ElementsAre(3001, 2001, 5001, 4001));
+    script({3, 3});  // the second draw cannot take the removed id again
+    EXPECT_THAT(SlotsController::buildIconList(), ElementsAre(3001, 2001, 1002, 5001));
+}
+
+TEST_F(SlotsTest, PayoutTable) {
+    struct Case {
+        std::vector<int> reels;
+        std::map<int, long> won;
+    };
+    const Case cases[] = {
+        {{3001, 3001, 2001}, {{3001, 5}, {2001, 100}}},  // a single icon pays only with the key "1"
+        {{3001, 3001, 3001}, {{3001, 20}}},
+        {{4001, 4001, 1001}, {{4001, 50}}},             // 1001 has no entry for one reel
+        {{1002, 1002, 5001}, {}},                        // an amount of 0 pays nothing
+        {{1001, 1001, 1001}, {{1001, 4}}},
+        {{4001, 1001, 5001}, {}},
+        {{3001, 4001, 1001}, {{3001, 7}}},              // "must" has no "1", so the "rand" item pays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.reels));
+        EXPECT_EQ(SlotsController::payout(c.reels), c.won);
+    }
+}
+
+TEST_F(SlotsTest, WinIsPaidIntoTheResources) {
+    setResource(kDiamonds, 0);
+    setResource(kGold, 0);
+    Controllers::slots->gameFinish(nullptr, {3001, 3001, 2001});
+    EXPECT_EQ(user().getResourceCount(kDiamonds), 5);
+    EXPECT_EQ(user().getResourceCount(kGold), 100);
+}
+
+TEST_F(SlotsTest, DiamondPricesRiseThroughTheDayAndTicketsDoNotCount) {
+    setResource(kTicket, 0);
+    setResource(kDiamonds, 1000);
+    std::vector<long> paid;
+    auto pull = [&] {
+        const long before = user().getResourceCount(kDiamonds);
+        Controllers::slots->clickStartGame(nullptr);
+        paid.push_back(before - user().getResourceCount(kDiamonds));
+    };
+    pull();
+    pull();
+    setResource(kTicket, 1);
+    pull();  // paid with the ticket
+    EXPECT_EQ(user().getResourceCount(kTicket), 0);
+    pull();
+    pull();
+    EXPECT_THAT(paid, ElementsAre(10, 20, 0, 50, 50));
+    clock().advance(86400);
+    pull();
+    EXPECT_EQ(paid.back(), 10) << "a new day starts at the first price";
+    EXPECT_EQ(engine::Settings::instance().getInt("SLOTS_GAME_NUM"), 1);
+
+    setResource(kDiamonds, 5);
+    pull();
+    EXPECT_EQ(paid.back(), 0) << "a pull that cannot be paid takes nothing";
+    EXPECT_EQ(SlotsController::nextDiamondPrice(), 20);
+    cfg->cost_d.clear();
+    EXPECT_EQ(SlotsController::nextDiamondPrice(), 0);
+}
+
+TEST(WheelViewTest, SpeedsAreCountedPerFrame) {
+    engine::test::resetEngine();
+    WheelView* reel = WheelView::create({1, 2, 3, 4, 5, 6}, 270);
+    ASSERT_NE(reel, nullptr);
+    reel->retain();
+    engine::test::runFrames(1);
+    EXPECT_FLOAT_EQ(reel->getContainerY(), -45);
+    int stopped = 0;
+    int icon = 0;
+    reel->roll([&](WheelView*, int id) { ++stopped, icon = id; }, 0, 120, 900, 1800, 0.1f);
+    EXPECT_FLOAT_EQ(reel->getSpeedUp(), 2);
+    EXPECT_FLOAT_EQ(reel->getMaxSpeed(), 30);
+    EXPECT_FLOAT_EQ(reel->getSpeedDown(), 15);
+    engine::test::runFrames(1);  // the delay call sets it moving
+    ASSERT_TRUE(reel->isMoving());
+    int frames = 0;
+    while (reel->getSpeed() < reel->getMaxSpeed() && frames < 100) {
+        reel->update(1.0f / 60);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 15);
+    while (reel->isSpeeding()) reel->update(1.0f / 60);
+    // Slowing from 30 by 15: one more move of 15, then the snap starts without moving.
+    const float y = reel->getContainerY();
+    reel->update(1.0f / 60);
+    EXPECT_FLOAT_EQ(reel->getContainerY(), y - 15);
+    reel->update(1.0f / 60);
+    EXPECT_TRUE(reel->isSnapping());
+    EXPECT_FLOAT_EQ(reel->getContainerY(), y - 15);
+    const float target = reel->getSnapTarget();
+    EXPECT_FLOAT_EQ(target, 90 * std::trunc((y - 15) / 90) - 45);
+    engine::test::runFor(3);
+    EXPECT_EQ(stopped, 1);
+    EXPECT_FALSE(reel->isMoving());
+    EXPECT_FLOAT_EQ(reel->getContainerY(), target);
+    EXPECT_EQ(icon, reel->iconAtSnap(target));
+    reel->release();
+}
+
+TEST(WheelViewTest, SnapIndexAndWrapping) {
+    engine::test::resetEngine();
+    WheelView* reel = WheelView::create({11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 270);
+    ASSERT_NE(reel, nullptr);
+    reel->retain();
+    engine::test::runFrames(1);
+    // trunc(|(-1035 - 135) / 90|) = 13, the fourth icon of ten.
+    EXPECT_EQ(reel->iconAtSnap(-1035), 14);
+    // Three and a half cells below the last wrap: three sprites move from the bottom to the top.
+    reel->roll(nullptr, 0, 60 * 315, 0, 60 * 315, 10);
+    engine::test::runFrames(1);
+    reel->update(1.0f / 60);
+    EXPECT_FLOAT_EQ(reel->getContainerY(), -45 - 315);
+    EXPECT_EQ(reel->getBottomIndex(), 3);
+    EXPECT_EQ(reel->getTopIndex(), 12);
+    const auto& icons = reel->getIcons();
+    EXPECT_FLOAT_EQ(icons[0]->position().y, 9 * 90 + 45 + 90);
+    EXPECT_FLOAT_EQ(icons[2]->position().y, 9 * 90 + 45 + 3 * 90);
+    EXPECT_FLOAT_EQ(icons[3]->position().y, 3 * 90 + 45);
+    reel->release();
+}
