@@ -18,6 +18,7 @@
 #include "framework/ViewLinks.h"
 #include "mining/MiningController.h"
 #include "netkit/WeakClient.h"
+#include "netkit/WeakPackageManger.h"
 #include "player/Models.h"
 #include "player/SaveController.h"
 #include "player/StatsController.h"
@@ -90,6 +91,15 @@ void registerGame()
         if (Controllers::stats) Controllers::stats->incEnterGameCount();
     };
     links.initServerClient = [](const std::string& table) { WeakClient::getInstance()->init(table); };
+    // The mall starts and drives the package updater, which lies below it in the link order.
+    auto& mall = MallController::links();
+    mall.initPackages = [] { WeakPackageManger::initForGame(); };
+    mall.checkResUpdate = [](const std::function<void(void* record)>& found) {
+        WeakPackageManger::getInstance()->checkResUpdate([found](WeakVersionInfo* record) { found(record); });
+    };
+    mall.applyResUpdate = [](void* record, const std::function<void(bool ok)>& finished) {
+        WeakPackageManger::getInstance()->updateRes(*static_cast<WeakVersionInfo*>(record), finished, nullptr);
+    };
 
     auto& save = SaveController::links();
     if (!save.buildModels) save.buildModels = [](const rapidjson::Document& doc) { return Models::init(doc); };
