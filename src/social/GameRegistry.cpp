@@ -91,7 +91,7 @@ void registerGame()
         if (Controllers::stats) Controllers::stats->incEnterGameCount();
     };
     links.initServerClient = [](const std::string& table) { WeakClient::getInstance()->init(table); };
-    // The mall starts and drives the package updater, which lies below it in the link order.
+    // The mall's links to the package updater; the updater's library cannot see the mall.
     auto& mall = MallController::links();
     mall.initPackages = [] { WeakPackageManger::initForGame(); };
     mall.checkResUpdate = [](const std::function<void(void* record)>& found) {
