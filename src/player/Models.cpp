@@ -58,6 +58,10 @@ void Models::linkTower() {
         return Models::hr->getResident(cfgId);
     };
     TowerLinks::profile = []() -> ResidentInfo* { return Models::user ? Models::user->getProfile() : nullptr; };
+    TowerLinks::propCount = [](int propId) -> long {
+        PropBaseInfo* prop = Models::bag ? Models::bag->getProp(propId) : nullptr;
+        return prop ? prop->getCount() : 0;
+    };
 
     auto& building = BuildingController::links();
     building.pay = [](const BuildingController::Callback& paid, const std::map<int, long>& price, int sign) {

@@ -24,6 +24,8 @@ struct TowerLinks {
     static inline ResidentInfo* (*registeredResident)(int cfgId) = nullptr;
     // The player's avatar profile, or null.
     static inline ResidentInfo* (*profile)() = nullptr;
+    // How many of a prop the bag holds.
+    static inline long (*propCount)(int propId) = nullptr;
 
     static long getResourceCount(int id) { return resourceCount ? resourceCount(id) : 0; }
     static int getDecorationAddition(int kind) { return decorationAddition ? decorationAddition(kind) : 0; }
@@ -32,6 +34,7 @@ struct TowerLinks {
         return exhibitionIncome ? exhibitionIncome(propId, level) : 0;
     }
     static ResidentInfo* getProfile() { return profile ? profile() : nullptr; }
+    static long getPropCount(int propId) { return propCount ? propCount(propId) : 0; }
     static ResidentInfo* getRegisteredResident(int cfgId);
 };
 

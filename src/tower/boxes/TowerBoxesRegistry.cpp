@@ -6,6 +6,7 @@
 #include "tower/boxes/DecoratingBoxes.h"
 #include "tower/boxes/ElevatorBoxes.h"
 #include "tower/boxes/ShopBoxView.h"
+#include "tower/boxes/ShopUpgradeBoxes.h"
 #include "tower/boxes/SpecialFloorBoxes.h"
 
 void registerTowerBoxes() {
@@ -25,6 +26,20 @@ void registerTowerBoxes() {
             auto* view = dynamic_cast<ShopBoxView*>(box);
             const auto* a = std::get_if<box_args::Floor>(&args);
             if (view && a) view->showBox(a->floor);
+        });
+    BoxRegistry::add(
+        GameView::BOX_SHOP_UPGRADE, [] { return ShopUpgradeBoxView::create(); },
+        [](BoxViewBase* box, const BoxArgs& args) {
+            auto* view = dynamic_cast<ShopUpgradeBoxView*>(box);
+            const auto* a = std::get_if<box_args::Floor>(&args);
+            if (view && a) view->showBox(a->floor);
+        });
+    BoxRegistry::add(
+        GameView::BOX_COOPERATE_SHOP, [] { return CooperateShopBox::create(); },
+        [](BoxViewBase* box, const BoxArgs& args) {
+            auto* view = dynamic_cast<CooperateShopBox*>(box);
+            const auto* a = std::get_if<box_args::Shop>(&args);
+            if (view && a) view->showBox(a->shop);
         });
     BoxRegistry::add(GameView::BOX_VIP_ROOM, [] { return VIPRoomBox::create(); });
     BoxRegistry::add(GameView::BOX_WAREHOUSE, [] { return WarehouseBox::create(); });
