@@ -246,6 +246,7 @@ void WeakPackageManger::checkUpdate(const WeakVersionInfo& record, CheckCallback
 }
 
 void WeakPackageManger::updateRes(const WeakVersionInfo& record, DoneCallback done, ProgressCallback progress) {
+    if (refusedWhileDownloading(done)) return;
     const std::string path = engine::Files::instance().writablePath() + "pack.zip";
     startDownload(path, record, Stage::UnpackResources,
                   [this, record, done = std::move(done)](bool ok) { applyResources(record, done, ok); },
@@ -254,10 +255,12 @@ void WeakPackageManger::updateRes(const WeakVersionInfo& record, DoneCallback do
 
 void WeakPackageManger::download(const std::string& path, const WeakVersionInfo&, const WeakVersionInfo& record,
                                  DoneCallback done, ProgressCallback progress) {
+    if (refusedWhileDownloading(done)) return;
     startDownload(path, record, Stage::None, std::move(done), std::move(progress));
 }
 
 void WeakPackageManger::updatePackage(const WeakVersionInfo& record, DoneCallback done, ProgressCallback progress) {
+    if (refusedWhileDownloading(done)) return;
     if (netkit::isWebUrl(record.downloadURL)) {
         rapidjson::Document args(rapidjson::kObjectType);
         JsonUtils::addString(args, args, "url", record.downloadURL);
@@ -276,16 +279,19 @@ void WeakPackageManger::updatePackage(const WeakVersionInfo& record, DoneCallbac
                   std::move(progress));
 }
 
+bool WeakPackageManger::refusedWhileDownloading(const DoneCallback& done) {
+    if (!downloading) return false;
+    // Two transfers into one file (and one unpacking folder) would spoil both. The caller hears
+    // of it directly: nothing of the running download may be touched.
+    engine::logTag(engine::LogLevel::Warn, kTag, "a download is under way; another is refused");
+    engine::MainThread::post([done] {
+        if (done) done(false);
+    });
+    return true;
+}
+
 void WeakPackageManger::startDownload(const std::string& path, const WeakVersionInfo& record, Stage stage,
                                       DoneCallback done, ProgressCallback progress) {
-    if (downloading) {
-        // Two transfers into one file (and one unpacking folder) would spoil both.
-        engine::logTag(engine::LogLevel::Warn, kTag, "a download is under way; another is refused");
-        engine::MainThread::post([done = std::move(done)] {
-            if (done) done(false);
-        });
-        return;
-    }
     netkit::curlGlobalInit();
     QD::FileUtilsExt::getInstance();
     downloading = true;

@@ -77,6 +77,7 @@ private:
     WeakPackageManger() = default;
     void startDownload(const std::string& path, const WeakVersionInfo& record, Stage stage, DoneCallback done,
                        ProgressCallback progress);
+    bool refusedWhileDownloading(const DoneCallback& done);
     void applyResources(const WeakVersionInfo& record, const DoneCallback& done, bool downloaded);
     void deliverDone(bool ok);
 

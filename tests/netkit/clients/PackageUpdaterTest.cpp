@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -83,7 +85,12 @@ protected:
             res.status = answers_.packStatus;
             res.set_content(answers_.pack, "application/zip");
         });
-        server_.http().Get("/chunked", [this](const httplib::Request&, httplib::Response& res) {
+        server_.http().Get("/slow.zip", [this](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::lock_guard<std::mutex> lock(answers_.mutex);
+            res.set_content(answers_.pack, "application/zip");
+        });
+        server_.http().Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("application/octet-stream", [](size_t, httplib::DataSink& sink) {
                 std::string bytes(50, 'x');
                 sink.write(bytes.data(), bytes.size());
@@ -397,14 +404,22 @@ TEST_F(PackageUpdaterTest, ProgressWithNoAnnouncedTotalCountsItAsOne) {
 TEST_F(PackageUpdaterTest, ADownloadAskedForDuringAnotherIsRefused) {
     initManager();
     setPack(200, netkit_test::makeZip((dir_ / "scratch.zip").string(), {{"a.txt", "a"}}));
-    std::optional<bool> first, second;
-    mgr()->updateRes(packageRecord(server_.url("/pack.zip")), [&](bool ok) { first = ok; }, nullptr);
+    std::vector<std::string> order;
+    std::optional<bool> first, second, third;
+    mgr()->updateRes(packageRecord(server_.url("/slow.zip")), [&](bool ok) { first = ok; order.push_back("first"); },
+                     nullptr);
     EXPECT_TRUE(mgr()->isDownloading());
-    mgr()->updateRes(packageRecord(server_.url("/pack.zip")), [&](bool ok) { second = ok; }, nullptr);
-    ASSERT_TRUE(engine::test::pumpUntil([&] { return first.has_value() && second.has_value(); }, 20));
+    mgr()->updateRes(packageRecord(server_.url("/pack.zip")), [&](bool ok) { second = ok; order.push_back("second"); },
+                     nullptr);
+    mgr()->download((writable_ / "other.bin").string(), mgr()->getResInfo(), packageRecord(server_.url("/pack.zip")),
+                    [&](bool ok) { third = ok; order.push_back("third"); }, nullptr);
+    ASSERT_TRUE(engine::test::pumpUntil([&] { return first && second && third; }, 20));
+    EXPECT_EQ(order, (std::vector<std::string>{"second", "third", "first"}));
     EXPECT_TRUE(*first);
     EXPECT_FALSE(*second);
+    EXPECT_FALSE(*third);
     EXPECT_EQ(readFile(target() / "a.txt"), "a");
+    EXPECT_FALSE(fs::exists(writable_ / "other.bin"));
 }
 
 }  // namespace
