@@ -1,0 +1,652 @@
+#include "tower/views/BuildingView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "engine/Actions.h"
+#include "engine/Director.h"
+#include "engine/Label.h"
+#include "engine/ui/Widgets.h"
+#include "framework/Controllers.h"
+#include "framework/GameMusic.h"
+#include "framework/LightEffectView.h"
+#include "framework/NotificationManager.h"
+#include "framework/ViewHelper.h"
+#include "tower/BuildingController.h"
+#include "tower/BuildingInfo.h"
+#include "tower/TowerLinks.h"
+#include "tower/views/BuildingViewPool.h"
+#include "tower/views/ElevatorView.h"
+#include "tower/views/FloorShopView.h"
+#include "tower/views/FloorViews.h"
+#include "tower/views/RoofBasementViews.h"
+#include "tower/views/TowerViewLinks.h"
+
+namespace {
+
+constexpr float kEpsilon = 1.1920929e-07f;
+constexpr float kTapSlop = 15.0f;
+
+float distance(engine::Vec2 a, engine::Vec2 b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+}  // namespace
+
+bool BuildingScrollView::init()
+{
+    if (!engine::ui::ScrollView::init()) return false;
+    setScrollBar(false);
+    return true;
+}
+
+void BuildingScrollView::onSizeChanged()
+{
+    const engine::Size view = contentSize();
+    top_ = view.height * 0.75f;
+    right_ = view.width;
+    const engine::Size inner = innerSize();
+    setInnerSize({std::max(inner.width, view.width), std::max(inner.height, view.height)});
+    engine::Node* container = this->inner();
+    container->setPosition(container->position().x, view.height - innerSize().height);
+}
+
+void BuildingScrollView::setbounceBottomBoundary(float y)
+{
+    bottom_ = std::max(y, 0.0f);
+}
+
+float BuildingScrollView::clampedTarget(float y) const
+{
+    const float span = contentSize().height - innerSize().height;
+    return std::clamp(-y, std::min(span, 0.0f), std::max(span, 0.0f));
+}
+
+void BuildingScrollView::moveToY(float y, float seconds, bool attenuated)
+{
+    startAutoScroll({inner()->position().x, clampedTarget(y)}, seconds, attenuated);
+}
+
+void BuildingScrollView::jumpToY(float y)
+{
+    inner()->setPosition(inner()->position().x, clampedTarget(y));
+}
+
+BuildingViewBase::~BuildingViewBase()
+{
+    NotificationManager::getInstance()->removeObserverAll(this);
+}
+
+bool BuildingViewBase::init()
+{
+    if (!engine::Node::init()) return false;
+    setName(kName);
+    _windowSize = engine::Director::instance().windowSize();
+    _halfWindowHeight = _windowSize.height * 0.5f;
+    const engine::Size floorSize = BuildingViewPool::getInstance()->getFloorSize();
+    _floorHeight = floorSize.height;
+    _shaftWidth = floorSize.width;
+    _halfSpan = _floorHeight > 0 ? static_cast<int>(std::ceil(_windowSize.height / _floorHeight * 0.5f)) : 0;
+    initContainer();
+    initAllBatchNode();
+    initRoof();
+    initBasement();
+    initElevator();
+    enableUpdate();
+    return true;
+}
+
+void BuildingViewBase::update(float)
+{
+    checkFloorScroll(false);
+}
+
+void BuildingViewBase::initContainer()
+{
+    _scrollView = BuildingScrollView::create();
+    _scrollView->setDirection(engine::ui::ScrollView::Direction::Vertical);
+    _scrollView->setTouchEnabled(true);
+    _scrollView->setBounce(true);
+    _scrollView->setInertia(true);
+    _scrollView->setContentSize(_windowSize);
+    _scrollView->setInnerSize(_windowSize);
+    _scrollView->setPosition(0, 0);
+    _scrollView->setPosition(0, 100);
+    _scrollView->setClipping(false);
+    addChild(_scrollView, 1, 1);
+    _lastInnerY = _scrollView->inner()->position().y;
+
+    _floorContainer = engine::Node::create();
+    _scrollView->addChild(_floorContainer, 3);
+    _elementLayer = engine::Node::create();
+    _floorContainer->addChild(_elementLayer, 65, 65);
+    _topNode = engine::Node::create();
+    _floorContainer->addChild(_topNode, 70, 70);
+    _animationLayer = engine::Node::create();
+    _animationLayer->setContentSize(_windowSize);
+    _floorContainer->addChild(_animationLayer, 60, 60);
+
+    engine::TouchListener* listener = engine::TouchListener::create();
+    listener->setSwallow(false);
+    listener->onBegan = [this](const engine::Touch& t) { return onFloorTouchBegan(t); };
+    listener->onMoved = [this](const engine::Touch& t) { onFloorTouchMoved(t); };
+    listener->onEnded = [this](const engine::Touch& t) { onFloorTouchEnded(t); };
+    engine::EventDispatcher::instance().add(listener, _animationLayer);
+}
+
+void BuildingViewBase::initAllBatchNode()
+{
+    BuildingViewPool* pool = BuildingViewPool::getInstance();
+    const std::pair<engine::SpriteBatch*, int> batches[] = {
+        {pool->getBottomBatchNode(), 20}, {pool->getFloorNumBatchNode(), 25}, {pool->getTopBatchNode(), 50}};
+    for (auto [batch, z] : batches) {
+        if (!batch) continue;
+        // The pool's batches outlive a scene; a new tower view takes them over.
+        if (batch->parent()) batch->removeFromParent(false);
+        _floorContainer->addChild(batch, z);
+        batch->setPosition(0, 0);
+    }
+}
+
+void BuildingViewBase::initRoof()
+{
+    _roofView = RoofView::create();
+    if (_roofView) _scrollView->addChild(_roofView, 2);
+}
+
+void BuildingViewBase::initBasement()
+{
+    _basementView = BasementView::create();
+    if (_basementView) _scrollView->addChild(_basementView, 4, 4);
+}
+
+void BuildingViewBase::initElevator()
+{
+    _elevatorView = ElevatorView::create();
+    if (!_elevatorView) return;
+    _floorContainer->addChild(_elevatorView, 40);
+    _elevatorView->setPosition(_shaftWidth * 0.5f, _elevatorView->position().y);
+}
+
+FloorViewBase* BuildingViewBase::createFloorView(FloorInfoBase* floor)
+{
+    if (!floor) return nullptr;
+    switch (floor->getFloorType()) {
+    case FloorType_Shop: return new FloorShopView(floor);
+    case FloorType_House: return new FloorHouseView(floor);
+    case FloorType_Rough: return new FloorRoughView(floor);
+    case FloorType_Decorating: return new FloorDecoratingView(floor);
+    case FloorType_Warehouse: return new FloorWarehouseView(floor);
+    case FloorType_VIPRoom: return new FloorHallView(floor);
+    default: return nullptr;
+    }
+}
+
+void BuildingViewBase::addFloor(FloorInfoBase* floor, bool refresh)
+{
+    FloorViewBase* view = createFloorView(floor);
+    if (!view) return;
+    if (!view->init()) {
+        view->release();
+        return;
+    }
+    view->autorelease();
+    if (!_floorViews.count(floor->getNumber())) {
+        _floorContainer->addChild(view, 30);
+        _floorViews[floor->getNumber()] = view;
+    } else {
+        // A view already stands there: this one never joins the tower.
+        view->removeFloor();
+    }
+    if (refresh) {
+        updateScrollViewSize();
+        checkFloorScroll(true);
+    }
+}
+
+void BuildingViewBase::removeFloor(int number)
+{
+    auto it = _floorViews.find(number);
+    if (it == _floorViews.end()) return;
+    FloorViewBase* view = it->second;
+    _floorViews.erase(it);
+    view->removeFloor();
+    updateScrollViewSize();
+}
+
+void BuildingViewBase::removeAllFloors()
+{
+    // The views die as they leave the container; the map must not keep them.
+    std::map<int, FloorViewBase*> views;
+    views.swap(_floorViews);
+    for (auto& [number, view] : views) view->removeFloor();
+}
+
+float BuildingViewBase::getBasementHeight() const
+{
+    return _basementView && _basementView->isActive() ? _basementView->contentSize().height : 0.0f;
+}
+
+float BuildingViewBase::getRoofHeight() const
+{
+    return _roofView ? _roofView->contentSize().height : 0.0f;
+}
+
+float BuildingViewBase::getBuildingTotalHeight() const
+{
+    return _floorHeight * static_cast<float>(_floorViews.size()) + getRoofHeight();
+}
+
+float BuildingViewBase::getElevatorPosY() const
+{
+    return _elevatorView ? _elevatorView->position().y : 0.0f;
+}
+
+engine::Node* BuildingViewBase::getScrollInnerContainer() const
+{
+    return _scrollView ? _scrollView->inner() : nullptr;
+}
+
+void BuildingViewBase::updateScrollViewSize()
+{
+    engine::Node* inner = _scrollView->inner();
+    const float y = inner->position().y;
+    const float total = _floorHeight * static_cast<float>(_floorViews.size()) + getRoofHeight() + getBasementHeight();
+    engine::Size size = _windowSize;
+    if (total > size.height) size.height = total;
+    _scrollView->setInnerSize(size);
+    _animationLayer->setContentSize(size);
+    if (_roofView) _roofView->setPosition(_roofView->position().x, total - getRoofHeight());
+    inner->setPosition(inner->position().x, y);
+}
+
+void BuildingViewBase::checkFloorScroll(bool force)
+{
+    if (_floorHeight <= 0) return;
+    const float y = _scrollView->inner()->position().y;
+    if (!force) {
+        if (y > 0) return;
+        if (std::fabs(y - _lastInnerY) < 1 && _lastShown != 0) return;
+    }
+    _lastInnerY = y;
+    const float b = getBasementHeight();
+    const int middle = static_cast<int>(std::ceil((_halfWindowHeight - (y + b)) / _floorHeight));
+    const int first = middle - _halfSpan;
+    const int last = middle + _halfSpan;
+    if (last == _lastShown && !force) return;
+    for (int n = _firstShown; n <= _lastShown; ++n) {
+        if (n >= first && n <= last) continue;
+        auto it = _floorViews.find(n);
+        if (it != _floorViews.end() && it->second->isFloorEnable()) {
+            it->second->setFloorEnable(false);
+            it->second->setVisible(false);
+        }
+    }
+    for (int n = first; n <= last; ++n) {
+        auto it = _floorViews.find(n);
+        if (it != _floorViews.end() && !it->second->isFloorEnable()) {
+            it->second->setFloorEnable(true);
+            it->second->setVisible(true);
+        }
+    }
+    _firstShown = first;
+    _lastShown = last;
+}
+
+FloorViewBase* BuildingViewBase::getFloorViewWithFloorNum(int number) const
+{
+    auto it = _floorViews.find(number);
+    return it == _floorViews.end() ? nullptr : it->second;
+}
+
+FloorViewBase* BuildingViewBase::getFloorViewWithFloorId(int cfgId) const
+{
+    for (auto& [number, view] : _floorViews)
+        if (view->getFloorCfgId() == static_cast<std::uint64_t>(cfgId)) return view;
+    return nullptr;
+}
+
+void BuildingViewBase::setFloorEnable(int number, bool enable)
+{
+    FloorViewBase* view = getFloorViewWithFloorNum(number);
+    if (!view || view->isFloorEnable() == enable) return;
+    view->setFloorEnable(enable);
+    view->setVisible(enable);
+}
+
+void BuildingViewBase::scrollToBottom()
+{
+    _scrollView->jumpToBottom();
+}
+
+void BuildingViewBase::moveToRoof()
+{
+    _scrollView->scrollToTop(0.1f, false);
+}
+
+float BuildingViewBase::centreTarget(int number) const
+{
+    return _floorHeight * static_cast<float>(number - 1) + getBasementHeight() - _windowSize.height * 0.5f +
+           _floorHeight * 0.5f;
+}
+
+void BuildingViewBase::moveToTarget(float target, float speed)
+{
+    engine::Node* inner = _scrollView->inner();
+    const float d = -target - inner->position().y;
+    if (std::fabs(d) > _windowSize.height)
+        inner->setPosition(inner->position().x, d > 0 ? -target - _windowSize.height : _windowSize.height - target);
+    const float left = std::fabs(-target - inner->position().y);
+    if (left > kEpsilon) _scrollView->moveToY(target, left / speed, false);
+}
+
+void BuildingViewBase::floorMoveToCenter(int number, bool animated)
+{
+    if (animated) moveToTarget(centreTarget(number), 8000);
+    else _scrollView->jumpToY(centreTarget(number));
+}
+
+void BuildingViewBase::floorSlowMoveToCenter(int number)
+{
+    moveToTarget(centreTarget(number), 800);
+}
+
+void BuildingViewBase::floorMoveToBottom(int number)
+{
+    moveToTarget(_floorHeight * static_cast<float>(number - 1) + getBasementHeight(), 8000);
+}
+
+void BuildingViewBase::floorMoveTodo(int number)
+{
+    moveToTarget(_floorHeight * static_cast<float>(number - 2) + getBasementHeight(), 8000);
+}
+
+void BuildingViewBase::scrollViewToY(float y, float speed)
+{
+    moveToTarget(-y, speed);
+}
+
+void BuildingViewBase::openBasementGeometry()
+{
+    if (!_basementView) return;
+    const float h = _basementView->contentSize().height;
+    _floorContainer->setPosition(_floorContainer->position().x, h);
+    _basementView->setPosition(_basementView->position().x, h);
+    _basementView->setActive(true);
+    updateScrollViewSize();
+    engine::Node* inner = _scrollView->inner();
+    inner->setPosition(inner->position().x, -h);
+    _scrollView->setbounceBottomBoundary(_basementView->getBounceHeight());
+}
+
+void BuildingViewBase::activateBasement(bool animated, float delay)
+{
+    if (!animated) {
+        openBasementGeometry();
+        return;
+    }
+    using namespace engine::action;
+    _scrollView->setTouchEnabled(false);
+    engine::runAction(this, sequence({engine::action::delay(delay), call([this] { openBasementGeometry(); }),
+                                      engine::action::delay(0.1f),
+                                      call([this] {
+                                          engine::Node* inner = _scrollView->inner();
+                                          engine::runAction(inner, moveTo(3.0f, {inner->position().x, 0}));
+                                      }),
+                                      engine::action::delay(3.0f), call([this] { _scrollView->setTouchEnabled(true); }),
+                                      engine::action::delay(2.0f), call([this] {
+                                          if (_basementView) _basementView->showActiveAnimation();
+                                      })}));
+}
+
+bool BuildingViewBase::onFloorTouchBegan(const engine::Touch& touch)
+{
+    const engine::Vec2 local = _animationLayer->toLocal(touch.location);
+    const engine::Size size = _animationLayer->contentSize();
+    if (local.x >= 0 && local.y >= 0 && local.x <= size.width && local.y <= size.height) return true;
+    return _basementView ? _basementView->onTouchBegan(touch) : false;
+}
+
+void BuildingViewBase::onFloorTouchEnded(const engine::Touch& touch)
+{
+    if (!(distance(touch.start, touch.location) < kTapSlop)) return;
+    const engine::Vec2 local = _animationLayer->toLocal(touch.location);
+    const int n = static_cast<int>(std::ceil(local.y / _floorHeight));
+    if (n >= 1) floorClick(n, touch.location);
+    else if (_basementView) _basementView->onTouchEnded(touch);
+}
+
+UserBuildingView::~UserBuildingView()
+{
+    if (_swapMgr) _swapMgr->release();
+    _fastBtns.clear();
+}
+
+bool UserBuildingView::init()
+{
+    if (!BuildingViewBase::init()) return false;
+    BuildingInfo* building = TowerLinks::building;
+    auto* impl = NotificationManager::getInstance()->getImpl(BuildingStatus_RoughCreated);
+    auto observe = [&](BuildingStatus code, void (UserBuildingView::*handler)(const BuildingStatus&, void*, void*)) {
+        impl->addObserver(
+            code, [this, handler](const BuildingStatus& s, void* sender, void* data) { (this->*handler)(s, sender, data); },
+            this, building, PRIORITY_NORMAL);
+    };
+    observe(BuildingStatus_RoughCreated, &UserBuildingView::onBuildFloor);
+    observe(BuildingStatus_Redecorated, &UserBuildingView::onChangeFloor);
+    observe(BuildingStatus_DecorateStarted, &UserBuildingView::onChangeFloor);
+    observe(BuildingStatus_DecorateFinished, &UserBuildingView::onChangeFloor);
+    observe(BuildingStatus_FloorMoved, &UserBuildingView::onSwapFloor);
+    observe(BuildingStatus_BasementActivated, &UserBuildingView::onActivateBasement);
+    return true;
+}
+
+void UserBuildingView::initFloor()
+{
+    BuildingInfo* building = TowerLinks::building;
+    if (!building) return;
+    for (FloorInfoBase* floor : building->getFloorList()) addFloor(floor, false);
+    scrollToBottom();
+    engine::Node* inner = _scrollView->inner();
+    const float y = inner->position().y;
+    updateScrollViewSize();
+    inner->setPosition(inner->position().x, y);
+    if (building->getBasementId() != 0) activateBasement(false, 3.5f);
+}
+
+void UserBuildingView::floorClick(int number, engine::Vec2)
+{
+    if (removeFastDecorateBtn()) return;
+    BuildingInfo* building = TowerLinks::building;
+    const int top = building ? building->getFloorCount() : static_cast<int>(_floorViews.size());
+    if (number > top) {
+        if (!_newFloorAnimating && _roofView) _roofView->onClick();
+        return;
+    }
+    FloorViewBase* view = getFloorViewWithFloorNum(number);
+    if (view && !view->onFloorClick() && Controllers::building)
+        Controllers::building->clickFloor(view->getFloor(), nullptr);
+}
+
+void UserBuildingView::onBuildFloor(const BuildingStatus&, void*, void* data)
+{
+    _pendingFloor = static_cast<FloorInfoBase*>(data);
+    showBuildFloorAniamtion();
+}
+
+void UserBuildingView::showBuildFloorAniamtion()
+{
+    _newFloorAnimating = true;
+    if (LightEffectView* effect = LightEffectView::create("newfloor")) {
+        _animationLayer->addChild(effect);
+        effect->setPosition(_windowSize.width * 0.5f, _floorHeight * static_cast<float>(_floorViews.size()));
+        effect->show(false);
+    }
+    GameMusic::getInstance()->playSoundEffect("newfloor", false, 1.0f);
+    scheduleOnce(
+        [this](float) {
+            engine::Node* inner = _scrollView->inner();
+            const float y = inner->position().y;
+            // A load in the meantime replaces every floor; only a floor still in the tower is drawn.
+            BuildingInfo* building = TowerLinks::building;
+            FloorInfoBase* floor = _pendingFloor;
+            _newFloorAnimating = false;
+            _pendingFloor = nullptr;
+            if (floor && building) {
+                const auto& floors = building->getFloorList();
+                if (std::find(floors.begin(), floors.end(), floor) != floors.end()) addFloor(floor, true);
+            }
+            inner->setPosition(inner->position().x, y);
+            checkFloorScroll(true);
+        },
+        2.8f, kNewFloorKey);
+}
+
+void UserBuildingView::onChangeFloor(const BuildingStatus& status, void*, void* data)
+{
+    auto* pair = static_cast<std::pair<FloorInfoBase*, FloorInfoBase*>*>(data);
+    if (!pair || !pair->second) return;
+    if (status == BuildingStatus_Redecorated) GameMusic::getInstance()->playSoundEffect("newfloor", false, 1.0f);
+    removeFloor(pair->first ? pair->first->getNumber() : pair->second->getNumber());
+    addFloor(pair->second, true);
+    if (FloorViewBase* view = getFloorViewWithFloorNum(pair->second->getNumber())) {
+        if (!view->isFloorEnable()) view->setFloorEnable(true);
+        view->setVisible(true);
+    }
+    removeFastDecorateBtn();
+}
+
+void UserBuildingView::onSwapFloor(const BuildingStatus&, void*, void* data)
+{
+    auto* numbers = static_cast<std::pair<int, int>*>(data);
+    if (!numbers) return;
+    auto a = _floorViews.find(numbers->first);
+    auto b = _floorViews.find(numbers->second);
+    if (a == _floorViews.end() || b == _floorViews.end() || a->second == b->second) return;
+    a->second->updateFloorViewPos();
+    b->second->updateFloorViewPos();
+    std::swap(a->second, b->second);
+    floorMoveToCenter(numbers->first, true);
+    GameMusic::getInstance()->playSoundEffect("floor_move", false, 1.0f);
+}
+
+void UserBuildingView::onActivateBasement(const BuildingStatus&, void*, void*)
+{
+    if (_basementView && !_basementView->isActive()) activateBasement(true, 3.5f);
+}
+
+void UserBuildingView::moveElevator(enum_ElevatorState state)
+{
+    if (!_elevatorView) return;
+    BuildingInfo* building = TowerLinks::building;
+    const float top = _floorHeight * static_cast<float>(building ? building->getFloorCount() : 0);
+    switch (state) {
+    case UP_PRESSED:
+        if (!_scrollView->isAutoScrolling()) _elevatorView->moveUp(0, top);
+        break;
+    case DOWN_PRESSED:
+        if (!_scrollView->isAutoScrolling()) _elevatorView->moveDown(0, top);
+        break;
+    case UP_RELEASED:
+    case DOWN_RELEASED: _elevatorView->stopMove(); break;
+    }
+}
+
+void UserBuildingView::checkElevatorMove()
+{
+    if (!_elevatorView || !_elevatorView->isSteered()) return;
+    const float b = getBasementHeight();
+    engine::Node* inner = _scrollView->inner();
+    inner->setPosition(inner->position().x, std::min(_halfWindowHeight - _elevatorView->position().y - b, -b));
+}
+
+void UserBuildingView::addFastDecorateBtn(FloorInfoBase* floor)
+{
+    if (!floor) return;
+    const bool ads = Controllers::building && Controllers::building->checkFastBuildWithAds(floor);
+    engine::ui::Button* button =
+        ads ? engine::ui::Button::create("other/btn_fast_free1.png", "other/btn_fast_free2.png")
+            : engine::ui::Button::create("other/btn_fast_decorate1.png", "other/btn_fast_decorate2.png");
+    if (!button) return;
+    button->setName(ads ? "ADS" : "NORMAL");
+    ViewHelper::btnAddClickEventListener(button, [this](engine::ui::Widget* w) { onFastBtnClick(w); }, "btn_normal",
+                                         false);
+    FloorViewBase* view = getFloorViewWithFloorNum(floor->getNumber());
+    const float viewHeight = view ? view->contentSize().height : _floorHeight;
+    button->setPosition(_shaftWidth + (_windowSize.width - _shaftWidth) * 0.5f,
+                        viewHeight * static_cast<float>(floor->getNumber() - 1) + _floorHeight / 2.5f);
+    if (!ads) {
+        if (auto* decorating = dynamic_cast<DecoratingFloorInfo*>(floor)) {
+            char text[32] = {0};
+            std::snprintf(text, sizeof text, "%lld",
+                          static_cast<long long>(decorating->getFastDecorateCostDiamondCount()));
+            if (engine::Label* label = engine::Label::bitmap("font/num_diamond.fnt", text)) {
+                label->setAnchor({0, 0.5f});
+                label->setScale(1.5f);
+                const engine::Size size = button->contentSize();
+                label->setPosition(size.width * 0.25f, (size.height + _windowSize.width * 0.02777f) * 0.5f);
+                button->addChild(label);
+            }
+        }
+    }
+    if (auto it = _fastBtns.find(floor); it != _fastBtns.end()) it->second->removeFromParent();
+    _fastBtns[floor] = button;
+    _animationLayer->addChild(button);
+}
+
+bool UserBuildingView::removeFastDecorateBtn()
+{
+    const bool any = !_fastBtns.empty();
+    for (auto& [floor, button] : _fastBtns) button->removeFromParent();
+    _fastBtns.clear();
+    return any;
+}
+
+void UserBuildingView::onFastBtnClick(engine::Node* button)
+{
+    for (auto& [floor, recorded] : _fastBtns) {
+        if (recorded != button) continue;
+        if (Controllers::building) Controllers::building->clickFastBuildFloor(floor, button->name() == "ADS");
+        return;
+    }
+}
+
+void UserBuildingView::startSwapFloor(FloorInfoBase* floor)
+{
+    if (_swapMgr) {
+        _swapMgr->release();
+        _swapMgr = nullptr;
+    }
+    _swapMgr = SwapFloorAnimationMgr::create(floor);
+    if (!_swapMgr) return;
+    _swapMgr->retain();
+    _swapMgr->updateAnimation();
+}
+
+void UserBuildingView::swapFloorComplete()
+{
+    if (!_swapMgr) return;
+    _swapMgr->release();
+    _swapMgr = nullptr;
+}
+
+void FriendBuildingView::initFloor()
+{
+    BuildingInfo* building = TowerLinks::building;
+    if (!building) return;
+    for (FloorInfoBase* floor : building->getFloorList()) addFloor(floor, false);
+    scheduleOnce([this](float) { scrollToBottom(); }, 0, "initFloor");
+    updateScrollViewSize();
+}
+
+void FriendBuildingView::floorClick(int number, engine::Vec2)
+{
+    BuildingInfo* building = TowerLinks::building;
+    if (!building || number > building->getFloorCount()) return;
+    FloorViewBase* view = getFloorViewWithFloorNum(number);
+    if (view && !view->onFloorClick())
+        if (auto& click = TowerViewLinks::get().clickFriendFloor) click(view->getFloor());
+}

@@ -1,0 +1,451 @@
+#include "tower/views/FloorViewBase.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "engine/Director.h"
+#include "framework/GameMusic.h"
+#include "framework/GameView.h"
+#include "framework/LightEffectView.h"
+#include "framework/NotificationManager.h"
+#include "tower/FloorInfoBase.h"
+#include "tower/UserBuildingSceneView.h"
+#include "tower/views/BatchFloorWidgets.h"
+#include "tower/views/BuildingView.h"
+#include "tower/views/BuildingViewPool.h"
+#include "tower/views/TowerViewLinks.h"
+
+namespace {
+
+const char* industrySound(int industry)
+{
+    switch (industry) {
+    case 1: return "floor_click_food";
+    case 2: return "floor_click_dress";
+    case 3: return "floor_click_entertainment";
+    case 4: return "floor_click_mall";
+    case 5: return "floor_click_house";
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+FloorViewBase::FloorViewBase(FloorInfoBase* floor) : _floor(floor)
+{
+    if (floor && floor->getFloorCfg()) {
+        _floorType = floor->getFloorCfg()->kind;
+        _floorCfgId = static_cast<std::uint64_t>(floor->getFloorCfg()->id);
+    }
+}
+
+FloorViewBase::~FloorViewBase()
+{
+    FloorViewBase::removeFloor();
+    // The name is only hidden while the view lives; a view that goes leaves nothing in the batch.
+    if (_floorName) {
+        _floorName->removeFromParent();
+        _floorName->release();
+        _floorName = nullptr;
+    }
+}
+
+UserBuildingView* FloorViewBase::ownTowerView()
+{
+    auto* scene = dynamic_cast<UserBuildingSceneView*>(GameView::getInstance()->getCurScene());
+    return scene ? scene->getBuildingView() : nullptr;
+}
+
+float FloorViewBase::getBaseY() const
+{
+    return _floorSize.height * static_cast<float>((_floor ? _floor->getNumber() : 1) - 1);
+}
+
+engine::Vec2 FloorViewBase::residentPlace() const
+{
+    return {_floorSize.width + _roomsSize.width * 0.1f, _floorSize.height * 0.05f};
+}
+
+engine::Vec2 FloorViewBase::barPlace() const
+{
+    return {_floorSize.width + _roomsSize.width * 0.85f, getBaseY() + _floorSize.height * 0.95f};
+}
+
+bool FloorViewBase::init()
+{
+    if (!engine::Node::init() || !_floor) return false;
+    const engine::Size window = engine::Director::instance().windowSize();
+    _floorSize = BuildingViewPool::getInstance()->getFloorSize();
+    _viewSize = {window.width, _floorSize.height};
+    _roomsSize = {window.width - _floorSize.width, _floorSize.height};
+    setContentSize(_viewSize);
+    setAnchor({0, 0});
+    setPosition(0, getBaseY());
+    auto* impl = NotificationManager::getInstance()->getImpl(FloorStatus_Activated);
+    impl->addObserver(FloorStatus_Activated,
+                      [this](const FloorStatus& s, void* sender, void* data) { onActiveFloor(s, sender, data); }, this,
+                      _floor, PRIORITY_NORMAL);
+    impl->addObserver(FloorStatus_FindGameStarted,
+                      [this](const FloorStatus& s, void* sender, void* data) { onStartFindGame(s, sender, data); },
+                      this, _floor, PRIORITY_NORMAL);
+    impl->addObserver(FloorStatus_FindGameEnded,
+                      [this](const FloorStatus& s, void* sender, void* data) { onEndFindGame(s, sender, data); }, this,
+                      _floor, PRIORITY_NORMAL);
+    return true;
+}
+
+void FloorViewBase::setFloorEnable(bool on)
+{
+    _enabled = on;
+    if (on) {
+        addFloorBar();
+        addFloorName();
+        addElevatorBg();
+        addUnactivatedView();
+    } else {
+        removeFloorBar();
+        removeFloorName();
+        removeElevatorBg();
+        removeUnactivatedView();
+    }
+    setFloorNumVisible(on);
+    if (auto& enable = TowerViewLinks::get().setResidentViewEnable)
+        for (auto& [resident, view] : _residentViews) enable(view, on);
+}
+
+bool FloorViewBase::onFloorClick()
+{
+    const int industry = _floor && _floor->getFloorCfg() ? _floor->getFloorCfg()->industry : 0;
+    if (const char* sound = industrySound(industry)) GameMusic::getInstance()->playSoundEffect(sound, false, 1.0f);
+    return false;
+}
+
+void FloorViewBase::removeFloor()
+{
+    if (_findGameView) {
+        _findGameView->removeFromParent();
+        _findGameView = nullptr;
+    }
+    removeFloorBar();
+    removeFloorName();
+    removeFloorNum();
+    removeElevatorBg();
+    removeUnactivatedView();
+    if (_activationEffect) {
+        _activationEffect->removeFromParent();
+        _activationEffect = nullptr;
+    }
+    NotificationManager::getInstance()->removeObserverAll(this);
+    if (parent()) removeFromParent();
+}
+
+void FloorViewBase::addElevatorBg()
+{
+    if (_elevatorBg) return;
+    _elevatorBg = BuildingViewPool::getInstance()->getElevatorBgImg();
+    if (_elevatorBg) _elevatorBg->setPosition(0, getBaseY());
+}
+
+void FloorViewBase::removeElevatorBg()
+{
+    if (!_elevatorBg) return;
+    BuildingViewPool::getInstance()->disposeElevatorBgImg(_elevatorBg);
+    _elevatorBg = nullptr;
+}
+
+void FloorViewBase::addFloorBar()
+{
+    if (_floorBar || !_floor || !_floor->getFloorCfg()) return;
+    _floorBar = BuildingViewPool::getInstance()->getFloorBarImg(_floor->getFloorCfg()->industry);
+    if (_floorBar)
+        _floorBar->setPosition(_floorSize.width + _roomsSize.width * -0.016f, getBaseY() + _floorSize.height * 0.95f);
+}
+
+void FloorViewBase::removeFloorBar()
+{
+    if (!_floorBar) return;
+    BuildingViewPool::getInstance()->disposeFloorBarImg(_floorBar);
+    _floorBar = nullptr;
+}
+
+void FloorViewBase::addFloorName()
+{
+    if (!_floorName) {
+        _floorName = BuildingViewPool::getInstance()->getFloorNameImg(static_cast<unsigned long>(_floorCfgId));
+        if (!_floorName) return;
+        // The batch holds the name; the view keeps its own reference so a hidden name survives.
+        _floorName->retain();
+        _floorName->setPosition(_floorSize.width + _roomsSize.width * 0.02f, getBaseY() + _floorSize.height * 0.95f);
+    }
+    _floorName->setVisible(true);
+}
+
+void FloorViewBase::removeFloorName()
+{
+    if (_floorName) _floorName->setVisible(false);
+}
+
+void FloorViewBase::setFloorNumVisible(bool visible)
+{
+    if (visible) addFloorNum();
+}
+
+void FloorViewBase::addFloorNum()
+{
+    if (_floorNum || !_floor) return;
+    _floorNum = BatchFloorTxt::create(BatchFloorTxt::FONT_NAME_FLOOR_NUM, BuildingViewPool::LAYER_FLOOR_NUM);
+    if (!_floorNum) return;
+    _floorNum->retain();
+    char text[32] = {0};
+    std::snprintf(text, sizeof text, "%d", _floor->getNumber());
+    _floorNum->setString(text);
+    _floorNum->setAnchorPos(BatchFloorTxt::ANCHOR_CENTRE);
+    _floorNum->setPos(_floorSize.width * 0.45f, getBaseY() + _floorSize.height * 0.65f);
+}
+
+void FloorViewBase::removeFloorNum()
+{
+    if (!_floorNum) return;
+    _floorNum->release();
+    _floorNum = nullptr;
+}
+
+void FloorViewBase::addUnactivatedView()
+{
+    if (_floorType == FloorType_Decorating || !_floor || _floor->getIsActivated() || _unactivated) return;
+    _unactivated = BuildingViewPool::getInstance()->getUnactivatedView();
+    if (_unactivated) _unactivated->setPosition(_floorSize.width, getBaseY());
+}
+
+void FloorViewBase::removeUnactivatedView()
+{
+    if (!_unactivated) return;
+    BuildingViewPool::getInstance()->disposeUnactivatedView(_unactivated);
+    _unactivated = nullptr;
+}
+
+void FloorViewBase::onActiveFloor(const FloorStatus&, void*, void*)
+{
+    removeUnactivatedView();
+    UserBuildingView* tower = ownTowerView();
+    if (!tower) return;
+    if (_activationEffect) _activationEffect->removeFromParent();
+    _activationEffect = LightEffectView::create("kaiye");
+    if (_activationEffect) {
+        tower->getAnimationLayer()->addChild(_activationEffect);
+        _activationEffect->setPosition(_floorSize.width, getBaseY());
+        _activationEffect->show(false);
+        _activationEffect->setCompleteFun([this] { onActiveFloorAnimationFinish(); });
+    }
+    GameMusic::getInstance()->playSoundEffect("upgrade", false, 1.0f);
+}
+
+void FloorViewBase::onActiveFloorAnimationFinish()
+{
+    _activationEffect = nullptr;
+}
+
+engine::Node* FloorViewBase::createResidentView(ResidentInfo* resident)
+{
+    auto& links = TowerViewLinks::get();
+    if (!resident || !links.createResidentView) return nullptr;
+    engine::Node* view = links.createResidentView(resident);
+    if (!view) return nullptr;
+    addChild(view, 100);
+    view->setPosition(residentPlace());
+    if (links.setResidentState) links.setResidentState(view, 1);
+    return view;
+}
+
+void FloorViewBase::addResident(ResidentInfo* resident, bool show)
+{
+    engine::Node* view = createResidentView(resident);
+    if (!view) return;
+    auto& links = TowerViewLinks::get();
+    _residentViews.emplace(resident, view);
+    if (links.setResidentWalkWidth)
+        links.setResidentWalkWidth(view, engine::Director::instance().windowSize().width - view->position().x);
+    if (links.setResidentState) links.setResidentState(view, 1);
+    if (show && links.setResidentViewEnable) links.setResidentViewEnable(view, true);
+}
+
+void FloorViewBase::removeResident(ResidentInfo* resident)
+{
+    auto it = _residentViews.find(resident);
+    if (it == _residentViews.end()) return;
+    engine::Node* view = it->second;
+    _residentViews.erase(it);
+    view->removeFromParent();
+}
+
+engine::Node* FloorViewBase::getResidentView(ResidentInfo* resident)
+{
+    auto it = _residentViews.find(resident);
+    return it == _residentViews.end() ? nullptr : it->second;
+}
+
+void FloorViewBase::addVisitor(engine::Node* visitor, bool vip)
+{
+    if (!visitor) return;
+    if (auto& state = TowerViewLinks::get().setResidentState) state(visitor, 3);
+    addChild(visitor, 100);
+    visitor->setPosition(residentPlace());
+    if (!vip) return;
+    if (UserBuildingView* tower = ownTowerView()) {
+        if (LightEffectView* effect = LightEffectView::create("VIP_sj")) {
+            tower->getAnimationLayer()->addChild(effect);
+            effect->setPosition(_floorSize.width, getBaseY());
+            effect->show(false);
+        }
+    }
+    GameMusic::getInstance()->playSoundEffect("floor_vip_effect", false, 1.0f);
+}
+
+void FloorViewBase::onStartFindGame(const FloorStatus&, void*, void* data)
+{
+    auto* avatar = static_cast<ResidentInfo*>(data);
+    if (_findGameView) _findGameView->removeFromParent();
+    _findGameView = createResidentView(avatar);
+    if (!_findGameView) return;
+    auto& links = TowerViewLinks::get();
+    if (links.setResidentWalkWidth)
+        links.setResidentWalkWidth(_findGameView,
+                                   engine::Director::instance().windowSize().width * 0.5f - _findGameView->position().x);
+    if (links.setResidentState) links.setResidentState(_findGameView, 10);
+    if (links.setResidentViewEnable) links.setResidentViewEnable(_findGameView, true);
+}
+
+void FloorViewBase::onEndFindGame(const FloorStatus&, void*, void*)
+{
+    if (!_findGameView) return;
+    _findGameView->removeFromParent();
+    _findGameView = nullptr;
+}
+
+void FloorViewBase::updateFloorViewPos()
+{
+    const float base = getBaseY();
+    setPosition(position().x, base);
+    if (_floorNum) {
+        removeFloorNum();
+        addFloorNum();
+    }
+    if (_elevatorBg) _elevatorBg->setPosition(0, base);
+    if (_floorBar) _floorBar->setPosition(_floorSize.width + _roomsSize.width * -0.016f, base + _floorSize.height * 0.95f);
+    if (_floorName) _floorName->setPosition(_floorSize.width + _roomsSize.width * 0.02f, base + _floorSize.height * 0.95f);
+    if (_unactivated) _unactivated->setPosition(_floorSize.width, base);
+}
+
+FloorStaticBgView::~FloorStaticBgView()
+{
+    FloorStaticBgView::removeFloor();
+}
+
+bool FloorStaticBgView::init()
+{
+    if (!FloorViewBase::init()) return false;
+    initStaticBg();
+    return true;
+}
+
+void FloorStaticBgView::initStaticBg()
+{
+    if (_staticBg) return;
+    _staticBg = BuildingViewPool::getInstance()->getFloorBatchImg(static_cast<unsigned long>(_floorCfgId));
+    if (!_staticBg) return;
+    _staticBg->retain();
+    _staticBg->setPosition(_floorSize.width, getBaseY());
+}
+
+void FloorStaticBgView::removeFloor()
+{
+    if (_staticBg) {
+        _staticBg->removeFromParent();
+        _staticBg->release();
+        _staticBg = nullptr;
+    }
+    FloorViewBase::removeFloor();
+}
+
+void FloorStaticBgView::updateFloorViewPos()
+{
+    FloorViewBase::updateFloorViewPos();
+    if (_staticBg) _staticBg->setPosition(_floorSize.width, getBaseY());
+}
+
+FloorDynamicBgView::~FloorDynamicBgView()
+{
+    FloorDynamicBgView::removeFloor();
+}
+
+void FloorDynamicBgView::setFloorEnable(bool on)
+{
+    setFloorImgEnable(on);
+    FloorViewBase::setFloorEnable(on);
+}
+
+void FloorDynamicBgView::setFloorImgEnable(bool on)
+{
+    if (on == _imgEnabled) return;
+    _imgEnabled = on;
+    BuildingViewPool* pool = BuildingViewPool::getInstance();
+    if (!on) {
+        if (_floorImg) {
+            _floorImg->removeFromParent();
+            _floorImg = nullptr;
+        }
+        pool->disposeFloorImg(static_cast<unsigned long>(_floorCfgId));
+        return;
+    }
+    if (_floorImg) return;
+    // The load may complete after this view is gone; the token tells the call-back so.
+    std::weak_ptr<bool> alive = _alive;
+    pool->getFloorImg(static_cast<unsigned long>(_floorCfgId), [this, alive](engine::Texture* texture) {
+        if (alive.expired()) return;
+        onFloorImgLoaded(texture);
+    });
+    setFloorNormalBgVisible(true);
+}
+
+void FloorDynamicBgView::onFloorImgLoaded(engine::Texture* texture)
+{
+    if (!_imgEnabled) {
+        BuildingViewPool::getInstance()->disposeFloorImg(static_cast<unsigned long>(_floorCfgId));
+    } else if (texture && !_floorImg) {
+        _floorImg = engine::Sprite::fromTexture(texture);
+        if (_floorImg) {
+            _floorImg->setAnchor({0, 0});
+            addChild(_floorImg, 1);
+            _floorImg->setPosition(_floorSize.width, 0);
+        }
+    }
+    setFloorNormalBgVisible(false);
+}
+
+void FloorDynamicBgView::setFloorNormalBgVisible(bool visible)
+{
+    BuildingViewPool* pool = BuildingViewPool::getInstance();
+    if (visible) {
+        if (_normalBg) return;
+        _normalBg = pool->getFloorNormalBgImg();
+        if (_normalBg) _normalBg->setPosition(_floorSize.width, getBaseY());
+    } else if (_normalBg) {
+        pool->disposeFloorNormalBgImg(_normalBg);
+        _normalBg = nullptr;
+    }
+}
+
+void FloorDynamicBgView::removeFloor()
+{
+    BuildingViewPool::getInstance()->unbindImageAsync(static_cast<unsigned long>(_floorCfgId));
+    setFloorImgEnable(false);
+    setFloorNormalBgVisible(false);
+    FloorViewBase::removeFloor();
+}
+
+void FloorDynamicBgView::updateFloorViewPos()
+{
+    FloorViewBase::updateFloorViewPos();
+    if (_floorImg) _floorImg->setPosition(_floorSize.width, 0);
+    if (_normalBg) _normalBg->setPosition(_floorSize.width, getBaseY());
+}
