@@ -1,5 +1,7 @@
 #include "CommerceFixture.h"
+#include "commerce/SlotsViewBox.h"
 #include "commerce/WheelView.h"
+#include "engine/Armature.h"
 #include "engine/Settings.h"
 
 using ::testing::ElementsAre;
@@ -24,6 +26,10 @@ protected:
         cfg->rand = {item(4001, {{2, 50}}), item(3001, {{2, 99}, {1, 7}}), item(1001, {{3, 4}}),
                      item(1002, {{2, 0}}), item(5001, {{2, 1}})};
         cfg->rand_n = 2;
+        cfg->maxpseed = {1800, 1800, 1800};
+        cfg->speedup = {600, 600, 600};
+        cfg->speeddown = {900, 900, 900};
+        cfg->duration = {0.2f, 0.3f, 0.4f};
         Configures::slots = cfg;
     }
     void TearDown() override {
@@ -168,4 +174,49 @@ TEST(WheelViewTest, SnapIndexAndWrapping) {
     EXPECT_FLOAT_EQ(icons[2]->position().y, 9 * 90 + 45 + 3 * 90);
     EXPECT_FLOAT_EQ(icons[3]->position().y, 3 * 90 + 45);
     reel->release();
+}
+
+TEST_F(SlotsTest, BoxSpinsItsReelsAndPaysWhatTheyShow) {
+    setResource(kTicket, 1);
+    setResource(kDiamonds, 100);
+    Controllers::slots->clickShowSlotsBox();
+    auto* box = dynamic_cast<SlotsViewBox*>(GameView::getInstance()->getBoxByType(GameView::BOX_SLOTS));
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->getReels().size(), 3u);
+    EXPECT_EQ(box->getIconIds().size(), 4u);
+    auto label = [&](const char* name) { return engine::findByName<engine::ui::Text>(box, name)->text(); };
+    EXPECT_EQ(label("token_num"), "1");
+    EXPECT_EQ(label("cost_num"), "1");
+    EXPECT_TRUE(box->pullHandBar());
+    EXPECT_EQ(user().getResourceCount(kTicket), 0);
+    EXPECT_EQ(label("cost_num"), "10");
+    EXPECT_FALSE(box->pullHandBar()) << "a pull while the reels run does nothing";
+    engine::test::runFor(8);
+    ASSERT_EQ(box->getStoppedReels(), 3);
+    for (int id : box->getResults()) EXPECT_NE(id, 0);
+    engine::test::runFor(3);  // the win animation, if any, ends
+    long expected = 100;
+    for (const auto& [id, amount] : SlotsController::payout(box->getResults()))
+        if (id == kDiamonds) expected += amount;
+    EXPECT_EQ(user().getResourceCount(kDiamonds), expected);
+}
+
+TEST_F(SlotsTest, PullDuringTheWinAnimationStillPaysThatWin) {
+    setResource(kTicket, 2);
+    setResource(kDiamonds, 0);
+    std::vector<int> icons{3001};
+    Controllers::box->showBox(GameView::BOX_SLOTS, &icons);
+    auto* box = dynamic_cast<SlotsViewBox*>(GameView::getInstance()->getBoxByType(GameView::BOX_SLOTS));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->pullHandBar());
+    int frames = 0;
+    while (box->getStoppedReels() < 3 && frames++ < 1000) engine::test::runFrames(1);
+    ASSERT_EQ(box->getStoppedReels(), 3);
+    ASSERT_NE(box->getWin(), nullptr);
+    EXPECT_EQ(box->getWin()->currentMovement(), "triple");
+    EXPECT_EQ(user().getResourceCount(kDiamonds), 0) << "paid when the animation ends";
+    ASSERT_TRUE(box->pullHandBar());
+    EXPECT_EQ(user().getResourceCount(kDiamonds), 20);
+    engine::test::runFor(10);
+    EXPECT_EQ(user().getResourceCount(kDiamonds), 40) << "each win paid once";
 }
