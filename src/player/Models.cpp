@@ -58,6 +58,9 @@ void Models::linkTower() {
         return Models::hr->getResident(cfgId);
     };
     TowerLinks::profile = []() -> ResidentInfo* { return Models::user ? Models::user->getProfile() : nullptr; };
+    TowerLinks::residentsFillBeds = []() -> bool {
+        return Models::hr && Models::hr->residents.size() >= Models::hr->getResidentCapacity();
+    };
     TowerLinks::propCount = [](int propId) -> long {
         PropBaseInfo* prop = Models::bag ? Models::bag->getProp(propId) : nullptr;
         return prop ? prop->getCount() : 0;

@@ -26,6 +26,8 @@ struct TowerLinks {
     static inline ResidentInfo* (*profile)() = nullptr;
     // How many of a prop the bag holds.
     static inline long (*propCount)(int propId) = nullptr;
+    // Every bed of the tower has its resident.
+    static inline bool (*residentsFillBeds)() = nullptr;
 
     static long getResourceCount(int id) { return resourceCount ? resourceCount(id) : 0; }
     static int getDecorationAddition(int kind) { return decorationAddition ? decorationAddition(kind) : 0; }

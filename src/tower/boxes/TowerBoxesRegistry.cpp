@@ -5,6 +5,7 @@
 #include "tower/ControllerLinks.h"
 #include "tower/boxes/DecoratingBoxes.h"
 #include "tower/boxes/ElevatorBoxes.h"
+#include "tower/boxes/HouseBoxView.h"
 #include "tower/boxes/ShopBoxView.h"
 #include "tower/boxes/ShopUpgradeBoxes.h"
 #include "tower/boxes/SpecialFloorBoxes.h"
@@ -40,6 +41,13 @@ void registerTowerBoxes() {
             auto* view = dynamic_cast<CooperateShopBox*>(box);
             const auto* a = std::get_if<box_args::Shop>(&args);
             if (view && a) view->showBox(a->shop);
+        });
+    BoxRegistry::add(
+        GameView::BOX_HOUSE, [] { return HouseBoxView::create(); },
+        [](BoxViewBase* box, const BoxArgs& args) {
+            auto* view = dynamic_cast<HouseBoxView*>(box);
+            const auto* a = std::get_if<box_args::Floor>(&args);
+            if (view && a) view->showBox(a->floor);
         });
     BoxRegistry::add(GameView::BOX_VIP_ROOM, [] { return VIPRoomBox::create(); });
     BoxRegistry::add(GameView::BOX_WAREHOUSE, [] { return WarehouseBox::create(); });
