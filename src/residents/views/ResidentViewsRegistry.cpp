@@ -1,3 +1,54 @@
 #include "residents/views/ResidentViewsRegistry.h"
 
-void registerResidentViews() {}
+#include <variant>
+
+#include "framework/BoxArgs.h"
+#include "framework/GameView.h"
+#include "residents/boxes/EmployResultBox.h"
+#include "residents/boxes/EmployTypeBoxView.h"
+#include "residents/boxes/ResidentInfoBox.h"
+#include "residents/boxes/ResidentListBox.h"
+#include "residents/boxes/ShopEmployBox.h"
+#include "residents/boxes/ShopListBox.h"
+#include "tower/ControllerLinks.h"
+
+namespace {
+
+template <class Box>
+BoxRegistry::Factory factory() {
+    return []() -> BoxViewBase* { return Box::create(); };
+}
+
+void registerBoxes() {
+    BoxRegistry::add(GameView::BOX_RESIDENT_INFO, factory<ResidentInfoBox>(), [](BoxViewBase* box, const BoxArgs& args) {
+        auto* info = dynamic_cast<ResidentInfoBox*>(box);
+        const auto* id = std::get_if<box_args::Int>(&args);
+        if (info && id) info->showBox(id->value);
+    });
+    BoxRegistry::add(GameView::BOX_SHOP_EMPLOY, factory<ShopEmployBox>(), [](BoxViewBase* box, const BoxArgs& args) {
+        auto* employ = dynamic_cast<ShopEmployBox*>(box);
+        const auto* post = std::get_if<box_args::ShopPost>(&args);
+        if (employ && post) employ->showBox(post->shop, post->post);
+    });
+    BoxRegistry::add(GameView::BOX_SHOP_LIST, factory<ShopListBox>(), [](BoxViewBase* box, const BoxArgs& args) {
+        auto* list = dynamic_cast<ShopListBox*>(box);
+        const auto* resident = std::get_if<box_args::Resident>(&args);
+        if (list && resident) list->showBox(resident->resident);
+    });
+    BoxRegistry::add(GameView::BOX_RESIDENT_LIST, factory<ResidentListBox>());
+    BoxRegistry::add(GameView::BOX_EMPLOY_RESULT, factory<EmployResultBox>());
+    BoxRegistry::add(GameView::BOX_EMPLOY_TYPE, factory<EmployTypeBoxView>());
+}
+
+}  // namespace
+
+void registerResidentViews() {
+    static bool done = false;
+    if (!done) {
+        done = true;
+        registerBoxes();
+    }
+    ControllerLinks::get().showEmployAnimation = [](BoxViewBase* box) {
+        if (auto* types = dynamic_cast<EmployTypeBoxView*>(box)) types->showAnimation();
+    };
+}

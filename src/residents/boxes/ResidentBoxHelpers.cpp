@@ -1,0 +1,102 @@
+#include "residents/boxes/ResidentBoxHelpers.h"
+
+#include "config/CheckedMap.h"
+#include "config/Configures.h"
+#include "framework/BoxController.h"
+#include "framework/BoxViewBase.h"
+#include "framework/Controllers.h"
+#include "framework/ViewHelper.h"
+#include "residents/HumanResourceInfo.h"
+#include "residents/views/ResidentView.h"
+#include "tower/ControllerLinks.h"
+#include "tower/ShopInfo.h"
+
+namespace residentbox {
+
+namespace {
+constexpr int kTextNoJob = 20001;
+}
+
+HumanResourceInfo* hr() {
+    auto& link = ControllerLinks::get().humanResources;
+    return link ? link() : nullptr;
+}
+
+const std::string& text(int id) { return cfgAt(Configures::infos, static_cast<InfoKey>(id)); }
+
+float starPercent(int stars) {
+    const int cap = Configures::system ? Configures::system->residentMaxLevel : 0;
+    if (cap <= 0) return 0.0f;
+    return static_cast<float>(stars) * 100.0f / static_cast<float>(cap);
+}
+
+void setStars(engine::ui::LoadingBar* bar, int stars) {
+    if (bar) bar->setPercent(starPercent(stars));
+}
+
+void placeCentred(engine::Node* holder, engine::Node* picture) {
+    if (!holder) return;
+    holder->removeAllChildren();
+    if (!picture) return;
+    const engine::Size size = holder->contentSize();
+    picture->setPosition(size.width / 2, size.height / 2);
+    holder->addChild(picture);
+}
+
+void setIndustryIcon(engine::Node* holder, int industry) {
+    placeCentred(holder, ViewHelper::getIndustryIcon(industry));
+}
+
+void showWorkingJob(engine::Node* icon, engine::ui::Text* label, ResidentInfo* resident) {
+    if (icon) icon->removeAllChildren();
+    ShopInfo* shop = resident ? resident->getShop() : nullptr;
+    if (!shop) {
+        if (label) label->setText(text(kTextNoJob));
+        return;
+    }
+    FloorCfg* cfg = shop->getFloorCfg();
+    if (!cfg) throw std::out_of_range(kCfgKeyNotFound);
+    setIndustryIcon(icon, cfg->industry);
+    if (label) label->setText(cfg->name);
+}
+
+void showCrowns(engine::Node* gold, engine::Node* silver, ResidentInfo* resident) {
+    if (gold) gold->setVisible(false);
+    if (silver) silver->setVisible(false);
+    if (!resident) return;
+    if (resident->getIsDreamJob()) {
+        if (gold) gold->setVisible(true);
+    } else if (resident->getIsDreamIndustry()) {
+        if (silver) silver->setVisible(true);
+    }
+}
+
+ResidentView* addResidentView(engine::Node* holder, ResidentInfo* resident, int state, float scale) {
+    if (!holder) return nullptr;
+    holder->removeAllChildren();
+    if (!resident) return nullptr;
+    auto* view = engine::create<ResidentView>(resident);
+    if (!view) return nullptr;
+    view->setScale(scale);
+    view->setPosition(holder->contentSize().width / 2, 0.0f);
+    holder->addChild(view);
+    view->entryState(state);
+    return view;
+}
+
+void closeBox(BoxViewBase* box) {
+    if (Controllers::box) Controllers::box->closeBox(box);
+}
+
+const std::string& floorName(int cfgId) { return cfgAt(Configures::floors, cfgId)->name; }
+
+int tabIndustry(const std::string& tab) {
+    if (tab == "check_all") return 0;
+    if (tab == "check_foods") return 1;
+    if (tab == "check_clothes") return 2;
+    if (tab == "check_recreation") return 3;
+    if (tab == "check_merchandise") return 4;
+    return -1;
+}
+
+}  // namespace residentbox

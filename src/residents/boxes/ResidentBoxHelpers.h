@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include "engine/Node.h"
+#include "engine/ui/Widgets.h"
+
+class BoxViewBase;
+class HumanResourceInfo;
+class ResidentInfo;
+class ResidentView;
+
+// Pieces the resident boxes share: their rows show the same stars, crowns, jobs and figures.
+namespace residentbox {
+
+template <class T = engine::ui::Widget>
+T* find(engine::Node* parent, const char* name) {
+    return parent ? engine::findByName<T>(parent, name) : nullptr;
+}
+
+HumanResourceInfo* hr();
+const std::string& text(int id);
+// stars x 100 / the star count that fills a bar, in single precision; 0 when no cap is set.
+float starPercent(int stars);
+void setStars(engine::ui::LoadingBar* bar, int stars);
+// Empties the holder and puts the picture at its centre.
+void placeCentred(engine::Node* holder, engine::Node* picture);
+void setIndustryIcon(engine::Node* holder, int industry);
+// The resident's shop: its industry icon and floor name; text 20001 when it has none.
+void showWorkingJob(engine::Node* icon, engine::ui::Text* label, ResidentInfo* resident);
+// Gold when the resident works in its dream job, else silver when in its dream industry.
+void showCrowns(engine::Node* gold, engine::Node* silver, ResidentInfo* resident);
+// Empties the holder and gives it a figure of the resident entered in the state.
+ResidentView* addResidentView(engine::Node* holder, ResidentInfo* resident, int state, float scale);
+void closeBox(BoxViewBase* box);
+// The name of a floor configuration; the data error when the id is unknown.
+const std::string& floorName(int cfgId);
+// Dream industry of a tab: 0 for "check_all", 1 to 4 for the others, -1 for another name.
+int tabIndustry(const std::string& tab);
+
+}  // namespace residentbox

@@ -1,0 +1,91 @@
+#include "residents/boxes/ShopEmployBox.h"
+
+#include <list>
+
+#include "framework/Controllers.h"
+#include "framework/ViewHelper.h"
+#include "residents/HumanResourceInfo.h"
+#include "residents/boxes/ResidentBoxHelpers.h"
+#include "residents/boxes/ResidentSorter.h"
+#include "residents/views/ResidentView.h"
+#include "tower/BuildingInfo.h"
+#include "tower/ShopController.h"
+#include "tower/ShopInfo.h"
+#include "tower/TowerLinks.h"
+
+const std::vector<std::string> ShopEmployBox::TABS = {"check_all", "check_clothes", "check_foods", "check_recreation",
+                                                      "check_merchandise"};
+
+namespace {
+constexpr int kShortTower = 9;
+}
+
+bool ShopEmployBox::init() {
+    if (!BoxViewBase::init()) return false;
+    if (!initTableBox("jobAllot.csb", TABS, false)) return false;
+    _table->setName("TabView");
+    return true;
+}
+
+void ShopEmployBox::showBox(ShopInfo* shop, int post) {
+    BoxViewBase::showBox();
+    _shop = shop;
+    _post = post;
+    if (engine::ui::CheckBox* all = findTab("check_all")) onTabSelected(all);
+}
+
+std::vector<ResidentInfo*> ShopEmployBox::sortResidentList() const {
+    std::list<ResidentInfo*> list;
+    if (HumanResourceInfo* model = residentbox::hr())
+        for (const auto& [id, resident] : model->residents) list.push_back(resident);
+    FloorCfg* floor = _shop ? _shop->getFloorCfg() : nullptr;
+    IndustryType industry = static_cast<IndustryType>(floor ? floor->industry : 0);
+    const int floors = TowerLinks::building ? TowerLinks::building->getFloorCount() : 0;
+    const std::vector<ResidentSorterType> keys =
+        floors <= kShortTower
+            ? std::vector<ResidentSorterType>{ResidentSorterType_NoJob, ResidentSorterType_DreamJob,
+                                              ResidentSorterType_DreamIndustry, ResidentSorterType_CfgId}
+            : std::vector<ResidentSorterType>{ResidentSorterType_DreamJob, ResidentSorterType_DreamIndustry,
+                                              ResidentSorterType_NoJob, ResidentSorterType_CfgId};
+    ResidentSorter::getInstance()->sort(list, keys, floor, floor ? &industry : nullptr);
+    return {list.begin(), list.end()};
+}
+
+void ShopEmployBox::onTabSelected(engine::ui::CheckBox* tab) {
+    selectTab(tab);
+    const int industry = residentbox::tabIndustry(tab->name());
+    _shown.clear();
+    for (ResidentInfo* resident : sortResidentList())
+        if (industry == 0 || resident->getCfg()->dream_industry == industry) _shown.push_back(resident);
+    _table->reload();
+    _table->setContentOffset({0.0f, _table->minOffset()});
+}
+
+int ShopEmployBox::numberOfCellsInTableView(engine::TableView*) { return static_cast<int>(_shown.size()); }
+
+void ShopEmployBox::fillRow(engine::ui::Widget* row, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= _shown.size()) return;
+    ResidentInfo* resident = _shown[static_cast<std::size_t>(index)];
+    const ResidentCfg* cfg = resident->getCfg();
+    if (auto* free = residentbox::find<engine::Node>(row, "item_free")) free->setVisible(false);
+    if (auto* normal = residentbox::find<engine::Node>(row, "item_normal")) normal->setVisible(true);
+    residentbox::addResidentView(residentbox::find<engine::Node>(row, "ico_employee"), resident,
+                                 ResidentView::STATE_BOX, 1.0f);
+    if (auto* name = residentbox::find<engine::ui::Text>(row, "lb_name")) ViewHelper::setResidentNameTxt(name, *cfg);
+    residentbox::showCrowns(residentbox::find<engine::Node>(row, "icoOfCrownGold"),
+                            residentbox::find<engine::Node>(row, "icoOfCrownSilver"), resident);
+    residentbox::setStars(residentbox::find<engine::ui::LoadingBar>(row, "ico_star_buyIn"), cfg->buyer);
+    residentbox::setStars(residentbox::find<engine::ui::LoadingBar>(row, "ico_star_sellOut"), cfg->seller);
+    residentbox::setIndustryIcon(residentbox::find<engine::Node>(row, "ico_dreamJob"), cfg->dream_industry);
+    if (auto* dream = residentbox::find<engine::ui::Text>(row, "txt_dreamJob"))
+        dream->setText(residentbox::floorName(cfg->dream_job));
+    residentbox::showWorkingJob(residentbox::find<engine::Node>(row, "ico_workingJob"),
+                                residentbox::find<engine::ui::Text>(row, "txt_workingJob"), resident);
+}
+
+void ShopEmployBox::tableCellTouched(engine::TableView*, engine::TableCell* cell) {
+    if (!cell || !Controllers::shop) return;
+    const int index = cell->index();
+    if (index < 0 || static_cast<std::size_t>(index) >= _shown.size()) return;
+    Controllers::shop->clickSelectResidentToPostion(this, _shown[static_cast<std::size_t>(index)]);
+}

@@ -1,0 +1,132 @@
+#include "residents/boxes/ShopListBox.h"
+
+#include <algorithm>
+
+#include "config/CheckedMap.h"
+#include "framework/Controllers.h"
+#include "framework/ViewHelper.h"
+#include "residents/ResidentController.h"
+#include "residents/boxes/ResidentBoxHelpers.h"
+#include "residents/views/ResidentView.h"
+#include "tower/BuildingInfo.h"
+#include "tower/ShopInfo.h"
+#include "tower/TowerLinks.h"
+
+const std::vector<std::string> ShopListBox::TABS = {"check_all", "check_clothes", "check_foods", "check_recreation",
+                                                    "check_merchandise"};
+
+namespace {
+struct PostHolder {
+    const char* name;
+    ShopWorkerPostion post;
+};
+constexpr PostHolder kPosts[] = {{"container_buy", ShopWorkerPostion_Buyer}, {"container_sell", ShopWorkerPostion_Seller}};
+}  // namespace
+
+bool ShopListBox::init() {
+    if (!BoxViewBase::init()) return false;
+    if (!initTableBox("storeAllot.csb", TABS, true)) return false;
+    setName("TabView");
+    return true;
+}
+
+void ShopListBox::showBox(ResidentInfo* resident) {
+    BoxViewBase::showBox();
+    _resident = resident;
+    if (engine::ui::CheckBox* all = findTab("check_all")) onTabSelected(all);
+}
+
+std::vector<ShopInfo*> ShopListBox::sortShopList(const std::vector<ShopInfo*>& shops, const ResidentInfo* resident) {
+    const ResidentCfg* r = resident ? resident->getCfg() : nullptr;
+    std::vector<std::pair<long long, ShopInfo*>> keyed;
+    for (ShopInfo* shop : shops) {
+        const FloorCfg* cfg = shop->getFloorCfg();
+        if (!cfg) throw std::out_of_range(kCfgKeyNotFound);
+        long long key = (2LL - shop->getWorkerCount()) * 10'000'000LL + cfg->id;
+        if (r && cfg->id == r->dream_job) key += 5'000'000'000LL;
+        if (r && cfg->industry == r->dream_industry) key += 1'000'000'000LL;
+        keyed.emplace_back(key, shop);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<ShopInfo*> sorted;
+    for (const auto& [key, shop] : keyed) sorted.push_back(shop);
+    return sorted;
+}
+
+void ShopListBox::onTabSelected(engine::ui::CheckBox* tab) {
+    selectTab(tab);
+    const int industry = residentbox::tabIndustry(tab->name());
+    _shown.assign(1, nullptr);
+    if (TowerLinks::building) {
+        for (ShopInfo* shop : sortShopList(TowerLinks::building->getShopList(), _resident))
+            if (industry == 0 || shop->getFloorCfg()->industry == industry) _shown.push_back(shop);
+    }
+    _table->reload();
+}
+
+int ShopListBox::numberOfCellsInTableView(engine::TableView*) { return static_cast<int>(_shown.size()); }
+
+void ShopListBox::fillRow(engine::ui::Widget* row, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= _shown.size()) return;
+    ShopInfo* shop = _shown[static_cast<std::size_t>(index)];
+    if (auto* free = residentbox::find<engine::Node>(row, "item_free")) free->setVisible(shop == nullptr);
+    if (auto* normal = residentbox::find<engine::Node>(row, "item_normal")) normal->setVisible(shop != nullptr);
+    if (!shop) return;
+    const FloorCfg* cfg = shop->getFloorCfg();
+    if (auto* holder = residentbox::find<engine::Node>(row, "container_size")) {
+        holder->removeAllChildren();
+        if (engine::Sprite* picture = ViewHelper::getFloorImg(cfg->id)) {
+            const engine::Size target = holder->contentSize();
+            const engine::Size size = picture->contentSize();
+            picture->setAnchor({0.0f, 0.0f});
+            picture->setPosition(0.0f, 0.0f);
+            if (size.width > 0 && size.height > 0)
+                picture->setScale(target.width / size.width, target.height / size.height);
+            holder->addChild(picture);
+        }
+    }
+    residentbox::setIndustryIcon(residentbox::find<engine::Node>(row, "ico_name_store"), cfg->industry);
+    if (auto* name = residentbox::find<engine::ui::Text>(row, "lb_name")) name->setText(cfg->name);
+    for (const auto& p : kPosts) {
+        auto* holder = residentbox::find<engine::ui::Widget>(row, p.name);
+        if (!holder) continue;
+        holder->setTag(index);
+        holder->setTouchEnabled(false);
+        fillPost(holder, shop->getWorker(p.post), p.post);
+    }
+}
+
+void ShopListBox::fillPost(engine::Node* holder, ResidentInfo* worker, int post) {
+    if (auto* worked = residentbox::find<engine::Node>(holder, "case_worker")) worked->setVisible(worker != nullptr);
+    auto* figure = residentbox::find<engine::Node>(holder, "ico_employee");
+    if (figure) figure->removeAllChildren();
+    if (!worker || !worker->getCfg()) return;
+    residentbox::addResidentView(figure, worker, ResidentView::STATE_BOX, 0.6f);
+    const ResidentCfg* cfg = worker->getCfg();
+    residentbox::setStars(residentbox::find<engine::ui::LoadingBar>(holder, "bar_star"),
+                          post == ShopWorkerPostion_Seller ? cfg->seller : cfg->buyer);
+    residentbox::showCrowns(residentbox::find<engine::Node>(holder, "icoOfCrownGold"),
+                            residentbox::find<engine::Node>(holder, "icoOfCrownSilver"), worker);
+}
+
+void ShopListBox::tableCellTouched(engine::TableView* table, engine::TableCell* cell) {
+    if (!cell || !Controllers::resident) return;
+    const int index = cell->index();
+    if (index < 0 || static_cast<std::size_t>(index) >= _shown.size()) return;
+    ShopInfo* shop = _shown[static_cast<std::size_t>(index)];
+    if (!shop) {
+        Controllers::resident->clickSelectResidentToPostion(this, nullptr, ShopWorkerPostion_None);
+        return;
+    }
+    auto* boxTable = dynamic_cast<BoxTableView*>(table);
+    engine::Node* row = cell->childByTag(kRowTag);
+    if (!boxTable || !row) return;
+    const engine::Vec2 end = boxTable->getTouchEndPoint();
+    for (const auto& p : kPosts) {
+        engine::Node* holder = residentbox::find<engine::Node>(row, p.name);
+        if (holder && ViewHelper::getNodeWorldRect(holder).contains(end)) {
+            Controllers::resident->clickSelectResidentToPostion(this, shop, p.post);
+            return;
+        }
+    }
+}
