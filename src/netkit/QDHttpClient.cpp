@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/MainThread.h"
 #include "kit/JsonLoader.h"
@@ -257,6 +258,14 @@ void networkLoop() {
         // The response holds the request now; the queue's reference goes back on the main thread.
         engine::MainThread::post([request] { request->release(); });
         perform(response);
+        if (n.aborting.load()) {
+            // Cut short by a shutdown: nobody is told.
+            engine::MainThread::post([response] {
+                response->release();
+                --net().pending;
+            });
+            continue;
+        }
         handOn(response);
     }
 }
@@ -267,6 +276,12 @@ void networkLoop() {
 
 QDHttpClient* QDHttpClient::getInstance() {
     if (!gInstance) {
+        static const bool hooked = [] {
+            // The network thread must not outlive the engine it posts to.
+            engine::onShutdown([] { QDHttpClient::destroyInstance(); });
+            return true;
+        }();
+        (void)hooked;
         netkit::curlGlobalInit();
         gInstance = new QDHttpClient;
         net().connectTimeout = 5;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LoopbackServer.h"
+#include "engine/Director.h"
 #include "engine/MainThread.h"
 #include "engine/TestHooks.h"
 #include "netkit/QDHttpClient.h"
@@ -287,6 +288,25 @@ TEST_F(QDHttpClientTest, ParsingAResponseNeedsASuccessAndJson) {
     EXPECT_FALSE(QDHttpUtils::parseResponseToJsonDoc(response, doc));
     response->release();
     request->release();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QDHttpClientTest, EngineShutdownCutsATransferShortAndCallsNothing) {
+    netkit_test::SilentServer silent;
+    client()->setTimeoutForRead(30);
+    Seen stuck, queued;
+    send(QDHttpRequest::GET, silent.url(), stuck);
+    send(QDHttpRequest::GET, "/hello", queued);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto start = std::chrono::steady_clock::now();
+    engine::shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    engine::test::runFrames(3);
+    EXPECT_EQ(stuck.calls, 0);
+    EXPECT_EQ(queued.calls, 0);
 }
 
 }  // namespace
