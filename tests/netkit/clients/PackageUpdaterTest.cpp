@@ -17,9 +17,12 @@
 #include "ZipMaker.h"
 #include "engine/Clock.h"
 #include "engine/Files.h"
+#include "engine/JavaPeer.h"
 #include "engine/TestHooks.h"
 #include "kit/JsonLoader.h"
 #include "kit/MarketChannelConfMgr.h"
+#include "netkit/NetkitRegistry.h"
+#include "netkit/WeakClient.h"
 #include "netkit/WeakPackageManger.h"
 
 using netkit_test::LoopbackServer;
@@ -420,6 +423,57 @@ TEST_F(PackageUpdaterTest, ADownloadAskedForDuringAnotherIsRefused) {
     EXPECT_FALSE(*third);
     EXPECT_EQ(readFile(target() / "a.txt"), "a");
     EXPECT_FALSE(fs::exists(writable_ / "other.bin"));
+}
+
+TEST_F(PackageUpdaterTest, AnAppPackageOpensTheBrowserAndGoesToTheInstaller) {
+    auto peer = std::make_shared<engine::InProcessJavaPeer>();
+    engine::JavaPeer::install(peer);
+    initManager();
+    setPack(200, "apk bytes");
+    struct Case {
+        const char* name;
+        std::string url;
+        bool installs;
+    };
+    const Case cases[] = {
+        {"arrives", server_.url("/pack.zip"), true},
+        {"refused", "http://127.0.0.1:" + std::to_string(netkit_test::closedPort()) + "/pack.apk", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer->clear();
+        std::optional<bool> done;
+        mgr()->updatePackage(packageRecord(c.url), [&](bool ok) { done = ok; }, nullptr);
+        if (c.installs) {
+            ASSERT_TRUE(engine::test::pumpUntil([&] { return !mgr()->isDownloading(); }, 20));
+            engine::test::runFrames(1);
+            EXPECT_FALSE(done);  // the installer takes over
+            EXPECT_EQ(readFile(writable_ / "pack.apk"), "apk bytes");
+        } else {
+            ASSERT_TRUE(engine::test::pumpUntil([&] { return done.has_value(); }, 20));
+            EXPECT_FALSE(*done);
+        }
+        auto texts = peer->texts(engine::InProcessJavaPeer::Kind::Async);
+        ASSERT_FALSE(texts.empty());
+        EXPECT_NE(texts.front().find("openBrowser"), std::string::npos);
+        EXPECT_NE(texts.front().find(c.url), std::string::npos);
+        bool installed = false;
+        for (const auto& t : texts) installed = installed || t.find("installPackage") != std::string::npos;
+        EXPECT_EQ(installed, c.installs);
+    }
+    engine::JavaPeer::install(nullptr);
+}
+
+TEST_F(PackageUpdaterTest, TheRequestClientSendsThePackageVersionOnceLoaded) {
+    registerNetkit();
+    auto* client = WeakClient::getInstance();
+    const std::string noTable = (dir_ / "none.json").string();
+    client->init(noTable);
+    EXPECT_EQ(client->getClientVersion(), 0);
+    initManager();
+    client->init(noTable);
+    EXPECT_EQ(client->getClientVersion(), 4);
+    WeakClient::setVersionSource(nullptr);
 }
 
 }  // namespace
