@@ -1,8 +1,122 @@
 #include "progress/GuideController.h"
 
+#include <stdexcept>
+
+#include "config/CheckedMap.h"
+#include "config/Configures.h"
+#include "framework/BoxController.h"
+#include "framework/BoxViewBase.h"
 #include "framework/Controllers.h"
 #include "framework/GameView.h"
+#include "framework/NotificationManager.h"
 #include "framework/SceneController.h"
+#include "framework/TimerManager.h"
+#include "framework/Utils.h"
+#include "player/Models.h"
+#include "player/UserInfo.h"
+#include "progress/GuideInfo.h"
+#include "residents/HumanResourceInfo.h"
+#include "tower/BuildingController.h"
+#include "tower/BuildingInfo.h"
+#include "tower/FloorInfoBase.h"
+#include "tower/ShopInfo.h"
+#include "tower/TowerStatus.h"
+#include "tower/WarehouseInfo.h"
+
+namespace {
+
+// From the moment a check is handed to the next tick until it has run.
+bool gCheckPending = false;
+
+constexpr int kGold = 2001;
+constexpr int kEmptyNameText = 10048;
+constexpr int kBadNameText = 10049;
+
+bool matches(bool x, int v) { return x == (v != 0); }
+
+int floors() { return Models::building ? Models::building->getFloorCount() : 0; }
+
+GameView* view() { return GameView::getInstance(); }
+
+bool noBox() { return view()->getBoxList().empty(); }
+
+bool ask(const std::function<bool()>& link) { return link ? link() : false; }
+
+bool mainUIShown() { return ask(GuideController::links().isMainUIShown); }
+
+ShopInfo* topShop()
+{
+    auto& l = GuideController::links();
+    if (view()->getTopBoxType() != GameView::BOX_SHOP || !l.shopOfBox) return nullptr;
+    return l.shopOfBox(view()->getTopBox());
+}
+
+bool miningShown() { return view()->getCurSceneType() == GameView::SCENE_MINING && Models::mining; }
+
+bool usedUp(int id) { return cfgAt(Models::guide ? &Models::guide->steps : nullptr, id)->getIsUsedUp(); }
+
+int64_t gold() { return Models::user ? Models::user->getResourceCount(kGold) : 0; }
+
+std::string text(int id) { return cfgAt(Configures::infos, static_cast<InfoKey>(id)); }
+
+}  // namespace
+
+const std::map<int, GuideConditionCheck>& GuideConditionChecks()
+{
+    static const std::map<int, GuideConditionCheck> checks = {
+        {0, [](int v, void*) { return matches(view()->getCurSceneType() == GameView::SCENE_USER_BUILDING && noBox(), v); }},
+        {1, [](int v, void*) { return view()->getTopBoxType() == v; }},
+        {2, [](int v, void*) { return floors() < v; }},
+        {3, [](int v, void*) { return floors() > v; }},
+        {4, [](int v, void*) { return usedUp(v); }},
+        {5, [](int v, void*) { return !usedUp(v); }},
+        {6,
+         [](int v, void*) {
+             if (!mainUIShown() || ask(GuideController::links().getMenuVisible)) return false;
+             WarehouseInfo* warehouse = Models::building ? Models::building->getWarehouse() : nullptr;
+             return matches(warehouse && warehouse->getIsAbleToUpgrade(), v);
+         }},
+        {7, [](int v, void*) { return Models::hr && Models::hr->getHasJobResidentNum() < v; }},
+        {8, [](int v, void*) { return Models::hr && Models::hr->getHasJobResidentNum() > v; }},
+        {9,
+         [](int v, void*) {
+             ShopInfo* shop = topShop();
+             return matches(shop && shop->getWorkerCount() >= 1, v);
+         }},
+        {10,
+         [](int v, void*) {
+             ShopInfo* shop = topShop();
+             return matches(shop && shop->getState() == 0, v);
+         }},
+        {11, [](int v, void*) { return matches(Models::building && Models::building->getIsAbleToBuildFloor(), v); }},
+        {12, [](int v, void*) { return Models::building && Models::building->getFloorCount(FloorType_House) < v; }},
+        {13, [](int v, void*) { return Models::building && Models::building->getFloorCount(FloorType_House) > v; }},
+        {14,
+         [](int v, void*) {
+             bool finished = false;
+             if (Models::building)
+                 for (ShopInfo* shop : Models::building->getShopList()) finished = finished || shop->getState() == 3;
+             return matches(finished, v);
+         }},
+        {15, [](int v, void*) { return gold() < v; }},
+        {16, [](int v, void*) { return gold() > v; }},
+        {17, [](int, void*) { return true; }},
+        {18, [](int v, void*) { return matches(Models::hr && Models::hr->getIsHaveIdelResident(), v); }},
+        {19, [](int, void*) { return miningShown() && !ask(GuideController::links().isManualScoop); }},
+        {20, [](int, void*) { return miningShown() && ask(GuideController::links().isManualScoop); }},
+        {21,
+         [](int, void*) {
+             auto& l = GuideController::links();
+             return miningShown() && ask(l.isManualScoop) && l.manualMinerScoopState && l.manualMinerScoopState() == 2;
+         }},
+        {30,
+         [](int, void*) {
+             auto& l = GuideController::links();
+             return noBox() && mainUIShown() && !ask(l.getMenuVisible) && !ask(l.getElevatorContainerVisible);
+         }},
+    };
+    return checks;
+}
 
 GuideController::Links& GuideController::links()
 {
@@ -10,17 +124,204 @@ GuideController::Links& GuideController::links()
     return links;
 }
 
+bool GuideController::isCheckPending() { return gCheckPending; }
+
+GuideController::GuideController() : _self(std::make_shared<GuideController*>(this)) {}
+
+GuideController::~GuideController()
+{
+    *_self = nullptr;
+    stopDelayTimer();
+    NotificationManager::getInstance()->removeObserverAll(this);
+}
+
+void GuideController::stopDelayTimer()
+{
+    if (_delayTimer != 0) TimerManager::getInstance()->stop(_delayTimer);
+    _delayTimer = 0;
+}
+
 void GuideController::init(const std::function<void(int)>& done)
 {
-    if (links().prepare) links().prepare();
+    // A check queued by the controller of an earlier login died with its timers.
+    gCheckPending = false;
+    NotificationManager::getInstance()
+        ->getImpl(ShopStatus_SellFinished)
+        ->addObserver(
+            ShopStatus_SellFinished, [this](const ShopStatus&, void*, void*) { checkGuide(nullptr); }, this, nullptr,
+            PRIORITY_NORMAL);
+    _done = done;
+    if (Models::user && !Models::user->getProfile() && Configures::system) {
+        auto& avatars = cfgAt(Configures::system->userInitResidentIds, static_cast<GenderType>(1));
+        if (avatars.empty()) throw std::out_of_range(kCfgKeyNotFound);
+        const long index = Utils::getRandomNumber(0, static_cast<long>(avatars.size()) - 1);
+        SystemCfg::UserInitResidentCfg* entry = avatars.at(static_cast<std::size_t>(index));
+        Models::user->setProfile(entry->resident ? entry->resident->name : std::string(), entry);
+    }
+    loadMainScene();
+}
+
+void GuideController::loadMainScene()
+{
     getGameView()->setNormalImgVisible(true);
     if (!Controllers::scene) {
-        done(1);
+        if (auto done = std::move(_done)) done(1);
         return;
     }
-    Controllers::scene->loadMainScene([this, done] {
-        getGameView()->setNormalImgVisible(false);
-        if (links().runCurrentStep) links().runCurrentStep();
-        done(0);
+    Controllers::scene->loadMainScene([self = _self] {
+        if (*self) (*self)->mainSceneLoaded();
     });
+}
+
+void GuideController::mainSceneLoaded()
+{
+    _started = true;
+    getGameView()->setNormalImgVisible(false);
+    GuideStepInfo* running = Models::guide ? Models::guide->getExecuting() : nullptr;
+    if (running) execStep(running, true);
+    else checkGuide(nullptr);
+    // Reported once: a profile made later loads the scene again.
+    if (_done) {
+        auto done = std::move(_done);
+        _done = nullptr;
+        done(0);
+    }
+}
+
+void GuideController::checkGuide(void* data)
+{
+    if (!_started || Models::isFriend || Models::isVisiting) return;
+    GuideInfo* guide = Models::guide;
+    if (!guide || guide->getIsFinished() || gCheckPending) return;
+    if (GuideStepInfo* running = guide->getExecuting()) {
+        if (running->cfg->force) return;
+        stopDelayTimer();
+        guide->removeExecutingStep();
+        if (links().closeGuide) links().closeGuide();
+    }
+    gCheckPending = true;
+    TimerManager::getInstance()->performAtMainThread([self = _self, data] {
+        if (*self) (*self)->runCheck(data);
+        else gCheckPending = false;
+    });
+}
+
+void GuideController::runCheck(void* data)
+{
+    if (links().closeGuide) links().closeGuide();
+    if (GuideInfo* guide = Models::guide) {
+        for (auto& [id, sequence] : guide->steps) {
+            if (sequence->getIsUsedUp() || !checkCondition(sequence, data)) continue;
+            guide->startGuide(sequence);
+            execStep(sequence, false);
+            break;
+        }
+    }
+    gCheckPending = false;
+}
+
+bool GuideController::checkCondition(GuideStepInfo* sequence, void* data)
+{
+    const auto& checks = GuideConditionChecks();
+    for (auto& [type, value] : sequence->cfg->condition) {
+        if (!cfgAt(checks, type)(value, data)) return false;
+    }
+    return true;
+}
+
+void GuideController::execStep(GuideStepInfo* sequence, bool resume)
+{
+    GuideStepCfg* step = sequence->cfg;
+    auto& l = links();
+    stopDelayTimer();
+    // Only the own tower has a tower view to move.
+    if (getGameView()->getCurSceneType() == GameView::SCENE_USER_BUILDING) {
+        if (step->movefloor >= 1) {
+            if (l.floorSlowMoveToCenter) l.floorSlowMoveToCenter(step->movefloor);
+        } else if (step->movefloor == -200) {
+            if (l.activateBasement) l.activateBasement(true, 0);
+        } else if (step->movefloor == -100) {
+            if (l.moveToRoof) l.moveToRoof();
+        }
+    }
+    if (resume && step->clickfloor >= 1 && Models::building) {
+        if (step->clickfloor > Models::building->getFloorCount()) throw std::out_of_range(kCfgKeyNotFound);
+        FloorInfoBase* floor = Models::building->getFloor(step->clickfloor);
+        if (Controllers::building) Controllers::building->clickFloor(floor, nullptr);
+    }
+    int data = 0;
+    if (step->condition.count(14) && Models::building) {
+        for (FloorInfoBase* floor : Models::building->getFloorList()) {
+            auto* shop = floor->getFloorType() == FloorType_Shop ? dynamic_cast<ShopInfo*>(floor) : nullptr;
+            if (shop && shop->getState() == 3) {
+                data = floor->getNumber();
+                break;
+            }
+        }
+    }
+    if (l.showGuide) l.showGuide(step, data);
+    if (step->delay >= 1) {
+        // The timer advances only the step it was set for: once that step was dismissed it must
+        // not move another sequence on.
+        _delayTimer = TimerManager::getInstance()->alloc(
+            [alive = _self, sequence, step](void*) {
+                GuideController* self = *alive;
+                if (!self) return;
+                self->_delayTimer = 0;
+                if (Models::guide && Models::guide->getExecuting() == sequence && sequence->cfg == step)
+                    self->clickNextStep();
+            },
+            0.0f, static_cast<float>(step->delay), 1);
+    } else if (step->stoptimer) {
+        TimerManager::getInstance()->pauseAll();
+    } else {
+        TimerManager::getInstance()->resumeAll();
+    }
+}
+
+void GuideController::clickNextStep()
+{
+    GuideInfo* guide = Models::guide;
+    if (!guide || !guide->getExecuting()) return;
+    const int id = guide->getExecuting()->getSequenceId();
+    if (GuideStepInfo* next = guide->executeNextStep()) {
+        execStep(next, false);
+        return;
+    }
+    stopDelayTimer();
+    addEvent(std::to_string(id + 40000), 0, 0, 0, 0);
+    checkGuide(nullptr);
+}
+
+void GuideController::clickRandomName(SelectAvatarBox* box)
+{
+    if (!Models::guide || !links().setAvatarName) return;
+    links().setAvatarName(box, Models::guide->getRandomUserName());
+}
+
+void GuideController::clickGender(SelectAvatarBox* box, GenderType gender)
+{
+    if (!Models::guide || !links().setAvatarResidents) return;
+    links().setAvatarResidents(box, Models::guide->getUserResidents(gender));
+}
+
+void GuideController::clickSaveProfile(const std::string& name, ResidentInfo* avatar)
+{
+    if (name.empty()) {
+        if (Controllers::box) Controllers::box->showNoticeView(text(kEmptyNameText), {});
+        return;
+    }
+    if (name.size() > kMaxNameBytes || Configures::matchesSensitiveWords(name)) {
+        if (Controllers::box) Controllers::box->showNoticeView(text(kBadNameText), {});
+        return;
+    }
+    if (!avatar || !Models::user || !Configures::system) return;
+    for (auto& [gender, entries] : Configures::system->userInitResidentIds) {
+        for (SystemCfg::UserInitResidentCfg* entry : entries) {
+            if (entry->resident != avatar->getResidentCfg()) continue;
+            Models::user->setProfile(name, entry);
+            loadMainScene();
+            return;
+        }
+    }
 }

@@ -1,21 +1,85 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "config/SystemCfg.h"
 #include "framework/ControllerBase.h"
 
-// The tutorial's controller. At start-up it brings up the own tower with the main UI and is ready
-// once the tower's resources are in.
+class BoxViewBase;
+class GuideStepCfg;
+class GuideStepInfo;
+class ResidentInfo;
+class SelectAvatarBox;
+class ShopInfo;
+
+// The tutorial's conditions: condition type to a check of its value (the data pointer handed to
+// checkGuide is passed on; no check reads it).
+using GuideConditionCheck = std::function<bool(int value, void* data)>;
+const std::map<int, GuideConditionCheck>& GuideConditionChecks();
+
+// Decides when a tutorial sequence starts, shows its steps through the overlay and ends it. Its
+// start-up step gives a new player an avatar, brings up the own tower with the main UI and
+// resumes a forced step left running.
 class GuideController : public ControllerBase {
 public:
-    GuideController() = default;
+    GuideController();
+    ~GuideController() override;
     void init(const std::function<void(int)>& done) override;
 
-    // The tutorial's own start-up work (the avatar of a new player, the current step), run by the
-    // tutorial subsystem once it is linked.
+    void checkGuide(void* data);
+    bool checkCondition(GuideStepInfo* sequence, void* data);
+    void execStep(GuideStepInfo* sequence, bool resume);
+    void clickNextStep();
+
+    void clickRandomName(SelectAvatarBox* box);
+    void clickGender(SelectAvatarBox* box, GenderType gender);
+    void clickSaveProfile(const std::string& name, ResidentInfo* avatar);
+
+    // The own tower and the main UI are up: the tutorial may start (the start-up step's end).
+    void mainSceneLoaded();
+    bool isStarted() const { return _started; }
+    static bool isCheckPending();
+
+    // Names longer than this are refused before the word filter sees them.
+    static constexpr std::size_t kMaxNameBytes = 64;
+
+    // What the tutorial asks of the views above it: the overlay, the own tower's view, the main
+    // UI, the shop box, the mining model and the avatar box. An empty entry is a view that does not
+    // exist yet: a move is skipped, a question answers no.
     struct Links {
-        std::function<void()> prepare;
-        std::function<void()> runCurrentStep;
+        std::function<void(GuideStepCfg* step, int data)> showGuide;
+        std::function<void()> closeGuide;
+        std::function<void(int number)> floorSlowMoveToCenter;
+        std::function<void(bool animate, float delay)> activateBasement;
+        std::function<void()> moveToRoof;
+        // Whether the current UI view is the main UI, and whether its menu and its elevator panel
+        // are open.
+        std::function<bool()> isMainUIShown;
+        std::function<bool()> getMenuVisible;
+        std::function<bool()> getElevatorContainerVisible;
+        // The shop of a box when it is the shop box, else null.
+        std::function<ShopInfo*(BoxViewBase* box)> shopOfBox;
+        // MiningInfo::getIsManualScoop and the manual miner's MinerScoopState (-1 without one).
+        std::function<bool()> isManualScoop;
+        std::function<int()> manualMinerScoopState;
+        // SelectAvatarBox::setName and setResidentView.
+        std::function<void(SelectAvatarBox* box, const std::string& name)> setAvatarName;
+        std::function<void(SelectAvatarBox* box, const std::vector<ResidentInfo*>& residents)> setAvatarResidents;
     };
     static Links& links();
+
+private:
+    void loadMainScene();
+    void runCheck(void* data);
+    void stopDelayTimer();
+
+    // What deferred call-backs hold: null once the controller is gone (a logout).
+    std::shared_ptr<GuideController*> _self;
+    std::function<void(int)> _done;
+    bool _started = false;
+    int _delayTimer = 0;
 };

@@ -1,3 +1,191 @@
 #include "progress/ProgressRegistry.h"
 
-void registerProgress() {}
+#include <memory>
+
+#include "framework/Controllers.h"
+#include "framework/GameView.h"
+#include "framework/NotificationManager.h"
+#include "framework/ViewLinks.h"
+#include "player/Models.h"
+#include "player/SaveController.h"
+#include "player/UIController.h"
+#include "player/UserController.h"
+#include "player/views/UserMainUIView.h"
+#include "progress/AchievementController.h"
+#include "progress/AchievementInfo.h"
+#include "progress/GuideController.h"
+#include "progress/GuideInfo.h"
+#include "progress/LocalReminders.h"
+#include "tower/BuildingController.h"
+#include "tower/ControllerLinks.h"
+
+namespace {
+
+void registerModels()
+{
+    Models::registerMember<AchievementInfo>("achievement", Models::achievements, [](const rapidjson::Value* v) {
+        auto model = std::make_unique<AchievementInfo>();
+        if (v) model->initWithJson(*v);
+        else model->initWithConfigure();
+        return model.release();
+    });
+    Models::registerMember<GuideInfo>("guideStep", Models::guide, [](const rapidjson::Value* v) {
+        auto model = std::make_unique<GuideInfo>();
+        if (v) model->initWithJson(*v);
+        else model->initWithConfigure();
+        return model.release();
+    });
+    Models::tutorialFinished = [] { return Models::guide && Models::guide->getIsFinished(); };
+    Models::finishedAchievementCount = [] {
+        return Models::achievements ? Models::achievements->getFinishedAchievementCount() : 0;
+    };
+
+    auto& save = SaveController::links();
+    // A save from before the tutorial was stored belongs to a player who is past it.
+    save.finishedTutorial = [](rapidjson::MemoryPoolAllocator<>& a) {
+        GuideInfo tutorial;
+        tutorial.initWithConfigure();
+        tutorial.setAllFinished();
+        ModelBaseInfo::JsonValuePtr value = tutorial.getJsonValue(a);
+        return rapidjson::Value(std::move(*value));
+    };
+    save.startRandomTasks = [] {
+        if (Models::achievements) Models::achievements->startGenerateRandomTask();
+    };
+}
+
+AchievementController* achievements() { return Controllers::achievement; }
+
+void registerAchievementHooks()
+{
+    auto& tower = ControllerLinks::get();
+    tower.decorateFloor = [](DecoratingFloorInfo* floor) {
+        if (auto* c = achievements()) c->decorateFloor(floor);
+    };
+    tower.startSell = [](OrderInfo* order) {
+        if (auto* c = achievements()) c->startSell(order);
+    };
+    tower.expandHouse = [](HouseInfo* house) {
+        if (auto* c = achievements()) c->expandHouse(house);
+    };
+    tower.upgradeWarehouse = [](WarehouseInfo* warehouse) {
+        if (auto* c = achievements()) c->upgradeWarehouse(warehouse);
+    };
+    tower.activateVIPRoom = [](VIPRoomInfo* room) {
+        if (auto* c = achievements()) c->activateVIPRoom(room);
+    };
+    tower.employResidents = [](const std::vector<ResidentInfo*>& list) {
+        if (auto* c = achievements()) c->employResidents(list);
+    };
+    tower.hireResident = [](ResidentInfo* hired, ResidentInfo* former) {
+        if (auto* c = achievements()) c->hireResident(hired, former);
+    };
+    tower.fireResidents = [](const std::vector<ResidentInfo*>& list) {
+        if (auto* c = achievements()) c->fireResidents(list);
+    };
+    tower.expelResidents = [](ResidentInfo* resident) {
+        if (auto* c = achievements()) c->expelResidents(resident);
+    };
+    tower.finishElevatorTask = [](int kind) {
+        if (auto* c = achievements()) c->finishElevatorTask(static_cast<ElevatorTaskType>(kind));
+    };
+
+    auto& building = BuildingController::links();
+    building.achievementBuildFloor = [](FloorInfoBase* floor) {
+        if (auto* c = achievements()) c->buildFloor(floor);
+    };
+    building.achievementFireResidents = [](const std::vector<ResidentInfo*>& list) {
+        if (auto* c = achievements()) c->fireResidents(list);
+    };
+
+    UserController::links().decorationsObtained = [] {
+        if (auto* c = achievements()) c->getDecoration();
+    };
+    auto& ui = UIController::links();
+    ui.clickShowAchievement = [] {
+        if (auto* c = achievements()) c->clickShowAchievement();
+    };
+    ui.clickShowTask = [](int group) {
+        if (auto* c = achievements()) c->clickShowTask(group);
+    };
+}
+
+UserMainUIView::TaskRecord describe(AchievementProgressInfo* record)
+{
+    UserMainUIView::TaskRecord task;
+    task.record = record;
+    task.group = record->cfg->group;
+    task.icon = record->cfg->icon;
+    task.state = record->state;
+    return task;
+}
+
+void registerMainUI()
+{
+    auto& main = UserMainUIView::links();
+    main.isFinishedAnyAchievement = [](int group) {
+        return Models::achievements && Models::achievements->getIsFinishedAnyAchievement(group);
+    };
+    main.currentTasks = [] {
+        std::vector<UserMainUIView::TaskRecord> out;
+        if (!Models::achievements) return out;
+        for (int group : Models::achievements->getCurrentAchievementGroups()) {
+            const std::vector<AchievementProgressInfo*> records = Models::achievements->getAchievementsByGroup(group);
+            AchievementProgressInfo* shown = records.front();
+            for (AchievementProgressInfo* r : records) {
+                if (!r->getIsUnderway()) continue;
+                shown = r;
+                break;
+            }
+            out.push_back(describe(shown));
+        }
+        return out;
+    };
+    main.describeTask = [](void* record, UserMainUIView::TaskRecord& out) {
+        if (!Models::achievements || !record) return false;
+        for (auto& [key, r] : Models::achievements->getRecords()) {
+            if (r != record) continue;
+            out = describe(r);
+            return true;
+        }
+        return false;
+    };
+    main.observeTaskProgress = [](void* observer, const std::function<void(int, void*)>& onProgress) {
+        for (AchievementProgressStatus code :
+             {AchievementProgressStatus_Underway, AchievementProgressStatus_Finished, AchievementProgressStatus_Received}) {
+            NotificationManager::getInstance()->getImpl(code)->addObserver(
+                code, [onProgress](const AchievementProgressStatus& c, void* sender, void*) { onProgress(c, sender); },
+                observer, nullptr, PRIORITY_NORMAL);
+        }
+    };
+}
+
+UserMainUIView* mainUI() { return dynamic_cast<UserMainUIView*>(GameView::getInstance()->getCurUIView()); }
+
+void registerGuide()
+{
+    ViewLinks::checkGuide() = [](void* data) {
+        if (Controllers::guide) Controllers::guide->checkGuide(data);
+    };
+    auto& guide = GuideController::links();
+    guide.isMainUIShown = [] { return mainUI() != nullptr; };
+    guide.getMenuVisible = [] {
+        UserMainUIView* ui = mainUI();
+        return ui && ui->getMenuVisible();
+    };
+    guide.getElevatorContainerVisible = [] {
+        UserMainUIView* ui = mainUI();
+        return ui && ui->getElevatorContainerVisible();
+    };
+    Controllers::links().buildReminders = [] { LocalReminders::enterBackground(); };
+}
+
+}  // namespace
+
+void registerProgress()
+{
+    registerModels();
+    registerAchievementHooks();
+    registerMainUI();
+    registerGuide();
+}

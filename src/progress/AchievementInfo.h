@@ -1,0 +1,64 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/ModelBaseInfo.h"
+#include "progress/AchievementProgressInfo.h"
+
+// The achievement and task model: one progress record per configured chain and per random task,
+// and the random-task generator. Saved under "achievement"; the random task's own level lives in
+// "randomTask.json" beside the save.
+class AchievementInfo : public ModelBaseInfo {
+public:
+    static constexpr const char* kRandomTaskFile = "randomTask.json";
+    // Formatted descriptions keep at most this many bytes, cut at a character boundary.
+    static constexpr std::size_t kDescriptionBytes = 127;
+
+    AchievementInfo() = default;
+    ~AchievementInfo() override;
+    AchievementInfo(const AchievementInfo&) = delete;
+    AchievementInfo& operator=(const AchievementInfo&) = delete;
+
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    bool initWithJson(const rapidjson::Value& value) override;
+    void initWithConfigure();
+
+    void updateAchievementProgress(AchievementProgressInfo* record);
+    void unlockAchievements();
+    void unlockAchievement(AchievementProgressInfo* record);
+    void receiveReward(AchievementProgressInfo* record);
+
+    bool getIsFinishedAnyAchievement(int group) const;
+    bool getIsGroupHaveFinishedAchievement(int group) const { return getIsFinishedAnyAchievement(group); }
+    std::vector<AchievementProgressInfo*> getAchievementsByGroup(int group) const;
+    std::vector<int> getCurrentAchievementGroups() const;
+    int getFinishedAchievementCount() const;
+
+    // Arms the one-shot timer of the next random task unless one exists.
+    void startGenerateRandomTask();
+    // Scales a copied template to the tower; false when it cannot be used now.
+    bool setRandomCfgCondtion(AchievementCfg* level);
+
+    const std::map<int, AchievementProgressInfo*>& getRecords() const { return _records; }
+    AchievementProgressInfo* getRecord(int key) const;
+    const std::map<int, std::vector<AchievementCfg*>>& getRandomTasks() const { return _randomTasks; }
+    int getRandomTaskTimer() const { return _randomTimer; }
+    bool hasRandomTask() const;
+
+    static std::string randomTaskPath();
+    static int floorCount();
+    // The formatted description cut to kDescriptionBytes.
+    static std::string clipDescription(std::string text);
+
+private:
+    void generateRandomTask();
+    void loadRandomTasks();
+    void addFreshChains();
+    void dropRandomLevels(int key);
+
+    std::map<int, AchievementProgressInfo*> _records;
+    int _randomTimer = 0;
+    std::map<int, std::vector<AchievementCfg*>> _randomTasks;
+};

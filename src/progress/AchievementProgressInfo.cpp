@@ -1,0 +1,163 @@
+#include "progress/AchievementProgressInfo.h"
+
+#include <stdexcept>
+
+#include "framework/NotificationManager.h"
+#include "kit/StatsCollector.h"
+
+namespace {
+
+int intMember(const rapidjson::Value& value, const char* name)
+{
+    auto it = value.FindMember(name);
+    return it != value.MemberEnd() && it->value.IsInt() ? it->value.GetInt() : 0;
+}
+
+bool holds(const AchievementConditionCfg& c, int32_t counter)
+{
+    switch (c.conditiontype) {
+    case AchievementConditionKind_Carried:
+    case AchievementConditionKind_Summed:
+    case AchievementConditionKind_Latest:
+        return counter >= c.condition;
+    case AchievementConditionKind_Equal:
+        return counter == c.condition;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+ModelBaseInfo::JsonValuePtr AchievementProgressInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& a)
+{
+    auto v = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
+    v->AddMember("state", static_cast<int>(state), a);
+    v->AddMember("progress", static_cast<int64_t>(progress), a);
+    v->AddMember("cfgId", cfg ? cfg->cfgid : 0, a);
+    rapidjson::Value counts(rapidjson::kArrayType);
+    for (int32_t n : values) counts.PushBack(n, a);
+    v->AddMember("finishedCount", counts, a);
+    return v;
+}
+
+bool AchievementProgressInfo::initWithJson(const rapidjson::Value& value)
+{
+    if (!value.IsObject()) return false;
+    state = static_cast<AchievementState>(intMember(value, "state"));
+    auto p = value.FindMember("progress");
+    progress = 0;
+    if (p != value.MemberEnd() && p->value.IsUint64()) progress = p->value.GetUint64();
+    // A negative index is past every chain: the level lookup reports it.
+    else if (p != value.MemberEnd() && p->value.IsInt64()) progress = UINT64_MAX;
+    auto counts = value.FindMember("finishedCount");
+    if (counts != value.MemberEnd() && counts->value.IsArray()) {
+        for (const auto& n : counts->value.GetArray()) values.push_back(n.IsInt() ? n.GetInt() : 0);
+    }
+    return true;
+}
+
+bool AchievementProgressInfo::initWithJson(const rapidjson::Value& value, const std::vector<AchievementCfg*>& chain)
+{
+    if (!initWithJson(value)) return false;
+    cfg = chain.at(progress);
+    // Every counter is indexed by its condition: the list must match the level.
+    for (std::size_t i = values.size(); i < cfg->condition.size(); ++i) values.push_back(cfg->condition[i]->initValue);
+    values.resize(cfg->condition.size());
+    return true;
+}
+
+void AchievementProgressInfo::initWithConfigure(AchievementCfg* level)
+{
+    cfg = level;
+    progress = 0;
+    values.clear();
+    for (const AchievementConditionCfg* c : cfg->condition) values.push_back(c->initValue);
+    state = AchievementState_Locked;
+}
+
+void AchievementProgressInfo::post(AchievementProgressStatus code, void* data)
+{
+    NotificationManager::getInstance()->getImpl(code)->post(code, this, data);
+}
+
+void AchievementProgressInfo::updateProgress(int index, int value, bool flag)
+{
+    const AchievementConditionCfg& c = *cfg->condition.at(static_cast<std::size_t>(index));
+    int32_t& counter = values.at(static_cast<std::size_t>(index));
+    const int32_t before = counter;
+    switch (c.conditiontype) {
+    case AchievementConditionKind_Carried:
+    case AchievementConditionKind_Summed:
+        counter += value;
+        break;
+    case AchievementConditionKind_Latest:
+        counter = value;
+        break;
+    case AchievementConditionKind_Equal:
+        if (state == AchievementState_Underway && value == c.condition) counter = flag ? value : 0;
+        break;
+    default:
+        break;
+    }
+    // Progress is worth a save of its own: an event need not change any other model.
+    if (counter != before) ModelBaseInfo::_bDirty = true;
+    if (state != AchievementState_Underway) return;
+    for (std::size_t i = 0; i < cfg->condition.size(); ++i) {
+        if (!holds(*cfg->condition[i], values[i])) return;
+    }
+    state = AchievementState_Finished;
+    ModelBaseInfo::_bDirty = true;
+    post(AchievementProgressStatus_Finished, nullptr);
+    StatsCollector::getInstance()->onEvent("10100", 0, 0, 0, 0);
+}
+
+bool AchievementProgressInfo::getIsConditionFinish(int index) const
+{
+    return holds(*cfg->condition.at(static_cast<std::size_t>(index)), values.at(static_cast<std::size_t>(index)));
+}
+
+void AchievementProgressInfo::setUnderway()
+{
+    state = AchievementState_Underway;
+    ModelBaseInfo::_bDirty = true;
+    post(AchievementProgressStatus_Underway, cfg);
+}
+
+void AchievementProgressInfo::receiveReward()
+{
+    AchievementCfg* claimed = cfg;
+    state = cfg->next ? AchievementState_Locked : AchievementState_Received;
+    ModelBaseInfo::_bDirty = true;
+    post(AchievementProgressStatus_Received, claimed);
+}
+
+void AchievementProgressInfo::moveToNext()
+{
+    AchievementCfg* next = cfg->next;
+    std::vector<int32_t> counters;
+    for (std::size_t i = 0; i < next->condition.size(); ++i) {
+        const AchievementConditionCfg& c = *next->condition[i];
+        const bool carried = c.conditiontype == AchievementConditionKind_Carried && i < values.size();
+        counters.push_back(carried ? values[i] : c.initValue);
+    }
+    ++progress;
+    cfg = next;
+    values = std::move(counters);
+    ModelBaseInfo::_bDirty = true;
+}
+
+void AchievementProgressInfo::setToNextProgress()
+{
+    if (!cfg || !cfg->next) return;
+    moveToNext();
+    state = AchievementState_Underway;
+    post(AchievementProgressStatus_Underway, cfg);
+}
+
+void AchievementProgressInfo::setToNextProgressLocked()
+{
+    if (!cfg || !cfg->next) return;
+    moveToNext();
+    state = AchievementState_Locked;
+}

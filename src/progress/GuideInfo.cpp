@@ -1,0 +1,215 @@
+#include "progress/GuideInfo.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "config/CheckedMap.h"
+#include "config/Configures.h"
+#include "framework/Utils.h"
+#include "residents/ResidentInfo.h"
+
+namespace {
+
+int intMember(const rapidjson::Value& value, const char* name)
+{
+    if (!value.IsObject()) return 0;
+    auto it = value.FindMember(name);
+    return it != value.MemberEnd() && it->value.IsInt() ? it->value.GetInt() : 0;
+}
+
+const std::vector<GuideStepCfg*>& sequenceSteps(int id)
+{
+    const std::vector<GuideStepCfg*>& list = cfgAt(Configures::guide, id);
+    if (list.empty()) throw std::out_of_range(kCfgKeyNotFound);
+    return list;
+}
+
+}  // namespace
+
+ModelBaseInfo::JsonValuePtr GuideStepInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& a)
+{
+    auto v = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
+    v->AddMember("cfgId", sequence, a);
+    v->AddMember("repeat", repeat, a);
+    return v;
+}
+
+void GuideStepInfo::initWithSequence(int id)
+{
+    const std::vector<GuideStepCfg*>& list = sequenceSteps(id);
+    sequence = id;
+    first = list.front();
+    cfg = first;
+}
+
+bool GuideStepInfo::initWithJson(const rapidjson::Value& value)
+{
+    initWithSequence(intMember(value, "cfgId"));
+    repeat = intMember(value, "repeat");
+    return true;
+}
+
+void GuideStepInfo::initWithConfigure(const std::vector<GuideStepCfg*>& list)
+{
+    if (list.empty()) throw std::out_of_range(kCfgKeyNotFound);
+    first = list.front();
+    cfg = first;
+    sequence = first->cfgId;
+    repeat = 0;
+}
+
+bool GuideStepInfo::execNext()
+{
+    if (cfg && cfg->next) {
+        cfg = cfg->next;
+        return true;
+    }
+    ++repeat;
+    cfg = first;
+    return false;
+}
+
+void GuideStepInfo::setExecuted()
+{
+    ++repeat;
+    cfg = first;
+}
+
+void GuideStepInfo::setFinished()
+{
+    cfg = first;
+    if (cfg) repeat = cfg->times;
+}
+
+GuideInfo::~GuideInfo()
+{
+    for (auto& [id, step] : steps) delete step;
+    clearUserResidents();
+}
+
+ModelBaseInfo::JsonValuePtr GuideInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& a)
+{
+    auto v = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
+    rapidjson::Value list(rapidjson::kObjectType);
+    for (auto& [id, step] : steps) {
+        JsonValuePtr s = step->getJsonValue(a);
+        const std::string name = std::to_string(id);
+        list.AddMember(rapidjson::Value(name.c_str(), a), *s, a);
+    }
+    v->AddMember("steps", list, a);
+    if (executing) v->AddMember("execCfgId", executing->getSequenceId(), a);
+    return v;
+}
+
+void GuideInfo::addFreshSequences()
+{
+    if (!Configures::guide) return;
+    for (auto& [id, list] : *Configures::guide) {
+        if (steps.count(id) || list.empty()) continue;
+        auto* step = new GuideStepInfo();
+        step->initWithSequence(id);
+        steps.emplace(id, step);
+    }
+}
+
+bool GuideInfo::initWithJson(const rapidjson::Value& value)
+{
+    if (value.IsObject()) {
+        auto list = value.FindMember("steps");
+        if (list != value.MemberEnd() && list->value.IsObject()) {
+            for (auto& m : list->value.GetObject()) {
+                const int id = static_cast<int>(std::strtol(m.name.GetString(), nullptr, 10));
+                if (steps.count(id)) continue;
+                auto* step = new GuideStepInfo();
+                try {
+                    step->initWithJson(m.value);
+                } catch (...) {
+                    delete step;
+                    throw;
+                }
+                steps.emplace(id, step);
+                if (step->getIsUsedUp()) ++finished;
+            }
+        }
+    }
+    GuideStepInfo* running = getSequence(intMember(value, "execCfgId"));
+    // Only a forced step is resumed after a restart.
+    if (running && running->cfg->force) executing = running;
+    addFreshSequences();
+    return true;
+}
+
+void GuideInfo::initWithConfigure() { addFreshSequences(); }
+
+GuideStepInfo* GuideInfo::getSequence(int id) const
+{
+    auto it = steps.find(id);
+    return it == steps.end() ? nullptr : it->second;
+}
+
+void GuideInfo::setAllFinished()
+{
+    executing = nullptr;
+    finished = 0;
+    for (auto& [id, step] : steps) {
+        step->setFinished();
+        if (step->getIsUsedUp()) ++finished;
+    }
+}
+
+GuideStepInfo* GuideInfo::executeNextStep()
+{
+    ModelBaseInfo::_bDirty = true;
+    if (!executing) return nullptr;
+    if (executing->execNext()) return executing;
+    if (executing->getIsUsedUp()) ++finished;
+    executing = nullptr;
+    return nullptr;
+}
+
+void GuideInfo::removeExecutingStep()
+{
+    ModelBaseInfo::_bDirty = true;
+    if (!executing) return;
+    executing->setExecuted();
+    if (executing->getIsUsedUp()) ++finished;
+    executing = nullptr;
+}
+
+std::string GuideInfo::getRandomUserName() const
+{
+    const UserNamesCfg* names = Configures::userNames;
+    if (!names) throw std::out_of_range(kCfgKeyNotFound);
+    const auto pick = [](const std::vector<std::string>& list) -> const std::string& {
+        if (list.empty()) throw std::out_of_range(kCfgKeyNotFound);
+        return list.at(static_cast<std::size_t>(Utils::getRandomNumber(0, static_cast<long>(list.size()) - 1)));
+    };
+    const std::string& first = pick(names->firstname);
+    return first + pick(names->secondname);
+}
+
+std::vector<ResidentInfo*>& GuideInfo::getUserResidents(GenderType gender)
+{
+    if (_avatars.empty() && Configures::system) {
+        for (int g : {1, 2}) {
+            auto it = Configures::system->userInitResidentIds.find(static_cast<GenderType>(g));
+            if (it == Configures::system->userInitResidentIds.end()) continue;
+            std::vector<ResidentInfo*>& list = _avatars[static_cast<GenderType>(g)];
+            for (SystemCfg::UserInitResidentCfg* entry : it->second) {
+                auto* resident = new ResidentInfo();
+                resident->initWithConfigure(entry->resident);
+                list.push_back(resident);
+            }
+        }
+    }
+    auto it = _avatars.find(gender);
+    if (it == _avatars.end()) throw std::out_of_range(kCfgKeyNotFound);
+    return it->second;
+}
+
+void GuideInfo::clearUserResidents()
+{
+    for (auto& [gender, list] : _avatars)
+        for (ResidentInfo* r : list) delete r;
+    _avatars.clear();
+}

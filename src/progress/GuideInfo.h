@@ -1,0 +1,82 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "config/AchievementCfg.h"
+#include "config/SystemCfg.h"
+#include "framework/ModelBaseInfo.h"
+
+class ResidentInfo;
+
+// One tutorial sequence: its current step and how often it has run or been dismissed.
+class GuideStepInfo : public ModelBaseInfo {
+public:
+    GuideStepInfo() = default;
+    ~GuideStepInfo() override = default;
+
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    // "cfgId" names the sequence (std::out_of_range when it is not configured); the sequence
+    // starts again at its first step.
+    bool initWithJson(const rapidjson::Value& value) override;
+    void initWithConfigure(const std::vector<GuideStepCfg*>& steps);
+    // The sequence of that id, at its first step.
+    void initWithSequence(int id);
+
+    bool execNext();
+    void setExecuted();
+    void setFinished();
+    // Its runs reached the current step's "times".
+    bool getIsUsedUp() const { return cfg && repeat >= cfg->times; }
+
+    GuideStepCfg* getCfg() const { return cfg; }
+    int getSequenceId() const { return sequence; }
+    int getRepeat() const { return repeat; }
+
+    GuideStepCfg* cfg = nullptr;
+    int repeat = 0;
+
+private:
+    int sequence = 0;
+    GuideStepCfg* first = nullptr;
+};
+
+// The tutorial model: one record per configured sequence, the running one, and the count of
+// sequences used up; also the random names and starting avatars offered for a new profile.
+// Saved under "guideStep".
+class GuideInfo : public ModelBaseInfo {
+public:
+    GuideInfo() = default;
+    ~GuideInfo() override;
+    GuideInfo(const GuideInfo&) = delete;
+    GuideInfo& operator=(const GuideInfo&) = delete;
+
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    bool initWithJson(const rapidjson::Value& value) override;
+    void initWithConfigure();
+
+    void startGuide(GuideStepInfo* sequence) { executing = sequence; }
+    GuideStepInfo* executeNextStep();
+    void removeExecutingStep();
+
+    std::string getRandomUserName() const;
+    std::vector<ResidentInfo*>& getUserResidents(GenderType gender);
+    void clearUserResidents();
+
+    // Every sequence used up.
+    bool getIsFinished() const { return finished >= static_cast<int>(steps.size()); }
+    // Every sequence set used up, for a player who skips the tutorial.
+    void setAllFinished();
+    GuideStepInfo* getExecuting() const { return executing; }
+    GuideStepInfo* getSequence(int id) const;
+
+    int finished = 0;
+    std::map<int, GuideStepInfo*> steps;
+    GuideStepInfo* executing = nullptr;
+
+private:
+    void addFreshSequences();
+
+    std::map<GenderType, std::vector<ResidentInfo*>> _avatars;
+};

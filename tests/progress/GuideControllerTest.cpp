@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include "ProgressFixture.h"
+#include "framework/TimerManager.h"
+#include "progress/GuideController.h"
+#include "progress/GuideInfo.h"
+#include "player/ProfileInfo.h"
+
+using namespace progresstest;
+
+namespace {
+
+// Tutorial sequences written in JSON, {"id": [step, ...]}, numbered and linked as the loader does.
+class Sequences {
+public:
+    explicit Sequences(const std::string& json) {
+        auto doc = gamedata::parse(json);
+        for (auto& m : doc->GetObject()) {
+            auto& list = map[std::atoi(m.name.GetString())];
+            for (auto& e : m.value.GetArray()) {
+                auto* step = new GuideStepCfg();
+                step->initWithJson(e);
+                step->index = static_cast<int>(list.size()) + 1;
+                if (!list.empty()) {
+                    list.back()->next = step;
+                    step->prev = list.back();
+                }
+                list.push_back(step);
+            }
+        }
+    }
+    ~Sequences() {
+        for (auto& [id, list] : map)
+            for (GuideStepCfg* s : list) delete s;
+    }
+    std::map<int, std::vector<GuideStepCfg*>> map;
+};
+
+const char* kSequences = R"({
+  "1": [{"cfgId": 1, "times": 1, "condition": {"17": 0}}],
+  "2": [{"cfgId": 2, "times": 1, "condition": {"2": 0}}],
+  "3": [{"cfgId": 3, "times": 1, "condition": {"17": 0}}, {"cfgId": 3, "times": 1, "delay": 2}],
+  "4": [{"cfgId": 4, "times": 2, "force": true, "stoptimer": true, "condition": {"4": 3}},
+        {"cfgId": 4, "times": 2}]
+})";
+
+}  // namespace
+
+class GuideControllerTest : public ProgressFixture {
+protected:
+    void SetUp() override {
+        ProgressFixture::SetUp();
+        sequences = std::make_unique<Sequences>(kSequences);
+        swap = std::make_unique<Swap<std::map<int, std::vector<GuideStepCfg*>>>>(Configures::guide, &sequences->map);
+        loadNewGame();
+        Models::guide->getSequence(1)->repeat = 1;
+        Models::guide->finished = 1;
+        auto& l = GuideController::links();
+        saved = l;
+        l.showGuide = [this](GuideStepCfg* step, int) { shown.push_back(step->cfgId * 10 + step->index); };
+        l.closeGuide = [this] { ++closed; };
+        Controllers::guide = new GuideController();
+    }
+    void TearDown() override {
+        delete Controllers::guide;
+        Controllers::guide = nullptr;
+        GuideController::links() = saved;
+        TimerManager::getInstance()->resumeAll();
+        Models::clear();
+        swap.reset();
+        sequences.reset();
+        ProgressFixture::TearDown();
+    }
+    GuideController& controller() { return *Controllers::guide; }
+    static void tick() { TimerManager::getInstance()->onTimer(1.0f / 60); }
+    static int executing() {
+        GuideStepInfo* s = Models::guide->getExecuting();
+        return s ? s->getSequenceId() : 0;
+    }
+
+    std::unique_ptr<Sequences> sequences;
+    std::unique_ptr<Swap<std::map<int, std::vector<GuideStepCfg*>>>> swap;
+    GuideController::Links saved;
+    std::vector<int> shown;
+    int closed = 0;
+};
+
+TEST_F(GuideControllerTest, OneCheckAFrameStartsTheFirstSequenceThatMayRunAndWhoseConditionsHold)
+{
+    controller().checkGuide(nullptr);
+    EXPECT_FALSE(GuideController::isCheckPending()) << "nothing before the main scene is up";
+    controller().mainSceneLoaded();
+    EXPECT_TRUE(GuideController::isCheckPending());
+    controller().checkGuide(nullptr);
+    EXPECT_TRUE(shown.empty()) << "deferred to the next frame";
+    tick();
+    EXPECT_FALSE(GuideController::isCheckPending());
+    EXPECT_EQ(shown, (std::vector<int>{31})) << "1 is used up, 2 does not hold";
+    EXPECT_EQ(executing(), 3);
+}
+
+TEST_F(GuideControllerTest, AnotherActionDismissesAStepThatIsNotForced)
+{
+    controller().mainSceneLoaded();
+    tick();
+    ASSERT_EQ(executing(), 3);
+    const int closedBefore = closed;
+    controller().checkGuide(nullptr);
+    EXPECT_EQ(executing(), 0);
+    EXPECT_EQ(Models::guide->getSequence(3)->repeat, 1);
+    EXPECT_GT(closed, closedBefore);
+    tick();
+    EXPECT_EQ(executing(), 4) << "the next sequence whose conditions hold";
+}
+
+TEST_F(GuideControllerTest, DelayedStepAdvancesByItselfAndTheEndIsReported)
+{
+    controller().mainSceneLoaded();
+    tick();
+    controller().clickNextStep();
+    EXPECT_EQ(shown.back(), 32);
+    gamedata::runSeconds(1);
+    EXPECT_EQ(executing(), 3);
+    gamedata::runSeconds(1);
+    EXPECT_EQ(eventCount("40003"), 1);
+    EXPECT_TRUE(Models::guide->getSequence(3)->getIsUsedUp());
+    tick();
+    EXPECT_EQ(executing(), 4) << "a following sequence starts at once";
+}
+
+TEST_F(GuideControllerTest, ForcedStepSurvivesChecksAndItsPauseLastsUntilAStepWithoutIt)
+{
+    Models::guide->getSequence(3)->repeat = 1;
+    Models::guide->finished = 2;
+    controller().mainSceneLoaded();
+    tick();
+    ASSERT_EQ(executing(), 4);
+    EXPECT_EQ(TimerManager::getInstance()->getState(), TimerManager::STATE_PAUSED);
+    controller().checkGuide(nullptr);
+    EXPECT_EQ(executing(), 4);
+    EXPECT_FALSE(GuideController::isCheckPending());
+    controller().clickNextStep();
+    EXPECT_EQ(shown.back(), 42);
+    EXPECT_EQ(TimerManager::getInstance()->getState(), TimerManager::STATE_RUNNING);
+}
+
+TEST_F(GuideControllerTest, RestartResumesTheForcedSequenceAtItsFirstStep)
+{
+    Models::guide->startGuide(Models::guide->getSequence(4));
+    Models::guide->executeNextStep();
+    auto doc = Models::getSaveDoc();
+    ASSERT_TRUE(Models::init(*doc));
+    ASSERT_EQ(executing(), 4);
+    controller().mainSceneLoaded();
+    EXPECT_EQ(shown, (std::vector<int>{41}));
+    EXPECT_FALSE(GuideController::isCheckPending());
+}
+
+TEST_F(GuideControllerTest, NoTutorialWhileVisiting)
+{
+    controller().mainSceneLoaded();
+    tick();
+    Models::isVisiting = true;
+    controller().checkGuide(nullptr);
+    EXPECT_EQ(executing(), 3) << "a running step is not dismissed";
+    EXPECT_FALSE(GuideController::isCheckPending());
+}
+
+TEST_F(GuideControllerTest, NewPlayerGetsAStartingAvatarAtStartUp)
+{
+    ASSERT_EQ(Models::user->getProfile(), nullptr);
+    const auto& avatars = Configures::system->userInitResidentIds.at(static_cast<GenderType>(1));
+    script({static_cast<std::int64_t>(avatars.size()) - 1});
+    int reported = -1;
+    controller().init([&](int result) { reported = result; });
+    ASSERT_NE(Models::user->getProfile(), nullptr);
+    EXPECT_EQ(Models::user->getProfile()->getResidentCfg(), avatars.back()->resident);
+    EXPECT_EQ(reported, 1) << "no scene controller to bring up the tower";
+}
