@@ -195,6 +195,8 @@ void BuildingViewBase::addFloor(FloorInfoBase* floor, bool refresh)
     }
     view->autorelease();
     if (!_floorViews.count(floor->getNumber())) {
+        // Hidden until the visibility check enables it: a floor off screen draws nothing.
+        view->setVisible(false);
         _floorContainer->addChild(view, 30);
         _floorViews[floor->getNumber()] = view;
     } else {

@@ -1,0 +1,229 @@
+#include "TowerViewsFixture.h"
+
+#include <vector>
+
+#include "engine/Input.h"
+#include "framework/Controllers.h"
+#include "tower/BuildingController.h"
+#include "tower/views/BatchFloorWidgets.h"
+#include "tower/views/FloorViewBase.h"
+#include "tower/views/RoofBasementViews.h"
+
+namespace {
+
+class TowerViewTest : public TowerViewsTest {
+protected:
+    void SetUp() override
+    {
+        TowerViewsTest::SetUp();
+        Controllers::building = new BuildingController();
+        BuildingController::links().clickRough = [this](RoughInfo* rough) { roughTaps.push_back(rough); };
+    }
+    void TearDown() override
+    {
+        BuildingController::links().clickRough = nullptr;
+        delete Controllers::building;
+        Controllers::building = nullptr;
+        TowerViewsTest::TearDown();
+    }
+
+    // The window point in the middle of floor n while the tower stands at the bottom.
+    static float floorY(int n) { return 100 + 360 * (n - 1) + 180; }
+
+    std::vector<int> enabledFloors(UserBuildingView* tower) const
+    {
+        std::vector<int> out;
+        for (auto& [n, view] : tower->getFloorViews())
+            if (view->isFloorEnable()) out.push_back(n);
+        return out;
+    }
+
+    std::vector<RoughInfo*> roughTaps;
+};
+
+TEST_F(TowerViewTest, OnlyFloorsNearTheMiddleAreEnabledAndScrollingMovesThem)
+{
+    tallTower(40);
+    UserBuildingView* tower = showTower();
+    ASSERT_NE(tower, nullptr);
+    frames(2);
+    EXPECT_EQ(tower->getFloorViews().size(), 40u);
+    EXPECT_EQ(tower->getHalfSpan(), 3);
+    // At the bottom the middle floor is 3: floors 1 to 6 hold their sprites.
+    EXPECT_EQ(enabledFloors(tower), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_FALSE(tower->getFloorViewWithFloorNum(7)->isVisible());
+
+    tower->floorMoveToCenter(20, false);
+    frames(1);
+    EXPECT_EQ(enabledFloors(tower), (std::vector<int>{17, 18, 19, 20, 21, 22, 23}));
+    EXPECT_FALSE(tower->getFloorViewWithFloorNum(3)->isFloorEnable());
+    EXPECT_EQ(tower->getFloorViewWithFloorNum(3)->getElevatorBg(), nullptr);
+    EXPECT_NE(tower->getFloorViewWithFloorNum(20)->getElevatorBg(), nullptr);
+}
+
+TEST_F(TowerViewTest, ScrollingATallTowerMakesNoSpritesOnceThePoolIsWarm)
+{
+    tallTower(60);
+    UserBuildingView* tower = showTower();
+    ASSERT_NE(tower, nullptr);
+    auto sweep = [&] {
+        for (int n = 1; n <= 60; ++n) {
+            tower->floorMoveToCenter(n, false);
+            frames(1);
+        }
+    };
+    sweep();
+    const std::size_t warm = BuildingViewPool::getInstance()->createdCount();
+    sweep();
+    EXPECT_EQ(BuildingViewPool::getInstance()->createdCount(), warm);
+    EXPECT_LE(enabledFloors(tower).size(), 7u);
+}
+
+TEST_F(TowerViewTest, ATapReachesTheFloorAndADragDoesNot)
+{
+    loadTower(floor(3, 40001));
+    UserBuildingView* tower = showTower();
+    ASSERT_NE(tower, nullptr);
+    frames(1);
+    const float y = floorY(3);
+    engine::Input::touchBegan(1, 540, y);
+    engine::Input::touchMoved(1, 540, y + 15);
+    engine::Input::touchEnded(1, 540, y + 15);
+    EXPECT_TRUE(roughTaps.empty());
+    frames(60);
+    engine::Input::touchBegan(2, 540, y);
+    engine::Input::touchMoved(2, 540, y + 14);
+    engine::Input::touchEnded(2, 540, y + 14);
+    ASSERT_EQ(roughTaps.size(), 1u);
+    EXPECT_EQ(roughTaps[0], static_cast<RoughInfo*>(TowerLinks::building->getFloor(3)));
+}
+
+TEST_F(TowerViewTest, TheFirstTapAfterTheFastButtonOnlyRemovesIt)
+{
+    loadTower(floor(3, 40001) + "," +
+              floor(4, 50001, true, R"(,"costTime":0,"totalTime":90,"targetFloorCfgId":10001,"floorTotal":3)"));
+    UserBuildingView* tower = showTower();
+    ASSERT_NE(tower, nullptr);
+    frames(1);
+    engine::Input::tap(540, floorY(4));
+    ASSERT_EQ(tower->getFastDecorateBtns().size(), 1u);
+    EXPECT_EQ(tower->getFastDecorateBtns().begin()->second->name(), "NORMAL");
+    engine::Input::tap(540, floorY(3));
+    EXPECT_TRUE(tower->getFastDecorateBtns().empty());
+    EXPECT_TRUE(roughTaps.empty());
+    engine::Input::tap(540, floorY(3));
+    EXPECT_EQ(roughTaps.size(), 1u);
+}
+
+TEST_F(TowerViewTest, ANewFloorShowsAfterItsEffectAndTheRoofWaitsMeanwhile)
+{
+    BuildingInfo* building = loadTower(floor(3, 40001));
+    UserBuildingView* tower = showTower();
+    ASSERT_NE(tower, nullptr);
+    RoughInfo* added = building->createRough();
+    ASSERT_NE(added, nullptr);
+    EXPECT_TRUE(tower->isNewFloorAnimating());
+    EXPECT_EQ(tower->getFloorViewWithFloorNum(4), nullptr);
+    engine::test::runFor(2.9);
+    EXPECT_FALSE(tower->isNewFloorAnimating());
+    ASSERT_NE(tower->getFloorViewWithFloorNum(4), nullptr);
+    EXPECT_EQ(tower->getFloorViewWithFloorNum(4)->getFloor(), added);
+    EXPECT_FLOAT_EQ(tower->getRoofView()->position().y, 360 * 4);
+}
+
+TEST_F(TowerViewTest, SwappedFloorsRedrawAtTheirNewNumbers)
+{
+    BuildingInfo* building = loadTower(floor(3, 40001) + "," + floor(4, 40001) + "," + floor(5, 40001));
+    UserBuildingView* tower = showTower();
+    ASSERT_NE(tower, nullptr);
+    frames(1);
+    FloorViewBase* moving = tower->getFloorViewWithFloorNum(3);
+    FloorViewBase* other = tower->getFloorViewWithFloorNum(5);
+    building->moveFloor(3, 5);
+    frames(1);
+    EXPECT_EQ(tower->getFloorViewWithFloorNum(3), other);
+    ASSERT_EQ(tower->getFloorViewWithFloorNum(5), moving);
+    EXPECT_FLOAT_EQ(moving->position().y, 360 * 4);
+    ASSERT_NE(moving->getFloorNumTxt(), nullptr);
+    EXPECT_EQ(moving->getFloorNumTxt()->getString(), "5");
+}
+
+TEST_F(TowerViewTest, MovesToAFloorAreClampedAndAnimateAtMostOneWindow)
+{
+    tallTower(40);
+    UserBuildingView* tower = showTower();
+    ASSERT_NE(tower, nullptr);
+    engine::Node* inner = tower->getScrollInnerContainer();
+    tower->floorMoveToCenter(1, true);
+    engine::test::runFor(0.5);
+    EXPECT_FLOAT_EQ(inner->position().y, 0);
+    tower->floorMoveToCenter(30, true);
+    const float target = -(360.0f * 29 - 960 + 180);
+    // One window short of the target at once, then the rest animated.
+    EXPECT_FLOAT_EQ(inner->position().y, target + 1920);
+    engine::test::runFor(0.5);
+    EXPECT_FLOAT_EQ(inner->position().y, target);
+}
+
+TEST_F(TowerViewTest, RoofHintFollowsTheGoldAndThePrice)
+{
+    loadTower(floor(3, 40001));
+    gold = 0;
+    UserBuildingView* tower = showTower();
+    ASSERT_NE(tower, nullptr);
+    RoofView* roof = tower->getRoofView();
+    engine::Node* points = engine::findByName(roof, "point_container");
+    ASSERT_NE(points, nullptr);
+    EXPECT_EQ(points->childByTag(100), nullptr);
+    EXPECT_GT(roof->getPrice(), 0);
+    EXPECT_FLOAT_EQ(roof->contentSize().height, 400);
+    gold = 1'000'000'000;
+    roof->onUpdateGold();
+    roof->onUpdateGold();
+    EXPECT_NE(points->childByTag(100), nullptr);
+    EXPECT_EQ(points->children().size(), 1u);
+    gold = 0;
+    roof->onUpdateGold();
+    EXPECT_EQ(points->childByTag(100), nullptr);
+}
+
+TEST_F(TowerViewTest, AnOpenBasementLiftsTheFloorsAndTakesItsTaps)
+{
+    loadTower(floor(3, 40001), 1);
+    UserBuildingView* tower = showTower();
+    ASSERT_NE(tower, nullptr);
+    BasementView* basement = tower->getBasementView();
+    ASSERT_TRUE(basement->isActive());
+    const float h = basement->contentSize().height;
+    EXPECT_FLOAT_EQ(tower->getBasementHeight(), h);
+    EXPECT_FLOAT_EQ(tower->getFloorContainer()->position().y, h);
+    EXPECT_FLOAT_EQ(tower->getScrollInnerContainer()->position().y, -h);
+    // Floors keep their numbers: a tap on floor 3 still reaches it.
+    engine::Input::tap(540, floorY(3));
+    EXPECT_EQ(roughTaps.size(), 1u);
+}
+
+TEST_F(TowerViewTest, LeavingAndEnteringTheSceneBuildsAFreshTowerOnTheSamePool)
+{
+    loadTower(floor(3, 40001));
+    UserBuildingView* first = showTower();
+    ASSERT_NE(first, nullptr);
+    engine::SpriteBatch* batch = BuildingViewPool::getInstance()->getTopBatchNode();
+    GameView::getInstance()->removeCurScene();
+    frames(1);
+    GameView::getInstance()->showScene(GameView::SCENE_USER_BUILDING);
+    auto* scene = dynamic_cast<UserBuildingSceneView*>(GameView::getInstance()->getCurScene());
+    ASSERT_NE(scene, nullptr);
+    for (int i = 0; i < 120 && !scene->getBuildingView(); ++i) frames(1);
+    UserBuildingView* second = scene->getBuildingView();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(BuildingViewPool::getInstance()->getTopBatchNode(), batch);
+    EXPECT_EQ(batch->parent(), second->getFloorContainer());
+    EXPECT_EQ(second->getFloorViews().size(), 3u);
+    // The sky fills the window whatever its picture's size.
+    ASSERT_NE(scene->getSky(), nullptr);
+    EXPECT_FLOAT_EQ(scene->getSky()->scaleX(), 1080.0f / 540.0f);
+    EXPECT_FLOAT_EQ(scene->getSky()->scaleY(), 1920.0f / 960.0f);
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "../tower/GameData.h"
+#include "engine/Director.h"
+#include "engine/Files.h"
+#include "engine/SpriteFrames.h"
+#include "engine/TestHooks.h"
+#include "framework/GameView.h"
+#include "framework/TimerManager.h"
+#include "framework/ViewResourceManage.h"
+#include "residents/ResidentInfo.h"
+#include "tower/BuildingInfo.h"
+#include "tower/TowerLinks.h"
+#include "tower/UserBuildingSceneView.h"
+#include "tower/views/BuildingView.h"
+#include "tower/views/BuildingViewPool.h"
+#include "tower/views/TowerViewsRegistry.h"
+
+// The project's pictures and sheets, a 1080 x 1920 window, a tower read from a save member and,
+// when asked, the own-tower scene loaded on it.
+class TowerViewsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        engine::test::resetEngine();
+        GameView::destroyInstance();
+        ViewResourceManage::destroyInstance();
+        BuildingViewPool::destroyInstance();
+        gamedata::load();
+        gamedata::resetWorld();
+        const std::string res = std::string(WARELOFT_SOURCE_DIR) + "/data/res/img_en/";
+        auto& files = engine::Files::instance();
+        files.setResourceRoot(res);
+        files.setSearchPaths({res, res + "ui/"});
+        char folder[] = "/tmp/wareloft-towerviews-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        writable = std::string(folder) + "/";
+        files.setWritablePath(writable);
+        engine::test::restartSettings();
+        auto* view = engine::View::create("tower");
+        view->setDesignSize(1080, 1920);
+        engine::Director::instance().setView(view);
+        TimerManager::getInstance()->init();
+        for (const char* sheet : {"floors/floor_bottom_batch.plist", "floors/floor_top_batch.plist",
+                                  "floors/floor_num_batch.plist"})
+            engine::SpriteFrames::instance().addSheet(sheet);
+        GameView::registerScene(GameView::SCENE_USER_BUILDING, [] { return UserBuildingSceneView::create(); });
+        registerTowerViews();
+        TowerLinks::registeredResident = [](int id) { return resident(id); };
+        TowerLinks::resourceCount = [](int id) -> long { return id == 2001 ? gold : 0; };
+    }
+
+    void TearDown() override
+    {
+        GameView::destroyInstance();
+        ViewResourceManage::destroyInstance();
+        engine::test::resetEngine();
+        BuildingViewPool::destroyInstance();
+        delete TowerLinks::building;
+        TowerLinks::building = nullptr;
+        TowerLinks::registeredResident = nullptr;
+        TowerLinks::resourceCount = nullptr;
+        residents().clear();
+        gamedata::resetWorld();
+        std::error_code ec;
+        std::filesystem::remove_all(writable, ec);
+    }
+
+    static std::map<int, std::unique_ptr<ResidentInfo>>& residents()
+    {
+        static std::map<int, std::unique_ptr<ResidentInfo>> all;
+        return all;
+    }
+    static ResidentInfo* resident(int id)
+    {
+        auto& slot = residents()[id];
+        if (!slot) slot = std::make_unique<ResidentInfo>(cfgAt(*Configures::residents, id));
+        return slot.get();
+    }
+    static inline long gold = 0;
+
+    static std::string floor(int number, int cfgId, bool activated = true, const std::string& extra = "")
+    {
+        return R"({"number":)" + std::to_string(number) + R"(,"cfgId":)" + std::to_string(cfgId) +
+               R"(,"isActivated":)" + (activated ? "true" : "false") + extra + "}";
+    }
+
+    // Warehouse, VIP room, then the floors given.
+    BuildingInfo* loadTower(const std::string& floors, int basement = 0)
+    {
+        delete TowerLinks::building;
+        auto* building = new BuildingInfo();
+        TowerLinks::building = building;
+        const std::string json =
+            R"({"roofId":0,"basementId":)" + std::to_string(basement) +
+            R"(,"elevator":{"level":1,"finishedCount":0,"generateLeftTime":0},"floors":[)" +
+            R"({"number":1,"cfgId":60001,"isActivated":true,"level":1},)" +
+            R"({"number":2,"cfgId":70001,"isActivated":true,"vips":[null],"isAvailabable":false})" +
+            (floors.empty() ? "" : "," + floors) + "]}";
+        auto doc = gamedata::parse(json);
+        building->initWithJson(*doc);
+        return building;
+    }
+
+    // A tower of n floors: warehouse, VIP room and rough floors above them.
+    BuildingInfo* tallTower(int n)
+    {
+        std::string floors;
+        for (int i = 3; i <= n; ++i) floors += (floors.empty() ? "" : ",") + floor(i, 40001);
+        return loadTower(floors);
+    }
+
+    // Shows the own-tower scene and runs frames until its tower view exists.
+    UserBuildingView* showTower()
+    {
+        GameView* game = GameView::getInstance();
+        game->init();
+        game->showScene(GameView::SCENE_USER_BUILDING);
+        auto* scene = dynamic_cast<UserBuildingSceneView*>(game->getCurScene());
+        if (!scene) return nullptr;
+        for (int i = 0; i < 120 && !scene->getBuildingView(); ++i) engine::test::runFrames(1);
+        // The loading box goes a moment after the load and takes every touch until then.
+        for (int i = 0; i < 60 && !GameView::getInstance()->getBoxList().empty(); ++i) engine::test::runFrames(1);
+        engine::test::runFrames(1);
+        return scene->getBuildingView();
+    }
+
+    static void frames(int n) { engine::test::runFrames(n); }
+
+    std::string writable;
+};
