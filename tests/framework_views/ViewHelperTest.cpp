@@ -50,6 +50,8 @@ TEST_F(ViewHelperTest, ImageLookupsFormatTheirPatternsAndGiveNullForAMissingFile
         {[] { return ViewHelper::getBuffIcon(5); }, "other/buff5.png"},
         {[] { return ViewHelper::getDiamondIcon(1); }, "other/diamond_icon_1.png"},
     };
+    // The project's own pictures would answer some of these: only the private folder counts.
+    privateOnly();
     for (const auto& c : cases) EXPECT_EQ(c.lookup(), nullptr) << c.file << " is not there yet";
     for (const auto& c : cases) putPng(c.file, 30, 20);
     for (const auto& c : cases) {

@@ -182,7 +182,7 @@ TEST_F(FloorTest, WarehouseProducesRoundedUpAndUpgradesIntoGoods) {
     EXPECT_FLOAT_EQ(amounts[1], std::ceil(income * 1.5f));
     const int64_t storage = w->getLevel()->storage;
     PostLog<WarehouseStatus> order({0, 1});
-    resources = {{1001, 100}, {1002, 100}};
+    resources = {{1001, 100}, {1002, 100}, {1003, 100}};
     EXPECT_TRUE(w->getIsAbleToUpgrade());
     w->upgradeLevel();
     EXPECT_EQ(order.codes(), (std::vector<int>{1, 0}));
