@@ -30,15 +30,21 @@ void writeMap(rapidjson::Value& out, const char* name, const std::map<int, int>&
     out.AddMember(rapidjson::StringRef(name), object, a);
 }
 
-template <class V>
-void readMap(const rapidjson::Value& object, std::map<int, V>& map) {
+// Entries whose value does not fit the map's type are skipped rather than wrapped.
+void readMap(const rapidjson::Value& object, std::map<int, int>& map) {
     if (!object.IsObject()) return;
     for (auto& m : object.GetObject()) {
-        const int key = Utils::translate<int>(std::string(m.name.GetString(), m.name.GetStringLength()));
-        V value = 0;
-        if (m.value.IsInt64()) value = static_cast<V>(m.value.GetInt64());
-        else if (m.value.IsNumber()) value = static_cast<V>(m.value.GetDouble());
-        map.emplace(key, value);
+        if (!m.value.IsInt()) continue;
+        map.emplace(Utils::translate<int>(std::string(m.name.GetString(), m.name.GetStringLength())), m.value.GetInt());
+    }
+}
+
+void readMap(const rapidjson::Value& object, std::map<int, int64_t>& map) {
+    if (!object.IsObject()) return;
+    for (auto& m : object.GetObject()) {
+        if (!m.value.IsInt64()) continue;
+        map.emplace(Utils::translate<int>(std::string(m.name.GetString(), m.name.GetStringLength())),
+                    m.value.GetInt64());
     }
 }
 

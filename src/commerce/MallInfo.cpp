@@ -59,10 +59,7 @@ bool MallInfo::initWithJson(const rapidjson::Value& value) {
             } else if (name == "payTs" && m.value.IsObject()) {
                 for (auto& t : m.value.GetObject()) {
                     const int id = Utils::translate<int>(std::string(t.name.GetString(), t.name.GetStringLength()));
-                    int64_t seconds = 0;
-                    if (t.value.IsInt64()) seconds = t.value.GetInt64();
-                    else if (t.value.IsNumber()) seconds = static_cast<int64_t>(t.value.GetDouble());
-                    _payTs.emplace(id, seconds);
+                    if (t.value.IsInt64()) _payTs.emplace(id, t.value.GetInt64());
                 }
             } else if (name == "grantedOrders" && m.value.IsArray()) {
                 for (auto& id : m.value.GetArray())
