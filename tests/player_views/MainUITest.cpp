@@ -10,6 +10,7 @@
 #include "tower/ControllerLinks.h"
 #include "tower/ElevatorController.h"
 #include "tower/ElevatorInfo.h"
+#include "tower/views/TowerViewLinks.h"
 
 using testing::ElementsAre;
 using testing::Pair;
@@ -235,6 +236,22 @@ TEST_F(MainUITest, GoldEffectFliesIntoTheCoinIconAndGoes) {
     EXPECT_FLOAT_EQ(gold->position().x, icon->contentSize().width / 2 + 48);
     engine::test::runFrames(70);
     EXPECT_TRUE(icon->children().empty());
+}
+
+TEST_F(MainUITest, MaterialEffectFliesIntoTheGoodsIconThroughTheTowerLink) {
+    UserMainUIView* view = showMainUI();
+    engine::Node* drop = engine::Node::create();
+    GameView::getInstance()->getSceneLayer()->addChild(drop);
+    ASSERT_TRUE(TowerViewLinks::get().setMaterialArmature);
+    EXPECT_TRUE(TowerViewLinks::get().setMaterialArmature(drop));
+    engine::Node* icon = seek(view->group("top"), "ico_goods");
+    EXPECT_EQ(drop->parent(), icon);
+    engine::test::runFrames(40);
+    EXPECT_TRUE(icon->children().empty());
+
+    GameView::getInstance()->removeCurUIView();
+    engine::Node* other = engine::Node::create();
+    EXPECT_FALSE(TowerViewLinks::get().setGoldArmature(other));
 }
 
 // Task icons: progress records stand in as plain structs.

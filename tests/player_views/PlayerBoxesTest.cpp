@@ -249,6 +249,9 @@ TEST_F(PlayerBoxesTest, UserInfoCardShowsTheTowerAndFollowsARename) {
     EXPECT_EQ(seekAs<engine::ui::Text>(box, "lb_num_friend")->text(), "7");
     EXPECT_EQ(seekAs<engine::ui::Text>(box, "lb_id")->text(), "id:" + std::to_string(user().getUId()));
     EXPECT_EQ(seekAs<engine::ui::Text>(box, "lb_name")->text(), "Avatar");
+    engine::Node* figure = seek(box, "ico_employee");
+    ASSERT_EQ(figure->children().size(), 1u);
+    EXPECT_FLOAT_EQ(figure->children()[0]->scale(), 1.2f);
     user().changeProfile("Renamed", nullptr);
     EXPECT_EQ(seekAs<engine::ui::Text>(box, "lb_name")->text(), "Renamed");
 }

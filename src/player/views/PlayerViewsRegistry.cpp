@@ -1,16 +1,22 @@
 #include "player/views/PlayerViewsRegistry.h"
 
+#include <stdexcept>
+
 #include "framework/BoxArgs.h"
 #include "framework/GameView.h"
+#include "framework/NotificationManager.h"
 #include "player/Models.h"
+#include "player/PlayerStatus.h"
 #include "player/StatsInfo.h"
 #include "player/views/BagBoxView.h"
 #include "player/views/MaterialTipsBox.h"
 #include "player/views/SettingBox.h"
 #include "player/views/UserInfoBox.h"
 #include "player/views/UserMainUIView.h"
+#include "residents/HumanResourceInfo.h"
 #include "tower/BuildingController.h"
 #include "tower/ControllerLinks.h"
+#include "tower/views/TowerViewLinks.h"
 
 namespace {
 
@@ -60,6 +66,33 @@ void registerLinks() {
     building.updateDailyRewardBtn = [] { withMainUI([](auto* v) { v->updateDailyRewardBtn(); }); };
     building.showFloorControl = [] { withMainUI([](auto* v) { v->showFloorControl(); }); };
     building.closeFloorControl = [] { withMainUI([](auto* v) { v->closeFloorControl(); }); };
+
+    auto& views = TowerViewLinks::get();
+    views.setGoldArmature = [](engine::Node* animation) {
+        UserMainUIView* view = mainUI();
+        if (view) view->setGoldArmature(animation);
+        return view != nullptr;
+    };
+    views.setMaterialArmature = [](engine::Node* animation) {
+        UserMainUIView* view = mainUI();
+        if (view) view->setMaterialArmature(animation);
+        return view != nullptr;
+    };
+    if (!views.observeUser)
+        views.observeUser = [](int code, void* observer, const std::function<void()>& callback) {
+            if (!Models::user) return;
+            const auto status = static_cast<UserStatus>(code);
+            NotificationManager::getInstance()->getImpl(status)->addObserver(
+                status, [callback](const UserStatus&, void*, void*) { callback(); }, observer, Models::user,
+                PRIORITY_NORMAL);
+        };
+    if (!views.observeHR)
+        views.observeHR = [](int code, void* observer, const std::function<void()>& callback) {
+            const auto status = static_cast<HRStatus>(code);
+            NotificationManager::getInstance()->getImpl(status)->addObserver(
+                status, [callback](const HRStatus&, void*, void*) { callback(); }, observer, nullptr, PRIORITY_NORMAL);
+        };
+    if (!views.isVisiting) views.isVisiting = [] { return Models::isVisiting; };
 
     auto& tower = ControllerLinks::get();
     tower.setGoodsArrowVisible = [](bool visible) { withMainUI([visible](auto* v) { v->setGoodsArrowVisible(visible); }); };

@@ -14,6 +14,7 @@
 #include "player/UserInfo.h"
 #include "player/views/ViewFind.h"
 #include "residents/HumanResourceInfo.h"
+#include "residents/views/ResidentView.h"
 #include "tower/BuildingInfo.h"
 
 using playerviews::seek;
@@ -107,8 +108,9 @@ void UserInfoBox::onUpdate(ResidentStatus, void*, void*) {
     ProfileInfo* profile = Models::user ? Models::user->getProfile() : nullptr;
     if (engine::Node* holder = seek(_root, "ico_employee")) {
         holder->removeAllChildren();
-        if (profile && links().avatarView) {
-            if (engine::Node* figure = links().avatarView(profile)) {
+        if (profile) {
+            if (auto* figure = engine::create<ResidentView>(profile)) {
+                figure->entryState(ResidentView::STATE_PLAYER_INFO);
                 holder->addChild(figure);
                 figure->setScale(1.2f);
             }

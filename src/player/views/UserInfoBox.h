@@ -8,8 +8,6 @@
 #include "player/PlayerStatus.h"
 #include "tower/TowerStatus.h"
 
-class ResidentInfo;
-
 // The player's profile card: the avatar with its name and server id, the tower's figures, the
 // bonuses of the worn decorations, and the ways to the avatar and dress boxes.
 class UserInfoBox : public BoxViewBase {
@@ -37,10 +35,8 @@ public:
     // The text a bonus of that kind shows ("-5%", "+3").
     static std::string bonusText(int kind, int value);
 
-    // The avatar's figure in its user-info state (the residents' view); null while none is linked.
     struct Links {
-        std::function<engine::Node*(ResidentInfo* profile)> avatarView;
-        // SocialInfo's friend count.
+        // SocialInfo's friend count; 0 while the social subsystem is not linked.
         std::function<int()> friendsCount;
     };
     static Links& links();

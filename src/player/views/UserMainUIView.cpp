@@ -510,8 +510,9 @@ void UserMainUIView::setGoldArmature(engine::Node* node) {
 
 void UserMainUIView::setMaterialArmature(engine::Node* node) {
     if (!node) return;
-    // The dropping shop travels in the effect's user pointer.
-    if (Controllers::shop) Controllers::shop->clickReceiveStuff(static_cast<ShopInfo*>(node->userPointer()));
+    // The dropping shop's floor travels in the effect's user pointer.
+    auto* shop = dynamic_cast<ShopInfo*>(static_cast<FloorInfoBase*>(node->userPointer()));
+    if (Controllers::shop && shop) Controllers::shop->clickReceiveStuff(shop);
     engine::Node* icon = find(_top, "ico_goods");
     if (!icon) return;
     ViewHelper::changeParent(node, icon, 100);
