@@ -22,6 +22,7 @@
 #include "residents/boxes/ShopListBox.h"
 #include "residents/views/ResidentView.h"
 #include "residents/views/ResidentViewsRegistry.h"
+#include "tower/views/TowerViewLinks.h"
 
 using ::testing::ElementsAre;
 
@@ -327,6 +328,29 @@ TEST_F(ResidentBoxesTest, ResidentInfoShowsBonusesJobAndDreamsAndFollowsPostChan
     EXPECT_FALSE(in<engine::Node>(root, "ico_workingJob")->children().empty());
     tapAt(in(root, "btn_allot"));
     EXPECT_NE(GameView::getInstance()->getBoxByType(GameView::BOX_SHOP_LIST), nullptr);
+}
+
+TEST_F(ResidentBoxesTest, TowerViewsReachTheFiguresThroughTheirLinks) {
+    auto& links = TowerViewLinks::get();
+    ASSERT_TRUE(links.createResidentView);
+    ResidentInfo* r = resident(10002);
+    engine::Node* node = links.createResidentView(r);
+    auto* view = dynamic_cast<ResidentView*>(node);
+    ASSERT_NE(view, nullptr);
+    scene->addChild(view);
+    links.setResidentWalkWidth(view, -5.0f);
+    EXPECT_EQ(view->getMaxOffsetX(), 0.0f);
+    links.setResidentState(view, ResidentView::STATE_ELEVATOR);
+    EXPECT_NE(view->getArmature(), nullptr);
+    links.addFloorTips(view, 12);
+    EXPECT_NE(view->getTipsView(), nullptr);
+    links.removeTips(view);
+    EXPECT_EQ(view->getTipsView(), nullptr);
+    links.setResidentViewEnable(view, false);
+    EXPECT_EQ(view->getArmature(), nullptr);
+    links.initResidentPool();
+    EXPECT_TRUE(ResidentViewPool::getInstance()->isInitialised());
+    EXPECT_EQ(links.createResidentView(nullptr), nullptr);
 }
 
 TEST_F(ResidentBoxesTest, EveryLayoutHoldsTheWidgetsItsBoxLooksUp) {

@@ -10,7 +10,11 @@
 #include "residents/boxes/ResidentListBox.h"
 #include "residents/boxes/ShopEmployBox.h"
 #include "residents/boxes/ShopListBox.h"
+#include "residents/ResidentInfo.h"
+#include "residents/views/ResidentView.h"
+#include "residents/views/ResidentViewPool.h"
 #include "tower/ControllerLinks.h"
+#include "tower/views/TowerViewLinks.h"
 
 namespace {
 
@@ -40,6 +44,36 @@ void registerBoxes() {
     BoxRegistry::add(GameView::BOX_EMPLOY_TYPE, factory<EmployTypeBoxView>());
 }
 
+ResidentView* figure(engine::Node* node) { return dynamic_cast<ResidentView*>(node); }
+
+void linkTowerViews() {
+    auto& links = TowerViewLinks::get();
+    links.createResidentView = [](ResidentInfo* resident) -> engine::Node* {
+        if (!resident || !resident->getCfg()) return nullptr;
+        return engine::create<ResidentView>(resident);
+    };
+    links.setResidentState = [](engine::Node* view, int state) {
+        if (ResidentView* v = figure(view)) v->entryState(state);
+    };
+    links.setResidentViewEnable = [](engine::Node* view, bool on) {
+        if (ResidentView* v = figure(view)) v->setViewEnable(on);
+    };
+    links.setResidentWalkWidth = [](engine::Node* view, float width) {
+        if (ResidentView* v = figure(view)) v->setMaxOffsetX(width);
+    };
+    links.addFloorTips = [](engine::Node* view, int floor) {
+        if (ResidentView* v = figure(view)) v->addTips(floor);
+    };
+    links.addRewardTips = [](engine::Node* view, int resource, int count) {
+        if (ResidentView* v = figure(view)) v->addTips(resource, count);
+    };
+    links.removeTips = [](engine::Node* view) {
+        if (ResidentView* v = figure(view)) v->removeTips();
+    };
+    links.initResidentPool = [] { ResidentViewPool::getInstance()->init(); };
+    links.disposeResidentPool = [] { ResidentViewPool::getInstance()->dispose(); };
+}
+
 }  // namespace
 
 void registerResidentViews() {
@@ -48,6 +82,7 @@ void registerResidentViews() {
         done = true;
         registerBoxes();
     }
+    linkTowerViews();
     ControllerLinks::get().showEmployAnimation = [](BoxViewBase* box) {
         if (auto* types = dynamic_cast<EmployTypeBoxView*>(box)) types->showAnimation();
     };
