@@ -178,7 +178,7 @@ void GuideController::mainSceneLoaded()
     _started = true;
     getGameView()->setNormalImgVisible(false);
     GuideStepInfo* running = Models::guide ? Models::guide->getExecuting() : nullptr;
-    if (running) execStep(running, true);
+    if (running && links().showGuide) execStep(running, true);
     else checkGuide(nullptr);
     // Reported once: a profile made later loads the scene again.
     if (_done) {
@@ -190,7 +190,9 @@ void GuideController::mainSceneLoaded()
 
 void GuideController::checkGuide(void* data)
 {
-    if (!_started || Models::isFriend || Models::isVisiting) return;
+    // Without the overlay a step could be neither seen nor tapped, and one that pauses the timers
+    // would stop the game for good.
+    if (!_started || Models::isFriend || Models::isVisiting || !links().showGuide) return;
     GuideInfo* guide = Models::guide;
     if (!guide || guide->getIsFinished() || gCheckPending) return;
     if (GuideStepInfo* running = guide->getExecuting()) {

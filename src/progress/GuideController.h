@@ -49,7 +49,7 @@ public:
 
     // What the tutorial asks of the views above it: the overlay, the own tower's view, the main
     // UI, the shop box, the mining model and the avatar box. An empty entry is a view that does not
-    // exist yet: a move is skipped, a question answers no.
+    // exist yet: a move is skipped, a question answers no; without the overlay no step is shown.
     struct Links {
         std::function<void(GuideStepCfg* step, int data)> showGuide;
         std::function<void()> closeGuide;

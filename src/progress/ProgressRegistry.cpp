@@ -18,6 +18,9 @@
 #include "progress/LocalReminders.h"
 #include "tower/BuildingController.h"
 #include "tower/ControllerLinks.h"
+#include "tower/UserBuildingSceneView.h"
+#include "tower/boxes/ShopBoxView.h"
+#include "tower/views/BuildingView.h"
 
 namespace {
 
@@ -162,12 +165,31 @@ void registerMainUI()
 
 UserMainUIView* mainUI() { return dynamic_cast<UserMainUIView*>(GameView::getInstance()->getCurUIView()); }
 
+UserBuildingView* towerView()
+{
+    auto* scene = dynamic_cast<UserBuildingSceneView*>(GameView::getInstance()->getCurScene());
+    return scene ? scene->getBuildingView() : nullptr;
+}
+
 void registerGuide()
 {
     ViewLinks::checkGuide() = [](void* data) {
         if (Controllers::guide) Controllers::guide->checkGuide(data);
     };
     auto& guide = GuideController::links();
+    guide.floorSlowMoveToCenter = [](int number) {
+        if (UserBuildingView* tower = towerView()) tower->floorSlowMoveToCenter(number);
+    };
+    guide.activateBasement = [](bool animate, float delay) {
+        if (UserBuildingView* tower = towerView()) tower->activateBasement(animate, delay);
+    };
+    guide.moveToRoof = [] {
+        if (UserBuildingView* tower = towerView()) tower->moveToRoof();
+    };
+    guide.shopOfBox = [](BoxViewBase* box) -> ShopInfo* {
+        auto* shopBox = dynamic_cast<ShopBoxView*>(box);
+        return shopBox ? shopBox->getShop() : nullptr;
+    };
     guide.isMainUIShown = [] { return mainUI() != nullptr; };
     guide.getMenuVisible = [] {
         UserMainUIView* ui = mainUI();

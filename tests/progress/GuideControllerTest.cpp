@@ -177,3 +177,14 @@ TEST_F(GuideControllerTest, NewPlayerGetsAStartingAvatarAtStartUp)
     EXPECT_EQ(Models::user->getProfile()->getResidentCfg(), avatars.back()->resident);
     EXPECT_EQ(reported, 1) << "no scene controller to bring up the tower";
 }
+
+TEST_F(GuideControllerTest, WithoutTheOverlayNoStepStartsAndTheTimersRun)
+{
+    GuideController::links().showGuide = nullptr;
+    Models::guide->getSequence(3)->repeat = 1;
+    Models::guide->finished = 2;
+    controller().mainSceneLoaded();
+    tick();
+    EXPECT_EQ(executing(), 0);
+    EXPECT_EQ(TimerManager::getInstance()->getState(), TimerManager::STATE_RUNNING);
+}

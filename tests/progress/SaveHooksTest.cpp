@@ -4,6 +4,7 @@
 
 #include "ProgressFixture.h"
 #include "kit/FileKey.h"
+#include "kit/MarketChannelConfMgr.h"
 #include "player/SaveController.h"
 #include "progress/GuideInfo.h"
 
@@ -100,4 +101,20 @@ TEST_F(SaveHooksTest, SnapshotCountsTheAchievementsWhoseRewardWasReceived)
     rapidjson::Value snapshot = Models::getSnapshot(doc.GetAllocator());
     EXPECT_EQ(snapshot["finishedAchievementCount"].GetInt(), Models::achievements->getFinishedAchievementCount());
     EXPECT_EQ(snapshot["finishedAchievementCount"].GetInt(), 1);
+}
+
+TEST_F(SaveHooksTest, OnTheUcChannelTheSnapshotShowsTheAvatarOnlyAfterTheTutorial)
+{
+    loadOwn("save_v101.json");
+    Models::user->setProfile("Kim", Configures::system->userInitResidentIds.at(static_cast<GenderType>(1)).front());
+    auto* channel = QD::MarketChannelConfMgr::getInstance();
+    channel->clear();
+    channel->setConfig("market.channel.name", "uc");
+    rapidjson::Document doc;
+    EXPECT_TRUE(Models::getSnapshot(doc.GetAllocator()).HasMember("profile")) << "an older save skipped the tutorial";
+    Models::guide->getSequence(Models::guide->steps.begin()->first)->repeat = 0;
+    Models::guide->finished -= 1;
+    EXPECT_FALSE(Models::getSnapshot(doc.GetAllocator()).HasMember("profile"));
+    channel->clear();
+    EXPECT_TRUE(Models::getSnapshot(doc.GetAllocator()).HasMember("profile"));
 }
