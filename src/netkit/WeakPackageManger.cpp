@@ -267,9 +267,13 @@ void WeakPackageManger::updatePackage(const WeakVersionInfo& record, DoneCallbac
         NativeInvoker::getInstance()->invokeNativeAsync("openBrowser", &args);
     }
     const std::string path = engine::Files::instance().writablePath() + "pack.apk";
+    // An app goes to the installer only as the whole file announced: its size is all the record
+    // lets us check.
+    const bool checkable = record.packageSize > 0;
+    if (!checkable) engine::logTag(engine::LogLevel::Warn, kTag, "app package without a size; not installed");
     startDownload(path, record, Stage::None,
-                  [done = std::move(done)](bool ok) {
-                      if (ok) {
+                  [done = std::move(done), checkable](bool ok) {
+                      if (ok && checkable) {
                           rapidjson::Document empty(rapidjson::kObjectType);
                           NativeInvoker::getInstance()->invokeNativeAsync("installPackage", &empty);
                       } else if (done) {

@@ -433,17 +433,20 @@ TEST_F(PackageUpdaterTest, AnAppPackageOpensTheBrowserAndGoesToTheInstaller) {
     struct Case {
         const char* name;
         std::string url;
+        int announced;
         bool installs;
     };
     const Case cases[] = {
-        {"arrives", server_.url("/pack.zip"), true},
-        {"refused", "http://127.0.0.1:" + std::to_string(netkit_test::closedPort()) + "/pack.apk", false},
+        {"arrives", server_.url("/pack.zip"), 9, true},
+        {"size not announced", server_.url("/pack.zip"), 0, false},
+        {"size differs", server_.url("/pack.zip"), 10, false},
+        {"refused", "http://127.0.0.1:" + std::to_string(netkit_test::closedPort()) + "/pack.apk", 9, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         peer->clear();
         std::optional<bool> done;
-        mgr()->updatePackage(packageRecord(c.url), [&](bool ok) { done = ok; }, nullptr);
+        mgr()->updatePackage(packageRecord(c.url, c.announced), [&](bool ok) { done = ok; }, nullptr);
         if (c.installs) {
             ASSERT_TRUE(engine::test::pumpUntil([&] { return !mgr()->isDownloading(); }, 20));
             engine::test::runFrames(1);
