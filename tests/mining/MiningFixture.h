@@ -1,0 +1,116 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Random.h"
+#include "mining/MiningInfo.h"
+#include "mining/MiningRegistry.h"
+#include "mining/MiningStatus.h"
+#include "mining/MiningToolkitInfo.h"
+#include "tests/player/PlayerFixture.h"
+
+namespace miningtest {
+
+// The default miner from the plain data set.
+inline void useDataSetDefaultMiner() {
+    MiningInfo::defaultMinerSource() = [](const std::string& name) {
+        return gamedata::readJson(gamedata::dataDir() + name.substr(name.find_last_of('/') + 1));
+    };
+}
+
+// A new pit and a toolkit at level 0, held by the registry's pointers.
+inline void makeModels() {
+    useDataSetDefaultMiner();
+    Models::miningToolkit = new MiningToolkitInfo();
+    Models::mining = new MiningInfo();
+    Models::mining->initWithConfigure();
+}
+
+inline void dropModels() {
+    delete Models::mining;
+    Models::mining = nullptr;
+    delete Models::miningToolkit;
+    Models::miningToolkit = nullptr;
+}
+
+inline void script(std::vector<std::int64_t> values) {
+    engine::Random::install(std::make_shared<engine::ScriptedRandom>(std::move(values)));
+}
+
+inline void tick(float dt = 1.0f, int times = 1) {
+    for (int i = 0; i < times; ++i) TimerManager::getInstance()->onTimer(dt);
+}
+
+inline void advanceClock(double seconds) {
+    static_cast<engine::ManualClock&>(engine::Clock::instance()).advance(seconds);
+}
+
+inline std::int64_t now() { return engine::Clock::instance().nowMillis() / 1000; }
+
+// A snapshot of another player with a resident of the data set as avatar.
+inline std::unique_ptr<UserSnapshotInfo> snapshot(int uid, int deep = 0) {
+    auto doc = gamedata::parse("{\"uid\":" + std::to_string(uid) + ",\"deep\":" + std::to_string(deep) +
+                               ",\"score\":7,\"profile\":{\"cfgId\":20002,\"name\":\"Friend\"}}");
+    auto snap = std::make_unique<UserSnapshotInfo>();
+    snap->initWithJson(*doc);
+    return snap;
+}
+
+// Saves and restores the tuning values a test changes.
+struct CfgRestore {
+    MiningCfg saved = *Configures::mining;
+    SystemCfg* system = Configures::system;
+    int autogold = system->autogold;
+    int recover = system->miningManualSinewRecoverSec;
+    int max = system->miningManualSinewMax;
+    ~CfgRestore() {
+        *Configures::mining = saved;
+        system->autogold = autogold;
+        system->miningManualSinewRecoverSec = recover;
+        system->miningManualSinewMax = max;
+    }
+};
+
+// Records what the posts of one code carried, read while they are posted.
+template <typename T, typename Value>
+struct DataLog {
+    std::vector<Value> values;
+    DataLog(int code, std::function<Value(void*)> read) {
+        NotificationManager::getInstance()->getImpl(T(code))->addObserver(
+            T(code), [this, read](const T&, void*, void* data) { values.push_back(read(data)); }, this, nullptr,
+            PRIORITY_NORMAL);
+    }
+    ~DataLog() { NotificationManager::getInstance()->removeObserverAll(this); }
+};
+
+inline int readInt(void* data) { return data ? *static_cast<int*>(data) : -1; }
+
+}  // namespace miningtest
+
+// The new-game save's models with a new pit.
+class MiningFixture : public PlayerFixture {
+protected:
+    void SetUp() override {
+        PlayerFixture::SetUp();
+        miningtest::makeModels();
+        mining = Models::mining;
+        ModelBaseInfo::_bDirty = false;
+    }
+    void TearDown() override {
+        miningtest::dropModels();
+        PlayerFixture::TearDown();
+    }
+
+    MinerInfo* caught(int uid, int deep = 0) {
+        auto snap = miningtest::snapshot(uid, deep);
+        EXPECT_TRUE(mining->catchMiner(*snap));
+        for (auto& m : mining->getMiners())
+            if (m && m->uid == uid) return m.get();
+        return nullptr;
+    }
+
+    MiningInfo* mining = nullptr;
+};

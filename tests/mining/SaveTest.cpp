@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "MiningFixture.h"
+
+namespace {
+
+using gamedata::parse;
+
+std::string text(const rapidjson::Value& v) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    v.Accept(writer);
+    return buffer.GetString();
+}
+
+// The save members through the model registry, as a load and a save run them.
+class SaveTest : public PlayerFixture {
+protected:
+    void SetUp() override {
+        PlayerFixture::SetUp();
+        miningtest::useDataSetDefaultMiner();
+        registerMining();
+        base = gamedata::readJson(gamedata::dataDir() + "config_default.json");
+        ASSERT_TRUE(base);
+        base->RemoveMember("mining");
+        base->RemoveMember("tools");
+    }
+    // The new-game save with these members added.
+    std::unique_ptr<rapidjson::Document> save(const std::string& members) {
+        auto doc = std::make_unique<rapidjson::Document>();
+        doc->CopyFrom(*base, doc->GetAllocator());
+        auto extra = parse("{" + members + "}");
+        EXPECT_FALSE(extra->HasParseError()) << members;
+        for (auto& m : extra->GetObject())
+            doc->AddMember(rapidjson::Value(m.name, doc->GetAllocator()), rapidjson::Value(m.value, doc->GetAllocator()),
+                           doc->GetAllocator());
+        return doc;
+    }
+    std::unique_ptr<rapidjson::Document> base;
+};
+
+constexpr const char* kMiner =
+    R"({"score":9,"residentCount":3,"dreamJobCount":1,"profile":{"cfgId":20002,"name":"Ann","decorations":{}},)"
+    R"("roofId":2,"uid":123456,"finishedAchievementCount":4,"version":102,"deep":77,"expire":1700003600})";
+
+TEST_F(SaveTest, ASaveWithoutTheMembersHasNoPitAndLevelZeroTools) {
+    ASSERT_TRUE(Models::init(*save("")));
+    EXPECT_EQ(Models::mining, nullptr);
+    ASSERT_NE(Models::miningToolkit, nullptr);
+    for (auto& [id, tool] : Models::miningToolkit->getTools()) EXPECT_EQ(tool->getLevel(), 0);
+    auto out = Models::getSaveDoc();
+    EXPECT_FALSE(out->HasMember("mining"));
+    ASSERT_TRUE(out->HasMember("tools"));
+    // The pit opens fresh from the configuration.
+    ASSERT_TRUE(Models::generateMining());
+    ASSERT_NE(Models::mining, nullptr);
+    EXPECT_EQ(Models::mining->getDeep(), 19);
+    EXPECT_FALSE(Models::generateMining());
+}
+
+TEST_F(SaveTest, TheMembersComeBackAsTheyWereWritten) {
+    const std::string mining = std::string(R"("mining":{"deep":42,"miners":[null,)") + kMiner +
+                               R"(,null],"leaveTime":1699990000,"sinew":3,"sinewRecoverLeftSecond":120})";
+    ASSERT_TRUE(Models::init(*save(mining + R"(,"tools":[{"level":3,"id":1002}])")));
+    ASSERT_NE(Models::mining, nullptr);
+    MiningInfo& m = *Models::mining;
+    EXPECT_EQ(m.getDeep(), 42);
+    ASSERT_EQ(m.getMiners().size(), 3u);
+    EXPECT_EQ(m.getMiners()[0], nullptr);
+    ASSERT_NE(m.getMiners()[1], nullptr);
+    EXPECT_EQ(m.getMiners()[2], nullptr);
+    EXPECT_EQ(m.getMiners()[1]->uid, 123456);
+    EXPECT_EQ(m.getMiners()[1]->deep, 77);
+    EXPECT_EQ(m.getMiners()[1]->getExpire(), 1700003600);
+    EXPECT_EQ(m.getLeaveTime(), 1699990000);
+    EXPECT_EQ(m.getSinew(), 3);
+    EXPECT_EQ(m.getManualSinewRecoverLeftTime(), 120);
+    EXPECT_EQ(Models::miningToolkit->getTool(1002)->getLevel(), 3);
+
+    auto out = Models::getSaveDoc();
+    EXPECT_EQ(text((*out)["mining"]), text((*save(mining))["mining"]));
+    EXPECT_EQ(text((*out)["tools"]), R"([{"level":0,"id":1001},{"level":3,"id":1002},{"level":0,"id":1003}])");
+}
+
+TEST_F(SaveTest, AMinerWhoseCatchRanOutWhileAwayLeavesAtTheFirstTick) {
+    const std::string mining = std::string(R"("mining":{"deep":20,"miners":[)") + kMiner + R"(]})";
+    ASSERT_TRUE(Models::init(*save(mining)));
+    ASSERT_NE(Models::mining->getMiners()[0], nullptr);
+    miningtest::advanceClock(3600);
+    Models::mining->startTimer();
+    miningtest::tick(1.0f);
+    EXPECT_EQ(Models::mining->getMiners()[0], nullptr);
+    Models::mining->stopTimer();
+}
+
+TEST_F(SaveTest, UnreadableMembersFailTheLoadCleanly) {
+    const char* broken[] = {
+        R"("mining":[])",
+        R"("mining":{"deep":"19"})",
+        R"("mining":{"miners":{}})",
+        R"("mining":{"leaveTime":1.5})",
+        R"("mining":{"sinew":true})",
+        R"("mining":{"sinewRecoverLeftSecond":"1"})",
+        // A miner dressed in what the tables lack.
+        R"("mining":{"miners":[{"uid":5,"profile":{"cfgId":99999999}}]})",
+        R"("mining":{"miners":[{"uid":5,"profile":{"cfgId":20002,"decorations":{"1":424242}}}]})",
+        R"("tools":{})",
+        R"("tools":[{"id":1001,"level":99}])",
+        R"("tools":[{"id":1001,"level":"2"}])",
+    };
+    ASSERT_TRUE(Models::init(*save(R"("mining":{"deep":33})")));
+    for (const char* member : broken) {
+        EXPECT_FALSE(Models::init(*save(member))) << member;
+        ASSERT_NE(Models::mining, nullptr) << member;
+        EXPECT_EQ(Models::mining->getDeep(), 33) << member;
+    }
+}
+
+TEST_F(SaveTest, OddButReadableMinersAreKept) {
+    // Elements that are not objects are empty slots; a miner without a profile keeps its slot.
+    const std::string mining = R"("mining":{"miners":[1,"x",{"uid":8,"expire":"soon"},[]]})";
+    ASSERT_TRUE(Models::init(*save(mining)));
+    ASSERT_EQ(Models::mining->getMiners().size(), 4u);
+    EXPECT_EQ(Models::mining->getMiners()[0], nullptr);
+    ASSERT_NE(Models::mining->getMiners()[2], nullptr);
+    EXPECT_EQ(Models::mining->getMiners()[2]->uid, 8);
+    EXPECT_EQ(Models::mining->getMiners()[2]->getExpire(), 0);
+    EXPECT_TRUE(Models::mining->isAbleToCatch());
+}
+
+TEST_F(SaveTest, FriendsListKeepsTheDefaultMinerAndDropsUnreadableSnapshots) {
+    ASSERT_TRUE(Models::init(*save(R"("mining":{})")));
+    MiningInfo& m = *Models::mining;
+    auto reply = parse(std::string("[") + kMiner + R"(,{"uid":7},{"uid":9,"profile":{"cfgId":99999999}},3,)" +
+                       R"({"uid":10,"profile":{"cfgId":20002}}])");
+    m.setFriendsMiner(*reply);
+    ASSERT_EQ(m.getFriendsMiners().size(), 3u);
+    EXPECT_EQ(m.getFriendsMiners()[0], m.getDefaultMiner());
+    EXPECT_EQ(m.getFriendsMiners()[1]->uid, 123456);
+    EXPECT_EQ(m.getFriendsMiners()[2]->uid, 10);
+    for (const char* other : {"null", "{}"}) {
+        m.setFriendsMiner(*parse(other));
+        ASSERT_EQ(m.getFriendsMiners().size(), 1u) << other;
+        EXPECT_EQ(m.getFriendsMiners()[0]->uid, 19910424);
+    }
+}
+
+}  // namespace
