@@ -72,11 +72,11 @@ MallController::Links& MallController::links() {
 MallController::~MallController() {
     if (_deferTimer) TimerManager::getInstance()->stop(_deferTimer);
     if (_readyTimer) TimerManager::getInstance()->stop(_readyTimer);
-    // The pay component outlives the controller: its call-backs must not reach this one.
-    if (Pay::m_sInstance) {
-        Pay::m_sInstance->setInitCB(nullptr);
-        Pay::m_sInstance->setPayCallback(nullptr);
-    }
+}
+
+std::deque<std::pair<MallController::Result, MallController::Callback>>& MallController::deferred() {
+    static std::deque<std::pair<Result, Callback>> results;
+    return results;
 }
 
 void MallController::init(const std::function<void(int)>& done) {
@@ -89,9 +89,20 @@ void MallController::init(const std::function<void(int)>& done) {
 
 void MallController::initPay() {
     Pay* pay = Pay::getInstance();
-    pay->setInitCB([this] { onReady(); });
-    pay->setPayCallback([this](bool success, bool recovery, const std::string& tradeId, const std::string& productId,
-                               const std::string& info) { onPayFinished(success, recovery, tradeId, productId, info); });
+    // The pay component outlives the controllers (a logout makes new ones), so its call-backs
+    // find the current controller; a purchase reported while there is none is kept.
+    pay->setInitCB([] {
+        if (Controllers::mall) Controllers::mall->onReady();
+    });
+    pay->setPayCallback([](bool success, bool recovery, const std::string& tradeId, const std::string& productId,
+                           const std::string& info) {
+        if (Controllers::mall) {
+            Controllers::mall->onPayFinished(success, recovery, tradeId, productId, info);
+        } else if (success) {
+            deferred().emplace_back(Result{true, tradeId, productId}, nullptr);
+        }
+    });
+    if (!deferred().empty()) startDeferTimer();
 }
 
 void MallController::onReady() {
@@ -228,13 +239,8 @@ void MallController::onPayFinished(bool success, bool, const std::string& tradeI
     }
     if (success && findPaidPoint(productId)) {
         const Result result{true, tradeId, productId};
-        if (!grant(result, callback)) {
-            // Kept until the own save is loaded again: a paid purchase is never dropped.
-            _deferred.emplace_back(result, callback);
-            if (!_deferTimer)
-                _deferTimer = TimerManager::getInstance()->alloc([this](void*) { flushDeferred(); }, 1.0f, 1.0f,
-                                                                 TimerManager::REPEAT_FOREVER);
-        }
+        // Kept until the own save is loaded again: a paid purchase is never dropped.
+        if (!grant(result, callback)) deferResult(result, callback);
     }
     for (int i = 0; i < waits; ++i) closeWaiting();
     _order.reset();
@@ -272,13 +278,24 @@ bool MallController::grant(const Result& result, const Callback& pendingCallback
     return true;
 }
 
+void MallController::deferResult(const Result& result, const Callback& callback) {
+    deferred().emplace_back(result, callback);
+    startDeferTimer();
+}
+
+void MallController::startDeferTimer() {
+    if (!_deferTimer)
+        _deferTimer = TimerManager::getInstance()->alloc([this](void*) { flushDeferred(); }, 1.0f, 1.0f,
+                                                         TimerManager::REPEAT_FOREVER);
+}
+
 void MallController::flushDeferred() {
-    while (!_deferred.empty() && canGrant()) {
-        auto [result, callback] = _deferred.front();
-        _deferred.pop_front();
+    while (!deferred().empty() && canGrant()) {
+        auto [result, callback] = deferred().front();
+        deferred().pop_front();
         grant(result, callback);
     }
-    if (_deferred.empty() && _deferTimer) {
+    if (deferred().empty() && _deferTimer) {
         TimerManager::getInstance()->stop(_deferTimer);
         _deferTimer = 0;
     }
@@ -388,7 +405,7 @@ void MallController::clickMall(int tab, int flag) {
 void MallController::clickPurchaseResident(BoxViewBase*, int residentId) {
     HumanResourceInfo* hr = Models::hr;
     if (!hr || !Models::mall || !Controllers::user) return;
-    if (hr->getResidentCapacity() == hr->residents.size()) {
+    if (hr->getResidentCapacity() <= hr->residents.size()) {
         notice(infoText(kTextNoBed));
         return;
     }

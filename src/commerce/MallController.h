@@ -54,7 +54,7 @@ public:
     std::size_t getPendingCount() const { return _pending.size(); }
     bool isPending(const std::string& tradeId) const { return _pending.count(tradeId) > 0; }
     std::size_t getQueuedCount() const { return _queued.size(); }
-    std::size_t getDeferredCount() const { return _deferred.size(); }
+    static std::size_t getDeferredCount() { return deferred().size(); }
 
     // What the subsystems above the mall do for it. An empty link is a subsystem not linked: its
     // step is skipped.
@@ -102,8 +102,11 @@ private:
     bool _purchasesReady = false;
     // Waiting-box shows made for a purchase that has not reached startPay yet.
     int _waitsForNextOrder = 0;
-    // Successful results that came while no own save was loaded (start-up, a visit).
-    std::deque<std::pair<Result, Callback>> _deferred;
+    // Successful results that came while no own save was loaded (start-up, a visit, a logout).
+    // They outlive the controller: a paid purchase waits for the next own save.
+    static std::deque<std::pair<Result, Callback>>& deferred();
+    void deferResult(const Result& result, const Callback& callback);
+    void startDeferTimer();
     int _deferTimer = 0;
     int _readyTimer = 0;
 };

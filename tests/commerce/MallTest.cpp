@@ -385,3 +385,17 @@ TEST_F(MallTest, NoPacksOpensTheMallOnItsRechargePage) {
     EXPECT_TRUE(args.flag);
     EXPECT_EQ(standIn(1029), nullptr);
 }
+
+TEST_F(MallTest, PurchaseReportedBetweenTwoSessionsIsGrantedInTheNextOne) {
+    ready();
+    const long before = diamonds();
+    delete Controllers::mall;
+    Controllers::mall = nullptr;  // logged out: the controllers are gone
+    pay->finish(true, "norvik3_dev_17000000005555", pack(1)->code);
+    EXPECT_EQ(diamonds(), before);
+    Controllers::mall = new MallController();
+    ready();
+    gamedata::runSeconds(1);
+    EXPECT_EQ(diamonds(), before + 60);
+    EXPECT_EQ(MallController::getDeferredCount(), 0u);
+}
