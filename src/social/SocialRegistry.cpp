@@ -9,6 +9,7 @@
 #include "player/UIController.h"
 #include "player/views/SettingBox.h"
 #include "player/views/UserInfoBox.h"
+#include "progress/AchievementController.h"
 #include "social/SocialController.h"
 #include "social/SocialInfo.h"
 #include "tower/BuildingController.h"
@@ -67,6 +68,14 @@ void registerSocial()
         };
 
     auto& own = SocialController::links();
+    if (!own.achievementAddFriend)
+        own.achievementAddFriend = [] {
+            if (Controllers::achievement) Controllers::achievement->addFriend();
+        };
+    if (!own.achievementRemoveFriend)
+        own.achievementRemoveFriend = [] {
+            if (Controllers::achievement) Controllers::achievement->removeFriend();
+        };
     if (!own.setFriendsMiner)
         own.setFriendsMiner = [](const rapidjson::Value& friends) {
             if (Models::mining) Models::mining->setFriendsMiner(friends);
