@@ -6,6 +6,7 @@
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Widgets.h"
 #include "framework/GameMusic.h"
+#include "kit/MarketChannelConfMgr.h"
 #include "player/BagInfo.h"
 #include "player/PlayerStatus.h"
 #include "player/ProfileInfo.h"
@@ -176,6 +177,30 @@ TEST_F(SettingBoxTest, DefaultChannelFillsTheTwoSlots) {
     EXPECT_EQ(seek(seek(box, "n_2_1"), "btn_giftID")->parent()->name(), "n_2_1");
     EXPECT_EQ(seek(seek(box, "n_2_2"), "btn_archive")->parent()->name(), "n_2_2");
     EXPECT_FALSE(seek(box, "bottom")->isVisible());
+}
+
+TEST_F(SettingBoxTest, ChannelsPlaceTheirButtonsInTheSlotsOfTheirCount) {
+    auto* channel = QD::MarketChannelConfMgr::getInstance();
+    channel->clear();
+    channel->setConfig("market.channel.name", "dianxin");
+    SettingBox* box = open();
+    ASSERT_NE(box, nullptr);
+    int k = 1;
+    for (const char* name : {"btn_giftID", "btn_about", "btn_moreGames"}) {
+        const std::string slot = "n_3_" + std::to_string(k++);
+        EXPECT_EQ(seek(seek(box, slot.c_str()), name)->parent()->name(), slot);
+    }
+    press(seek(seek(box, "n_3_3"), "btn_moreGames"));
+    press(seek(seek(box, "n_3_2"), "btn_about"));
+    EXPECT_TRUE(seek(box, "about")->isVisible());
+    EXPECT_THAT(asyncEvents(), ElementsAre("moreGames"));
+    Controllers::box->closeBox(box);
+
+    channel->clear();
+    channel->setConfig("market.channel.name", "ios");
+    box = open();
+    for (const char* slot : {"n_2_1", "n_2_2", "n_3_1", "n_3_2", "n_3_3"}) EXPECT_TRUE(seek(box, slot)->children().empty());
+    channel->clear();
 }
 
 TEST_F(SettingBoxTest, MusicSwitchTwiceIsAsBefore) {
