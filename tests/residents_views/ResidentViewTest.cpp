@@ -246,6 +246,34 @@ TEST_F(ResidentViewTest, BoneTypeSevenChangesNothingAndASkinWithoutFramesHidesTh
     EXPECT_EQ(engine::test::engineErrors(), errors) << "a missing frame is quiet";
 }
 
+TEST_F(ResidentViewTest, ABorrowedBackArmatureIsDressedAgainOnlyWhenSomethingReSkinnedIt) {
+    ResidentInfo* ben = resident(10002);
+    ResidentView* view = addView(ben, ResidentView::STATE_STILL);
+    engine::Armature* armature = view->getArmature();
+    ASSERT_NE(armature, nullptr);
+    engine::Node* face = armature->bone("face")->display(0);
+    view->setViewEnable(false);
+    view->setViewEnable(true);
+    ASSERT_EQ(view->getArmature(), armature);
+    EXPECT_EQ(armature->bone("face")->display(0), face) << "same resident, same dress: nothing re-made";
+
+    view->setViewEnable(false);
+    // The portrait borrows the same armature and hides the face.
+    ASSERT_NE(ResidentBoneView::create(ben->getCfg()->bone, Configures::decorates->at(103)), nullptr);
+    EXPECT_EQ(armature->bone("face")->displayIndex(), -1);
+    view->setViewEnable(true);
+    ASSERT_EQ(view->getArmature(), armature);
+    EXPECT_EQ(armature->bone("face")->displayIndex(), 0) << "the portrait's changes are undone";
+
+    ResidentInfo* twin = resident(10002);
+    ResidentView* other = addView(twin, ResidentView::STATE_STILL);
+    view->changeBone(0, -1);
+    view->setViewEnable(false);
+    other->setViewEnable(false);
+    other->setViewEnable(true);
+    EXPECT_EQ(other->getArmature()->bone("face")->displayIndex(), 0);
+}
+
 TEST_F(ResidentViewTest, AvatarViewsFollowDressChangesAndOtherResidentsIgnoreThem) {
     auto avatar = std::make_unique<ProfileInfo>();
     avatar->initWithConfigure(Configures::residents->at(20001));

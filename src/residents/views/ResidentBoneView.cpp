@@ -14,6 +14,7 @@ bool ResidentBoneView::init() {
     ResidentViewPool* pool = ResidentViewPool::getInstance();
     engine::Armature* armature = pool->getResidentArmature(_armatureId);
     if (!armature) return false;
+    pool->forgetDress(armature);
 
     for (const auto& [type, names] : ViewConfig::RESIDENT_BONES) {
         for (const std::string& name : names) {

@@ -225,8 +225,13 @@ void ResidentView::showArmature() {
     if (!armature) return;
     _armature = armature;
     _armatureContainer->addChild(armature);
-    const std::vector<int> bones = _resident->getBones();
-    for (std::size_t i = 0; i < bones.size(); ++i) changeBone(static_cast<int>(i), bones[i]);
+    std::vector<int> bones = _resident->getBones();
+    ResidentViewPool* pool = ResidentViewPool::getInstance();
+    const std::vector<int>* dressed = pool->dressOf(armature);
+    if (!dressed || *dressed != bones) {
+        for (std::size_t i = 0; i < bones.size(); ++i) changeBone(static_cast<int>(i), bones[i]);
+        pool->setDress(armature, std::move(bones));
+    }
     armature->setMovementHandler([this](engine::Armature* a, engine::MovementEvent e, const std::string& m) {
         onArmatureEvent(a, e, m);
     });
@@ -264,6 +269,7 @@ void ResidentView::changeBone(int type, int skinId) {
     if (!_armature) return;
     auto group = ViewConfig::RESIDENT_BONES.find(static_cast<ViewConfig::enum_ResidentBoneType>(type));
     if (group == ViewConfig::RESIDENT_BONES.end()) return;
+    ResidentViewPool::getInstance()->forgetDress(_armature);
     char frame[128] = {0};
     for (const std::string& name : group->second) {
         engine::Bone* bone = name.empty() ? nullptr : _armature->bone(name);

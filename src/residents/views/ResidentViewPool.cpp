@@ -90,8 +90,18 @@ void ResidentViewPool::disposeCheerLight(LightEffectView* light) {
         _cheerLights.push_back(light);
 }
 
+const std::vector<int>* ResidentViewPool::dressOf(engine::Armature* armature) const {
+    auto it = _dress.find(armature);
+    return it == _dress.end() ? nullptr : &it->second;
+}
+
+void ResidentViewPool::setDress(engine::Armature* armature, std::vector<int> skins) {
+    if (_owned.count(armature)) _dress[armature] = std::move(skins);
+}
+
 void ResidentViewPool::releaseAll() {
     _armatures.clear();
+    _dress.clear();
     _talkViews.clear();
     _cheerLights.clear();
     std::unordered_set<engine::Object*> owned;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -32,6 +33,12 @@ public:
     LightEffectView* getCheerLight();
     void disposeCheerLight(LightEffectView* light);
 
+    // The skin ids an armature was last dressed with as a whole, so a figure borrowing it back
+    // for the same resident need not dress it again; null once anything re-skinned it since.
+    const std::vector<int>* dressOf(engine::Armature* armature) const;
+    void setDress(engine::Armature* armature, std::vector<int> skins);
+    void forgetDress(engine::Armature* armature) { _dress.erase(armature); }
+
     std::size_t freeArmatureCount() const { return _armatures.size(); }
     std::size_t freeTalkViewCount() const { return _talkViews.size(); }
     std::size_t freeCheerLightCount() const { return _cheerLights.size(); }
@@ -48,5 +55,6 @@ private:
     std::vector<LightEffectView*> _cheerLights;
     // What the pool made; only these are filed back.
     std::unordered_set<engine::Object*> _owned;
+    std::unordered_map<engine::Armature*, std::vector<int>> _dress;
     bool _initialised = false;
 };
