@@ -375,10 +375,12 @@ void FloorShopView::releaseAll()
     removeDreamStar();
     removeSellProgress();
     if (_progress) {
+        _progress->removeView();
         _progress->release();
         _progress = nullptr;
     }
     if (_countdown) {
+        _countdown->getText()->removeTxtView();
         _countdown->release();
         _countdown = nullptr;
     }

@@ -187,7 +187,9 @@ void FloorViewBase::removeFloorName()
 
 void FloorViewBase::setFloorNumVisible(bool visible)
 {
+    // A floor off screen gives its number glyphs back too, so the pool stays the size of the window.
     if (visible) addFloorNum();
+    else removeFloorNum();
 }
 
 void FloorViewBase::addFloorNum()
@@ -206,6 +208,8 @@ void FloorViewBase::addFloorNum()
 void FloorViewBase::removeFloorNum()
 {
     if (!_floorNum) return;
+    // At once, not when the text itself goes: the next floor on screen takes these glyphs.
+    _floorNum->removeTxtView();
     _floorNum->release();
     _floorNum = nullptr;
 }

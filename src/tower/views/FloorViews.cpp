@@ -90,10 +90,12 @@ void FloorDecoratingView::releaseWidgets()
         _effect = nullptr;
     }
     if (_progress) {
+        _progress->removeView();
         _progress->release();
         _progress = nullptr;
     }
     if (_countdown) {
+        _countdown->getText()->removeTxtView();
         _countdown->release();
         _countdown = nullptr;
     }
@@ -187,10 +189,12 @@ void FloorHouseView::updateFloorViewPos()
 void FloorHouseView::releaseWidgets()
 {
     if (_bar) {
+        _bar->removeView();
         _bar->release();
         _bar = nullptr;
     }
     if (_text) {
+        _text->removeTxtView();
         _text->release();
         _text = nullptr;
     }
