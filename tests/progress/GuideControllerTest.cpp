@@ -188,3 +188,53 @@ TEST_F(GuideControllerTest, WithoutTheOverlayNoStepStartsAndTheTimersRun)
     EXPECT_EQ(executing(), 0);
     EXPECT_EQ(TimerManager::getInstance()->getState(), TimerManager::STATE_RUNNING);
 }
+
+TEST_F(GuideControllerTest, ConditionChecksReadTheGameState)
+{
+    const int floors = Models::building->getFloorCount();
+    const long gold = Models::user->getResourceCount(2001);
+    const int houses = Models::building->getFloorCount(FloorType_House);
+    struct Case {
+        int type;
+        int value;
+        bool holds;
+    };
+    const std::vector<Case> cases = {
+        {0, 1, false},  // no own-tower scene is shown here
+        {0, 0, true},
+        {1, 0, true},  // no box: the top box type is 0
+        {1, 1001, false},
+        {2, floors + 1, true},
+        {2, floors, false},
+        {3, floors - 1, true},
+        {3, floors, false},
+        {4, 1, true},
+        {4, 3, false},
+        {5, 3, true},
+        {5, 1, false},
+        {7, 1, true},  // nobody works yet
+        {8, 0, false},
+        {12, houses + 1, true},
+        {13, houses, false},
+        {14, 0, true},  // no sale has finished
+        {15, static_cast<int>(gold) + 1, true},
+        {16, static_cast<int>(gold), false},
+        {17, 0, true},
+        {19, 0, false},  // no mining scene
+        {30, 0, false},  // no main UI
+    };
+    for (const Case& c : cases) {
+        Sequences one("{\"9\": [{\"cfgId\": 9, \"times\": 1, \"condition\": {\"" + std::to_string(c.type) + "\": " +
+                      std::to_string(c.value) + "}}]}");
+        GuideStepInfo step;
+        step.initWithConfigure(one.map[9]);
+        EXPECT_EQ(controller().checkCondition(&step, nullptr), c.holds) << "type " << c.type << " value " << c.value;
+    }
+    Sequences unknown("{\"9\": [{\"cfgId\": 9, \"times\": 1, \"condition\": {\"22\": 0}}]}");
+    GuideStepInfo step;
+    step.initWithConfigure(unknown.map[9]);
+    EXPECT_THROW(controller().checkCondition(&step, nullptr), std::out_of_range);
+    Sequences missing("{\"9\": [{\"cfgId\": 9, \"times\": 1, \"condition\": {\"4\": 42}}]}");
+    step.initWithConfigure(missing.map[9]);
+    EXPECT_THROW(controller().checkCondition(&step, nullptr), std::out_of_range);
+}
