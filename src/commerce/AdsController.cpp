@@ -39,6 +39,9 @@ AdsController::AdsController() {
 
 AdsController::~AdsController() {
     if (_checkTimer) TimerManager::getInstance()->stop(_checkTimer);
+    // Waits still open for a show would otherwise cover the next session's screen.
+    for (auto& record : _records)
+        if (record->active && record->waitDeadline > 0) closeWaiting();
 }
 
 void AdsController::init(const std::function<void(int)>& done) {
@@ -94,7 +97,11 @@ AdsController::AdsCtlData* AdsController::createData() {
         record = _records.back().get();
     }
     *record = AdsCtlData{};
-    record->id = ++_recordCounter;
+    // Ids go on across controllers: a late report of a show started before a logout must not
+    // reach a show of the new controller that happens to have the same number.
+    static int lastId = 0;
+    _recordCounter = ++lastId;
+    record->id = _recordCounter;
     return record;
 }
 

@@ -305,3 +305,19 @@ TEST_F(AdsTest, TowerAndPlayerLinksReachTheController) {
     ASSERT_TRUE(UserController::links().adsEnabled);
     EXPECT_TRUE(UserController::links().adsEnabled(kPoint, false));
 }
+
+TEST_F(AdsTest, LateReportOfAShowBeforeALogoutReachesNoShowOfTheNextController) {
+    point(kPoint, AdsStyles_Video);
+    show(kPoint);
+    const FakeAds::Show old = ads->shows.back();
+    EXPECT_EQ(waiting(), 1);
+    delete Controllers::ads;
+    EXPECT_EQ(waiting(), 0);
+    Controllers::ads = new AdsController();
+    Controllers::ads->init([](int) {});
+    show(kPoint);
+    old.callback(3, old.tag);
+    old.callback(2, old.tag);
+    EXPECT_THAT(received, IsEmpty());
+    EXPECT_EQ(Models::ads->getTotalCountWithId(kPoint), 0);
+}
