@@ -2,7 +2,9 @@
 
 #include <map>
 
+#include "tower/ElevatorInfo.h"
 #include "tower/HouseInfo.h"
+#include "tower/views/ElevatorView.h"
 #include "tower/views/FloorViews.h"
 #include "tower/views/TowerViewLinks.h"
 
@@ -100,6 +102,33 @@ TEST_F(ResidentLinksTest, FindGameHidesTheAvatarInTheHall)
     EXPECT_TRUE(figure->isVisible());
     EXPECT_EQ(third->getFindGameView(), nullptr);
     TowerLinks::profile = nullptr;
+}
+
+TEST_F(ResidentLinksTest, ThePassengerWalksIntoItsFloorAndTheCarGoesBackDown)
+{
+    tallTower(8);
+    UserBuildingView* tower = showTower();
+    ASSERT_NE(tower, nullptr);
+    ElevatorView* car = tower->getElevatorView();
+    car->setPosition(car->position().x, 360 * 4);
+    car->addResident(resident(10001));
+    engine::Node* passenger = car->getPassengerView();
+    ASSERT_NE(passenger, nullptr);
+    EXPECT_EQ(states[passenger], 2);
+    postStatus(ElevatorStatus_AtTargetFloor, TowerLinks::building->getElevator(), statusWord(5));
+    engine::test::runFor(0.5);
+    EXPECT_NE(car->getCurrentAction(), ElevatorView::ACTION_OPEN);
+    engine::test::runFor(0.2);
+    EXPECT_EQ(car->getCurrentAction(), ElevatorView::ACTION_OPEN);
+    // The doors' movement, then 0.8 s: the passenger is the floor's visitor.
+    engine::test::runFor(1.3);
+    EXPECT_EQ(car->getPassengerView(), nullptr);
+    EXPECT_EQ(passenger->parent(), tower->getFloorViewWithFloorNum(5));
+    EXPECT_EQ(states[passenger], 3);
+    // The doors close, and 0.6 s later the car returns to floor 1.
+    engine::test::runFor(6.0);
+    EXPECT_EQ(car->getState(), ElevatorView::IDLE);
+    EXPECT_NEAR(car->position().y, 0, 1);
 }
 
 }  // namespace
