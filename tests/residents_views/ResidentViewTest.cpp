@@ -140,6 +140,21 @@ TEST_F(ResidentViewTest, WalkIsNotRestartedButACompletedMovementPlaysAgain) {
     EXPECT_EQ(view->getCurrentAction(), ResidentView::ACTION_STAND) << "an action without a movement is not kept";
 }
 
+TEST_F(ResidentViewTest, AFigureOffTheSceneDoesNotPickItsNextMovement) {
+    ResidentView* view = addView(resident(10002), ResidentView::STATE_BOX);
+    engine::Retained<ResidentView> hold(view);
+    view->removeFromParent(false);
+    ASSERT_NE(view->getArmature(), nullptr);
+    view->getArmature()->forceComplete();
+    frames(2);
+    EXPECT_EQ(view->getArmature()->currentMovement(), "") << "its resident may be gone: nothing read, nothing played";
+    scene->addChild(view);
+    view->getArmature()->play("stand", -1, 0);
+    view->getArmature()->forceComplete();
+    frames(2);
+    EXPECT_EQ(view->getArmature()->currentMovement(), "stand") << "shown again, it carries on";
+}
+
 TEST_F(ResidentViewTest, RoomResidentWithNoWidthWalksToZeroAndKeepsCycling) {
     ResidentView* view = addView(resident(10002), ResidentView::STATE_ROOM, 0.0f);
     view->setViewEnable(true);

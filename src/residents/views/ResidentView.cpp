@@ -298,7 +298,9 @@ void ResidentView::walk(float x) {
 
 void ResidentView::onWalkEnd() {
     if (_state != STATE_VISITOR) {
-        checkState();
+        // A figure left off screen (a list cell queued for reuse) may outlive its resident: it
+        // picks its next movement only while it is shown.
+        if (isRunning()) checkState();
         return;
     }
     closeTalkTips();
