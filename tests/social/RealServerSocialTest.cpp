@@ -275,6 +275,20 @@ TEST_F(RealServerSocialTest, FriendsAreAddedAndRemovedOnBothSides)
     EXPECT_EQ(Models::social->getFriendsCount(), 0);
 }
 
+TEST_F(RealServerSocialTest, AFriendWithoutATowerYetStillCountsAndClosesTheBox)
+{
+    become("D");
+    rapidjson::Document none(rapidjson::kObjectType);
+    ASSERT_EQ(send("friends.getFriendsSnapshot", none), 200);
+    const int uidD = client()->uid;
+    become("A");
+    addFriend(uidD);
+    EXPECT_TRUE(Models::social->getFriendsSnapshots().empty()) << "nothing to show until D uploads";
+    EXPECT_EQ(friendCount, 1);
+    EXPECT_THAT(notices(), ElementsAre(text(SocialController::kFriendAddedText)));
+    EXPECT_EQ(topOf(GameView::BOX_FRIEND_SEARCH), nullptr);
+}
+
 TEST_F(RealServerSocialTest, AFailedAddShowsTheServersTextAndKeepsTheBox)
 {
     addFriend(987654);
