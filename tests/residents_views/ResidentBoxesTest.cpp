@@ -22,6 +22,7 @@
 #include "residents/boxes/ShopListBox.h"
 #include "residents/views/ResidentView.h"
 #include "residents/views/ResidentViewsRegistry.h"
+#include "tower/ControllerLinks.h"
 #include "tower/views/TowerViewLinks.h"
 
 using ::testing::ElementsAre;
@@ -265,6 +266,7 @@ TEST_F(ResidentBoxesTest, TypesBoxShowsPricesAndSinewEverySecondThenAnimatesInto
     EXPECT_EQ(effect->z(), 100);
     seconds(1.5);
     EXPECT_EQ(GameView::getInstance()->getBoxByType(GameView::BOX_EMPLOY_TYPE), nullptr);
+    ControllerLinks::get().showEmployAnimation(box);  // a late ad report for the closed box: ignored
     EXPECT_NE(GameView::getInstance()->getBoxByType(GameView::BOX_EMPLOY_RESULT), nullptr)
         << "an empty candidates box still opens";
 }

@@ -1,5 +1,6 @@
 #include "residents/views/ResidentViewsRegistry.h"
 
+#include <algorithm>
 #include <variant>
 
 #include "framework/BoxArgs.h"
@@ -84,6 +85,10 @@ void registerResidentViews() {
     }
     linkTowerViews();
     ControllerLinks::get().showEmployAnimation = [](BoxViewBase* box) {
+        // A rewarded ad may report after the player closed the box; the candidates then wait
+        // for the next recruitment tap.
+        const auto& open = GameView::getInstance()->getBoxList();
+        if (std::find(open.begin(), open.end(), box) == open.end()) return;
         if (auto* types = dynamic_cast<EmployTypeBoxView*>(box)) types->showAnimation();
     };
 }
