@@ -65,6 +65,27 @@ TEST_F(FloorViewTest, DecoratingFloorCountsDownWhileOnScreen)
     EXPECT_EQ(TimerManager::getInstance()->getTimerCount(), timers - 1);
 }
 
+TEST_F(FloorViewTest, AFinishedDecorationSwapsInTheFinishedFloorsView)
+{
+    BuildingInfo* building =
+        loadTower(floor(3, 50001, true, R"(,"costTime":0,"totalTime":90,"targetFloorCfgId":10001,"floorTotal":3)"));
+    UserBuildingView* tower = showTower();
+    ASSERT_NE(tower, nullptr);
+    ASSERT_NE(dynamic_cast<FloorDecoratingView*>(tower->getFloorViewWithFloorNum(3)), nullptr);
+    const std::size_t timers = TimerManager::getInstance()->getTimerCount();
+    dynamic_cast<DecoratingFloorInfo*>(building->getFloor(3))->fastDecorate();
+    auto* shop = dynamic_cast<FloorShopView*>(tower->getFloorViewWithFloorNum(3));
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(shop->getFloor(), building->getFloor(3));
+    EXPECT_TRUE(shop->isFloorEnable());
+    EXPECT_TRUE(shop->isVisible());
+    EXPECT_EQ(tower->getFloorViews().size(), 3u);
+    // The finished shop waits for its first tap: the sign of a floor not yet activated.
+    EXPECT_NE(shop->getUnactivatedSprite(), nullptr);
+    frames(1);
+    EXPECT_LT(TimerManager::getInstance()->getTimerCount(), timers + 1);
+}
+
 TEST_F(FloorViewTest, ShopShowsOneSignForItsState)
 {
     loadTower(floor(3, 10001, true, R"(,"workers":{},"shopLv":1)") + "," +
