@@ -11,6 +11,9 @@
 
 class UserInfo;
 
+// The main screen's buttons by name and the UI item each one sends; two buttons share 13.
+extern const std::map<std::string, int> MainUIButtonMap;
+
 namespace engine::ui {
 class LoadingBar;
 class Text;
@@ -58,8 +61,6 @@ public:
     static Links& links();
     static bool isFinishedAnyAchievement(int group = 0);
 
-    // The button names of the main screen and the item each one sends.
-    static const std::map<std::string, int>& buttonMap();
 
     void setGiftButtonVisible(bool visible);
     void updateDailyRewardBtn();
