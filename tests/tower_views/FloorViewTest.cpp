@@ -1,6 +1,8 @@
 #include "TowerViewsFixture.h"
 
+#include "framework/Controllers.h"
 #include "framework/LightEffectView.h"
+#include "tower/BuildingController.h"
 #include "framework/Utils.h"
 #include "tower/HouseInfo.h"
 #include "tower/ShopInfo.h"
@@ -109,6 +111,47 @@ TEST_F(FloorViewTest, ShopShowsOneSignForItsState)
     EXPECT_EQ(open->getCloseView(), nullptr);
     EXPECT_EQ(open->getElevatorBg(), nullptr);
     EXPECT_NE(engine::findByName(open, "ShopIcon"), nullptr);
+}
+
+TEST_F(FloorViewTest, DroppedMaterialsWaitOnTheFloorUntilTapped)
+{
+    BuildingInfo* building = loadTower(floor(3, 10001, true, R"(,"workers":{},"shopLv":1)"));
+    UserBuildingView* tower = showTower();
+    ASSERT_NE(tower, nullptr);
+    Controllers::building = new BuildingController();
+    int shopTaps = 0;
+    BuildingController::links().clickShop = [&](ShopInfo*) { ++shopTaps; };
+    auto* view = dynamic_cast<FloorShopView*>(tower->getFloorViewWithFloorNum(3));
+    ASSERT_NE(view, nullptr);
+    ShopInfo* shop = building->getShop(3);
+    std::pair<const int, int> first{1, 1001};
+    std::pair<const int, int> second{1, 1002};
+    postStatus(ShopStatus_StuffDropped, shop, &first);
+    postStatus(ShopStatus_StuffDropped, shop, &second);
+    ASSERT_EQ(view->getMaterialAnimations().size(), 2u);
+    MaterialReceiveAnimation* a = view->getMaterialAnimations()[0];
+    MaterialReceiveAnimation* b = view->getMaterialAnimations()[1];
+    engine::test::runFor(0.6);
+    EXPECT_EQ(a->getAction(), MATERIAL_ACTION_STAND);
+    EXPECT_EQ(b->getAction(), MATERIAL_ACTION_STAND);
+
+    tower->floorClick(3, {});
+    EXPECT_EQ(shopTaps, 0) << "picking up a material opens no shop box";
+    EXPECT_EQ(a->getAction(), MATERIAL_ACTION_CLICK);
+    EXPECT_EQ(b->getAction(), MATERIAL_ACTION_STAND);
+    engine::test::runFor(0.4);
+    ASSERT_EQ(view->getMaterialAnimations().size(), 1u);
+    EXPECT_EQ(view->getMaterialAnimations()[0], b);
+    tower->floorClick(3, {});
+    EXPECT_EQ(b->getAction(), MATERIAL_ACTION_CLICK);
+    engine::test::runFor(0.4);
+    EXPECT_TRUE(view->getMaterialAnimations().empty());
+    tower->floorClick(3, {});
+    EXPECT_EQ(shopTaps, 1);
+
+    BuildingController::links().clickShop = nullptr;
+    delete Controllers::building;
+    Controllers::building = nullptr;
 }
 
 TEST_F(FloorViewTest, ActivationGivesTheSignBack)
