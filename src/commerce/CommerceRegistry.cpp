@@ -14,6 +14,7 @@
 #include "player/UserController.h"
 #include "player/views/UserMainUIView.h"
 #include "tower/ControllerLinks.h"
+#include "tower/boxes/DecoratingBoxes.h"
 
 namespace {
 
@@ -60,6 +61,13 @@ void registerCommerce() {
                 if (slots && icons) slots->showBox(icons->values);
             });
     }
+
+    DecoratingBoxListView::specialtyDesigns() = [] {
+        std::vector<BuildableFloorInfo*> designs;
+        if (Models::mall)
+            for (FasciaFloorPurchaseInfo* floor : Models::mall->getShopFloors()) designs.push_back(floor);
+        return designs;
+    };
 
     auto& ui = UIController::links();
     ui.clickMall = [](int tab, int recharge) {
