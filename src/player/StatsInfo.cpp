@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/Clock.h"
+#include "engine/Log.h"
 #include "framework/Utils.h"
 #include "kit/StatsCollector.h"
 
@@ -78,6 +79,18 @@ bool StatsInfo::initWithJson(const rapidjson::Value& value) {
         }
     }
     return true;
+}
+
+StatsInfo* StatsInfo::fromMember(const rapidjson::Value* member) {
+    auto* stats = new StatsInfo();
+    // Usage counters are not worth a save: a member that does not read starts them afresh
+    // instead of failing the whole load.
+    if (member && !stats->initWithJson(*member)) {
+        engine::logTag(engine::LogLevel::Warn, "stats", "the save's usage statistics do not read; counting afresh");
+        delete stats;
+        stats = new StatsInfo();
+    }
+    return stats;
 }
 
 void StatsInfo::setFirstTs(int64_t seconds) {

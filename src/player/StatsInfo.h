@@ -43,6 +43,8 @@ public:
 
     JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
     bool initWithJson(const rapidjson::Value& value) override;
+    // The model of a save's "stats" member; fresh for none, and for one that does not read.
+    static StatsInfo* fromMember(const rapidjson::Value* member);
 
     void setFirstTs(int64_t seconds);
     int32_t getFirstTs() const { return static_cast<int32_t>(_firstTs); }

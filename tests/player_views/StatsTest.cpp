@@ -24,6 +24,8 @@ protected:
         Models::stats = new StatsInfo();
     }
     void TearDown() override {
+        // The registry owns the model once a save was loaded through it.
+        Models::clear();
         delete Models::stats;
         Models::stats = nullptr;
         PlayerViewsTest::TearDown();
@@ -116,6 +118,25 @@ TEST_F(StatsTest, SavedDaysRoundTripAndARepeatedDayKeepsTheFirst) {
     StatsInfo empty;
     auto bare = empty.getJsonValue(out.GetAllocator());
     EXPECT_FALSE(bare->HasMember("data"));
+}
+
+TEST_F(StatsTest, AnUnreadableMemberDoesNotCostTheSave) {
+    auto save = gamedata::readJson(gamedata::dataDir() + "config_default.json");
+    ASSERT_TRUE(save);
+    save->RemoveMember("stats");
+    save->AddMember("stats", 5, save->GetAllocator());
+    delete Models::stats;
+    Models::stats = nullptr;
+    ASSERT_TRUE(Models::init(*save));
+    ASSERT_NE(Models::stats, nullptr);
+    EXPECT_EQ(Models::stats->getFirstTs(), 0);
+    EXPECT_TRUE(Models::stats->getDays().empty());
+
+    save->RemoveMember("stats");
+    save->AddMember("stats", rapidjson::Value(rapidjson::kObjectType), save->GetAllocator());
+    (*save)["stats"].AddMember("first_ts", kFirst, save->GetAllocator());
+    ASSERT_TRUE(Models::init(*save));
+    EXPECT_EQ(Models::stats->getFirstTs(), kFirst);
 }
 
 TEST_F(StatsTest, ForegroundCountsAnEntryOnlyWithAModel) {

@@ -1,7 +1,5 @@
 #include "player/views/PlayerViewsRegistry.h"
 
-#include <stdexcept>
-
 #include "framework/BoxArgs.h"
 #include "framework/GameView.h"
 #include "framework/NotificationManager.h"
@@ -25,15 +23,6 @@ UserMainUIView* mainUI() { return dynamic_cast<UserMainUIView*>(GameView::getIns
 template <class F>
 void withMainUI(F&& f) {
     if (UserMainUIView* view = mainUI()) f(view);
-}
-
-StatsInfo* buildStats(const rapidjson::Value* member) {
-    auto* stats = new StatsInfo();
-    if (member && !stats->initWithJson(*member)) {
-        delete stats;
-        throw std::runtime_error("the usage statistics of the save cannot be read");
-    }
-    return stats;
 }
 
 void registerBoxes() {
@@ -108,7 +97,7 @@ void registerPlayerViews() {
         GameView::registerUIView(GameView::UI_MAIN, [] { return static_cast<UIViewBase*>(UserMainUIView::create()); });
         registerBoxes();
         registerLinks();
-        Models::registerMember<StatsInfo>("stats", Models::stats, buildStats);
+        Models::registerMember<StatsInfo>("stats", Models::stats, StatsInfo::fromMember);
         return true;
     }();
     (void)done;

@@ -3,3 +3,4 @@
 // Fills the registries and links through which the lower folders reach the main UI and the player's boxes.
 // Idempotent; registerGame calls it.
 void registerPlayerViews();
+
