@@ -207,6 +207,34 @@ TEST_F(MainUITest, DailyButtonFromTheSixthFloor) {
     EXPECT_TRUE(top(view, "btn_daily")->isVisible());
 }
 
+TEST_F(MainUITest, DailyMarkGoesWhenTheRewardIsClaimed) {
+    growTo(6);
+    UserMainUIView* view = showMainUI();
+    engine::Node* mark = seek(top(view, "btn_daily"), "icon_mark");
+    ASSERT_TRUE(user().hasDailyReward());
+    EXPECT_TRUE(mark->isVisible());
+    user().addDailyRewardDays();
+    EXPECT_FALSE(mark->isVisible());
+    EXPECT_TRUE(top(view, "btn_daily")->isVisible());
+}
+
+TEST_F(MainUITest, GiftButtonCarriesItsLightUntilThePackIsBought) {
+    bool bought = false;
+    UserMainUIView::links().isNoviceGiftPurchased = [&] { return bought; };
+    std::function<void()> onBought;
+    UserMainUIView::links().observeNoviceGift = [&](void*, const std::function<void()>& fn) { onBought = fn; };
+    UserMainUIView* view = showMainUI();
+    engine::Node* gift = top(view, "btn_gift");
+    ASSERT_TRUE(gift->isVisible());
+    EXPECT_NE(gift->childByTag(100), nullptr);
+    EXPECT_EQ(gift->position(), top(view, "point1")->position());
+    ASSERT_TRUE(onBought);
+    bought = true;
+    onBought();
+    EXPECT_FALSE(gift->isVisible());
+    EXPECT_TRUE(gift->children().empty());
+}
+
 TEST_F(MainUITest, FirstRechargeHiddenOnceAnyPackGivesNoBonus) {
     UserMainUIView::links().payAddition = [](int id) { return id == 2 ? 0 : 30; };
     UserMainUIView* view = showMainUI();
