@@ -72,6 +72,11 @@ MallController::Links& MallController::links() {
 MallController::~MallController() {
     if (_deferTimer) TimerManager::getInstance()->stop(_deferTimer);
     if (_readyTimer) TimerManager::getInstance()->stop(_readyTimer);
+    // Waits held for orders still open would otherwise cover the next session's screen.
+    int waits = _waitsForNextOrder;
+    for (const auto& [id, pending] : _pending) waits += pending.waits;
+    if (WaitingBox* box = GameView::getInstance()->getWaittingBox())
+        for (int i = 0; i < waits; ++i) box->close();
 }
 
 std::deque<std::pair<MallController::Result, MallController::Callback>>& MallController::deferred() {

@@ -392,7 +392,10 @@ TEST_F(MallTest, NoPacksOpensTheMallOnItsRechargePage) {
 TEST_F(MallTest, PurchaseReportedBetweenTwoSessionsIsGrantedInTheNextOne) {
     ready();
     const long before = diamonds();
+    Controllers::mall->clickDiamond(nullptr, 2);
+    EXPECT_EQ(waiting(), 1);
     delete Controllers::mall;
+    EXPECT_EQ(waiting(), 0) << "the open order's wait goes with its controller";
     Controllers::mall = nullptr;  // logged out: the controllers are gone
     pay->finish(true, "norvik3_dev_17000000005555", pack(1)->code);
     EXPECT_EQ(diamonds(), before);
