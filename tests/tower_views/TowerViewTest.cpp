@@ -8,6 +8,7 @@
 #include "tower/views/BatchFloorWidgets.h"
 #include "tower/views/FloorViewBase.h"
 #include "tower/views/RoofBasementViews.h"
+#include "tower/views/TowerViewLinks.h"
 
 namespace {
 
@@ -224,6 +225,33 @@ TEST_F(TowerViewTest, LeavingAndEnteringTheSceneBuildsAFreshTowerOnTheSamePool)
     ASSERT_NE(scene->getSky(), nullptr);
     EXPECT_FLOAT_EQ(scene->getSky()->scaleX(), 1080.0f / 540.0f);
     EXPECT_FLOAT_EQ(scene->getSky()->scaleY(), 1920.0f / 960.0f);
+}
+
+TEST_F(TowerViewTest, AFriendsTowerForwardsFloorTapsAndIgnoresBuildingChanges)
+{
+    BuildingInfo* building = loadTower(floor(3, 40001), 1);
+    BuildingViewPool::getInstance()->init();
+    std::vector<FloorInfoBase*> visited;
+    TowerViewLinks::get().clickFriendFloor = [&](FloorInfoBase* f) { visited.push_back(f); };
+    TowerViewLinks::get().isVisiting = [] { return true; };
+    GameView::getInstance()->init();
+    FriendBuildingView* tower = FriendBuildingView::create();
+    ASSERT_NE(tower, nullptr);
+    GameView::getInstance()->getSceneLayer()->addChild(tower);
+    tower->initFloor();
+    frames(2);
+    // The basement stays closed in a visited tower whatever its save says.
+    EXPECT_FALSE(tower->getBasementView()->isActive());
+    engine::Input::tap(540, floorY(3));
+    ASSERT_EQ(visited.size(), 1u);
+    EXPECT_EQ(visited[0], building->getFloor(3));
+    EXPECT_TRUE(roughTaps.empty());
+    engine::Input::tap(540, floorY(5));
+    EXPECT_EQ(visited.size(), 1u) << "above the top floor nothing happens";
+    building->createRough();
+    engine::test::runFor(3.0);
+    EXPECT_EQ(tower->getFloorViews().size(), 3u);
+    TowerViewLinks::get() = TowerViewLinks{};
 }
 
 }  // namespace
