@@ -157,3 +157,32 @@ TEST_F(MallActionsTest, StoreRefreshReachesOnlyABoxStillOpen) {
     pay->detailsCallback(true, {});
     EXPECT_EQ(refreshed, 1) << "the first box was closed before the prices came";
 }
+
+TEST_F(MallActionsTest, ResourceUpdateAppliesAFoundPackageAndAlwaysCallsBack) {
+    auto& links = MallController::links();
+    int done = 0;
+    int inits = 0;
+    Controllers::mall->updateRes([&] { ++done; });
+    EXPECT_EQ(done, 1) << "no updater linked";
+
+    int record = 0;
+    void* found = nullptr;
+    bool applies = true;
+    links.initPackages = [&] { ++inits; };
+    links.checkResUpdate = [&](const std::function<void(void*)>& answer) { answer(found); };
+    links.applyResUpdate = [&](void* r, const std::function<void(bool)>& finished) {
+        EXPECT_EQ(r, &record);
+        finished(applies);
+    };
+    Controllers::mall->updateRes([&] { ++done; });
+    EXPECT_EQ(done, 2);
+    EXPECT_EQ(inits, 0) << "nothing to update";
+    found = &record;
+    Controllers::mall->updateRes([&] { ++done; });
+    EXPECT_EQ(done, 3);
+    EXPECT_EQ(inits, 1);
+    applies = false;
+    Controllers::mall->updateRes([&] { ++done; });
+    EXPECT_EQ(done, 4);
+    EXPECT_EQ(inits, 1) << "a failed update keeps the current packages";
+}
