@@ -97,7 +97,9 @@ ModelBaseInfo::JsonValuePtr GuideInfo::getJsonValue(rapidjson::MemoryPoolAllocat
         list.AddMember(rapidjson::Value(name.c_str(), a), *s, a);
     }
     v->AddMember("steps", list, a);
-    if (executing) v->AddMember("execCfgId", executing->getSequenceId(), a);
+    // Read back as the key the running sequence is stored under.
+    for (auto& [id, step] : steps)
+        if (step == executing) v->AddMember("execCfgId", id, a);
     return v;
 }
 
@@ -132,7 +134,9 @@ bool GuideInfo::initWithJson(const rapidjson::Value& value)
             }
         }
     }
-    GuideStepInfo* running = getSequence(intMember(value, "execCfgId"));
+    // 0 is what an absent member reads as: nothing was running.
+    const int exec = intMember(value, "execCfgId");
+    GuideStepInfo* running = exec != 0 ? getSequence(exec) : nullptr;
     // Only a forced step is resumed after a restart.
     if (running && running->cfg->force) executing = running;
     addFreshSequences();

@@ -123,3 +123,16 @@ TEST_F(GuideModelTest, StartingAvatarsAreBuiltOnce)
     EXPECT_EQ(guide.getUserResidents(static_cast<GenderType>(1)), first);
     EXPECT_THROW(guide.getUserResidents(static_cast<GenderType>(9)), std::out_of_range);
 }
+
+TEST_F(GuideModelTest, NothingRunsWithoutARunningSequenceInTheSave)
+{
+    const int forced = sequenceWith(true);
+    ASSERT_NE(forced, 0);
+    // Stored under a key of 0, which is also what an absent "execCfgId" reads as.
+    auto guide = read("{\"steps\": {\"0\": {\"cfgId\": " + std::to_string(forced) + ", \"repeat\": 0}}}");
+    EXPECT_EQ(guide->executing, nullptr);
+    guide->startGuide(guide->getSequence(0));
+    rapidjson::Document doc;
+    auto value = guide->getJsonValue(doc.GetAllocator());
+    EXPECT_EQ((*value)["execCfgId"].GetInt(), 0) << "the key it is stored under";
+}
