@@ -22,6 +22,7 @@
 #include "residents/boxes/ShopListBox.h"
 #include "residents/views/ResidentView.h"
 #include "residents/views/ResidentViewsRegistry.h"
+#include "tower/ShopController.h"
 #include "tower/ControllerLinks.h"
 #include "tower/views/TowerViewLinks.h"
 
@@ -46,6 +47,8 @@ protected:
     }
     void TearDown() override {
         GameView::getInstance()->removeAllBox();
+        delete Controllers::shop;
+        Controllers::shop = nullptr;
         delete Controllers::resident;
         Controllers::resident = nullptr;
         delete Controllers::box;
@@ -161,6 +164,20 @@ TEST_F(ResidentBoxesTest, ShopEmployListPutsIdleFirstInALowTowerAndDreamJobsFirs
     EXPECT_EQ(in<engine::ui::Text>(idle, "txt_workingJob")->text(), Configures::infos->at(static_cast<InfoKey>(20001)));
     EXPECT_TRUE(in<engine::Node>(idle, "ico_workingJob")->children().empty());
     EXPECT_FLOAT_EQ(in<engine::ui::LoadingBar>(idle, "ico_star_sellOut")->percent(), 40.0f) << "2 of 5 stars";
+}
+
+TEST_F(ResidentBoxesTest, ATappedRowOfTheShopPostBoxPutsThatResidentOnThePost) {
+    hire(10002);
+    ResidentInfo* baker = hire(10001);
+    Controllers::shop = new ShopController();
+    Controllers::shop->clickResident(nullptr, shop(5), ShopWorkerPostion_Seller);
+    auto* box = dynamic_cast<ShopEmployBox*>(GameView::getInstance()->getBoxByType(GameView::BOX_SHOP_EMPLOY));
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->getShown().front(), baker) << "idle, and the bakery is its dream job";
+    tapAt(rowOf(box, 0));
+    EXPECT_EQ(shop(5)->getWorker(ShopWorkerPostion_Seller), baker);
+    frames(2);
+    EXPECT_EQ(GameView::getInstance()->getBoxByType(GameView::BOX_SHOP_EMPLOY), nullptr) << "closed once posted";
 }
 
 TEST_F(ResidentBoxesTest, ShopListOrdersDreamShopsFirstAndTheLiftedFingerPicksThePost) {
