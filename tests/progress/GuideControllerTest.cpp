@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ProgressFixture.h"
+#include "framework/BoxController.h"
+#include "framework/ConfirmBoxView.h"
 #include "framework/TimerManager.h"
 #include "progress/GuideController.h"
 #include "progress/GuideInfo.h"
@@ -237,4 +239,30 @@ TEST_F(GuideControllerTest, ConditionChecksReadTheGameState)
     Sequences missing("{\"9\": [{\"cfgId\": 9, \"times\": 1, \"condition\": {\"4\": 42}}]}");
     step.initWithConfigure(missing.map[9]);
     EXPECT_THROW(controller().checkCondition(&step, nullptr), std::out_of_range);
+}
+
+TEST_F(GuideControllerTest, ProfileNamesAreCheckedBeforeTheAvatarIsMade)
+{
+    const std::string res = std::string(WARELOFT_SOURCE_DIR) + "/data/res/img_en/";
+    engine::Files::instance().setSearchPaths({dir, res, res + "ui/"});
+    BoxController box;
+    Controllers::box = &box;
+    auto* entry = Configures::system->userInitResidentIds.at(static_cast<GenderType>(1)).front();
+    ResidentInfo avatar(entry->resident);
+    auto notice = [] {
+        auto* top = dynamic_cast<ConfirmBoxView*>(GameView::getInstance()->getTopBox());
+        return top ? top->getTextLabel()->text() : std::string();
+    };
+    auto text = [](int id) { return cfgAt(Configures::infos, static_cast<InfoKey>(id)); };
+    controller().clickSaveProfile("", &avatar);
+    EXPECT_EQ(notice(), text(10048));
+    GameView::getInstance()->removeAllBox();
+    controller().clickSaveProfile(std::string(GuideController::kMaxNameBytes + 1, 'a'), &avatar);
+    EXPECT_EQ(notice(), text(10049));
+    GameView::getInstance()->removeAllBox();
+    EXPECT_EQ(Models::user->getProfile(), nullptr);
+    controller().clickSaveProfile("Kim", &avatar);
+    ASSERT_NE(Models::user->getProfile(), nullptr);
+    EXPECT_EQ(Models::user->getProfile()->getResidentCfg(), entry->resident);
+    Controllers::box = nullptr;
 }

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "ProgressFixture.h"
+#include "framework/ViewLinks.h"
+#include "player/Models.h"
+#include "player/UIController.h"
+#include "player/UserController.h"
+#include "player/views/UserMainUIView.h"
+#include "progress/AchievementController.h"
+#include "progress/GuideController.h"
+#include "residents/ResidentInfo.h"
+#include "tower/BuildingController.h"
+#include "tower/ControllerLinks.h"
+
+using namespace progresstest;
+
+// The lower folders reach the achievements and the tutorial only through the links filled at
+// registration: each one must arrive.
+class ProgressLinksTest : public ProgressFixture {
+protected:
+    void SetUp() override {
+        ProgressFixture::SetUp();
+        chains = std::make_unique<Chains>("{\"15\": [" + level(1, 15, 2, 99) + "], \"25\": [" + level(2, 25, 2, 99) +
+                                          "], \"30\": [" + level(3, 30, 2, 99) + "], \"55\": [" + level(4, 55, 2, 99) +
+                                          "], \"80\": [" + level(5, 80, 2, 99) + "], \"40\": [" + level(6, 40, 2, 99) + "]}",
+                                          std::map<int, int>{{30, 4}});
+        swap = std::make_unique<ChainSwap>(Configures::achievements, &chains->map);
+        loadNewGame();
+        Controllers::achievement = new AchievementController();
+    }
+    void TearDown() override {
+        delete Controllers::achievement;
+        Controllers::achievement = nullptr;
+        Models::clear();
+        swap.reset();
+        chains.reset();
+        ProgressFixture::TearDown();
+    }
+    int counter(int key) { return Models::achievements->getRecord(key)->values[0]; }
+
+    std::unique_ptr<Chains> chains;
+    std::unique_ptr<ChainSwap> swap;
+};
+
+TEST_F(ProgressLinksTest, TowerResidentAndPlayerEventsReachTheAchievements)
+{
+    struct Case {
+        const char* link;
+        std::function<void()> call;
+        int key;
+    };
+    const std::vector<Case> cases = {
+        {"startSell", [] { ControllerLinks::get().startSell(nullptr); }, 15},
+        {"achievementBuildFloor", [] { BuildingController::links().achievementBuildFloor(nullptr); }, 25},
+        {"employResidents",
+         [] {
+             ResidentCfg cfg;
+             ResidentInfo hired(&cfg);
+             ControllerLinks::get().employResidents({&hired});
+         },
+         30},
+        {"finishElevatorTask", [] { ControllerLinks::get().finishElevatorTask(1); }, 55},
+        {"decorationsObtained", [] { UserController::links().decorationsObtained(); }, 80},
+        {"expandHouse", [] { ControllerLinks::get().expandHouse(nullptr); }, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        const int before = counter(c.key);
+        c.call();
+        EXPECT_EQ(counter(c.key), before + 1);
+    }
+    EXPECT_TRUE(ControllerLinks::get().hireResident && ControllerLinks::get().fireResidents &&
+                ControllerLinks::get().expelResidents && ControllerLinks::get().decorateFloor &&
+                ControllerLinks::get().upgradeWarehouse && ControllerLinks::get().activateVIPRoom &&
+                BuildingController::links().achievementFireResidents && UIController::links().clickShowAchievement &&
+                UIController::links().clickShowTask && ViewLinks::checkGuide() && Controllers::links().buildReminders);
+}
+
+TEST_F(ProgressLinksTest, MainUISeesTheTaskGroupsAndTheirProgress)
+{
+    auto& main = UserMainUIView::links();
+    const auto tasks = main.currentTasks();
+    ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_EQ(tasks[0].group, 0);
+    EXPECT_EQ(tasks[1].group, 4);
+    EXPECT_EQ(tasks[1].record, Models::achievements->getRecord(30));
+    EXPECT_EQ(tasks[1].icon, "task_icon");
+    UserMainUIView::TaskRecord described;
+    EXPECT_FALSE(main.describeTask(&described, described));
+    std::vector<int> codes;
+    int observer = 0;
+    main.observeTaskProgress(&observer, [&](int code, void* record) {
+        if (record == Models::achievements->getRecord(30)) codes.push_back(code);
+    });
+    EXPECT_FALSE(main.isFinishedAnyAchievement(4));
+    Models::achievements->getRecord(30)->updateProgress(0, 99, true);
+    EXPECT_TRUE(main.isFinishedAnyAchievement(4));
+    EXPECT_EQ(codes, (std::vector<int>{1}));
+    ASSERT_TRUE(main.describeTask(Models::achievements->getRecord(30), described));
+    EXPECT_EQ(described.state, 1);
+    NotificationManager::getInstance()->removeObserverAll(&observer);
+}
