@@ -108,7 +108,7 @@ void MiningController::showAutoMining(BoxViewBase* box) {
 
 void MiningController::clickPurchaseSinew() {
     const int price = Configures::system ? Configures::system->miningManualSinewValueDiamond : 0;
-    confirmText(formatText(infoText(10062), {price}), [this, price] {
+    confirmText(formatText(infoText(10062), {price}), [price] {
         payDiamonds(price, [] {
             if (Models::mining) Models::mining->increaseSinew();
         });
@@ -124,7 +124,7 @@ void MiningController::showManualMining(BoxViewBase* box) {
     }
     if (box && Controllers::box) Controllers::box->closeBox(box);
     if (!Controllers::scene) return;
-    Controllers::scene->loadMiningManualScene([this] {
+    Controllers::scene->loadMiningManualScene([] {
         MiningInfo* m = Models::mining;
         if (!m) return;
         m->destroyMinerals();
@@ -207,7 +207,7 @@ void MiningController::clickShowMiners() {
 
 void MiningController::clickCatchFriends() {
     if (!Models::mining) return;
-    auto open = [this] {
+    auto open = [] {
         if (Models::mining) showBox(GameView::BOX_CATCH_FRIENDS);
     };
     if (links().getFriendsMiningSnapshot) {

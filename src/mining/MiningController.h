@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "framework/ControllerBase.h"
 
@@ -63,9 +64,11 @@ public:
     static void startAutoMining();
 
 private:
-    void confirm(int textId, const std::function<void()>& ok);
-    void confirmText(const std::string& text, const std::function<void()>& ok);
-    void notice(int textId);
-    void payDiamonds(long count, const std::function<void()>& paid);
-    void showBox(int type);
+    // Static: the boxes, payments and scene loads call back later, when this controller may be
+    // gone (a logout), so nothing here holds on to it.
+    static void confirm(int textId, const std::function<void()>& ok);
+    static void confirmText(const std::string& text, const std::function<void()>& ok);
+    static void notice(int textId);
+    static void payDiamonds(long count, const std::function<void()>& paid);
+    static void showBox(int type);
 };
