@@ -8,6 +8,7 @@
 #include "framework/TextFormat.h"
 #include "framework/ViewLinks.h"
 #include "mining/MiningController.h"
+#include "mining/MiningRegistry.h"
 #include "tests/player/ControllerFixture.h"
 
 namespace {
@@ -109,6 +110,24 @@ TEST_F(MiningControllerTest, EnteringSettlesTheTimeAwayAndDigsOnceTheSceneHasLoa
 
     controller->clickBackHome();
     EXPECT_EQ(mining->getTimerId(), 0);
+}
+
+TEST_F(MiningControllerTest, TheOpenedPitIsEnteredFromTheBasement) {
+    miningtest::dropModels();
+    Models::miningToolkit = new MiningToolkitInfo();
+    registerMining();
+    Controllers::mining = controller;
+    Controllers::building->clickBasement();
+    EXPECT_EQ(openBoxes(), 0u);
+    // The tower's new-floor step opens the pit through the registry.
+    BuildingController::links().generateMining();
+    ASSERT_NE(Models::mining, nullptr);
+    EXPECT_EQ(Models::mining->getDeep(), 19);
+    Controllers::building->clickBasement();
+    EXPECT_EQ(topText(), infoText(10059));
+    Controllers::mining = nullptr;
+    // The registry owns the pit it made.
+    Models::clear();
 }
 
 TEST_F(MiningControllerTest, StaminaIsBoughtWithDiamondsThroughThePayment) {
