@@ -14,7 +14,6 @@
 #include "player/UserController.h"
 #include "player/views/UserMainUIView.h"
 #include "tower/ControllerLinks.h"
-#include "tower/boxes/DecoratingBoxes.h"
 
 namespace {
 
@@ -62,7 +61,7 @@ void registerCommerce() {
             });
     }
 
-    DecoratingBoxListView::specialtyDesigns() = [] {
+    ControllerLinks::get().specialtyDesigns = [] {
         std::vector<BuildableFloorInfo*> designs;
         if (Models::mall)
             for (FasciaFloorPurchaseInfo* floor : Models::mall->getShopFloors()) designs.push_back(floor);

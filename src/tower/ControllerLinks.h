@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+class BuildableFloorInfo;
 class BoxViewBase;
 class DecoratingFloorInfo;
 class FloorInfoBase;
@@ -61,6 +62,8 @@ struct ControllerLinks {
 
     // MallInfo::initWithConfigure: the purchasable lists.
     std::function<void()> initMallLists;
+    // The mall's speciality designs not yet in the tower, offered by the decoration box.
+    std::function<std::vector<BuildableFloorInfo*>()> specialtyDesigns;
     // UserMainUIView::setGoodsArrowVisible.
     std::function<void(bool)> setGoodsArrowVisible;
     // EmployTypeBoxView::showAnimation on the recruitment types box.

@@ -24,6 +24,12 @@ bool isBuildable(const BuildableFloorInfo* design) {
             if (entry == design) return true;
         }
     }
+    // A speciality design is the mall's, offered while it is not in the tower.
+    if (auto& mall = ControllerLinks::get().specialtyDesigns) {
+        for (const BuildableFloorInfo* entry : mall()) {
+            if (entry == design) return true;
+        }
+    }
     return false;
 }
 

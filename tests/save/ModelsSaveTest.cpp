@@ -85,7 +85,7 @@ TEST_F(ModelsSaveTest, TheSnapshotDescribesThePlayer)
         << "the new game has no avatar yet";
     EXPECT_EQ(snap["score"].GetInt(), Models::building->getFloorCount());
     EXPECT_EQ(snap["version"].GetInt(), Configures::system->snapshotVersion);
-    EXPECT_EQ(snap["roofId"].GetInt(), 1);
+    EXPECT_EQ(snap["roofId"].GetInt(), 0) << "the one roof style there is";
 
     SystemCfg::UserInitResidentCfg* profileCfg = nullptr;
     for (auto& [gender, list] : Configures::system->userInitResidentIds) {

@@ -4,6 +4,7 @@
 #include "engine/ui/Widgets.h"
 #include "framework/Utils.h"
 #include "tests/player/ControllerFixture.h"
+#include "tower/ControllerLinks.h"
 #include "tower/DecoratingController.h"
 #include "tower/boxes/DecoratingBoxes.h"
 #include "tower/boxes/TowerBoxesRegistry.h"
@@ -35,10 +36,10 @@ protected:
         ControllerFixture::SetUp();
         Controllers::decorating = new DecoratingController();
         Controllers::decorating->init([](int) {});
-        DecoratingBoxListView::specialtyDesigns() = nullptr;
+        ControllerLinks::get().specialtyDesigns = nullptr;
     }
     void TearDown() override {
-        DecoratingBoxListView::specialtyDesigns() = nullptr;
+        ControllerLinks::get().specialtyDesigns = nullptr;
         delete Controllers::decorating;
         Controllers::decorating = nullptr;
         ControllerFixture::TearDown();
@@ -168,7 +169,7 @@ TEST_F(DecoratingBoxesTest, SpecialityListComesFromTheMallAndMayBeEmpty) {
     empty->onCloseClick(nullptr);
 
     std::vector<BuildableFloorInfo*> shops = designs(DecorateFloorType_Shop);
-    DecoratingBoxListView::specialtyDesigns() = [shops] { return shops; };
+    ControllerLinks::get().specialtyDesigns = [shops] { return shops; };
     DecoratingBoxView* box = openDesigns("btn_type_sign");
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->getListView()->getList(), shops);
@@ -187,6 +188,29 @@ TEST_F(DecoratingBoxesTest, ATouchedCellAsksTheControllerToDecorateThatDesign) {
     list->tableCellTouched(table, table->cellAt(0));
     ASSERT_NE(confirm(), nullptr);
     EXPECT_EQ(confirm()->getTextLabel()->text(), infoText(10003));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DecoratingBoxesTest, AMallSpecialityDesignIsDecoratedLikeTheTowersOwn) {
+    // A design of the mall's: in none of the tower's lists.
+    FloorCfg* cfg = designs(DecorateFloorType_Shop).front()->cfg;
+    BuildableFloorInfo mallDesign(cfg, true);
+    ControllerLinks::get().specialtyDesigns = [&] { return std::vector<BuildableFloorInfo*>{&mallDesign}; };
+    DecoratingBoxView* box = openDesigns("btn_type_sign");
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->getListView()->getList().size(), 1u);
+    const int number = rough()->getNumber();
+    setResource(cfg->cost_type, cfg->cost_num);
+    box->onListItemClick(box->getListView()->getList()[0]);
+    ASSERT_NE(confirm(), nullptr);
+    confirm()->onOkClick(nullptr);
+    auto* decorating = dynamic_cast<DecoratingFloorInfo*>(Models::building->getFloor(number));
+    ASSERT_NE(decorating, nullptr) << "the speciality design was refused";
+    EXPECT_EQ(decorating->getTargetFloorCfg(), cfg);
+    EXPECT_EQ(user().getResourceCount(cfg->cost_type), 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "framework/LightEffectView.h"
 #include "framework/Utils.h"
 #include "framework/ViewHelper.h"
+#include "tower/ControllerLinks.h"
 #include "tower/DecoratingController.h"
 #include "tower/TowerLinks.h"
 
@@ -89,11 +90,6 @@ void DecoratingTypeBoxView::onBtnClick(engine::ui::Widget* sender) {
 
 // ---- list ----
 
-std::function<std::vector<BuildableFloorInfo*>()>& DecoratingBoxListView::specialtyDesigns() {
-    static std::function<std::vector<BuildableFloorInfo*>()> designs;
-    return designs;
-}
-
 DecoratingBoxListView* DecoratingBoxListView::create(engine::Size size, engine::ui::Widget* itemTemplate) {
     auto* view = engine::create<DecoratingBoxListView>();
     if (!view) return nullptr;
@@ -118,7 +114,7 @@ void DecoratingBoxListView::setType(DecorateFloorType type, enum_ListItemType it
     _listItemType = item;
     std::vector<BuildableFloorInfo*> source;
     if (type == DecorateFloorType_Specialty) {
-        if (specialtyDesigns()) source = specialtyDesigns()();
+        if (auto& mall = ControllerLinks::get().specialtyDesigns) source = mall();
     } else if (BuildingInfo* building = TowerLinks::building) {
         source = cfgAt(building->getBuildableFloors(), type);
     }

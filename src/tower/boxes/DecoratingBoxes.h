@@ -45,8 +45,6 @@ public:
     DecorateFloorType getFloorType() const { return _floorType; }
     enum_ListItemType getListItemType() const { return _listItemType; }
 
-    // The speciality designs on sale in the mall and not yet in the tower, once the mall links it.
-    static std::function<std::vector<BuildableFloorInfo*>()>& specialtyDesigns();
     // Fills one cell's copy of the template with design i.
     void updateTableItem(engine::ui::Widget* item, int index);
 
