@@ -13,6 +13,7 @@
 #include "social/SocialController.h"
 #include "social/SocialInfo.h"
 #include "tower/BuildingController.h"
+#include "tower/views/TowerViewLinks.h"
 
 void registerSocial()
 {
@@ -27,6 +28,12 @@ void registerSocial()
         building.uploadSave = [] {
             if (Controllers::social && !Models::isVisiting)
                 Controllers::social->uploadSave(Models::getSaveStr(), true, false, {});
+        };
+
+    auto& tower = TowerViewLinks::get();
+    if (!tower.clickFriendFloor)
+        tower.clickFriendFloor = [](FloorInfoBase* floor) {
+            if (Controllers::social) Controllers::social->clickFriendFloor(floor);
         };
 
     auto& ui = UIController::links();

@@ -32,6 +32,7 @@
 #include "tests/netkit/RealServer.h"
 #include "tower/BuildingInfo.h"
 #include "tower/FloorInfoBase.h"
+#include "tower/views/TowerViewLinks.h"
 
 namespace {
 
@@ -416,7 +417,9 @@ TEST_F(RealServerSocialTest, TheFindGamePaysOneExhibitionOncePerVisit)
     ASSERT_EQ(floors.size(), 4u);
     social->clickStartFindGame();
     ASSERT_TRUE(floors[3]->getActivateFindGameState()) << "floor 4 is the only one above the third";
-    social->clickFriendFloor(floors[1]);
+    // The visited tower's view hands its taps over through its link.
+    ASSERT_TRUE(TowerViewLinks::get().clickFriendFloor);
+    TowerViewLinks::get().clickFriendFloor(floors[1]);
     EXPECT_THAT(hints, ElementsAre(true));
 
     social->clickFriendFloor(floors[3]);
