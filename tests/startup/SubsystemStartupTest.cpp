@@ -134,7 +134,7 @@ TEST_F(CompensationTest, AnEmptyOrFailedAnswerCallsNothing)
 
 class WaitingStepsTest : public GameFixture {};
 
-TEST_F(WaitingStepsTest, TheOwnTowerReportsLoadedOnTheFrameAfterItEnters)
+TEST_F(WaitingStepsTest, TheOwnTowerReportsLoadedOnceItsResourcesAreIn)
 {
     auto* tower = UserBuildingSceneView::create();
     engine::Retained<UserBuildingSceneView> hold(tower);
@@ -142,8 +142,10 @@ TEST_F(WaitingStepsTest, TheOwnTowerReportsLoadedOnTheFrameAfterItEnters)
     tower->onEnterScene();
     tower->setLoadedCB([&] { ++loaded; });
     EXPECT_THAT(tower->getPlaylist(), ElementsAre(std::string("bg_1"), std::string("bg_2")));
-    EXPECT_EQ(loaded, 0);
-    engine::test::runFrames(2);
+    EXPECT_EQ(loaded, 0) << "the resources load from the next frame on";
+    // Resources that cannot be read are skipped: the tower still reports, once.
+    EXPECT_TRUE(engine::test::pumpUntil([&] { return loaded > 0; }, 5));
+    engine::test::runFrames(3);
     EXPECT_EQ(loaded, 1);
     tower->onExitScene();
 }
