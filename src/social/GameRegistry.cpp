@@ -52,6 +52,11 @@ Controllers::Factory factory(T*& member)
 
 void registerGame()
 {
+    // The library's loader and the host may both ask; the box registry keeps first entries
+    // only, so a second run would just be noise.
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
     Controllers::fillFrameworkFactories();
     auto& links = Controllers::links();
     auto& f = links.factories;
