@@ -254,12 +254,15 @@ void WeakClient::processRequestQueue(int result, rapidjson::Document*) {
     }
     // Only the requests that waited for this sign-in fail; one sent from a call-back below waits for
     // the sign-in it starts itself, and a reset in a call-back drops the rest unanswered.
+    // A banned account hears the fatal code from every request it waited with, so the game ends
+    // instead of reading each as an unreadable reply.
+    const int failure = result == ServerEnvelope::kFatal ? ServerEnvelope::kFatal : ServerEnvelope::kUnreadable;
     std::size_t waiting = requestQueue.size();
     int32_t current = generation;
     for (; waiting > 0 && !requestQueue.empty() && generation == current; --waiting) {
         auto request = std::move(requestQueue.front());
         requestQueue.pop_front();
-        if (request->callback) request->callback(ServerEnvelope::kUnreadable, nullptr);
+        if (request->callback) request->callback(failure, nullptr);
     }
 }
 

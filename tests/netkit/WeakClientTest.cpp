@@ -171,6 +171,21 @@ TEST_F(WeakClientTest, AFailedSignInFailsEveryWaitingRequestInOrder) {
     }
 }
 
+TEST_F(WeakClientTest, ABannedSignInHandsTheFatalCodeToEveryWaitingRequest) {
+    client()->signOut(nullptr);
+    client()->clearServerTable();
+    FakeGameServer server([](const rapidjson::Document&, const std::string& action, int index) {
+        return action == "auth.signIn" ? std::string(R"({"__state":512})") : FakeGameServer::defaultReply(action, index);
+    });
+    initWith({{server.url(), {"auth", "x"}}});
+    Replies replies;
+    client()->send("x.a", empty(), replies.callback("a"));
+    client()->send("x.b", empty(), replies.callback("b"));
+    ASSERT_TRUE(pumpUntilReplies(replies, 2));
+    for (const auto& r : replies.list) EXPECT_EQ(r.code, 512);
+    EXPECT_EQ(server.actions(), std::vector<std::string>{"auth.signIn"});
+}
+
 TEST_F(WeakClientTest, RepliesAreReadFromTheBodyOnly) {
     struct Case {
         std::string body;
