@@ -1,3 +1,4 @@
+#include "BoxTestHelpers.h"
 #include <gtest/gtest.h>
 
 #include "engine/Director.h"
@@ -11,6 +12,9 @@
 
 namespace {
 
+using boxtest::find;
+using boxtest::textOf;
+
 // A touch down and up at the widget's centre, straight to the widget.
 bool tap(engine::ui::Widget* w) {
     const engine::Rect r = ViewHelper::getNodeWorldRect(w);
@@ -19,12 +23,6 @@ bool tap(engine::ui::Widget* w) {
     if (!w->onTouchBegan(t)) return false;
     w->onTouchEnded(t);
     return true;
-}
-
-engine::Node* find(engine::Node* root, const char* name) { return ViewHelper::getChildByName(root, name); }
-std::string textOf(engine::Node* root, const char* name) {
-    auto* t = dynamic_cast<engine::ui::Text*>(find(root, name));
-    return t ? t->text() : std::string("<none>");
 }
 
 // The real decoration boxes over the decorating controller, the new-game tower and its designs.

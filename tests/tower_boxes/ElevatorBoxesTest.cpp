@@ -1,3 +1,4 @@
+#include "BoxTestHelpers.h"
 #include <gtest/gtest.h>
 
 #include "config/TowerCfg.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-engine::Node* find(engine::Node* root, const char* name) { return ViewHelper::getChildByName(root, name); }
+using boxtest::find;
 
 class ElevatorBoxesTest : public ControllerFixture {
 protected:

@@ -1,3 +1,4 @@
+#include "BoxTestHelpers.h"
 #include "tests/tower_controllers/TowerControllerFixture.h"
 
 #include "engine/ui/ScrollView.h"
@@ -10,11 +11,8 @@
 
 namespace {
 
-engine::Node* find(engine::Node* root, const char* name) { return ViewHelper::getChildByName(root, name); }
-bool shownIn(engine::Node* root, const char* name) {
-    engine::Node* n = find(root, name);
-    return n && n->isVisible();
-}
+using boxtest::find;
+using boxtest::shownIn;
 
 class HouseBoxViewTest : public TowerControllerFixture {
 protected:

@@ -1,3 +1,4 @@
+#include "BoxTestHelpers.h"
 #include "tests/tower_controllers/TowerControllerFixture.h"
 
 #include "config/SystemCfg.h"
@@ -10,15 +11,9 @@
 
 namespace {
 
-engine::Node* find(engine::Node* root, const char* name) { return ViewHelper::getChildByName(root, name); }
-std::string textOf(engine::Node* root, const char* name) {
-    auto* t = dynamic_cast<engine::ui::Text*>(find(root, name));
-    return t ? t->text() : std::string("<none>");
-}
-bool shownIn(engine::Node* root, const char* name) {
-    engine::Node* n = find(root, name);
-    return n && n->isVisible();
-}
+using boxtest::find;
+using boxtest::textOf;
+using boxtest::shownIn;
 
 class ShopUpgradeBoxesTest : public TowerControllerFixture {
 protected:

@@ -1,3 +1,4 @@
+#include "BoxTestHelpers.h"
 #include <gtest/gtest.h>
 
 #include "config/CheckedMap.h"
@@ -18,11 +19,8 @@
 
 namespace {
 
-engine::Node* find(engine::Node* root, const char* name) { return ViewHelper::getChildByName(root, name); }
-std::string textOf(engine::Node* root, const char* name) {
-    auto* t = dynamic_cast<engine::ui::Text*>(find(root, name));
-    return t ? t->text() : std::string("<none>");
-}
+using boxtest::find;
+using boxtest::textOf;
 
 class SpecialFloorBoxesTest : public ControllerFixture {
 protected:

@@ -1,5 +1,6 @@
 #include "tower/boxes/DecoratingBoxes.h"
 
+#include "tower/boxes/BoxWidgets.h"
 #include "config/CheckedMap.h"
 #include "config/TowerCfg.h"
 #include "engine/Director.h"
@@ -14,6 +15,11 @@
 #include "tower/ControllerLinks.h"
 #include "tower/DecoratingController.h"
 #include "tower/TowerLinks.h"
+
+using boxwidgets::child;
+using boxwidgets::setBar;
+using boxwidgets::setText;
+using boxwidgets::showChild;
 
 namespace {
 
@@ -34,14 +40,7 @@ const std::map<std::string, TypeButton>& typeButtons() {
     return buttons;
 }
 
-template <typename T = engine::Node>
-T* child(engine::Node* parent, const char* name) {
-    return parent ? dynamic_cast<T*>(ViewHelper::getChildByName(parent, name)) : nullptr;
-}
 
-void setText(engine::Node* parent, const char* name, const std::string& text) {
-    if (auto* label = child<engine::ui::Text>(parent, name)) label->setText(text);
-}
 
 // A per-level figure of a design; the arrays start at level 1.
 int64_t levelOne(const std::vector<int64_t>& values) { return values.size() > 1 ? values[1] : 0; }
@@ -186,14 +185,7 @@ void DecoratingBoxListView::updateTableItem(engine::ui::Widget* item, int index)
         }
     }
     if (engine::Node* box = child(item, "container_size")) {
-        box->removeAllChildren();
-        if (engine::Sprite* picture = ViewHelper::getFloorImg(c.id)) {
-            picture->setAnchor({0, 0});
-            const engine::Size want = box->contentSize();
-            const engine::Size have = picture->contentSize();
-            if (have.width > 0 && have.height > 0) picture->setScale(want.width / have.width, want.height / have.height);
-            box->addChild(picture);
-        }
+        boxwidgets::fillWithPicture(box, ViewHelper::getFloorImg(c.id));
     }
     const bool gold = c.cost_type == 2001;
     engine::Node* coin = child(item, "ico_coin_pay");

@@ -1,5 +1,6 @@
 #include "tower/boxes/ElevatorBoxes.h"
 
+#include "tower/boxes/BoxWidgets.h"
 #include "config/TowerCfg.h"
 #include "engine/Log.h"
 #include "engine/Sprite.h"
@@ -13,12 +14,13 @@
 #include "tower/ElevatorInfo.h"
 #include "tower/TowerLinks.h"
 
+using boxwidgets::child;
+using boxwidgets::setBar;
+using boxwidgets::setText;
+using boxwidgets::showChild;
+
 namespace {
 
-template <typename T = engine::Node>
-T* child(engine::Node* parent, const char* name) {
-    return parent ? dynamic_cast<T*>(ViewHelper::getChildByName(parent, name)) : nullptr;
-}
 
 ElevatorInfo* elevator() { return TowerLinks::building ? TowerLinks::building->getElevator() : nullptr; }
 
@@ -104,14 +106,7 @@ void ElevatorUpgradeBox::updateView() {
 void ElevatorUpgradeBox::setElevatorContainer(engine::Node* panel, ElevatorCfg* cfg) {
     if (!panel || !cfg) return;
     if (engine::Node* icon = child(panel, "ico_elevator")) {
-        icon->removeAllChildren();
-        if (engine::Sprite* picture = ViewHelper::getElevatorImg(cfg->lv)) {
-            picture->setAnchor({0, 0});
-            const engine::Size want = icon->contentSize();
-            const engine::Size have = picture->contentSize();
-            if (have.width > 0 && have.height > 0) picture->setScale(want.width / have.width, want.height / have.height);
-            icon->addChild(picture);
-        }
+        boxwidgets::fillWithPicture(icon, ViewHelper::getElevatorImg(cfg->lv));
     }
     if (engine::Node* level = child(panel, "lb_level")) {
         level->removeAllChildren();

@@ -1,5 +1,6 @@
 #include "tower/boxes/HouseBoxView.h"
 
+#include "tower/boxes/BoxWidgets.h"
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
 #include "config/ResidentCfg.h"
@@ -24,6 +25,11 @@
 #include "tower/TowerStatus.h"
 #include "tower/boxes/TowerBoxLinks.h"
 
+using boxwidgets::child;
+using boxwidgets::setBar;
+using boxwidgets::setText;
+using boxwidgets::showChild;
+
 namespace {
 
 constexpr int kTextNoJob = 20001;
@@ -35,18 +41,8 @@ const std::map<std::string, const char*>& buttons() {
     return names;
 }
 
-template <typename T = engine::Node>
-T* child(engine::Node* parent, const char* name) {
-    return parent ? dynamic_cast<T*>(ViewHelper::getChildByName(parent, name)) : nullptr;
-}
 
-void showChild(engine::Node* parent, const char* name, bool on) {
-    if (engine::Node* node = child(parent, name)) node->setVisible(on);
-}
 
-void setText(engine::Node* parent, const char* name, const std::string& text) {
-    if (auto* label = child<engine::ui::Text>(parent, name)) label->setText(text);
-}
 
 float percentOf(int value, int max) { return max > 0 ? static_cast<float>(value) / static_cast<float>(max) * 100.0f : 0; }
 

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "tower/boxes/BoxWidgets.h"
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
 #include "config/ResidentCfg.h"
@@ -23,6 +24,11 @@
 #include "tower/ShopInfo.h"
 #include "tower/boxes/TowerBoxLinks.h"
 
+using boxwidgets::child;
+using boxwidgets::setBar;
+using boxwidgets::setText;
+using boxwidgets::showChild;
+
 namespace {
 
 constexpr int kTextBuyInLine = 21202;
@@ -37,22 +43,9 @@ const std::map<std::string, const char*>& contentButtons() {
     return buttons;
 }
 
-template <typename T = engine::Node>
-T* child(engine::Node* parent, const char* name) {
-    return parent ? dynamic_cast<T*>(ViewHelper::getChildByName(parent, name)) : nullptr;
-}
 
-void showChild(engine::Node* parent, const char* name, bool on) {
-    if (engine::Node* node = child(parent, name)) node->setVisible(on);
-}
 
-void setText(engine::Node* parent, const char* name, const std::string& text) {
-    if (auto* label = child<engine::ui::Text>(parent, name)) label->setText(text);
-}
 
-void setBar(engine::Node* parent, const char* name, float percent) {
-    if (auto* bar = child<engine::ui::LoadingBar>(parent, name)) bar->setPercent(percent);
-}
 
 const std::string& info(int id) { return cfgAt(Configures::infos, static_cast<InfoKey>(id)); }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "tower/boxes/BoxWidgets.h"
 #include "config/CheckedMap.h"
 #include "config/CommerceCfg.h"
 #include "config/Configures.h"
@@ -27,24 +28,16 @@
 #include "tower/TowerLinks.h"
 #include "tower/TowerStatus.h"
 
+using boxwidgets::child;
+using boxwidgets::setBar;
+using boxwidgets::setText;
+using boxwidgets::showChild;
+
 namespace {
 
-template <typename T = engine::Node>
-T* child(engine::Node* parent, const char* name) {
-    return parent ? dynamic_cast<T*>(ViewHelper::getChildByName(parent, name)) : nullptr;
-}
 
-void showChild(engine::Node* parent, const char* name, bool on) {
-    if (engine::Node* node = child(parent, name)) node->setVisible(on);
-}
 
-void setText(engine::Node* parent, const char* name, const std::string& text) {
-    if (auto* label = child<engine::ui::Text>(parent, name)) label->setText(text);
-}
 
-void setBar(engine::Node* parent, const char* name, float percent) {
-    if (auto* bar = child<engine::ui::LoadingBar>(parent, name)) bar->setPercent(percent);
-}
 
 int64_t at(const std::vector<int64_t>& values, int index) {
     return index >= 0 && static_cast<std::size_t>(index) < values.size() ? values[static_cast<std::size_t>(index)] : 0;
@@ -329,14 +322,7 @@ void CooperateShopBox::showBox(ShopInfo* shop) {
             if (engine::Sprite* icon = ViewHelper::getIndustryIcon(member.cfg->industry)) store->addChild(icon);
         }
         if (engine::Node* box = child(row, "container_size")) {
-            box->removeAllChildren();
-            if (engine::Sprite* picture = ViewHelper::getFloorImg(member.cfg->id)) {
-                picture->setAnchor({0, 0});
-                const engine::Size want = box->contentSize();
-                const engine::Size have = picture->contentSize();
-                if (have.width > 0 && have.height > 0) picture->setScale(want.width / have.width, want.height / have.height);
-                box->addChild(picture);
-            }
+            boxwidgets::fillWithPicture(box, ViewHelper::getFloorImg(member.cfg->id));
         }
         showChild(row, "ico_case2", member.state == CooperateShopInfo::BuiltOutOfRun);
         showChild(row, "ico_case1", member.state == CooperateShopInfo::Unlocked || member.state == CooperateShopInfo::Locked);

@@ -2,6 +2,7 @@
 
 #include "tower/boxes/TowerBoxLinks.h"
 
+#include "tower/boxes/BoxWidgets.h"
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
 #include "config/TowerCfg.h"
@@ -24,24 +25,19 @@
 #include "tower/WarehouseController.h"
 #include "tower/WarehouseInfo.h"
 
+using boxwidgets::child;
+using boxwidgets::setBar;
+using boxwidgets::setText;
+using boxwidgets::showChild;
+
 namespace {
 
 constexpr int kTextProductionUnit = 21204;
 constexpr int kGuestViewState = 4;
 constexpr int kWarehouseMaterials[] = {1001, 1002, 1003};
 
-template <typename T = engine::Node>
-T* child(engine::Node* parent, const char* name) {
-    return parent ? dynamic_cast<T*>(ViewHelper::getChildByName(parent, name)) : nullptr;
-}
 
-void setText(engine::Node* parent, const char* name, const std::string& text) {
-    if (auto* label = child<engine::ui::Text>(parent, name)) label->setText(text);
-}
 
-void showChild(engine::Node* parent, const char* name, bool on) {
-    if (engine::Node* node = child(parent, name)) node->setVisible(on);
-}
 
 void setButtonOn(engine::ui::Widget* button, bool on) {
     if (!button) return;
