@@ -11,6 +11,8 @@
 #include "player/UIController.h"
 #include "player/UserController.h"
 #include "player/views/UserMainUIView.h"
+#include "player/views/avatar/AvatarBoxLinks.h"
+#include "player/views/avatar/SelectAvatarBox.h"
 #include "progress/AchievementController.h"
 #include "progress/AchievementInfo.h"
 #include "progress/GuideController.h"
@@ -198,6 +200,26 @@ void registerGuide()
     guide.getElevatorContainerVisible = [] {
         UserMainUIView* ui = mainUI();
         return ui && ui->getElevatorContainerVisible();
+    };
+    guide.setAvatarName = [](SelectAvatarBox* box, const std::string& name) {
+        if (box) box->setName(name);
+    };
+    guide.setAvatarResidents = [](SelectAvatarBox* box, const std::vector<ResidentInfo*>& residents) {
+        if (box) box->setResidentView(residents);
+    };
+    auto& avatar = AvatarBoxLinks::get();
+    avatar.getUserResidents = [](GenderType gender) {
+        return Models::guide ? Models::guide->getUserResidents(gender) : std::vector<ResidentInfo*>{};
+    };
+    avatar.getRandomUserName = [] { return Models::guide ? Models::guide->getRandomUserName() : std::string(); };
+    avatar.clickGender = [](SelectAvatarBox* box, GenderType gender) {
+        if (Controllers::guide) Controllers::guide->clickGender(box, gender);
+    };
+    avatar.clickRandomName = [](SelectAvatarBox* box) {
+        if (Controllers::guide) Controllers::guide->clickRandomName(box);
+    };
+    avatar.clickSaveProfile = [](const std::string& name, ResidentInfo* figure) {
+        if (Controllers::guide) Controllers::guide->clickSaveProfile(name, figure);
     };
     Controllers::links().buildReminders = [] { LocalReminders::enterBackground(); };
 }

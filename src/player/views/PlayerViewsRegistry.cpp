@@ -11,6 +11,7 @@
 #include "player/views/SettingBox.h"
 #include "player/views/UserInfoBox.h"
 #include "player/views/UserMainUIView.h"
+#include "player/views/avatar/AvatarBoxesRegistry.h"
 #include "residents/HumanResourceInfo.h"
 #include "tower/BuildingController.h"
 #include "tower/ControllerLinks.h"
@@ -96,6 +97,7 @@ void registerPlayerViews() {
     static const bool done = [] {
         GameView::registerUIView(GameView::UI_MAIN, [] { return static_cast<UIViewBase*>(UserMainUIView::create()); });
         registerBoxes();
+        registerAvatarBoxes();
         registerLinks();
         Models::registerMember<StatsInfo>("stats", Models::stats, StatsInfo::fromMember);
         return true;

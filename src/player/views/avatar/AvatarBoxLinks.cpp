@@ -1,0 +1,6 @@
+#include "player/views/avatar/AvatarBoxLinks.h"
+
+AvatarBoxLinks& AvatarBoxLinks::get() {
+    static AvatarBoxLinks links;
+    return links;
+}

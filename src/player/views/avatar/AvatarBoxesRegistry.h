@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the avatar, new-player avatar and dress boxes (idempotent).
+void registerAvatarBoxes();

@@ -1,0 +1,71 @@
+#include "player/views/avatar/ChangeAvatarBox.h"
+
+#include <algorithm>
+
+#include "config/ResidentCfg.h"
+#include "engine/ui/Widgets.h"
+#include "framework/BoxController.h"
+#include "framework/Controllers.h"
+#include "player/Models.h"
+#include "player/ProfileInfo.h"
+#include "player/UserController.h"
+#include "player/UserInfo.h"
+#include "player/views/ViewFind.h"
+#include "player/views/avatar/AvatarBoxLinks.h"
+
+using playerviews::seek;
+
+namespace {
+ProfileInfo* avatar() { return Models::user ? Models::user->getProfile() : nullptr; }
+}  // namespace
+
+const std::vector<std::string>& ChangeAvatarBox::slotNames() const {
+    static const std::vector<std::string> slots = {"point1", "point2", "point3"};
+    return slots;
+}
+
+bool ChangeAvatarBox::init() {
+    if (!AvatarBoxBase::init()) return false;
+    btnAddClickEventListener(
+        seek<engine::ui::Widget>(_root, "btn_back"),
+        [this](engine::ui::Widget*) {
+            if (Controllers::box) Controllers::box->closeBox(this);
+        },
+        "btn_normal", true);
+    return true;
+}
+
+void ChangeAvatarBox::showBox() {
+    BoxViewBase::showBox();
+    ProfileInfo* profile = avatar();
+    setName(profile ? profile->getName() : std::string());
+    const ResidentCfg* cfg = profile ? profile->getCfg() : nullptr;
+    selectCheckBox(checkBoxOf(static_cast<GenderType>(cfg && cfg->sex == 2 ? 2 : 1)));
+}
+
+void ChangeAvatarBox::onGender(GenderType gender) {
+    auto& links = AvatarBoxLinks::get();
+    if (!links.getUserResidents) return;
+    std::vector<ResidentInfo*> residents = links.getUserResidents(gender);
+    ProfileInfo* profile = avatar();
+    const ResidentCfg* cfg = profile ? profile->getCfg() : nullptr;
+    if (cfg && cfg->sex == static_cast<int>(gender)) {
+        // The avatar stands in for the starting figure it was made from.
+        auto same = std::find_if(residents.begin(), residents.end(),
+                                 [cfg](ResidentInfo* r) { return r && r->getCfg() == cfg; });
+        if (same != residents.end()) residents.erase(same);
+        residents.insert(residents.begin(), profile);
+    }
+    setResidentView(residents);
+}
+
+void ChangeAvatarBox::onRandomClick() {
+    auto& links = AvatarBoxLinks::get();
+    if (links.getRandomUserName) setName(links.getRandomUserName());
+}
+
+void ChangeAvatarBox::onSureClick() {
+    ResidentInfo* figure = getSelectedResident();
+    if (figure && figure == static_cast<ResidentInfo*>(avatar())) figure = nullptr;
+    if (Controllers::user) Controllers::user->clickChangeProfile(this, _name, figure);
+}
