@@ -5,6 +5,7 @@
 #include "commerce/MallController.h"
 #include "commerce/MallInfo.h"
 #include "commerce/SlotsViewBox.h"
+#include "commerce/boxes/CommerceBoxesRegistry.h"
 #include "framework/BoxArgs.h"
 #include "framework/Controllers.h"
 #include "framework/GameView.h"
@@ -42,6 +43,14 @@ void registerCommerce() {
     auto& tower = ControllerLinks::get();
     tower.adsEnabled = adsEnabled;
     tower.showAds = showAds;
+    tower.addAdsListener = [](void* owner, const ControllerLinks::AdsCallback& onEvent) {
+        if (Controllers::ads) Controllers::ads->addEventListener(owner, [onEvent](AdsStyles, AdsEvent event) {
+            if (onEvent) onEvent(event);
+        });
+    };
+    tower.removeAdsListener = [](void* owner) {
+        if (Controllers::ads) Controllers::ads->removeEventListener(owner);
+    };
     tower.showPointAds = [](int point, const ControllerLinks::PointAdsCallback& onEvent) {
         if (!Controllers::ads) return;
         Controllers::ads->showAds(
@@ -92,4 +101,6 @@ void registerCommerce() {
     user.showRecharge = [](long missing) {
         if (Controllers::mall) Controllers::mall->showDiamondDefaultPurchaseView(missing);
     };
+
+    registerCommerceBoxes();
 }

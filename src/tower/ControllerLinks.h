@@ -46,6 +46,10 @@ struct ControllerLinks {
     // Ads: AdsController::checkEnable and showAds.
     std::function<bool(int point, bool withRate)> adsEnabled;
     std::function<void(int point, const AdsCallback& onEvent)> showAds;
+    // AdsController::addEventListener and removeEventListener: every ad event, for an owner that
+    // refreshes its ad buttons while it is open.
+    std::function<void(void* owner, const AdsCallback& onEvent)> addAdsListener;
+    std::function<void(void* owner)> removeAdsListener;
 
     // showAds for the elevator, whose call-back names the ad point it reports on.
     using PointAdsCallback = std::function<void(int point, int event)>;
