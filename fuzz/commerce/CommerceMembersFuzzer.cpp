@@ -1,65 +1,18 @@
 // Arbitrary JSON as the save's "mall" and "ads" members: read without a crash, and what is
 // written back reads back to the same text.
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <string>
 
+#include "fuzz/common/GameData.h"
 #include "commerce/AdsInfo.h"
 #include "commerce/MallInfo.h"
-#include "config/Configures.h"
-#include "engine/Clock.h"
-#include "engine/Log.h"
-#include "kit/JsonLoader.h"
-
-namespace {
-
-void setUp() {
-    engine::Log::setSink([](engine::LogLevel, std::string_view, std::string_view) {});
-    engine::Clock::install(std::make_shared<engine::ManualClock>(1'700'000'000'000LL));
-    Configures::setDocumentSource([](const std::string& name) -> Configures::DocumentPtr {
-        const auto slash = name.find_last_of('/');
-        std::ifstream in(std::string(WARELOFT_SOURCE_DIR) + "/data/configures/" +
-                         (slash == std::string::npos ? name : name.substr(slash + 1)));
-        if (!in) return nullptr;
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        return JsonLoader::stringToJson(text);
-    });
-    Configures::initInfos();
-    Configures::init();
-}
-
-template <class Model>
-std::string written(Model& model) {
-    rapidjson::Document doc;
-    auto value = model.getJsonValue(doc.GetAllocator());
-    if (!value) return "";
-    doc.CopyFrom(*value, doc.GetAllocator());
-    return JsonLoader::jsonToStr(doc);
-}
-
-template <class Model>
-void roundTrip(const rapidjson::Value& member) {
-    Model first;
-    first.initWithJson(member);
-    const std::string text = written(first);
-    auto again = JsonLoader::stringToJson(text);
-    if (!again) std::abort();
-    Model second;
-    second.initWithJson(*again);
-    if (written(second) != text) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = (setUp(), true);
+    static const bool ready = (fuzzdata::loadTables(), true);
     (void)ready;
     auto doc = JsonLoader::stringToJson(std::string(reinterpret_cast<const char*>(data), size));
     if (!doc) return 0;
-    roundTrip<MallInfo>(*doc);
-    roundTrip<AdsInfo>(*doc);
+    fuzzdata::roundTrip<MallInfo>(*doc);
+    fuzzdata::roundTrip<AdsInfo>(*doc);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/Configures.h"
+#include "fuzz/common/GameData.h"
 #include "engine/Clock.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
@@ -23,22 +24,11 @@ std::string folder;
 
 void setUp()
 {
-    engine::Log::setSink([](engine::LogLevel, std::string_view, std::string_view) {});
-    Configures::setDocumentSource([](const std::string& name) -> Configures::DocumentPtr {
-        const auto slash = name.find_last_of('/');
-        std::ifstream in(std::string(WARELOFT_SOURCE_DIR) + "/data/configures/" +
-                         (slash == std::string::npos ? name : name.substr(slash + 1)));
-        if (!in) return nullptr;
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        return JsonLoader::stringToJson(text);
-    });
-    Configures::initInfos();
-    Configures::init();
+    fuzzdata::loadTables();
     char tmpl[] = "/tmp/wareloft-fuzz-save-XXXXXX";
     if (!mkdtemp(tmpl)) std::abort();
     folder = std::string(tmpl) + "/";
     engine::Files::instance().setWritablePath(folder);
-    engine::Clock::install(std::make_shared<engine::ManualClock>(1'700'000'000'000LL));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/Configures.h"
+#include "fuzz/common/GameData.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "kit/FileKey.h"
@@ -17,17 +18,7 @@ namespace {
 
 void setUp()
 {
-    engine::Log::setSink([](engine::LogLevel, std::string_view, std::string_view) {});
-    Configures::setDocumentSource([](const std::string& name) -> Configures::DocumentPtr {
-        const auto slash = name.find_last_of('/');
-        std::ifstream in(std::string(WARELOFT_SOURCE_DIR) + "/data/configures/" +
-                         (slash == std::string::npos ? name : name.substr(slash + 1)));
-        if (!in) return nullptr;
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        return JsonLoader::stringToJson(text);
-    });
-    Configures::initInfos();
-    Configures::init();
+    fuzzdata::loadTables();
     char tmpl[] = "/tmp/wareloft-fuzz-social-XXXXXX";
     if (!mkdtemp(tmpl)) std::abort();
     engine::Files::instance().setWritablePath(std::string(tmpl) + "/");
