@@ -99,4 +99,16 @@ int tabIndustry(const std::string& tab) {
     return -1;
 }
 
+void fillResidentRow(engine::Node* row, ResidentInfo* resident, const char* silverCrown) {
+    const ResidentCfg* cfg = resident->getCfg();
+    addResidentView(find<engine::Node>(row, "ico_employee"), resident, ResidentView::STATE_BOX, 1.0f);
+    if (auto* name = find<engine::ui::Text>(row, "lb_name")) ViewHelper::setResidentNameTxt(name, *cfg);
+    showCrowns(find<engine::Node>(row, "icoOfCrownGold"), find<engine::Node>(row, silverCrown), resident);
+    setStars(find<engine::ui::LoadingBar>(row, "ico_star_buyIn"), cfg->buyer);
+    setStars(find<engine::ui::LoadingBar>(row, "ico_star_sellOut"), cfg->seller);
+    setIndustryIcon(find<engine::Node>(row, "ico_dreamJob"), cfg->dream_industry);
+    if (auto* dream = find<engine::ui::Text>(row, "txt_dreamJob")) dream->setText(floorName(cfg->dream_job));
+    showWorkingJob(find<engine::Node>(row, "ico_workingJob"), find<engine::ui::Text>(row, "txt_workingJob"), resident);
+}
+
 }  // namespace residentbox

@@ -32,6 +32,9 @@ void showWorkingJob(engine::Node* icon, engine::ui::Text* label, ResidentInfo* r
 void showCrowns(engine::Node* gold, engine::Node* silver, ResidentInfo* resident);
 // Empties the holder and gives it a figure of the resident entered in the state.
 ResidentView* addResidentView(engine::Node* holder, ResidentInfo* resident, int state, float scale);
+// A resident's row of a list: figure, name, crowns, stars, dream job and working job. The
+// silver crown's widget name differs between the layouts.
+void fillResidentRow(engine::Node* row, ResidentInfo* resident, const char* silverCrown);
 void closeBox(BoxViewBase* box);
 // The name of a floor configuration; the data error when the id is unknown.
 const std::string& floorName(int cfgId);

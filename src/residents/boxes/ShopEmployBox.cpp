@@ -66,21 +66,9 @@ int ShopEmployBox::numberOfCellsInTableView(engine::TableView*) { return static_
 void ShopEmployBox::fillRow(engine::ui::Widget* row, int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= _shown.size()) return;
     ResidentInfo* resident = _shown[static_cast<std::size_t>(index)];
-    const ResidentCfg* cfg = resident->getCfg();
     if (auto* free = residentbox::find<engine::Node>(row, "item_free")) free->setVisible(false);
     if (auto* normal = residentbox::find<engine::Node>(row, "item_normal")) normal->setVisible(true);
-    residentbox::addResidentView(residentbox::find<engine::Node>(row, "ico_employee"), resident,
-                                 ResidentView::STATE_BOX, 1.0f);
-    if (auto* name = residentbox::find<engine::ui::Text>(row, "lb_name")) ViewHelper::setResidentNameTxt(name, *cfg);
-    residentbox::showCrowns(residentbox::find<engine::Node>(row, "icoOfCrownGold"),
-                            residentbox::find<engine::Node>(row, "icoOfCrownSilver"), resident);
-    residentbox::setStars(residentbox::find<engine::ui::LoadingBar>(row, "ico_star_buyIn"), cfg->buyer);
-    residentbox::setStars(residentbox::find<engine::ui::LoadingBar>(row, "ico_star_sellOut"), cfg->seller);
-    residentbox::setIndustryIcon(residentbox::find<engine::Node>(row, "ico_dreamJob"), cfg->dream_industry);
-    if (auto* dream = residentbox::find<engine::ui::Text>(row, "txt_dreamJob"))
-        dream->setText(residentbox::floorName(cfg->dream_job));
-    residentbox::showWorkingJob(residentbox::find<engine::Node>(row, "ico_workingJob"),
-                                residentbox::find<engine::ui::Text>(row, "txt_workingJob"), resident);
+    residentbox::fillResidentRow(row, resident, "icoOfCrownSilver");
 }
 
 void ShopEmployBox::tableCellTouched(engine::TableView*, engine::TableCell* cell) {
