@@ -228,7 +228,12 @@ TEST_F(AvatarBoxTest, TheBoxesAreRegistered) {
     for (int type : {GameView::BOX_CHANGE_DRESS, GameView::BOX_SELECT_AVATAR, GameView::BOX_CHANGE_AVATAR})
         EXPECT_NE(BoxRegistry::find(type), nullptr) << type;
     EXPECT_EQ(show<SelectAvatarBox>(GameView::BOX_SELECT_AVATAR)->getRoot()->isVisible(), true);
-    EXPECT_FALSE(shown(openBox(GameView::BOX_SELECT_AVATAR), "btn_back")) << "a new player has nothing to go back to";
+    BoxViewBase* box = openBox(GameView::BOX_SELECT_AVATAR);
+    EXPECT_FALSE(shown(box, "btn_back")) << "a new player has nothing to go back to";
+    engine::Node* bg = seek(box, "bg");
+    const engine::Size window = engine::Director::instance().windowSize();
+    EXPECT_FLOAT_EQ(bg->contentSize().width * bg->scaleX(), window.width) << "the background covers the window";
+    EXPECT_FLOAT_EQ(bg->contentSize().height * bg->scaleY(), window.height);
 }
 
 }  // namespace
