@@ -18,6 +18,7 @@
 #include "progress/GuideController.h"
 #include "progress/GuideInfo.h"
 #include "progress/LocalReminders.h"
+#include "progress/views/ProgressViewsRegistry.h"
 #include "tower/BuildingController.h"
 #include "tower/ControllerLinks.h"
 #include "tower/UserBuildingSceneView.h"
@@ -232,4 +233,5 @@ void registerProgress()
     registerAchievementHooks();
     registerMainUI();
     registerGuide();
+    registerProgressViews();
 }
