@@ -1,0 +1,58 @@
+#include "commerce/boxes/CommerceBoxesRegistry.h"
+
+#include <algorithm>
+#include <variant>
+
+#include "commerce/MallController.h"
+#include "commerce/boxes/DailyRewardBoxView.h"
+#include "commerce/boxes/GiftBox.h"
+#include "commerce/boxes/StoreBox.h"
+#include "framework/BoxArgs.h"
+#include "framework/GameView.h"
+#include "player/UserController.h"
+
+namespace {
+
+bool isOpen(BoxViewBase* box) {
+    if (!box) return false;
+    const auto& boxes = GameView::getInstance()->getBoxList();
+    return std::find(boxes.begin(), boxes.end(), box) != boxes.end();
+}
+
+template <class Box>
+void addBox(GameView::enum_BoxType type, BoxRegistry::Show show = nullptr) {
+    if (BoxRegistry::find(type)) return;
+    BoxRegistry::add(type, [] { return static_cast<BoxViewBase*>(Box::create()); }, std::move(show));
+}
+
+}  // namespace
+
+void registerCommerceBoxes() {
+    addBox<StoreBox>(GameView::BOX_STORE, [](BoxViewBase* box, const BoxArgs& args) {
+        auto* store = dynamic_cast<StoreBox*>(box);
+        const auto* at = std::get_if<box_args::Store>(&args);
+        if (store && at) store->showBox(at->page, at->flag);
+    });
+    addBox<GiftBox>(GameView::BOX_GIFT);
+    addBox<RechargeTipsBox>(GameView::BOX_RECHARGE_TIPS, [](BoxViewBase* box, const BoxArgs& args) {
+        auto* prompt = dynamic_cast<RechargeTipsBox*>(box);
+        const auto* at = std::get_if<box_args::TextCallbacks>(&args);
+        if (prompt && at) prompt->showBox(at->text, at->first, at->second);
+    });
+    addBox<DailyRewardBoxView>(GameView::BOX_DAILY_REWARD);
+
+    auto& mall = MallController::links();
+    mall.refreshStore = [](BoxViewBase* box) {
+        if (auto* store = dynamic_cast<StoreBox*>(box); store && isOpen(box)) store->onUpdate(0, nullptr, nullptr);
+    };
+    mall.refreshGift = [](BoxViewBase* box) {
+        if (auto* gift = dynamic_cast<GiftBox*>(box); gift && isOpen(box)) gift->updateDressContainer();
+    };
+
+    // A box closed while its ad played gets no effect; the claim is still paid.
+    UserController::links().showRewardAnimation = [](BoxViewBase* box, const UserController::Callback& done) {
+        auto* daily = isOpen(box) ? dynamic_cast<DailyRewardBoxView*>(box) : nullptr;
+        if (daily) daily->showRewardAnimation(done);
+        else if (done) done();
+    };
+}
