@@ -7,6 +7,7 @@
 #include "progress/ProgressRegistry.h"
 #include "residents/views/ResidentViewsRegistry.h"
 #include "social/SocialRegistry.h"
+#include "social/views/SocialViewsRegistry.h"
 #include "tower/boxes/TowerBoxesRegistry.h"
 #include "tower/views/TowerViewsRegistry.h"
 
@@ -126,6 +127,7 @@ void registerGame()
     registerCommerce();
     registerNetkit();
     registerSocial();
+    registerSocialViews();
 }
 
 namespace {

@@ -1,0 +1,27 @@
+#include "social/views/SocialViewFind.h"
+
+#include "engine/ui/Widgets.h"
+#include "player/ProfileInfo.h"
+#include "residents/views/ResidentView.h"
+
+namespace socialviews {
+
+void setText(engine::Node* root, const char* name, const std::string& text)
+{
+    if (auto* label = seek<engine::ui::Text>(root, name)) label->setText(text);
+}
+
+engine::Node* putFigure(engine::Node* holder, ProfileInfo* profile, int state, float scale)
+{
+    if (!holder) return nullptr;
+    holder->removeAllChildren();
+    if (!profile) return nullptr;
+    auto* view = engine::create<ResidentView>(profile);
+    if (!view) return nullptr;
+    holder->addChild(view);
+    view->entryState(state);
+    if (scale != 1.0f) view->setScale(scale);
+    return view;
+}
+
+}  // namespace socialviews
