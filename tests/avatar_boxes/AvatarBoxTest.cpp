@@ -143,7 +143,10 @@ TEST_P(NewPlayerNameTest, RefusedNameLeavesTheBoxOpen) {
 
 INSTANTIATE_TEST_SUITE_P(Names, NewPlayerNameTest,
                          testing::Values(RefusedName{"", 10048}, RefusedName{"admin", 10049},
-                                         RefusedName{"stupid cat", 10049}));
+                                         RefusedName{"stupid cat", 10049}),
+                         [](const testing::TestParamInfo<RefusedName>& info) {
+                             return std::to_string(info.index) + "_text" + std::to_string(info.param.text);
+                         });
 
 TEST_F(AvatarBoxTest, NewPlayerSavesTheNameAndTheChosenFigure) {
     auto* box = show<SelectAvatarBox>(GameView::BOX_SELECT_AVATAR);

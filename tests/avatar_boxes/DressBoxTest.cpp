@@ -142,7 +142,10 @@ TEST_P(DressPagesTest, PagesHoldEightSlots) {
 
 INSTANTIATE_TEST_SUITE_P(Tabs, DressPagesTest,
                          testing::Values(PageCase{"check_eyes", 0, 0, 0}, PageCase{"check_head", 7, 1, 8},
-                                         PageCase{"check_head", 8, 2, 1}, PageCase{"check_clothes", 0, 1, 1}));
+                                         PageCase{"check_head", 8, 2, 1}, PageCase{"check_clothes", 0, 1, 1}),
+                         [](const testing::TestParamInfo<PageCase>& info) {
+                             return std::string(info.param.tab + 6) + "_" + std::to_string(info.param.extraHeads);
+                         });
 
 TEST_F(DressBoxTest, PageDotsFollowTheCurrentPage) {
     for (int i = 0; i < 8; ++i) add(1, 1, 2, 1, true, {{0, 500 + i}});
@@ -240,7 +243,10 @@ TEST_P(DressItemBonusTest, ItemShowsItsBonus) {
 INSTANTIATE_TEST_SUITE_P(Effects, DressItemBonusTest,
                          testing::Values(BonusCase{1, -5, true, "-5%"}, BonusCase{3, 10, false, "-10"},
                                          BonusCase{2, 4, true, "+4%"}, BonusCase{4, -2, false, "+2"},
-                                         BonusCase{0, 10, false, ""}));
+                                         BonusCase{0, 10, false, ""}),
+                         [](const testing::TestParamInfo<BonusCase>& info) {
+                             return "effect" + std::to_string(info.param.effect);
+                         });
 
 TEST_F(DressBoxTest, ADressBoneBeyondTheSkinsIsADataError) {
     add(1, 1, 2, 1, true, {{7, 1}});

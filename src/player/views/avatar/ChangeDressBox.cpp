@@ -1,6 +1,5 @@
 #include "player/views/avatar/ChangeDressBox.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -161,7 +160,7 @@ void ChangeDressBox::rebuildPages() {
     const int s = kSlotsPerPage;
     const int n = static_cast<int>(_shown.size());
     const int pages = (n + s - 1) / s;
-    std::vector<engine::ui::Widget*> pageSlotsOf;
+    std::vector<engine::ui::Widget*> backgrounds;
     for (int p = 0; p < pages && pageSource; ++p) {
         engine::ui::Widget* background = ViewHelper::cloneWidget(pageSource);
         if (!background) break;
@@ -172,10 +171,10 @@ void ChangeDressBox::rebuildPages() {
         page->setContentSize(background->contentSize());
         page->addChild(background);
         _pageView->addPage(page);
-        pageSlotsOf.push_back(background);
+        backgrounds.push_back(background);
     }
-    for (int i = 0; i < pages * s && i / s < static_cast<int>(pageSlotsOf.size()); ++i) {
-        engine::Node* slot = seek(pageSlotsOf[static_cast<std::size_t>(i / s)], pageSlots()[static_cast<std::size_t>(i % s)].c_str());
+    for (int i = 0; i < pages * s && i / s < static_cast<int>(backgrounds.size()); ++i) {
+        engine::Node* slot = seek(backgrounds[static_cast<std::size_t>(i / s)], pageSlots()[static_cast<std::size_t>(i % s)].c_str());
         if (!slot) continue;
         engine::ui::Widget* item = makeItem(i < n ? _shown[static_cast<std::size_t>(i)] : nullptr, i);
         if (item) slot->addChild(item);
