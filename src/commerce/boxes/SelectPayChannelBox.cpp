@@ -15,6 +15,7 @@ engine::ui::Button* makeButton(const char* normal, const char* pressed, const ch
     engine::ui::Button* button = engine::ui::Button::create(normal, pressed, "");
     if (!button) return nullptr;
     button->setName(name);
+    button->setTouchEnabled(true);
     button->setPosition(at.x, at.y);
     return button;
 }
@@ -51,8 +52,9 @@ void SelectPayChannelBox::closeBox() {
     if (!box) return;
     s_instance = nullptr;
     box->removeFromParent();
-    // The instance's own reference, held since it was made.
-    box->release();
+    // The instance's own reference, let go at the end of the frame: a choice's call-back may
+    // close the box while its button is still handling the tap.
+    box->autorelease();
 }
 
 void SelectPayChannelBox::showBox(const ChoiceCallback& callback) {
