@@ -6,6 +6,7 @@
 #include "mining/MiningController.h"
 #include "mining/MiningInfo.h"
 #include "mining/MiningToolkitInfo.h"
+#include "mining/views/MiningViewsRegistry.h"
 #include "player/Models.h"
 #include "tower/BuildingController.h"
 
@@ -37,4 +38,5 @@ void registerMining() {
     BuildingController::links().enterMining = [] {
         if (Controllers::mining) Controllers::mining->clickEnterMining();
     };
+    registerMiningViews();
 }
