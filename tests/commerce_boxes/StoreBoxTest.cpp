@@ -255,8 +255,14 @@ TEST_F(StoreBoxTest, BuyButtonsReachTheMallAndABoughtResidentLeavesTheList) {
     ASSERT_NE(box, nullptr);
     const int id = Models::mall->getShopResidents().begin()->first;
     const std::size_t before = box->getListView()->getItems().size();
+    engine::test::runFrames(1);
+    ASSERT_EQ(engine::Object::liveCount("StoreBoxScrollView"), 1u);
     press(seek(row(box->getListView(), id), "btn_buy"));
     EXPECT_TRUE(Models::hr->getIsEmployedResident(id));
+    // The list whose row was tapped outlives the tap and goes with the frame.
+    EXPECT_EQ(engine::Object::liveCount("StoreBoxScrollView"), 2u);
+    engine::test::runFrames(1);
+    EXPECT_EQ(engine::Object::liveCount("StoreBoxScrollView"), 1u);
     EXPECT_EQ(box->getListView()->getItems().size(), before - 1);
     EXPECT_EQ(row(box->getListView(), id), nullptr);
     EXPECT_EQ(box->getSelectedTab(), box->getTabs()[0]);

@@ -314,7 +314,8 @@ engine::ui::Widget* StoreBoxScrollView::getDiamondIcon(int packId) {
 
 void StoreBoxScrollView::onItemBtnClick(engine::ui::Widget* button) {
     auto* item = button ? dynamic_cast<ItemData*>(button->userObject()) : nullptr;
-    if (_clickCallback && item) _clickCallback(this, item->getId());
+    ClickCallback callback = _clickCallback;
+    if (callback && item) callback(this, item->getId());
 }
 
 void StoreBoxScrollView::onTimer() {
@@ -407,7 +408,12 @@ void StoreBox::onUpdate(int, void*, void*) {
 
 void StoreBox::updateListView() {
     if (_listView) {
+        // A purchase from one of its rows rebuilds the list inside that row's tap: the old list
+        // goes at the end of the frame, not under its own handler.
+        _listView->retain();
         _listView->removeFromParent();
+        _listView->setClickCB(nullptr);
+        _listView->autorelease();
         _listView = nullptr;
     }
     engine::Node* root = seek(_widgetRoot, "root");
