@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "player/UserController.h"
 #include "tests/mining_views/MiningViewsFixture.h"
 
 namespace {
@@ -16,16 +15,6 @@ void hit(MineralInfo* mineral, int hp) {
 
 class MinerViewsTest : public MiningViewsTest {
 protected:
-    void SetUp() override {
-        MiningViewsTest::SetUp();
-        Controllers::user = new UserController();
-    }
-    void TearDown() override {
-        MiningViewsTest::TearDown();
-        delete Controllers::user;
-        Controllers::user = nullptr;
-    }
-
     // One caught miner in a new field, its view standing in the middle of the top row; every
     // mineral of the face but the one in column `free` is taken by someone else.
     MinerView* oneMiner(int free) {

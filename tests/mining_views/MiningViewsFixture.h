@@ -21,6 +21,7 @@
 #include "framework/SceneController.h"
 #include "framework/TimerManager.h"
 #include "mining/MiningController.h"
+#include "player/UserController.h"
 #include "mining/views/MiningBoxes.h"
 #include "mining/views/MiningFieldViews.h"
 #include "mining/views/MiningSceneView.h"
@@ -61,6 +62,7 @@ protected:
         ResidentViewPool::getInstance()->init();
         Controllers::box = new BoxController();
         Controllers::mining = new MiningController();
+        Controllers::user = new UserController();
         MiningController::links() = {};
         MiningViewLinks::get() = {};
         GameView::getInstance();
@@ -76,6 +78,8 @@ protected:
         engine::test::runFrames(1);
         delete Controllers::mining;
         Controllers::mining = nullptr;
+        delete Controllers::user;
+        Controllers::user = nullptr;
         delete Controllers::box;
         Controllers::box = nullptr;
         MiningController::links() = {};
@@ -107,6 +111,17 @@ protected:
         return dynamic_cast<T*>(GameView::getInstance()->getBoxByType(static_cast<GameView::enum_BoxType>(type)));
     }
     static engine::Node* seek(engine::Node* root, const char* name) { return engine::findByName(root, name); }
+    // The first node of that name that shows: it and every ancestor visible.
+    static engine::Node* seekShown(engine::Node* root, const char* name) {
+        if (!root) return nullptr;
+        bool shown = root->isVisible();
+        for (engine::Node* p = root->parent(); p && shown; p = p->parent()) shown = p->isVisible();
+        if (shown && root->name() == name) return root;
+        for (engine::Node* child : root->treeChildren())
+            if (child->isVisible())
+                if (engine::Node* found = seekShown(child, name)) return found;
+        return nullptr;
+    }
     template <class T>
     static T* seekAs(engine::Node* root, const char* name) { return dynamic_cast<T*>(engine::findByName(root, name)); }
     static std::string text(engine::Node* root, const char* name) {

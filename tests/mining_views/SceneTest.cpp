@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "mining/MiningRegistry.h"
+#include "tower/BuildingController.h"
+#include "tests/mining_views/MiningViewsFixture.h"
+
+// The whole way in: the basement tap, the confirm box, the scene with its resources, the pit and
+// the HUD; and the way from auto to manual mining and back.
+class MiningSceneTest : public MiningViewsTest {
+protected:
+    void SetUp() override {
+        MiningViewsTest::SetUp();
+        registerMining();
+        Controllers::scene = new SceneController();
+        Controllers::building = new BuildingController();
+    }
+    void TearDown() override {
+        GameView::getInstance()->removeCurScene();
+        delete Controllers::building;
+        Controllers::building = nullptr;
+        delete Controllers::scene;
+        Controllers::scene = nullptr;
+        MiningViewsTest::TearDown();
+    }
+    MiningSceneView* scene() const { return dynamic_cast<MiningSceneView*>(GameView::getInstance()->getCurScene()); }
+    void loaded() {
+        // Until the pit is built and the loading box has gone.
+        for (int i = 0; i < 600 && !(scene() && scene()->getMiningView() && !openBox(GameView::BOX_LOADING)); ++i)
+            engine::test::runFrames(1);
+    }
+};
+
+TEST_F(MiningSceneTest, TheBasementTapEntersThePitWithItsHud) {
+    MinerInfo* miner = caught(5001);
+    Controllers::building->clickBasement();
+    BoxViewBase* confirm = openBox(GameView::BOX_CONFIRM);
+    ASSERT_NE(confirm, nullptr);
+    press(seekShown(confirm, "btn_sure"));
+    ASSERT_NE(scene(), nullptr);
+    EXPECT_EQ(GameView::getInstance()->getCurSceneType(), GameView::SCENE_MINING);
+    EXPECT_EQ(scene()->getMiningView(), nullptr) << "built once the resources are in";
+    EXPECT_NE(dynamic_cast<MiningUIView*>(GameView::getInstance()->getCurUIView()), nullptr);
+    loaded();
+    ASSERT_NE(scene()->getMiningView(), nullptr);
+    EXPECT_EQ(scene()->getPlaylist().size(), 2u);
+    EXPECT_EQ(mining->getMineralMatrix().size(), 6u) << "a fresh field";
+    MineralBatchView* minerals = scene()->getMiningView()->getMineralLayer();
+    EXPECT_EQ(minerals->getSprites().size(), 6u);
+    EXPECT_NE(scene()->getMiningView()->getMinerLayer()->childByTag(miner->uid), nullptr);
+
+    // Manual mining replaces scene and HUD; its tip box waits for the dig.
+    press(seek(GameView::getInstance()->getCurUIView(), "dig_begin"));
+    loaded();
+    EXPECT_NE(dynamic_cast<MiningManualUIView*>(GameView::getInstance()->getCurUIView()), nullptr);
+    ASSERT_NE(scene()->getMiningView(), nullptr);
+    EXPECT_NE(openBox(GameView::BOX_MINING_MANUAL_TIP), nullptr);
+    // Leaving the scene takes the pit with it.
+    MiningSceneView* current = scene();
+    current->onExitScene();
+    EXPECT_EQ(current->getMiningView(), nullptr);
+}
