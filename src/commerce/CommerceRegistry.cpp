@@ -4,12 +4,14 @@
 #include "commerce/AdsInfo.h"
 #include "commerce/MallController.h"
 #include "commerce/MallInfo.h"
+#include "commerce/SlotsController.h"
 #include "commerce/SlotsViewBox.h"
 #include "commerce/boxes/CommerceBoxesRegistry.h"
 #include "framework/BoxArgs.h"
 #include "framework/Controllers.h"
 #include "framework/GameView.h"
 #include "framework/NotificationManager.h"
+#include "mining/views/MiningViewLinks.h"
 #include "player/Models.h"
 #include "player/UIController.h"
 #include "player/UserController.h"
@@ -100,6 +102,11 @@ void registerCommerce() {
     user.showAds = showAds;
     user.showRecharge = [](long missing) {
         if (Controllers::mall) Controllers::mall->showDiamondDefaultPurchaseView(missing);
+    };
+
+    // The slot-machine buttons of the mining HUD and of the manual-mining result.
+    MiningViewLinks::get().showSlotsBox = [] {
+        if (Controllers::slots) Controllers::slots->clickShowSlotsBox();
     };
 
     registerCommerceBoxes();
