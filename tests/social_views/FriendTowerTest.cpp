@@ -139,6 +139,10 @@ TEST_F(FriendTowerTest, AFriendsTowerIsDrawnFromTheVisitedSaveWithItsUIAndTheFin
     press(seek(ui()->getFriendContainer(), "btn_friend"));
     EXPECT_FALSE(Models::isVisiting);
     EXPECT_EQ(Models::user->getUId(), uidA);
+    // The own tower replaces the visited one on the next frame.
+    engine::test::runFrames(2);
+    EXPECT_EQ(scene(), nullptr);
+    EXPECT_EQ(ui(), nullptr);
 }
 
 TEST_F(FriendTowerTest, AStrangersTowerOffersAddingAndAddingHidesTheOffer)

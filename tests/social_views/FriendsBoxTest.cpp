@@ -153,6 +153,9 @@ TEST_F(SocialViewsTest, DraggingTheStreetMovesTheForegroundFasterAndTheSkySlower
     auto* street = openBox<FriendsTopBox>(GameView::BOX_FRIENDS_TOP);
     ASSERT_NE(street, nullptr);
 
+    // The sky covers the window's height; the strips start where the street does.
+    EXPECT_FLOAT_EQ(street->getSkyMap()->contentSize().height * street->getSkyMap()->scaleY(), 1920);
+    EXPECT_FLOAT_EQ(street->getForegroundMap()->getContainer()->position().x, 0);
     street->onListScroll({-100, 0});
     EXPECT_FLOAT_EQ(street->getForegroundMap()->getContainer()->position().x, -130);
     EXPECT_FLOAT_EQ(street->getSkyMap()->getContainer()->position().x, -20);
