@@ -16,6 +16,7 @@
 #include "host/Commands.h"
 #include "host/GameJava.h"
 #include "kit/JsonLoader.h"
+#include "kit/JavaEntries.h"
 #include "kit/JsonUtils.h"
 #include "kit/NativeInvoker.h"
 #include "kit/Pay.h"
@@ -94,6 +95,9 @@ const bool hooks = [] {
         engine::Application::setLanguage(b.language);
         if (engine::View* view = engine::Director::instance().view()) view->setFrameSize(b.width, b.height);
         b.java = host::makeGameJava(printLine);
+        // As a phone's Java side does before the launch: the device's id, the writable folder's own,
+        // so that players of separate folders are separate accounts on one server.
+        kit::java::platformInfoSetInfo("other_id", host::deviceIdOf(files.writablePath()));
         registerGame();
         AppDelegate::startHook(b.java);
         // The launch comes with the first frame, as on the phone, once every part of the host

@@ -1,6 +1,8 @@
 #include "host/GameJava.h"
 
+#include <fstream>
 #include <optional>
+#include <random>
 
 #include "engine/MainThread.h"
 #include "kit/JsonLoader.h"
@@ -60,6 +62,21 @@ std::string javaMessage(const std::string& event, const std::string& data, int i
 void fromJava(const PrintLine& print, const std::string& text) {
     print("java> " + text);
     NativeInvoker::getInstance()->invokeAsyncByNative(text);
+}
+
+std::string deviceIdOf(const std::string& writableFolder) {
+    const std::string path = writableFolder + (writableFolder.empty() || writableFolder.back() == '/' ? "" : "/") +
+                             "host-device-id";
+    std::string id;
+    if (std::ifstream in(path); in >> id && id.size() == 16) return id;
+    // A folder saved before it had an id keeps the id-less device its account was made on.
+    if (std::ifstream(writableFolder + "/qv.t1")) return "";
+    std::random_device random;
+    const char* digits = "0123456789abcdef";
+    id.clear();
+    for (int i = 0; i < 16; ++i) id += digits[random() % 16];
+    std::ofstream(path, std::ios::trunc) << id << "\n";
+    return id;
 }
 
 std::shared_ptr<engine::InProcessJavaPeer> makeGameJava(PrintLine print) {

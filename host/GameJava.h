@@ -21,4 +21,9 @@ std::string javaMessage(const std::string& event, const std::string& data, int i
 // Prints and hands a message to the bridge as Java's entry point does (to the main thread).
 void fromJava(const PrintLine& print, const std::string& text);
 
+// The device id the Java side reports for the device a writable folder stands for: made at random
+// on first use and kept in the folder ("host-device-id"), so it stays across launches; "" (no id,
+// as before) for a folder that holds a save but no id.
+std::string deviceIdOf(const std::string& writableFolder);
+
 }  // namespace host

@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -67,6 +71,27 @@ TEST_F(GameJavaTest, APurchaseFinishesForItsOwnTradeId)
 TEST(GameJavaMessageTest, EventNamesAreQuoted)
 {
     EXPECT_EQ(host::javaMessage("a\"b", "{}", 3), R"({"eventName":"a\"b","state":0,"data":{},"invokeId":3})");
+}
+
+}  // namespace
+
+namespace {
+
+// Each writable folder is its own device: a kept id, another folder another id, and a folder that was
+// saved in before it had one keeps the id-less device its account belongs to.
+TEST(HostDeviceId, BelongsToItsWritableFolder)
+{
+    const auto root = std::filesystem::temp_directory_path() / ("host-device-id-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    for (const char* name : {"a", "b", "saved"}) std::filesystem::create_directories(root / name);
+    const std::string a = host::deviceIdOf((root / "a").string());
+    EXPECT_EQ(a.size(), 16u);
+    EXPECT_EQ(host::deviceIdOf((root / "a").string() + "/"), a);
+    EXPECT_NE(host::deviceIdOf((root / "b").string()), a);
+    std::ofstream(root / "saved" / "qv.t1") << "x";
+    EXPECT_EQ(host::deviceIdOf((root / "saved").string()), "");
+    EXPECT_FALSE(std::filesystem::exists(root / "saved" / "host-device-id"));
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace
