@@ -153,7 +153,12 @@ void GameView::removeCurUIView() {
 BoxViewBase* GameView::createBoxView(enum_BoxType type, enum_BoxZOrderType z) {
     if (type == BOX_LOADING) _topLayer->setVisible(false);
     const BoxRegistry::Entry* entry = BoxRegistry::find(type);
-    if (!entry) return nullptr;
+    if (!entry) {
+        // Said aloud: otherwise a tapped button of an absent subsystem silently does nothing.
+        engine::logTag(engine::LogLevel::Warn, "box", "box type %d is not registered", int(type));
+        if (type == BOX_LOADING) _topLayer->setVisible(true);
+        return nullptr;
+    }
     BoxViewBase* box = entry->create();
     if (!box) {
         // A loading box that could not be made must not leave the top layer hidden.
