@@ -1,0 +1,123 @@
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace e2e {
+
+inline const std::string kHost = WARELOFT_E2E_HOST;
+inline const std::string kRes = std::string(WARELOFT_BINARY_DIR) + "/res";
+inline const std::string kDataTool = std::string(WARELOFT_BINARY_DIR) + "/tools/wareloft-data";
+inline const std::string kScripts = WARELOFT_E2E_SCRIPTS;
+
+inline std::string quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// What one run of the host printed (standard output and the log together) and how it ended.
+struct HostOutput {
+    int status = -1;
+    std::string out;
+
+    // The blocks printed by "state", in order, each from "controllers:" to "frames:".
+    std::vector<std::string> states() const {
+        std::vector<std::string> blocks;
+        std::istringstream in(out);
+        std::string line, block;
+        bool inside = false;
+        while (std::getline(in, line)) {
+            if (line.rfind("controllers: ", 0) == 0) {
+                inside = true;
+                block.clear();
+            }
+            if (!inside) continue;
+            block += line + "\n";
+            if (line.rfind("frames: ", 0) == 0) {
+                blocks.push_back(block);
+                inside = false;
+            }
+        }
+        return blocks;
+    }
+    bool has(const std::string& text) const { return out.find(text) != std::string::npos; }
+};
+
+// The host on a script, against the given server ("none" plays offline), in a writable folder.
+inline HostOutput runHost(const std::filesystem::path& writable, const std::string& script, const std::string& server) {
+    HostOutput run;
+    const std::string cmd = quote(kHost) + " --script " + quote(script) + " --writable " + quote(writable.string()) +
+                            " --server " + quote(server) + " --res " + quote(kRes) + " 2>&1";
+    FILE* pipe = ::popen(cmd.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// A script of the given lines, written next to the writable folder.
+inline std::string writeScript(const std::filesystem::path& writable, const std::string& name,
+                               const std::vector<std::string>& lines) {
+    const std::filesystem::path path = writable.parent_path() / (name + ".txt");
+    std::ofstream out(path);
+    for (const auto& l : lines) out << l << "\n";
+    return path.string();
+}
+
+// A number that follows a label in a state block ("gold 390" -> 390), or -1.
+inline long long number(const std::string& block, const std::string& label) {
+    std::smatch m;
+    if (std::regex_search(block, m, std::regex(label + " (-?[0-9]+)"))) return std::stoll(m[1]);
+    return -1;
+}
+
+// The line of a floor in a state block ("  floor 4: shop 10001, ..."), or "".
+inline std::string floorLine(const std::string& block, int number) {
+    const std::string head = "  floor " + std::to_string(number) + ": ";
+    const auto at = block.find(head);
+    if (at == std::string::npos) return "";
+    return block.substr(at + head.size(), block.find('\n', at) - at - head.size());
+}
+
+// The part of a floor line after its kind and configuration ("shop 10001, level 1, ..." -> "level 1, ...").
+inline std::string lineAfterIds(const std::string& line) {
+    const auto comma = line.find(", ");
+    return comma == std::string::npos ? "" : line.substr(comma + 2);
+}
+
+// A test's own folder with one writable folder per player below it.
+class HostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(std::filesystem::exists(kHost)) << kHost << " is not built";
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = info->name();
+        for (char& c : name) c = c == '/' ? '-' : c;
+        root_ = std::filesystem::temp_directory_path() / ("wareloft-e2e-" + std::to_string(::getpid()) + "-" + name);
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_);
+    }
+    void TearDown() override {
+        if (!HasFailure() && !root_.empty()) std::filesystem::remove_all(root_);
+    }
+    std::filesystem::path player(const std::string& name) const { return root_ / name; }
+
+    std::filesystem::path root_;
+};
+
+}  // namespace e2e

@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "HostRun.h"
+#include "RealServer.h"
+
+namespace {
+
+using e2e::floorLine;
+using e2e::number;
+using e2e::HostOutput;
+
+// Rewrites both save files of a writable folder through the game's own file tool.
+template <typename Edit>
+void editSave(const std::filesystem::path& writable, Edit edit) {
+    for (const char* name : {"qv.t1", "qv.t2"}) {
+        const auto file = writable / name;
+        const auto json = writable.parent_path() / (std::string(name) + ".json");
+        ASSERT_EQ(std::system((e2e::quote(e2e::kDataTool) + " decipher " + e2e::quote(file.string()) + " " +
+                               e2e::quote(json.string()))
+                                  .c_str()),
+                  0)
+            << file;
+        std::ifstream in(json);
+        std::stringstream text;
+        text << in.rdbuf();
+        rapidjson::Document doc;
+        doc.Parse(text.str().c_str());
+        ASSERT_FALSE(doc.HasParseError()) << name;
+        edit(doc);
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        doc.Accept(writer);
+        std::ofstream(json, std::ios::trunc) << buffer.GetString();
+        ASSERT_EQ(std::system((e2e::quote(e2e::kDataTool) + " encipher " + e2e::quote(json.string()) + " " +
+                               e2e::quote(file.string()))
+                                  .c_str()),
+                  0);
+    }
+}
+
+// Pushes the save's last play time back, as if the player had been away that long.
+void awayFor(const std::filesystem::path& writable, long long seconds) {
+    editSave(writable, [&](rapidjson::Document& doc) {
+        ASSERT_TRUE(doc.HasMember("user") && doc["user"].HasMember("latestPlayTime"));
+        auto& last = doc["user"]["latestPlayTime"];
+        last.SetInt64(last.GetInt64() - seconds);
+    });
+}
+
+// Every play-through runs against one game server in this process, as a phone would.
+class PlayThrough : public e2e::HostTest {
+protected:
+    void SetUp() override {
+        e2e::HostTest::SetUp();
+        if (HasFatalFailure()) return;
+        server_ = std::make_unique<netkit_test::RealServer>((root_ / "server.db").string());
+        ASSERT_TRUE(server_->listening());
+    }
+    void TearDown() override {
+        server_.reset();
+        e2e::HostTest::TearDown();
+    }
+
+    HostOutput play(const std::string& who, const std::string& scriptFile) {
+        return e2e::runHost(player(who), e2e::kScripts + "/" + scriptFile, server_->url());
+    }
+    HostOutput play(const std::string& who, const std::string& name, const std::vector<std::string>& lines) {
+        return e2e::runHost(player(who), e2e::writeScript(player(who), who + "-" + name, lines), server_->url());
+    }
+
+    // A new game started once and its tutorial marked as played through, so that the tutorial's
+    // overlay, which starts at the first tap, stays out of the way of the flows played here.
+    void pastTheTutorial(const std::string& who) {
+        const HostOutput run = play(who, "first-launch", {"wait 8", "quit"});
+        ASSERT_EQ(run.status, 0) << run.out;
+        editSave(player(who), [](rapidjson::Document& doc) {
+            ASSERT_TRUE(doc.HasMember("guideStep") && doc["guideStep"].HasMember("steps"));
+            // 3 is the most times any sequence runs.
+            for (auto& step : doc["guideStep"]["steps"].GetObject())
+                if (step.value.IsObject() && step.value.HasMember("repeat")) step.value["repeat"].SetInt(3);
+        });
+    }
+
+    std::unique_ptr<netkit_test::RealServer> server_;
+};
+
+// The lines of a state block that describe the player and the tower, without the counters that
+// run on their own (goods from the warehouse, frames).
+std::string towerOf(const std::string& block) {
+    std::istringstream in(block);
+    std::string line, out;
+    while (std::getline(in, line)) {
+        if (line.rfind("  floor ", 0) == 0 || line.rfind("tower: ", 0) == 0) out += line + "\n";
+    }
+    return out;
+}
+
+TEST_F(PlayThrough, ANewGameBootsToTheOwnTowerWithTheMainUi) {
+    const HostOutput run = play("a", "boot", {"wait 8", "state", "tap btn_menu", "wait 0.5", "dump centre", "tap bt_close_menu",
+                                       "wait 0.5", "dump centre", "state", "quit"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    const auto states = run.states();
+    ASSERT_EQ(states.size(), 2u) << run.out;
+    const std::string& boot = states[0];
+    EXPECT_NE(boot.find("(all steps)"), std::string::npos) << boot;
+    EXPECT_NE(boot.find("scene: own tower"), std::string::npos) << boot;
+    EXPECT_NE(boot.find("boxes: 0"), std::string::npos) << boot;
+    EXPECT_GT(number(boot, "uid"), 0) << boot;
+    EXPECT_NE(boot.find("tower: 4 floors"), std::string::npos) << boot;
+    EXPECT_EQ(floorLine(boot, 4), "rough 40001") << boot;
+    EXPECT_EQ(number(boot, "gold"), 1000) << boot;
+    EXPECT_FALSE(run.has("nothing took it")) << run.out;
+    // The menu opened and closed again: the centre shown, then hidden.
+    const auto first = run.out.find("{\"type\":\"Node\",\"name\":\"centre\"");
+    ASSERT_NE(first, std::string::npos) << run.out;
+    const auto second = run.out.find("{\"type\":\"Node\",\"name\":\"centre\"", first + 1);
+    ASSERT_NE(second, std::string::npos);
+    auto visibleAt = [&](std::size_t at) {
+        const auto v = run.out.find("\"visible\":", at);
+        return run.out.compare(v, 14, "\"visible\":true") == 0;
+    };
+    EXPECT_TRUE(visibleAt(first));
+    EXPECT_FALSE(visibleAt(second));
+    EXPECT_NE(states[1].find("boxes: 0"), std::string::npos) << states[1];
+}
+
+// A shop from a rough floor to its gold, a floor bought at the roof, then the game quit and started
+// again on the same folder after two minutes away.
+TEST_F(PlayThrough, AShopIsDecoratedStaffedAndPaysAndTheTowerComesBackWithTheTimeAway) {
+    pastTheTutorial("a");
+    if (HasFatalFailure()) return;
+    const HostOutput run = play("a", "shop-play.txt");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const auto s = run.states();
+    ASSERT_EQ(s.size(), 8u) << run.out;
+
+    EXPECT_EQ(floorLine(s[0], 4), "rough 40001") << s[0];
+    const long long gold0 = number(s[0], "gold");
+
+    // Decorating: paid, the floor under decoration towards the chosen shop.
+    EXPECT_EQ(floorLine(s[1], 4).rfind("decorating 50001 -> 10001, ", 0), 0u) << s[1];
+    const long long decorated = number(s[1], "gold");
+    EXPECT_LT(decorated, gold0) << s[1];
+
+    // Recruited into the house's two beds, one of them on the shop's post.
+    EXPECT_EQ(floorLine(s[2], 3), "house 20001, beds 2/2") << s[2];
+    EXPECT_EQ(floorLine(s[2], 4), "shop 10001, level 1, workers 1, ready") << s[2];
+    EXPECT_LT(number(s[2], "gold"), decorated) << s[2];
+    EXPECT_NE(s[2].find("boxes: 1"), std::string::npos) << s[2];  // the shop box, back on top
+
+    EXPECT_EQ(floorLine(s[3], 4).rfind("shop 10001, level 1, workers 1, selling (", 0), 0u) << s[3];
+    EXPECT_EQ(floorLine(s[4], 4).rfind("shop 10001, level 1, workers 1, gold waiting", 0), 0u) << s[4];
+    // Collected: the order's gold on the player, the shop ready again.
+    const long long orderGold = number(floorLine(s[4], 4), "gold waiting \\([0-9]+ s left,");
+    ASSERT_GT(orderGold, 0) << s[4];
+    EXPECT_EQ(number(s[5], "gold"), number(s[4], "gold") + orderGold) << s[5];
+    EXPECT_EQ(floorLine(s[5], 4), "shop 10001, level 1, workers 1, ready") << s[5];
+
+    // The floor bought at the roof.
+    EXPECT_NE(s[6].find("tower: 5 floors"), std::string::npos) << s[6];
+    EXPECT_EQ(floorLine(s[6], 5), "rough 40001") << s[6];
+    EXPECT_LT(number(s[6], "gold"), number(s[5], "gold")) << s[6];
+    const std::string& quitting = s[7];
+    EXPECT_EQ(floorLine(quitting, 4).rfind("shop 10001, level 1, workers 1, selling (", 0), 0u) << quitting;
+
+    awayFor(player("a"), 120);
+    if (HasFatalFailure()) return;
+    const HostOutput again = play("a", "shop-return.txt");
+    ASSERT_EQ(again.status, 0) << again.out;
+    const auto r = again.states();
+    ASSERT_EQ(r.size(), 1u) << again.out;
+    const std::string& back = r[0];
+    EXPECT_NE(back.find("scene: own tower"), std::string::npos) << back;
+    EXPECT_EQ(number(back, "uid"), number(quitting, "uid"));
+    EXPECT_EQ(number(back, "gold"), number(quitting, "gold")) << back;
+    for (int floor : {1, 2, 3, 5}) EXPECT_EQ(floorLine(back, floor), floorLine(quitting, floor)) << back;
+    // The sale ran on while the player was away.
+    EXPECT_EQ(floorLine(back, 4).rfind("shop 10001, level 1, workers 1, gold waiting", 0), 0u) << back;
+}
+
+// Each box opens from where the player finds it and closes with its close button.
+struct BoxCase {
+    const char* name;
+    std::vector<std::string> open;
+    const char* close = "tap CloseButton";
+};
+
+class BoxesOpenAndClose : public PlayThrough, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(BoxesOpenAndClose, FromTheOwnTower) {
+    pastTheTutorial("a");
+    if (HasFatalFailure()) return;
+    std::vector<std::string> lines{"wait 8"};
+    for (const auto& l : GetParam().open) lines.push_back(l);
+    for (const char* l : {"wait 1", "state", GetParam().close, "wait 1", "state", "quit"}) lines.push_back(l);
+    const HostOutput run = play("a", GetParam().name, lines);
+    // A box whose subsystem is not in this build yet is said so by the game; nothing to close then.
+    if (run.has("is not registered")) GTEST_SKIP() << GetParam().name << ": the box is not in this build";
+    ASSERT_EQ(run.status, 0) << run.out;
+    const auto s = run.states();
+    ASSERT_EQ(s.size(), 2u) << run.out;
+    EXPECT_NE(s[0].find("boxes: 1"), std::string::npos) << s[0];
+    EXPECT_NE(s[1].find("boxes: 0"), std::string::npos) << s[1];
+    EXPECT_NE(s[1].find("scene: own tower"), std::string::npos) << s[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainUi, BoxesOpenAndClose,
+    ::testing::Values(BoxCase{"settings", {"tap btn_menu", "wait 0.5", "tap btn_setBig"}},
+                      BoxCase{"profile", {"tap btn_menu", "wait 0.5", "tap btn_ownImformationBig"}},
+                      BoxCase{"residents", {"tap btn_menu", "wait 0.5", "tap btn_allEmployee"}},
+                      BoxCase{"mall", {"tap btn_menu", "wait 0.5", "tap btn_shopBig"}},
+                      BoxCase{"recharge", {"tap diamond"}},
+                      BoxCase{"achievements", {"tap btn_menu", "wait 0.5", "tap btn_achievement"}},
+                      BoxCase{"tasks", {"tap task_build"}},
+                      // No button sends the bag's or the friends' item: sent as the view would.
+                      BoxCase{"bag", {"item 11"}}, BoxCase{"friends", {"item 5", "wait 2"}, "tap btn_goHome"}),
+    [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+
+// Two players on one server, each with a tower uploaded from the settings: one adds the other by
+// id through the friends box, both see each other's tower there, visit it and go home unchanged.
+TEST_F(PlayThrough, TwoPlayersBecomeFriendsVisitEachOtherAndComeHomeUnchanged) {
+    const std::vector<std::string> upload{"tap btn_menu", "wait 0.5", "tap btn_setBig", "wait 1", "tap btn_archive",
+                                          "wait 3",       "tap btn_sure", "wait 0.5",     "tap CloseButton", "wait 0.5"};
+    auto add = [](long long uid) {
+        return std::vector<std::string>{"item 5", "wait 2", "tap btn_find", "wait 1", "tap lb_in",
+                                        "type " + std::to_string(uid), "tap btn_sure", "wait 3", "dump confirm",
+                                        // The notice's one button: the search box's own OK may still be open.
+                                        "tap 540 760", "wait 1"};
+    };
+    const std::vector<std::string> visit{"tap point_floor", "wait 1", "tap btn_enter", "wait 5", "state",
+                                         "tap btn_friend",  "wait 5", "state",         "quit"};
+    auto script = [](std::vector<std::vector<std::string>> parts) {
+        std::vector<std::string> lines;
+        for (auto& p : parts) lines.insert(lines.end(), p.begin(), p.end());
+        return lines;
+    };
+
+    pastTheTutorial("a");
+    pastTheTutorial("b");
+    if (HasFatalFailure()) return;
+
+    // A: a fifth floor, uploaded.
+    const HostOutput a = play("a", "upload", script({{"wait 8", "tap roof", "wait 1", "tap btn_sure", "wait 3"}, upload,
+                                                     {"state", "quit"}}));
+    ASSERT_EQ(a.status, 0) << a.out;
+    ASSERT_EQ(a.states().size(), 1u) << a.out;
+    const std::string towerA = a.states()[0];
+    const long long uidA = number(towerA, "uid");
+    ASSERT_GT(uidA, 0) << towerA;
+    EXPECT_NE(towerA.find("tower: 5 floors"), std::string::npos) << towerA;
+
+    // B: the new game's tower, uploaded; adds A, visits A, goes home.
+    const HostOutput b = play("b", "befriend", script({{"wait 8"}, upload, {"state"}, add(uidA), visit}));
+    if (b.has("box type 1022 is not registered")) GTEST_SKIP() << "the friends box is not in this build";
+    ASSERT_EQ(b.status, 0) << b.out;
+    EXPECT_TRUE(b.has("Friend added.")) << b.out;
+    EXPECT_EQ(server_->count("user.uploadSave", 200), 2);
+    EXPECT_EQ(server_->count("friends.addFriend", 200), 1);
+    const auto bs = b.states();
+    ASSERT_EQ(bs.size(), 3u) << b.out;
+    const long long uidB = number(bs[0], "uid");
+    EXPECT_GT(uidB, 0) << bs[0];
+    EXPECT_NE(uidB, uidA) << "two writable folders are two devices";
+    EXPECT_NE(bs[1].find("scene: friend's tower"), std::string::npos) << bs[1];
+    EXPECT_EQ(towerOf(bs[1]), towerOf(towerA)) << bs[1];
+    EXPECT_NE(bs[2].find("scene: own tower"), std::string::npos) << bs[2];
+    EXPECT_EQ(towerOf(bs[2]), towerOf(bs[0])) << bs[2];
+    EXPECT_EQ(number(bs[2], "uid"), uidB);
+    EXPECT_EQ(number(bs[2], "gold"), number(bs[0], "gold"));
+
+    // A: adding B again is refused, as they are friends already; A visits B.
+    const HostOutput again =
+        play("a", "visit", script({{"wait 8", "state"}, add(uidB), {"tap btn_cancel", "wait 1"}, visit}));
+    ASSERT_EQ(again.status, 0) << again.out;
+    EXPECT_TRUE(again.has("You are already friends.")) << again.out;
+    EXPECT_EQ(server_->count("friends.addFriend", 200), 1);
+    const auto as = again.states();
+    ASSERT_EQ(as.size(), 3u) << again.out;
+    EXPECT_EQ(towerOf(as[0]), towerOf(towerA)) << as[0];
+    EXPECT_NE(as[1].find("scene: friend's tower"), std::string::npos) << as[1];
+    EXPECT_EQ(towerOf(as[1]), towerOf(bs[0])) << as[1];
+    EXPECT_NE(as[2].find("scene: own tower"), std::string::npos) << as[2];
+    EXPECT_EQ(towerOf(as[2]), towerOf(towerA)) << as[2];
+    EXPECT_EQ(number(as[2], "uid"), uidA);
+}
+
+}  // namespace
