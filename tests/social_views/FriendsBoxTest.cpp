@@ -2,6 +2,7 @@
 
 #include "engine/Sprite.h"
 #include "player/ProfileInfo.h"
+#include "player/UIController.h"
 #include "engine/ui/Widgets.h"
 #include "framework/BoundlessMap.h"
 #include "social/views/FriendInfoBox.h"
@@ -138,6 +139,23 @@ TEST_F(SocialViewsTest, TheSearchBoxAddsTheTypedIdAndTheStreetShowsTheFriendWhos
 
     press(seek(street, "btn_goHome"));
     EXPECT_EQ(openBox(GameView::BOX_FRIENDS_TOP), nullptr);
+}
+
+TEST_F(SocialViewsTest, TheMainUIsFriendsItemOpensTheStreetWithItsButtonsOnTheWindowsEdges)
+{
+    ASSERT_TRUE(UIController::links().clickShowFriendList);
+    UIController::links().clickShowFriendList();
+    auto* street = openBox<FriendsTopBox>(GameView::BOX_FRIENDS_TOP);
+    ASSERT_NE(street, nullptr);
+    EXPECT_EQ(street->getWidgetRoot()->position().y, 0) << "on the bottom edge, not centred";
+    for (const char* name : {"btn_takeAWalk", "btn_goHome"}) {
+        engine::Node* button = seek(street, name);
+        EXPECT_FLOAT_EQ(button->parent()->toWorld(button->position()).y, 0) << name;
+    }
+    engine::Node* find = seek(street, "btn_find");
+    EXPECT_FLOAT_EQ(find->parent()->toWorld(find->position()).y, 1920);
+    EXPECT_EQ(street->getCloseBtn(), nullptr);
+    ASSERT_TRUE(settled());
 }
 
 TEST_F(SocialViewsTest, TheDetailOfAFriendPastTheListIsAnError)
