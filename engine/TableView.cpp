@@ -135,6 +135,9 @@ void TableView::refreshCells() {
         if (q != queue_.end()) queue_.erase(q);
         else c->retain();
         c->setIndex(i);
+        // A placed cell fills its slot from its origin, whatever anchor its maker gave it: a cell
+        // anchored at its top would be drawn over the next row while touches still pick its own.
+        c->setAnchor({0, 0});
         c->setPosition(cellPosition(i));
         if (c->parent() != container_) {
             if (c->parent()) c->removeFromParent(false);

@@ -167,3 +167,38 @@ TEST_F(TableViewTest, ASubclassSeesEveryTouchBeforeTheBaseHandlesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cells made anchored at their top-left, as some game lists make them, with their size set.
+struct TopAnchoredRows : Rows {
+    TableCell* tableCellAtIndex(TableView* t, int index) override {
+        TableCell* c = Rows::tableCellAtIndex(t, index);
+        c->setAnchor({0, 1});
+        c->setContentSize({100, 50});
+        return c;
+    }
+};
+
+class TopAnchoredTableTest : public UiTest {
+protected:
+    TopAnchoredRows rows;
+};
+
+TEST_F(TopAnchoredTableTest, ACellIsDrawnInTheSlotThatTouchesPickWhateverItsAnchor) {
+    auto* t = TableView::create(&rows, {100, 120});
+    t->setDelegate(&rows);
+    scene->addChild(t);
+    // The two rows wholly in view.
+    for (int i : {0, 1}) {
+        TableCell* c = t->cellAt(i);
+        ASSERT_NE(c, nullptr);
+        // The centre of the cell as drawn is where a tap picks that same cell.
+        const Vec2 centre = c->toWorld({50, 25});
+        Input::tap(centre.x, centre.y);
+        ASSERT_FALSE(rows.touched.empty());
+        EXPECT_EQ(rows.touched.back(), i) << "tap at " << centre.x << " " << centre.y;
+    }
+}
+
+}  // namespace
