@@ -28,6 +28,7 @@
 #include "progress/AchievementInfo.h"
 #include "progress/AchievementProgressInfo.h"
 #include "progress/ProgressRegistry.h"
+#include "progress/views/GuideViewBase.h"
 
 #include "tests/tower/GameData.h"
 #include "tower/ControllerLinks.h"
@@ -59,7 +60,7 @@ protected:
     void SetUp() override {
         engine::test::resetEngine();
         GameView::destroyInstance();
-
+        GuideViewBase::destroyInstance();
         gamedata::load();
         gamedata::resetWorld();
         char tmpl[] = "/tmp/wareloft-progressviews-XXXXXX";
@@ -93,7 +94,7 @@ protected:
     }
     void TearDown() override {
         GameView::getInstance()->removeAllBox();
-
+        GuideViewBase::destroyInstance();
         delete Controllers::achievement;
         Controllers::achievement = nullptr;
         delete Controllers::user;

@@ -4,8 +4,11 @@
 
 #include "framework/BoxArgs.h"
 #include "framework/GameView.h"
+#include "framework/ViewLinks.h"
 #include "progress/AchievementController.h"
+#include "progress/GuideController.h"
 #include "progress/views/AchievementBox.h"
+#include "progress/views/GuideViewBase.h"
 #include "progress/views/TaskBoxView.h"
 
 void registerProgressViews() {
@@ -25,4 +28,12 @@ void registerProgressViews() {
         else if (done) done();
     };
 
+    ViewLinks::guideView() = []() -> engine::Node* { return GuideViewBase::getInstance(); };
+    auto& guide = GuideController::links();
+    guide.showGuide = [](GuideStepCfg* step, int floor) {
+        if (GuideViewBase* overlay = GuideViewBase::getInstance()) overlay->showGuide(step, floor ? &floor : nullptr);
+    };
+    guide.closeGuide = [] {
+        if (GuideViewBase* overlay = GuideViewBase::getInstance()) overlay->closeGuide();
+    };
 }

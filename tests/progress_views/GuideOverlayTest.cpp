@@ -1,0 +1,260 @@
+#include "ProgressViewsFixture.h"
+
+#include "config/AchievementCfg.h"
+#include "engine/RenderTexture.h"
+#include "engine/ui/Widgets.h"
+#include "framework/LightEffectView.h"
+#include "progress/GuideController.h"
+#include "progress/GuideInfo.h"
+#include "progress/views/TaskBoxView.h"
+
+namespace {
+
+// A step on a widget of the task box, found by the given path of names.
+std::unique_ptr<GuideStepCfg> boxStep(const std::vector<std::string>& path) {
+    auto step = std::make_unique<GuideStepCfg>();
+    step->type = 4;
+    step->typeArg = GameView::BOX_TASK;
+    int level = 1;
+    for (const std::string& name : path) {
+        auto* w = new WidgetCfg();
+        w->widgetname = name;
+        step->widget[level++] = w;
+    }
+    return step;
+}
+
+}  // namespace
+
+// The task box open with a probe button of the test's own in its layout, and the overlay.
+class GuideOverlayTest : public ProgressViewsTest {
+protected:
+    void SetUp() override {
+        ProgressViewsTest::SetUp();
+        group = -1;
+        for (auto& [key, r] : Models::achievements->getRecords())
+            if (r->cfg->group != 0 && r->cfg->group != kRandomTaskGroup) {
+                group = r->cfg->group;
+                break;
+            }
+        ASSERT_GT(group, 0);
+        Controllers::box->showBox(GameView::BOX_TASK, &group);
+        box = openBox<TaskBoxView>(GameView::BOX_TASK);
+        ASSERT_NE(box, nullptr);
+        engine::Node* root = seek(box->getWidgetRoot(), "root");
+        probe = engine::ui::Button::create("other/btn_ok.png");
+        probe->setName("probe");
+        probe->setPosition(450, 1000);
+        root->addChild(probe);
+        ViewHelper::btnAddClickEventListener(probe, [this](engine::ui::Widget*) { ++probeClicks; }, "", false);
+        overlay = GuideViewBase::getInstance();
+    }
+    void TearDown() override {
+        if (Models::guide) Models::guide->executing = nullptr;
+        delete Controllers::guide;
+        Controllers::guide = nullptr;
+        ProgressViewsTest::TearDown();
+    }
+    void show(GuideStepCfg* step) {
+        overlay->showGuide(step, nullptr);
+        engine::test::runFor(1.0);
+    }
+    // The tutorial controller running a sequence of the given steps; the sequence is the test's.
+    void runSequence(std::vector<GuideStepCfg*> steps) {
+        for (std::size_t i = 0; i + 1 < steps.size(); ++i) steps[i]->next = steps[i + 1];
+        sequence.cfg = steps.front();
+        Controllers::guide = new GuideController();
+        Models::guide->startGuide(&sequence);
+    }
+    static void tapAt(engine::Vec2 p) { engine::Input::tap(p.x, p.y); }
+
+    int group = -1;
+    TaskBoxView* box = nullptr;
+    engine::ui::Button* probe = nullptr;
+    int probeClicks = 0;
+    GuideViewBase* overlay = nullptr;
+    GuideStepInfo sequence;
+};
+
+TEST_F(GuideOverlayTest, ArrowPointsAtTheTargetsNearEdgeFromTheScreensMiddle) {
+    struct Case {
+        const char* target;
+        bool upper;
+    };
+    for (const Case& c : {Case{"probe", true}, Case{"btn_get", false}}) {
+        auto step = boxStep({c.target});
+        step->arrow = true;
+        show(step.get());
+        engine::Node* target = seek(box->getWidgetRoot(), c.target);
+        ASSERT_EQ(overlay->getTargetNode(), target);
+        const engine::Rect rect = ViewHelper::getNodeWorldRect(target);
+        EXPECT_EQ(rect.origin.y + rect.size.height / 2 > 960, c.upper);
+        LightEffectView* arrow = overlay->getArrow();
+        ASSERT_NE(arrow, nullptr);
+        EXPECT_TRUE(arrow->isVisible());
+        EXPECT_NEAR(arrow->position().x, rect.origin.x + rect.size.width / 2, 0.01);
+        EXPECT_NEAR(arrow->position().y, c.upper ? rect.minY() : rect.maxY(), 0.01) << c.target;
+        EXPECT_NEAR(arrow->rotation(), c.upper ? 0 : 180, 0.01) << c.target;
+        EXPECT_TRUE(overlay->isReady());
+        overlay->closeGuide();
+    }
+}
+
+TEST_F(GuideOverlayTest, NonModalStepLetsTapsBesideTheTargetThroughAndPassesTheTargetsTapOn) {
+    auto first = boxStep({"probe"});
+    auto second = std::make_unique<GuideStepCfg>();
+    second->type = 1;
+    runSequence({first.get(), second.get()});
+    show(first.get());
+    ASSERT_EQ(overlay->getRootNode()->parent(), box);
+
+    // Beside the target: the game has the tap, the tutorial stays.
+    finish(box->getRecord());
+    ads.enabled[TaskBoxView::kAdPoint] = true;
+    box->updateBtnEnabled();
+    press(seek(box->getWidgetRoot(), "btn_get_ads"));
+    EXPECT_EQ(ads.shows.size(), 1u);
+    EXPECT_EQ(sequence.cfg, first.get());
+    EXPECT_EQ(probeClicks, 0);
+
+    // On the target: the game hears the tap once and the tutorial moves on.
+    press(probe);
+    EXPECT_EQ(probeClicks, 1);
+    EXPECT_EQ(sequence.cfg, second.get());
+    EXPECT_EQ(overlay->getStep(), second.get());
+}
+
+TEST_F(GuideOverlayTest, ModalStepTakesOneTapOnlyOnceReadyAndOnlyOnTheTarget) {
+    auto step = boxStep({"probe"});
+    step->modal = true;
+    step->arrow = true;
+    step->black = true;
+    overlay->showGuide(step.get(), nullptr);
+    engine::test::runFor(0.25);
+    // The box has opened but the hole and the arrow are still moving.
+    ASSERT_TRUE(overlay->getRootNode()->isVisible());
+    ASSERT_FALSE(overlay->isReady());
+    press(probe);
+    EXPECT_EQ(probeClicks, 0);
+
+    engine::test::runFor(1.0);
+    ASSERT_TRUE(overlay->isReady());
+    // Beside the target a modal step swallows the tap.
+    press(seek(box->getWidgetRoot(), "btn_get"));
+    EXPECT_FALSE(box->isAnimating());
+    press(probe);
+    EXPECT_EQ(probeClicks, 1);
+    press(probe);
+    EXPECT_EQ(probeClicks, 1);
+}
+
+TEST_F(GuideOverlayTest, ModalStepWithADelayIgnoresTaps) {
+    auto step = boxStep({"probe"});
+    step->modal = true;
+    step->delay = 3;
+    show(step.get());
+    press(probe);
+    EXPECT_EQ(probeClicks, 0);
+}
+
+TEST_F(GuideOverlayTest, ModalStepWithoutTargetAdvancesOnATapAnywhere) {
+    auto first = boxStep({"no_such_widget"});
+    first->modal = true;
+    auto second = boxStep({"probe"});
+    runSequence({first.get(), second.get()});
+    show(first.get());
+    EXPECT_EQ(overlay->getTargetNode(), nullptr);
+    EXPECT_EQ(overlay->getTargetRect().size.width, 0);
+    tapAt({20, 20});
+    EXPECT_EQ(sequence.cfg, second.get());
+}
+
+TEST_F(GuideOverlayTest, StepWithoutTargetThatIsNotModalLetsEveryTapThrough) {
+    auto step = boxStep({"no_such_widget"});
+    runSequence({step.get()});
+    show(step.get());
+    press(probe);
+    EXPECT_EQ(probeClicks, 1);
+    EXPECT_EQ(Models::guide->getExecuting(), &sequence);
+}
+
+TEST_F(GuideOverlayTest, BoxTargetWithoutItsBoxClosesTheOverlay) {
+    auto step = boxStep({"probe"});
+    step->typeArg = GameView::BOX_ACHIEVEMENT;
+    overlay->showGuide(step.get(), nullptr);
+    EXPECT_FALSE(overlay->isActive());
+    EXPECT_EQ(overlay->getRootNode()->parent(), nullptr);
+}
+
+TEST_F(GuideOverlayTest, ForcedStepIsShownInTheOverlaysOwnLayer) {
+    auto step = boxStep({"probe"});
+    step->force = true;
+    show(step.get());
+    EXPECT_EQ(overlay->getRootNode()->parent(), overlay);
+    EXPECT_EQ(overlay->parent(), GameView::getInstance()->getTopLayer());
+    EXPECT_EQ(overlay->getTargetNode(), probe);
+}
+
+TEST_F(GuideOverlayTest, MaskHoleGrowsPastTheTargetAndSettlesOnIt) {
+    auto step = boxStep({"probe"});
+    step->black = true;
+    overlay->showGuide(step.get(), nullptr);
+    engine::test::runFor(0.19 + 0.3);
+    GuideViewBlackBg* mask = overlay->getMask();
+    ASSERT_NE(mask, nullptr);
+    ASSERT_NE(mask->getStencil(), nullptr);
+    EXPECT_GT(mask->getStencil()->scaleX(), 1.0f);
+    EXPECT_TRUE(mask->getClipping()->isInverted());
+    EXPECT_EQ(mask->getClipping()->stencil(), mask->getStencil());
+    engine::test::runFor(0.5);
+    EXPECT_TRUE(mask->isDone());
+    EXPECT_FLOAT_EQ(mask->getStencil()->scaleX(), 1.0f);
+    const engine::Rect rect = overlay->getTargetRect();
+    EXPECT_NEAR(mask->getStencil()->position().x, rect.origin.x + rect.size.width / 2, 0.01);
+    overlay->closeGuide();
+    EXPECT_EQ(mask->getStencil(), nullptr);
+    EXPECT_EQ(mask->getClipping()->stencil(), nullptr);
+
+    // The next dark step builds its hole anew in the same mask.
+    auto next = boxStep({"btn_get"});
+    next->black = true;
+    show(next.get());
+    EXPECT_EQ(overlay->getMask(), mask);
+    ASSERT_NE(mask->getStencil(), nullptr);
+    EXPECT_EQ(mask->getClipping()->stencil(), mask->getStencil());
+    EXPECT_TRUE(overlay->isReady());
+    show(next.get());
+    EXPECT_EQ(mask->getClipping()->stencil(), mask->getStencil());
+}
+
+TEST_F(GuideOverlayTest, DialogStylesPlaceTheTextAndAnUnknownStyleIsAConfigurationError) {
+    auto step = boxStep({"btn_get"});
+    step->talk = true;
+    step->arrow = true;
+    step->text = "Tap to claim";
+    step->talktype = GuideViewBase::DIALOG_NPC;
+    show(step.get());
+    ASSERT_NE(overlay->getDialog(), nullptr);
+    EXPECT_EQ(overlay->getDialog()->name(), "textbox_npc");
+    EXPECT_EQ(seek<engine::ui::Text>(overlay->getDialog(), "txt")->text(), "Tap to claim");
+    EXPECT_NEAR(overlay->getDialog()->position().y, 0.27 * 1920, 0.01);
+    ASSERT_NE(overlay->getCharacter(), nullptr);
+    EXPECT_TRUE(overlay->getCharacter()->isVisible());
+
+    step->talktype = GuideViewBase::DIALOG_ARROW;
+    show(step.get());
+    engine::Node* dialog = overlay->getDialog();
+    EXPECT_EQ(dialog->name(), "arrowbox");
+    EXPECT_FALSE(overlay->getCharacter()->isVisible());
+    // The target is in the lower half: the bubble sits above the arrow.
+    const engine::Vec2 arrow = overlay->getArrow()->position();
+    EXPECT_NEAR(dialog->position().y, arrow.y + 0.03 * 1080 + dialog->contentSize().height, 0.01);
+    EXPECT_NEAR(dialog->position().x, arrow.x - dialog->contentSize().width / 2, 0.01);
+
+    // A step without target shows at once.
+    GuideStepCfg plain;
+    plain.type = 1;
+    plain.talk = true;
+    plain.talktype = 7;
+    EXPECT_THROW(overlay->showGuide(&plain, nullptr), std::out_of_range);
+}
