@@ -94,12 +94,6 @@ inline std::string floorLine(const std::string& block, int number) {
     return block.substr(at + head.size(), block.find('\n', at) - at - head.size());
 }
 
-// The part of a floor line after its kind and configuration ("shop 10001, level 1, ..." -> "level 1, ...").
-inline std::string lineAfterIds(const std::string& line) {
-    const auto comma = line.find(", ");
-    return comma == std::string::npos ? "" : line.substr(comma + 2);
-}
-
 // A test's own folder with one writable folder per player below it.
 class HostTest : public ::testing::Test {
 protected:
