@@ -189,6 +189,38 @@ TEST_F(PlayThrough, AShopIsDecoratedStaffedAndPaysAndTheTowerComesBackWithTheTim
     EXPECT_EQ(floorLine(back, 4).rfind("shop 10001, level 1, workers 1, gold waiting", 0), 0u) << back;
 }
 
+// A decoration under way when the game quits is finished by the time away at the next launch.
+TEST_F(PlayThrough, ADecorationGoesOnWhileTheGameIsClosed) {
+    pastTheTutorial("a");
+    if (HasFatalFailure()) return;
+    const HostOutput run = play("a", "decorate", {"wait 8", "tap 600 1350", "wait 1", "tap btn_type_normal", "wait 1",
+                                                  "tap itemOfStore", "wait 1", "tap btn_sure", "wait 2", "state", "quit"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(run.states().size(), 1u) << run.out;
+    const std::string quitting = run.states()[0];
+    ASSERT_EQ(floorLine(quitting, 4).rfind("decorating 50001 -> 10001, ", 0), 0u) << quitting;
+    const long long left = number(floorLine(quitting, 4), "10001,");
+    ASSERT_GT(left, 0) << quitting;
+
+    // Back after half the time: still decorating, the rest to go; back after the rest: a shop.
+    awayFor(player("a"), left / 2);
+    if (HasFatalFailure()) return;
+    const HostOutput half = play("a", "half", {"wait 2", "state", "quit"});
+    ASSERT_EQ(half.status, 0) << half.out;
+    ASSERT_EQ(half.states().size(), 1u) << half.out;
+    const long long rest = number(floorLine(half.states()[0], 4), "10001,");
+    EXPECT_GT(rest, 0) << half.states()[0];
+    EXPECT_LE(rest, left - left / 2 + 2) << half.states()[0];
+
+    awayFor(player("a"), rest + 5);
+    if (HasFatalFailure()) return;
+    const HostOutput done = play("a", "done", {"wait 2", "state", "quit"});
+    ASSERT_EQ(done.status, 0) << done.out;
+    ASSERT_EQ(done.states().size(), 1u) << done.out;
+    EXPECT_EQ(floorLine(done.states()[0], 4).rfind("shop 10001", 0), 0u) << done.states()[0];
+    EXPECT_EQ(number(done.states()[0], "gold"), number(quitting, "gold"));
+}
+
 // Each box opens from where the player finds it and closes with its close button.
 struct BoxCase {
     const char* name;
