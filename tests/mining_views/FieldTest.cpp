@@ -187,3 +187,24 @@ TEST_F(MinerViewsTest, ARewardBoxOpensOnATapJustAboveAndPaysWhenItsOpeningHasPla
     EXPECT_EQ(Models::user->getResourceCount(3001), diamonds + 5);
     EXPECT_EQ(miner->getWaitingReward(), nullptr);
 }
+
+TEST_F(MinerViewsTest, AMinerClimbsAMineralBesideItsBodyWithAJump) {
+    MinerView* view = oneMiner(4);
+    ASSERT_NE(view, nullptr);
+    miner->setIdel();
+    hit(at(2, 5), 0);
+    seconds(0.4);
+    ASSERT_EQ(standing(view), (engine::Vec2{2, 4})) << "down in the hole it dug";
+    miner->searchMineral();
+    seconds(0.05);
+    ASSERT_EQ(miner->getWorkState(), MinerWorkState_Walking);
+    seconds(0.35);
+    EXPECT_GT(view->position().y, 5 * cell.height) << "in the air, above the step";
+    seconds(0.4);
+    EXPECT_FLOAT_EQ(standing(view).y, 5) << "up after 0.7 s";
+    EXPECT_GE(standing(view).x, 3.0f) << "and on to the last step";
+    EXPECT_LT(standing(view).x, 3.2f);
+    seconds(1.05);
+    EXPECT_EQ(standing(view), (engine::Vec2{4, 5}));
+    EXPECT_EQ(miner->getWorkState(), MinerWorkState_Scooping);
+}
