@@ -4,6 +4,9 @@
 #include "engine/RenderTexture.h"
 #include "engine/ui/Widgets.h"
 #include "framework/LightEffectView.h"
+#include "player/UIController.h"
+#include "player/views/PlayerViewsRegistry.h"
+#include "player/views/UserMainUIView.h"
 #include "progress/GuideController.h"
 #include "progress/GuideInfo.h"
 #include "progress/views/TaskBoxView.h"
@@ -257,4 +260,25 @@ TEST_F(GuideOverlayTest, DialogStylesPlaceTheTextAndAnUnknownStyleIsAConfigurati
     plain.talk = true;
     plain.talktype = 7;
     EXPECT_THROW(overlay->showGuide(&plain, nullptr), std::out_of_range);
+}
+
+
+TEST_F(GuideOverlayTest, ModalStepHoldsTheMainUIsButtonsUntilTheOverlayCloses) {
+    registerPlayerViews();
+    Controllers::ui = new UIController();
+    auto* ui = dynamic_cast<UserMainUIView*>(GameView::getInstance()->showUIView(GameView::UI_MAIN));
+    ASSERT_NE(ui, nullptr);
+    auto* fly = seek<engine::ui::Widget>(ui, "btn_fly");
+    ASSERT_NE(fly, nullptr);
+    fly->setTouchEnabled(true);
+    GuideStepCfg step;
+    step.type = 1;
+    step.modal = true;
+    show(&step);
+    EXPECT_FALSE(fly->isTouchEnabled());
+    overlay->closeGuide();
+    EXPECT_TRUE(fly->isTouchEnabled());
+    GameView::getInstance()->removeCurUIView();
+    delete Controllers::ui;
+    Controllers::ui = nullptr;
 }
