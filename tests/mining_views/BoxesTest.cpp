@@ -176,3 +176,27 @@ TEST_F(MiningViewsTest, TheTipBoxClosesOnlyByDigging) {
     EXPECT_EQ(openBox(GameView::BOX_MINING_MANUAL_TIP), nullptr);
     EXPECT_NE(mining->getManualTimerId(), 0);
 }
+
+TEST_F(MiningViewsTest, ARowOfAFriendListReplacedMeanwhileCatchesNothing) {
+    auto list = [](int uid) {
+        return gamedata::parse("[{\"uid\":" + std::to_string(uid) +
+                               ",\"deep\":1,\"score\":2,\"profile\":{\"cfgId\":20002,\"name\":\"F\"},\"expire\":0}]");
+    };
+    mining->setFriendsMiner(*list(7101));
+    auto* box = dynamic_cast<CatchFriendsBox*>(show(GameView::BOX_CATCH_FRIENDS));
+    ASSERT_NE(box, nullptr);
+    auto* stale = engine::findByName<engine::ui::Widget>(box->getTable()->cellAt(1), "btn_get");
+    ASSERT_NE(stale, nullptr);
+    int catches = 0;
+    MiningController::links().catchMiner = [&catches](int, int, const std::function<void(UserSnapshotInfo*)>&) {
+        ++catches;
+    };
+    // A later reply replaced the list; the shown row's record is gone.
+    mining->setFriendsMiner(*list(7102));
+    press(stale);
+    EXPECT_EQ(catches, 0);
+    auto* fresh = engine::findByName<engine::ui::Widget>(box->getTable()->cellAt(1), "btn_get");
+    ASSERT_NE(fresh, nullptr);
+    press(fresh);
+    EXPECT_EQ(catches, 1) << "the rebuilt row catches the current record";
+}

@@ -1,5 +1,6 @@
 #include "mining/views/MiningBoxes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -222,6 +223,18 @@ void CatchFriendsBox::showBox() {
 
 int CatchFriendsBox::numberOfCellsInTableView(engine::TableView*) { return static_cast<int>(_candidates.size()); }
 
+namespace {
+
+// A late server reply can replace the model's friends (and delete the old records) while this
+// box still shows them; a row of a dropped record must not reach the controller.
+bool isCurrentFriend(const MinerInfo* candidate) {
+    if (!Models::mining || !candidate) return false;
+    const auto& friends = Models::mining->getFriendsMiners();
+    return std::find(friends.begin(), friends.end(), candidate) != friends.end();
+}
+
+}  // namespace
+
 engine::Size CatchFriendsBox::tableCellSizeForIndex(engine::TableView*, int) { return _cellSize; }
 
 engine::TableCell* CatchFriendsBox::tableCellAtIndex(engine::TableView* table, int index) {
@@ -245,8 +258,19 @@ engine::ui::Widget* CatchFriendsBox::initItem(int index) {
     putFigure(widget(row, "ico_employee"), candidate->profile.get());
     setText(row, "lb_name_0_1_0", std::to_string(candidate->deep));
     if (auto* get = widget<engine::ui::Widget>(row, "btn_get")) {
+        const int uid = candidate->uid;
         btnAddClickEventListener(
-            get, [this, candidate](engine::ui::Widget* sender) { onBtnClick(sender, candidate); }, kClickSound, true);
+            get,
+            [this, candidate, uid](engine::ui::Widget* sender) {
+                // A new record may sit where the dropped one was: the uid tells them apart.
+                if (!isCurrentFriend(candidate) || candidate->uid != uid) {
+                    _candidates = Models::mining ? Models::mining->getFriendsMiners() : std::vector<MinerInfo*>{};
+                    if (_table) _table->reload();
+                    return;
+                }
+                onBtnClick(sender, candidate);
+            },
+            kClickSound, true);
         const bool held = now() < candidate->getExpire();
         bool mine = false;
         if (Models::mining)
