@@ -1,8 +1,14 @@
 #include "ProgressViewsFixture.h"
 
+#include "engine/Armature.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Widgets.h"
+#include "config/Configures.h"
+#include "config/SystemCfg.h"
+#include "config/TowerCfg.h"
+#include "player/ProfileInfo.h"
 #include "player/UserInfo.h"
+#include "residents/views/ResidentBoneView.h"
 #include "progress/views/AchievementBox.h"
 #include "progress/views/TaskBoxView.h"
 
@@ -274,4 +280,50 @@ TEST_F(TaskBoxTest, AdClaimWaitsForTheAdAndPaysDouble) {
     engine::test::runFor(2.0);
     EXPECT_EQ(Models::user->getResourceCount(gold), before + 2 * level->reward.front()->count);
     EXPECT_EQ(openBox(GameView::BOX_TASK), nullptr);
+}
+
+TEST_F(AchievementBoxTest, DecorationRewardShowsTheAvatarWearingTheOneMadeForItsSex) {
+    lockAll();
+    auto records = achievementRecords();
+    AchievementProgressInfo* record = records.front().second;
+    record->state = AchievementState_Underway;
+    auto& starts = Configures::system->userInitResidentIds.at(static_cast<GenderType>(1));
+    ASSERT_FALSE(starts.empty());
+    Models::user->setProfile("Avery", starts.front());
+    ProfileInfo* avatar = Models::user->getProfile();
+    ASSERT_NE(avatar, nullptr);
+    const int sex = avatar->getResidentCfg()->sex;
+    // One decoration of each sex.
+    int mine = 0;
+    int other = 0;
+    for (auto& [id, cfg] : *Configures::decorates) {
+        if (cfg->sex == sex && !mine) mine = id;
+        if (cfg->sex != sex && !other) other = id;
+    }
+    ASSERT_TRUE(mine && other);
+    for (const char* file : {"resident/10001.ExportJson", "resident/20001.ExportJson", "resident/30004.ExportJson"})
+        ASSERT_TRUE(engine::Armatures::load(file)) << file;
+    RewardCfg& reward = *record->cfg->reward.front();
+    const RewardCfg saved = reward;
+    reward.type = 3;
+    struct Case {
+        std::map<int, int> decorations;
+        std::size_t portraits;
+    };
+    for (const Case& c : {Case{{{other, 1}, {mine, 1}}, 1}, Case{{{other, 1}}, 0}}) {
+        reward.decorations = c.decorations;
+        auto* box = AchievementBox::create();
+        ASSERT_NE(box, nullptr);
+        box->retain();
+        box->updateList(AchievementProgressStatus_Underway);
+        engine::Node* icon = seek(box->getList()->item(0), "ico_reward");
+        EXPECT_EQ(icon->childCount(), c.portraits);
+        if (c.portraits) {
+            EXPECT_NE(dynamic_cast<ResidentBoneView*>(icon->children().front()), nullptr);
+        }
+        box->closeBox();
+        box->release();
+    }
+    reward.type = saved.type;
+    reward.decorations = saved.decorations;
 }

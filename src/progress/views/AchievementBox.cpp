@@ -5,6 +5,7 @@
 
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
+#include "config/TowerCfg.h"
 #include "framework/BoxController.h"
 #include "framework/Controllers.h"
 #include "framework/GameMusic.h"
@@ -29,13 +30,17 @@ constexpr AchievementProgressStatus kObserved[] = {AchievementProgressStatus_Und
                                                    AchievementProgressStatus_Received,
                                                    AchievementProgressStatus_Finished};
 
-// The decoration of a type-3 reward that fits the avatar, as a portrait; null without an avatar.
+// The decoration of a type-3 reward made for the avatar's sex (the reward names one per sex), as
+// a portrait of the avatar wearing it; null without an avatar or without such a decoration.
 engine::Node* decorationPortrait(const RewardCfg& reward) {
     ProfileInfo* avatar = Models::user ? Models::user->getProfile() : nullptr;
     ResidentCfg* figure = avatar ? avatar->getResidentCfg() : nullptr;
     if (!figure || !Configures::decorates) return nullptr;
-    const int decoration = cfgAt(reward.decorationMap(), figure->sex);
-    return ResidentBoneView::create(figure->bone, cfgAt(*Configures::decorates, decoration));
+    for (const auto& [id, count] : reward.decorationMap()) {
+        DecorateCfg* decoration = cfgAt(*Configures::decorates, id);
+        if (decoration->sex == figure->sex) return ResidentBoneView::create(figure->bone, decoration);
+    }
+    return nullptr;
 }
 
 }  // namespace
