@@ -120,11 +120,33 @@ TEST_F(GuideOverlayTest, NonModalStepLetsTapsBesideTheTargetThroughAndPassesTheT
     EXPECT_EQ(sequence.cfg, first.get());
     EXPECT_EQ(probeClicks, 0);
 
-    // On the target: the game hears the tap once and the tutorial moves on.
+    // On the target: the game hears the tap once and the tutorial moves on once it has.
     press(probe);
     EXPECT_EQ(probeClicks, 1);
+    engine::test::runFrames(1);
     EXPECT_EQ(sequence.cfg, second.get());
     EXPECT_EQ(overlay->getStep(), second.get());
+}
+
+TEST_F(GuideOverlayTest, NextStepFindsTheBoxTheTappedTargetOpened) {
+    // The probe opens the achievement box; the next step points into it.
+    ViewHelper::btnAddClickEventListener(
+        probe, [](engine::ui::Widget*) { Controllers::box->showBox(GameView::BOX_ACHIEVEMENT); }, "", false);
+    auto first = boxStep({"probe"});
+    first->modal = true;
+    first->force = true;
+    auto second = boxStep({"list_achievement"});
+    second->typeArg = GameView::BOX_ACHIEVEMENT;
+    second->force = true;
+    runSequence({first.get(), second.get()});
+    show(first.get());
+    press(probe);
+    engine::test::runFor(0.5);
+    auto* opened = openBox(GameView::BOX_ACHIEVEMENT);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(sequence.cfg, second.get());
+    EXPECT_TRUE(overlay->isActive());
+    EXPECT_EQ(overlay->getTargetNode(), seek(opened->getWidgetRoot(), "list_achievement"));
 }
 
 TEST_F(GuideOverlayTest, ModalStepTakesOneTapOnlyOnceReadyAndOnlyOnTheTarget) {

@@ -460,9 +460,17 @@ void GuideViewBase::onTouchEnded(const engine::Touch& touch) {
         _resending = true;
         engine::Input::touchBegan(touch.id, touch.location.x, touch.location.y);
         engine::Input::touchEnded(touch.id, touch.location.x, touch.location.y);
-    } else {
-        GameMusic::getInstance()->playSoundEffect("btn_normal", false, 1.0f);
+        _tapped = true;
+        // The next step may point into what the tap opens (a box): it is shown once the game
+        // has had the tap, at the next frame.
+        const unsigned shown = _shown;
+        engine::runAction(this, engine::action::sequence({engine::action::delay(0), engine::action::call([this, shown] {
+                                                              if (_active && shown == _shown && Controllers::guide)
+                                                                  Controllers::guide->clickNextStep();
+                                                          })}));
+        return;
     }
+    GameMusic::getInstance()->playSoundEffect("btn_normal", false, 1.0f);
     _tapped = true;
     if (Controllers::guide) Controllers::guide->clickNextStep();
 }
