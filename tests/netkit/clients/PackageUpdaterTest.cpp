@@ -78,6 +78,7 @@ protected:
             auto chunks = answers_.checkChunks;
             // Each chunk goes out as its own block, so the client sees the reply in pieces.
             res.set_chunked_content_provider("application/json", [chunks](size_t offset, httplib::DataSink& sink) {
+                std::lock_guard<std::mutex> one(chunkedWrites());
                 for (const auto& c : chunks) sink.write(c.data(), c.size());
                 sink.done();
                 return true;
@@ -95,6 +96,7 @@ protected:
         });
         server_.http().Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("application/octet-stream", [](size_t, httplib::DataSink& sink) {
+                std::lock_guard<std::mutex> one(chunkedWrites());
                 std::string bytes(50, 'x');
                 sink.write(bytes.data(), bytes.size());
                 sink.done();
@@ -113,6 +115,12 @@ protected:
     }
 
     static WeakPackageManger* mgr() { return WeakPackageManger::getInstance(); }
+    // The HTTP library's chunked writer shares a buffer between its server threads, so two
+    // chunked replies at once race inside the library: the test server sends one at a time.
+    static std::mutex& chunkedWrites() {
+        static std::mutex m;
+        return m;
+    }
 
     std::string checkTemplate() const { return server_.url("/check") + "?pkg=%d&res=%d&channel=%s&platform=%d"; }
 
