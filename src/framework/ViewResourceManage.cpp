@@ -8,6 +8,7 @@
 #include "engine/Textures.h"
 #include "framework/GameView.h"
 #include "framework/LoadingBox.h"
+#include "framework/ViewLinks.h"
 
 namespace {
 ViewResourceManage* g_instance = nullptr;
@@ -213,6 +214,8 @@ void ViewResourceManage::updateLoadingBox() {
         engine::Retained<LoadingBox> box = std::move(_loadingBox);
         _loadingBox.reset();
         view->removeBox(box.get());
+        // The tutorial waits while a box is open; the loading box was one.
+        ViewLinks::runCheckGuide(nullptr);
     }
 }
 

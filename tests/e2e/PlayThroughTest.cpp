@@ -25,6 +25,8 @@ template <typename Edit>
 void editSave(const std::filesystem::path& writable, Edit edit) {
     for (const char* name : {"qv.t1", "qv.t2"}) {
         const auto file = writable / name;
+        // The backup exists only once the save was stored twice.
+        if (!std::filesystem::exists(file)) continue;
         const auto json = writable.parent_path() / (std::string(name) + ".json");
         ASSERT_EQ(std::system((e2e::quote(e2e::kDataTool) + " decipher " + e2e::quote(file.string()) + " " +
                                e2e::quote(json.string()))
@@ -79,17 +81,22 @@ protected:
         return e2e::runHost(player(who), e2e::writeScript(player(who), who + "-" + name, lines), server_->url());
     }
 
-    // A new game started once and its tutorial marked as played through, so that the tutorial's
-    // overlay, which starts at the first tap, stays out of the way of the flows played here.
+    // The new-game save with its tutorial played (a version-101 save gets a finished one), so that
+    // the tutorial's overlay, which a new game shows at once, stays out of the way of the flows.
     void pastTheTutorial(const std::string& who) {
-        const HostOutput run = play(who, "first-launch", {"wait 8", "quit"});
-        ASSERT_EQ(run.status, 0) << run.out;
-        editSave(player(who), [](rapidjson::Document& doc) {
-            ASSERT_TRUE(doc.HasMember("guideStep") && doc["guideStep"].HasMember("steps"));
-            // 3 is the most times any sequence runs.
-            for (auto& step : doc["guideStep"]["steps"].GetObject())
-                if (step.value.IsObject() && step.value.HasMember("repeat")) step.value["repeat"].SetInt(3);
-        });
+        const std::filesystem::path dir = player(who);
+        std::filesystem::create_directories(dir);
+        // The folder is its own device from the start, as a first launch would make it.
+        static int devices = 0;
+        std::string id = std::to_string(100000 + ++devices) + std::to_string(::getpid());
+        id.resize(16, '0');
+        std::ofstream(dir / "host-device-id", std::ios::trunc) << id << "\n";
+        const std::string source = WARELOFT_SOURCE_DIR;
+        ASSERT_EQ(std::system(("sh " + e2e::quote(source + "/tests/common/played-save.sh") + " " +
+                               e2e::quote(source + "/data/configures/config_default.json") + " " +
+                               e2e::quote(e2e::kDataTool) + " " + e2e::quote(dir.string()))
+                                  .c_str()),
+                  0);
     }
 
     std::unique_ptr<netkit_test::RealServer> server_;
@@ -107,6 +114,7 @@ std::string towerOf(const std::string& block) {
 }
 
 TEST_F(PlayThrough, ANewGameBootsToTheOwnTowerWithTheMainUi) {
+    pastTheTutorial("a");
     const HostOutput run = play("a", "boot", {"wait 8", "state", "tap btn_menu", "wait 0.5", "dump centre", "tap bt_close_menu",
                                        "wait 0.5", "dump centre", "state", "quit"});
     ASSERT_EQ(run.status, 0) << run.out;
