@@ -51,7 +51,7 @@ bool scan(const std::string& f, std::vector<Conversion>& out) {
 }
 
 // The conversion's flags, width and precision without its length letters, ready for snprintf.
-std::string spec(const std::string& f, const Conversion& c, const char* length) {
+std::string printfConversion(const std::string& f, const Conversion& c, const char* length) {
     std::string s;
     for (std::size_t i = c.begin; i + 1 < c.end; ++i)
         if (!std::strchr("hlLqjzt", f[i])) s += f[i];
@@ -101,15 +101,15 @@ std::string formatText(const std::string& format, std::initializer_list<FormatAr
         appendLiteral(out, format, at, c.begin);
         const auto& v = (arg++)->value();
         if (c.kind == Kind::Text) {
-            append(out, spec(format, c, ""), std::get<std::string>(v).c_str());
+            append(out, printfConversion(format, c, ""), std::get<std::string>(v).c_str());
         } else if (c.kind == Kind::Integer && c.letter == 'c') {
-            append(out, spec(format, c, ""), static_cast<int>(std::get<std::int64_t>(v)));
+            append(out, printfConversion(format, c, ""), static_cast<int>(std::get<std::int64_t>(v)));
         } else if (c.kind == Kind::Integer) {
-            append(out, spec(format, c, "ll"), static_cast<long long>(std::get<std::int64_t>(v)));
+            append(out, printfConversion(format, c, "ll"), static_cast<long long>(std::get<std::int64_t>(v)));
         } else {
             const double d = std::holds_alternative<double>(v) ? std::get<double>(v)
                                                                 : static_cast<double>(std::get<std::int64_t>(v));
-            append(out, spec(format, c, ""), d);
+            append(out, printfConversion(format, c, ""), d);
         }
         at = c.end;
     }

@@ -89,19 +89,19 @@ void SelectPayChannelBox::initView() {
         bg->setPosition(kPanelWidth / 2, kPanelHeight / 2);
         _panel->addChild(bg);
     }
-    struct Spec {
+    struct ButtonLook {
         const char* normal;
         const char* pressed;
         const char* name;
         engine::Vec2 at;
     };
-    const Spec buttons[] = {
+    const ButtonLook buttons[] = {
         {"box/vivo_btn_close1.png", "box/vivo_btn_close2.png", "CloseButton", {kPanelWidth - 30, kPanelHeight - 20}},
         {"box/vivo_btn_pay1.png", "box/vivo_btn_pay2.png", "Normal", {kPanelWidth * 0.66f, kPanelHeight * 0.44f}},
         {"box/vivo_btn_wechat1.png", "box/vivo_btn_wechat2.png", "Weixin", {kPanelWidth * 0.31f, kPanelHeight * 0.44f}},
     };
-    for (const Spec& spec : buttons) {
-        engine::ui::Button* button = makeButton(spec.normal, spec.pressed, spec.name, spec.at);
+    for (const ButtonLook& look : buttons) {
+        engine::ui::Button* button = makeButton(look.normal, look.pressed, look.name, look.at);
         if (!button) continue;
         button->setClickHandler([this](engine::ui::Widget* sender) { onBtnClick(sender); });
         _panel->addChild(button);

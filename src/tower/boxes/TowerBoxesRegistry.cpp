@@ -8,7 +8,7 @@
 #include "tower/boxes/HouseBoxView.h"
 #include "tower/boxes/ShopBoxView.h"
 #include "tower/boxes/ShopUpgradeBoxes.h"
-#include "tower/boxes/SpecialFloorBoxes.h"
+#include "tower/boxes/VIPRoomWarehouseBoxes.h"
 
 void registerTowerBoxes() {
     BoxRegistry::add(GameView::BOX_DECORATING_TYPE, [] { return DecoratingTypeBoxView::create(); });

@@ -13,7 +13,7 @@
 #include "tower/VIPRoomInfo.h"
 #include "tower/WarehouseController.h"
 #include "tower/WarehouseInfo.h"
-#include "tower/boxes/SpecialFloorBoxes.h"
+#include "tower/boxes/VIPRoomWarehouseBoxes.h"
 #include "tower/boxes/TowerBoxLinks.h"
 #include "tower/boxes/TowerBoxesRegistry.h"
 
@@ -22,7 +22,7 @@ namespace {
 using boxtest::find;
 using boxtest::textOf;
 
-class SpecialFloorBoxesTest : public ControllerFixture {
+class VIPRoomWarehouseBoxesTest : public ControllerFixture {
 protected:
     void SetUp() override {
         static const bool registered = (registerTowerBoxes(), true);
@@ -70,7 +70,7 @@ protected:
     std::vector<std::pair<ResidentInfo*, int>> drawn;
 };
 
-TEST_F(SpecialFloorBoxesTest, VipRoomFollowsItsPurchaseSlotsAndGuests) {
+TEST_F(VIPRoomWarehouseBoxesTest, VipRoomFollowsItsPurchaseSlotsAndGuests) {
     ASSERT_NE(room(), nullptr);
     ASSERT_FALSE(room()->getIsAvailable());
     auto* box = open<VIPRoomBox>(GameView::BOX_VIP_ROOM);
@@ -106,7 +106,7 @@ TEST_F(SpecialFloorBoxesTest, VipRoomFollowsItsPurchaseSlotsAndGuests) {
     EXPECT_FALSE(find(find(box, "btn_expand"), "lb_num_diamond")->isVisible());
 }
 
-TEST_F(SpecialFloorBoxesTest, VipChoiceHandsItselfToTheChosenCallback) {
+TEST_F(VIPRoomWarehouseBoxesTest, VipChoiceHandsItselfToTheChosenCallback) {
     std::vector<std::string> calls;
     std::string text = "Use the guest now?";
     BoxCallback use = [&](void* p) { calls.push_back(p ? "use" : "use?"); };
@@ -120,7 +120,7 @@ TEST_F(SpecialFloorBoxesTest, VipChoiceHandsItselfToTheChosenCallback) {
     EXPECT_EQ(calls, (std::vector<std::string>{"use", "keep"}));
 }
 
-TEST_F(SpecialFloorBoxesTest, WarehouseShowsMaterialsInRedOnlyWhenShort) {
+TEST_F(VIPRoomWarehouseBoxesTest, WarehouseShowsMaterialsInRedOnlyWhenShort) {
     WarehouseCfg* level = warehouse()->getLevel();
     ASSERT_NE(level, nullptr);
     ASSERT_NE(level->next, nullptr);
@@ -145,7 +145,7 @@ TEST_F(SpecialFloorBoxesTest, WarehouseShowsMaterialsInRedOnlyWhenShort) {
     EXPECT_EQ(textOf(box, "lb_num_nextMax"), std::to_string(level->next->storage));
 }
 
-TEST_F(SpecialFloorBoxesTest, WarehouseUpgradeRefreshesOnceAndTheTopCannotBeUpgraded) {
+TEST_F(VIPRoomWarehouseBoxesTest, WarehouseUpgradeRefreshesOnceAndTheTopCannotBeUpgraded) {
     auto* box = open<WarehouseBox>(GameView::BOX_WAREHOUSE);
     ASSERT_NE(box, nullptr);
     box->showBox();  // shown again: still one reaction per upgrade

@@ -1,4 +1,4 @@
-#include "tower/boxes/SpecialFloorBoxes.h"
+#include "tower/boxes/VIPRoomWarehouseBoxes.h"
 
 #include "tower/boxes/TowerBoxLinks.h"
 
