@@ -6,7 +6,6 @@
 #include "residents/HumanResourceInfo.h"
 #include "tower/HouseInfo.h"
 #include "tower/boxes/HouseBoxView.h"
-#include "tower/boxes/TowerBoxLinks.h"
 #include "tower/boxes/TowerBoxesRegistry.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include "framework/TimerManager.h"
 #include "tower/OrderInfo.h"
 #include "tower/boxes/ShopBoxView.h"
-#include "tower/boxes/TowerBoxLinks.h"
 #include "tower/boxes/TowerBoxesRegistry.h"
 
 namespace {
@@ -25,13 +24,10 @@ protected:
         TowerControllerFixture::SetUp();
         shop = makeShop();
         ASSERT_NE(shop, nullptr);
-        TowerBoxLinks::get().residentView = [this](ResidentInfo* r, int state) -> engine::Node* {
-            drawn.emplace_back(r, state);
-            return engine::Node::create();
-        };
+        figures.link();
     }
     void TearDown() override {
-        TowerBoxLinks::get().residentView = nullptr;
+        boxtest::FigureLog::unlink();
         TowerControllerFixture::TearDown();
     }
     ShopBoxView* open() {
@@ -48,7 +44,7 @@ protected:
         for (int i = 0; i < seconds; ++i) TimerManager::getInstance()->onTimer(1.0f);
     }
     ShopInfo* shop = nullptr;
-    std::vector<std::pair<ResidentInfo*, int>> drawn;
+    boxtest::FigureLog figures;
 };
 
 TEST_F(ShopBoxViewTest, AnEmptyShopOffersTheSupplyPanelAndEmptyPosts) {
@@ -130,8 +126,8 @@ TEST_F(ShopBoxViewTest, CrownsShowTheWorkersDreamAndTheResultLineItsBonus) {
                   formatText("%s%d(-%d%%)", {infoText(21202), static_cast<long>(base - shop->getSellCostGoodsCount()), percent}));
         auto* stars = dynamic_cast<engine::ui::LoadingBar*>(find(panel, "bar_star"));
         EXPECT_FLOAT_EQ(stars->percent(), ShopBoxView::starPercent(cfg->buyer, Configures::system->residentMaxLevel));
-        ASSERT_FALSE(drawn.empty());
-        EXPECT_EQ(drawn.back(), std::make_pair(worker, 8));
+        ASSERT_FALSE(figures.drawn.empty());
+        EXPECT_EQ(figures.drawn.back(), std::make_pair(worker, 8));
         Controllers::box->closeBox(box);
     }
     *cfg = saved;

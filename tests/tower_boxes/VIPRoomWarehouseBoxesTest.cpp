@@ -14,7 +14,6 @@
 #include "tower/WarehouseController.h"
 #include "tower/WarehouseInfo.h"
 #include "tower/boxes/VIPRoomWarehouseBoxes.h"
-#include "tower/boxes/TowerBoxLinks.h"
 #include "tower/boxes/TowerBoxesRegistry.h"
 
 namespace {
@@ -30,13 +29,10 @@ protected:
         ControllerFixture::SetUp();
         Controllers::vipRoom = new VIPRoomController();
         Controllers::warehouse = new WarehouseController();
-        TowerBoxLinks::get().residentView = [this](ResidentInfo* guest, int state) -> engine::Node* {
-            drawn.emplace_back(guest, state);
-            return engine::Node::create();
-        };
+        figures.link();
     }
     void TearDown() override {
-        TowerBoxLinks::get().residentView = nullptr;
+        boxtest::FigureLog::unlink();
         delete Controllers::vipRoom;
         Controllers::vipRoom = nullptr;
         delete Controllers::warehouse;
@@ -67,7 +63,7 @@ protected:
         auto* w = dynamic_cast<engine::ui::Widget*>(find(box, name));
         return w && w->isTouchEnabled() && w->isBright();
     }
-    std::vector<std::pair<ResidentInfo*, int>> drawn;
+    boxtest::FigureLog figures;
 };
 
 TEST_F(VIPRoomWarehouseBoxesTest, VipRoomFollowsItsPurchaseSlotsAndGuests) {
@@ -93,8 +89,8 @@ TEST_F(VIPRoomWarehouseBoxesTest, VipRoomFollowsItsPurchaseSlotsAndGuests) {
     auto* guest = new ResidentInfo(cfg);
     room()->storeVIP(0, guest);
     EXPECT_EQ(kinds(box)[0], 'g');
-    ASSERT_FALSE(drawn.empty());
-    EXPECT_EQ(drawn.back(), std::make_pair(guest, 4));
+    ASSERT_FALSE(figures.drawn.empty());
+    EXPECT_EQ(figures.drawn.back(), std::make_pair(guest, 4));
     EXPECT_EQ(find(box, "point1")->children()[0]->tag(), 0);
     EXPECT_EQ(find(box, "point3")->children()[0]->tag(), 2);
 

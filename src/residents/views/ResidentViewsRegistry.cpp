@@ -15,7 +15,6 @@
 #include "residents/views/ResidentView.h"
 #include "residents/views/ResidentViewPool.h"
 #include "tower/ControllerLinks.h"
-#include "tower/boxes/TowerBoxLinks.h"
 #include "tower/views/TowerViewLinks.h"
 
 namespace {
@@ -85,13 +84,6 @@ void registerResidentViews() {
         registerBoxes();
     }
     linkTowerViews();
-    // The tower's boxes show residents in their posts, beds and VIP slots.
-    TowerBoxLinks::get().residentView = [](ResidentInfo* resident, int state) -> engine::Node* {
-        if (!resident || !resident->getCfg()) return nullptr;
-        auto* view = engine::create<ResidentView>(resident);
-        if (view) view->entryState(state);
-        return view;
-    };
     ControllerLinks::get().showEmployAnimation = [](BoxViewBase* box) {
         // A rewarded ad may report after the player closed the box; the candidates then wait
         // for the next recruitment tap.

@@ -5,6 +5,7 @@
 #include "engine/Sprite.h"
 #include "engine/ui/Widgets.h"
 #include "framework/ViewHelper.h"
+#include "tower/views/TowerViewLinks.h"
 
 // Lookups and fills the tower's boxes make on their layouts: a widget missing from a layout is
 // skipped, never dereferenced.
@@ -38,6 +39,15 @@ inline void fillWithPicture(engine::Node* holder, engine::Sprite* picture) {
     const engine::Size have = picture->contentSize();
     if (have.width > 0 && have.height > 0) picture->setScale(want.width / have.width, want.height / have.height);
     holder->addChild(picture);
+}
+
+// A resident's figure in a behaviour state, made through the tower views' figure links; null
+// while the residents' views are not linked.
+inline engine::Node* residentFigure(ResidentInfo* resident, int state) {
+    auto& links = TowerViewLinks::get();
+    engine::Node* view = links.createResidentView ? links.createResidentView(resident) : nullptr;
+    if (view && links.setResidentState) links.setResidentState(view, state);
+    return view;
 }
 
 }  // namespace boxwidgets

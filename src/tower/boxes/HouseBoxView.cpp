@@ -23,7 +23,6 @@
 #include "tower/ShopInfo.h"
 #include "tower/TowerLinks.h"
 #include "tower/TowerStatus.h"
-#include "tower/boxes/TowerBoxLinks.h"
 
 using boxwidgets::child;
 using boxwidgets::setBar;
@@ -190,7 +189,7 @@ engine::ui::Widget* HouseBoxView::getNormalItem(ResidentInfo* resident) {
         sellOut->setPercent(percentOf(c ? c->seller : 0, max));
     if (engine::Node* figure = child(item, "ico_employee")) {
         figure->removeAllChildren();
-        if (engine::Node* view = TowerBoxLinks::makeResidentView(resident, kResidentViewState)) figure->addChild(view);
+        if (engine::Node* view = boxwidgets::residentFigure(resident, kResidentViewState)) figure->addChild(view);
     }
     if (!c) return item;
     if (auto* name = child<engine::ui::Text>(item, "lb_name")) ViewHelper::setResidentNameTxt(name, *c);

@@ -22,7 +22,6 @@
 #include "tower/OrderInfo.h"
 #include "tower/ShopController.h"
 #include "tower/ShopInfo.h"
-#include "tower/boxes/TowerBoxLinks.h"
 
 using boxwidgets::child;
 using boxwidgets::setBar;
@@ -230,7 +229,7 @@ void ShopBoxView::updatePost(ShopWorkerPostion post) {
     const int stars = rc ? (buyIn ? rc->buyer : rc->seller) : 0;
     setBar(panel, "bar_star", starPercent(stars, Configures::system ? Configures::system->residentMaxLevel : 0));
     if (figure) {
-        if (engine::Node* view = TowerBoxLinks::makeResidentView(worker, kWorkerViewState)) figure->addChild(view);
+        if (engine::Node* view = boxwidgets::residentFigure(worker, kWorkerViewState)) figure->addChild(view);
     }
 }
 

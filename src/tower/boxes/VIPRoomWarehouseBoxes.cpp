@@ -1,6 +1,5 @@
 #include "tower/boxes/VIPRoomWarehouseBoxes.h"
 
-#include "tower/boxes/TowerBoxLinks.h"
 
 #include "tower/boxes/BoxWidgets.h"
 #include "config/CheckedMap.h"
@@ -143,7 +142,7 @@ engine::ui::Widget* VIPRoomBox::getItem(ItemType type, ResidentInfo* guest) {
     if (guest) {
         if (engine::Node* icon = child(item, "ico_employee")) {
             icon->removeAllChildren();
-            if (engine::Node* view = TowerBoxLinks::makeResidentView(guest, kGuestViewState)) icon->addChild(view);
+            if (engine::Node* view = boxwidgets::residentFigure(guest, kGuestViewState)) icon->addChild(view);
         }
         if (auto* name = child<engine::ui::Text>(item, "lb_name"); name && guest->getResidentCfg())
             ViewHelper::setResidentNameTxt(name, *guest->getResidentCfg());
