@@ -6,7 +6,6 @@
 #include "engine/SpriteFrames.h"
 #include "engine/Textures.h"
 #include "framework/GameView.h"
-#include "framework/ViewLinks.h"
 #include "framework/LoadingBox.h"
 
 namespace {
@@ -111,8 +110,6 @@ void BuildingLoadingResMgr::onCallBack()
         engine::Retained<LoadingBox> box = std::move(_loadingBox);
         _loadingBox.reset();
         GameView::getInstance()->removeBox(box.get());
-        // The tutorial waits while a box is open; the loading box was one.
-        ViewLinks::runCheckGuide(nullptr);
     }
 }
 

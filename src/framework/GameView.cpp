@@ -191,10 +191,13 @@ void GameView::removeBox(BoxViewBase* box) {
     auto it = _boxList.begin();
     while (it != _boxList.end() && *it != box) ++it;
     if (it == _boxList.end()) return;
-    if (box->getBoxType() == BOX_LOADING) _topLayer->setVisible(true);
+    const bool loading = box->getBoxType() == BOX_LOADING;
+    if (loading) _topLayer->setVisible(true);
     // Out of the list first: closing may destroy the box.
     _boxList.erase(it);
     box->closeBox();
+    // The tutorial waits while a box is open, and loading boxes go without the box controller.
+    if (loading) ViewLinks::runCheckGuide(nullptr);
 }
 
 void GameView::removeAllBox() {

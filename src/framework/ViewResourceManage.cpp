@@ -8,7 +8,6 @@
 #include "engine/Textures.h"
 #include "framework/GameView.h"
 #include "framework/LoadingBox.h"
-#include "framework/ViewLinks.h"
 
 namespace {
 ViewResourceManage* g_instance = nullptr;
@@ -214,8 +213,6 @@ void ViewResourceManage::updateLoadingBox() {
         engine::Retained<LoadingBox> box = std::move(_loadingBox);
         _loadingBox.reset();
         view->removeBox(box.get());
-        // The tutorial waits while a box is open; the loading box was one.
-        ViewLinks::runCheckGuide(nullptr);
     }
 }
 

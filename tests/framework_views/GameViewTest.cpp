@@ -202,6 +202,19 @@ TEST_F(GameViewTest, TheLoadingBoxHidesTheTopLayerWhileOpen) {
     EXPECT_TRUE(view->getTopLayer()->isVisible()) << "shown even without a loading box";
 }
 
+TEST_F(GameViewTest, ALoadingBoxGoingLetsTheTutorialCheckItsStep) {
+    GameView* view = GameView::getInstance();
+    int checks = 0;
+    ViewLinks::checkGuide() = [&checks](void*) { ++checks; };
+    BoxViewBase* shop = view->createBoxView(GameView::BOX_SHOP, GameView::BOX_ZORDER_NORMAL);
+    view->removeBox(shop);
+    EXPECT_EQ(checks, 0) << "other boxes are closed through the box controller, which checks";
+    BoxViewBase* loading = view->createBoxView(GameView::BOX_LOADING, GameView::BOX_ZORDER_NORMAL);
+    view->removeBox(loading);
+    EXPECT_EQ(checks, 1);
+    ViewLinks::checkGuide() = nullptr;
+}
+
 TEST_F(GameViewTest, RemovingAllBoxesClosesThemOldestFirst) {
     GameView* view = GameView::getInstance();
     RecordingBox::closed.clear();
