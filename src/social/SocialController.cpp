@@ -91,7 +91,10 @@ std::string serverCodeText(int code)
         if (it != Configures::serverCodes->end()) return it->second;
     }
     engine::logTag(engine::LogLevel::Error, kTag, "server code %d has no text, nor has 505", code);
-    return "#" + std::to_string(code);
+    std::string text = std::to_string(code);
+    // A char inserted, not "#" + text: GCC 12 at -O3 warns falsely (-Wrestrict) inside that operator+.
+    text.insert(text.begin(), '#');
+    return text;
 }
 
 void notice(const std::string& text, const BoxController::ButtonCallback& ok = {})

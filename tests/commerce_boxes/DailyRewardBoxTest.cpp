@@ -49,7 +49,8 @@ TEST_F(DailyRewardBoxTest, CellsCoverTheClaimedDaysAndMarkToday) {
         EXPECT_EQ(visible(c, "img_cover"), day < 3) << day;
         EXPECT_EQ(visible(c, "img_border"), day == 3) << day;
         EXPECT_EQ(textOf(c, "lb_name"), Configures::dailyReward->at(day)->desc);
-        EXPECT_EQ(textOf(c, "lb_num"), "x" + std::to_string(rewardOf(day).second));
+        const std::string count = std::to_string(rewardOf(day).second);
+        EXPECT_EQ(textOf(c, "lb_num"), "x" + count);
         EXPECT_EQ(seek(c, "icon_point")->treeChildren().size(), 1u);
     }
     EXPECT_TRUE(box->getGetButton()->isTouchEnabled());

@@ -42,8 +42,10 @@ TEST_F(PlatformTest, JavaWritesWhileTheMainThreadReads)
     std::atomic<bool> done{false};
     std::thread javaThread([&] {
         for (int i = 0; i < 2000; ++i) {
-            kit::java::platformInfoSetInfo("other_id", "v" + std::to_string(i));
-            kit::java::marketChannelSetupConfig("key" + std::to_string(i % 50), std::to_string(i));
+            const std::string number = std::to_string(i);
+            const std::string key = std::to_string(i % 50);
+            kit::java::platformInfoSetInfo("other_id", "v" + number);
+            kit::java::marketChannelSetupConfig("key" + key, number);
         }
         done = true;
     });

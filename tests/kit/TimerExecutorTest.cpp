@@ -78,11 +78,12 @@ TEST_F(TimerExecutorTest, TasksStartedOnOtherThreadsRunOnTheMainThread)
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 25; ++i) {
-                timers->runDelayTask("t" + std::to_string(t) + "-" + std::to_string(i), [&] {
+                const std::string name = std::to_string(t) + "-" + std::to_string(i);
+                timers->runDelayTask(name, [&] {
                     if (!engine::MainThread::isMainThread()) allOnMain = false;
                     ++runs;
                 }, 50);
-                if (i % 5 == 0) timers->cancelDelayTask("t" + std::to_string(t) + "-" + std::to_string(i));
+                if (i % 5 == 0) timers->cancelDelayTask(name);
             }
         });
     }

@@ -32,9 +32,10 @@ protected:
         ASSERT_NE(target, nullptr);
         target->setHP(1);
         ASSERT_NE(target->getReward(), nullptr);
-        *target->getReward() = RewardCfg();
-        target->getReward()->cfgid = cfgid;
-        target->getReward()->count = count;
+        RewardCfg reward;
+        reward.cfgid = cfgid;
+        reward.count = count;
+        *target->getReward() = reward;
     }
     void TearDown() override {
         restore.reset();

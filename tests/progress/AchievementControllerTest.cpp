@@ -17,7 +17,8 @@ std::string eventChains()
 {
     std::string json = "{";
     for (int event : {10, 15, 25, 30, 40, 45, 50, 55, 60, 65, 70, 75, 80, 86, 87}) {
-        json += "\"" + std::to_string(event) + "\": [" + level(event * 10, event, event == 50 ? 1 : 2, 1000000) + "],";
+        json += "\"";
+        json += std::to_string(event) + "\": [" + level(event * 10, event, event == 50 ? 1 : 2, 1000000) + "],";
     }
     json += "\"35\": [" + level(350, 35, 4, 1000000) + "]}";
     return json;

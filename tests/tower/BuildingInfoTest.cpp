@@ -96,7 +96,10 @@ TEST_F(BuildingTest, RoofFloorsFollowTheFloorPriceTable) {
 TEST_F(BuildingTest, PriceStaysAtTheLastRecord) {
     const int last = Configures::buildNewFloor->rbegin()->first;
     std::string floors;
-    for (int n = 4; n <= last + 2; ++n) floors += (n > 4 ? "," : "") + floor(n, 40001);
+    for (int n = 4; n <= last + 2; ++n) {
+        if (n > 4) floors += ",";
+        floors += floor(n, 40001);
+    }
     auto* b = towerWith(floors);
     EXPECT_EQ(b->getNextFloorPrice()->id, last);
     b->createRough();
@@ -345,8 +348,8 @@ TEST_F(BuildingTest, ATowerPastTheStageTableLoadsAtItsLastStage) {
     BuildingCfg* last = Configures::building->rbegin()->second;
     std::string floors;
     for (int n = 1; n <= last->id + 3; ++n) {
-        floors += (n > 1 ? "," : "") + std::string(R"({"number":)") + std::to_string(n) +
-                  R"(,"cfgId":60001,"isActivated":true,"level":1})";
+        if (n > 1) floors += ",";
+        floors += R"({"number":)" + std::to_string(n) + R"(,"cfgId":60001,"isActivated":true,"level":1})";
     }
     auto* b = loadTower(R"({"floors":[)" + floors + "]}");
     EXPECT_EQ(b->getStage(), last);

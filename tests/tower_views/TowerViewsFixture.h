@@ -115,7 +115,10 @@ protected:
     BuildingInfo* tallTower(int n)
     {
         std::string floors;
-        for (int i = 3; i <= n; ++i) floors += (floors.empty() ? "" : ",") + floor(i, 40001);
+        for (int i = 3; i <= n; ++i) {
+            if (!floors.empty()) floors += ",";
+            floors += floor(i, 40001);
+        }
         return loadTower(floors);
     }
 

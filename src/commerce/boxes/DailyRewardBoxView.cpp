@@ -96,7 +96,12 @@ void DailyRewardBoxView::updateItem(engine::ui::Widget* cell, const DailyRewardC
             holder->addChild(icon);
     }
     if (auto* name = seek<engine::ui::Text>(cell, "lb_name")) name->setText(record.desc);
-    if (auto* count = seek<engine::ui::Text>(cell, "lb_num")) count->setText("x" + std::to_string(reward.count));
+    if (auto* count = seek<engine::ui::Text>(cell, "lb_num")) {
+        std::string text = std::to_string(reward.count);
+        // A char inserted, not "x" + text: GCC 12 at -O3 warns falsely (-Wrestrict) inside that operator+.
+        text.insert(text.begin(), 'x');
+        count->setText(text);
+    }
 }
 
 void DailyRewardBoxView::updateView() {

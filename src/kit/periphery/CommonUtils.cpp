@@ -29,7 +29,9 @@ int g_randomRefills = 0;
 
 std::string twoDigits(int value)
 {
-    return value < 10 ? "0" + std::to_string(value) : std::to_string(value);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d", value);
+    return text;
 }
 
 template <typename T>

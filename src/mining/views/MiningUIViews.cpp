@@ -72,7 +72,10 @@ bool MiningUIView::init() {
     for (const char* name : {"btn_menu", "btn_add", "dig_begin", "btn_man", "btn_levelUp", "btn_bag"})
         if (auto* button = widget<engine::ui::Widget>(root, name))
             btnAddClickEventListener(button, [this](engine::ui::Widget* sender) { onBtnClick(sender); }, kClickSound);
-    setText(root, "num_total", "/" + std::to_string(sinewMax()));
+    std::string total = std::to_string(sinewMax());
+    // A char inserted, not "/" + text: GCC 12 at -O3 warns falsely (-Wrestrict) inside that operator+.
+    total.insert(total.begin(), '/');
+    setText(root, "num_total", total);
 
     auto* user = NotificationManager::getInstance()->getImpl(UserStatus(0));
     for (int code : {0, 1})

@@ -51,7 +51,10 @@ engine::ui::Widget* FriendGameRewardBox::getItem(int id, std::int64_t count)
     item->setVisible(true);
     if (engine::Node* holder = seek(item, "point_item"))
         if (engine::Sprite* icon = ViewHelper::getMaterialIcon(id, false)) holder->addChild(icon);
-    socialviews::setText(item, "lb_num_item", "x" + std::to_string(count));
+    std::string text = std::to_string(count);
+    // A char inserted, not "x" + text: GCC 12 at -O3 warns falsely (-Wrestrict) inside that operator+.
+    text.insert(text.begin(), 'x');
+    socialviews::setText(item, "lb_num_item", text);
     return item;
 }
 
