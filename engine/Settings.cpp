@@ -37,7 +37,8 @@ void Settings::load() {
     if (!files.exists(path)) return;
     const std::string text = files.readText(path);
     rapidjson::Document doc;
-    doc.Parse(text.data(), text.size());
+    // Iterative: a file nested deeper than the stack holds is refused, not a crash.
+    doc.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
     bool ok = !doc.HasParseError() && doc.IsObject();
     std::map<std::string, std::string> read;
     if (ok) {

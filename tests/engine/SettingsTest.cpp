@@ -56,13 +56,17 @@ TEST_F(SettingsTest, AValueOfTheWrongTypeGivesTheDefault) {
 
 TEST_F(SettingsTest, ABrokenFileIsKeptAsBadAndTheGameStartsOnDefaults) {
     const std::string path = writable + "settings.json";
-    for (const char* broken : {"{\"a\": ", "[\"not\", \"an object\"]", "{\"n\": 5}"}) {
+    // Nested deeper than any call stack holds: read without recursion, and refused.
+    const std::string deep = "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    for (const std::string& broken : {std::string("{\"a\": "), std::string("[\"not\", \"an object\"]"),
+                                      std::string("{\"n\": 5}"), deep}) {
         put(path, broken);
         test::restartSettings();
         test::LogCapture capture;
-        EXPECT_EQ(s.getInt("a", 9), 9) << broken;
-        EXPECT_TRUE(capture.contains("broken")) << broken;
-        EXPECT_FALSE(fs::exists(path)) << broken;
+        SCOPED_TRACE(broken.substr(0, 40));
+        EXPECT_EQ(s.getInt("a", 9), 9);
+        EXPECT_TRUE(capture.contains("broken"));
+        EXPECT_FALSE(fs::exists(path));
         EXPECT_EQ(slurp(path + ".bad"), broken);
     }
     s.setInt("a", 1);

@@ -114,10 +114,9 @@ TEST_F(SocialInfoTest, UnreadableSnapshotsAreSkipped)
     EXPECT_EQ(kept.version, 100);
 
     for (const auto& text : bad) {
-        auto doc = std::make_unique<rapidjson::Document>();
-        doc->Parse(text.c_str());
-        if (doc->HasParseError()) continue;
-        EXPECT_FALSE(model.addFriendSnapshots(*doc)) << text.substr(0, 80);
+        rapidjson::Document doc;
+        if (!JsonLoader::parseText(doc, text)) continue;
+        EXPECT_FALSE(model.addFriendSnapshots(doc)) << text.substr(0, 80);
     }
     EXPECT_TRUE(model.getFriendsSnapshots().empty());
 }
