@@ -15,13 +15,17 @@ namespace wareloft::server {
 
 const char* const kUsage =
     "usage: wareloft-server --listen HOST:PORT --db FILE [--port-file F] [--token-ttl S]\n"
-    "                       [--find-cooldown S] [--catch-max S] [--random-count N] [--seed FILE.json]\n"
+    "                       [--find-cooldown S] [--catch-max S] [--random-count N] [--max-friends N]\n"
+    "                       [--seed FILE.json]\n"
+    "       wareloft-server --help\n"
     "       wareloft-server admin --db FILE {ban UID | expire-tokens | add-compensation UID JSON |\n"
     "                                        add-gift CODE JSON}\n";
 
 namespace {
 
 constexpr size_t kMaxGiftCodeLength = 64;
+
+bool isHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
 
 bool parseInt(std::string_view text, int64_t min, int64_t max, int64_t& out) {
     int64_t value = 0;
@@ -56,6 +60,10 @@ std::optional<ServerCommand> parseServerArgs(const std::vector<std::string>& arg
     bool haveListen = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& flag = args[i];
+        if (isHelp(flag)) {
+            cmd.help = true;
+            return cmd;
+        }
         if (i + 1 >= args.size()) {
             error = "missing value after " + flag;
             return std::nullopt;
@@ -86,6 +94,12 @@ std::optional<ServerCommand> parseServerArgs(const std::vector<std::string>& arg
             }
             (flag == "--token-ttl" ? cmd.options.tokenTtl
                                    : flag == "--find-cooldown" ? cmd.options.findCooldown : cmd.options.catchMax) = number;
+        } else if (flag == "--max-friends") {
+            if (!parseInt(value, 1, 100000, number)) {
+                error = "--max-friends needs a number from 1 to 100000";
+                return std::nullopt;
+            }
+            cmd.options.maxFriends = static_cast<int>(number);
         } else if (flag == "--random-count") {
             if (!parseInt(value, 0, 100, number)) {
                 error = "--random-count needs a number from 0 to 100";
@@ -164,6 +178,10 @@ void applySeed(Connection& conn, std::string_view json, int64_t now, const Servi
 }
 
 int runAdmin(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (!args.empty() && isHelp(args[0])) {
+        out << kUsage;
+        return 0;
+    }
     if (args.size() < 3 || args[0] != "--db") {
         err << kUsage;
         return 2;

@@ -16,12 +16,14 @@ struct ServerCommand {
     int port = 0;
     std::string portFile;
     std::string seedFile;
+    bool help = false;  // --help or -h: print the usage and serve nothing
     ServiceOptions options;
 };
 
 extern const char* const kUsage;
 
-// The serving command line (without the program name). Empty with a message on error.
+// The serving command line (without the program name). Empty with a message on error;
+// with help set and nothing else checked when it asks for the usage.
 std::optional<ServerCommand> parseServerArgs(const std::vector<std::string>& args, std::string& error);
 
 // "admin --db FILE COMMAND ..." without the word "admin". Returns the exit status.

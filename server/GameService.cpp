@@ -94,6 +94,12 @@ bool areFriends(Connection& conn, int64_t uid, int64_t other) {
     return q.step();
 }
 
+int64_t friendCount(Connection& conn, int64_t uid) {
+    auto q = conn.query("SELECT COUNT(*) FROM friends WHERE uid = ?");
+    q.bind(1, uid);
+    return q.step() ? q.integer(0) : 0;
+}
+
 bool snapshotOf(Connection& conn, int64_t uid, std::string& out) {
     auto q = conn.query("SELECT snapshot FROM snapshots WHERE uid = ?");
     q.bind(1, uid);
@@ -151,6 +157,8 @@ int signIn(Context& ctx) {
         ident = mid;
     } else if (did.empty()) {
         return kBadMember;
+    } else if (did == kPlaceholderDeviceId) {
+        return kNoDeviceId;
     }
 
     int64_t now = ctx.now();
@@ -233,8 +241,9 @@ int getFriendsSnapshot(Context& ctx) {
     Value list(rapidjson::kArrayType);
     Transaction tx(ctx.conn, false);
     auto q = ctx.conn.query(
-        "SELECT s.snapshot FROM friends f JOIN snapshots s ON s.uid = f.friend WHERE f.uid = ? ORDER BY f.friend");
-    q.bind(1, ctx.uid);
+        "SELECT s.snapshot FROM friends f JOIN snapshots s ON s.uid = f.friend WHERE f.uid = ? ORDER BY f.friend "
+        "LIMIT ?");
+    q.bind(1, ctx.uid).bind(2, ctx.service.options().maxFriends);
     while (q.step()) list.PushBack(ctx.text(q.text(0)), ctx.alloc());
     ctx.add("snapshots", std::move(list));
     return kOk;
@@ -245,6 +254,9 @@ int addFriend(Context& ctx) {
     Transaction tx(ctx.conn, true);
     if (int rc = ctx.otherPlayer("friendId", other); rc != kOk) return rc;
     if (areFriends(ctx.conn, ctx.uid, other)) return kAlreadyFriend;
+    // Friendship is mutual, so it has to fit in both lists.
+    int64_t limit = ctx.service.options().maxFriends;
+    if (friendCount(ctx.conn, ctx.uid) >= limit || friendCount(ctx.conn, other) >= limit) return kFriendListFull;
     auto q = ctx.conn.query("INSERT INTO friends (uid, friend) VALUES (?1, ?2), (?2, ?1)");
     q.bind(1, ctx.uid).bind(2, other).run();
     std::string text;
@@ -347,8 +359,8 @@ int getFriendsMining(Context& ctx) {
     auto q = ctx.conn.query(
         "SELECT s.snapshot FROM friends f JOIN snapshots s ON s.uid = f.friend "
         "LEFT JOIN catches c ON c.caught = f.friend AND c.expires > ?2 "
-        "WHERE f.uid = ?1 AND c.caught IS NULL ORDER BY f.friend");
-    q.bind(1, ctx.uid).bind(2, ctx.now());
+        "WHERE f.uid = ?1 AND c.caught IS NULL ORDER BY f.friend LIMIT ?3");
+    q.bind(1, ctx.uid).bind(2, ctx.now()).bind(3, ctx.service.options().maxFriends);
     while (q.step()) {
         Value snapshot;
         if (!parseStored(q.text(0), snapshot, ctx.alloc()) || !snapshot.IsObject()) continue;

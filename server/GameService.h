@@ -18,6 +18,7 @@ struct ServiceOptions {
     int64_t findCooldown = 86400;   // seconds between two find games in one friend's tower
     int64_t catchMax = 86400;       // longest catch of a miner, in seconds
     int randomCount = 10;           // players offered by "user.getRandomUserSnapshots"
+    int maxFriends = 500;           // longest friend list; adding beyond it is refused
     int connections = 4;            // SQLite connections shared by the workers
     size_t maxBody = 4u << 20;      // largest request body, URL-encoded
     size_t maxSave = 1u << 20;      // largest save text
@@ -34,6 +35,9 @@ inline constexpr int kTokensPerAccount = 4;
 inline constexpr int64_t kFirstUid = 100001;
 // The game's built-in default miner; no account ever gets this uid.
 inline constexpr int64_t kDefaultMinerUid = 19910424;
+// What the game sends as its device id when the platform gives none: every such
+// install sends the same text, so it names no one device and gets no account.
+inline constexpr std::string_view kPlaceholderDeviceId = "unknown device";
 
 // Decodes one request body, runs its action against the database and returns the
 // compact JSON reply. Thread-safe: the HTTP workers call handle() concurrently.

@@ -24,6 +24,8 @@ enum ResultCode : int {
     kGiftCodeUsed = 613,       // the player has already used that gift code
     kSaveInvalid = 614,        // the uploaded save or snapshot is not valid
     kSaveTooLarge = 615,       // the uploaded save or snapshot is too large
+    kNoDeviceId = 616,         // the device gave no id of its own; sign-in needs one
+    kFriendListFull = 617,     // one of the two players already has as many friends as the server allows
     kServerError = 650,        // the server could not complete the request; try again later
 };
 
@@ -52,6 +54,8 @@ inline constexpr ResultCodeInfo kResultCodes[] = {
     {kGiftCodeUsed, "the player has already used that gift code"},
     {kSaveInvalid, "the uploaded save or snapshot is not valid"},
     {kSaveTooLarge, "the uploaded save or snapshot is too large"},
+    {kNoDeviceId, "the device gave no id of its own; sign-in needs one"},
+    {kFriendListFull, "one of the two players already has as many friends as the server allows"},
     {kServerError, "the server could not complete the request; try again later"},
 };
 

@@ -52,6 +52,10 @@ int main(int argc, char** argv) {
         std::cerr << "wareloft-server: " << error << "\n" << kUsage;
         return 2;
     }
+    if (cmd->help) {
+        std::cout << kUsage;
+        return 0;
+    }
 
     // The signals are taken by one waiting thread; the HTTP workers never see them.
     sigset_t stopSignals;

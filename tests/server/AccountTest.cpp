@@ -61,7 +61,10 @@ TEST_F(Accounts, SignInChecksItsMembers) {
         {"{\"did\":\"x\",\"mname\":[]}", kBadMember},
         {"{\"did\":\"x\",\"mid\":7}", kBadMember},
         {"{\"mid\":\"only-market\",\"mname\":\"dev\"}", kOk},
-        {"{\"did\":\"unknown device\",\"platform\":2}", kOk},
+        // The game's stand-in when the platform gives no id: it names no one device.
+        {"{\"did\":\"unknown device\",\"platform\":2}", kNoDeviceId},
+        {"{\"did\":\"unknown device\",\"mname\":\"dev\",\"mid\":\"user-7\"}", kOk},
+        {"{\"did\":\"unknown device \",\"platform\":2}", kOk},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ServerHarness::state(h.postRaw(envelope("auth.signIn", c.members, nullptr))), c.state) << c.members;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "server/Cli.h"
 
 using namespace wareloft::server;
@@ -19,6 +21,11 @@ TEST(Cli, ParsesEveryServingOption) {
     EXPECT_EQ(cmd->options.catchMax, 900);
     EXPECT_EQ(cmd->options.randomCount, 4);
     EXPECT_EQ(cmd->seedFile, "s.json");
+    EXPECT_FALSE(cmd->help);
+    EXPECT_EQ(cmd->options.maxFriends, 500);
+    auto limited = parseServerArgs({"--listen", "h:1", "--db", "g", "--max-friends", "20"}, error);
+    ASSERT_TRUE(limited) << error;
+    EXPECT_EQ(limited->options.maxFriends, 20);
 
     auto v6 = parseServerArgs({"--listen", "[::1]:0", "--db", "g.db"}, error);
     ASSERT_TRUE(v6);
@@ -33,6 +40,8 @@ TEST(Cli, RefusesBadValues) {
         {"--listen", "h:1", "--db", "g", "--token-ttl", "0"},
         {"--listen", "h:1", "--db", "g", "--catch-max", "1x"},
         {"--listen", "h:1", "--db", "g", "--random-count", "101"},
+        {"--listen", "h:1", "--db", "g", "--max-friends", "0"},
+        {"--listen", "h:1", "--db", "g", "--max-friends", "many"},
         {"--listen", "h:1", "--db"},
         {"--listen", "h:1"},
     };
@@ -41,4 +50,16 @@ TEST(Cli, RefusesBadValues) {
         EXPECT_FALSE(parseServerArgs(args, error)) << args[1];
         EXPECT_FALSE(error.empty());
     }
+}
+
+TEST(Cli, HelpAsksForNothingElse) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"--help"}, {"-h"}, {"--listen", "h:1", "-h"}}) {
+        std::string error;
+        auto cmd = parseServerArgs(args, error);
+        ASSERT_TRUE(cmd) << error;
+        EXPECT_TRUE(cmd->help);
+    }
+    std::ostringstream out, err;
+    EXPECT_EQ(runAdmin({"--help"}, out, err), 0);
+    EXPECT_NE(out.str().find("usage: wareloft-server"), std::string::npos);
 }

@@ -139,3 +139,27 @@ TEST_F(Friends, APlayerCannotUndoOthersFriendships) {
     EXPECT_EQ(h.status("friends.setFriendTaskTime", id(c.uid), a), kNotFriend);
     EXPECT_TRUE(h.call("friends.getFriendTaskUsable", id(c.uid), b)["taskUsable"].IsTrue());
 }
+
+TEST(FriendLimit, AddingBeyondEitherListIsRefused) {
+    ServerHarness h("limit");
+    h.options.maxFriends = 2;
+    h.start();
+    auto id = [](const Player& p) { return "{\"friendId\":" + std::to_string(p.uid) + "}"; };
+    Player a = h.playerWithSave("dev-a");
+    Player b = h.playerWithSave("dev-b");
+    Player c = h.playerWithSave("dev-c");
+    Player d = h.playerWithSave("dev-d");
+    ASSERT_EQ(h.status("friends.addFriend", id(b), a), kOk);
+    ASSERT_EQ(h.status("friends.addFriend", id(c), a), kOk);
+    // a's list is full, whichever side asks.
+    EXPECT_EQ(h.status("friends.addFriend", id(d), a), kFriendListFull);
+    EXPECT_EQ(h.status("friends.addFriend", id(a), d), kFriendListFull);
+    auto friends = h.call("friends.getFriendsSnapshot", "{}", d);
+    ASSERT_EQ(ServerHarness::state(friends), kOk);
+    EXPECT_EQ(friends["snapshots"].Size(), 0u);
+    // Others are unaffected, and a place freed is a place to fill.
+    EXPECT_EQ(h.status("friends.addFriend", id(d), b), kOk);
+    ASSERT_EQ(h.status("friends.removeFriend", id(c), a), kOk);
+    EXPECT_EQ(h.status("friends.addFriend", id(d), a), kOk);
+    EXPECT_EQ(h.call("friends.getFriendsSnapshot", "{}", a)["snapshots"].Size(), 2u);
+}

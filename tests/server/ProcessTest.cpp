@@ -17,7 +17,7 @@ using namespace wareloft::server::test;
 
 namespace {
 
-pid_t spawn(const std::vector<std::string>& args, const std::string& logFile) {
+pid_t spawn(const std::vector<std::string>& args, const std::string& logFile, const std::string& outFile = "/dev/null") {
     std::vector<char*> argv;
     std::string exe = WARELOFT_SERVER_EXE;
     argv.push_back(exe.data());
@@ -25,7 +25,7 @@ pid_t spawn(const std::vector<std::string>& args, const std::string& logFile) {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     pid_t pid = -1;
     if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
@@ -158,4 +158,18 @@ TEST_F(Process, BadCommandLinesFail) {
     pid_t pid = spawn({"--listen", "127.0.0.1:0", "--db", db, "--seed", (dir / "seed.json").string()}, log);
     EXPECT_EQ(waitExit(pid), 1);
     (void)port;
+}
+
+TEST_F(Process, HelpPrintsTheUsageAndSucceeds) {
+    for (const char* flag : {"--help", "-h"}) {
+        SCOPED_TRACE(flag);
+        auto out = (dir / "usage.txt").string();
+        pid_t pid = spawn({flag}, log, out);
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(waitExit(pid), 0);
+        std::ifstream in(out);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.rfind("usage: wareloft-server", 0), 0u) << text;
+        EXPECT_NE(text.find("--max-friends"), std::string::npos);
+    }
 }
