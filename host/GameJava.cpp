@@ -69,8 +69,6 @@ std::string deviceIdOf(const std::string& writableFolder) {
                              "host-device-id";
     std::string id;
     if (std::ifstream in(path); in >> id && id.size() == 16) return id;
-    // A folder saved before it had an id keeps the id-less device its account was made on.
-    if (std::ifstream(writableFolder + "/qv.t1")) return "";
     std::random_device random;
     const char* digits = "0123456789abcdef";
     id.clear();

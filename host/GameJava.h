@@ -22,8 +22,8 @@ std::string javaMessage(const std::string& event, const std::string& data, int i
 void fromJava(const PrintLine& print, const std::string& text);
 
 // The device id the Java side reports for the device a writable folder stands for: made at random
-// on first use and kept in the folder ("host-device-id"), so it stays across launches; "" (no id,
-// as before) for a folder that holds a save but no id.
+// on first use and kept in the folder ("host-device-id"), so it stays across launches. A folder
+// saved in before it had one gets one too: the game server signs in no device without an id.
 std::string deviceIdOf(const std::string& writableFolder);
 
 }  // namespace host

@@ -78,7 +78,7 @@ TEST(GameJavaMessageTest, EventNamesAreQuoted)
 namespace {
 
 // Each writable folder is its own device: a kept id, another folder another id, and a folder that was
-// saved in before it had one keeps the id-less device its account belongs to.
+// saved in before it had one gets one of its own all the same.
 TEST(HostDeviceId, BelongsToItsWritableFolder)
 {
     const auto root = std::filesystem::temp_directory_path() / ("host-device-id-" + std::to_string(::getpid()));
@@ -89,8 +89,10 @@ TEST(HostDeviceId, BelongsToItsWritableFolder)
     EXPECT_EQ(host::deviceIdOf((root / "a").string() + "/"), a);
     EXPECT_NE(host::deviceIdOf((root / "b").string()), a);
     std::ofstream(root / "saved" / "qv.t1") << "x";
-    EXPECT_EQ(host::deviceIdOf((root / "saved").string()), "");
-    EXPECT_FALSE(std::filesystem::exists(root / "saved" / "host-device-id"));
+    const std::string saved = host::deviceIdOf((root / "saved").string());
+    EXPECT_EQ(saved.size(), 16u);
+    EXPECT_NE(saved, a);
+    EXPECT_EQ(host::deviceIdOf((root / "saved").string()), saved);
     std::filesystem::remove_all(root);
 }
 

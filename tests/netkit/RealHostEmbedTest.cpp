@@ -18,6 +18,11 @@ const std::string kHost = std::string(WARELOFT_BINARY_DIR) + "/host/wareloft";
 
 class HostEmbedTest : public netkit_test::NetkitTest {
 protected:
+    void SetUp() override {
+        NetkitTest::SetUp();
+        // The server signs in no device without an id of its own.
+        PlatFormInfo::getInstance()->setInfo("other_id", "device-embed");
+    }
     std::string table() const { return (dir_ / "updateRes/configures/config_service.json").string(); }
 
     int runHost(std::vector<std::string> args) const {

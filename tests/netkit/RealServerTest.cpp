@@ -15,6 +15,11 @@ namespace {
 
 class RealServerTest : public netkit_test::NetkitTest {
 protected:
+    void SetUp() override {
+        NetkitTest::SetUp();
+        // The server signs in no device without an id of its own.
+        PlatFormInfo::getInstance()->setInfo("other_id", "device-real");
+    }
     std::string db(const std::string& name = "game.db") const { return (dir_ / name).string(); }
 };
 
