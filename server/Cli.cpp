@@ -16,7 +16,8 @@ namespace wareloft::server {
 const char* const kUsage =
     "usage: wareloft-server --listen HOST:PORT --db FILE [--port-file F] [--token-ttl S]\n"
     "                       [--find-cooldown S] [--catch-max S] [--random-count N] [--max-friends N]\n"
-    "                       [--seed FILE.json]\n"
+    "                       [--seed FILE.json] [--max-connections N] [--max-connections-per-address N]\n"
+    "                       [--header-timeout S] [--body-timeout S] [--keep-alive S]\n"
     "       wareloft-server --help\n"
     "       wareloft-server admin --db FILE {ban UID | expire-tokens | add-compensation UID JSON |\n"
     "                                        add-gift CODE JSON}\n";
@@ -100,6 +101,20 @@ std::optional<ServerCommand> parseServerArgs(const std::vector<std::string>& arg
                 return std::nullopt;
             }
             cmd.options.maxFriends = static_cast<int>(number);
+        } else if (flag == "--max-connections" || flag == "--max-connections-per-address") {
+            if (!parseInt(value, 1, 1 << 20, number)) {
+                error = flag + " needs a number from 1 to 1048576";
+                return std::nullopt;
+            }
+            (flag == "--max-connections" ? cmd.http.maxConnections : cmd.http.maxConnectionsPerAddress) =
+                static_cast<int>(number);
+        } else if (flag == "--header-timeout" || flag == "--body-timeout" || flag == "--keep-alive") {
+            if (!parseInt(value, 1, 3600, number)) {
+                error = flag + " needs a number of seconds from 1 to 3600";
+                return std::nullopt;
+            }
+            if (flag == "--keep-alive") cmd.http.keepAliveSeconds = static_cast<int>(number);
+            else (flag == "--header-timeout" ? cmd.http.headerTimeout : cmd.http.bodyTimeout) = std::chrono::seconds(number);
         } else if (flag == "--random-count") {
             if (!parseInt(value, 0, 100, number)) {
                 error = "--random-count needs a number from 0 to 100";

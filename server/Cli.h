@@ -8,6 +8,7 @@
 
 #include "server/Database.h"
 #include "server/GameService.h"
+#include "server/HttpServer.h"
 
 namespace wareloft::server {
 
@@ -18,6 +19,7 @@ struct ServerCommand {
     std::string seedFile;
     bool help = false;  // --help or -h: print the usage and serve nothing
     ServiceOptions options;
+    HttpOptions http;
 };
 
 extern const char* const kUsage;

@@ -19,7 +19,7 @@ struct ServiceOptions {
     int64_t catchMax = 86400;       // longest catch of a miner, in seconds
     int randomCount = 10;           // players offered by "user.getRandomUserSnapshots"
     int maxFriends = 500;           // longest friend list; adding beyond it is refused
-    int connections = 4;            // SQLite connections shared by the workers
+    int connections = 8;            // database connections, one per event loop of the HTTP front end
     size_t maxBody = 4u << 20;      // largest request body, URL-encoded
     size_t maxSave = 1u << 20;      // largest save text
     size_t maxSnapshot = 16u << 10; // largest snapshot, as compact JSON

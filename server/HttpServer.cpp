@@ -1,9 +1,16 @@
 #include "server/HttpServer.h"
 
-#include <httplib.h>
+#include <fcntl.h>
+#include <microhttpd.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 #include "server/GameService.h"
 #include "server/ResultCodes.h"
@@ -12,79 +19,240 @@ namespace wareloft::server {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr const char* kJsonType = "application/json; charset=utf-8";
+constexpr int kListenBacklog = 1024;
+// Descriptors kept free of clients: the database, the log, the daemon's own.
+constexpr long kReservedDescriptors = 64;
+// Enough for the headers and a good part of a body per read.
+constexpr size_t kConnectionMemory = 64 * 1024;
+constexpr auto kSweepInterval = std::chrono::milliseconds(100);
+
+enum class Phase { Waiting, Body, Handling };
+
+long openFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
+    return limit.rlim_cur == RLIM_INFINITY ? 1L << 20 : static_cast<long>(limit.rlim_cur);
+}
 
 }  // namespace
 
-HttpServer::HttpServer(GameService& service) : service_(service), http_(std::make_unique<httplib::Server>()) {
-    // A little room over the cap, so the service itself answers a body that is just too big.
-    http_->set_payload_max_length(service_.options().maxBody + 1);
-    // Small replies go out at once instead of waiting for the peer's delayed acknowledgement.
-    http_->set_tcp_nodelay(true);
-    http_->set_socket_options([this](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        listenSocket_ = sock;
-    });
-    http_->set_read_timeout(10, 0);
-    http_->set_write_timeout(10, 0);
-    http_->set_keep_alive_timeout(10);
-    http_->set_keep_alive_max_count(100000);
-    http_->Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
-        res.set_content(service_.handle(req.body), kJsonType);
-    });
-    auto refuse = [this](const httplib::Request&, httplib::Response& res) {
-        res.set_content(service_.reject(kMalformedRequest), kJsonType);
-    };
-    http_->Get(".*", refuse);
-    http_->Put(".*", refuse);
-    http_->Patch(".*", refuse);
-    http_->Delete(".*", refuse);
-    http_->Options(".*", refuse);
-    http_->set_error_handler(httplib::Server::HandlerWithResponse(
-        [this](const httplib::Request&, httplib::Response& res) {
-            int state = res.status == 413 ? kBodyTooLarge : kMalformedRequest;
-            res.status = 200;
-            res.set_content(service_.reject(state), kJsonType);
-            return httplib::Server::HandlerResponse::Handled;
-        }));
-    http_->set_exception_handler([this](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        res.status = 200;
-        res.set_content(service_.reject(kServerError), kJsonType);
-    });
+long raiseOpenFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    return openFileLimit();
+}
+
+// One client connection, from accept to close: when its current phase began, so the
+// sweeper can drop a client that takes too long over its headers or its body.
+struct HttpServer::Connection {
+    int fd = -1;
+    Phase phase = Phase::Waiting;
+    Clock::time_point since = Clock::now();
+    bool dropped = false;
+};
+
+struct HttpServer::Request {
+    std::string body;
+    bool refused = false;   // not a POST
+    bool tooLarge = false;  // over the cap: the rest is read and thrown away
+};
+
+struct HttpCallbacks {
+    static HttpServer::Connection* connectionOf(MHD_Connection* c) {
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        return info ? static_cast<HttpServer::Connection*>(info->socket_context) : nullptr;
+    }
+
+    static void enter(HttpServer& self, MHD_Connection* c, Phase phase) {
+        HttpServer::Connection* conn = connectionOf(c);
+        if (!conn) return;
+        std::lock_guard lock(self.mutex_);
+        conn->phase = phase;
+        conn->since = Clock::now();
+    }
+
+    static MHD_Result reply(MHD_Connection* c, const std::string& text) {
+        MHD_Response* response =
+            MHD_create_response_from_buffer(text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_MUST_COPY);
+        if (!response) return MHD_NO;
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, kJsonType);
+        MHD_Result queued = MHD_queue_response(c, MHD_HTTP_OK, response);
+        MHD_destroy_response(response);
+        return queued;
+    }
+
+    static MHD_Result onRequest(void* cls, MHD_Connection* c, const char*, const char* method, const char*,
+                                const char* upload, size_t* uploadSize, void** context) {
+        auto& self = *static_cast<HttpServer*>(cls);
+        auto* request = static_cast<HttpServer::Request*>(*context);
+        try {
+            size_t cap = self.service_.options().maxBody;
+            if (!request) {
+                request = new HttpServer::Request;
+                *context = request;
+                enter(self, c, Phase::Body);
+                request->refused = std::strcmp(method, MHD_HTTP_METHOD_POST) != 0;
+                // A body announced over the cap is not kept at all.
+                if (const char* length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH)) {
+                    unsigned long long announced = std::strtoull(length, nullptr, 10);
+                    if (announced > cap) request->tooLarge = true;
+                    else if (!request->refused) request->body.reserve(announced);
+                }
+                return MHD_YES;
+            }
+            if (*uploadSize != 0) {
+                if (!request->refused && !request->tooLarge) {
+                    if (request->body.size() + *uploadSize > cap) {
+                        request->tooLarge = true;
+                        std::string().swap(request->body);
+                    } else {
+                        request->body.append(upload, *uploadSize);
+                    }
+                }
+                *uploadSize = 0;
+                return MHD_YES;
+            }
+            enter(self, c, Phase::Handling);
+            if (request->refused) return reply(c, self.service_.reject(kMalformedRequest));
+            if (request->tooLarge) return reply(c, self.service_.reject(kBodyTooLarge));
+            return reply(c, self.service_.handle(request->body));
+        } catch (const std::exception&) {
+            return reply(c, self.service_.reject(kServerError));
+        }
+    }
+
+    static void onCompleted(void* cls, MHD_Connection* c, void** context, MHD_RequestTerminationCode) {
+        delete static_cast<HttpServer::Request*>(*context);
+        *context = nullptr;
+        enter(*static_cast<HttpServer*>(cls), c, Phase::Waiting);
+    }
+
+    static void onConnection(void* cls, MHD_Connection* c, void** socketContext, MHD_ConnectionNotificationCode event) {
+        auto& self = *static_cast<HttpServer*>(cls);
+        std::lock_guard lock(self.mutex_);
+        if (event == MHD_CONNECTION_NOTIFY_STARTED) {
+            auto conn = std::make_unique<HttpServer::Connection>();
+            if (const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD))
+                conn->fd = info->connect_fd;
+            *socketContext = conn.get();
+            self.connections_.insert(conn.release());
+        } else if (auto* conn = static_cast<HttpServer::Connection*>(*socketContext)) {
+            // The daemon closes the descriptor only after this returns, so the sweeper,
+            // which holds the same lock, never shuts down a descriptor reused by another.
+            self.connections_.erase(conn);
+            delete conn;
+            *socketContext = nullptr;
+        }
+    }
+};
+
+HttpServer::HttpServer(GameService& service, HttpOptions options) : service_(service), options_(options) {
+    long room = openFileLimit() - kReservedDescriptors;
+    options_.maxConnections = static_cast<int>(std::clamp<long>(std::min<long>(options_.maxConnections, room), 1, 1L << 20));
+    if (options_.threads <= 0) options_.threads = std::max(1, service_.options().connections);
 }
 
 HttpServer::~HttpServer() {
     stop();
+    std::lock_guard lock(mutex_);
+    if (listenSocket_ >= 0) ::close(listenSocket_);
 }
 
 int HttpServer::bind(const std::string& host, int port) {
-    if (port == 0) {
-        port_ = http_->bind_to_any_port(host);
-    } else {
-        port_ = http_->bind_to_port(host, port) ? port : -1;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    std::string service = std::to_string(port);
+    if (getaddrinfo(host.empty() ? nullptr : host.c_str(), service.c_str(), &hints, &found) != 0) return -1;
+    int fd = -1;
+    for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+        if (fd < 0) continue;
+        int yes = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, kListenBacklog) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
     }
-    // The HTTP layer listens with a backlog of 5; a burst of clients connecting at once
-    // would lose SYNs and wait a second for the retry. Linux lets a second listen() raise it.
-    if (port_ >= 0 && listenSocket_ >= 0) ::listen(listenSocket_, 128);
+    freeaddrinfo(found);
+    if (fd < 0) return -1;
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
+    port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                              : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    std::lock_guard lock(mutex_);
+    if (listenSocket_ >= 0) ::close(listenSocket_);
+    listenSocket_ = fd;
     return port_;
 }
 
-bool HttpServer::run() { return http_->listen_after_bind(); }
-
-void HttpServer::start() {
-    finished_ = false;
-    thread_ = std::thread([this] {
-        run();
-        finished_ = true;
-    });
-    // A stop() that came before the accept loop began would be lost, so wait for it.
-    while (!http_->is_running() && !finished_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+bool HttpServer::startDaemon() {
+    std::lock_guard lock(mutex_);
+    if (stopped_ || daemon_) return true;
+    if (listenSocket_ < 0) return false;
+    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD;
+    MHD_OptionItem pool[] = {{MHD_OPTION_THREAD_POOL_SIZE, options_.threads, nullptr}, {MHD_OPTION_END, 0, nullptr}};
+    daemon_ = MHD_start_daemon(
+        flags, 0, nullptr, nullptr, &HttpCallbacks::onRequest, this, MHD_OPTION_LISTEN_SOCKET, listenSocket_,
+        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(options_.maxConnections),
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(std::max(0, options_.maxConnectionsPerAddress)),
+        MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(std::max(1, options_.keepAliveSeconds)),
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_NOTIFY_COMPLETED,
+        &HttpCallbacks::onCompleted, this, MHD_OPTION_NOTIFY_CONNECTION, &HttpCallbacks::onConnection, this,
+        MHD_OPTION_ARRAY, options_.threads > 1 ? pool : pool + 1, MHD_OPTION_END);
+    if (!daemon_) return false;
+    // The daemon owns the listening socket from here on and closes it when it stops.
+    listenSocket_ = -1;
+    sweeper_ = std::thread([this] { sweep(); });
+    return true;
 }
 
+void HttpServer::sweep() {
+    std::unique_lock lock(mutex_);
+    while (!changed_.wait_for(lock, kSweepInterval, [&] { return stopped_; })) {
+        auto now = Clock::now();
+        for (Connection* conn : connections_) {
+            if (conn->dropped || conn->fd < 0 || conn->phase == Phase::Handling) continue;
+            auto limit = conn->phase == Phase::Body ? options_.bodyTimeout : options_.headerTimeout;
+            if (now - conn->since < limit) continue;
+            // The daemon sees the end of the stream and closes the connection in its own loop.
+            ::shutdown(conn->fd, SHUT_RDWR);
+            conn->dropped = true;
+        }
+    }
+}
+
+bool HttpServer::run() {
+    if (!startDaemon()) return false;
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return stopped_; });
+    return true;
+}
+
+void HttpServer::start() { startDaemon(); }
+
 void HttpServer::stop() {
-    http_->stop();
-    if (thread_.joinable()) thread_.join();
+    std::lock_guard once(stopMutex_);
+    MHD_Daemon* daemon = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        daemon = daemon_;
+        daemon_ = nullptr;
+    }
+    changed_.notify_all();
+    if (sweeper_.joinable()) sweeper_.join();
+    if (daemon) MHD_stop_daemon(daemon);
 }
 
 }  // namespace wareloft::server

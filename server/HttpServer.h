@@ -1,24 +1,40 @@
 #pragma once
 
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 
-namespace httplib {
-class Server;
-}
+struct MHD_Daemon;
+struct MHD_Connection;
 
 namespace wareloft::server {
 
 class GameService;
+
+// What a client may hold of the server. Idle and slow connections cost a socket and a
+// little memory, never a worker; these bound how much of that one client can take.
+struct HttpOptions {
+    int maxConnections = 10000;           // all clients together; lowered to fit the open-file limit
+    int maxConnectionsPerAddress = 256;   // phones behind one carrier address share it
+    std::chrono::milliseconds headerTimeout{10'000};  // from a connection's start or its last reply to the end of the headers
+    std::chrono::milliseconds bodyTimeout{30'000};    // from the end of the headers to the end of the body
+    int keepAliveSeconds = 5;             // a connection silent this long is closed
+    int threads = 0;                      // event loops; 0 takes the service's database connections
+};
+
+// Raises the process's soft open-file limit to its hard limit; returns the limit now set.
+long raiseOpenFileLimit();
 
 // Serves a GameService over HTTP: every POST, on any path, is one request; every
 // other method and every request the HTTP layer refuses gets a failure reply. Replies
 // always go out under HTTP 200, since the client reads only the body.
 class HttpServer {
 public:
-    explicit HttpServer(GameService& service);
+    explicit HttpServer(GameService& service, HttpOptions options = {});
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
@@ -27,18 +43,32 @@ public:
     int bind(const std::string& host, int port);
     // Serves until stop(); false when the server could not serve.
     bool run();
-    // run() on a thread of its own.
+    // Serves on threads of its own and returns at once.
     void start();
+    // Ends serving and closes every connection, whatever the clients hold.
     void stop();
     int port() const { return port_; }
 
+    struct Connection;
+    struct Request;
+
 private:
+    friend struct HttpCallbacks;
+    bool startDaemon();
+    void sweep();
+
     GameService& service_;
-    std::unique_ptr<httplib::Server> http_;
-    std::thread thread_;
+    HttpOptions options_;
     int port_ = -1;
     int listenSocket_ = -1;
-    std::atomic<bool> finished_{false};
+
+    std::mutex stopMutex_;  // one stop at a time
+    std::mutex mutex_;      // guards what follows
+    std::condition_variable changed_;
+    MHD_Daemon* daemon_ = nullptr;
+    bool stopped_ = false;
+    std::unordered_set<Connection*> connections_;
+    std::thread sweeper_;
 };
 
 }  // namespace wareloft::server

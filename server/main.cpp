@@ -79,7 +79,9 @@ int main(int argc, char** argv) {
             applySeed(conn, text.str(), service.now(), service.options());
         }
 
-        HttpServer http(service);
+        // Every idle client holds a descriptor, so take all the system allows.
+        raiseOpenFileLimit();
+        HttpServer http(service, cmd->http);
         int port = http.bind(cmd->host, cmd->port);
         if (port < 0) {
             std::cerr << "wareloft-server: cannot listen on " << cmd->host << ":" << cmd->port << "\n";

@@ -1,7 +1,9 @@
-// Eight clients on loopback: each signs in, then repeats one 50 KB save upload to nine
-// reads (friends' snapshots of a player with 50 friends, a save). The baseline is the
-// same load of requests the server turns away before it touches storage, i.e. the
-// HTTP round trip alone. "--load=N" sets the requests per client (small by default).
+// 64 keep-alive clients on loopback: each signs in, then repeats one 50 KB save upload
+// to nine reads (friends' snapshots of a player with 50 friends, a save). The same load
+// runs three times in one process: alone, beside 1,000 idle connections, and beside one
+// client that sends its request a byte a second; the figures are the ratios of the last
+// two to the first. A fourth run of requests the server turns away before it touches
+// storage gives the HTTP round trip alone. "--load=N" sets the requests per client.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <rapidjson/document.h>
@@ -19,6 +21,10 @@
 #include <thread>
 #include <vector>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "server/GameService.h"
 #include "server/HttpServer.h"
 #include "server/UrlCodec.h"
@@ -27,9 +33,10 @@ using namespace wareloft::server;
 
 namespace {
 
-constexpr int kClients = 8;
+constexpr int kClients = 64;
+constexpr int kIdle = 1000;
 constexpr int kFriends = 50;
-int gLoad = 300;
+int gLoad = 50;
 
 std::string compact(const rapidjson::Value& v) {
     rapidjson::StringBuffer b;
@@ -76,6 +83,33 @@ std::string uploadMembers(int index, size_t saveBytes) {
     return compact(d);
 }
 
+class RawConnection {
+public:
+    explicit RawConnection(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~RawConnection() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+    bool ok() const { return fd_ >= 0; }
+    void send(std::string_view bytes) {
+        if (fd_ >= 0) ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    }
+
+private:
+    int fd_ = -1;
+};
+
 struct Fixture {
     std::filesystem::path dir;
     std::unique_ptr<GameService> service;
@@ -88,7 +122,6 @@ struct Fixture {
         std::filesystem::create_directories(dir);
         ServiceOptions options;
         options.dbPath = (dir / "bench.db").string();
-        options.connections = kClients;
         service = std::make_unique<GameService>(options);
         auto signIn = [&](const std::string& did, int64_t& uid) {
             rapidjson::Document d;
@@ -112,7 +145,13 @@ struct Fixture {
             tokens.push_back(token);
             uids.push_back(uid);
         }
-        http = std::make_unique<HttpServer>(*service);
+        // Idle and slow clients are held, not dropped, for as long as the figures take.
+        HttpOptions limits;
+        limits.maxConnectionsPerAddress = 1 << 20;
+        limits.keepAliveSeconds = 3600;
+        limits.headerTimeout = std::chrono::hours(1);
+        limits.bodyTimeout = std::chrono::hours(1);
+        http = std::make_unique<HttpServer>(*service, limits);
         http->bind("127.0.0.1", 0);
         http->start();
     }
@@ -128,10 +167,11 @@ struct LoadResult {
     double rps = 0;
     double p50Ms = 0;
     double p99Ms = 0;
+    double maxMs = 0;
     int failed = 0;
 };
 
-// Runs gLoad requests on each of the eight clients; request(c, i) gives the body.
+// Runs gLoad requests on each client; makeBody(c, i) gives the body and the state expected.
 template <class MakeBody>
 LoadResult runLoad(Fixture& f, MakeBody makeBody) {
     std::vector<std::vector<double>> latencies(kClients);
@@ -163,41 +203,75 @@ LoadResult runLoad(Fixture& f, MakeBody makeBody) {
     r.rps = all.size() / seconds;
     r.p50Ms = all[all.size() / 2];
     r.p99Ms = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+    r.maxMs = all.back();
     r.failed = failed.load();
     return r;
 }
 
 void BM_MixedLoad(benchmark::State& state) {
     Fixture f;
-    std::vector<std::string> uploads, friendsReads, saveReads;
+    std::vector<std::string> uploads, friendsReads, saveReads, rejected;
     for (int c = 0; c < kClients; ++c) {
         uploads.push_back(body("user.uploadSave", uploadMembers(100 + c, 50 * 1024), f.tokens[c]));
         friendsReads.push_back(body("friends.getFriendsSnapshot", "{}", f.tokens[c]));
         int64_t other = f.uids[(c + 1) % kClients];
         saveReads.push_back(body("user.getSave", "{\"uid\":" + std::to_string(other) + "}", f.tokens[c]));
+        rejected.push_back(body("user.noSuchAction", "{}", f.tokens[c]));
     }
-    std::vector<std::string> rejected;
-    for (int c = 0; c < kClients; ++c) rejected.push_back(body("user.noSuchAction", "{}", f.tokens[c]));
+    auto mixed = [&](int c, int i) {
+        int k = i % 10;
+        const std::string& b = k == 0 ? uploads[c] : (k % 2 ? friendsReads[c] : saveReads[c]);
+        return std::make_pair(std::cref(b), 200);
+    };
 
-    LoadResult baseline, mixed;
+    LoadResult baseline, alone, withIdle, withSlow;
+    int idleHeld = 0;
     for (auto _ : state) {
         baseline = runLoad(f, [&](int c, int) { return std::make_pair(std::cref(rejected[c]), 604); });
-        mixed = runLoad(f, [&](int c, int i) {
-            int k = i % 10;
-            const std::string& b = k == 0 ? uploads[c] : (k % 2 ? friendsReads[c] : saveReads[c]);
-            return std::make_pair(std::cref(b), 200);
-        });
+        runLoad(f, mixed);  // warms the database's pages and the connections
+        alone = runLoad(f, mixed);
+        {
+            std::vector<std::unique_ptr<RawConnection>> idle;
+            for (int i = 0; i < kIdle; ++i) {
+                idle.push_back(std::make_unique<RawConnection>(f.http->port()));
+                idleHeld += idle.back()->ok();
+            }
+            withIdle = runLoad(f, mixed);
+        }
+        {
+            // One byte a second of a request that never ends.
+            RawConnection slow(f.http->port());
+            std::atomic<bool> done{false};
+            std::thread trickle([&] {
+                std::string request = "POST /game HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n";
+                for (size_t i = 0; !done; ++i) {
+                    slow.send(std::string_view(request).substr(i % request.size(), 1));
+                    for (int t = 0; t < 10 && !done; ++t) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+            });
+            withSlow = runLoad(f, mixed);
+            done = true;
+            trickle.join();
+        }
     }
-    state.counters["rps"] = mixed.rps;
-    state.counters["p50_ms"] = mixed.p50Ms;
-    state.counters["p99_ms"] = mixed.p99Ms;
-    state.counters["failed"] = mixed.failed;
-    state.counters["baseline_rps"] = baseline.rps;
-    state.counters["baseline_p99_ms"] = baseline.p99Ms;
-    state.counters["rps_vs_baseline"] = mixed.rps / baseline.rps;
-    std::printf("server load: %d clients x %d requests: %.0f requests/s, p50 %.2f ms, p99 %.2f ms, %d failed; "
-                "round-trip baseline %.0f requests/s, p99 %.2f ms\n",
-                kClients, gLoad, mixed.rps, mixed.p50Ms, mixed.p99Ms, mixed.failed, baseline.rps, baseline.p99Ms);
+    state.counters["rps"] = alone.rps;
+    state.counters["p99_ms"] = alone.p99Ms;
+    state.counters["idle_p99_ms"] = withIdle.p99Ms;
+    state.counters["idle_rps_ratio"] = withIdle.rps / alone.rps;
+    state.counters["slow_p99_ratio"] = withSlow.p99Ms / alone.p99Ms;
+    state.counters["failed"] = alone.failed + withIdle.failed + withSlow.failed;
+    std::printf("server load: %d keep-alive clients x %d requests (1 upload of 50 KB : 9 reads)\n", kClients, gLoad);
+    auto line = [](const char* name, const LoadResult& r) {
+        std::printf("  %-34s %7.0f requests/s, p50 %6.2f ms, p99 %6.2f ms, max %7.2f ms, %d failed\n", name, r.rps,
+                    r.p50Ms, r.p99Ms, r.maxMs, r.failed);
+    };
+    line("round trip alone (turned away)", baseline);
+    line("mixed load", alone);
+    line(("beside " + std::to_string(idleHeld) + " idle connections").c_str(), withIdle);
+    line("beside a client sending 1 byte/s", withSlow);
+    std::printf("  idle connections: throughput %.2fx, p99 %.2fx; slow client: throughput %.2fx, p99 %.2fx\n",
+                withIdle.rps / alone.rps, withIdle.p99Ms / alone.p99Ms, withSlow.rps / alone.rps,
+                withSlow.p99Ms / alone.p99Ms);
 }
 BENCHMARK(BM_MixedLoad)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -212,6 +286,8 @@ int main(int argc, char** argv) {
             rest.push_back(argv[i]);
         }
     }
+    // The idle connections and the clients need a descriptor each, on both ends.
+    raiseOpenFileLimit();
     int n = static_cast<int>(rest.size());
     benchmark::Initialize(&n, rest.data());
     benchmark::RunSpecifiedBenchmarks();

@@ -27,6 +27,17 @@ TEST(Cli, ParsesEveryServingOption) {
     ASSERT_TRUE(limited) << error;
     EXPECT_EQ(limited->options.maxFriends, 20);
 
+    auto http = parseServerArgs({"--listen", "h:1", "--db", "g", "--max-connections", "5000",
+                                 "--max-connections-per-address", "32", "--header-timeout", "7", "--body-timeout",
+                                 "40", "--keep-alive", "2"},
+                                error);
+    ASSERT_TRUE(http) << error;
+    EXPECT_EQ(http->http.maxConnections, 5000);
+    EXPECT_EQ(http->http.maxConnectionsPerAddress, 32);
+    EXPECT_EQ(http->http.headerTimeout, std::chrono::seconds(7));
+    EXPECT_EQ(http->http.bodyTimeout, std::chrono::seconds(40));
+    EXPECT_EQ(http->http.keepAliveSeconds, 2);
+
     auto v6 = parseServerArgs({"--listen", "[::1]:0", "--db", "g.db"}, error);
     ASSERT_TRUE(v6);
     EXPECT_EQ(v6->host, "::1");
@@ -42,6 +53,9 @@ TEST(Cli, RefusesBadValues) {
         {"--listen", "h:1", "--db", "g", "--random-count", "101"},
         {"--listen", "h:1", "--db", "g", "--max-friends", "0"},
         {"--listen", "h:1", "--db", "g", "--max-friends", "many"},
+        {"--listen", "h:1", "--db", "g", "--max-connections", "0"},
+        {"--listen", "h:1", "--db", "g", "--keep-alive", "0"},
+        {"--listen", "h:1", "--db", "g", "--body-timeout", "3601"},
         {"--listen", "h:1", "--db"},
         {"--listen", "h:1"},
     };

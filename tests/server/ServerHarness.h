@@ -65,7 +65,7 @@ public:
 
     void start() {
         service_ = std::make_unique<GameService>(options);
-        http_ = std::make_unique<HttpServer>(*service_);
+        http_ = std::make_unique<HttpServer>(*service_, limits);
         port_ = http_->bind("127.0.0.1", 0);
         http_->start();
         client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
@@ -77,6 +77,8 @@ public:
         http_.reset();
         service_.reset();
     }
+    // Stops serving, leaving the service and the database as they are.
+    void stopHttp() { http_->stop(); }
     void restart() {
         stop();
         start();
@@ -147,6 +149,7 @@ public:
 
     std::atomic<int64_t> clock{1'800'000'000};
     ServiceOptions options;
+    HttpOptions limits;
     std::string lastBody;
 
 private:
