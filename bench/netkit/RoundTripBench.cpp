@@ -12,6 +12,7 @@
 #include "engine/Log.h"
 #include "engine/TestHooks.h"
 #include "kit/JsonLoader.h"
+#include "kit/PlatFormInfo.h"
 #include "netkit/WeakClient.h"
 #include "server/GameService.h"
 #include "server/HttpServer.h"
@@ -104,6 +105,8 @@ void BM_RoundTrip(benchmark::State& state) {
         auto* client = WeakClient::getInstance();
         client->init(tablePath);
 
+        // The server signs in no device without an id of its own.
+        PlatFormInfo::getInstance()->setInfo("other_id", "bench-device");
         rapidjson::Document members(rapidjson::kObjectType);
         clientRoundTrip(members);  // signs in
         rapidjson::Document envelope(rapidjson::kObjectType);
