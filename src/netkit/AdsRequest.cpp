@@ -6,6 +6,7 @@
 #include "kit/JsonLoader.h"
 #include "kit/MarketChannelConfMgr.h"
 #include "kit/periphery/CommonUtils.h"
+#include "netkit/WeakClient.h"
 
 #ifndef WARELOFT_ADS_SWITCH_URL
 #define WARELOFT_ADS_SWITCH_URL ""
@@ -73,7 +74,9 @@ void AdsRequest::request(const std::string& name, const std::string& market, int
     }
     auto* http = engine::HttpRequest::make();
     http->setType(engine::HttpRequest::Type::Get);
-    http->setUrl(base + "?name=" + name + "&market=" + market + "&version=" + std::to_string(version));
+    // The names come from settings the channel gives: escaped, so they cannot add pairs or a fragment.
+    http->setUrl(base + "?name=" + WeakClient::UrlEncode(name) + "&market=" + WeakClient::UrlEncode(market) +
+                 "&version=" + std::to_string(version));
     http->setHeaders({"Content-Type: application/json; charset=utf-8"});
     http->setCompletion([this, name, callback = std::move(callback)](engine::HttpClient*,
                                                                       engine::HttpResponse* response) {

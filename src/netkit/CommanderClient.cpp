@@ -5,6 +5,7 @@
 #include "engine/MainThread.h"
 #include "kit/JsonLoader.h"
 #include "kit/JsonUtils.h"
+#include "netkit/WeakClient.h"
 
 namespace {
 
@@ -24,11 +25,15 @@ void CommanderClient::request(const std::string& action, rapidjson::Document& do
         });
         return;
     }
+    // A document sent again must not carry the action twice: the endpoint would read either.
+    for (auto it = document.FindMember("__action"); it != document.MemberEnd(); it = document.FindMember("__action"))
+        document.EraseMember(it);
     JsonUtils::addString(document, document, "__action", action);
     auto* http = engine::HttpRequest::make();
     http->setType(engine::HttpRequest::Type::Post);
     http->setUrl(url_);
-    http->setBody("cmd=" + JsonUtils::parseToString(document));
+    // A form field: "&", "=" or "+" in the command's texts must not end or split it.
+    http->setBody("cmd=" + WeakClient::UrlEncode(JsonUtils::parseToString(document)));
     http->setCompletion([callback = std::move(callback)](engine::HttpClient*, engine::HttpResponse* response) {
         const std::string& body = response->body();
         // Replies may carry what the command was about; only their size goes to the log.

@@ -18,8 +18,8 @@ public:
 
     static std::unique_ptr<CommanderClient> create(const std::string& url);
 
-    // Appends "__action" to the caller's document (it stays there) and posts the command; the
-    // call-back runs on the main thread on a later frame.
+    // Sets "__action" in the caller's document (it stays there, once) and posts the command as the
+    // URL-encoded form field "cmd"; the call-back runs on the main thread on a later frame.
     void request(const std::string& action, rapidjson::Document& document, Callback callback);
 
     const std::string& getUrl() const { return url_; }

@@ -17,6 +17,7 @@
 #include "kit/MarketChannelConfMgr.h"
 #include "netkit/AdsRequest.h"
 #include "netkit/CommanderClient.h"
+#include "netkit/WeakClient.h"
 
 using netkit_test::LoopbackServer;
 
@@ -143,23 +144,37 @@ TEST_F(NetClientsTest, CommandRepliesGiveTheirStateOr401) {
     EXPECT_EQ(command(*stuck, doc).code, 401);
 }
 
-TEST_F(NetClientsTest, TheCommandGoesAsAFormFieldAndKeepsItsAction) {
+TEST_F(NetClientsTest, TheCommandGoesAsAnEncodedFormFieldWithItsActionOnce) {
     endpoint_.answer(R"({"__state":200})");
     auto client = CommanderClient::create(endpoint_.url("/cmd"));
     rapidjson::Document doc(rapidjson::kObjectType);
-    doc.AddMember("who", "a b&c", doc.GetAllocator());
+    // Texts that would end the field, start another or turn into a blank if sent as they are.
+    doc.AddMember("who", "a b&c=d+e%20", doc.GetAllocator());
+    const std::string sent = R"({"who":"a b&c=d+e%20","__action":"tool.run"})";
     command(*client, doc);
-    EXPECT_EQ(JsonLoader::jsonToStr(doc), R"({"who":"a b&c","__action":"tool.run"})");
+    EXPECT_EQ(JsonLoader::jsonToStr(doc), sent);
+    // Sent again, the same document still names its action once; another action replaces it.
     command(*client, doc);
+    EXPECT_EQ(JsonLoader::jsonToStr(doc), sent);
+    Answer other;
+    client->request("tool.stop", doc, [&other](int code, std::unique_ptr<rapidjson::Document>) { other.code = code; });
+    EXPECT_TRUE(netkit_test::drainHttp());
+    EXPECT_EQ(JsonLoader::jsonToStr(doc), R"({"who":"a b&c=d+e%20","__action":"tool.stop"})");
+
     auto bodies = endpoint_.bodies();
-    ASSERT_EQ(bodies.size(), 2u);
-    EXPECT_EQ(bodies[0], R"(cmd={"who":"a b&c","__action":"tool.run"})");
-    EXPECT_EQ(bodies[1], R"(cmd={"who":"a b&c","__action":"tool.run","__action":"tool.run"})");
+    ASSERT_EQ(bodies.size(), 3u);
+    EXPECT_EQ(bodies[0], "cmd=" + WeakClient::UrlEncode(sent));
+    EXPECT_EQ(bodies[0].find_first_of(" &=", 4), std::string::npos) << bodies[0];
+    EXPECT_EQ(bodies[1], bodies[0]);
+    // The endpoint reads one form field holding the whole command.
+    auto fields = endpoint_.queries();
+    EXPECT_EQ(fields[0], "cmd=" + sent + ";");
+    EXPECT_EQ(fields[2], R"(cmd={"who":"a b&c=d+e%20","__action":"tool.stop"};)");
 
     rapidjson::Document array(rapidjson::kArrayType);
     Answer answer = command(*client, array);
     EXPECT_EQ(answer.code, 401);
-    EXPECT_EQ(endpoint_.bodies().size(), 2u);
+    EXPECT_EQ(endpoint_.bodies().size(), 3u);
 }
 
 class AdsRequestTest : public NetClientsTest {
@@ -206,6 +221,20 @@ TEST_F(AdsRequestTest, TheReplySetsSwitchDiscountAndRandomTable) {
     initAndWait("wareloft");
     EXPECT_EQ(ads->getSwitchValue(), -1);
     EXPECT_FALSE(ads->getIsShowDiscount());
+}
+
+TEST_F(AdsRequestTest, TheNamesInTheUrlArriveAsTheyAre) {
+    const std::string name = "ware loft&version=1+2";
+    const std::string market = "dev#a=b%41";
+    endpoint_.answer(R"({"ware loft&version=1+2":{"dev#a=b%41":77}})");
+    auto* ads = QD::AdsRequest::getInstance();
+    std::string got;
+    ads->request(name, market, 7, [&got](const rapidjson::Value* value) {
+        if (value) got = JsonLoader::jsonToStr(*value);
+    });
+    EXPECT_TRUE(netkit_test::drainHttp());
+    EXPECT_EQ(endpoint_.queries(), std::vector<std::string>{"market=" + market + ";name=" + name + ";version=7;"});
+    EXPECT_EQ(got, R"({"dev#a=b%41":77})");
 }
 
 TEST_F(AdsRequestTest, AReplyThatIsNotJsonChangesNothing) {
