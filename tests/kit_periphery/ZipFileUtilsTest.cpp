@@ -51,6 +51,35 @@ TEST(UncompressZip, TheLongestNameThatFits)
     EXPECT_EQ(TempDir::read(dir / name), "just fits");
 }
 
+TEST(UncompressZip, AnArchiveWithoutEntriesUnpacksToNothing)
+{
+    const std::string end = std::string("PK\x05\x06") + std::string(18, '\0');
+    std::string withComment = end + "hi";
+    withComment[20] = 2;
+    std::string oneEntry = end;
+    oneEntry[8] = oneEntry[10] = 1;
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool unpacks;
+    } cases[] = {
+        {"end record alone", end, true},
+        {"end record with its comment", withComment, true},
+        {"end record counting an entry", oneEntry, false},
+        {"end record cut short", end.substr(0, 21), false},
+        {"bytes after the comment", withComment + "x", false},
+        {"nothing at all", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        TempDir::write(dir / "in.zip", c.bytes);
+        fs::create_directories(dir / "dest");
+        EXPECT_EQ(ZipFileUtils::uncompressZipFile(dir / "in.zip", dir / "dest/"), c.unpacks);
+        EXPECT_TRUE(fs::is_empty(dir / "dest"));
+    }
+}
+
 TEST(UncompressZip, RefusesUnsafeOrBrokenArchives)
 {
     const std::vector<std::string> refused = {

@@ -98,6 +98,29 @@ bool unpackCurrentFile(unzFile archive, const std::string& target)
     return ok;
 }
 
+// The end record alone, with no entries before it: minizip finds no archive in it, yet it is
+// the archive that holds nothing.
+bool isEmptyArchive(const std::string& path)
+{
+    constexpr size_t kEndRecord = 22;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    unsigned char bytes[kEndRecord + 1];
+    const size_t read = std::fread(bytes, 1, sizeof bytes, file);
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0)
+        size = std::ftell(file);
+    std::fclose(file);
+    if (read < kEndRecord || std::memcmp(bytes, "PK\x05\x06", 4) != 0)
+        return false;
+    for (size_t i = 4; i < 20; ++i)
+        if (bytes[i] != 0)
+            return false;   // disks, entry counts, central folder size and offset are all 0
+    const long comment = bytes[20] | (bytes[21] << 8);
+    return size == static_cast<long>(kEndRecord) + comment;
+}
+
 } // namespace
 
 bool ZipFileUtils::createDirectory(const char* path)
@@ -110,7 +133,7 @@ bool ZipFileUtils::uncompressZipFile(const std::string& archivePath, const std::
 {
     unzFile archive = unzOpen64(archivePath.c_str());
     if (!archive)
-        return false;
+        return isEmptyArchive(archivePath);
     unz_global_info64 global;
     if (unzGetGlobalInfo64(archive, &global) != UNZ_OK) {
         unzClose(archive);
