@@ -1,6 +1,7 @@
 #include "netkit/WeakPackageManger.h"
 
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -114,6 +115,64 @@ FILE* openFresh(const std::string& path) {
     FILE* file = ::fdopen(fd, "wb");
     if (!file) ::close(fd);
     return file;
+}
+
+// The file's SHA-256 in lower-case hex; empty when it cannot be read.
+std::string fileSha256(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return {};
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    bool ok = ctx && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1;
+    unsigned char buffer[16384];
+    while (ok) {
+        size_t read = std::fread(buffer, 1, sizeof buffer, file);
+        if (read > 0) ok = EVP_DigestUpdate(ctx, buffer, read) == 1;
+        if (read < sizeof buffer) break;
+    }
+    ok = ok && !std::ferror(file);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    ok = ok && EVP_DigestFinal_ex(ctx, digest, &length) == 1;
+    EVP_MD_CTX_free(ctx);
+    std::fclose(file);
+    if (!ok) return {};
+    static const char hex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+        text += hex[digest[i] >> 4];
+        text += hex[digest[i] & 0x0F];
+    }
+    return text;
+}
+
+bool sameDigest(const std::string& announced, const std::string& actual) {
+    if (announced.size() != actual.size() || actual.empty()) return false;
+    for (std::size_t i = 0; i < announced.size(); ++i) {
+        char c = announced[i];
+        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+        if (c != actual[i]) return false;
+    }
+    return true;
+}
+
+// Why the downloaded file is not the package the record announced, or null when it is.
+const char* packageMismatch(const std::string& path, const WeakVersionInfo& record) {
+    if (record.packageSize > 0) {
+        std::error_code ec;
+        auto size = std::filesystem::file_size(path, ec);
+        if (ec || size != static_cast<std::uintmax_t>(record.packageSize)) return "its size is not the announced one";
+    }
+    if (!record.sha256.empty() && !sameDigest(record.sha256, fileSha256(path)))
+        return "its digest is not the announced one";
+    return nullptr;
+}
+
+// Logs why and answers false on a later frame; nothing is fetched.
+void refuseDownload(const char* why, const WeakPackageManger::DoneCallback& done) {
+    engine::logTag(engine::LogLevel::Warn, kTag, "%s", why);
+    engine::MainThread::post([done] {
+        if (done) done(false);
+    });
 }
 
 bool registerShutdown() {
@@ -247,6 +306,11 @@ void WeakPackageManger::checkUpdate(const WeakVersionInfo& record, CheckCallback
 
 void WeakPackageManger::updateRes(const WeakVersionInfo& record, DoneCallback done, ProgressCallback progress) {
     if (refusedWhileDownloading(done)) return;
+    // A package replaces tables, layouts and shaders, which the search paths then read first.
+    if (!netkit::isHttpsOrLoopbackUrl(record.downloadURL)) {
+        refuseDownload("resource package refused: it does not come over https", done);
+        return;
+    }
     const std::string path = engine::Files::instance().writablePath() + "pack.zip";
     startDownload(path, record, Stage::UnpackResources,
                   [this, record, done = std::move(done)](bool ok) { applyResources(record, done, ok); },
@@ -266,14 +330,20 @@ void WeakPackageManger::updatePackage(const WeakVersionInfo& record, DoneCallbac
         JsonUtils::addString(args, args, "url", record.downloadURL);
         NativeInvoker::getInstance()->invokeNativeAsync("openBrowser", &args);
     }
+    // The installer runs what it is given: only a file that came over https as the whole file
+    // announced (and with the announced digest, where there is one) goes to it.
+    if (!netkit::isHttpsUrl(record.downloadURL)) {
+        refuseDownload("app package refused: it does not come over https", done);
+        return;
+    }
+    if (record.packageSize <= 0) {
+        refuseDownload("app package refused: its size is not announced", done);
+        return;
+    }
     const std::string path = engine::Files::instance().writablePath() + "pack.apk";
-    // An app goes to the installer only as the whole file announced: its size is all the record
-    // lets us check.
-    const bool checkable = record.packageSize > 0;
-    if (!checkable) engine::logTag(engine::LogLevel::Warn, kTag, "app package without a size; not installed");
     startDownload(path, record, Stage::None,
-                  [done = std::move(done), checkable](bool ok) {
-                      if (ok && checkable) {
+                  [done = std::move(done)](bool ok) {
+                      if (ok) {
                           rapidjson::Document empty(rapidjson::kObjectType);
                           NativeInvoker::getInstance()->invokeNativeAsync("installPackage", &empty);
                       } else if (done) {
@@ -287,10 +357,7 @@ bool WeakPackageManger::refusedWhileDownloading(const DoneCallback& done) {
     if (!downloading) return false;
     // Two transfers into one file (and one unpacking folder) would spoil both. The caller hears
     // of it directly: nothing of the running download may be touched.
-    engine::logTag(engine::LogLevel::Warn, kTag, "a download is under way; another is refused");
-    engine::MainThread::post([done] {
-        if (done) done(false);
-    });
+    refuseDownload("a download is under way; another is refused", done);
     return true;
 }
 
@@ -336,13 +403,11 @@ void WeakPackageManger::startDownload(const std::string& path, const WeakVersion
             }
             if (std::fclose(file) != 0 && result == CURLE_OK) result = CURLE_WRITE_ERROR;
         }
-        // An error page is not the package; neither is a file of another size than announced.
+        // An error page is not the package; neither is a file of another size or digest than announced.
         ok = result == CURLE_OK && code == 200;
+        const char* mismatch = ok ? packageMismatch(path, record) : nullptr;
+        ok = ok && !mismatch;
         std::error_code ec;
-        if (ok && record.packageSize > 0) {
-            auto size = std::filesystem::file_size(path, ec);
-            ok = !ec && size == static_cast<std::uintmax_t>(record.packageSize);
-        }
         if (ok && !unpackTo.empty()) {
             std::filesystem::remove_all(unpackTo, ec);
             std::filesystem::create_directories(unpackTo, ec);
@@ -350,9 +415,12 @@ void WeakPackageManger::startDownload(const std::string& path, const WeakVersion
             if (!ok) std::filesystem::remove_all(unpackTo, ec);
         }
         busy = false;
-        engine::MainThread::post([this, ok, result, code] {
-            engine::logTag(engine::LogLevel::Info, kTag, "download %s (curl %d, HTTP %ld)", ok ? "done" : "failed",
-                           static_cast<int>(result), code);
+        engine::MainThread::post([this, ok, result, code, mismatch] {
+            if (mismatch)
+                engine::logTag(engine::LogLevel::Warn, kTag, "download refused: %s", mismatch);
+            else
+                engine::logTag(engine::LogLevel::Info, kTag, "download %s (curl %d, HTTP %ld)", ok ? "done" : "failed",
+                               static_cast<int>(result), code);
             deliverDone(ok);
         });
     });

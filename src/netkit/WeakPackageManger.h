@@ -44,13 +44,16 @@ public:
     void checkUpdate(const WeakVersionInfo& record, CheckCallback callback);
 
     // Downloads the package the record names, unpacks it beside the current resources and swaps
-    // it in. A package that fails to arrive whole, has another size than announced or does not
-    // unpack leaves the current resources as they were and reports false.
+    // it in. A package that does not come over https (http to this machine aside), fails to
+    // arrive whole, has another size or digest than announced or does not unpack leaves the
+    // current resources as they were and reports false.
     void updateRes(const WeakVersionInfo& record, DoneCallback done, ProgressCallback progress);
     // Fetches the record's "downloadURL" into the file. One download at a time: a download asked
     // for while one is under way is refused (false on a later frame) and changes nothing.
     void download(const std::string& path, const WeakVersionInfo& current, const WeakVersionInfo& record,
                   DoneCallback done, ProgressCallback progress);
+    // Hands the app package to the installer only when it came over https with the announced
+    // non-zero size and, where the record gives one, the announced digest; otherwise false.
     void updatePackage(const WeakVersionInfo& record, DoneCallback done, ProgressCallback progress);
     bool unzipResource(const std::string& path) { return true; }
 

@@ -19,4 +19,5 @@ void WeakVersionInfo::initWithJson(const rapidjson::Value& value) {
     if (auto* v = member(value, "downloadURL"); v && v->IsString()) downloadURL.assign(v->GetString(), v->GetStringLength());
     if (auto* v = member(value, "packageSize"); v && v->IsInt()) packageSize = v->GetInt();
     if (auto* v = member(value, "forceUpdate")) forceUpdate = v->IsTrue();
+    if (auto* v = member(value, "sha256"); v && v->IsString()) sha256.assign(v->GetString(), v->GetStringLength());
 }

@@ -16,6 +16,9 @@ struct WeakVersionInfo {
     // As announced; a downloaded package of another size is refused.
     int32_t packageSize = 0;
     bool forceUpdate = false;
+    // SHA-256 of the package in hex, where the record gives one ("sha256"); a download that does
+    // not match it is refused.
+    std::string sha256;
 
     // Members missing or of another type leave their field as it was; forceUpdate is true only
     // for the literal true. Nothing is read from a value that is not an object.

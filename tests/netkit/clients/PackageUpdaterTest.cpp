@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <rapidjson/document.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <thread>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "LoopbackServer.h"
+#include "SelfSigned.h"
 #include "ZipMaker.h"
 #include "engine/Clock.h"
 #include "engine/Files.h"
@@ -21,6 +24,7 @@
 #include "engine/TestHooks.h"
 #include "kit/JsonLoader.h"
 #include "kit/MarketChannelConfMgr.h"
+#include "netkit/CurlSupport.h"
 #include "netkit/NetkitRegistry.h"
 #include "netkit/WeakClient.h"
 #include "netkit/WeakPackageManger.h"
@@ -33,6 +37,16 @@ namespace {
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string sha256Hex(const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    static const char hex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) text += {hex[digest[i] >> 4], hex[digest[i] & 0x0F]};
+    return text;
 }
 
 void writeFile(const fs::path& path, const std::string& text) {
@@ -333,8 +347,9 @@ TEST_F(PackageUpdaterTest, AGoodPackageIsSwappedIn) {
                                             {"img_en/", ""}, {"img_en/a.png", "png"}});
     setPack(200, zip);
     std::vector<std::pair<int, int>> reports;
-    auto ok = update(packageRecord(server_.url("/pack.zip"), static_cast<int>(zip.size())),
-                     [&](int bytes, int percent) { reports.emplace_back(bytes, percent); });
+    WeakVersionInfo record = packageRecord(server_.url("/pack.zip"), static_cast<int>(zip.size()));
+    record.sha256 = sha256Hex(zip);
+    auto ok = update(record, [&](int bytes, int percent) { reports.emplace_back(bytes, percent); });
     engine::Clock::install(nullptr);
     ASSERT_EQ(ok, true);
     EXPECT_EQ(readFile(target() / "configures" / "new.json"), "new");
@@ -396,6 +411,52 @@ TEST_F(PackageUpdaterTest, ABadPackageLeavesTheCurrentResourcesAsTheyWere) {
         EXPECT_FALSE(fs::exists(outside));
         EXPECT_EQ(mgr()->getResInfo().versionCode, 7);
     }
+    WeakVersionInfo otherDigest = packageRecord(server_.url("/pack.zip"), static_cast<int>(good.size()));
+    otherDigest.sha256 = sha256Hex(good + "x");
+    setPack(200, good);
+    engine::test::LogCapture log;
+    EXPECT_EQ(update(otherDigest), false);
+    EXPECT_TRUE(log.contains("download refused: its digest is not the announced one"));
+    EXPECT_FALSE(fs::exists(target() / "configures" / "new.json"));
+    EXPECT_EQ(readFile(target() / "configures" / "old.json"), "old");
+}
+
+TEST_F(PackageUpdaterTest, ASwapThatCannotCompletePutsTheCurrentResourcesBack) {
+    const std::string zip = netkit_test::makeZip((dir_ / "scratch.zip").string(),
+                                                 {{"configures/", ""}, {"configures/new.json", "new"}});
+    struct Case {
+        const char* name;
+        const char* failingRename;  // the path suffix whose rename fails
+        bool hadResources;
+    };
+    const Case cases[] = {
+        {"the new folder cannot move in", "resTmp", true},
+        {"the new folder cannot move in, nothing applied before", "resTmp", false},
+        {"the current folder cannot step aside", "resOld", true},
+    };
+    initManager();
+    setPack(200, zip);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove_all(target(), ec);
+        if (c.hadResources) writeFile(target() / "configures" / "old.json", "old");
+        engine::Files::instance().failNext("rename", c.failingRename);
+        EXPECT_EQ(update(packageRecord(server_.url("/pack.zip"), static_cast<int>(zip.size()))), false);
+        EXPECT_EQ(fs::exists(target()), c.hadResources);
+        if (c.hadResources) {
+            EXPECT_EQ(readFile(target() / "configures" / "old.json"), "old");
+        }
+        EXPECT_FALSE(fs::exists(target() / "configures" / "new.json"));
+        EXPECT_FALSE(fs::exists(writable_ / "resTmp"));
+        EXPECT_FALSE(fs::exists(writable_ / "resOld"));
+        EXPECT_FALSE(fs::exists(writable_ / "pack.zip"));
+        EXPECT_FALSE(fs::exists(writable_ / "update.json"));
+        EXPECT_EQ(mgr()->getResInfo().versionCode, 7);
+    }
+    // The next download swaps in as if nothing had failed.
+    EXPECT_EQ(update(packageRecord(server_.url("/pack.zip"), static_cast<int>(zip.size()))), true);
+    EXPECT_EQ(readFile(target() / "configures" / "new.json"), "new");
 }
 
 TEST_F(PackageUpdaterTest, ProgressWithNoAnnouncedTotalCountsItAsOne) {
@@ -433,36 +494,82 @@ TEST_F(PackageUpdaterTest, ADownloadAskedForDuringAnotherIsRefused) {
     EXPECT_FALSE(fs::exists(writable_ / "other.bin"));
 }
 
-TEST_F(PackageUpdaterTest, AnAppPackageOpensTheBrowserAndGoesToTheInstaller) {
+// Serves "/pack.apk" over https with a certificate the kit's transfers are told to trust.
+class TrustedHttps {
+public:
+    TrustedHttps(const fs::path& folder, std::string body) : server_(identity_.cert, identity_.key) {
+        const std::string pem = (folder / "trusted.pem").string();
+        trusted_ = identity_.writeCertificate(pem);
+        netkit::setTrustedCertificates(pem);
+        server_.Get("/pack.apk", [body](const httplib::Request&, httplib::Response& res) {
+            res.set_content(body, "application/vnd.android.package-archive");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::yield();
+    }
+    ~TrustedHttps() {
+        netkit::setTrustedCertificates("");
+        server_.stop();
+        thread_.join();
+    }
+    bool trusted() const { return trusted_; }
+    std::string url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(port_) + path; }
+
+private:
+    netkit_test::SelfSigned identity_;
+    httplib::SSLServer server_;
+    bool trusted_ = false;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+TEST_F(PackageUpdaterTest, AnAppPackageGoesToTheInstallerOnlyOverHttpsAsAnnounced) {
     auto peer = std::make_shared<engine::InProcessJavaPeer>();
     engine::JavaPeer::install(peer);
     initManager();
-    setPack(200, "apk bytes");
+    const std::string apk = "apk bytes";
+    setPack(200, apk);
+    TrustedHttps https(dir_, apk);
+    ASSERT_TRUE(https.trusted());
+    std::string upper = sha256Hex(apk);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     struct Case {
         const char* name;
         std::string url;
         int announced;
+        std::string sha256;
         bool installs;
     };
     const Case cases[] = {
-        {"arrives", server_.url("/pack.zip"), 9, true},
-        {"size not announced", server_.url("/pack.zip"), 0, false},
-        {"size differs", server_.url("/pack.zip"), 10, false},
-        {"refused", "http://127.0.0.1:" + std::to_string(netkit_test::closedPort()) + "/pack.apk", 9, false},
+        {"arrives", https.url("/pack.apk"), 9, "", true},
+        {"arrives with its digest", https.url("/pack.apk"), 9, sha256Hex(apk), true},
+        {"digest in capitals", https.url("/pack.apk"), 9, upper, true},
+        {"digest differs", https.url("/pack.apk"), 9, sha256Hex("other bytes"), false},
+        {"digest cut short", https.url("/pack.apk"), 9, sha256Hex(apk).substr(0, 63), false},
+        {"size not announced", https.url("/pack.apk"), 0, "", false},
+        {"size differs", https.url("/pack.apk"), 10, "", false},
+        {"over http, even from this machine", server_.url("/pack.zip"), 9, "", false},
+        {"refused", "https://127.0.0.1:" + std::to_string(netkit_test::closedPort()) + "/pack.apk", 9, "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         peer->clear();
+        fs::remove(writable_ / "pack.apk");
+        engine::test::LogCapture log;
         std::optional<bool> done;
-        mgr()->updatePackage(packageRecord(c.url, c.announced), [&](bool ok) { done = ok; }, nullptr);
+        WeakVersionInfo record = packageRecord(c.url, c.announced);
+        record.sha256 = c.sha256;
+        mgr()->updatePackage(record, [&](bool ok) { done = ok; }, nullptr);
         if (c.installs) {
             ASSERT_TRUE(engine::test::pumpUntil([&] { return !mgr()->isDownloading(); }, 20));
             engine::test::runFrames(1);
             EXPECT_FALSE(done);  // the installer takes over
-            EXPECT_EQ(readFile(writable_ / "pack.apk"), "apk bytes");
+            EXPECT_EQ(readFile(writable_ / "pack.apk"), apk);
         } else {
             ASSERT_TRUE(engine::test::pumpUntil([&] { return done.has_value(); }, 20));
             EXPECT_FALSE(*done);
+            EXPECT_TRUE(log.contains("refused") || log.contains("download failed")) << c.name;
         }
         auto texts = peer->texts(engine::InProcessJavaPeer::Kind::Async);
         ASSERT_FALSE(texts.empty());
@@ -473,6 +580,42 @@ TEST_F(PackageUpdaterTest, AnAppPackageOpensTheBrowserAndGoesToTheInstaller) {
         EXPECT_EQ(installed, c.installs);
     }
     engine::JavaPeer::install(nullptr);
+}
+
+TEST_F(PackageUpdaterTest, AResourcePackageComesOverHttpsOrFromThisMachine) {
+    struct Case {
+        const char* url;
+        bool fetched;
+    };
+    const Case cases[] = {
+        {"https://updates.example/pack.zip", true},
+        {"HTTPS://updates.example/pack.zip", true},
+        {"http://127.0.0.1:8080/pack.zip", true},
+        {"http://127.4.5.6/pack.zip", true},
+        {"http://localhost/pack.zip", true},
+        {"http://[::1]:9/pack.zip", true},
+        {"http://updates.example/pack.zip", false},
+        {"http://127.0.0.1.updates.example/pack.zip", false},
+        {"http://127.0.0.1@updates.example/pack.zip", false},
+        {"http://localhost.updates.example/pack.zip", false},
+        {"ftp://127.0.0.1/pack.zip", false},
+        {"file:///tmp/pack.zip", false},
+        {"127.0.0.1/pack.zip", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(netkit::isHttpsOrLoopbackUrl(c.url), c.fetched);
+    }
+
+    initManager();
+    writeFile(target() / "configures" / "old.json", "old");
+    engine::test::LogCapture log;
+    EXPECT_EQ(update(packageRecord("http://updates.example/pack.zip")), false);
+    EXPECT_FALSE(mgr()->isDownloading());
+    EXPECT_TRUE(log.contains("resource package refused"));
+    EXPECT_EQ(readFile(target() / "configures" / "old.json"), "old");
+    EXPECT_EQ(mgr()->getResInfo().versionCode, 7);
 }
 
 TEST_F(PackageUpdaterTest, TheRequestClientSendsThePackageVersionOnceLoaded) {
