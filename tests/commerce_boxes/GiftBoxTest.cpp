@@ -61,17 +61,33 @@ TEST_F(GiftBoxTest, PriceIsTheStoresTextOrTheCostAndFollowsARefresh) {
     EXPECT_EQ(textOf(box, "txt_price"), "US$4.99");
 }
 
-TEST_F(GiftBoxTest, OpeningClosesTheWaitingOverlayOnceAndNeverBelowZero) {
+TEST_F(GiftBoxTest, OpeningLeavesAnotherRequestsWaitingOverlayUp) {
     WaitingBox* overlay = GameView::getInstance()->getWaittingBox();
     overlay->show();
     overlay->show();
     Controllers::box->showBox(GameView::BOX_GIFT);
-    EXPECT_EQ(waiting(), 1);
+    EXPECT_EQ(waiting(), 2);
+    EXPECT_TRUE(overlay->isVisible());
     GameView::getInstance()->removeAllBox();
-    Controllers::box->showBox(GameView::BOX_GIFT);
+    overlay->close();
+    overlay->close();
     Controllers::box->showBox(GameView::BOX_GIFT);
     EXPECT_EQ(waiting(), 0);
     EXPECT_FALSE(overlay->isVisible());
+
+    // Its purchase's wait goes with the purchase; the other request's stays.
+    GameView::getInstance()->removeAllBox();
+    ready();
+    overlay->show();
+    GiftBox* box = openGift();
+    ASSERT_NE(box, nullptr);
+    // The overlay takes the touches; the button is reached as its listener would be.
+    box->onBtnClick(seek<engine::ui::Widget>(box, "btn_buy"));
+    EXPECT_EQ(waiting(), 2);
+    ASSERT_EQ(pay->orders.size(), 1u);
+    pay->finish(false, pay->orders.back().tradeId, pay->orders.back().productId);
+    EXPECT_EQ(waiting(), 1);
+    EXPECT_TRUE(overlay->isVisible());
 }
 
 TEST_F(GiftBoxTest, BuyButtonBuysTheNovicePackWhichClosesTheBox) {

@@ -39,7 +39,8 @@ bool GiftBox::init() {
 }
 
 void GiftBox::showBox() {
-    if (WaitingBox* waiting = GameView::getInstance()->getWaittingBox()) waiting->close();
+    // The box opens no waiting overlay of its own, so it closes none: one that is up belongs to a
+    // request still on the way (its purchase's wait is the mall's to close).
     BoxViewBase::showBox();
     updateDressContainer();
 }
