@@ -34,6 +34,7 @@
 #include "player/UserController.h"
 #include "player/UserInfo.h"
 #include "social/SocialInfo.h"
+#include "social/VisitCache.h"
 #include "tower/BuildingInfo.h"
 #include "tower/FloorInfoBase.h"
 
@@ -575,12 +576,7 @@ void SocialController::clickEnterRandomUserBuilding(BoxViewBase* box, int index)
 
 // --- visits and the find game -----------------------------------------------------------------
 
-std::string SocialController::visitCachePath(int uid)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, kVisitCacheFormat, uid);
-    return engine::Files::instance().writablePath() + name;
-}
+std::string SocialController::visitCachePath(int uid) { return VisitCache::path(uid); }
 
 bool SocialController::visitWith(BoxViewBase* box, int uid, const std::string& saveText)
 {
@@ -631,20 +627,21 @@ void SocialController::enterUserBuilding(BoxViewBase* box, const UserSnapshotInf
     const std::string path = visitCachePath(uid);
     rapidjson::Document request = requestWith({{"uid", uid}});
     if (engine::Files::instance().exists(path)) {
+        VisitCache::touch(uid);
         visitWith(box, uid, Models::getLocalSaveStr(path));
         requestServer(
             "user.getSave", request,
-            [path](int code, rapidjson::Document* reply) {
+            [uid](int code, rapidjson::Document* reply) {
                 rapidjson::Document save;
                 if (code != kOk || !isValidJsonText(member(reply, "saveStr"), save)) return;
-                JsonLoader::store(save, path);
+                VisitCache::store(uid, save);
             },
             false);
         return;
     }
     requestServer(
         "user.getSave", request,
-        [box, uid, path](int code, rapidjson::Document* reply) {
+        [box, uid](int code, rapidjson::Document* reply) {
             if (code != kOk) return;
             rapidjson::Document save;
             if (!isValidJsonText(member(reply, "saveStr"), save)) {
@@ -652,7 +649,7 @@ void SocialController::enterUserBuilding(BoxViewBase* box, const UserSnapshotInf
                 return;
             }
             if (Controllers::social) Controllers::social->visitWith(box, uid, JsonLoader::jsonToStr(save));
-            JsonLoader::store(save, path);
+            VisitCache::store(uid, save);
         },
         true);
 }
