@@ -45,6 +45,9 @@ WeakClient* WeakClient::getInstance() {
 void WeakClient::setVersionSource(std::function<int32_t()> source) { versionSource() = std::move(source); }
 
 int WeakClient::init(const std::string& path) {
+    // A new start-up series asks again: the device may have its id by now.
+    deviceRefused = false;
+    offlineLogged = false;
     auto doc = JsonLoader::parse(path);
     if (!doc) {
         engine::logTag(engine::LogLevel::Warn, kTag, "server table %s unreadable, table unchanged", path.c_str());
@@ -67,6 +70,26 @@ int WeakClient::init(const std::string& path) {
     return 0;
 }
 
+bool WeakClient::isOffline() const {
+    if (deviceRefused) return true;
+    for (const auto& entry : serverTable) {
+        if (!entry.second.empty()) return false;
+    }
+    return true;
+}
+
+void WeakClient::answerOffline(Callback callback) {
+    if (!offlineLogged) {
+        offlineLogged = true;
+        engine::logTag(engine::LogLevel::Info, kTag, "%s", deviceRefused ? "the server refuses this device's id: the game plays offline"
+                                                                          : "no game server is set: the game plays offline");
+    }
+    if (!callback) return;
+    engine::MainThread::post([this, callback = std::move(callback), sent = generation] {
+        if (sent == generation) callback(ServerEnvelope::kUnreadable, nullptr);
+    });
+}
+
 std::string WeakClient::getServerUrl(const std::string& action) const {
     std::string module = ServerEnvelope::moduleOf(action);
     for (const auto& [url, modules] : serverTable) {
@@ -80,6 +103,11 @@ std::string WeakClient::getServerUrl(const std::string& action) const {
 void WeakClient::send(const std::string& action, const rapidjson::Document& document, Callback callback) {
     if (action == ServerEnvelope::kSignOut) {
         signOut(std::move(callback));
+        return;
+    }
+    if (isOffline()) {
+        // Nothing to sign in to, and nothing to send: every attempt would only fail in transport.
+        answerOffline(std::move(callback));
         return;
     }
     if (action == ServerEnvelope::kSignIn) {
@@ -125,7 +153,13 @@ void WeakClient::send(const std::string& action, const rapidjson::Document& docu
     if (!signingIn) startSignIn(nullptr, true);
 }
 
-void WeakClient::signIn(Callback callback) { startSignIn(std::move(callback), false); }
+void WeakClient::signIn(Callback callback) {
+    if (isOffline()) {
+        answerOffline(std::move(callback));
+        return;
+    }
+    startSignIn(std::move(callback), false);
+}
 
 void WeakClient::startSignIn(Callback callback, bool ownRelease) {
     auto request = std::make_shared<RequestData>();
@@ -149,6 +183,10 @@ void WeakClient::startSignIn(Callback callback, bool ownRelease) {
     if (!marketId.empty()) addString(doc, "mid", marketId);
 
     request->callback = [this, callback = std::move(callback), ownRelease](int result, rapidjson::Document* reply) {
+        if (result == ServerEnvelope::kUnknownDevice && !deviceRefused) {
+            deviceRefused = true;
+            answerOffline(nullptr);
+        }
         if (result == ServerEnvelope::kOk && reply && reply->IsObject()) {
             for (const auto& member : reply->GetObject()) {
                 std::string_view name(member.name.GetString(), member.name.GetStringLength());

@@ -65,19 +65,30 @@ public:
     // server accepts.
     static void setVersionSource(std::function<int32_t()> source);
 
+    // No game server to ask: the server table names none, or the server refused this device's
+    // placeholder id. Requests are then answered 505 on a later frame, without a transfer, and
+    // the client logs once that the game plays offline.
+    bool isOffline() const;
+
     const std::string& getToken() const { return token; }
     int32_t getGeneration() const { return generation; }
     int32_t getClientVersion() const { return clientVersion; }
     std::size_t queuedCount() const { return requestQueue.size(); }
     bool isSigningIn() const { return signingIn != nullptr; }
     const std::map<std::string, std::vector<std::string>>& servers() const { return serverTable; }
-    // Forgets the server table, which init only ever adds to (a fresh process, for tests).
-    void clearServerTable() { serverTable.clear(); }
+    // Forgets the server table, which init only ever adds to, and a refused device id (a fresh
+    // process, for tests).
+    void clearServerTable() {
+        serverTable.clear();
+        deviceRefused = false;
+        offlineLogged = false;
+    }
 
 private:
     WeakClient() = default;
     void onResponse(const std::shared_ptr<RequestData>& request, engine::HttpResponse* response);
     void startSignIn(Callback callback, bool releasesQueue);
+    void answerOffline(Callback callback);
 
     std::deque<std::shared_ptr<RequestData>> requestQueue;
     std::map<std::string, std::vector<std::string>> serverTable;
@@ -93,4 +104,7 @@ public:
 private:
     int32_t generation = 0;
     int32_t clientVersion = 0;
+    // Until the next init: the server refused the placeholder device id.
+    bool deviceRefused = false;
+    bool offlineLogged = false;
 };

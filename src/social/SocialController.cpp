@@ -53,6 +53,8 @@ bool _bUploading = false;
 bool _bUploadStarted = false;
 // Shows of the waiting box whose reply has not come back yet.
 int s_waitingShown = 0;
+// The game is ending after its fatal notice: requests that fail the same way show no second one.
+bool s_fatalShown = false;
 // The reward box keeps a pointer to what it shows.
 BoxMaterials s_rewardShown;
 
@@ -177,7 +179,16 @@ SocialController::Links& SocialController::links()
     return links;
 }
 
+SocialController::SocialController() { s_fatalShown = false; }
+
 void SocialController::showNotice(int textId) { notice(infoText(textId)); }
+
+bool SocialController::saysOffline()
+{
+    if (!WeakClient::getInstance()->isOffline()) return false;
+    notice(infoText(kOfflineText));
+    return true;
+}
 
 // --- requests ---------------------------------------------------------------------------------
 
@@ -193,6 +204,8 @@ void SocialController::requestServer(const std::string& action, const rapidjson:
             return;
         }
         if (code == kFatalCode) {
+            if (s_fatalShown) return;
+            s_fatalShown = true;
             engine::logTag(engine::LogLevel::Error, kTag, "%s: fatal result, the game ends", action.c_str());
             TimerManager::getInstance()->stopAll();
             BoxController::ButtonCallback quit = [](void*) {
@@ -203,7 +216,10 @@ void SocialController::requestServer(const std::string& action, const rapidjson:
             else quit(nullptr);
             return;
         }
-        if (withWaiting) notice(serverCodeText(code));
+        if (withWaiting) {
+            const bool offline = code == kUnreachableCode && WeakClient::getInstance()->isOffline();
+            notice(offline ? infoText(kOfflineText) : serverCodeText(code));
+        }
         if (cb) cb(code, reply);
     });
 }
@@ -456,6 +472,7 @@ void SocialController::restartAfterLogout()
 void SocialController::clickShowFriendList()
 {
     showBox(GameView::BOX_FRIENDS_TOP);
+    if (saysOffline()) return;
     updateFriendsData({});
 }
 
@@ -801,7 +818,7 @@ bool SocialController::isUploading() { return _bUploading; }
 
 void SocialController::clickUploadSave()
 {
-    if (_bUploading) return;
+    if (_bUploading || saysOffline()) return;
     _bUploading = true;
     uploadSave(Models::getSaveStr(), true, false, [](bool uploaded) {
         _bUploading = false;

@@ -42,15 +42,14 @@ public:
     static constexpr int kLogoutText = 10072;
     static constexpr int kUploadedText = 10080;
     static constexpr int kUploadFailedText = 10081;
+    static constexpr int kOfflineText = 10099;
     static constexpr int kFirstGameText = 11100;
     static constexpr const char* kFirstGameKey = "first_game";
-    // The visited player's save as the server sent it, per uid, in the writable folder.
-    static constexpr const char* kVisitCacheFormat = "f_%d";
     static constexpr const char* kPayLogPath = "/zeph3/zeph3_stat.php?";
     // More of one thing than any reward of the game gives: a reply asking for it is refused.
     static constexpr long long kMaxRewardCount = 100000000LL;
 
-    SocialController() = default;
+    SocialController();
     ~SocialController() override = default;
 
     // Loads every configuration table, then lets the start-up chain go on: at once where the QQ
@@ -59,10 +58,13 @@ public:
 
     // --- requests -------------------------------------------------------------------------------
     // Sends one action; the call-back runs later on the main thread with every code but the fatal
-    // 512, which stops the timers and ends the game after its notice. With showWaiting the waiting
-    // box covers the request and a failure shows the server's text.
+    // 512, which stops the timers and ends the game after its notice (one, however many requests
+    // fail so). With showWaiting the waiting box covers the request and a failure shows the
+    // server's text, or, with no game server, that the game plays offline.
     void requestServer(const std::string& action, const rapidjson::Document& request, const ServerCallback& callback,
                        bool showWaiting);
+    // With no game server to ask, shows that the game plays offline and answers true.
+    static bool saysOffline();
     // WeakClient::reset at the points where the models change hands; what a dropped request held
     // (the waiting box, the upload button) is given back, since its reply never comes.
     static void resetServerClient();

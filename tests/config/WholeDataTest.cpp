@@ -135,7 +135,7 @@ TEST_F(WholeData, TextsTheCodeShowsExistWithTheirConversions) {
     for (int id = 10033; id <= 10046; ++id) ids.push_back(id);
     for (int id : {10048, 10049, 10050}) ids.push_back(id);
     for (int id = 10054; id <= 10070; ++id) ids.push_back(id);
-    for (int id : {10072, 10080, 10081, 10083, 10084, 10085, 10086, 11100}) ids.push_back(id);
+    for (int id : {10072, 10080, 10081, 10083, 10084, 10085, 10086, 10099, 11100}) ids.push_back(id);
     for (int id = 12000; id <= 12007; ++id) ids.push_back(id);
     for (int id : {20001, 21201, 21202, 21203, 21204, 21205, 21206, 30003}) ids.push_back(id);
     for (int industry = 1; industry <= 5; ++industry) ids.push_back(21000 + industry);  // industry names

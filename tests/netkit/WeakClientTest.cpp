@@ -11,6 +11,7 @@
 #include "NetkitFixture.h"
 #include "kit/MD5.h"
 #include "kit/MobileQQCenter.h"
+#include "netkit/ServerEnvelope.h"
 
 using netkit_test::FakeGameServer;
 using netkit_test::Replies;
@@ -511,6 +512,73 @@ TEST_F(WeakClientTest, MembersThatAreNotAnObjectFailLaterUnlessResetFirst) {
     engine::test::runFrames(2);
     EXPECT_EQ(replies.list.size(), 2u);
     EXPECT_TRUE(server.actions().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WeakClientTest, WithNoServerNothingIsSentAndTheGamePlaysOfflineQuietly) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::vector<std::string>>> table;
+    };
+    const Case cases[] = {
+        {"no table", {}},
+        {"a table without servers", {{"http://127.0.0.1:1/", {}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        client()->clearServerTable();
+        if (!c.table.empty()) initWith(c.table);
+        engine::test::LogCapture log;
+        Replies replies;
+        client()->send("auth.signIn", empty(), replies.callback("sign-in"));
+        client()->send("friends.getFriendsSnapshot", empty(), replies.callback("friends"));
+        client()->signIn(replies.callback("own sign-in"));
+        client()->send("user.uploadSave", empty(), replies.callback("upload"));
+        EXPECT_TRUE(client()->isOffline());
+        EXPECT_TRUE(replies.list.empty()) << "never from inside send";
+        engine::test::runFrames(1);
+        ASSERT_EQ(replies.names(), (std::vector<std::string>{"sign-in", "friends", "own sign-in", "upload"}));
+        for (const auto& r : replies.list) {
+            EXPECT_EQ(r.code, ServerEnvelope::kUnreadable) << r.name;
+            EXPECT_FALSE(r.hasDocument) << r.name;
+        }
+        EXPECT_EQ(client()->queuedCount(), 0u);
+        EXPECT_FALSE(client()->isSigningIn());
+        EXPECT_EQ(engine::HttpClient::instance().inFlight(), 0u);
+        EXPECT_EQ(log.count("plays offline"), 1u);
+        EXPECT_EQ(log.countLevel(engine::LogLevel::Error) + log.countLevel(engine::LogLevel::Warn), 0u);
+    }
+}
+
+TEST_F(WeakClientTest, ThePlaceholderDeviceRefusedByTheServerPlaysOfflineUntilTheNextInit) {
+    FakeGameServer server([](const rapidjson::Document&, const std::string& action, int index) {
+        if (action == "auth.signIn") return std::string(R"({"__state":616})");
+        return FakeGameServer::defaultReply(action, index);
+    });
+    initWith({{server.url(), {"auth", "x"}}});
+    engine::test::LogCapture log;
+    Replies replies;
+    client()->send("x.first", empty(), replies.callback("first"));
+    client()->send("x.second", empty(), replies.callback("second"));
+    ASSERT_TRUE(pumpUntilReplies(replies, 2));
+    EXPECT_TRUE(client()->isOffline());
+    client()->send("x.third", empty(), replies.callback("third"));
+    client()->send("auth.signIn", empty(), replies.callback("sign-in"));
+    ASSERT_TRUE(pumpUntilReplies(replies, 4));
+    EXPECT_EQ(replies.names(), (std::vector<std::string>{"first", "second", "third", "sign-in"}));
+    for (const auto& r : replies.list) EXPECT_EQ(r.code, ServerEnvelope::kUnreadable) << r.name;
+    EXPECT_EQ(server.actions(), std::vector<std::string>{"auth.signIn"}) << "one sign-in, nothing after it";
+    EXPECT_EQ(log.count("plays offline"), 1u);
+
+    // A new start-up series asks again.
+    initWith({{server.url(), {"auth", "x"}}});
+    EXPECT_FALSE(client()->isOffline());
+    client()->send("x.again", empty(), replies.callback("again"));
+    ASSERT_TRUE(pumpUntilReplies(replies, 5));
+    EXPECT_EQ(server.actions().size(), 2u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "config/SystemCfg.h"
 #include "engine/Director.h"
 #include "engine/HttpClient.h"
+#include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Scheduler.h"
 #include "framework/BoxController.h"
@@ -29,6 +30,7 @@
 #include "player/SaveController.h"
 #include "player/UserInfo.h"
 #include "social/SocialController.h"
+#include "social/VisitCache.h"
 #include "tests/netkit/RealServer.h"
 #include "tower/BuildingInfo.h"
 #include "tower/FloorInfoBase.h"
@@ -364,6 +366,86 @@ TEST_F(RealServerSocialTest, AVisitLoadsTheOtherTowerAndGoingHomeRestoresTheOwn)
     ASSERT_TRUE(pump([&] { return server->count("user.getSave", 200) == gets + 1; }));
     social->clickBackHome();
     EXPECT_EQ(Models::getSaveStr(), own);
+}
+
+TEST_F(RealServerSocialTest, AVisitPastTheCacheBoundRemovesTheLeastRecentlyVisited)
+{
+    const int uidB = otherPlayer("B", 4242);
+    addFriend(uidB);
+    rapidjson::Document cached(rapidjson::kObjectType);
+    std::vector<int> earlier;
+    for (std::size_t i = 0; i < VisitCache::kLimit; ++i) {
+        earlier.push_back(7000 + static_cast<int>(i));
+        clock().advance(1);
+        ASSERT_TRUE(VisitCache::store(earlier.back(), cached));
+    }
+    // Visited again, the first of them is no longer the least recent.
+    clock().advance(1);
+    VisitCache::touch(earlier.front());
+    clock().advance(1);
+
+    social->clickShowFriendDetail(0);
+    social->clickEnterFriendBuilding(topOf(GameView::BOX_FRIEND_INFO));
+    ASSERT_TRUE(pump([] { return Models::isVisiting; }));
+    ASSERT_TRUE(engine::Files::instance().exists(SocialController::visitCachePath(uidB)));
+    EXPECT_FALSE(engine::Files::instance().exists(SocialController::visitCachePath(earlier[1])));
+    std::size_t kept = 0;
+    for (int uid : earlier) kept += engine::Files::instance().exists(SocialController::visitCachePath(uid));
+    EXPECT_EQ(kept, VisitCache::kLimit - 1);
+    EXPECT_TRUE(engine::Files::instance().exists(SocialController::visitCachePath(earlier.front())));
+}
+
+TEST_F(RealServerSocialTest, AFatalSignInShowsOneNoticeHoweverManyRequestsWaited)
+{
+    ASSERT_EQ(netkit_test::serverAdmin(db(), {"ban", std::to_string(uidA)}), 0);
+    become("A");
+    int calls = 0;
+    auto count = [&](int, rapidjson::Document*) { ++calls; };
+    rapidjson::Document request(rapidjson::kObjectType);
+    social->requestServer("friends.getFriendsSnapshot", request, count, false);
+    social->requestServer("user.getRandomUserSnapshots", request, count, true);
+    social->requestServer("compensate.getCompensate", request, count, true);
+    EXPECT_EQ(client()->queuedCount(), 3u) << "all three wait for one sign-in";
+    ASSERT_TRUE(pump([&] { return !notices().empty(); }));
+    ASSERT_TRUE(settled());
+    engine::test::runFrames(3);
+    EXPECT_THAT(notices(), ElementsAre(Configures::serverCodes->at(512)));
+    EXPECT_EQ(WaitingBox::getInstance()->getCount(), 0);
+    EXPECT_EQ(calls, 0);
+    topConfirm()->onOkClick(nullptr);
+    EXPECT_TRUE(engine::Director::instance().hasEnded());
+}
+
+TEST_F(RealServerSocialTest, WithoutAServerWhatNeedsItSaysSoAndNothingLogsAnError)
+{
+    const int served = static_cast<int>(server->served().size());
+    client()->reset();
+    client()->clearServerTable();
+    engine::test::LogCapture log;
+    const std::string offline = text(SocialController::kOfflineText);
+
+    social->clickShowFriendList();
+    EXPECT_NE(topOf(GameView::BOX_FRIENDS_TOP), nullptr) << "the cached friends are still shown";
+    EXPECT_THAT(notices(), ElementsAre(offline));
+    GameView::getInstance()->removeAllBox();
+
+    social->clickUploadSave();
+    EXPECT_FALSE(SocialController::isUploading());
+    EXPECT_THAT(notices(), ElementsAre(offline));
+    GameView::getInstance()->removeAllBox();
+
+    bool granted = false;
+    social->verifyGiftCode("GIFT-1", [&](std::vector<RewardCfg*>&) { granted = true; });
+    social->getCompensate([&](std::vector<RewardCfg*>&) { granted = true; });
+    social->uploadSave(Models::getSaveStr(), true, false, nullptr);
+    engine::test::runFrames(2);
+    EXPECT_THAT(notices(), ElementsAre(offline)) << "once, for the gift code asked for";
+    EXPECT_EQ(WaitingBox::getInstance()->getCount(), 0);
+    EXPECT_FALSE(granted);
+
+    EXPECT_EQ(static_cast<int>(server->served().size()), served);
+    EXPECT_EQ(log.count("plays offline"), 1u);
+    EXPECT_EQ(log.countLevel(engine::LogLevel::Error) + log.countLevel(engine::LogLevel::Warn), 0u);
 }
 
 TEST_F(RealServerSocialTest, UnreadableOrNewerVisitedSavesLeaveTheOwnTower)

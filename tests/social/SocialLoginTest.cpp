@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <fstream>
+
 #include "config/CommerceCfg.h"
 #include "engine/HttpClient.h"
 #include "framework/BoxController.h"
@@ -15,25 +17,17 @@
 #include "kit/MarketChannelConfMgr.h"
 #include "kit/MobileQQCenter.h"
 #include "kit/UserCenter.h"
+#include "netkit/WeakClient.h"
 #include "player/UserInfo.h"
 #include "social/SocialController.h"
 #include "tests/netkit/LoopbackServer.h"
+#include "tests/common/OfferedQQCenter.h"
 #include "tower/BuildingInfo.h"
 
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-// A QQ centre of a platform that offers it; it records what the game asks of it.
-class OfferedQQCenter : public MobileQQCenter {
-public:
-    bool isSupport() override { return true; }
-    void autoAuth() override { calls.push_back("autoAuth"); }
-    void showLogin(QQUserType type) override { calls.push_back("showLogin " + std::to_string(type)); }
-    void loginout() override { calls.push_back("loginout"); }
-    std::vector<std::string> calls;
-};
 
 // The channel's account login, offered or not.
 class RecordingUserCenter : public QD::UserCenter {
@@ -196,6 +190,38 @@ TEST_F(SocialLoginTest, LogoutAsksFirstThenLogsOutOfThePlatformsLogin)
     topConfirm()->onOkClick(nullptr);
     EXPECT_THAT(qq->calls, ElementsAre("loginout"));
     EXPECT_THAT(userCenter.calls, ElementsAre("loginout"));
+}
+
+TEST_F(SocialLoginTest, ChangingTheAccountAsksFirstThenDropsTheRequestsAndLogsOutOfTheChannel)
+{
+    const std::string saveFile = writable("qv.t1");
+    std::ofstream(saveFile, std::ios::binary) << "kept";
+    int replies = 0;
+    social.requestServer("friends.getFriendsSnapshot", rapidjson::Document(rapidjson::kObjectType),
+                         [&](int, rapidjson::Document*) { ++replies; }, true);
+    ASSERT_EQ(waiting(), 1);
+    const int generation = WeakClient::getInstance()->getGeneration();
+
+    social.clickChangeAccount();
+    ASSERT_THAT(notices(), ElementsAre(text(SocialController::kChangeAccountText)));
+    topConfirm()->onCancelClick(nullptr);
+    EXPECT_THAT(userCenter.calls, IsEmpty());
+    EXPECT_EQ(waiting(), 1);
+    EXPECT_EQ(WeakClient::getInstance()->getGeneration(), generation);
+
+    social.clickChangeAccount();
+    topConfirm()->onOkClick(nullptr);
+    EXPECT_THAT(notices(), IsEmpty());
+    EXPECT_THAT(userCenter.calls, ElementsAre("loginout"));
+    EXPECT_EQ(waiting(), 0) << "the dropped request's wait is given back";
+    EXPECT_GT(WeakClient::getInstance()->getGeneration(), generation);
+    engine::test::runFrames(3);
+    EXPECT_EQ(replies, 0) << "the request of the old account is dropped";
+    EXPECT_TRUE(std::filesystem::exists(saveFile)) << "the save stays on the device";
+
+    social.onLogout();
+    sceneLoaded();
+    EXPECT_THAT(groups, ElementsAre(1));
 }
 
 TEST_F(SocialLoginTest, ThePayLogCarriesThePurchaseInItsQuery)
