@@ -58,6 +58,7 @@ protected:
         Controllers::scene = new SceneController();
         SocialController::links() = {};
         SocialController::links().showLoginButtons = [this](SceneViewBase*, int group) { groups.push_back(group); };
+        UserCenterJavaStdImpl::resetInstance();  // the default one an earlier call made
         QD::UserCenter::INSTANCE = &userCenter;
         Controllers::social = &social;
     }
@@ -78,6 +79,8 @@ protected:
     }
     void offerQQ()
     {
+        // The default centre some earlier call made is replaced, not leaked.
+        delete MobileQQCenter::m_sInstance;
         qq = new OfferedQQCenter();
         MobileQQCenter::m_sInstance = qq;
     }

@@ -81,6 +81,7 @@ TEST_F(AccountTest, TheStartButtonAfterTheChannelsLogoutLogsOutFullyAndStartsAga
 
 TEST_F(AccountTest, ASuccessfulQQAutoLoginStartsTheGameAndTheQQLogoutStartsItAgain)
 {
+    delete MobileQQCenter::m_sInstance;
     MobileQQCenter::m_sInstance = &qq;
     Controllers::init();
     EXPECT_FALSE(Controllers::isReady()) << "the chain waits for the QQ login";
