@@ -448,6 +448,28 @@ TEST_F(RealServerSocialTest, WithoutAServerWhatNeedsItSaysSoAndNothingLogsAnErro
     EXPECT_EQ(log.countLevel(engine::LogLevel::Error) + log.countLevel(engine::LogLevel::Warn), 0u);
 }
 
+TEST_F(RealServerSocialTest, ADeviceWithoutAnIdOfItsOwnPlaysOffline)
+{
+    become("");
+    engine::test::LogCapture log;
+    int code = 0;
+    social->requestServer("friends.getFriendsSnapshot", rapidjson::Document(rapidjson::kObjectType),
+                          [&](int c, rapidjson::Document*) { code = c; }, true);
+    ASSERT_TRUE(pump([&] { return code != 0; }));
+    EXPECT_EQ(code, SocialController::kUnreachableCode);
+    EXPECT_TRUE(client()->isOffline());
+    EXPECT_THAT(notices(), ElementsAre(text(SocialController::kOfflineText)));
+    GameView::getInstance()->removeAllBox();
+
+    const int served = static_cast<int>(server->served().size());
+    social->clickShowFriendList();
+    social->clickUploadSave();
+    engine::test::runFrames(2);
+    EXPECT_THAT(notices(), ElementsAre(text(SocialController::kOfflineText), text(SocialController::kOfflineText)));
+    EXPECT_EQ(static_cast<int>(server->served().size()), served) << "nothing more is sent";
+    EXPECT_EQ(log.count("plays offline"), 1u);
+}
+
 TEST_F(RealServerSocialTest, UnreadableOrNewerVisitedSavesLeaveTheOwnTower)
 {
     const std::string own = Models::getSaveStr();
