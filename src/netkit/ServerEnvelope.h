@@ -24,8 +24,8 @@ inline constexpr int kOk = 200;
 inline constexpr int kUnreadable = 505;
 inline constexpr int kTokenExpired = 511;
 inline constexpr int kFatal = 512;
-// The server refuses a sign-in from the placeholder device id: this device plays offline.
-inline constexpr int kUnknownDevice = 616;
+// The server refuses a sign-in without a device id of its own (the placeholder): this device plays offline.
+inline constexpr int kNoDeviceId = 616;
 
 // The text before the first "."; all of it when there is none.
 std::string moduleOf(std::string_view action);

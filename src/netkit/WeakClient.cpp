@@ -183,7 +183,7 @@ void WeakClient::startSignIn(Callback callback, bool ownRelease) {
     if (!marketId.empty()) addString(doc, "mid", marketId);
 
     request->callback = [this, callback = std::move(callback), ownRelease](int result, rapidjson::Document* reply) {
-        if (result == ServerEnvelope::kUnknownDevice && !deviceRefused) {
+        if (result == ServerEnvelope::kNoDeviceId && !deviceRefused) {
             deviceRefused = true;
             answerOffline(nullptr);
         }
