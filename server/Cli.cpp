@@ -14,13 +14,14 @@
 namespace wareloft::server {
 
 const char* const kUsage =
-    "usage: wareloft-server --listen HOST:PORT --db FILE [--port-file F] [--token-ttl S]\n"
+    "usage: wareloft-server --listen HOST:PORT --db DB [--port-file F] [--token-ttl S]\n"
     "                       [--find-cooldown S] [--catch-max S] [--random-count N] [--max-friends N]\n"
     "                       [--seed FILE.json] [--max-connections N] [--max-connections-per-address N]\n"
     "                       [--header-timeout S] [--body-timeout S] [--keep-alive S]\n"
     "       wareloft-server --help\n"
-    "       wareloft-server admin --db FILE {ban UID | expire-tokens | add-compensation UID JSON |\n"
-    "                                        add-gift CODE JSON}\n";
+    "       wareloft-server admin --db DB {ban UID | expire-tokens | add-compensation UID JSON |\n"
+    "                                      add-gift CODE JSON}\n"
+    "DB is an SQLite file, or a PostgreSQL database as postgresql://[USER[:PASSWORD]@]HOST[:PORT]/NAME\n";
 
 namespace {
 
@@ -171,7 +172,7 @@ void applySeed(Connection& conn, std::string_view json, int64_t now, const Servi
             int64_t a = seededUid(conn, pair[0].GetString(), now);
             int64_t b = seededUid(conn, pair[1].GetString(), now);
             if (a == b) throw std::runtime_error("seed: a player cannot befriend themself");
-            auto q = conn.query("INSERT OR IGNORE INTO friends (uid, friend) VALUES (?1, ?2), (?2, ?1)");
+            auto q = conn.query("INSERT INTO friends (uid, friend) VALUES (?1, ?2), (?2, ?1) ON CONFLICT DO NOTHING");
             q.bind(1, a).bind(2, b).run();
         }
     }
@@ -185,7 +186,7 @@ void applySeed(Connection& conn, std::string_view json, int64_t now, const Servi
             if (code.size() > kMaxGiftCodeLength || value == g.MemberEnd() ||
                 !normaliseRewards(toJson(value->value), rewards))
                 throw std::runtime_error("seed gift " + code + ": code too long or rewards not valid");
-            auto q = conn.query("INSERT OR IGNORE INTO gifts (code, rewards) VALUES (?, ?)");
+            auto q = conn.query("INSERT INTO gifts (code, rewards) VALUES (?, ?) ON CONFLICT DO NOTHING");
             q.bind(1, code).bind(2, rewards).run();
         }
     }

@@ -28,7 +28,7 @@ extern const char* const kUsage;
 // with help set and nothing else checked when it asks for the usage.
 std::optional<ServerCommand> parseServerArgs(const std::vector<std::string>& args, std::string& error);
 
-// "admin --db FILE COMMAND ..." without the word "admin". Returns the exit status.
+// "admin --db DB COMMAND ..." without the word "admin". Returns the exit status.
 int runAdmin(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Applies a seed document: {"players": [{"did", "snapshot", "save" or "saveStr"}],

@@ -10,9 +10,6 @@
 #include <unordered_map>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace wareloft::server {
 
 class DbError : public std::runtime_error {
@@ -20,57 +17,106 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A prepared statement of one back end. SQL is written once for both: "?" or "?N"
+// parameters, and only what SQLite and PostgreSQL read alike.
+class Statement {
+public:
+    virtual ~Statement() = default;
+    virtual void bind(int index, int64_t value) = 0;
+    virtual void bind(int index, std::string_view text) = 0;
+    virtual void bindBlob(int index, std::string_view bytes) = 0;
+    virtual bool step() = 0;
+    virtual int64_t integer(int column) const = 0;
+    virtual std::string text(int column) const = 0;
+    virtual bool isNull(int column) const = 0;
+    // Forgets the result and the bindings.
+    virtual void reset() = 0;
+};
+
 // A cached prepared statement borrowed for one use; it is reset and its bindings are
 // cleared when the borrow ends, so a statement never leaks values into the next use.
 class Query {
 public:
-    Query(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    explicit Query(Statement& stmt) : stmt_(stmt) {}
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
-    ~Query();
+    ~Query() { stmt_.reset(); }
 
-    Query& bind(int index, int64_t value);
-    Query& bind(int index, std::string_view text);
-    Query& bindBlob(int index, std::string_view bytes);
+    Query& bind(int index, int64_t value) {
+        stmt_.bind(index, value);
+        return *this;
+    }
+    Query& bind(int index, std::string_view text) {
+        stmt_.bind(index, text);
+        return *this;
+    }
+    Query& bindBlob(int index, std::string_view bytes) {
+        stmt_.bindBlob(index, bytes);
+        return *this;
+    }
 
     // True while a row is there; throws DbError on any failure.
-    bool step();
+    bool step() { return stmt_.step(); }
     // Runs a statement that returns no rows.
-    void run();
+    void run() {
+        while (step()) {
+        }
+    }
 
-    int64_t integer(int column) const;
-    std::string text(int column) const;
-    bool isNull(int column) const;
+    int64_t integer(int column) const { return stmt_.integer(column); }
+    std::string text(int column) const { return stmt_.text(column); }
+    bool isNull(int column) const { return stmt_.isNull(column); }
 
 private:
-    sqlite3* db_;
-    sqlite3_stmt* stmt_;
+    Statement& stmt_;
 };
+
+// One connection of a back end: an SQLite file, or a PostgreSQL database.
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual void exec(const char* sql) = 0;
+    virtual std::unique_ptr<Statement> prepare(const char* sql) = 0;
+    virtual int64_t changes() const = 0;
+    virtual void begin(bool write) = 0;
+    virtual void createSchema() = 0;
+    enum class Link { Up, Renewed, Down };
+    // Checks the link to the database and makes it again when it was lost; Renewed
+    // means every statement prepared before is gone.
+    virtual Link recover() = 0;
+};
+
+// "postgresql://..." and "postgres://..." name a PostgreSQL database, anything else an SQLite file.
+bool isPostgresTarget(std::string_view target);
 
 class Connection {
 public:
-    explicit Connection(const std::string& path);
+    explicit Connection(const std::string& target);
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     ~Connection();
 
-    void exec(const char* sql);
+    void exec(const char* sql) { backend_->exec(sql); }
     Query query(const char* sql);
-    int64_t changes() const;
+    int64_t changes() const { return backend_->changes(); }
+    Backend& backend() { return *backend_; }
+    // Makes the link again after the database went away; false when it is still gone.
+    bool recover();
 
     // Connections of one pool share a writer lock, so their writers queue here instead
-    // of sleeping in SQLite's busy handler; other processes still meet the busy time-out.
+    // of in the database; other processes still queue in the database itself.
     void setWriteLock(std::mutex* lock) { writeLock_ = lock; }
     std::mutex* writeLock() const { return writeLock_; }
 
 private:
-    sqlite3* db_ = nullptr;
+    std::unique_ptr<Backend> backend_;
     std::mutex* writeLock_ = nullptr;
-    std::unordered_map<std::string, sqlite3_stmt*> cache_;
+    std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
 };
 
-// BEGIN IMMEDIATE for writers, so a read that later wants to write never meets a
-// deadlock that the busy time-out cannot resolve. Rolls back unless committed.
+// A writer holds the database's one writer lock from its start (SQLite's BEGIN
+// IMMEDIATE, a PostgreSQL advisory lock taken by every process), so a check and the
+// write that follows it never interleave with another writer. Rolls back unless committed.
 class Transaction {
 public:
     Transaction(Connection& conn, bool write);
@@ -85,10 +131,10 @@ private:
     bool open_ = true;
 };
 
-// A fixed set of connections to one database file, shared by the worker threads.
+// A fixed set of connections to one database, shared by the worker threads.
 class ConnectionPool {
 public:
-    ConnectionPool(const std::string& path, int size);
+    ConnectionPool(const std::string& target, int size);
 
     class Lease {
     public:
@@ -116,7 +162,8 @@ private:
     std::vector<std::unique_ptr<Connection>> idle_;
 };
 
-// Creates the tables when they are missing. Safe to run on every open.
+// Creates the tables when they are missing. Safe to run on every open, from several
+// processes at once.
 void createSchema(Connection& conn);
 
 }  // namespace wareloft::server

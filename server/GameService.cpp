@@ -342,7 +342,7 @@ int getGiftReward(Context& ctx) {
         rewards = q.text(0);
     }
     {
-        auto q = ctx.conn.query("INSERT OR IGNORE INTO gift_uses (code, uid) VALUES (?, ?)");
+        auto q = ctx.conn.query("INSERT INTO gift_uses (code, uid) VALUES (?, ?) ON CONFLICT DO NOTHING");
         q.bind(1, code).bind(2, ctx.uid).run();
         if (ctx.conn.changes() == 0) return kGiftCodeUsed;
     }

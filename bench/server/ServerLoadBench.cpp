@@ -25,11 +25,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "ServerHarness.h"
 #include "server/GameService.h"
 #include "server/HttpServer.h"
 #include "server/UrlCodec.h"
 
 using namespace wareloft::server;
+using wareloft::server::test::compact;
+using wareloft::server::test::envelope;
 
 namespace {
 
@@ -38,21 +41,8 @@ constexpr int kIdle = 1000;
 constexpr int kFriends = 50;
 int gLoad = 50;
 
-std::string compact(const rapidjson::Value& v) {
-    rapidjson::StringBuffer b;
-    rapidjson::Writer<rapidjson::StringBuffer> w(b);
-    v.Accept(w);
-    return b.GetString();
-}
-
 std::string body(const std::string& action, const std::string& members, const std::string& token) {
-    rapidjson::Document d;
-    d.Parse(members.c_str());
-    auto& a = d.GetAllocator();
-    d.AddMember("__action", rapidjson::Value(action.c_str(), a), a);
-    if (!token.empty()) d.AddMember("__token", rapidjson::Value(token.c_str(), a), a);
-    d.AddMember("__clientVersion", 1, a);
-    return urlEncode(compact(d));
+    return envelope(action, members, token.empty() ? nullptr : &token);
 }
 
 int stateOf(const std::string& reply, rapidjson::Document* out = nullptr) {
@@ -110,48 +100,67 @@ private:
     int fd_ = -1;
 };
 
-struct Fixture {
-    std::filesystem::path dir;
-    std::unique_ptr<GameService> service;
-    std::unique_ptr<HttpServer> http;
+// The players of the load: 50 friends with small saves, and one player per client with a
+// 50 KB save and all 50 as friends, made by a thread per client. poster() gives a thread
+// its function that answers one request.
+struct Players {
     std::vector<std::string> tokens;  // one per client
     std::vector<int64_t> uids;
 
+    template <class Poster>
+    explicit Players(Poster poster) : tokens(kClients), uids(kClients) {
+        auto signIn = [](auto& post, const std::string& did, int64_t& uid) {
+            rapidjson::Document d;
+            stateOf(post(body("auth.signIn", "{\"did\":\"" + did + "\",\"platform\":2}", "")), &d);
+            uid = d.IsObject() && d.HasMember("uid") ? d["uid"].GetInt64() : 0;
+            return d.IsObject() && d.HasMember("token") ? std::string(d["token"].GetString()) : std::string();
+        };
+        std::vector<int64_t> friendUids;
+        auto post = poster();
+        for (int i = 0; i < kFriends; ++i) {
+            int64_t uid = 0;
+            std::string token = signIn(post, "friend-" + std::to_string(i), uid);
+            post(body("user.uploadSave", uploadMembers(i, 2000), token));
+            friendUids.push_back(uid);
+        }
+        std::vector<std::thread> threads;
+        for (int c = 0; c < kClients; ++c) {
+            threads.emplace_back([&, c] {
+                auto own = poster();
+                tokens[c] = signIn(own, "client-" + std::to_string(c), uids[c]);
+                own(body("user.uploadSave", uploadMembers(100 + c, 50 * 1024), tokens[c]));
+                for (int64_t f : friendUids)
+                    own(body("friends.addFriend", "{\"friendId\":" + std::to_string(f) + "}", tokens[c]));
+            });
+        }
+        for (auto& t : threads) t.join();
+    }
+};
+
+// Idle and slow clients are held, not dropped, for as long as the figures take.
+HttpOptions patientLimits() {
+    HttpOptions limits;
+    limits.maxConnectionsPerAddress = 1 << 20;
+    limits.keepAliveSeconds = 3600;
+    limits.headerTimeout = std::chrono::hours(1);
+    limits.bodyTimeout = std::chrono::hours(1);
+    return limits;
+}
+
+// The server in this process, on an SQLite file.
+struct Fixture {
+    std::filesystem::path dir;
+    std::unique_ptr<GameService> service;
+    std::unique_ptr<Players> players;
+    std::unique_ptr<HttpServer> http;
+
     Fixture() {
-        dir = std::filesystem::temp_directory_path() / ("wareloft-server-bench-" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(dir);
+        dir = wareloft::server::test::freshDir("bench");
         ServiceOptions options;
         options.dbPath = (dir / "bench.db").string();
         service = std::make_unique<GameService>(options);
-        auto signIn = [&](const std::string& did, int64_t& uid) {
-            rapidjson::Document d;
-            stateOf(service->handle(body("auth.signIn", "{\"did\":\"" + did + "\",\"platform\":2}", "")), &d);
-            uid = d["uid"].GetInt64();
-            return std::string(d["token"].GetString());
-        };
-        std::vector<int64_t> friendUids;
-        for (int i = 0; i < kFriends; ++i) {
-            int64_t uid = 0;
-            std::string token = signIn("friend-" + std::to_string(i), uid);
-            service->handle(body("user.uploadSave", uploadMembers(i, 2000), token));
-            friendUids.push_back(uid);
-        }
-        for (int c = 0; c < kClients; ++c) {
-            int64_t uid = 0;
-            std::string token = signIn("client-" + std::to_string(c), uid);
-            service->handle(body("user.uploadSave", uploadMembers(100 + c, 50 * 1024), token));
-            for (int64_t f : friendUids)
-                service->handle(body("friends.addFriend", "{\"friendId\":" + std::to_string(f) + "}", token));
-            tokens.push_back(token);
-            uids.push_back(uid);
-        }
-        // Idle and slow clients are held, not dropped, for as long as the figures take.
-        HttpOptions limits;
-        limits.maxConnectionsPerAddress = 1 << 20;
-        limits.keepAliveSeconds = 3600;
-        limits.headerTimeout = std::chrono::hours(1);
-        limits.bodyTimeout = std::chrono::hours(1);
-        http = std::make_unique<HttpServer>(*service, limits);
+        players = std::make_unique<Players>([&] { return [&](const std::string& b) { return service->handle(b); }; });
+        http = std::make_unique<HttpServer>(*service, patientLimits());
         http->bind("127.0.0.1", 0);
         http->start();
     }
@@ -160,6 +169,41 @@ struct Fixture {
         service.reset();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
+    }
+    std::vector<int> ports() const { return {http->port()}; }
+};
+
+// Processes of the server program on one database.
+struct Processes {
+    std::filesystem::path dir;
+    std::vector<pid_t> pids;
+    std::vector<int> ports;
+    std::unique_ptr<Players> players;
+
+    Processes(const std::string& db, int count, const std::filesystem::path& folder) : dir(folder) {
+        for (int i = 0; i < count; ++i) {
+            auto portFile = dir / ("port-" + std::to_string(i));
+            std::filesystem::remove(portFile);
+            pids.push_back(wareloft::server::test::spawnProgram(
+                WARELOFT_SERVER_EXE,
+                {"--listen", "127.0.0.1:0", "--db", db, "--port-file", portFile.string(), "--keep-alive", "3600",
+                 "--max-connections-per-address", "1000000"},
+                (dir / "server.log").string()));
+            ports.push_back(wareloft::server::test::readPort(portFile));
+        }
+        int port = ports[0];
+        players = std::make_unique<Players>([port] {
+            auto client = std::make_shared<httplib::Client>("127.0.0.1", port);
+            client->set_keep_alive(true);
+            return [client](const std::string& b) {
+                auto res = client->Post("/", b, "application/json; charset=utf-8");
+                return res ? res->body : std::string();
+            };
+        });
+    }
+    ~Processes() {
+        for (pid_t pid : pids) kill(pid, SIGTERM);
+        for (pid_t pid : pids) wareloft::server::test::waitExit(pid);
     }
 };
 
@@ -171,16 +215,22 @@ struct LoadResult {
     int failed = 0;
 };
 
-// Runs gLoad requests on each client; makeBody(c, i) gives the body and the state expected.
+void printLine(const std::string& name, const LoadResult& r) {
+    std::printf("  %-34s %7.0f requests/s, p50 %6.2f ms, p99 %6.2f ms, max %7.2f ms, %d failed\n", name.c_str(), r.rps,
+                r.p50Ms, r.p99Ms, r.maxMs, r.failed);
+}
+
+// Runs gLoad requests on each client, spread over the ports; makeBody(c, i) gives the
+// body and the state expected.
 template <class MakeBody>
-LoadResult runLoad(Fixture& f, MakeBody makeBody) {
+LoadResult runLoad(const std::vector<int>& ports, MakeBody makeBody) {
     std::vector<std::vector<double>> latencies(kClients);
     std::atomic<int> failed{0};
     auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> threads;
     for (int c = 0; c < kClients; ++c) {
         threads.emplace_back([&, c] {
-            httplib::Client client("127.0.0.1", f.http->port());
+            httplib::Client client("127.0.0.1", ports[c % ports.size()]);
             client.set_keep_alive(true);
             client.set_tcp_nodelay(true);
             latencies[c].reserve(gLoad);
@@ -208,35 +258,43 @@ LoadResult runLoad(Fixture& f, MakeBody makeBody) {
     return r;
 }
 
+// The bodies of the mixed load: one upload of 50 KB to nine reads.
+struct MixedLoad {
+    std::vector<std::string> uploads, friendsReads, saveReads, rejected;
+
+    explicit MixedLoad(const Players& p) {
+        for (int c = 0; c < kClients; ++c) {
+            uploads.push_back(body("user.uploadSave", uploadMembers(100 + c, 50 * 1024), p.tokens[c]));
+            friendsReads.push_back(body("friends.getFriendsSnapshot", "{}", p.tokens[c]));
+            int64_t other = p.uids[(c + 1) % kClients];
+            saveReads.push_back(body("user.getSave", "{\"uid\":" + std::to_string(other) + "}", p.tokens[c]));
+            rejected.push_back(body("user.noSuchAction", "{}", p.tokens[c]));
+        }
+    }
+    std::pair<const std::string&, int> operator()(int c, int i) const {
+        int k = i % 10;
+        return {k == 0 ? uploads[c] : (k % 2 ? friendsReads[c] : saveReads[c]), 200};
+    }
+};
+
 void BM_MixedLoad(benchmark::State& state) {
     Fixture f;
-    std::vector<std::string> uploads, friendsReads, saveReads, rejected;
-    for (int c = 0; c < kClients; ++c) {
-        uploads.push_back(body("user.uploadSave", uploadMembers(100 + c, 50 * 1024), f.tokens[c]));
-        friendsReads.push_back(body("friends.getFriendsSnapshot", "{}", f.tokens[c]));
-        int64_t other = f.uids[(c + 1) % kClients];
-        saveReads.push_back(body("user.getSave", "{\"uid\":" + std::to_string(other) + "}", f.tokens[c]));
-        rejected.push_back(body("user.noSuchAction", "{}", f.tokens[c]));
-    }
-    auto mixed = [&](int c, int i) {
-        int k = i % 10;
-        const std::string& b = k == 0 ? uploads[c] : (k % 2 ? friendsReads[c] : saveReads[c]);
-        return std::make_pair(std::cref(b), 200);
-    };
+    MixedLoad mixed(*f.players);
+    auto& rejected = mixed.rejected;
 
     LoadResult baseline, alone, withIdle, withSlow;
     int idleHeld = 0;
     for (auto _ : state) {
-        baseline = runLoad(f, [&](int c, int) { return std::make_pair(std::cref(rejected[c]), 604); });
-        runLoad(f, mixed);  // warms the database's pages and the connections
-        alone = runLoad(f, mixed);
+        baseline = runLoad(f.ports(), [&](int c, int) { return std::pair<const std::string&, int>(rejected[c], 604); });
+        runLoad(f.ports(), mixed);  // warms the database's pages and the connections
+        alone = runLoad(f.ports(), mixed);
         {
             std::vector<std::unique_ptr<RawConnection>> idle;
             for (int i = 0; i < kIdle; ++i) {
                 idle.push_back(std::make_unique<RawConnection>(f.http->port()));
                 idleHeld += idle.back()->ok();
             }
-            withIdle = runLoad(f, mixed);
+            withIdle = runLoad(f.ports(), mixed);
         }
         {
             // One byte a second of a request that never ends.
@@ -249,7 +307,7 @@ void BM_MixedLoad(benchmark::State& state) {
                     for (int t = 0; t < 10 && !done; ++t) std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 }
             });
-            withSlow = runLoad(f, mixed);
+            withSlow = runLoad(f.ports(), mixed);
             done = true;
             trickle.join();
         }
@@ -261,19 +319,48 @@ void BM_MixedLoad(benchmark::State& state) {
     state.counters["slow_p99_ratio"] = withSlow.p99Ms / alone.p99Ms;
     state.counters["failed"] = alone.failed + withIdle.failed + withSlow.failed;
     std::printf("server load: %d keep-alive clients x %d requests (1 upload of 50 KB : 9 reads)\n", kClients, gLoad);
-    auto line = [](const char* name, const LoadResult& r) {
-        std::printf("  %-34s %7.0f requests/s, p50 %6.2f ms, p99 %6.2f ms, max %7.2f ms, %d failed\n", name, r.rps,
-                    r.p50Ms, r.p99Ms, r.maxMs, r.failed);
-    };
-    line("round trip alone (turned away)", baseline);
-    line("mixed load", alone);
-    line(("beside " + std::to_string(idleHeld) + " idle connections").c_str(), withIdle);
-    line("beside a client sending 1 byte/s", withSlow);
+    printLine("round trip alone (turned away)", baseline);
+    printLine("mixed load", alone);
+    printLine("beside " + std::to_string(idleHeld) + " idle connections", withIdle);
+    printLine("beside a client sending 1 byte/s", withSlow);
     std::printf("  idle connections: throughput %.2fx, p99 %.2fx; slow client: throughput %.2fx, p99 %.2fx\n",
                 withIdle.rps / alone.rps, withIdle.p99Ms / alone.p99Ms, withSlow.rps / alone.rps,
                 withSlow.p99Ms / alone.p99Ms);
 }
 BENCHMARK(BM_MixedLoad)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same mixed load on two processes of the server program sharing one PostgreSQL
+// database, beside one process on an SQLite file.
+void BM_StorageBackEnds(benchmark::State& state) {
+    auto dir = wareloft::server::test::freshDir("bench-storage");
+    LoadResult sqlite, postgres;
+    for (auto _ : state) {
+        {
+            Processes one((dir / "one.db").string(), 1, dir);
+            MixedLoad mixed(*one.players);
+            runLoad(one.ports, mixed);
+            sqlite = runLoad(one.ports, mixed);
+        }
+        {
+            wareloft::server::test::TestDatabase db(dir);
+            Processes two(db.target(), 2, dir);
+            MixedLoad mixed(*two.players);
+            runLoad(two.ports, mixed);
+            postgres = runLoad(two.ports, mixed);
+        }
+    }
+    state.counters["sqlite_rps"] = sqlite.rps;
+    state.counters["postgres_rps"] = postgres.rps;
+    state.counters["postgres_rps_ratio"] = postgres.rps / sqlite.rps;
+    state.counters["failed"] = sqlite.failed + postgres.failed;
+    std::printf("storage: %d keep-alive clients x %d requests (1 upload of 50 KB : 9 reads)\n", kClients, gLoad);
+    printLine("one process on SQLite", sqlite);
+    printLine("two processes on PostgreSQL", postgres);
+    std::printf("  PostgreSQL, two processes: throughput %.2fx, p99 %.2fx of SQLite's\n", postgres.rps / sqlite.rps,
+                postgres.p99Ms / sqlite.p99Ms);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
 
 }  // namespace
 
@@ -290,6 +377,14 @@ int main(int argc, char** argv) {
     raiseOpenFileLimit();
     int n = static_cast<int>(rest.size());
     benchmark::Initialize(&n, rest.data());
+    if (wareloft::server::test::TestDatabase::postgres()) {
+        benchmark::RegisterBenchmark("BM_StorageBackEnds", BM_StorageBackEnds)
+            ->Iterations(1)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+    } else {
+        std::printf("storage: the PostgreSQL figure needs WARELOFT_TEST_POSTGRES (scripts/with-postgres)\n");
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -55,8 +55,9 @@ TEST(Concurrency, ParallelClientsAllSucceed) {
 // A stop right after the start must not be lost (the destructor would wait forever).
 TEST(Concurrency, StopRightAfterStartEnds) {
     auto dir = freshDir("stop");
+    TestDatabase db(dir);
     ServiceOptions options;
-    options.dbPath = (dir / "s.db").string();
+    options.dbPath = db.target();
     {
         GameService service(options);
         for (int i = 0; i < 20; ++i) {

@@ -1,16 +1,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "ServerHarness.h"
-
-extern char** environ;
+#include "server/ResultCodes.h"
 
 using namespace wareloft::server;
 using namespace wareloft::server::test;
@@ -18,58 +16,25 @@ using namespace wareloft::server::test;
 namespace {
 
 pid_t spawn(const std::vector<std::string>& args, const std::string& logFile, const std::string& outFile = "/dev/null") {
-    std::vector<char*> argv;
-    std::string exe = WARELOFT_SERVER_EXE;
-    argv.push_back(exe.data());
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-// Waits for the child to end; -1 when it had not ended after a few seconds.
-int waitExit(pid_t pid) {
-    for (int i = 0; i < 1000; ++i) {
-        int status = 0;
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
-
-int readPort(const std::filesystem::path& file) {
-    for (int i = 0; i < 1000; ++i) {
-        std::ifstream in(file);
-        int port = 0;
-        if (in >> port && port > 0) return port;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return -1;
+    return spawnProgram(WARELOFT_SERVER_EXE, args, logFile, outFile);
 }
 
 class Process : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         dir = freshDir("proc");
-        db = (dir / "game.db").string();
+        database = std::make_unique<TestDatabase>(dir);
+        db = database->target();
         log = (dir / "server.log").string();
     }
     void TearDown() override {
+        database.reset();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
     // Starts the executable and returns its pid with the port it chose.
-    pid_t startServer(int& port, std::vector<std::string> extra = {}) {
-        auto portFile = dir / "port";
+    pid_t startServer(int& port, std::vector<std::string> extra = {}, const std::string& name = "port") {
+        auto portFile = dir / name;
         std::filesystem::remove(portFile);
         std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--db", db, "--port-file", portFile.string()};
         args.insert(args.end(), extra.begin(), extra.end());
@@ -87,6 +52,7 @@ protected:
         return d;
     }
     std::filesystem::path dir;
+    std::unique_ptr<TestDatabase> database;
     std::string db, log;
 };
 
@@ -172,4 +138,131 @@ TEST_F(Process, HelpPrintsTheUsageAndSucceeds) {
         EXPECT_EQ(text.rfind("usage: wareloft-server", 0), 0u) << text;
         EXPECT_NE(text.find("--max-friends"), std::string::npos);
     }
+}
+
+namespace {
+
+std::string friendId(int64_t uid) { return "{\"friendId\":" + std::to_string(uid) + "}"; }
+
+struct Signed {
+    int64_t uid = 0;
+    std::string token;
+};
+
+Signed signInAt(int port, const std::string& did) {
+    auto reply = Process::post(port, "auth.signIn", "{\"did\":\"" + did + "\",\"platform\":2}", nullptr);
+    Signed s;
+    if (ServerHarness::state(reply) == 200) {
+        s.uid = reply["uid"].GetInt64();
+        s.token = reply["token"].GetString();
+    }
+    return s;
+}
+
+}  // namespace
+
+// Two server processes on one database serve one set of players: a token of one is good
+// at the other, uids handed out at once by both never collide, and the find game's
+// cool-down and a catch made at one hold at the other.
+TEST_F(Process, TwoProcessesServeOnePlayerBase) {
+    int portA = 0, portB = 0;
+    pid_t a = startServer(portA, {"--find-cooldown", "3600"}, "port-a");
+    pid_t b = startServer(portB, {"--find-cooldown", "3600"}, "port-b");
+    ASSERT_GT(portA, 0);
+    ASSERT_GT(portB, 0);
+
+    std::vector<Signed> players(24);
+    {
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < players.size(); ++i)
+            threads.emplace_back([&, i] { players[i] = signInAt(i % 2 ? portB : portA, "shared-" + std::to_string(i)); });
+        for (auto& t : threads) t.join();
+    }
+    std::set<int64_t> uids;
+    for (const auto& p : players) {
+        ASSERT_FALSE(p.token.empty());
+        uids.insert(p.uid);
+    }
+    EXPECT_EQ(uids.size(), players.size());
+
+    const Signed& p = players[0];  // signed in at A
+    const Signed& q = players[1];
+    const Signed& r = players[2];
+    auto at = [&](int port, const std::string& action, const std::string& members, const Signed& who) {
+        return ServerHarness::state(post(port, action, members, &who.token));
+    };
+    for (const Signed* s : {&p, &q, &r})
+        ASSERT_EQ(at(portB, "user.uploadSave", ServerHarness::uploadMembers(1, 2), *s), 200);
+    ASSERT_EQ(at(portA, "friends.addFriend", friendId(q.uid), p), 200);
+    ASSERT_EQ(at(portB, "friends.addFriend", friendId(q.uid), r), 200);
+    EXPECT_EQ(at(portA, "friends.addFriend", friendId(p.uid), q), kAlreadyFriend);
+
+    ASSERT_EQ(at(portA, "friends.setFriendTaskTime", friendId(q.uid), p), 200);
+    EXPECT_EQ(at(portB, "friends.setFriendTaskTime", friendId(q.uid), p), kFindGameNotUsable);
+    EXPECT_TRUE(post(portB, "friends.getFriendTaskUsable", friendId(q.uid), &p.token)["taskUsable"].IsFalse());
+
+    ASSERT_EQ(at(portA, "mining.catchFriend", "{\"catchUid\":" + std::to_string(q.uid) + ",\"expire\":600}", p), 200);
+    EXPECT_EQ(at(portB, "mining.catchFriend", "{\"catchUid\":" + std::to_string(q.uid) + ",\"expire\":600}", r),
+              kAlreadyCaught);
+    EXPECT_EQ(post(portB, "mining.getFriendsMining", "{}", &r.token)["friendsSnapshot"].Size(), 0u);
+
+    kill(a, SIGTERM);
+    kill(b, SIGTERM);
+    EXPECT_EQ(waitExit(a), 0);
+    EXPECT_EQ(waitExit(b), 0);
+}
+
+// Players upload to either of two processes, each upload for a player of its own; one
+// process is killed outright half-way. Every upload that was answered 200 is there.
+TEST_F(Process, KillingOneOfTwoProcessesKeepsEveryAcknowledgedUpload) {
+    int portA = 0, portB = 0;
+    pid_t a = startServer(portA, {}, "port-a");
+    pid_t b = startServer(portB, {}, "port-b");
+    ASSERT_GT(portA, 0);
+    ASSERT_GT(portB, 0);
+    constexpr int kWriters = 8;
+    constexpr int kUploads = 40;
+    std::vector<std::vector<Signed>> players(kWriters, std::vector<Signed>(kUploads));
+    std::vector<std::vector<char>> acked(kWriters, std::vector<char>(kUploads, 0));
+    std::atomic<int> total{0};
+    std::atomic<bool> killed{false};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kWriters; ++w) {
+        threads.emplace_back([&, w] {
+            for (int n = 0; n < kUploads; ++n) players[w][n] = signInAt(portB, "writer-" + std::to_string(w) + "-" + std::to_string(n));
+            httplib::Client toA("127.0.0.1", portA), toB("127.0.0.1", portB);
+            for (int n = 0; n < kUploads; ++n) {
+                auto& client = (w + n) % 2 ? toB : toA;
+                auto res = client.Post("/", envelope("user.uploadSave", ServerHarness::uploadMembers(n, n), &players[w][n].token),
+                                       "application/json; charset=utf-8");
+                rapidjson::Document d;
+                if (res) d.Parse(res->body.c_str());
+                acked[w][n] = ServerHarness::state(d) == 200;
+                if (++total == kWriters * kUploads / 2 && !killed.exchange(true)) kill(a, SIGKILL);
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_TRUE(killed.load());
+    EXPECT_EQ(waitExit(a), 128 + SIGKILL);
+    int kept = 0;
+    for (int w = 0; w < kWriters; ++w) {
+        for (int n = 0; n < kUploads; ++n) {
+            SCOPED_TRACE(std::to_string(w) + "/" + std::to_string(n));
+            ASSERT_FALSE(players[w][n].token.empty());
+            // What went to the process left was answered, all of it.
+            if ((w + n) % 2) EXPECT_TRUE(acked[w][n]);
+            if (!acked[w][n]) continue;
+            auto save = post(portB, "user.getSave", "{\"uid\":" + std::to_string(players[w][n].uid) + "}",
+                             &players[0][0].token);
+            ASSERT_EQ(ServerHarness::state(save), 200);
+            rapidjson::Document stored;
+            stored.Parse(save["saveStr"].GetString());
+            EXPECT_EQ(stored["mining"]["deep"].GetInt(), n);
+            ++kept;
+        }
+    }
+    EXPECT_GT(kept, kWriters * kUploads / 2);
+    kill(b, SIGTERM);
+    EXPECT_EQ(waitExit(b), 0);
 }

@@ -1,12 +1,22 @@
 #pragma once
 
+#include <fcntl.h>
 #include <httplib.h>
 #include <rapidjson/document.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
 #include <memory>
 #include <random>
 #include <string>
@@ -14,6 +24,8 @@
 #include "server/GameService.h"
 #include "server/HttpServer.h"
 #include "server/UrlCodec.h"
+
+extern char** environ;
 
 namespace wareloft::server::test {
 
@@ -23,6 +35,90 @@ inline std::filesystem::path freshDir(const std::string& tag) {
                ("wareloft-server-" + tag + "-" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(dir);
     return dir;
+}
+
+// The database of one test: a file in the test's folder, or, when WARELOFT_TEST_POSTGRES
+// names a PostgreSQL database (scripts/with-postgres), a schema of its own there.
+class TestDatabase {
+public:
+    explicit TestDatabase(const std::filesystem::path& dir) {
+        const char* server = std::getenv("WARELOFT_TEST_POSTGRES");
+        if (!server || !*server) {
+            target_ = (dir / "server.db").string();
+            return;
+        }
+        base_ = server;
+        std::random_device rd;
+        schema_ = "t" + std::to_string(rd()) + "_" + std::to_string(rd());
+        Connection admin(base_);
+        admin.exec(("CREATE SCHEMA " + schema_).c_str());
+        // Named after the schema too, so a test can find its own server's sessions.
+        target_ = base_ + (base_.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + schema_ +
+                  "&application_name=" + schema_;
+    }
+    ~TestDatabase() {
+        if (schema_.empty()) return;
+        try {
+            Connection admin(base_);
+            admin.exec(("DROP SCHEMA " + schema_ + " CASCADE").c_str());
+        } catch (const DbError&) {
+            // The server's temporary folder goes with the run.
+        }
+    }
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+
+    const std::string& target() const { return target_; }
+    const std::string& schema() const { return schema_; }
+    const std::string& server() const { return base_; }
+    static bool postgres() {
+        const char* server = std::getenv("WARELOFT_TEST_POSTGRES");
+        return server && *server;
+    }
+
+private:
+    std::string base_, schema_, target_;
+};
+
+// Starts a program with its output to outFile and its errors appended to logFile; -1 when it cannot.
+inline pid_t spawnProgram(std::string exe, const std::vector<std::string>& args, const std::string& logFile,
+                          const std::string& outFile = "/dev/null") {
+    std::vector<char*> argv;
+    argv.push_back(exe.data());
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Waits for the child to end; -1 when it had not ended after a few seconds.
+inline int waitExit(pid_t pid) {
+    for (int i = 0; i < 1000; ++i) {
+        int status = 0;
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+// The port a server wrote to its port file; -1 when none came within a few seconds.
+inline int readPort(const std::filesystem::path& file) {
+    for (int i = 0; i < 1000; ++i) {
+        std::ifstream in(file);
+        int port = 0;
+        if (in >> port && port > 0) return port;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
 }
 
 inline std::string compact(const rapidjson::Value& v) {
@@ -52,13 +148,14 @@ struct Player {
 // A server on 127.0.0.1 port 0 with its own database and a clock the test moves.
 class ServerHarness {
 public:
-    explicit ServerHarness(const std::string& tag = "t") : dir_(freshDir(tag)) {
-        options.dbPath = (dir_ / "server.db").string();
+    explicit ServerHarness(const std::string& tag = "t") : dir_(freshDir(tag)), db_(std::make_unique<TestDatabase>(dir_)) {
+        options.dbPath = db_->target();
         options.clock = [this] { return clock.load(); };
         options.randomSeed = 7;
     }
     ~ServerHarness() {
         stop();
+        db_.reset();
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
@@ -86,6 +183,7 @@ public:
 
     int port() const { return port_; }
     const std::filesystem::path& dir() const { return dir_; }
+    const TestDatabase& database() const { return *db_; }
     GameService& service() { return *service_; }
 
     // Posts a raw body; returns the parsed reply (an empty document when unreadable).
@@ -154,6 +252,7 @@ public:
 
 private:
     std::filesystem::path dir_;
+    std::unique_ptr<TestDatabase> db_;
     std::unique_ptr<GameService> service_;
     std::unique_ptr<HttpServer> http_;
     std::unique_ptr<httplib::Client> client_;
