@@ -251,7 +251,9 @@ TEST_F(Process, KillingOneOfTwoProcessesKeepsEveryAcknowledgedUpload) {
             SCOPED_TRACE(std::to_string(w) + "/" + std::to_string(n));
             ASSERT_FALSE(players[w][n].token.empty());
             // What went to the process left was answered, all of it.
-            if ((w + n) % 2) EXPECT_TRUE(acked[w][n]);
+            if ((w + n) % 2) {
+                EXPECT_TRUE(acked[w][n]);
+            }
             if (!acked[w][n]) continue;
             auto save = post(portB, "user.getSave", "{\"uid\":" + std::to_string(players[w][n].uid) + "}",
                              &players[0][0].token);
