@@ -40,7 +40,10 @@ TEST_F(PlatformTest, PlatformInfoKeepsTheLastValue)
 TEST_F(PlatformTest, JavaWritesWhileTheMainThreadReads)
 {
     std::atomic<bool> done{false};
+    std::atomic<bool> reading{false};
     std::thread javaThread([&] {
+        // The writes start only once the main thread reads, so the two overlap however the threads are scheduled.
+        while (!reading) std::this_thread::yield();
         for (int i = 0; i < 2000; ++i) {
             const std::string number = std::to_string(i);
             const std::string key = std::to_string(i % 50);
@@ -49,17 +52,15 @@ TEST_F(PlatformTest, JavaWritesWhileTheMainThreadReads)
         }
         done = true;
     });
-    std::size_t reads = 0;
-    while (!done) {
+    do {
         const std::string v = PlatFormInfo::getInstance()->getInfo("other_id");
         EXPECT_TRUE(v.empty() || v[0] == 'v');
         QD::MarketChannelConfMgr::getInstance()->getMarketChannelName();
-        ++reads;
-    }
+        reading = true;
+    } while (!done);
     javaThread.join();
     EXPECT_EQ(PlatFormInfo::getInstance()->getInfo("other_id"), "v1999");
     EXPECT_EQ(QD::MarketChannelConfMgr::getInstance()->getConfig("key7"), "7");
-    EXPECT_GT(reads, 0u);
 }
 
 }  // namespace
