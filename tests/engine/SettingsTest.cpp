@@ -57,7 +57,7 @@ TEST_F(SettingsTest, AValueOfTheWrongTypeGivesTheDefault) {
 TEST_F(SettingsTest, ABrokenFileIsKeptAsBadAndTheGameStartsOnDefaults) {
     const std::string path = writable + "settings.json";
     // Nested deeper than any call stack holds: read without recursion, and refused.
-    const std::string deep = "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    const std::string deep = "{\"a\": " + std::string(1000000, '[') + std::string(1000000, ']') + "}";
     for (const std::string& broken : {std::string("{\"a\": "), std::string("[\"not\", \"an object\"]"),
                                       std::string("{\"n\": 5}"), deep}) {
         put(path, broken);
