@@ -71,6 +71,7 @@ protected:
     void SetUp() override
     {
         SocialFixture::SetUp();
+        frameTime = engine::test::kFrame;
         registerStandIns();
         const std::string w = (dir / "writable").string() + "/";
         const std::string data = std::string(WARELOFT_SOURCE_DIR) + "/data/res/img_en/";
@@ -141,7 +142,10 @@ protected:
 
     static WeakClient* client() { return WeakClient::getInstance(); }
     std::string db() const { return (dir / "game.db").string(); }
-    static bool pump(const std::function<bool()>& done) { return engine::test::pumpUntil(done, 10); }
+    static bool pump(const std::function<bool()>& done) { return engine::test::pumpUntil(done, 10, frameTime); }
+    // Game time of each frame pumped or run. A test that compares whole saves across server round
+    // trips stops it, so that the tower's timers cannot move by however long the server takes.
+    static inline float frameTime = engine::test::kFrame;
 
     // The request client speaks for that device from the next request on.
     void become(const std::string& device)
@@ -201,7 +205,7 @@ protected:
     // The own tower's scene comes on the next frame and reports when it has loaded.
     static void homeLoaded()
     {
-        engine::test::runFrames(2);
+        engine::test::runFrames(2, frameTime);
         ASSERT_EQ(GameView::getInstance()->getCurSceneType(), GameView::SCENE_USER_BUILDING);
         GameView::getInstance()->getCurScene()->onLoadComplete();
     }
@@ -325,6 +329,7 @@ TEST_F(RealServerSocialTest, AVisitLoadsTheOtherTowerAndGoingHomeRestoresTheOwn)
     const int uidB = otherPlayer("B", 4242);
     addFriend(uidB);
     ModelBaseInfo::_bDirty = true;
+    frameTime = 0;
     const std::string own = Models::getSaveStr();
     const std::string cache = SocialController::visitCachePath(uidB);
 
