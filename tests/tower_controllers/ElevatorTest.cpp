@@ -125,7 +125,8 @@ TEST_F(ElevatorTest, SmallTowerGetsNoTaskUntilItGrows) {
     script({});
     car().onTaskTick();
     EXPECT_EQ(car().getTaskState(), 0);
-    EXPECT_FALSE(car().startTask(guest(4)));
+    const std::unique_ptr<ResidentInfo> refused(guest(4));  // a refused guest stays the caller's
+    EXPECT_FALSE(car().startTask(refused.get()));
     growTo(Configures::system->elevatorTaskUnlock);
     script({10, 100, 0});
     car().onTaskTick();
