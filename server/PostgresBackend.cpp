@@ -94,7 +94,9 @@ std::string numberedParameters(const char* sql) {
         while (p[1] >= '0' && p[1] <= '9') number = number * 10 + (*++p - '0');
         if (number == 0) number = highest + 1;
         highest = std::max(highest, number);
-        out += "$" + std::to_string(number);
+        // Appended apart, not "$" + text: GCC 12 at -O3 warns falsely (-Wrestrict) inside that operator+.
+        out += '$';
+        out += std::to_string(number);
     }
     return out;
 }
@@ -203,7 +205,8 @@ public:
         PQclear(result);
     }
     std::unique_ptr<Statement> prepare(const char* sql) override {
-        std::string name = "w" + std::to_string(++prepared_);
+        std::string name = std::to_string(++prepared_);
+        name.insert(name.begin(), 'w');  // not "w" + text: GCC 12 at -O3 warns falsely (-Wrestrict) there
         PQclear(checked(conn_, PQprepare(conn_, name.c_str(), numberedParameters(sql).c_str(), 0, nullptr), "prepare"));
         PGresult* description = checked(conn_, PQdescribePrepared(conn_, name.c_str()), "prepare");
         int parameters = PQnparams(description);
