@@ -58,11 +58,20 @@ void BagInfo::initProps() {
 }
 
 void BagInfo::updateCount(const std::map<int, long>& changes) {
+    // A props-only reward is stored like any other change.
+    if (applyCounts(changes)) _bDirty = true;
+    postStatus(BagStatus_Changed, this);
+}
+
+bool BagInfo::applyCounts(const std::map<int, long>& changes) {
+    bool changed = false;
     for (auto& [id, change] : changes) {
         auto it = _props.find(id);
-        if (it != _props.end()) it->second->updateCount(static_cast<int>(change));
+        if (it == _props.end() || change == 0) continue;
+        it->second->updateCount(static_cast<int>(change));
+        changed = true;
     }
-    postStatus(BagStatus_Changed, this);
+    return changed;
 }
 
 PropBaseInfo* BagInfo::getProp(int id) const {
@@ -94,9 +103,8 @@ ModelBaseInfo::JsonValuePtr BagInfo::getJsonValue(rapidjson::MemoryPoolAllocator
 
 bool BagInfo::initWithJson(const rapidjson::Value& value) {
     if (!value.IsArray()) return false;
-    std::map<int, long> zero;
-    for (auto& [id, p] : _props) zero[id] = 0;
-    updateCount(zero);
+    // Reading a save is no change to store: the counts are added without the dirty flag.
+    postStatus(BagStatus_Changed, this);
     std::map<int, long> saved;
     for (auto& e : value.GetArray()) {
         if (!e.IsObject()) continue;
@@ -108,6 +116,7 @@ bool BagInfo::initWithJson(const rapidjson::Value& value) {
         if (n != e.MemberEnd() && n->value.IsInt64()) num = static_cast<long>(n->value.GetInt64());
         saved.emplace(id, num);
     }
-    updateCount(saved);
+    applyCounts(saved);
+    postStatus(BagStatus_Changed, this);
     return true;
 }

@@ -59,5 +59,7 @@ public:
 
 private:
     void clearProps();
+    // True when some held entry changed.
+    bool applyCounts(const std::map<int, long>& changes);
     std::map<int, PropBaseInfo*> _props;
 };

@@ -150,11 +150,16 @@ bool Models::init(const rapidjson::Value& document) {
     try {
         if (auto* v = member("items")) newItems->initWithJson(*v);
         items = newItems.get();
-        if (auto* v = member("hr")) newHr->initWithJson(*v);
+        // The members read always are read as null when missing, which gives their defaults:
+        // the hire pool, the player's goods observer.
+        const rapidjson::Value absent;
+        const rapidjson::Value* v = member("hr");
+        newHr->initWithJson(v ? *v : absent);
         hr = newHr.get();
         building = newBuilding.get();
         if (auto* v = member("building")) newBuilding->initWithJson(*v);
-        if (auto* v = member("user")) newUser->initWithJson(*v);
+        v = member("user");
+        newUser->initWithJson(v ? *v : absent);
         user = newUser.get();
         if (auto* v = member("bag")) newBag->initWithJson(*v);
         bag = newBag.get();

@@ -66,8 +66,10 @@ ModelBaseInfo::JsonValuePtr UserInfo::getJsonValue(rapidjson::MemoryPoolAllocato
 }
 
 bool UserInfo::initWithJson(const rapidjson::Value& value) {
-    if (!value.IsObject()) return false;
-    for (auto& m : value.GetObject()) {
+    // Anything but an object (a save without "user") reads as no members: the observer is
+    // still registered.
+    const rapidjson::Value empty(rapidjson::kObjectType);
+    for (auto& m : (value.IsObject() ? value : empty).GetObject()) {
         std::string_view name(m.name.GetString(), m.name.GetStringLength());
         const rapidjson::Value& v = m.value;
         if (name == "latestPlayTime" && v.IsInt64()) {

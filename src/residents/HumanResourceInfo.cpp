@@ -32,9 +32,11 @@ ModelBaseInfo::JsonValuePtr HumanResourceInfo::getJsonValue(rapidjson::MemoryPoo
 }
 
 bool HumanResourceInfo::initWithJson(const rapidjson::Value& value) {
-    if (!value.IsObject()) return false;
-    auto found = value.FindMember("residents");
-    if (found != value.MemberEnd() && found->value.IsObject()) {
+    // Anything but an object (a save without "hr") reads as no residents: the pool is still built.
+    const rapidjson::Value empty(rapidjson::kObjectType);
+    const rapidjson::Value& members = value.IsObject() ? value : empty;
+    auto found = members.FindMember("residents");
+    if (found != members.MemberEnd() && found->value.IsObject()) {
         for (auto& m : found->value.GetObject()) {
             const int key = Utils::translate<int>(std::string(m.name.GetString()));
             auto* r = new ResidentInfo();
@@ -47,8 +49,8 @@ bool HumanResourceInfo::initWithJson(const rapidjson::Value& value) {
             if (!residents.emplace(key, r).second) delete r;
         }
     }
-    found = value.FindMember("employingResidents");
-    if (found != value.MemberEnd() && found->value.IsArray()) {
+    found = members.FindMember("employingResidents");
+    if (found != members.MemberEnd() && found->value.IsArray()) {
         for (auto& e : found->value.GetArray()) {
             auto* r = new ResidentInfo();
             try {
