@@ -67,8 +67,8 @@ void Models::linkTower() {
     };
 
     auto& building = BuildingController::links();
-    building.pay = [](const BuildingController::Callback& paid, const std::map<int, long>& price, int sign) {
-        if (Controllers::user) Controllers::user->updateResourceCount(paid, price, sign);
+    building.pay = [](const BuildingController::Applied& applied, const std::map<int, long>& price, int sign) {
+        if (Controllers::user) Controllers::user->payOrGiveBack(applied, price, sign);
     };
     building.hasNoviceAddition = [] { return Models::items && Models::items->getIsHaveNoviceAddition(); };
     building.removeNoviceAddition = [] {

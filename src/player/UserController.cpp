@@ -60,55 +60,86 @@ void UserController::notice(int textId) {
     if (Controllers::box) Controllers::box->showNoticeView(cfgAt(Configures::infos, static_cast<InfoKey>(textId)), nullptr);
 }
 
+UserController::Applied UserController::always(const Callback& callback) {
+    if (!callback) return {};
+    return [callback] {
+        callback();
+        return true;
+    };
+}
+
 void UserController::updateResourceCount(const Callback& callback, int id, long count, int sign) {
-    if (id != ResourceId_Diamond) {
-        updateResourceCount(callback, std::map<int, long>{{id, count}}, sign);
-        return;
-    }
-    if (!Models::user) return;
-    const long after = Models::user->getResourceCount(ResourceId_Diamond) + count * sign;
-    if (after < 0) {
-        if (links().showRecharge) links().showRecharge(-after);
-        return;
-    }
-    Models::user->updateResourceCount({{ResourceId_Diamond, count * sign}});
-    if (callback) callback();
+    payOrGiveBack(always(callback), std::map<int, long>{{id, count}}, sign);
 }
 
 void UserController::updateResourceCount(const Callback& callback, const std::map<int, long>& changes, int sign) {
-    if (changes.size() == 1 && changes.begin()->first == ResourceId_Diamond) {
-        updateResourceCount(callback, ResourceId_Diamond, changes.begin()->second, sign);
-        return;
-    }
-    if (!Models::user) return;
-    std::map<int, long> shortfalls;
-    std::map<int, long> bagChanges;
-    std::map<int, long> userChanges;
+    payOrGiveBack(always(callback), changes, sign);
+}
+
+UserController::Plan UserController::plan(const std::map<int, long>& changes, int sign) {
+    Plan p;
     for (auto& [id, count] : changes) {
         const long current = currentCount(id);
         const long change = count * sign;
         const long after = current + change;
-        auto& target = isProp(id) ? bagChanges : userChanges;
+        auto& target = isProp(id) ? p.bagChanges : p.userChanges;
         if (after >= 0) {
             target[id] = change;
         } else {
-            shortfalls[id] = -after;
+            p.shortfalls[id] = -after;
             target[id] = -current;
         }
     }
-    auto apply = [userChanges, bagChanges, callback]() {
-        if (Models::user) Models::user->updateResourceCount(userChanges);
-        if (Models::bag && !bagChanges.empty()) Models::bag->updateCount(bagChanges);
-        if (callback) callback();
-        ViewLinks::runCheckGuide(nullptr);
-    };
-    if (shortfalls.empty()) {
-        apply();
+    return p;
+}
+
+long UserController::Plan::diamondsTaken() const {
+    auto it = userChanges.find(ResourceId_Diamond);
+    return it != userChanges.end() && it->second < 0 ? -it->second : 0;
+}
+
+void UserController::applyPlan(const Plan& p, const Applied& applied, long exchanged) {
+    if (Models::user) Models::user->updateResourceCount(p.userChanges);
+    if (Models::bag && !p.bagChanges.empty()) Models::bag->updateCount(p.bagChanges);
+    if (applied && !applied()) {
+        // What the payment was for is gone: everything it took comes back the same way.
+        std::map<int, long> back;
+        for (const auto* changes : {&p.userChanges, &p.bagChanges}) {
+            for (auto& [id, change] : *changes) back[id] -= change;
+        }
+        if (exchanged > 0) back[ResourceId_Diamond] += exchanged;
+        std::erase_if(back, [](const auto& entry) { return entry.second == 0; });
+        engine::logTag(engine::LogLevel::Info, "user", "payment for an action that no longer applies: %zu resources given back",
+                       back.size());
+        if (!back.empty()) payOrGiveBack({}, back, 1);
+    }
+    ViewLinks::runCheckGuide(nullptr);
+}
+
+void UserController::payOrGiveBack(const Applied& applied, const std::map<int, long>& changes, int sign) {
+    if (!Models::user) return;
+    if (changes.size() == 1 && changes.begin()->first == ResourceId_Diamond) {
+        const long change = changes.begin()->second * sign;
+        const long after = Models::user->getResourceCount(ResourceId_Diamond) + change;
+        if (after < 0) {
+            if (links().showRecharge) links().showRecharge(-after);
+            return;
+        }
+        Models::user->updateResourceCount({{ResourceId_Diamond, change}});
+        if (applied && !applied()) {
+            engine::logTag(engine::LogLevel::Info, "user", "payment for an action that no longer applies: given back");
+            Models::user->updateResourceCount({{ResourceId_Diamond, -change}});
+        }
+        return;
+    }
+    const Plan p = plan(changes, sign);
+    if (p.shortfalls.empty()) {
+        applyPlan(p, applied, 0);
         return;
     }
     // Missing diamonds cannot be paid in diamonds: the recharge prompt stands in for the action.
-    auto diamonds = shortfalls.find(ResourceId_Diamond);
-    if (diamonds != shortfalls.end()) {
+    auto diamonds = p.shortfalls.find(ResourceId_Diamond);
+    if (diamonds != p.shortfalls.end()) {
         if (links().showRecharge) links().showRecharge(diamonds->second);
         return;
     }
@@ -117,9 +148,29 @@ void UserController::updateResourceCount(const Callback& callback, const std::ma
         notice(kTextNotEnough);
         return;
     }
-    // The exchange must also cover what the payment itself takes in diamonds.
-    const long paidDiamonds = userChanges.count(ResourceId_Diamond) ? -userChanges.at(ResourceId_Diamond) : 0;
-    finishActionWithDiamond(apply, shortfalls, paidDiamonds);
+    int unpriced = 0;
+    const long price = priceShortfall(p.shortfalls, &unpriced);
+    if (price < 0) {
+        notice(unpriced == ResourceId_Sinew ? kTextSinewNotForSale : kTextNotEnough);
+        return;
+    }
+    // The counts may change while the offer is open: OK takes what is held then, and never more
+    // diamonds than were offered.
+    openMaterialBox(p.shortfalls, price, [this, applied, changes, sign, price] {
+        const Plan now = plan(changes, sign);
+        if (now.shortfalls.empty()) {
+            applyPlan(now, applied, 0);
+            return;
+        }
+        const long nowPrice = now.shortfalls.count(ResourceId_Diamond) ? -1 : priceShortfall(now.shortfalls);
+        if (nowPrice < 0 || nowPrice > price) {
+            // The offer no longer covers the shortfall: offered again as it stands now.
+            payOrGiveBack(applied, changes, sign);
+            return;
+        }
+        exchangeAndApply(nowPrice, now.diamondsTaken(),
+                         [this, now, applied, nowPrice] { applyPlan(now, applied, nowPrice); });
+    });
 }
 
 long UserController::priceShortfall(const std::map<int, long>& missing, int* unpriced) {
@@ -152,16 +203,25 @@ void UserController::finishActionWithDiamond(const Callback& apply, const std::m
         notice(unpriced == ResourceId_Sinew ? kTextSinewNotForSale : kTextNotEnough);
         return;
     }
-    auto ok = std::make_shared<BoxCallback>([this, price, apply, alsoTaken](void*) {
-        const long diamonds = Models::user ? Models::user->getResourceCount(ResourceId_Diamond) : 0;
-        // Diamonds the payment takes on its own come on top of the exchange.
-        if (diamonds < price + alsoTaken) {
-            if (links().showRecharge) links().showRecharge(price + alsoTaken - diamonds);
-        } else {
-            Models::user->updateResourceCount({{ResourceId_Diamond, -price}});
-            if (apply) apply();
-        }
+    openMaterialBox(missing, price, [this, price, alsoTaken, apply] { exchangeAndApply(price, alsoTaken, apply); });
+}
+
+void UserController::exchangeAndApply(long price, long alsoTaken, const Callback& apply) {
+    const long diamonds = Models::user ? Models::user->getResourceCount(ResourceId_Diamond) : 0;
+    // Diamonds the payment takes on its own come on top of the exchange.
+    if (diamonds < price + alsoTaken) {
+        if (links().showRecharge) links().showRecharge(price + alsoTaken - diamonds);
+        return;
+    }
+    Models::user->updateResourceCount({{ResourceId_Diamond, -price}});
+    if (apply) apply();
+}
+
+void UserController::openMaterialBox(const std::map<int, long>& missing, long price, const Callback& accepted) {
+    auto ok = std::make_shared<BoxCallback>([this, accepted](void*) {
+        // Closed first: the answer may open the offer again.
         closeMaterialBox();
+        accepted();
     });
     auto cancel = std::make_shared<BoxCallback>([this](void*) { closeMaterialBox(); });
     // The box reads the shortfall while it is open.

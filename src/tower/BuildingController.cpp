@@ -93,12 +93,12 @@ DecoratingFloorInfo* BuildingController::getFastDecorateFloor() const {
 
 FloorInfoBase* BuildingController::getMovingFloor() const { return currentFloor(_movingFloor); }
 
-void BuildingController::pay(const Callback& paid, int id, long count) {
+void BuildingController::pay(const Applied& applied, int id, long count) {
     if (!links().pay) {
         engine::logTag(engine::LogLevel::Error, "building", "no payment path: resource %d x%ld not taken", id, count);
         return;
     }
-    links().pay(paid, {{id, count}}, -1);
+    links().pay(applied, {{id, count}}, -1);
 }
 
 void BuildingController::clickRoof() {
@@ -113,7 +113,12 @@ void BuildingController::clickRoof() {
     boxes()->showConfirmView(
         formatText(text(kTextBuyFloor), {static_cast<long long>(gold)}),
         [this, gold](void*) {
-            pay([this]() { onFloorBought(); }, 2001, gold);
+            pay(
+                [this]() {
+                    onFloorBought();
+                    return true;
+                },
+                2001, gold);
             return true;
         },
         nullptr);
@@ -188,9 +193,10 @@ void BuildingController::clickFastBuildFloor(FloorInfoBase*, bool) {
     pay(
         [this, floor]() {
             // The floor may have finished while the player was deciding.
-            if (getFastDecorateFloor() != floor) return;
+            if (getFastDecorateFloor() != floor) return false;
             _fastDecorateFloor = nullptr;
             floor->fastDecorate();
+            return true;
         },
         3001, price);
 }
@@ -204,11 +210,12 @@ void BuildingController::clickMoveFloor(BoxViewBase* box, FloorInfoBase* floor) 
             pay(
                 [this, box, floor]() {
                     if (box && boxes()) boxes()->closeBox(box);
-                    if (!currentFloor(floor)) return;
+                    if (!currentFloor(floor)) return false;
                     _movingFloor = floor;
                     if (links().showFloorControl) links().showFloorControl();
                     if (links().startMoveBuilding) links().startMoveBuilding(floor->getNumber());
                     if (links().startSwapFloor) links().startSwapFloor(floor);
+                    return true;
                 },
                 3001, price);
             return true;

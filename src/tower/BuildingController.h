@@ -23,6 +23,8 @@ class VIPRoomInfo;
 class BuildingController : public ControllerBase {
 public:
     using Callback = std::function<void()>;
+    // A paid action's call-back: false when its target changed, and the payment is given back.
+    using Applied = std::function<bool()>;
 
     BuildingController() = default;
     ~BuildingController() override;
@@ -54,8 +56,8 @@ public:
     // mall, achievements, tutorial, mining, social upload, the main UI and the tower views). An
     // empty link is a subsystem not linked yet: its step is skipped.
     struct Links {
-        // UserController::updateResourceCount: the call-back runs only once paid.
-        std::function<void(const Callback& paid, const std::map<int, long>& price, int sign)> pay;
+        // UserController::payOrGiveBack: the call-back runs only once paid.
+        std::function<void(const Applied& applied, const std::map<int, long>& price, int sign)> pay;
         std::function<bool()> hasNoviceAddition;
         std::function<void()> removeNoviceAddition;
         std::function<bool()> isNoviceGiftPurchased;
@@ -88,7 +90,7 @@ public:
 private:
     // The floor when it is still a floor of the loaded tower; it is never dereferenced before.
     FloorInfoBase* currentFloor(FloorInfoBase* floor) const;
-    void pay(const Callback& paid, int id, long count);
+    void pay(const Applied& applied, int id, long count);
     void onFloorBought();
     void watchRemovals();
 

@@ -48,14 +48,26 @@ inline void closeBox(BoxViewBase* box) {
     if (Controllers::box && isOpen(box)) Controllers::box->closeBox(box);
 }
 
-// The player's payment: paid runs only once everything was taken.
-inline void pay(const std::function<void()>& paid, const std::map<int, long>& price, int sign = -1) {
+// A payment for an action whose target may have changed by the time it is paid (an offer stays
+// open while the game goes on): applied runs once everything was taken and answers whether the
+// action still applied; when it did not, everything taken is given back.
+inline void payFor(const std::function<bool()>& applied, const std::map<int, long>& price, int sign = -1) {
     auto& link = BuildingController::links().pay;
     if (!link) {
         engine::logTag(engine::LogLevel::Error, "tower", "no payment path: nothing taken or given");
         return;
     }
-    link(paid, price, sign);
+    link(applied, price, sign);
+}
+
+// The player's payment: paid runs only once everything was taken.
+inline void pay(const std::function<void()>& paid, const std::map<int, long>& price, int sign = -1) {
+    std::function<bool()> applied;
+    if (paid) applied = [paid] {
+        paid();
+        return true;
+    };
+    payFor(applied, price, sign);
 }
 
 // True while the floor is one of the loaded tower's floors; remembered pointers are checked with

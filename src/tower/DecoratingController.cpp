@@ -94,16 +94,16 @@ void DecoratingController::clickDecorateRoughFloor(BoxViewBase* box, BuildableFl
         // The pointer is read only while the design is still in the tower's lists.
         if (!isBuildable(design)) return;
         const std::map<int, long> price{{design->cfg->cost_type, static_cast<long>(design->cfg->cost_num)}};
-        towerctl::pay([this, box, design] { decorate(box, design); }, price);
+        towerctl::payFor([this, box, design] { return decorate(box, design); }, price);
     });
 }
 
-void DecoratingController::decorate(BoxViewBase* box, BuildableFloorInfo* design) {
+bool DecoratingController::decorate(BoxViewBase* box, BuildableFloorInfo* design) {
     towerctl::closeBox(box);
     BuildingInfo* building = TowerLinks::building;
     RoughInfo* rough = getRough();
     // The tower may have changed while the payment was offered.
-    if (!building || !rough || !isBuildable(design) || building->getIsDecoratingFloor()) return;
+    if (!building || !rough || !isBuildable(design) || building->getIsDecoratingFloor()) return false;
     DecoratingFloorInfo* floor = building->decorateRough(rough, design);
     _rough = nullptr;
     auto& links = ControllerLinks::get();
@@ -113,4 +113,5 @@ void DecoratingController::decorate(BoxViewBase* box, BuildableFloorInfo* design
         links.adsEnabled(kAdsAfterDecorate, true)) {
         links.showAds(kAdsAfterDecorate, [](int) {});
     }
+    return true;
 }

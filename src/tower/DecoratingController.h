@@ -30,7 +30,8 @@ public:
     }
 
 private:
-    void decorate(BoxViewBase* box, BuildableFloorInfo* design);
+    // False when the tower changed while the payment was offered.
+    bool decorate(BoxViewBase* box, BuildableFloorInfo* design);
     void watchRemovals();
 
     RoughInfo* _rough = nullptr;

@@ -263,12 +263,13 @@ void ElevatorController::clickUpgradeElevator(BoxViewBase* box) {
     ElevatorCfg* level = car ? car->getLevel() : nullptr;
     // The top level has nothing to pay for.
     if (!level || !level->next) return;
-    towerctl::pay(
+    towerctl::payFor(
         [box, car, level] {
             towerctl::closeBox(box);
-            if (elevator() != car || car->getLevel() != level) return;
+            if (elevator() != car || car->getLevel() != level) return false;
             car->upgrade();
             if (auto& scroll = BuildingController::links().floorMoveTodo) scroll(1);
+            return true;
         },
         {{3001, static_cast<long>(level->cost)}});
 }

@@ -55,12 +55,14 @@ void HouseController::clickExpandHouse(HouseInfo* house) {
     towerctl::confirm(kTextConfirmExpand, [house] {
         if (!liveHouse(house) || !house->getIsAbleToExpandCapacity()) return;
         const std::size_t beds = house->getBeds().size();
-        towerctl::pay(
+        towerctl::payFor(
             [house, beds] {
                 // Paid for this enlargement only.
-                if (!liveHouse(house) || house->getBeds().size() != beds || !house->getIsAbleToExpandCapacity()) return;
+                if (!liveHouse(house) || house->getBeds().size() != beds || !house->getIsAbleToExpandCapacity())
+                    return false;
                 house->expandCapacity();
                 if (auto& report = ControllerLinks::get().expandHouse) report(house);
+                return true;
             },
             {{3001, static_cast<long>(house->getExpandCostDiamondCount())}});
     });

@@ -79,15 +79,16 @@ void ShopController::clickStartSell(BoxViewBase* box, ShopInfo* shop) {
         return;
     }
     const long goods = static_cast<long>(shop->getSellCostGoodsCount());
-    towerctl::pay(
+    towerctl::payFor(
         [box, shop] {
             // The shop may have changed while a shortfall was offered.
-            if (!liveShop(shop) || shop->getState() != kStateWaitingForOrder) return;
+            if (!liveShop(shop) || shop->getState() != kStateWaitingForOrder) return false;
             towerctl::closeBox(box);
             OrderInfo* order = shop->startSell();
             if (auto& report = ControllerLinks::get().startSell) report(order);
             TimerManager::getInstance()->alloc([](void*) { ViewLinks::runCheckGuide(nullptr); }, 0,
                                                static_cast<float>(order ? order->totalTime : 0), 1);
+            return true;
         },
         {{4001, goods}});
 }
@@ -96,10 +97,11 @@ void ShopController::clickFastSell(BoxViewBase*, ShopInfo* shop) {
     if (!liveShop(shop) || shop->getState() != kStateSelling || !shop->getOrder()) return;
     OrderInfo* order = shop->getOrder();
     const long price = static_cast<long>(order->getFastSellCostDiamondCount());
-    towerctl::pay(
+    towerctl::payFor(
         [shop, order] {
-            if (!liveShop(shop) || shop->getOrder() != order || shop->getState() != kStateSelling) return;
+            if (!liveShop(shop) || shop->getOrder() != order || shop->getState() != kStateSelling) return false;
             shop->fastSell();
+            return true;
         },
         {{3001, price}});
 }
@@ -113,11 +115,13 @@ void ShopController::clickReceiveGolds(BoxViewBase*, ShopInfo* shop) {
     delete shop->receiveGold();
 }
 
-void ShopController::clickReceiveStuff(ShopInfo* shop) {
-    if (!liveShop(shop) || shop->getPendingStuff().empty()) return;
-    const int id = shop->receiveStuff();
+void ShopController::clickReceiveStuff(FloorInfoBase* floor, int materialId) {
+    // A dropped material is the player's once it waits to be picked up: from a shop still there
+    // the shop's pending one, and the drop's own when the shop became another floor meanwhile.
+    ShopInfo* shop = towerctl::inTower(floor) ? dynamic_cast<ShopInfo*>(floor) : nullptr;
+    const int id = shop ? shop->receiveStuff() : materialId;
     if (id == 0) return;
-    towerctl::pay([] {}, {{id, 1}}, 1);
+    towerctl::pay(nullptr, {{id, 1}}, 1);
     if (Controllers::warehouse) Controllers::warehouse->onReceiveStuff(id);
     ViewLinks::runCheckGuide(nullptr);
 }
@@ -180,11 +184,12 @@ void ShopController::clickShopUpgrade(ShopInfo* shop) {
     towerctl::confirm(kTextConfirmUpgrade, [shop] {
         if (!liveShop(shop) || shop->getIsMaxLevel()) return;
         const int level = shop->getShopLevel();
-        towerctl::pay(
+        towerctl::payFor(
             [shop, level] {
                 // Paid for this level only.
-                if (!liveShop(shop) || shop->getIsMaxLevel() || shop->getShopLevel() != level) return;
+                if (!liveShop(shop) || shop->getIsMaxLevel() || shop->getShopLevel() != level) return false;
                 shop->upgradeLevel();
+                return true;
             },
             {{3001, static_cast<long>(shop->getUpgradeCostDiamondCount())}});
     });
@@ -200,10 +205,11 @@ void ShopController::clickExhibitionUpgrade(ShopInfo* shop, int slot) {
     const int prop = shop->getFloorCfg()->exhibition.at(static_cast<std::size_t>(slot));
     long count = 1;
     if (level > 0) count = cfgAt(Configures::prop, prop)->upgarde.at(static_cast<std::size_t>(level - 1));
-    towerctl::pay(
+    towerctl::payFor(
         [shop, slot, level] {
-            if (!liveShop(shop) || shop->getExhibitionLevel(slot) != level) return;
+            if (!liveShop(shop) || shop->getExhibitionLevel(slot) != level) return false;
             shop->exhibitionUpgrade(slot);
+            return true;
         },
         {{prop, count}});
 }

@@ -6,6 +6,7 @@
 class BoxViewBase;
 class BuildingInfo;
 class ResidentInfo;
+class FloorInfoBase;
 class ShopInfo;
 
 // The player's actions on shop floors: sales, gold and materials, the two posts, upgrades,
@@ -21,7 +22,8 @@ public:
     void clickStartSell(BoxViewBase* box, ShopInfo* shop);
     void clickFastSell(BoxViewBase* box, ShopInfo* shop);
     void clickReceiveGolds(BoxViewBase* box, ShopInfo* shop);
-    void clickReceiveStuff(ShopInfo* shop);
+    // The drop of materialId that the floor's shop showed is picked up.
+    void clickReceiveStuff(FloorInfoBase* floor, int materialId);
     void clickResident(BoxViewBase* box, ShopInfo* shop, ShopWorkerPostion post);
     void clickSelectResidentToPostion(BoxViewBase* box, ResidentInfo* resident);
     void clickShopManage(ShopInfo* shop);

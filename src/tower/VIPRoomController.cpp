@@ -41,11 +41,12 @@ void VIPRoomController::clickPurchase() {
     VIPRoomInfo* vip = room();
     // Buying again would empty the slots and lose the stored guests.
     if (!vip || vip->getIsAvailable()) return;
-    towerctl::pay(
+    towerctl::payFor(
         [vip] {
-            if (room() != vip || vip->getIsAvailable()) return;
+            if (room() != vip || vip->getIsAvailable()) return false;
             vip->setAvailable();
             if (auto& report = ControllerLinks::get().activateVIPRoom) report(vip);
+            return true;
         },
         {{3001, static_cast<long>(vip->getFloorCfg()->cost_num)}});
 }
@@ -54,11 +55,12 @@ void VIPRoomController::clickExpand() {
     VIPRoomInfo* vip = room();
     if (!vip || !vip->getIsAvailable() || vip->getIsMaxCapacity()) return;
     const std::size_t slots = vip->getSlots().size();
-    towerctl::pay(
+    towerctl::payFor(
         [vip, slots] {
-            if (room() != vip || vip->getSlots().size() != slots || vip->getIsMaxCapacity()) return;
+            if (room() != vip || vip->getSlots().size() != slots || vip->getIsMaxCapacity()) return false;
             vip->expand();
             if (auto& report = ControllerLinks::get().activateVIPRoom) report(vip);
+            return true;
         },
         {{3001, static_cast<long>(vip->getExpandCostDiamondCount())}});
 }

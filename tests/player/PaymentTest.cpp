@@ -79,6 +79,42 @@ TEST_F(PaymentTest, GoldShortfallIsOfferedInDiamonds) {
     EXPECT_EQ(standIn(1002), nullptr);
 }
 
+// The gold held changes while the offer for 70 missing gold (18 diamonds) is open: OK takes what
+// is held then, and never more diamonds than were offered.
+TEST_F(PaymentTest, AcceptingAnOfferTakesWhatIsHeldWhenItIsAccepted) {
+    struct Case {
+        const char* name;
+        long goldThen;
+        int paidCalls;
+        long goldAfter;
+        long diamondsAfter;
+        std::uint64_t offeredAgain;  // 0: no new offer
+    };
+    const Case cases[] = {
+        {"more gold: a smaller exchange", 60, 1, 0, 10, 0},    // 40 missing: 10 diamonds
+        {"enough gold: no exchange", 100, 1, 0, 20, 0},
+        {"less gold: offered again", 10, 0, 10, 20, 23},        // 90 missing: 23 diamonds
+    };
+    growTo(Configures::system->unlockExchange);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        paid = 0;
+        setResource(2001, 30);
+        setResource(3001, 20);
+        Controllers::user->updateResourceCount(onPaid, 2001, 100, -1);
+        ASSERT_EQ(offered(), 18u);
+        setResource(2001, c.goldThen);
+        answerMaterials(true);
+        EXPECT_EQ(paid, c.paidCalls);
+        EXPECT_EQ(user().getResourceCount(2001), c.goldAfter);
+        EXPECT_EQ(user().getResourceCount(3001), c.diamondsAfter);
+        engine::test::runFrames(2);
+        EXPECT_EQ(offered(), c.offeredAgain);
+        if (c.offeredAgain) answerMaterials(false);
+        engine::test::runFrames(2);
+    }
+}
+
 TEST_F(PaymentTest, TooFewDiamondsForTheOfferOpensTheRecharge) {
     growTo(Configures::system->unlockExchange);
     setResource(2001, 30);

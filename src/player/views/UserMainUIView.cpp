@@ -508,8 +508,10 @@ void UserMainUIView::setGoldArmature(engine::Node* node) {
 void UserMainUIView::setMaterialArmature(engine::Node* node) {
     if (!node) return;
     // The dropping shop's floor travels in the effect's user pointer.
-    auto* shop = dynamic_cast<ShopInfo*>(static_cast<FloorInfoBase*>(node->userPointer()));
-    if (Controllers::shop && shop) Controllers::shop->clickReceiveStuff(shop);
+    // The dropping shop's floor may be gone: the controller checks it before it is read.
+    auto* floor = static_cast<FloorInfoBase*>(node->userPointer());
+    auto* drop = dynamic_cast<MaterialReceiveAnimation*>(node);
+    if (Controllers::shop && drop) Controllers::shop->clickReceiveStuff(floor, drop->getMaterialId());
     engine::Node* icon = find(_top, "ico_goods");
     if (!icon) return;
     ViewHelper::changeParent(node, icon, 100);
