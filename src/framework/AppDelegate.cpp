@@ -137,6 +137,8 @@ bool AppDelegate::didFinishLaunching()
 
     NativeInvoker::getInstance()->addAsyncListener("exit", [](const rapidjson::Value*, const NativeInvoker::Reply&) {
         engine::logTag(engine::LogLevel::Info, "main", "exit from Java");
+        if (Controllers::get(Controllers::SAVE) && Controllers::links().saveBeforeExit)
+            Controllers::links().saveBeforeExit();
         engine::Director::instance().end();
     });
 

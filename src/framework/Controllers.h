@@ -78,6 +78,8 @@ public:
         // The save and statistics controllers' parts of the background and foreground steps.
         std::function<void()> saveDidEnterBackground;
         std::function<void()> saveWillEnterForeground;
+        // The save's part of the end that the Java side asks for ("exit").
+        std::function<void()> saveBeforeExit;
         std::function<void()> incEnterGameCount;
         // The day's local reminders, built on entering the background (the tutorial and reminders
         // subsystem); nothing while it is not linked or has no player to remind.

@@ -33,10 +33,25 @@ int TimerManager::alloc(const std::function<void(void*)>& callback, float interv
     node.interval = interval;
     node.repeat = repeat;
     node.callback = callback;
+    return insert(std::move(node));
+}
+
+int TimerManager::allocUnpausable(const std::function<void(void*)>& callback, float interval, float delay,
+                                  int repeat) {
+    TimerNode node;
+    node.delay = delay;
+    node.interval = interval;
+    node.repeat = repeat;
+    node.callback = callback;
+    node.pausable = false;
+    return insert(std::move(node));
+}
+
+int TimerManager::insert(TimerNode node) {
     std::lock_guard lock(_mutex);
     // The manager's state is read under the same lock as the id and the insert: alloc comes from
     // worker threads too.
-    node.state = _state;
+    node.state = _state == STATE_PAUSED && !node.pausable ? STATE_RUNNING : _state;
     const int id = ++_lastId;
     _timers.push_back(Entry{id, false, std::move(node)});
     return id;
@@ -68,7 +83,7 @@ void TimerManager::pauseAll() {
     std::lock_guard lock(_mutex);
     if (_state != STATE_RUNNING) return;
     for (auto& e : _timers) {
-        if (e.node.state == STATE_RUNNING) e.node.state = STATE_PAUSED;
+        if (e.node.state == STATE_RUNNING && e.node.pausable) e.node.state = STATE_PAUSED;
     }
     _state = STATE_PAUSED;
 }
@@ -146,7 +161,9 @@ void TimerManager::sweep(std::unique_lock<std::mutex>& lock) {
 void TimerManager::onTimer(float dt) {
     std::unique_lock lock(_mutex);
     // A tick from inside a call-back would sweep the table under the outer walk.
-    if (_state != STATE_RUNNING || _ticking) return;
+    if ((_state != STATE_RUNNING && _state != STATE_PAUSED) || _ticking) return;
+    // While paused only the unpausable timers run, and the table is left as it is.
+    const bool paused = _state == STATE_PAUSED;
     _ticking = true;
     struct EndOfTick {
         TimerManager* self;
@@ -161,6 +178,7 @@ void TimerManager::onTimer(float dt) {
     for (std::size_t i = 0; i < _timers.size(); ++i) {
         Entry& entry = _timers[i];
         TimerNode& node = entry.node;
+        if (paused && node.pausable) continue;
         if (node.state == STATE_REMOVED) {
             if (!entry.drop) {
                 entry.drop = true;

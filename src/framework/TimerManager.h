@@ -21,6 +21,8 @@ public:
         int state = STATE_RUNNING;
         // Summed in double: a float total drifts within days and stops advancing after weeks.
         double elapsed = 0;
+        // False for a timer that pauseAll leaves running.
+        bool pausable = true;
     };
 
     static TimerManager* getInstance();
@@ -29,6 +31,9 @@ public:
     void removeTimer();
 
     int alloc(const std::function<void(void*)>& callback, float interval, float delay, int repeat);
+    // A timer that runs on while the game's timers are paused (pauseAll), for work that is not
+    // part of the game, such as storing the save; stop and stopAll end it as any other.
+    int allocUnpausable(const std::function<void(void*)>& callback, float interval, float delay, int repeat);
     void stop(int id);
     void stopAll();
     void pause(int id);
@@ -59,6 +64,7 @@ private:
     };
 
     Entry* find(int id);
+    int insert(TimerNode node);
     void fire(std::size_t i, std::unique_lock<std::mutex>& lock);
     // Drops the entries the tick found removed.
     void sweep(std::unique_lock<std::mutex>& lock);

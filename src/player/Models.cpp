@@ -347,7 +347,18 @@ bool Models::autoSaveTick(const std::function<void(const std::string&)>& stored)
     auto doc = getSaveDoc();
     bool ok = false;
     const std::string text = storeSave(*doc, &ok);
-    if (!ok) return false;
+    if (!ok) {
+        // The flag stays set, so the next tick tries again.
+        if (!_storeFailing) {
+            _storeFailing = true;
+            SaveController::noticeStoreFailed();
+        }
+        return false;
+    }
+    if (_storeFailing) {
+        _storeFailing = false;
+        engine::logTag(engine::LogLevel::Info, "save", "the save is stored again");
+    }
     ModelBaseInfo::_bDirty = false;
     if (stored) stored(text);
     return true;
@@ -355,8 +366,9 @@ bool Models::autoSaveTick(const std::function<void(const std::string&)>& stored)
 
 void Models::startAutoSave(const std::function<void(const std::string&)>& stored) {
     if (_nAutoSaveTimer != 0) TimerManager::getInstance()->stop(_nAutoSaveTimer);
-    _nAutoSaveTimer = TimerManager::getInstance()->alloc([stored](void*) { autoSaveTick(stored); }, 1.0f, 0.0f,
-                                                         TimerManager::REPEAT_FOREVER);
+    // Saving is not part of the game: it goes on while the game's timers are paused.
+    _nAutoSaveTimer = TimerManager::getInstance()->allocUnpausable([stored](void*) { autoSaveTick(stored); }, 1.0f,
+                                                                   0.0f, TimerManager::REPEAT_FOREVER);
 }
 
 rapidjson::Value Models::getSnapshot(rapidjson::MemoryPoolAllocator<>& a) {

@@ -113,6 +113,10 @@ public:
     static void startAutoSave(const std::function<void(const std::string&)>& stored);
     // One auto-save tick; true when it stored.
     static bool autoSaveTick(const std::function<void(const std::string&)>& stored = {});
+    // The last store failed; the player was told once, and is told again only after a store
+    // went through in between.
+    static bool storeFailing() { return _storeFailing; }
+    static void resetStoreFailing() { _storeFailing = false; }
 
     // The public snapshot of the player uploaded for friends.
     static rapidjson::Value getSnapshot(rapidjson::MemoryPoolAllocator<>& allocator);
@@ -131,4 +135,5 @@ private:
     static MemberModel* memberModel(std::string_view name);
 
     static inline std::unique_ptr<rapidjson::Document> _kept;
+    static inline bool _storeFailing = false;
 };

@@ -10,6 +10,7 @@
 #include "engine/Director.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
+#include "engine/Settings.h"
 #include "framework/BoxController.h"
 #include "framework/Controllers.h"
 #include "framework/ModelBaseInfo.h"
@@ -78,8 +79,24 @@ int SaveController::saveVersion(const rapidjson::Value& doc)
 
 bool SaveController::isNewerThanProgram(const rapidjson::Value& doc) { return saveVersion(doc) > programVersion(); }
 
+SaveController::~SaveController()
+{
+    *_self = nullptr;
+    storeOwnIfDirty();
+}
+
+bool SaveController::restoreChoicePending() { return engine::Settings::instance().getBool(kKeptAsideSetting); }
+
+void SaveController::settleRestoreChoice()
+{
+    auto& settings = engine::Settings::instance();
+    settings.remove(kKeptAsideSetting);
+    settings.flush();
+}
+
 void SaveController::init(const std::function<void(int)>& done)
 {
+    Models::resetStoreFailing();
     if (!loadUserModels()) {
         engine::logTag(engine::LogLevel::Error, "save", "no save can be loaded");
         BoxController::ButtonCallback quit = [](void*) {
@@ -91,8 +108,116 @@ void SaveController::init(const std::function<void(int)>& done)
         else quit(nullptr);
         return;
     }
-    done(0);
-    signInIfNeeded();
+    if (!restoreChoicePending() || !Controllers::box) {
+        done(0);
+        signInIfNeeded();
+        return;
+    }
+    // The start-up waits for the player's choice, so nothing is built on a game that may be replaced.
+    if (_keptAsideNow) {
+        std::weak_ptr<SaveController*> alive = _self;
+        Controllers::box->showNoticeView(text(kKeptAsideText, "Your saved game could not be read."),
+                                         [alive, done](void*) {
+                                             if (auto self = alive.lock(); self && *self) (*self)->offerServerSave(done);
+                                             return true;
+                                         });
+        return;
+    }
+    offerServerSave(done);
+}
+
+void SaveController::offerServerSave(const std::function<void(int)>& done)
+{
+    const int uid = Models::user ? Models::user->getUId() : 0;
+    if (uid != 0) {
+        askForServerSave(uid, done);
+        return;
+    }
+    std::weak_ptr<SaveController*> alive = _self;
+    rapidjson::Document request(rapidjson::kObjectType);
+    WeakClient::getInstance()->send("auth.signIn", request, [alive, done](int status, rapidjson::Document* reply) {
+        auto self = alive.lock();
+        if (!self || !*self) return;
+        const rapidjson::Value* found =
+            status == 200 && reply && reply->IsObject() ? JsonUtils::findMember(*reply, "uid") : nullptr;
+        const int id = found && found->IsInt() ? found->GetInt() : 0;
+        if (id == 0 || !Models::user) {
+            // Asked again at the next launch; until then nothing is uploaded.
+            engine::logTag(engine::LogLevel::Warn, "save",
+                           "no sign-in: the server's save is looked for at the next launch");
+            done(0);
+            return;
+        }
+        Models::user->setUId(id);
+        ModelBaseInfo::_bDirty = true;
+        (*self)->askForServerSave(id, done);
+    });
+}
+
+void SaveController::askForServerSave(int uid, const std::function<void(int)>& done)
+{
+    std::weak_ptr<SaveController*> alive = _self;
+    rapidjson::Document request(rapidjson::kObjectType);
+    request.AddMember("uid", uid, request.GetAllocator());
+    WeakClient::getInstance()->send("user.getSave", request, [alive, done](int status, rapidjson::Document* reply) {
+        auto self = alive.lock();
+        if (!self || !*self) return;
+        const rapidjson::Value* saveText =
+            status == 200 && reply && reply->IsObject() ? JsonUtils::findMember(*reply, "saveStr") : nullptr;
+        auto saved = std::make_shared<rapidjson::Document>();
+        if (!saveText || !saveText->IsString() ||
+            !JsonLoader::parseText(*saved, {saveText->GetString(), saveText->GetStringLength()}) || !saved->IsObject()) {
+            if (status == kServerHasNoSave) {
+                // Nothing on the server to lose: the new game is the account's from now on.
+                settleRestoreChoice();
+            } else {
+                engine::logTag(engine::LogLevel::Warn, "save",
+                               "the server's save cannot be had (%d): asked again at the next launch", status);
+            }
+            done(0);
+            return;
+        }
+        if (!Controllers::box) {
+            done(0);
+            return;
+        }
+        // OK: the server's save; Cancel: the new game, which may then be uploaded.
+        Controllers::box->showConfirmView(
+            text(kRestoreOfferText, "Restore the saved game of this account from the server?"),
+            [alive, done, saved](void*) {
+                auto self = alive.lock();
+                if (self && *self) (*self)->restoreServerSave(*saved);
+                done(0);
+                return true;
+            },
+            [alive, done](void*) {
+                auto self = alive.lock();
+                if (!self || !*self) return true;
+                settleRestoreChoice();
+                done(0);
+                return true;
+            });
+    });
+}
+
+bool SaveController::restoreServerSave(rapidjson::Document& doc)
+{
+    auto kept = std::make_unique<rapidjson::Document>();
+    kept->CopyFrom(doc, kept->GetAllocator());
+    if (!loadModels(doc, WeakClient::getInstance()->uid)) {
+        // The new game goes on, and the choice is asked for again at the next launch.
+        engine::logTag(engine::LogLevel::Error, "save", "the server's save cannot be loaded");
+        if (!Models::user) loadUserModels();
+        return false;
+    }
+    _ownLoaded = true;
+    _document = std::move(kept);
+    _loadedFrom = kServerSave;
+    settleRestoreChoice();
+    ModelBaseInfo::_bDirty = true;
+    storeOwnIfDirty();
+    engine::logTag(engine::LogLevel::Info, "save", "save restored from the server");
+    return true;
 }
 
 void SaveController::signInIfNeeded()
@@ -117,10 +242,17 @@ bool SaveController::loadUserModels()
     const std::string backupPath = Models::getSaveBakFilePath();
     std::string from;
     std::unique_ptr<rapidjson::Document> doc = SaveStorage::readLocal(mainPath, backupPath, &from);
+    if (doc && from == backupPath) {
+        // A damaged main file is kept for whoever can read it, and never copied over the
+        // backup the game now runs from.
+        if (SaveStorage::files().exists(mainPath)) SaveStorage::moveAside(mainPath);
+        else engine::logTag(engine::LogLevel::Warn, "save", "%s is missing: the backup is loaded", mainPath.c_str());
+    }
+    bool keptAside = false;
     if (!doc) {
         // Whatever is there cannot be read; keep it for whoever can, out of the rotation.
-        SaveStorage::moveAside(mainPath);
-        SaveStorage::moveAside(backupPath);
+        keptAside = SaveStorage::moveAside(mainPath);
+        keptAside = SaveStorage::moveAside(backupPath) || keptAside;
         doc = JsonLoader::parse(kNewGameSave);
         if (!doc || !doc->IsObject()) {
             engine::logTag(engine::LogLevel::Error, "save", "the new-game save cannot be read");
@@ -136,6 +268,13 @@ bool SaveController::loadUserModels()
     _ownLoaded = !Models::isVisiting;
     _document = std::move(doc);
     _loadedFrom = from;
+    if (keptAside) {
+        // The new game must not replace the account's save on the server before the player chose.
+        _keptAsideNow = true;
+        auto& settings = engine::Settings::instance();
+        settings.setBool(kKeptAsideSetting, true);
+        settings.flush();
+    }
     engine::logTag(engine::LogLevel::Info, "save", "save read from %s", from.c_str());
     return true;
 }
@@ -314,6 +453,13 @@ bool SaveController::storeOwnIfDirty()
     // models are loaded.
     if (!_ownLoaded || !Models::user || !ModelBaseInfo::_bDirty) return !ModelBaseInfo::_bDirty;
     return Models::autoSaveTick();
+}
+
+void SaveController::noticeStoreFailed()
+{
+    engine::logTag(engine::LogLevel::Error, "save", "the save cannot be stored: the player is told, and it is tried again");
+    if (Controllers::box)
+        Controllers::box->showNoticeView(text(kCannotStoreText, "Your progress cannot be saved right now."), {});
 }
 
 void SaveController::applicationDidEnterBackground() { storeOwnIfDirty(); }

@@ -16,8 +16,18 @@ public:
     static constexpr const char* kMainSave = "qv.t1";
     static constexpr const char* kBackupSave = "qv.t2";
     static constexpr const char* kNewGameSave = "configures/config_default.json";
+    // Where a save restored from the server came from (getLoadedFrom).
+    static constexpr const char* kServerSave = "user.getSave";
+    // The server's answer to user.getSave for an account that has uploaded nothing.
+    static constexpr int kServerHasNoSave = 606;
     static constexpr int kUnreadableText = 10054;
     static constexpr int kVisitFailedText = 10040;
+    static constexpr int kCannotStoreText = 10090;
+    static constexpr int kKeptAsideText = 10091;
+    static constexpr int kRestoreOfferText = 10092;
+    // Set while a new game stands in for a save that could not be read and the player has not
+    // chosen between it and the server's copy of the account's save.
+    static constexpr const char* kKeptAsideSetting = "saveKeptAside";
     // The version of a document without an integer "version".
     static constexpr int kDefaultVersion = 100;
 
@@ -26,9 +36,15 @@ public:
     static bool isNewerThanProgram(const rapidjson::Value& doc);
 
     SaveController() = default;
+    // The application's end: what changed since the last tick is stored.
+    ~SaveController() override;
     // Loads the own save. When it cannot be loaded the notice 10054 is shown, its OK ends the
-    // application, and done is never called. A player without a server id then signs in.
+    // application, and done is never called. A player without a server id then signs in. When
+    // a new game replaced a save that could not be read, the player is told so and offered the
+    // server's copy of the account's save before done is called.
     void init(const std::function<void(int)>& done) override;
+    // Nothing may be uploaded over the server's save while this holds.
+    static bool restoreChoicePending();
 
     // The own save, else (when neither file can be read, which are then moved aside) the
     // new-game save. False when nothing could be loaded; nothing is written then.
@@ -53,6 +69,8 @@ public:
     static bool storeIfDirty();
     // The same while the models loaded are the own ones, whatever the visiting flag says.
     bool storeOwnIfDirty();
+    // Tells the player that progress cannot be saved (the notice 10090).
+    static void noticeStoreFailed();
 
     void applicationDidEnterBackground();
     // Nothing while no models exist.
@@ -79,9 +97,19 @@ public:
 
 private:
     void signInIfNeeded();
+    // Asks the server for the account's save and offers it; done(0) once that is settled.
+    void offerServerSave(const std::function<void(int)>& done);
+    void askForServerSave(int uid, const std::function<void(int)>& done);
+    // Loads the server's save in place of the new game and stores it at once.
+    bool restoreServerSave(rapidjson::Document& doc);
+    static void settleRestoreChoice();
 
     std::unique_ptr<rapidjson::Document> _document;
     std::string _loadedFrom;
     // The models hold the own save (not a visited one).
     bool _ownLoaded = false;
+    // This launch found the save unreadable and kept it aside.
+    bool _keptAsideNow = false;
+    // Tells a server reply whether the controller that asked still runs.
+    std::shared_ptr<SaveController*> _self = std::make_shared<SaveController*>(this);
 };

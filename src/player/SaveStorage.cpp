@@ -56,9 +56,9 @@ LastStored& lastStored()
     return last;
 }
 
-bool readable(const std::string& path)
+// The file's bytes when it deciphers and parses.
+bool readable(const std::string& path, std::string& bytes)
 {
-    std::string bytes;
     if (!SaveStorage::files().read(path, bytes)) return false;
     const LastStored& last = lastStored();
     if (last.layer == &SaveStorage::files() && last.path == path && last.bytes == bytes) return true;
@@ -119,14 +119,22 @@ bool SaveStorage::store(const rapidjson::Document& doc, const std::string& mainP
         fs.remove(temp);
         return false;
     }
-    // A broken main file is never rotated over a good backup; it is simply replaced.
-    if (readable(mainPath) && !fs.rename(mainPath, backupPath)) {
-        engine::logTag(engine::LogLevel::Error, "save", "cannot move %s to %s", mainPath.c_str(), backupPath.c_str());
-        fs.remove(temp);
-        return false;
+    // The backup is a synced copy of the previous main file, put in place before the main file is
+    // touched, so the main file is replaced by one rename and is never missing. A broken main file
+    // is never copied over a good backup; it is simply replaced.
+    std::string previous;
+    if (readable(mainPath, previous)) {
+        const std::string backupTemp = backupPath + kTempSuffix;
+        if (!fs.write(backupTemp, previous) || !fs.sync(backupTemp) || !fs.rename(backupTemp, backupPath)) {
+            engine::logTag(engine::LogLevel::Error, "save", "cannot copy %s to %s", mainPath.c_str(),
+                           backupPath.c_str());
+            fs.remove(backupTemp);
+            fs.remove(temp);
+            return false;
+        }
     }
     if (!fs.rename(temp, mainPath)) {
-        // The backup, if just rotated, still holds the previous save, which the reader falls back to.
+        // The main file still holds the previous save.
         engine::logTag(engine::LogLevel::Error, "save", "cannot rename %s to %s", temp.c_str(), mainPath.c_str());
         fs.remove(temp);
         return false;

@@ -23,9 +23,9 @@ public:
 };
 
 // Reads and writes the enciphered save files so that a failure or a crash at any step leaves a
-// readable save: the new text goes to a temporary file beside the main file and is synced; the
-// current main file is turned into the backup only when it deciphers and parses; then the
-// temporary file is renamed over the main file.
+// readable main file: the new text goes to a temporary file beside the main file and is synced;
+// when the current main file deciphers and parses, a synced copy of it replaces the backup; then
+// the temporary file is renamed over the main file, which is thus always the old or the new save.
 class SaveStorage {
 public:
     using DocumentPtr = std::unique_ptr<rapidjson::Document>;

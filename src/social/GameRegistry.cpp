@@ -90,6 +90,9 @@ void registerGame()
     links.saveDidEnterBackground = [] {
         if (Controllers::save) Controllers::save->applicationDidEnterBackground();
     };
+    links.saveBeforeExit = [] {
+        if (Controllers::save) Controllers::save->storeOwnIfDirty();
+    };
     links.saveWillEnterForeground = [] {
         if (Controllers::save) Controllers::save->applicationWillEnterForeground();
     };

@@ -801,6 +801,13 @@ void SocialController::uploadSave(const std::string& saveText, bool force, bool 
         if (callback) callback(false);
         return;
     }
+    if (SaveController::restoreChoicePending()) {
+        // A new game in place of a save that could not be read never replaces the server's copy
+        // before the player chose between them.
+        engine::logTag(engine::LogLevel::Warn, kTag, "upload held back: the server's save has not been offered yet");
+        if (callback) callback(false);
+        return;
+    }
     _bUploadStarted = true;
     rapidjson::Document request(rapidjson::kObjectType);
     auto& a = request.GetAllocator();

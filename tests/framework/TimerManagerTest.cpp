@@ -190,6 +190,35 @@ TEST_F(TimerFixture, PauseAllAndResumeAll) {
     EXPECT_EQ(c, 2);
 }
 
+TEST_F(TimerFixture, AnUnpausableTimerRunsOnWhileTheGameIsPausedAndStopsAsAnyOther) {
+    int game = 0;
+    int kept = 0;
+    int keptLater = 0;
+    timers->alloc([&](void*) { ++game; }, 1, 0, kForever);
+    const int id = timers->allocUnpausable([&](void*) { ++kept; }, 1, 0, kForever);
+    timers->pauseAll();
+    for (int i = 0; i < 8; ++i) frame(0.25f);
+    EXPECT_EQ(game, 0);
+    EXPECT_EQ(kept, 2);
+
+    // One made while paused runs too, and resumeAll leaves both as they were.
+    timers->allocUnpausable([&](void*) { ++keptLater; }, 1, 0, kForever);
+    for (int i = 0; i < 4; ++i) frame(0.25f);
+    EXPECT_EQ(keptLater, 1);
+    timers->resumeAll();
+    for (int i = 0; i < 4; ++i) frame(0.25f);
+    EXPECT_EQ(game, 1);
+    EXPECT_EQ(kept, 4);
+    EXPECT_EQ(keptLater, 2);
+
+    timers->stop(id);
+    timers->pauseAll();
+    timers->stopAll();
+    for (int i = 0; i < 4; ++i) frame(0.25f);
+    EXPECT_EQ(kept, 4);
+    EXPECT_EQ(keptLater, 2);
+}
+
 TEST_F(TimerFixture, AllocFromACallbackFiresInTheSameTick) {
     std::vector<std::string> order;
     timers->alloc([&](void*) {

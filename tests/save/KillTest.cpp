@@ -14,6 +14,9 @@ namespace {
 
 class KillTest : public SaveFixture {};
 
+// Enough kills that one landing inside any step of a store is likely.
+constexpr int kRounds = 40;
+
 // The last mark the writer reported before the pipe ran dry.
 int lastReported(int fd, std::string& pending, int last)
 {
@@ -35,7 +38,8 @@ TEST_F(KillTest, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewSave)
 {
     ASSERT_TRUE(SaveStorage::store(*savetest::marked(0), mainPath(), backupPath()));
     int last = 0;
-    for (int round = 0; round < 12; ++round) {
+    int fromBackup = 0;
+    for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         int pipeFds[2];
         ASSERT_EQ(::pipe(pipeFds), 0);
@@ -53,7 +57,7 @@ TEST_F(KillTest, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewSave)
         ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
         std::string pending;
         // Kill at a different moment each round, once a few saves went through.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5 + 3 * round);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5 + round % 12 * 3);
         int reported = last;
         while (std::chrono::steady_clock::now() < until || reported == last) {
             reported = lastReported(pipeFds[0], pending, reported);
@@ -68,11 +72,14 @@ TEST_F(KillTest, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewSave)
         reported = lastReported(pipeFds[0], pending, reported);
         ::close(pipeFds[0]);
 
-        const int now = markOf(SaveStorage::readLocal(mainPath(), backupPath()).get());
+        std::string from;
+        const int now = markOf(SaveStorage::readLocal(mainPath(), backupPath(), &from).get());
         // The last store reported, or the one under way when the kill came.
         EXPECT_TRUE(now == reported || now == reported + 1) << "loaded " << now << ", reported " << reported;
+        if (from != mainPath()) ++fromBackup;
         last = std::max(now, reported);
     }
+    EXPECT_EQ(fromBackup, 0) << "launches that found no readable main file";
 }
 
 }  // namespace

@@ -2,10 +2,15 @@
 
 #include "config/Configures.h"
 #include "config/SystemCfg.h"
+#include "framework/NotificationManager.h"
+#include "framework/TimerManager.h"
 #include "kit/MarketChannelConfMgr.h"
+#include "player/BagInfo.h"
+#include "player/PlayerStatus.h"
 #include "player/ProfileInfo.h"
 #include "residents/HumanResourceInfo.h"
 #include "tower/HouseInfo.h"
+#include "tower/TowerStatus.h"
 
 namespace {
 
@@ -139,6 +144,55 @@ TEST_F(ModelsSaveTest, AutoSaveClearsTheFlagOnlyAfterAStoreSucceeded)
 
     Models::clear();
     EXPECT_EQ(Models::_nAutoSaveTimer, 0);
+}
+
+// "hr" and "user" are read even when missing, so such a save still gets a hire pool and the
+// player still receives the warehouse's goods.
+TEST_F(ModelsSaveTest, ASaveWithoutHrOrUserBuildsThemAsFromNull)
+{
+    for (const char* missing : {"hr", "user"}) {
+        SCOPED_TRACE(missing);
+        auto doc = std::make_unique<rapidjson::Document>();
+        doc->CopyFrom(*newGame, doc->GetAllocator());
+        ASSERT_TRUE(doc->RemoveMember(missing));
+        load(*doc);
+        EXPECT_FALSE(Models::hr->hirePool.empty()) << "candidates can be drawn";
+        const long goods = Models::user->getResourceCount(ResourceId_Goods);
+        float produced = 10.0f;
+        NotificationManager::getInstance()->getImpl(WarehouseStatus_Produced)->post(WarehouseStatus_Produced, nullptr,
+                                                                                     &produced);
+        EXPECT_EQ(Models::user->getResourceCount(ResourceId_Goods), goods + 10) << "the goods reach the player";
+    }
+}
+
+// Rewards of props only, such as a compensation, are stored like every other change.
+TEST_F(ModelsSaveTest, APropsOnlyChangeIsStoredByTheAutoSave)
+{
+    load(*newGame);
+    ModelBaseInfo::_bDirty = false;
+    Models::startAutoSave({});
+    const int prop = Configures::exhibitions->front()->id;
+    Models::bag->updateCount({{prop, 2}});
+    gamedata::runSeconds(1);
+    auto stored = SaveStorage::read(mainPath());
+    ASSERT_TRUE(stored) << "the change was stored";
+    EXPECT_EQ(JsonLoader::jsonToStr((*stored)["bag"]), "[{\"id\":" + std::to_string(prop) + ",\"num\":2}]");
+}
+
+// The tutorial pauses the game's timers at some steps; the save goes on all the same.
+TEST_F(ModelsSaveTest, TheAutoSaveStoresWhileTheGameTimersArePaused)
+{
+    load(*newGame);
+    ModelBaseInfo::_bDirty = false;
+    Models::startAutoSave({});
+    TimerManager::getInstance()->pauseAll();
+    Models::user->updateResourceCount({{ResourceId_Gold, 5}});
+    gamedata::runSeconds(1);
+    TimerManager::getInstance()->resumeAll();
+    EXPECT_FALSE(ModelBaseInfo::_bDirty);
+    auto stored = SaveStorage::read(mainPath());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(JsonLoader::jsonToStr(*stored), Models::getSaveStr());
 }
 
 TEST_F(ModelsSaveTest, MarketIdsBecomeSafeFileNames)

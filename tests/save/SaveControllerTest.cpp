@@ -7,6 +7,7 @@
 #include "framework/Controllers.h"
 #include "framework/GameView.h"
 #include "player/BagInfo.h"
+#include "player/PlayerStatus.h"
 #include "tower/FloorInfoBase.h"
 #include "tower/TowerStatus.h"
 #include "tower/ElevatorInfo.h"
@@ -304,6 +305,127 @@ TEST_F(SaveControllerTest, ALogoutStoresWhatChangedSinceTheLastTick)
     ASSERT_TRUE(stored);
     EXPECT_EQ((*stored)["user"]["resources"]["2001"].GetInt64(), gold);
     EXPECT_FALSE(ModelBaseInfo::_bDirty);
+}
+
+// The engine's files, with every write failing while broken is set.
+class BreakableFiles final : public SaveFileLayer {
+public:
+    bool broken = false;
+
+    bool read(const std::string& path, std::string& bytes) override {
+        const auto raw = engine::Files::instance().readBytes(path);
+        bytes.assign(raw.begin(), raw.end());
+        return !raw.empty();
+    }
+    bool exists(const std::string& path) override { return engine::Files::instance().exists(path); }
+    bool write(const std::string& path, std::string_view bytes) override {
+        return !broken && engine::Files::instance().writeSyncedInPlace(path, bytes);
+    }
+    bool sync(const std::string&) override { return true; }
+    bool rename(const std::string& from, const std::string& to) override {
+        return engine::Files::instance().rename(from, to);
+    }
+    bool remove(const std::string& path) override { return engine::Files::instance().removeFile(path); }
+};
+
+// A save that cannot be stored: the player is told once, the game tries again every second,
+// and once a store went through a later failure is told again.
+TEST_F(SaveControllerTest, AStoreThatFailsIsToldOnceAndTriedUntilItGoesThrough)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> breakIt;
+        std::function<void()> mend;
+    };
+    BreakableFiles files;
+    const Case cases[] = {
+        {"the file layer fails", [&] { files.broken = true; }, [&] { files.broken = false; }},
+        {"the main file is a folder",
+         [&] {
+             std::filesystem::remove(mainPath());
+             std::filesystem::create_directory(mainPath());
+         },
+         [&] { std::filesystem::remove(mainPath()); }},
+        {"the writable folder is gone",
+         [&] {
+             std::filesystem::rename(dir, dir.substr(0, dir.size() - 1) + "-gone");
+         },
+         [&] { std::filesystem::rename(dir.substr(0, dir.size() - 1) + "-gone", dir); }},
+    };
+    const std::string res = std::string(WARELOFT_SOURCE_DIR) + "/data/res/img_en";
+    BoxController box;
+    Controllers::box = &box;
+    ASSERT_TRUE(start());
+    engine::Files::instance().setSearchPaths({dir, res, res + "/ui"});
+    GameView* view = GameView::getInstance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Every case but the stand-in's runs on the engine's files.
+        SaveStorage::setFiles(&files);
+        for (int round = 0; round < 2; ++round) {
+            view->removeAllBox();
+            Models::user->updateResourceCount({{ResourceId_Gold, 3}});
+            const long gold = Models::user->getResourceCount(ResourceId_Gold);
+            c.breakIt();
+            {
+                engine::test::LogCapture quiet;
+                gamedata::runSeconds(5);
+            }
+            EXPECT_TRUE(ModelBaseInfo::_bDirty) << "still to be stored";
+            EXPECT_EQ(view->getBoxList().size(), 1u) << "one notice for five failed seconds";
+            EXPECT_TRUE(Models::storeFailing());
+            c.mend();
+            gamedata::runSeconds(1);
+            EXPECT_FALSE(ModelBaseInfo::_bDirty);
+            EXPECT_FALSE(Models::storeFailing());
+            auto stored = SaveStorage::read(mainPath());
+            ASSERT_TRUE(stored);
+            EXPECT_EQ((*stored)["user"]["resources"]["2001"].GetInt64(), gold);
+        }
+    }
+    view->removeAllBox();
+    Controllers::box = nullptr;
+}
+
+// The application's end deletes the controllers: a change of the last second is stored then,
+// before the next auto-save tick could.
+TEST_F(SaveControllerTest, TheEndOfTheApplicationStoresWhatChangedSinceTheLastTick)
+{
+    auto ending = std::make_unique<SaveController>();
+    ending->init([](int) {});
+    gamedata::runSeconds(1);
+    Models::user->updateResourceCount({{ResourceId_Gold, 11}});
+    const long gold = Models::user->getResourceCount(ResourceId_Gold);
+    ending.reset();
+    EXPECT_FALSE(ModelBaseInfo::_bDirty);
+    auto stored = SaveStorage::read(mainPath());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ((*stored)["user"]["resources"]["2001"].GetInt64(), gold);
+}
+
+// Both files unreadable: the new game holds every upload back and asks the server for the
+// account's save before the start-up goes on.
+TEST_F(SaveControllerTest, ANewGameInPlaceOfAnUnreadableSaveWaitsForThePlayersChoice)
+{
+    savetest::writeFile(mainPath(), "garbage");
+    engine::test::LogCapture quiet;
+    int result = -1;
+    save.init([&](int r) { result = r; });
+    EXPECT_EQ(save.getLoadedFrom(), SaveController::kNewGameSave);
+    EXPECT_TRUE(SaveController::restoreChoicePending());
+    EXPECT_EQ(result, 0) << "no box controller: nothing to ask, the start-up goes on";
+    EXPECT_TRUE(engine::Settings::instance().flushedValue(SaveController::kKeptAsideSetting).has_value())
+        << "a next launch still knows";
+
+    // A readable save at the next launch: still held back until the server was asked.
+    Models::user->updateResourceCount({{ResourceId_Gold, 1}});
+    gamedata::runSeconds(1);
+    SaveController next;
+    result = -1;
+    next.init([&](int r) { result = r; });
+    EXPECT_EQ(next.getLoadedFrom(), mainPath());
+    EXPECT_TRUE(SaveController::restoreChoicePending());
+    engine::Settings::instance().remove(SaveController::kKeptAsideSetting);
 }
 
 TEST_F(SaveControllerTest, TheVipRoomsPurchaseAndEnlargementAreSaved)

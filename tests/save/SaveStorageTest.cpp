@@ -154,7 +154,7 @@ TEST_F(SaveStorageTest, AFailureAtAnyStepLeavesTheOldOrTheNewSave)
             for (int n = 1; n <= steps; ++n) {
                 SCOPED_TRACE(std::string(start.name) + (mode == FailingFiles::Mode::Crash ? " crash" : " fail") +
                              " at step " + std::to_string(n));
-                for (const char* suffix : {"", ".tmp"}) {
+                for (const char* suffix : {"", ".tmp", ".bad"}) {
                     std::error_code ec;
                     fs::remove(mainPath() + suffix, ec);
                     fs::remove(backupPath() + suffix, ec);
@@ -180,6 +180,12 @@ TEST_F(SaveStorageTest, AFailureAtAnyStepLeavesTheOldOrTheNewSave)
                     EXPECT_TRUE(now == -1 || now == 20) << now;
                 } else {
                     EXPECT_TRUE(now == old || now == 20) << "loaded " << now << ", old " << old;
+                }
+                // A good main file is replaced in one step: it is never missing, so nothing
+                // is read from the backup.
+                if (start.main) {
+                    const int inMain = markIn(mainPath());
+                    EXPECT_TRUE(inMain == old || inMain == 20) << "main holds " << inMain;
                 }
 
                 // The game itself starts from it, not from a new game.

@@ -1,6 +1,13 @@
 #include "SaveFixture.h"
 
+#include "config/CheckedMap.h"
+#include "config/Configures.h"
 #include "engine/TestHooks.h"
+#include "framework/BoxController.h"
+#include "framework/ConfirmBoxView.h"
+#include "framework/Controllers.h"
+#include "framework/GameView.h"
+#include "player/PlayerStatus.h"
 #include "kit/MarketChannelConfMgr.h"
 #include "kit/PlatFormInfo.h"
 #include "netkit/WeakClient.h"
@@ -25,7 +32,7 @@ protected:
         auto& a = table.GetAllocator();
         rapidjson::Value release(rapidjson::kObjectType);
         rapidjson::Value modules(rapidjson::kArrayType);
-        modules.PushBack("auth", a);
+        modules.PushBack("auth", a).PushBack("user", a);
         release.AddMember(rapidjson::Value(server->url().c_str(), a), modules, a);
         table.AddMember("release", release, a);
         bool written = false;
@@ -80,6 +87,102 @@ TEST_F(SignInTest, TheReplyNeverGoesToAVisitedPlayer)
     ASSERT_TRUE(engine::test::pumpUntil([&] { return server->count("auth.signIn", 200) == 1; }, 10));
     engine::test::runFrames(5);
     EXPECT_EQ(Models::user->getUId(), 0);
+}
+
+// Both local files unreadable, the account's save on the server: the player is told, then
+// offered the server's save; taken, it is stored at once; declined, the new game goes on and may
+// be uploaded; with nothing on the server there is nothing to offer.
+TEST_F(SignInTest, ANewGameInPlaceOfAnUnreadableSaveOffersTheServersSave)
+{
+    struct Case {
+        const char* name;
+        bool onServer;
+        bool accept;
+    };
+    const Case cases[] = {{"restored", true, true}, {"declined", true, false}, {"nothing on the server", false, false}};
+    const std::string res = std::string(WARELOFT_SOURCE_DIR) + "/data/res/img_en";
+    engine::Files::instance().setSearchPaths({dir, res, res + "/ui"});
+    BoxController box;
+    Controllers::box = &box;
+    GameView* view = GameView::getInstance();
+    constexpr long kServerGold = 987654;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->removeAllBox();
+        // Each case is a device of its own, and so an account of its own.
+        PlatFormInfo::getInstance()->setInfo("other_id", std::string("device-") + c.name);
+        client()->signOut(nullptr);
+        client()->uid = 0;
+        const int uploadsBefore = server->count("user.uploadSave", 200);
+        // The same device uploaded a game with much gold before its files were damaged.
+        if (c.onServer) {
+            int uploaded = 0;
+            rapidjson::Document none(rapidjson::kObjectType);
+            client()->send("auth.signIn", none, [&](int status, rapidjson::Document*) { uploaded = status == 200 ? 1 : -1; });
+            ASSERT_TRUE(engine::test::pumpUntil([&] { return uploaded != 0; }, 10));
+            auto old = std::make_unique<rapidjson::Document>();
+            old->CopyFrom(*newGame, old->GetAllocator());
+            auto& resources = (*old)["user"]["resources"];
+            resources.RemoveMember("2001");
+            resources.AddMember("2001", kServerGold, old->GetAllocator());
+            rapidjson::Document request(rapidjson::kObjectType);
+            auto& a = request.GetAllocator();
+            rapidjson::Value snapshot(rapidjson::kObjectType);
+            snapshot.AddMember("score", 4, a).AddMember("profile", rapidjson::Value(rapidjson::kObjectType), a);
+            request.AddMember("snapshot", snapshot, a);
+            const std::string text = JsonLoader::jsonToStr(*old);
+            request.AddMember("saveStr", rapidjson::Value(text.c_str(), a), a);
+            uploaded = 0;
+            client()->send("user.uploadSave", request, [&](int status, rapidjson::Document*) { uploaded = status == 200 ? 1 : -1; });
+            ASSERT_TRUE(engine::test::pumpUntil([&] { return uploaded != 0; }, 10));
+            ASSERT_EQ(uploaded, 1);
+        }
+        for (const std::string& path : {mainPath(), backupPath()}) savetest::writeFile(path, "damaged " + path);
+
+        SaveController start;
+        int result = -1;
+        start.init([&](int r) { result = r; });
+        EXPECT_EQ(result, -1) << "the start-up waits for the player";
+        auto* notice = dynamic_cast<ConfirmBoxView*>(view->getTopBox());
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->getTextLabel()->text(), cfgAt(Configures::infos, InfoKey(SaveController::kKeptAsideText)));
+        notice->onOkClick(nullptr);
+        if (c.onServer) {
+            const std::string& offerText = cfgAt(Configures::infos, InfoKey(SaveController::kRestoreOfferText));
+            // By its text: a new box can take the closed one's address.
+            ASSERT_TRUE(engine::test::pumpUntil(
+                [&] {
+                    auto* top = dynamic_cast<ConfirmBoxView*>(view->getTopBox());
+                    return top && top->getTextLabel()->text() == offerText;
+                },
+                10));
+            auto* offer = dynamic_cast<ConfirmBoxView*>(view->getTopBox());
+            EXPECT_EQ(result, -1);
+            if (c.accept) offer->onOkClick(nullptr);
+            else offer->onCancelClick(nullptr);
+        }
+        ASSERT_TRUE(engine::test::pumpUntil([&] { return result != -1; }, 10));
+        EXPECT_EQ(result, 0);
+        EXPECT_FALSE(SaveController::restoreChoicePending());
+        const long gold = Models::user->getResourceCount(ResourceId_Gold);
+        if (c.accept) {
+            EXPECT_EQ(gold, kServerGold);
+            EXPECT_EQ(start.getLoadedFrom(), SaveController::kServerSave);
+            auto stored = SaveStorage::read(mainPath());
+            ASSERT_TRUE(stored) << "stored at once";
+            EXPECT_EQ((*stored)["user"]["resources"]["2001"].GetInt64(), kServerGold);
+        } else {
+            EXPECT_NE(gold, kServerGold);
+            EXPECT_EQ(start.getLoadedFrom(), SaveController::kNewGameSave);
+        }
+        EXPECT_EQ(server->count("user.uploadSave", 200) - uploadsBefore, c.onServer ? 1 : 0)
+            << "the new game uploaded nothing";
+        EXPECT_TRUE(exists(mainPath() + ".bad")) << "the damaged files are kept";
+        Models::clear();
+        for (const char* name : {"qv.t1", "qv.t2", "qv.t1.bad", "qv.t2.bad"}) std::filesystem::remove(dir + name);
+    }
+    view->removeAllBox();
+    Controllers::box = nullptr;
 }
 
 }  // namespace
