@@ -336,4 +336,79 @@ TEST_F(PlayThrough, TwoPlayersBecomeFriendsVisitEachOtherAndComeHomeUnchanged) {
     EXPECT_EQ(number(as[2], "uid"), uidA);
 }
 
+// A floor bought in the last moment before quitting, before any auto-save tick, is there at the
+// next launch: the game stores on its way out.
+TEST_F(PlayThrough, AChangeJustBeforeQuittingIsThereAtTheNextLaunch) {
+    pastTheTutorial("a");
+    if (HasFatalFailure()) return;
+    const HostOutput first = play("a", "buy", {"wait 8", "tap roof", "wait 1", "tap btn_sure", "state", "quit"});
+    ASSERT_EQ(first.status, 0) << first.out;
+    ASSERT_EQ(first.states().size(), 1u) << first.out;
+    const std::string bought = first.states()[0];
+    ASSERT_NE(bought.find("tower: 5 floors"), std::string::npos) << bought;
+
+    const HostOutput next = play("a", "again", {"wait 8", "state", "quit"});
+    ASSERT_EQ(next.status, 0) << next.out;
+    ASSERT_EQ(next.states().size(), 1u) << next.out;
+    EXPECT_EQ(towerOf(next.states()[0]), towerOf(bought));
+    EXPECT_EQ(number(next.states()[0], "gold"), number(bought, "gold"));
+}
+
+// The tutorial's first steps pause the game's timers. With the friends box opened over them, the
+// sign-in's server id and the next tutorial step are each stored within a second: the backup,
+// which only a second store makes, holds the first.
+TEST_F(PlayThrough, TheGameIsSavedWhileTheTutorialPausesItsTimers) {
+    const HostOutput run = play("a", "paused", {"wait 5", "item 5", "wait 1", "state", "tap textbox_npc", "wait 2",
+                                               "state", "quit"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(run.states().size(), 2u) << run.out;
+    const long long uid = number(run.states()[0], "uid");
+    ASSERT_GT(uid, 0) << run.states()[0];
+    ASSERT_TRUE(std::filesystem::exists(player("a") / "qv.t2")) << "stored twice while paused";
+    editSave(player("a"), [&](rapidjson::Document& doc) {
+        ASSERT_TRUE(doc.HasMember("user") && doc["user"].HasMember("uid"));
+        EXPECT_EQ(doc["user"]["uid"].GetInt64(), uid);
+    });
+}
+
+// Both save files damaged: the new game says the save was kept aside, offers the account's save
+// from the server, and the restored tower is stored at once; the new game uploaded nothing.
+TEST_F(PlayThrough, AnUnreadableSaveIsKeptAsideAndTheServersCopyRestored) {
+    const std::vector<std::string> upload{"tap btn_menu", "wait 0.5", "tap btn_setBig", "wait 1", "tap btn_archive",
+                                          "wait 3",       "tap btn_sure", "wait 0.5",     "tap CloseButton", "wait 0.5"};
+    pastTheTutorial("a");
+    if (HasFatalFailure()) return;
+    std::vector<std::string> lines{"wait 8", "tap roof", "wait 1", "tap btn_sure", "wait 3"};
+    lines.insert(lines.end(), upload.begin(), upload.end());
+    lines.insert(lines.end(), {"state", "quit"});
+    const HostOutput first = play("a", "upload", lines);
+    ASSERT_EQ(first.status, 0) << first.out;
+    ASSERT_EQ(first.states().size(), 1u) << first.out;
+    const std::string uploaded = first.states()[0];
+    ASSERT_NE(uploaded.find("tower: 5 floors"), std::string::npos) << uploaded;
+    ASSERT_EQ(server_->count("user.uploadSave", 200), 1);
+
+    for (const char* name : {"qv.t1", "qv.t2"}) std::ofstream(player("a") / name, std::ios::trunc) << "damaged";
+    const HostOutput restored = play("a", "restore", {"wait 8", "state", "tap btn_sure", "wait 3", "state",
+                                                      "tap btn_sure", "wait 8", "state", "quit"});
+    ASSERT_EQ(restored.status, 0) << restored.out;
+    const auto states = restored.states();
+    ASSERT_EQ(states.size(), 3u) << restored.out;
+    // The start-up waits on the notice, then on the offer.
+    EXPECT_NE(states[0].find("boxes: 1"), std::string::npos) << states[0];
+    EXPECT_NE(states[1].find("boxes: 1"), std::string::npos) << states[1];
+    EXPECT_TRUE(restored.has("save restored from the server")) << restored.out;
+    EXPECT_EQ(towerOf(states[2]), towerOf(uploaded)) << states[2];
+    EXPECT_EQ(number(states[2], "uid"), number(uploaded, "uid"));
+    EXPECT_EQ(server_->count("user.uploadSave", 200), 1) << "the new game never replaced the server's save";
+    EXPECT_TRUE(std::filesystem::exists(player("a") / "qv.t1.bad"));
+
+    // Offline at once: the restored tower is the one stored.
+    const std::filesystem::path offline = player("a");
+    const HostOutput next = e2e::runHost(offline, e2e::writeScript(offline, "a-next", {"wait 8", "state", "quit"}), "none");
+    ASSERT_EQ(next.status, 0) << next.out;
+    ASSERT_EQ(next.states().size(), 1u) << next.out;
+    EXPECT_EQ(towerOf(next.states()[0]), towerOf(uploaded));
+}
+
 }  // namespace
