@@ -1,6 +1,7 @@
 #include "engine/Dump.h"
 
 #include <cmath>
+#include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -10,8 +11,7 @@
 namespace engine::test {
 namespace {
 
-using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
-
+template <class Writer>
 void number(Writer& w, float v) {
     // Whole numbers print as integers so dumps read and compare simply.
     double d = v;
@@ -20,6 +20,7 @@ void number(Writer& w, float v) {
     else w.Null();
 }
 
+template <class Writer>
 void pair(Writer& w, float a, float b) {
     w.StartArray();
     number(w, a);
@@ -27,7 +28,8 @@ void pair(Writer& w, float a, float b) {
     w.EndArray();
 }
 
-void write(Writer& w, const Node* n) {
+template <class Writer>
+void write(Writer& w, const Node* n, const DumpOptions& options) {
     w.StartObject();
     w.Key("type");
     w.String(n->typeName());
@@ -41,6 +43,13 @@ void write(Writer& w, const Node* n) {
     pair(w, n->position().x, n->position().y);
     w.Key("size");
     pair(w, n->contentSize().width, n->contentSize().height);
+    if (options.screenRects) {
+        const Rect r = n->worldBoundingBox();
+        w.Key("screen");
+        w.StartArray();
+        for (float v : {r.origin.x, r.origin.y, r.size.width, r.size.height}) number(w, v);
+        w.EndArray();
+    }
     w.Key("visible");
     w.Bool(n->isVisible());
     if (auto* d = dynamic_cast<const Dumpable*>(n)) {
@@ -62,7 +71,7 @@ void write(Writer& w, const Node* n) {
     if (!n->treeChildren().empty()) {
         w.Key("children");
         w.StartArray();
-        for (const Node* c : n->treeChildren()) write(w, c);
+        for (const Node* c : n->treeChildren()) write(w, c, options);
         w.EndArray();
     }
     w.EndObject();
@@ -70,12 +79,18 @@ void write(Writer& w, const Node* n) {
 
 }  // namespace
 
-std::string dumpJson(Node* node) {
+std::string dumpJson(Node* node, const DumpOptions& options) {
     if (!node) node = Director::instance().runningScene();
     if (!node) return "null";
     rapidjson::StringBuffer buf;
-    Writer w(buf);
-    write(w, node);
+    if (options.pretty) {
+        rapidjson::PrettyWriter<rapidjson::StringBuffer> w(buf);
+        w.SetIndent(' ', 2);
+        write(w, node, options);
+    } else {
+        rapidjson::Writer<rapidjson::StringBuffer> w(buf);
+        write(w, node, options);
+    }
     return std::string(buf.GetString(), buf.GetSize());
 }
 

@@ -21,9 +21,16 @@ public:
 };
 
 namespace test {
+struct DumpOptions {
+    // Each node's rectangle in world space (the screen's design points) beside its own position:
+    // "screen": [x, y, width, height].
+    bool screenRects = false;
+    // Indented over several lines instead of one.
+    bool pretty = false;
+};
 // The tree as JSON: type, name, tag, z, position, size, visible, text, percent, image, children.
 // Null means the running scene ("null" when none runs).
-std::string dumpJson(Node* node = nullptr);
+std::string dumpJson(Node* node = nullptr, const DumpOptions& options = {});
 }  // namespace test
 
 }  // namespace engine

@@ -285,6 +285,14 @@ void EventDispatcher::onNodeGone(Node* node, bool dying) {
             if (c.node == node) c.dead = true;
 }
 
+namespace {
+bool containsPoint(const Node* n, Vec2 world) {
+    Vec2 p = n->toLocal(world);
+    Size s = n->contentSize();
+    return p.x >= 0 && p.y >= 0 && p.x <= s.width && p.y <= s.height;
+}
+}  // namespace
+
 bool EventDispatcher::hitsVisibly(const Node* node, Vec2 world) const {
     Scene* scene = Director::instance().runningScene();
     const Node* top = node;
@@ -293,16 +301,16 @@ bool EventDispatcher::hitsVisibly(const Node* node, Vec2 world) const {
         top = n;
     }
     if (!scene || top != static_cast<const Node*>(scene)) return false;
-    auto inside = [world](const Node* n) {
-        Vec2 p = n->toLocal(world);
-        Size s = n->contentSize();
-        return p.x >= 0 && p.y >= 0 && p.x <= s.width && p.y <= s.height;
-    };
+    if (clippedBy(node, world)) return false;
+    return containsPoint(node, world);
+}
+
+const Node* EventDispatcher::clippedBy(const Node* node, Vec2 world) const {
     for (const Node* n = node->parent(); n; n = n->parent()) {
         Binding* b = binding(n);
-        if (b && b->target && b->target->clipsTouches() && !inside(n)) return false;
+        if (b && b->target && b->target->clipsTouches() && !containsPoint(n, world)) return n;
     }
-    return inside(node);
+    return nullptr;
 }
 
 namespace {
@@ -448,6 +456,30 @@ bool EventDispatcher::began(int id, Vec2 point) {
     if (active.claims.empty()) return false;
     impl_->active.push_back(std::move(active));
     return true;
+}
+
+std::vector<EventDispatcher::Reach> EventDispatcher::reachAt(Vec2 point) {
+    std::vector<Reach> out;
+    Scene* scene = Director::instance().runningScene();
+    if (!scene || depth_ > 0 || impl_->collecting) return out;
+    auto& cands = impl_->candidates;
+    cands.clear();
+    impl_->collecting = true;
+    impl_->index.refreshFilter();
+    Frame top{scene, nullptr, intoChild(scene, point), true, -1};
+    collect(top, binding(scene), false);
+    impl_->collecting = false;
+    for (auto& c : cands) {
+        if (c.target) {
+            // A target offered without a hit decides for itself; counted only where it is hit.
+            if (c.hit && c.target->acceptsTouches()) out.push_back({c.node, true, true});
+        } else {
+            if (!c.listener->isRemoved() && c.listener->onBegan) out.push_back({c.node, false, c.listener->swallows()});
+            c.listener->release();
+        }
+    }
+    cands.clear();
+    return out;
 }
 
 bool EventDispatcher::process(TouchPhase phase, int id, Vec2 point) {

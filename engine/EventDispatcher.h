@@ -85,6 +85,19 @@ public:
     // The point inside the node visibly: running, visible chain, within clipping ancestors and
     // its own content rect.
     bool hitsVisibly(const Node* node, Vec2 world) const;
+    // The nearest ancestor that cuts touches at the point off the node (a clipping list the
+    // point lies outside of), or null.
+    const Node* clippedBy(const Node* node, Vec2 world) const;
+
+    // Whom a touch beginning at the point would be offered to, in the order it would be, without
+    // offering it: the widgets it hits that take touches, and every listener with a began
+    // handler (a listener decides for itself). Empty while a touch is being dispatched.
+    struct Reach {
+        Node* node;
+        bool widget;
+        bool swallows;  // a listener that claims stops the offer; a claiming widget always does
+    };
+    std::vector<Reach> reachAt(Vec2 point);
 
     void reset();
 

@@ -208,9 +208,8 @@ Vec2 Node::toLocal(Vec2 world) const {
     return world;
 }
 
-Rect Node::boundingBox() const {
-    const Vec2 corners[4] = {toParent({0, 0}), toParent({size_.width, 0}), toParent({0, size_.height}),
-                             toParent({size_.width, size_.height})};
+namespace {
+Rect around(const Vec2 (&corners)[4]) {
     float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
     for (const Vec2& c : corners) {
         minX = std::min(minX, c.x);
@@ -219,6 +218,19 @@ Rect Node::boundingBox() const {
         maxY = std::max(maxY, c.y);
     }
     return {{minX, minY}, {maxX - minX, maxY - minY}};
+}
+}  // namespace
+
+Rect Node::worldBoundingBox() const {
+    const Vec2 corners[4] = {toWorld({0, 0}), toWorld({size_.width, 0}), toWorld({0, size_.height}),
+                             toWorld({size_.width, size_.height})};
+    return around(corners);
+}
+
+Rect Node::boundingBox() const {
+    const Vec2 corners[4] = {toParent({0, 0}), toParent({size_.width, 0}), toParent({0, size_.height}),
+                             toParent({size_.width, size_.height})};
+    return around(corners);
 }
 
 void Node::schedule(Scheduler::Fn fn, float interval, const std::string& key) {

@@ -93,6 +93,8 @@ public:
     Vec2 toLocal(Vec2 world) const;
     // The content rectangle in the parent's space, axis-aligned.
     Rect boundingBox() const;
+    // The content rectangle in world space (the screen's design points), axis-aligned.
+    Rect worldBoundingBox() const;
 
     // Scheduling under this node as target (retained while a call-back runs).
     void schedule(Scheduler::Fn fn, float interval, const std::string& key);

@@ -15,6 +15,7 @@
 using namespace engine;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -264,6 +265,33 @@ TEST_F(LayoutTest, TheDumpListsTypeNameTagZGeometryVisibilityAndWhatEachKindShow
     auto* sv = ui::ScrollView::create();
     sv->addChild(Node::create());
     EXPECT_THAT(test::dumpJson(sv), HasSubstr(R"("children":[{"type":"Panel")"));
+}
+
+TEST_F(LayoutTest, TheDumpCanGiveEachNodesScreenRectangleAndBeIndented) {
+    Node* holder = Node::create();
+    holder->setPosition(100, 200);
+    holder->setScale(2);
+    scene->addChild(holder);
+    Node* child = Node::create();
+    child->setName("c");
+    child->setContentSize(10, 20);
+    child->setPosition(5, 5);
+    holder->addChild(child);
+    EXPECT_THAT(test::dumpJson(child), Not(HasSubstr("screen")));
+    test::DumpOptions options;
+    options.screenRects = true;
+    EXPECT_THAT(test::dumpJson(child, options), HasSubstr(R"("position":[5,5],"size":[10,20],"screen":[110,210,20,40])"));
+    const std::string flat = test::dumpJson(holder, options);
+    options.pretty = true;
+    const std::string pretty = test::dumpJson(holder, options);
+    EXPECT_THAT(pretty, HasSubstr("\n      \"name\": \"c\",\n"));
+    std::string squeezed;
+    bool quoted = false;
+    for (char ch : pretty) {
+        if (ch == '"') quoted = !quoted;
+        if (quoted || (ch != ' ' && ch != '\n')) squeezed += ch;
+    }
+    EXPECT_EQ(squeezed, flat);
 }
 
 }  // namespace

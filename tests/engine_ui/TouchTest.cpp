@@ -167,6 +167,40 @@ TEST_F(TouchTest, AClippingPanelCutsOffTheTouchesOfItsChildren) {
     EXPECT_THAT(log, ElementsAre("edge began", "edge ended", "edge click"));
 }
 
+// The host asks whom a finger would reach before it taps: the answer is the offer's own order and
+// nothing is touched by asking.
+TEST_F(TouchTest, ReachAtListsWhomATouchWouldBeOfferedToInOrderWithoutOfferingIt) {
+    listener(scene, "behind", true, false);
+    Node* box = node(scene, "box", 10);
+    listener(box, "box", true, true);
+    ui::Button* low = button(box, "low", 100, 100, 1);
+    ui::Button* high = button(box, "high", 110, 110, 2);
+    button(box, "off", 100, 100, 3)->setTouchEnabled(false);
+    button(box, "far", 600, 600, 4);
+    std::vector<std::string> order;
+    for (const auto& r : EventDispatcher::instance().reachAt({105, 105}))
+        order.push_back(r.node->name() + (r.widget ? " widget" : r.swallows ? " swallowing" : " listener"));
+    EXPECT_THAT(order, ElementsAre("high widget", "low widget", "box swallowing", " listener"));
+    EXPECT_THAT(log, IsEmpty());
+    Input::tap(105, 105);
+    EXPECT_THAT(log, ElementsAre("high began", "high ended", "high click"));
+    high->setVisible(false);
+    ASSERT_FALSE(EventDispatcher::instance().reachAt({105, 105}).empty());
+    EXPECT_EQ(EventDispatcher::instance().reachAt({105, 105}).front().node, low);
+}
+
+TEST_F(TouchTest, ClippedByNamesTheClippingAncestorThatCutsThePointOff) {
+    auto* clip = ui::Panel::create();
+    clip->setContentSize(100, 100);
+    clip->setClipping(true);
+    scene->addChild(clip);
+    Node* inside = node(clip, "inside");
+    EXPECT_EQ(EventDispatcher::instance().clippedBy(inside, {110, 50}), clip);
+    EXPECT_EQ(EventDispatcher::instance().clippedBy(inside, {90, 50}), nullptr);
+    clip->setClipping(false);
+    EXPECT_EQ(EventDispatcher::instance().clippedBy(inside, {110, 50}), nullptr);
+}
+
 TEST_F(TouchTest, TheFrontMostOfOverlappingButtonsWins) {
     button(scene, "low", 100, 100, 1);
     button(scene, "high", 110, 110, 2);
