@@ -33,7 +33,7 @@ host::CommandRegistrar quit("quit", "quit: ends the host", [](const host::Comman
 });
 
 host::CommandRegistrar help("help", "help: lists the commands", [](const host::CommandLine&, host::Context& ctx) {
-    for (const auto& [name, usage] : host::commands()) ctx.out << "  " << usage << "\n";
+    host::printHelp(ctx.out);
     return true;
 });
 

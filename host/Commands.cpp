@@ -25,6 +25,11 @@ std::map<std::string, Command>& registry() {
     return r;
 }
 
+std::vector<std::function<void(std::ostream&)>>& helpSections() {
+    static std::vector<std::function<void(std::ostream&)>> s;
+    return s;
+}
+
 }  // namespace
 
 std::string CommandLine::restFrom(std::size_t i) const {
@@ -85,6 +90,14 @@ std::vector<std::pair<std::string, std::string>> commands() {
     std::vector<std::pair<std::string, std::string>> out;
     for (const auto& [name, c] : registry()) out.emplace_back(name, c.usage);
     return out;
+}
+
+void addHelpSection(std::function<void(std::ostream&)> print) { helpSections().push_back(std::move(print)); }
+
+void printHelp(std::ostream& out) {
+    out << "commands:\n";
+    for (const auto& [name, usage] : commands()) out << "  " << usage << "\n";
+    for (const auto& section : helpSections()) section(out);
 }
 
 int advance(double seconds) {

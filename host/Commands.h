@@ -35,6 +35,13 @@ struct CommandRegistrar {
     }
 };
 
+// Further text for "help" after the command list (the main-UI items), in registration order.
+void addHelpSection(std::function<void(std::ostream&)> print);
+struct HelpSectionRegistrar {
+    explicit HelpSectionRegistrar(std::function<void(std::ostream&)> print) { addHelpSection(std::move(print)); }
+};
+void printHelp(std::ostream& out);
+
 // Splits on blanks; null when the line is blank or a # comment.
 bool parseLine(const std::string& line, CommandLine& out);
 // Runs a parsed line; an unknown command prints an error and gives false.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <ostream>
@@ -7,64 +8,80 @@
 #include "engine/Dump.h"
 #include "engine/Input.h"
 #include "engine/Node.h"
+#include "engine/TestHooks.h"
 #include "engine/ui/LayoutLoader.h"
 #include "engine/ui/Widgets.h"
 #include "host/Commands.h"
+#include "host/SceneQuery.h"
 
 namespace {
+
+// Touch ids apart from tap's (the lowest free one), so a held press or a drag never collides.
+constexpr int kHoldTouch = 100;
+constexpr int kDragTouch = 101;
+constexpr float kDragSeconds = 0.3f;
 
 bool number(const std::string& a, float& out) {
     auto [end, ec] = std::from_chars(a.data(), a.data() + a.size(), out);
     return ec == std::errc() && end == a.data() + a.size() && std::isfinite(out);
 }
 
-bool visibleChain(const engine::Node* n) {
-    for (; n; n = n->parent())
-        if (!n->isVisible()) return false;
-    return true;
+bool listensForKeys(const engine::Node* n) {
+    if (auto* layer = dynamic_cast<const engine::Layer*>(n); layer && layer->keysEnabled()) return true;
+    for (const engine::Node* c : n->treeChildren())
+        if (listensForKeys(c)) return true;
+    return false;
 }
 
-// Depth-first in child order, like every lookup, but only nodes that are on screen.
-engine::Node* findVisible(engine::Node* n, const std::string& name) {
-    if (!n->isVisible()) return nullptr;
-    if (n->name() == name) return n;
-    for (engine::Node* c : n->treeChildren())
-        if (engine::Node* hit = findVisible(c, name)) return hit;
-    return nullptr;
-}
-
-// The centre of the visible node of that name in the running scene.
-bool centreOf(const std::string& name, engine::Vec2& out, host::Context& ctx, const char* cmd) {
-    engine::Scene* scene = engine::Director::instance().runningScene();
-    engine::Node* n = scene ? findVisible(scene, name) : nullptr;
-    if (!n || !visibleChain(n)) {
-        ctx.err << cmd << ": no visible widget \"" << name << "\"\n";
+// A finger's point: on the screen, given as X Y or as the name of what to touch.
+bool pointOf(const std::vector<std::string>& args, std::size_t at, engine::Vec2& out, std::string& note,
+             host::Context& ctx, const char* cmd) {
+    if (!number(args[at], out.x) || !number(args[at + 1], out.y)) {
+        ctx.err << cmd << ": \"" << args[at] << " " << args[at + 1] << "\" is no point\n";
         return false;
     }
-    engine::Size s = n->contentSize();
-    out = n->toWorld({s.width / 2, s.height / 2});
+    if (!host::screen().contains(out)) {
+        const engine::Size s = host::screen().size;
+        ctx.err << cmd << ": " << args[at] << " " << args[at + 1] << " is off the screen (" << s.width << "x"
+                << s.height << ")\n";
+        return false;
+    }
+    note.clear();
     return true;
 }
 
-void printPoint(std::ostream& out, const char* what, engine::Vec2 p, bool claimed) {
-    out << what << " " << p.x << " " << p.y << (claimed ? "" : " (nothing took it)") << "\n";
+bool namedPoint(const std::string& name, engine::Vec2& out, std::string& note, host::Context& ctx,
+                const char* cmd) {
+    const host::Pick p = host::pick(name);
+    if (!p.node) {
+        ctx.err << cmd << ": " << p.error << "\n";
+        return false;
+    }
+    out = p.point;
+    note = p.note;
+    return true;
 }
 
-host::CommandRegistrar tap("tap", "tap X Y | tap NAME: a touch down and up at a point or a widget's centre",
+void printPoint(std::ostream& out, const char* what, engine::Vec2 p, const std::string& note, bool claimed) {
+    out << what << " " << p.x << " " << p.y;
+    if (!note.empty()) out << ": " << note;
+    out << (claimed ? "" : " (nothing took it)") << "\n";
+}
+
+host::CommandRegistrar tap("tap", "tap X Y | tap NAME: a touch down and up at a point or at the centre of what a "
+                           "finger reaches of that name",
                            [](const host::CommandLine& cmd, host::Context& ctx) {
     engine::Vec2 p;
+    std::string note;
     if (cmd.args.size() == 2) {
-        if (!number(cmd.args[0], p.x) || !number(cmd.args[1], p.y)) {
-            ctx.err << "tap: \"" << cmd.args[0] << " " << cmd.args[1] << "\" is no point\n";
-            return false;
-        }
+        if (!pointOf(cmd.args, 0, p, note, ctx, "tap")) return false;
     } else if (cmd.args.size() == 1) {
-        if (!centreOf(cmd.args[0], p, ctx, "tap")) return false;
+        if (!namedPoint(cmd.args[0], p, note, ctx, "tap")) return false;
     } else {
         ctx.err << "tap: usage: tap X Y | tap NAME\n";
         return false;
     }
-    printPoint(ctx.out, "tap", p, engine::Input::tap(p.x, p.y));
+    printPoint(ctx.out, "tap", p, note, engine::Input::tap(p.x, p.y));
     return true;
 });
 
@@ -76,13 +93,43 @@ host::CommandRegistrar hold("hold", "hold NAME SECONDS: press a widget and keep 
         return false;
     }
     engine::Vec2 p;
-    if (!centreOf(cmd.args[0], p, ctx, "hold")) return false;
-    // An id apart from tap's, so a held press never collides with one.
-    const int id = 100;
-    bool claimed = engine::Input::touchBegan(id, p.x, p.y);
+    std::string note;
+    if (!namedPoint(cmd.args[0], p, note, ctx, "hold")) return false;
+    bool claimed = engine::Input::touchBegan(kHoldTouch, p.x, p.y);
     host::advance(seconds);
-    engine::Input::touchEnded(id, p.x, p.y);
-    printPoint(ctx.out, "hold", p, claimed);
+    engine::Input::touchEnded(kHoldTouch, p.x, p.y);
+    printPoint(ctx.out, "hold", p, note, claimed);
+    return true;
+});
+
+host::CommandRegistrar drag("drag", "drag X1 Y1 X2 Y2 [SECONDS]: a finger moved across the screen (0.3 s by "
+                            "default), resting at the end before it lifts, so lists and the tower scroll",
+                            [](const host::CommandLine& cmd, host::Context& ctx) {
+    float seconds = kDragSeconds;
+    if ((cmd.args.size() != 4 && cmd.args.size() != 5) ||
+        (cmd.args.size() == 5 && (!number(cmd.args[4], seconds) || seconds <= 0))) {
+        ctx.err << "drag: usage: drag X1 Y1 X2 Y2 [SECONDS]\n";
+        return false;
+    }
+    engine::Vec2 from, to;
+    std::string note;
+    if (!pointOf(cmd.args, 0, from, note, ctx, "drag") || !pointOf(cmd.args, 2, to, note, ctx, "drag")) return false;
+    const host::Reach under = host::reachOf(nullptr, from);
+    const bool claimed = engine::Input::touchBegan(kDragTouch, from.x, from.y);
+    const int steps = std::max(1, static_cast<int>(std::lround(seconds / static_cast<double>(engine::test::kFrame))));
+    for (int i = 1; i <= steps; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(steps);
+        host::advance(engine::test::kFrame);
+        engine::Input::touchMoved(kDragTouch, from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t);
+    }
+    // The finger rests a frame before it lifts: what it moved stays where it left it, unflung.
+    host::advance(engine::test::kFrame);
+    engine::Input::touchMoved(kDragTouch, to.x, to.y);
+    engine::Input::touchEnded(kDragTouch, to.x, to.y);
+    ctx.out << "drag " << from.x << " " << from.y << " to " << to.x << " " << to.y << " in " << seconds << " s";
+    if (!claimed) ctx.out << " (nothing took it)";
+    else if (under.by) ctx.out << ": " << host::describe(under.by) << " took it";
+    ctx.out << "\n";
     return true;
 });
 
@@ -100,35 +147,90 @@ host::CommandRegistrar type("type", "type TEXT: into the text field whose keyboa
     return true;
 });
 
-host::CommandRegistrar back("back", "back: the device's back key", [](const host::CommandLine& cmd, host::Context& ctx) {
+host::CommandRegistrar back("back", "back: the device's back key (on the main screen the game hands it to the Java side)", [](const host::CommandLine& cmd, host::Context& ctx) {
     if (!cmd.args.empty()) {
         ctx.err << "back: takes no arguments\n";
         return false;
+    }
+    engine::Scene* scene = engine::Director::instance().runningScene();
+    if (!scene || !listensForKeys(scene)) {
+        ctx.out << "back: nothing on the screen listens for the back key\n";
+        return true;
     }
     engine::Input::back();
     return true;
 });
 
-host::CommandRegistrar dump("dump", "dump [NAME]: the scene graph (or the first node of that name) as JSON",
+host::CommandRegistrar dump("dump", "dump [--pretty] [NAME]: the scene graph (or the shown node of that name on top) "
+                            "as JSON, each node's \"screen\" rectangle beside its own position",
                             [](const host::CommandLine& cmd, host::Context& ctx) {
     engine::Scene* scene = engine::Director::instance().runningScene();
     if (!scene) {
         ctx.err << "dump: no scene runs\n";
         return false;
     }
-    engine::Node* n = scene;
-    if (cmd.args.size() == 1) {
-        n = engine::findByName(scene, cmd.args[0]);
-        if (!n) {
-            ctx.err << "dump: no node \"" << cmd.args[0] << "\"\n";
-            return false;
-        }
-    } else if (cmd.args.size() > 1) {
-        ctx.err << "dump: usage: dump [NAME]\n";
+    engine::test::DumpOptions options;
+    options.screenRects = true;
+    std::vector<std::string> names;
+    for (const std::string& a : cmd.args) {
+        if (a == "--pretty" || a == "-p") options.pretty = true;
+        else names.push_back(a);
+    }
+    if (names.size() > 1) {
+        ctx.err << "dump: usage: dump [--pretty] [NAME]\n";
         return false;
     }
-    ctx.out << engine::test::dumpJson(n) << "\n";
+    engine::Node* n = scene;
+    if (names.size() == 1) {
+        const std::vector<engine::Node*> all = host::namedFrontFirst(names[0]);
+        if (all.empty()) {
+            ctx.err << "dump: no node \"" << names[0] << "\"\n";
+            return false;
+        }
+        auto it = std::find_if(all.begin(), all.end(), [](const engine::Node* c) { return host::shown(c); });
+        n = it != all.end() ? *it : all.front();
+    }
+    ctx.out << engine::test::dumpJson(n, options) << "\n";
     return true;
+});
+
+host::CommandRegistrar find("find", "find [TEXT]: the shown named nodes (whose names hold TEXT), front-most first, "
+                            "with their rectangles on the screen: x y width height",
+                            [](const host::CommandLine& cmd, host::Context& ctx) {
+    if (cmd.args.size() > 1) {
+        ctx.err << "find: usage: find [TEXT]\n";
+        return false;
+    }
+    if (!engine::Director::instance().runningScene()) {
+        ctx.err << "find: no scene runs\n";
+        return false;
+    }
+    const std::string text = cmd.args.empty() ? "" : cmd.args[0];
+    int listed = 0;
+    for (engine::Node* n : host::namesHolding(text)) {
+        if (!host::shown(n)) continue;
+        ++listed;
+        ctx.out << "  " << n->name() << "  " << host::rectText(n) << "  " << n->typeName();
+        const std::string owner = host::ownerOf(n);
+        if (!owner.empty()) ctx.out << ", in " << owner;
+        const engine::Vec2 c = host::centreOf(n);
+        if (!host::screen().contains(c)) ctx.out << ", off the screen";
+        else if (host::reachOf(n, c).kind == host::Reach::Covered) ctx.out << ", covered";
+        ctx.out << "\n";
+    }
+    ctx.out << "find: " << listed << " shown" << (text.empty() ? "" : " holding \"" + text + "\"") << "\n";
+    return true;
+});
+
+host::CommandRegistrar names("names", "names: the same as \"find\" without a text, every shown named node",
+                             [](const host::CommandLine& cmd, host::Context& ctx) {
+    if (!cmd.args.empty()) {
+        ctx.err << "names: takes no arguments (\"find TEXT\" narrows)\n";
+        return false;
+    }
+    host::CommandLine all;
+    host::parseLine("find", all);
+    return host::runCommand(all, ctx);
 });
 
 host::CommandRegistrar layout("layout", "layout FILE: shows a layout file on the running scene",

@@ -11,17 +11,24 @@
 #include "engine/JavaPeer.h"
 #include "engine/MainThread.h"
 #include "framework/AppDelegate.h"
+#include "framework/BoxViewBase.h"
 #include "framework/Controllers.h"
 #include "framework/GameView.h"
 #include "host/Commands.h"
 #include "host/GameJava.h"
+#include "host/SceneQuery.h"
 #include "kit/JsonLoader.h"
 #include "kit/JavaEntries.h"
 #include "kit/JsonUtils.h"
 #include "kit/NativeInvoker.h"
 #include "kit/Pay.h"
 #include "kit/UserCenter.h"
+#include "mining/UserSnapshotInfo.h"
+#include "player/Models.h"
+#include "player/ProfileInfo.h"
 #include "player/StateReport.h"
+#include "progress/views/GuideViewBase.h"
+#include "social/SocialInfo.h"
 #include "social/GameRegistry.h"
 
 // The host boots the game as the phone does: the start hook, the launch, the splash and the
@@ -44,6 +51,7 @@ struct Boot {
     float width = 1080;
     float height = 1920;
     std::shared_ptr<engine::InProcessJavaPeer> java;
+    bool launched = false;
 };
 
 Boot& boot() {
@@ -82,6 +90,8 @@ const host::OptionRegistrar sizeOption("--size", true, "--size WxH", [](const st
     return true;
 });
 
+std::string ownerOf(const engine::Node* node);
+
 const bool hooks = [] {
     host::addStartHook([](host::Context& ctx) {
         auto& b = boot();
@@ -92,6 +102,7 @@ const bool hooks = [] {
             ctx.out << "game: not booted, " << root << " holds no img_en/ or config_en/" << std::endl;
             return true;
         }
+        host::setOwnerNamer(ownerOf);
         engine::Application::setLanguage(b.language);
         if (engine::View* view = engine::Director::instance().view()) view->setFrameSize(b.width, b.height);
         b.java = host::makeGameJava(printLine);
@@ -107,6 +118,7 @@ const bool hooks = [] {
             if (!AppDelegate::current()) return;
             AppDelegate::current()->didFinishLaunching();
             auto& b = boot();
+            b.launched = true;
             *out << "game: launched (" << b.language << ", " << b.width << "x" << b.height << ")" << std::endl;
             // The store connection comes up as the app starts.
             engine::MainThread::post([] { host::fromJava(printLine, host::javaMessage("payOnIsInit", R"({"isInit":"true"})", 0)); });
@@ -114,6 +126,13 @@ const bool hooks = [] {
         return true;
     });
     host::addStopHook([] {
+        // A phone's app leaving goes to the background first, where the game keeps what it has;
+        // an application already ended (Java's "exit", a fatal error) goes nowhere.
+        if (boot().launched && AppDelegate::current() && !engine::Director::instance().hasEnded()) {
+            printLine("game: to the background before quitting");
+            AppDelegate::current()->didEnterBackground();
+        }
+        boot().launched = false;
         Controllers::clear();
         AppDelegate::destroy();
         engine::JavaPeer::install(nullptr);
@@ -121,6 +140,69 @@ const bool hooks = [] {
     });
     return true;
 }();
+
+const char* boxName(int type) {
+    switch (type) {
+    case GameView::BOX_CONFIRM: return "confirm";
+    case GameView::BOX_SHOP: return "shop";
+    case GameView::BOX_MATERIAL_TIPS: return "material tips";
+    case GameView::BOX_DECORATING_TYPE: return "decorating type";
+    case GameView::BOX_DECORATING: return "decorating";
+    case GameView::BOX_HOUSE: return "house";
+    case GameView::BOX_VIP_TIPS: return "VIP tips";
+    case GameView::BOX_RESIDENT_INFO: return "resident info";
+    case GameView::BOX_SHOP_EMPLOY: return "shop employ";
+    case GameView::BOX_RESIDENT_LIST: return "resident list";
+    case GameView::BOX_SHOP_LIST: return "shop list";
+    case GameView::BOX_WAREHOUSE: return "warehouse";
+    case GameView::BOX_ELEVATOR_UPGRADE: return "elevator upgrade";
+    case GameView::BOX_EMPLOY_RESULT: return "employ result";
+    case GameView::BOX_EMPLOY_TYPE: return "employ type";
+    case GameView::BOX_USER_INFO: return "user info";
+    case GameView::BOX_COOPERATE_SHOP: return "cooperate shop";
+    case GameView::BOX_CHANGE_DRESS: return "change dress";
+    case GameView::BOX_ACHIEVEMENT: return "achievement";
+    case GameView::BOX_STORE: return "store";
+    case GameView::BOX_VIP_ROOM: return "VIP room";
+    case GameView::BOX_SETTING: return "setting";
+    case GameView::BOX_FRIENDS_TOP: return "friends";
+    case GameView::BOX_FRIEND_SEARCH: return "friend search";
+    case GameView::BOX_FRIEND_INFO: return "friend info";
+    case GameView::BOX_PLAYER_LIST: return "player list";
+    case GameView::BOX_GIFT: return "gift";
+    case GameView::BOX_LOADING: return "loading";
+    case GameView::BOX_SELECT_AVATAR: return "select avatar";
+    case GameView::BOX_RECHARGE_TIPS: return "recharge tips";
+    case GameView::BOX_NEWBIES_ACCELERATION: return "newbies acceleration";
+    case GameView::BOX_TASK: return "task";
+    case GameView::BOX_SHOP_UPGRADE: return "shop upgrade";
+    case GameView::BOX_BAG: return "bag";
+    case GameView::BOX_FRIEND_GAME_REWARD: return "friend game reward";
+    case GameView::BOX_MANAGE_MINER: return "manage miner";
+    case GameView::BOX_CATCH_FRIENDS: return "catch friends";
+    case GameView::BOX_SLOTS: return "slots";
+    case GameView::BOX_MINERAL_TOOL_UPGRADE: return "mineral tool upgrade";
+    case GameView::BOX_MINING_MANUAL_REWARD: return "mining manual reward";
+    case GameView::BOX_MINING_MANUAL_TIP: return "mining manual tip";
+    case GameView::BOX_CHANGE_AVATAR: return "change avatar";
+    case GameView::BOX_CONFIRM_ELEVATOR_EFFECT: return "confirm elevator effect";
+    case GameView::BOX_DAILY_REWARD: return "daily reward";
+    default: return "of no known type";
+    }
+}
+
+std::string boxText(const BoxViewBase* box) {
+    return "box " + std::to_string(box->getBoxType()) + " " + boxName(box->getBoxType());
+}
+
+// Which box (or the tutorial's overlay) holds a node, for taps and lists to say.
+std::string ownerOf(const engine::Node* node) {
+    for (const engine::Node* n = node; n; n = n->parent()) {
+        if (auto* box = dynamic_cast<const BoxViewBase*>(n)) return boxText(box);
+        if (dynamic_cast<const GuideViewBase*>(n)) return "the tutorial's overlay";
+    }
+    return "";
+}
 
 const char* sceneName(int type) {
     switch (type) {
@@ -156,9 +238,29 @@ host::CommandRegistrar stateCommand("state", "state: what the game holds so far"
     const std::string report = StateReport::describe();
     out << report;
     if (!report.empty() && report.back() != '\n') out << "\n";
+    if (SocialInfo* social = Models::social) {
+        // Under the names their towers carry in the friends list ("tower_123").
+        out << "friends: " << social->getFriendsSnapshots().size();
+        const char* sep = " (";
+        for (const auto& friendSnapshot : social->getFriendsSnapshots()) {
+            out << sep << "tower_" << friendSnapshot->uid;
+            if (friendSnapshot->profile) out << " \"" << friendSnapshot->profile->getName() << "\"";
+            sep = ", ";
+        }
+        out << (social->getFriendsSnapshots().empty() ? "" : ")") << "\n";
+    }
     GameView* view = GameView::m_sInstance;
     out << "scene: " << (view ? sceneName(view->getCurSceneType()) : "none") << "\n";
-    out << "boxes: " << (view ? view->getBoxList().size() : 0) << "\n";
+    out << "boxes: " << (view ? view->getBoxList().size() : 0);
+    if (view && !view->getBoxList().empty()) {
+        const char* sep = " (bottom to top: ";
+        for (const BoxViewBase* box : view->getBoxList()) {
+            out << sep << box->getBoxType() << " " << boxName(box->getBoxType());
+            sep = ", ";
+        }
+        out << ")";
+    }
+    out << "\n";
     out << "pay: channel \"" << Pay::getInstance()->getChannelName() << "\", "
         << (Pay::getInstance()->isInitPay() ? "ready" : "not ready") << "\n";
     out << "user centre: market id \"" << QD::UserCenter::getInstance()->getUserMarketId() << "\"\n";

@@ -32,7 +32,10 @@ void react(const PrintLine& print, const engine::InProcessJavaPeer::Record& reco
     const std::string event = JsonUtils::getString(*doc, "eventName", "");
     const int invokeId = JsonUtils::getInt(*doc, "invokeId", 0);
     const rapidjson::Value* data = JsonUtils::findMember(*doc, "data");
-    if (record.kind == Kind::Async && event == "showAds") {
+    if (record.kind == Kind::Async && event == "backClick") {
+        // An app's Java side asks whether to quit; the host has no dialog to show, so it says so.
+        print("java: back key: the app would ask \"Quit the game?\"; \"java exit {}\" answers yes, anything else no");
+    } else if (record.kind == Kind::Async && event == "showAds") {
         // Shown, watched to the end and closed, a frame apart.
         engine::MainThread::post([print, invokeId] {
             answerFromJava(print, javaMessage("showAds", R"({"action":1,"msg":"shown"})", invokeId));

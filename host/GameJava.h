@@ -12,7 +12,8 @@ using PrintLine = std::function<void(const std::string& line)>;
 
 // The Java side as the host plays it: fixed answers to the synchronous questions of the launch,
 // a completed ad for every "showAds" and a successful "payOnPayFinish" for every "payPay", each
-// on later frames. Every message that crosses is printed: "java< " what the game sends, "java> "
+// on later frames; "backClick" (the back key on the main screen) is answered with the question an
+// app would ask, printed. Every message that crosses is printed: "java< " what the game sends, "java> "
 // what Java sends.
 std::shared_ptr<engine::InProcessJavaPeer> makeGameJava(PrintLine print);
 

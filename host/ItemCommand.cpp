@@ -1,6 +1,7 @@
-// Commands for the play-through host: the main-UI items that no button of the game sends (the bag,
-// the friends), sent as the main UI would.
+// The main UI's items by number, sent as its buttons send them: also the ones no button of the
+// game sends (the bag, the friends).
 #include <charconv>
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -10,24 +11,85 @@
 
 namespace {
 
+struct Item {
+    int id;
+    const char* name;
+};
+
+// What each item does, as "help" shows it; items that do nothing are left out.
+constexpr Item kItems[] = {
+    {UIController::ITEM_COIN, "the mall's recharge page (\"coin\")"},
+    {UIController::ITEM_DIAMOND, "the mall's recharge page (\"diamond\")"},
+    {UIController::ITEM_GOODS, "the warehouse (\"btn_goods\")"},
+    {UIController::ITEM_SETTING, "the settings (\"btn_setBig\")"},
+    {UIController::ITEM_FRIENDS, "the friends list (no button sends it)"},
+    {UIController::ITEM_SHOP, "the mall (\"btn_shopBig\")"},
+    {UIController::ITEM_PAY, "the mall's recharge page (\"btn_pay\")"},
+    {UIController::ITEM_GIFT, "the novice gift (\"btn_gift\")"},
+    {UIController::ITEM_DAILY, "the daily reward (\"btn_daily\")"},
+    {UIController::ITEM_BAG, "the bag (no button sends it)"},
+    {UIController::ITEM_FIRST_RECHARGE, "the mall's recharge page (\"btn_first\")"},
+    {UIController::ITEM_ELEVATOR, "the elevator (\"btn_elevator\", \"btn_vip\")"},
+    {UIController::ITEM_ELEVATOR_CLOSE, "cancel the elevator's task (\"btn_close_elevtor\")"},
+    {UIController::ITEM_ELEVATOR_UP_STOP, "stop the car going up (\"btn_up_elevtor\" released)"},
+    {UIController::ITEM_ELEVATOR_UP, "move the car up (\"btn_up_elevtor\" pressed)"},
+    {UIController::ITEM_ELEVATOR_DOWN_STOP, "stop the car going down (\"btn_down_elevtor\" released)"},
+    {UIController::ITEM_ELEVATOR_DOWN, "move the car down (\"btn_down_elevtor\" pressed)"},
+    {UIController::ITEM_TODO, "the next thing to do (\"btn_mark\")"},
+    {UIController::ITEM_ACHIEVEMENT, "the achievements (\"btn_achievement\")"},
+    {UIController::ITEM_TASK, "a task group's tasks: item 24 GROUP (a task icon)"},
+    {UIController::ITEM_ALL_RESIDENTS, "all residents (\"btn_allEmployee\")"},
+    {UIController::ITEM_USER_INFO, "the profile card (\"btn_ownImformationBig\")"},
+    {UIController::ITEM_ELEVATOR_LEVEL, "the elevator's upgrade (\"btn_levelOfElevator\")"},
+    {UIController::ITEM_WAREHOUSE, "the warehouse (\"btn_warehouse\")"},
+    {UIController::ITEM_FLY, "the newbie speed-up (\"btn_fly\")"},
+    {UIController::ITEM_ADS, "the daily reward (no button sends it)"},
+    {UIController::ITEM_BACK, "the back key: \"backClick\" to the Java side"},
+    {UIController::ITEM_MORE_GAMES, "\"moreGames\" to the Java side (settings \"btn_moreGames\")"},
+    {UIController::ITEM_NOTICE, "reminders on or off (the settings' check box)"},
+    {UIController::ITEM_RATE, "rate the app (settings \"btn_rate\")"},
+};
+
 bool wholeNumber(const std::string& a, int& out) {
     auto [end, ec] = std::from_chars(a.data(), a.data() + a.size(), out);
     return ec == std::errc() && end == a.data() + a.size();
 }
 
-host::CommandRegistrar item("item", "item N: the main UI's item N, as its button would send it",
+const Item* itemOf(int id) {
+    for (const Item& item : kItems)
+        if (item.id == id) return &item;
+    return nullptr;
+}
+
+host::CommandRegistrar item("item", "item N [GROUP]: the main UI's item N, as its button sends it (listed below)",
                             [](const host::CommandLine& cmd, host::Context& ctx) {
     int n = 0;
-    if (cmd.args.size() != 1 || !wholeNumber(cmd.args[0], n) || n < 0 || n > UIController::kLastItem) {
-        ctx.err << "item: usage: item N (0 to " << UIController::kLastItem << ")\n";
+    const bool task = cmd.args.size() == 2 && wholeNumber(cmd.args[0], n) && n == UIController::ITEM_TASK;
+    if ((cmd.args.size() != 1 && !task) || !wholeNumber(cmd.args[0], n) || n < 0 || n > UIController::kLastItem) {
+        ctx.err << "item: usage: item N (0 to " << UIController::kLastItem << ", \"help\" lists them), item "
+                << UIController::ITEM_TASK << " GROUP\n";
+        return false;
+    }
+    int group = 0;
+    if (n == UIController::ITEM_TASK && (!task || !wholeNumber(cmd.args[1], group))) {
+        ctx.err << "item: item " << UIController::ITEM_TASK << " wants a task group: item "
+                << UIController::ITEM_TASK << " GROUP\n";
         return false;
     }
     if (!Controllers::ui) {
-        ctx.err << "item: the game has no UI controller\n";
+        ctx.err << "item: the game has no UI controller yet\n";
         return false;
     }
-    Controllers::ui->clickItem(n, nullptr);
+    const Item* known = itemOf(n);
+    ctx.out << "item " << n << ": " << (known ? known->name : "does nothing") << "\n";
+    // The task icon hands its group over as the data word itself.
+    Controllers::ui->clickItem(n, task ? reinterpret_cast<void*>(static_cast<std::intptr_t>(group)) : nullptr);
     return true;
+});
+
+host::HelpSectionRegistrar items([](std::ostream& out) {
+    out << "main-UI items (item N):\n";
+    for (const Item& i : kItems) out << "  " << i.id << "  " << i.name << "\n";
 });
 
 }  // namespace

@@ -68,6 +68,16 @@ TEST_F(GameJavaTest, APurchaseFinishesForItsOwnTradeId)
     Pay::resetInstance();
 }
 
+TEST_F(GameJavaTest, TheBackKeysMessageIsAnsweredWithTheQuestionAnAppWouldAsk)
+{
+    NativeInvoker::getInstance()->invokeNativeAsync("backClick", nullptr);
+    engine::test::runFrames(2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("java< {\"eventName\":\"backClick\"", 0), 0u) << lines[0];
+    EXPECT_THAT(lines[1], ::testing::HasSubstr("Quit the game?"));
+    EXPECT_THAT(lines[1], ::testing::HasSubstr("java exit {}"));
+}
+
 TEST(GameJavaMessageTest, EventNamesAreQuoted)
 {
     EXPECT_EQ(host::javaMessage("a\"b", "{}", 3), R"({"eventName":"a\"b","state":0,"data":{},"invokeId":3})");

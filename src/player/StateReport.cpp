@@ -61,7 +61,7 @@ std::string StateReport::describe() {
         << (building->getNextFloorPrice() ? building->getNextFloorPrice()->gold : 0) << " gold, basement "
         << (building->getBasementId() ? "open" : "closed") << "\n";
     for (FloorInfoBase* f : building->getFloorList()) {
-        out << "  floor " << f->getNumber() << ": " << kindName(f->getFloorType()) << " " << f->getFloorCfg()->id;
+        out << "  floor_" << f->getNumber() << ": " << kindName(f->getFloorType()) << " " << f->getFloorCfg()->id;
         if (!f->getIsActivated()) out << " (not activated)";
         if (auto* d = dynamic_cast<DecoratingFloorInfo*>(f)) {
             out << " -> " << (d->getTargetFloorCfg() ? d->getTargetFloorCfg()->id : 0) << ", " << d->getDecorateLeftTime()

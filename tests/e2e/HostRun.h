@@ -86,9 +86,9 @@ inline long long number(const std::string& block, const std::string& label) {
     return -1;
 }
 
-// The line of a floor in a state block ("  floor 4: shop 10001, ..."), or "".
+// The line of a floor in a state block ("  floor_4: shop 10001, ..."), or "".
 inline std::string floorLine(const std::string& block, int number) {
-    const std::string head = "  floor " + std::to_string(number) + ": ";
+    const std::string head = "  floor_" + std::to_string(number) + ": ";
     const auto at = block.find(head);
     if (at == std::string::npos) return "";
     return block.substr(at + head.size(), block.find('\n', at) - at - head.size());

@@ -108,7 +108,7 @@ std::string towerOf(const std::string& block) {
     std::istringstream in(block);
     std::string line, out;
     while (std::getline(in, line)) {
-        if (line.rfind("  floor ", 0) == 0 || line.rfind("tower: ", 0) == 0) out += line + "\n";
+        if (line.rfind("  floor_", 0) == 0 || line.rfind("tower: ", 0) == 0) out += line + "\n";
     }
     return out;
 }
@@ -201,7 +201,7 @@ TEST_F(PlayThrough, AShopIsDecoratedStaffedAndPaysAndTheTowerComesBackWithTheTim
 TEST_F(PlayThrough, ADecorationGoesOnWhileTheGameIsClosed) {
     pastTheTutorial("a");
     if (HasFatalFailure()) return;
-    const HostOutput run = play("a", "decorate", {"wait 8", "tap 600 1350", "wait 1", "tap btn_type_normal", "wait 1",
+    const HostOutput run = play("a", "decorate", {"wait 8", "tap floor_4", "wait 1", "tap btn_type_normal", "wait 1",
                                                   "tap itemOfStore", "wait 1", "tap btn_sure", "wait 2", "state", "quit"});
     ASSERT_EQ(run.status, 0) << run.out;
     ASSERT_EQ(run.states().size(), 1u) << run.out;
@@ -276,11 +276,14 @@ TEST_F(PlayThrough, TwoPlayersBecomeFriendsVisitEachOtherAndComeHomeUnchanged) {
     auto add = [](long long uid) {
         return std::vector<std::string>{"item 5", "wait 2", "tap btn_find", "wait 1", "tap lb_in",
                                         "type " + std::to_string(uid), "tap btn_sure", "wait 3", "dump confirm",
-                                        // The notice's one button: the search box's own OK may still be open.
-                                        "tap 540 760", "wait 1"};
+                                        // The notice's one button, on top of the search box's own OK.
+                                        "tap btn_sure", "wait 1"};
     };
-    const std::vector<std::string> visit{"tap point_floor", "wait 1", "tap btn_enter", "wait 5", "state",
-                                         "tap btn_friend",  "wait 5", "state",         "quit"};
+    // The friend's tower in the friends list, under the friend's id.
+    auto visit = [](long long uid) {
+        return std::vector<std::string>{"tap tower_" + std::to_string(uid), "wait 1", "tap btn_enter", "wait 5",
+                                        "state", "tap btn_friend", "wait 5", "state", "quit"};
+    };
     auto script = [](std::vector<std::vector<std::string>> parts) {
         std::vector<std::string> lines;
         for (auto& p : parts) lines.insert(lines.end(), p.begin(), p.end());
@@ -302,7 +305,7 @@ TEST_F(PlayThrough, TwoPlayersBecomeFriendsVisitEachOtherAndComeHomeUnchanged) {
     EXPECT_NE(towerA.find("tower: 5 floors"), std::string::npos) << towerA;
 
     // B: the new game's tower, uploaded; adds A, visits A, goes home.
-    const HostOutput b = play("b", "befriend", script({{"wait 8"}, upload, {"state"}, add(uidA), visit}));
+    const HostOutput b = play("b", "befriend", script({{"wait 8"}, upload, {"state"}, add(uidA), visit(uidA)}));
     if (b.has("box type 1022 is not registered")) GTEST_SKIP() << "the friends box is not in this build";
     ASSERT_EQ(b.status, 0) << b.out;
     EXPECT_TRUE(b.has("Friend added.")) << b.out;
@@ -322,7 +325,7 @@ TEST_F(PlayThrough, TwoPlayersBecomeFriendsVisitEachOtherAndComeHomeUnchanged) {
 
     // A: adding B again is refused, as they are friends already; A visits B.
     const HostOutput again =
-        play("a", "visit", script({{"wait 8", "state"}, add(uidB), {"tap btn_cancel", "wait 1"}, visit}));
+        play("a", "visit", script({{"wait 8", "state"}, add(uidB), {"tap btn_cancel", "wait 1"}, visit(uidB)}));
     ASSERT_EQ(again.status, 0) << again.out;
     EXPECT_TRUE(again.has("You are already friends.")) << again.out;
     EXPECT_EQ(server_->count("friends.addFriend", 200), 1);

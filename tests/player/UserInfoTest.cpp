@@ -270,8 +270,8 @@ TEST_F(UserTest, StateReportShowsThePlayerAndEveryFloor) {
     const std::string text = StateReport::describe();
     EXPECT_NE(text.find("gold " + std::to_string(user().getResourceCount(2001))), std::string::npos) << text;
     EXPECT_NE(text.find("tower: 4 floors"), std::string::npos) << text;
-    EXPECT_NE(text.find("floor 4: rough 40001"), std::string::npos) << text;
-    EXPECT_NE(text.find("floor 1: warehouse 60001, level 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("  floor_4: rough 40001"), std::string::npos) << text;
+    EXPECT_NE(text.find("  floor_1: warehouse 60001, level 1"), std::string::npos) << text;
     Models::clear();
     EXPECT_EQ(StateReport::describe(), "player: none\ntower: none\n");
 }

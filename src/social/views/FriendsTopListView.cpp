@@ -98,6 +98,9 @@ void FriendsTopListView::updateTableItem(engine::Node* item, int index)
     socialviews::setText(item, "lb_name", snapshot.profile ? snapshot.profile->getName() : std::string());
     socialviews::setText(item, "lb_num", std::to_string(snapshot.score));
     updateItemFloorImg(item, snapshot.score);
+    // "tower_123": the tower a tap visits, under the player's id, for the host and the tests to find.
+    if (engine::Node* holder = seek(item, "point_floor"))
+        if (engine::Node* batch = holder->childByTag(kBatchTag)) batch->setName("tower_" + std::to_string(snapshot.uid));
     socialviews::putFigure(seek(item, "point_icoFriend"), snapshot.profile.get(), ResidentView::STATE_RANKING, 1.0f);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "engine/Director.h"
 #include "framework/GameMusic.h"
@@ -81,6 +82,7 @@ bool FloorViewBase::init()
     setContentSize(_viewSize);
     setAnchor({0, 0});
     setPosition(0, getBaseY());
+    nameAfterFloor();
     auto* impl = NotificationManager::getInstance()->getImpl(FloorStatus_Activated);
     impl->addObserver(FloorStatus_Activated,
                       [this](const FloorStatus& s, void* sender, void* data) { onActiveFloor(s, sender, data); }, this,
@@ -326,10 +328,17 @@ void FloorViewBase::onEndFindGame(const FloorStatus&, void*, void*)
     _findGameView = nullptr;
 }
 
+void FloorViewBase::nameAfterFloor()
+{
+    // "floor_4": the name under which the host and the tests find a floor; it follows moves.
+    setName("floor_" + std::to_string(_floor ? _floor->getNumber() : 0));
+}
+
 void FloorViewBase::updateFloorViewPos()
 {
     const float base = getBaseY();
     setPosition(position().x, base);
+    nameAfterFloor();
     if (_floorNum) {
         removeFloorNum();
         addFloorNum();

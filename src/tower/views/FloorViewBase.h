@@ -68,6 +68,7 @@ public:
     static UserBuildingView* ownTowerView();
 
 protected:
+    void nameAfterFloor();
     engine::Node* createResidentView(ResidentInfo* resident);
     // Where residents, visitors and the find-game figure stand, in node coordinates.
     engine::Vec2 residentPlace() const;
