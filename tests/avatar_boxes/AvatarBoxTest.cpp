@@ -1,5 +1,6 @@
 #include "AvatarBoxesFixture.h"
 
+#include <ostream>
 #include <stdexcept>
 
 #include "engine/Input.h"
@@ -129,6 +130,8 @@ struct RefusedName {
     const char* name;
     int text;
 };
+// Printed in test names and failures instead of the bytes of the case.
+void PrintTo(const RefusedName& c, std::ostream* os) { *os << "\"" << c.name << "\" refused with text " << c.text; }
 
 class NewPlayerNameTest : public AvatarBoxesTest, public testing::WithParamInterface<RefusedName> {};
 

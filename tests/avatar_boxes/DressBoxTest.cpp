@@ -1,5 +1,6 @@
 #include "AvatarBoxesFixture.h"
 
+#include <ostream>
 #include <stdexcept>
 
 #include "config/CheckedMap.h"
@@ -115,6 +116,8 @@ struct PageCase {
     int pages;
     int lastPageDecorations;
 };
+// Printed in test names and failures instead of the bytes of the case.
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.tab << " with " << c.extraHeads << " extra heads"; }
 
 class DressPagesTest : public DressBoxTest, public testing::WithParamInterface<PageCase> {};
 
@@ -218,6 +221,8 @@ struct BonusCase {
     bool percent;
     const char* text;
 };
+// Printed in test names and failures instead of the bytes of the case.
+void PrintTo(const BonusCase& c, std::ostream* os) { *os << "effect " << c.effect << ", " << c.num << (c.percent ? "%" : ""); }
 
 class DressItemBonusTest : public DressBoxTest, public testing::WithParamInterface<BonusCase> {};
 

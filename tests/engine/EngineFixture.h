@@ -2,12 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "engine/Files.h"
 #include "engine/TestHooks.h"
+
+// A case's words as a test name ("centre anchor" -> "centre_anchor"): letters, digits, underscores.
+inline std::string testName(const char* what) {
+    std::string out = what;
+    for (char& ch : out)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return out;
+}
 
 // A fresh engine per test; a test that provokes engine errors says how many it expects.
 class EngineTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,8 @@ struct GeometryCase {
     Vec2 inParent;
     Rect box;
 };
+// Printed in test names and failures instead of the bytes of the case.
+void PrintTo(const GeometryCase& c, std::ostream* os) { *os << c.what; }
 
 class NodeGeometry : public EngineTest, public ::testing::WithParamInterface<GeometryCase> {};
 
@@ -299,7 +302,8 @@ INSTANTIATE_TEST_SUITE_P(
         GeometryCase{"a quarter turn clockwise about the anchor", {0, 0}, {0, 0}, {40, 20}, 1, 1, 90, false,
                      {10, 0}, {0, -10}, {{0, -40}, {20, 40}}},
         GeometryCase{"half turn about the centre", {50, 50}, {0.5f, 0.5f}, {20, 20}, 1, 1, 180, false,
-                     {20, 20}, {40, 40}, {{40, 40}, {20, 20}}}));
+                     {20, 20}, {40, 40}, {{40, 40}, {20, 20}}}),
+    [](const ::testing::TestParamInfo<GeometryCase>& info) { return testName(info.param.what); });
 
 TEST_F(NodeTest, ScenesAndLayersFillTheWindowWithTheirBottomLeftAtThePosition) {
     View* v = View::create("t");

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct TimingCase {
     std::vector<int> firingFrames;
     std::vector<float> dts;
 };
+// Printed in test names and failures instead of the bytes of the case.
+void PrintTo(const TimingCase& c, std::ostream* os) { *os << c.what; }
 
 class SchedulerTiming : public EngineTest, public ::testing::WithParamInterface<TimingCase> {};
 
@@ -53,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{"elapsed restarts at 0 after a call", 0.75f, kForever, 0.75f, 0.5f, 6, {2, 4, 6},
                    {1.0f, 1.0f, 1.0f}},
         TimingCase{"at most one call a frame", 0.25f, kForever, 0, 1.0f, 3, {1, 2, 3}, {1.0f, 1.0f, 1.0f}},
-        TimingCase{"one repeat", 0.5f, 1, 0, 0.25f, 8, {1, 3}, {0.25f, 0.5f}}));
+        TimingCase{"one repeat", 0.5f, 1, 0, 0.25f, 8, {1, 3}, {0.25f, 0.5f}}),
+    [](const ::testing::TestParamInfo<TimingCase>& info) { return testName(info.param.what); });
 
 class SchedulerTest : public EngineTest {
 protected:

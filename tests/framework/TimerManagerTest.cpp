@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct FiringCase {
     std::vector<float> frames;
     std::vector<int> firingTicks;  // 1-based
 };
+// Printed in test names and failures instead of the bytes of the case.
+void PrintTo(const FiringCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<float> repeated(float dt, int n) { return std::vector<float>(static_cast<std::size_t>(n), dt); }
 

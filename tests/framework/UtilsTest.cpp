@@ -1,6 +1,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ struct TextToInt {
     const char* text;
     int expected;
 };
+// Printed in test names and failures instead of the bytes of the case.
+void PrintTo(const TextToInt& c, std::ostream* os) { *os << "\"" << c.text << "\" -> " << c.expected; }
 
 class TranslateTextToInt : public ::testing::TestWithParam<TextToInt> {};
 
@@ -91,6 +94,8 @@ struct Duration {
     const char* units;
     const char* clock;
 };
+// Printed in test names and failures instead of the bytes of the case.
+void PrintTo(const Duration& c, std::ostream* os) { *os << c.seconds << " s"; }
 
 class TimeSplitTest : public ::testing::TestWithParam<Duration> {};
 
@@ -126,6 +131,8 @@ struct Amount {
     long value;
     const char* shortened;
 };
+// Printed in test names and failures instead of the bytes of the case.
+void PrintTo(const Amount& c, std::ostream* os) { *os << c.value; }
 
 class CurrencyShortTest : public ::testing::TestWithParam<Amount> {};
 

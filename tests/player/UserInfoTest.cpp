@@ -1,3 +1,5 @@
+#include <ostream>
+
 #include <gmock/gmock.h>
 
 #include "PlayerFixture.h"
@@ -24,6 +26,8 @@ struct ChangeCase {
     std::vector<int> codes;
     std::vector<long> data;
 };
+// Printed in test names and failures instead of the bytes of the case.
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 
 class ResourceChanges : public PlayerFixture, public ::testing::WithParamInterface<ChangeCase> {};
 

@@ -1,3 +1,5 @@
+#include <ostream>
+
 #include "PlayerViewsFixture.h"
 
 #include <gmock/gmock.h>
@@ -93,6 +95,8 @@ struct BagCase {
     int props;
     int rows;
 };
+// Printed in test names and failures instead of the bytes of the case.
+void PrintTo(const BagCase& c, std::ostream* os) { *os << c.props << " props"; }
 
 // The data set has fewer exhibitions than a full grid: the test adds its own to the prop table.
 class BagBoxTest : public PlayerViewsTest, public testing::WithParamInterface<BagCase> {

@@ -1,3 +1,5 @@
+#include <ostream>
+
 #include <gmock/gmock.h>
 
 #include "TowerFixture.h"
@@ -14,6 +16,8 @@ struct DecorationTimeCase {
     int item;
     int64_t total;
 };
+// Printed in test names and failures instead of the bytes of the case.
+void PrintTo(const DecorationTimeCase& c, std::ostream* os) { *os << c.time << " s, decoration " << c.decoration << "%, item " << c.item << "%"; }
 
 class DecorationTime : public TowerFixture, public ::testing::WithParamInterface<DecorationTimeCase> {};
 

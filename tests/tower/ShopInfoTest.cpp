@@ -1,3 +1,5 @@
+#include <ostream>
+
 #include <gmock/gmock.h>
 
 #include "TowerFixture.h"
@@ -50,6 +52,8 @@ struct SaleCase {
     int exhibitionAddition;
     int64_t gold, goods, time;
 };
+// Printed in test names and failures instead of the bytes of the case.
+void PrintTo(const SaleCase& c, std::ostream* os) { *os << c.name; }
 
 class ShopSaleValues : public ShopTest, public ::testing::WithParamInterface<SaleCase> {};
 
@@ -195,6 +199,8 @@ struct DropCase {
     std::vector<int64_t> draws;
     int dropped;  // 0 for none
 };
+// Printed in test names and failures instead of the bytes of the case.
+void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
 
 class ShopDrops : public ShopTest, public ::testing::WithParamInterface<DropCase> {};
 
