@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "config/AchievementCfg.h"
 #include "config/Configures.h"
 #include "engine/Application.h"
 #include "engine/Director.h"
@@ -91,6 +92,7 @@ const host::OptionRegistrar sizeOption("--size", true, "--size WxH", [](const st
 });
 
 std::string ownerOf(const engine::Node* node);
+bool passesOn(const engine::Node* node, engine::Vec2 point);
 
 const bool hooks = [] {
     host::addStartHook([](host::Context& ctx) {
@@ -103,6 +105,7 @@ const bool hooks = [] {
             return true;
         }
         host::setOwnerNamer(ownerOf);
+        host::setPassOnTeller(passesOn);
         engine::Application::setLanguage(b.language);
         if (engine::View* view = engine::Director::instance().view()) view->setFrameSize(b.width, b.height);
         b.java = host::makeGameJava(printLine);
@@ -202,6 +205,21 @@ std::string ownerOf(const engine::Node* node) {
         if (dynamic_cast<const GuideViewBase*>(n)) return "the tutorial's overlay";
     }
     return "";
+}
+
+// The tutorial's overlay keeps every touch of a modal step but hands a tap on its target on to
+// the game once it is ready; a step that is not modal keeps only touches on its target, which it
+// hands on too.
+bool passesOn(const engine::Node* node, engine::Vec2 point) {
+    if (!Controllers::guide) return false;
+    GuideViewBase* guide = GuideViewBase::getInstance();
+    if (node != guide->getRootNode()) return false;
+    const GuideStepCfg* step = guide->getStep();
+    if (!guide->isActive() || !step) return true;
+    const engine::Rect target = guide->getTargetRect();
+    const bool onTarget = target.size.width > 1 && target.size.height > 1 && target.contains(point);
+    if (!onTarget) return !step->modal;
+    return guide->isReady() && !(step->modal && step->delay > 0);
 }
 
 const char* sceneName(int type) {

@@ -40,6 +40,11 @@ std::function<std::string(const engine::Node*)>& namer() {
     return n;
 }
 
+std::function<bool(const engine::Node*, engine::Vec2)>& passOnTeller() {
+    static std::function<bool(const engine::Node*, engine::Vec2)> t;
+    return t;
+}
+
 // Whole numbers print without a fraction, like the dump's.
 std::string num(float v) {
     std::ostringstream out;
@@ -95,6 +100,8 @@ std::string rectText(const engine::Node* node) {
 
 void setOwnerNamer(std::function<std::string(const engine::Node*)> n) { namer() = std::move(n); }
 
+void setPassOnTeller(std::function<bool(const engine::Node*, engine::Vec2)> t) { passOnTeller() = std::move(t); }
+
 std::string ownerOf(const engine::Node* node) { return namer() ? namer()(node) : std::string(); }
 
 std::string describe(const engine::Node* node) {
@@ -111,6 +118,7 @@ Reach reachOf(const engine::Node* node, engine::Vec2 point) {
         // A listener decides in its handler, which cannot be asked without touching; one that is
         // shown and covers the point is taken to claim (a box's backdrop does).
         if (!shown(r.node) || !r.node->worldBoundingBox().contains(point)) continue;
+        if (passOnTeller() && passOnTeller()(r.node, point)) continue;
         if (ours) return {Reach::Reached, r.node};
         if (r.swallows) return {Reach::Covered, r.node};
     }

@@ -35,6 +35,9 @@ std::string rectText(const engine::Node* node);
 // nothing is said.
 void setOwnerNamer(std::function<std::string(const engine::Node*)> namer);
 std::string ownerOf(const engine::Node* node);
+// Whether a listener on the node hands a touch at the point on to what lies below instead of
+// keeping it (the tutorial's overlay over its target), told by the game; false when nothing is said.
+void setPassOnTeller(std::function<bool(const engine::Node*, engine::Vec2)> teller);
 // "\"name\"" (or the node's type when it has no name) and its owner.
 std::string describe(const engine::Node* node);
 
