@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -235,6 +236,9 @@ struct BoxCase {
     std::vector<std::string> open;
     const char* close = "tap CloseButton";
 };
+
+// Printed in test names and failures instead of the bytes of the case.
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
 
 class BoxesOpenAndClose : public PlayThrough, public ::testing::WithParamInterface<BoxCase> {};
 
