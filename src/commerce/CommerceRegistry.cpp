@@ -16,6 +16,7 @@
 #include "player/UIController.h"
 #include "player/UserController.h"
 #include "player/views/UserMainUIView.h"
+#include "tower/BuildingController.h"
 #include "tower/ControllerLinks.h"
 
 namespace {
@@ -88,6 +89,8 @@ void registerCommerce() {
     };
     auto& hud = UserMainUIView::links();
     hud.isNoviceGiftPurchased = [] { return !Models::mall || Models::mall->getIsPurchasedNoviceGift(); };
+    // A floor bought brings the gift button back while the novice gift is still for sale.
+    BuildingController::links().isNoviceGiftPurchased = hud.isNoviceGiftPurchased;
     hud.payTimestamp = [](int point) -> long { return Models::mall ? static_cast<long>(Models::mall->getPayTimestamp(point)) : 0; };
     hud.payAddition = [](int point) { return Controllers::mall ? Controllers::mall->getPayAddition(point) : 0; };
     hud.observeNoviceGift = [](void* observer, const std::function<void()>& onBought) {

@@ -8,6 +8,7 @@
 #include "mining/MiningToolkitInfo.h"
 #include "mining/views/MiningViewsRegistry.h"
 #include "player/Models.h"
+#include "progress/GuideController.h"
 #include "tower/BuildingController.h"
 
 namespace {
@@ -37,6 +38,12 @@ void registerMining() {
         /*whenAbsent*/ false);
     BuildingController::links().enterMining = [] {
         if (Controllers::mining) Controllers::mining->clickEnterMining();
+    };
+    auto& guide = GuideController::links();
+    guide.isManualScoop = [] { return Models::mining && Models::mining->getIsManualScoop(); };
+    guide.manualMinerScoopState = [] {
+        MiningInfo* mining = Models::mining;
+        return mining && mining->getIsManualScoop() ? static_cast<int>(mining->getManualScoopState()) : -1;
     };
     registerMiningViews();
 }

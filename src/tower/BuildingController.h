@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/ControllerBase.h"
+#include "framework/OptionalLink.h"
 
 class BoxViewBase;
 class DecoratingFloorInfo;
@@ -66,12 +67,12 @@ public:
         std::function<void()> generateMining;
         std::function<void()> enterMining;
         std::function<void()> uploadSave;
-        // The floor kinds' own controllers.
-        std::function<void(ShopInfo*)> clickShop;
-        std::function<void(HouseInfo*)> clickHouse;
-        std::function<void(RoughInfo*)> clickRough;
-        std::function<void(WarehouseInfo*)> clickWarehouse;
-        std::function<void(VIPRoomInfo*)> clickVIPRoom;
+        // The floor kinds' own controllers; optional: each fills its entry while it exists.
+        OptionalLink<void(ShopInfo*)> clickShop;
+        OptionalLink<void(HouseInfo*)> clickHouse;
+        OptionalLink<void(RoughInfo*)> clickRough;
+        OptionalLink<void(WarehouseInfo*)> clickWarehouse;
+        OptionalLink<void(VIPRoomInfo*)> clickVIPRoom;
         // The main UI.
         std::function<void(bool)> setGiftButtonVisible;
         std::function<void()> updateDailyRewardBtn;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/OptionalLink.h"
+
 class BuildableFloorInfo;
 class BoxViewBase;
 class DecoratingFloorInfo;
@@ -39,9 +41,10 @@ struct ControllerLinks {
     std::function<bool()> hasIdleResident;
     std::function<bool()> hasPendingCandidates;
 
-    // ResidentController::setResidentWork and clickEmploy; the resident controller fills these.
-    std::function<void(BoxViewBase*, ResidentInfo*, ShopInfo*, int post)> setResidentWork;
-    std::function<void(BoxViewBase*)> clickEmploy;
+    // ResidentController::setResidentWork and clickEmploy; optional: the resident controller fills
+    // them while it exists.
+    OptionalLink<void(BoxViewBase*, ResidentInfo*, ShopInfo*, int post)> setResidentWork;
+    OptionalLink<void(BoxViewBase*)> clickEmploy;
 
     // Ads: AdsController::checkEnable and showAds.
     std::function<bool(int point, bool withRate)> adsEnabled;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "mining/MiningRegistry.h"
+#include "progress/GuideController.h"
 #include "tower/BuildingController.h"
 #include "tests/mining_views/MiningViewsFixture.h"
 
@@ -58,4 +59,32 @@ TEST_F(MiningSceneTest, TheBasementTapEntersThePitWithItsHud) {
     MiningSceneView* current = scene();
     current->onExitScene();
     EXPECT_EQ(current->getMiningView(), nullptr);
+}
+
+// The tutorial's three pit conditions read the mode through the links the pit's registration
+// fills: auto mode, then manual, then crazy.
+TEST_F(MiningSceneTest, TheTutorialsPitConditionsFollowTheMode) {
+    auto holds = [](int type) { return GuideConditionChecks().at(type)(0, nullptr); };
+    auto expectHolding = [&](const char* stage, bool autoMode, bool manual, bool crazy) {
+        SCOPED_TRACE(stage);
+        EXPECT_EQ(holds(19), autoMode);
+        EXPECT_EQ(holds(20), manual);
+        EXPECT_EQ(holds(21), crazy);
+    };
+    expectHolding("no pit shown", false, false, false);
+    caught(5001);
+    Controllers::building->clickBasement();
+    press(seekShown(openBox(GameView::BOX_CONFIRM), "btn_sure"));
+    loaded();
+    ASSERT_NE(scene(), nullptr);
+    expectHolding("auto", true, false, false);
+    press(seek(GameView::getInstance()->getCurUIView(), "dig_begin"));
+    loaded();
+    ASSERT_TRUE(mining->getIsManualScoop());
+    expectHolding("manual", false, true, false);
+    mining->getOwnMiner()->setScoopState(MinerScoopState_Crazy);
+    expectHolding("crazy", false, true, true);
+    mining->getOwnMiner()->setScoopState(MinerScoopState_Manual);
+    GameView::getInstance()->removeCurScene();
+    expectHolding("back on the tower", false, false, false);
 }
