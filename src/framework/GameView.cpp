@@ -122,6 +122,7 @@ void GameView::showScene(enum_SceneType type) {
 void GameView::removeCurScene() {
     // Always back to none, so that a scene whose init failed can be shown again later.
     _curSceneType = SCENE_NONE;
+    ViewLinks::runGuideCovered();
     if (!_curScene) return;
     SceneViewBase* scene = std::exchange(_curScene, nullptr);
     scene->onExitScene();
@@ -168,6 +169,7 @@ BoxViewBase* GameView::createBoxView(enum_BoxType type, enum_BoxZOrderType z) {
     _boxLayer->addChild(box, z);
     box->setBoxType(type);
     _boxList.push_back(box);
+    ViewLinks::runGuideCovered();
     return box;
 }
 

@@ -18,3 +18,12 @@ std::function<engine::Node*()>& ViewLinks::guideView() {
 void ViewLinks::runCheckGuide(void* target) {
     if (auto& link = checkGuide()) link(target);
 }
+
+std::function<void()>& ViewLinks::guideCovered() {
+    static std::function<void()> link;
+    return link;
+}
+
+void ViewLinks::runGuideCovered() {
+    if (auto& link = guideCovered()) link();
+}

@@ -17,5 +17,9 @@ struct ViewLinks {
     // GuideViewBase::getInstance(): the tutorial overlay.
     static std::function<engine::Node*()>& guideView();
 
+    // GuideController::stepCovered: a box opened or the scene went over the tutorial's step.
+    static std::function<void()>& guideCovered();
+
     static void runCheckGuide(void* target);
+    static void runGuideCovered();
 };

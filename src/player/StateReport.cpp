@@ -1,6 +1,7 @@
 #include "player/StateReport.h"
 
 #include <sstream>
+#include <vector>
 
 #include "player/Models.h"
 #include "player/PlayerStatus.h"
@@ -30,6 +31,11 @@ const char* shopStateName(int state) {
         case 3: return "gold waiting";
     }
     return "?";
+}
+
+std::vector<StateReport::Part>& parts() {
+    static std::vector<StateReport::Part> list;
+    return list;
 }
 
 }  // namespace
@@ -79,5 +85,8 @@ std::string StateReport::describe() {
         }
         out << "\n";
     }
+    for (const Part& part : parts()) out << part();
     return out.str();
 }
+
+void StateReport::addPart(Part part) { parts().push_back(std::move(part)); }

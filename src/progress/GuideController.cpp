@@ -4,6 +4,7 @@
 
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
+#include "engine/Log.h"
 #include "framework/BoxController.h"
 #include "framework/BoxViewBase.h"
 #include "framework/Controllers.h"
@@ -132,6 +133,7 @@ GuideController::~GuideController()
 {
     *_self = nullptr;
     stopDelayTimer();
+    giveTimersBack();
     NotificationManager::getInstance()->removeObserverAll(this);
 }
 
@@ -139,6 +141,32 @@ void GuideController::stopDelayTimer()
 {
     if (_delayTimer != 0) TimerManager::getInstance()->stop(_delayTimer);
     _delayTimer = 0;
+}
+
+void GuideController::giveTimersBack()
+{
+    if (!_timersPaused) return;
+    _timersPaused = false;
+    TimerManager::getInstance()->resumeAll();
+}
+
+void GuideController::stepCovered()
+{
+    // The game goes on under a box or in another scene: a pause would hold it with nothing to tap.
+    giveTimersBack();
+}
+
+void GuideController::stepLost()
+{
+    giveTimersBack();
+    GuideInfo* guide = Models::guide;
+    GuideStepInfo* running = guide ? guide->getExecuting() : nullptr;
+    if (!running) return;
+    stopDelayTimer();
+    const int id = running->getSequenceId();
+    // Counted as a run, as a dismissal is: started again, it would lose its target the same way.
+    guide->removeExecutingStep();
+    engine::logTag(engine::LogLevel::Warn, "guide", "tutorial sequence %d lost its target; stopped", id);
 }
 
 void GuideController::init(const std::function<void(int)>& done)
@@ -192,12 +220,13 @@ void GuideController::checkGuide(void* data)
 {
     // Without the overlay a step could be neither seen nor tapped, and one that pauses the timers
     // would stop the game for good.
-    if (!_started || Models::isFriend || Models::isVisiting || !links().showGuide) return;
+    if (!_started || Models::isVisiting || !links().showGuide) return;
     GuideInfo* guide = Models::guide;
     if (!guide || guide->getIsFinished() || gCheckPending) return;
     if (GuideStepInfo* running = guide->getExecuting()) {
         if (running->cfg->force) return;
         stopDelayTimer();
+        giveTimersBack();
         guide->removeExecutingStep();
         if (links().closeGuide) links().closeGuide();
     }
@@ -247,9 +276,12 @@ void GuideController::execStep(GuideStepInfo* sequence, bool resume)
         }
     }
     if (resume && step->clickfloor >= 1 && Models::building) {
-        if (step->clickfloor > Models::building->getFloorCount()) throw std::out_of_range(kCfgKeyNotFound);
-        FloorInfoBase* floor = Models::building->getFloor(step->clickfloor);
-        if (Controllers::building) Controllers::building->clickFloor(floor, nullptr);
+        // The tower of the save may be lower than the data expects: the tap is skipped, the step shown.
+        if (step->clickfloor > Models::building->getFloorCount())
+            engine::logTag(engine::LogLevel::Warn, "guide", "tutorial step of sequence %d taps floor %d of %d; skipped",
+                           step->cfgId, step->clickfloor, Models::building->getFloorCount());
+        else if (Controllers::building)
+            Controllers::building->clickFloor(Models::building->getFloor(step->clickfloor), nullptr);
     }
     int data = 0;
     if (step->condition.count(14) && Models::building) {
@@ -261,23 +293,30 @@ void GuideController::execStep(GuideStepInfo* sequence, bool resume)
             }
         }
     }
+    // Paused only for a step that waits for a tap: a step that advances by its own timer needs
+    // the timers running.
+    if (step->stoptimer && step->delay < 1) {
+        if (!_timersPaused) TimerManager::getInstance()->pauseAll();
+        _timersPaused = true;
+    } else {
+        giveTimersBack();
+    }
+    // The overlay may find the step's target gone and give the step up (stepLost) while showing it.
     if (l.showGuide) l.showGuide(step, data);
-    if (step->delay >= 1) {
+    if (step->delay >= 1 && Models::guide && Models::guide->getExecuting() == sequence) {
         // The timer advances only the step it was set for: once that step was dismissed it must
         // not move another sequence on.
+        const int id = sequence->getSequenceId();
+        const int index = step->index;
         _delayTimer = TimerManager::getInstance()->alloc(
-            [alive = _self, sequence, step](void*) {
+            [alive = _self, id, index](void*) {
                 GuideController* self = *alive;
                 if (!self) return;
                 self->_delayTimer = 0;
-                if (Models::guide && Models::guide->getExecuting() == sequence && sequence->cfg == step)
-                    self->clickNextStep();
+                GuideStepInfo* running = Models::guide ? Models::guide->getExecuting() : nullptr;
+                if (running && running->getSequenceId() == id && running->cfg->index == index) self->clickNextStep();
             },
             0.0f, static_cast<float>(step->delay), 1);
-    } else if (step->stoptimer) {
-        TimerManager::getInstance()->pauseAll();
-    } else {
-        TimerManager::getInstance()->resumeAll();
     }
 }
 
@@ -291,6 +330,7 @@ void GuideController::clickNextStep()
         return;
     }
     stopDelayTimer();
+    giveTimersBack();
     addEvent(std::to_string(id + 40000), 0, 0, 0, 0);
     checkGuide(nullptr);
 }

@@ -34,6 +34,11 @@ public:
     bool checkCondition(GuideStepInfo* sequence, void* data);
     void execStep(GuideStepInfo* sequence, bool resume);
     void clickNextStep();
+    // The overlay could not show the running step (its box is not open): the sequence stops as
+    // if dismissed and the timers run again.
+    void stepLost();
+    // A box opened or the scene changed over the running step: the timers run again.
+    void stepCovered();
 
     void clickRandomName(SelectAvatarBox* box);
     void clickGender(SelectAvatarBox* box, GenderType gender);
@@ -76,10 +81,13 @@ private:
     void loadMainScene();
     void runCheck(void* data);
     void stopDelayTimer();
+    void giveTimersBack();
 
     // What deferred call-backs hold: null once the controller is gone (a logout).
     std::shared_ptr<GuideController*> _self;
     std::function<void(int)> _done;
     bool _started = false;
     int _delayTimer = 0;
+    // This controller paused the timer service for the step on screen.
+    bool _timersPaused = false;
 };

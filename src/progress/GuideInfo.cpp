@@ -5,6 +5,7 @@
 
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
+#include "engine/Log.h"
 #include "framework/Utils.h"
 #include "residents/ResidentInfo.h"
 
@@ -22,6 +23,13 @@ const std::vector<GuideStepCfg*>& sequenceSteps(int id)
     const std::vector<GuideStepCfg*>& list = cfgAt(Configures::guide, id);
     if (list.empty()) throw std::out_of_range(kCfgKeyNotFound);
     return list;
+}
+
+bool isConfigured(int id)
+{
+    if (!Configures::guide) return false;
+    auto it = Configures::guide->find(id);
+    return it != Configures::guide->end() && !it->second.empty();
 }
 
 }  // namespace
@@ -122,13 +130,15 @@ bool GuideInfo::initWithJson(const rapidjson::Value& value)
             for (auto& m : list->value.GetObject()) {
                 const int id = static_cast<int>(std::strtol(m.name.GetString(), nullptr, 10));
                 if (steps.count(id)) continue;
-                auto* step = new GuideStepInfo();
-                try {
-                    step->initWithJson(m.value);
-                } catch (...) {
-                    delete step;
-                    throw;
+                // A resource update may drop a sequence: its saved progress goes, the save loads.
+                const int sequence = intMember(m.value, "cfgId");
+                if (!isConfigured(sequence)) {
+                    engine::logTag(engine::LogLevel::Warn, "guide", "saved tutorial sequence %d is not configured; dropped",
+                                   sequence);
+                    continue;
                 }
+                auto* step = new GuideStepInfo();
+                step->initWithJson(m.value);
                 steps.emplace(id, step);
                 if (step->getIsUsedUp()) ++finished;
             }

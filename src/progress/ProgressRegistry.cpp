@@ -1,6 +1,7 @@
 #include "progress/ProgressRegistry.h"
 
 #include <memory>
+#include <string>
 
 #include "framework/Controllers.h"
 #include "framework/GameView.h"
@@ -8,6 +9,7 @@
 #include "framework/ViewLinks.h"
 #include "player/Models.h"
 #include "player/SaveController.h"
+#include "player/StateReport.h"
 #include "player/UIController.h"
 #include "player/UserController.h"
 #include "player/views/UserMainUIView.h"
@@ -179,6 +181,9 @@ void registerGuide()
     ViewLinks::checkGuide() = [](void* data) {
         if (Controllers::guide) Controllers::guide->checkGuide(data);
     };
+    ViewLinks::guideCovered() = [] {
+        if (Controllers::guide) Controllers::guide->stepCovered();
+    };
     auto& guide = GuideController::links();
     guide.floorSlowMoveToCenter = [](int number) {
         if (UserBuildingView* tower = towerView()) tower->floorSlowMoveToCenter(number);
@@ -225,6 +230,27 @@ void registerGuide()
     Controllers::links().buildReminders = [] { LocalReminders::enterBackground(); };
 }
 
+// The host's state report: which sequence runs and how many are used up.
+void reportTutorial()
+{
+    static const bool added = [] {
+        StateReport::addPart([] {
+            GuideInfo* guide = Models::guide;
+            if (!guide) return std::string();
+            std::string line = "tutorial: ";
+            if (GuideStepInfo* running = guide->getExecuting())
+                line += "sequence " + std::to_string(running->getSequenceId()) + " at step " +
+                        std::to_string(running->cfg ? running->cfg->index : 0) + " running";
+            else
+                line += "none running";
+            return line + ", " + std::to_string(guide->finished) + " of " + std::to_string(guide->steps.size()) +
+                   " sequences used up\n";
+        });
+        return true;
+    }();
+    (void)added;
+}
+
 }  // namespace
 
 void registerProgress()
@@ -233,5 +259,6 @@ void registerProgress()
     registerAchievementHooks();
     registerMainUI();
     registerGuide();
+    reportTutorial();
     registerProgressViews();
 }

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
 #include "ProgressFixture.h"
+#include "TowerSave.h"
+#include <set>
+
+#include "framework/BoxArgs.h"
 #include "framework/BoxController.h"
 #include "framework/ConfirmBoxView.h"
 #include "framework/TimerManager.h"
 #include "progress/GuideController.h"
 #include "progress/GuideInfo.h"
 #include "player/ProfileInfo.h"
+#include "residents/HumanResourceInfo.h"
+#include "tower/ShopInfo.h"
+#include "tower/WarehouseInfo.h"
 
 using namespace progresstest;
 
@@ -69,11 +76,27 @@ protected:
         GuideController::links() = saved;
         TimerManager::getInstance()->resumeAll();
         Models::clear();
+        otherSwap.reset();
+        other.reset();
         swap.reset();
         sequences.reset();
         ProgressFixture::TearDown();
     }
     GuideController& controller() { return *Controllers::guide; }
+    // Another set of sequences, and the new game's models built on it.
+    void useSequences(const std::string& json) {
+        Models::clear();
+        otherSwap.reset();
+        other = std::make_unique<Sequences>(json);
+        otherSwap = std::make_unique<Swap<std::map<int, std::vector<GuideStepCfg*>>>>(Configures::guide, &other->map);
+        loadNewGame();
+    }
+    static void registerPlainShopBox() {
+        static const bool done = BoxRegistry::add(
+            GameView::BOX_SHOP, [] { return static_cast<BoxViewBase*>(engine::create<BoxViewBase>()); });
+        (void)done;
+    }
+    static int timers() { return TimerManager::getInstance()->getState(); }
     static void tick() { TimerManager::getInstance()->onTimer(1.0f / 60); }
     static int executing() {
         GuideStepInfo* s = Models::guide->getExecuting();
@@ -82,6 +105,8 @@ protected:
 
     std::unique_ptr<Sequences> sequences;
     std::unique_ptr<Swap<std::map<int, std::vector<GuideStepCfg*>>>> swap;
+    std::unique_ptr<Sequences> other;
+    std::unique_ptr<Swap<std::map<int, std::vector<GuideStepCfg*>>>> otherSwap;
     GuideController::Links saved;
     std::vector<int> shown;
     int closed = 0;
@@ -168,6 +193,91 @@ TEST_F(GuideControllerTest, NoTutorialWhileVisiting)
     EXPECT_FALSE(GuideController::isCheckPending());
 }
 
+// Going home leaves the friend flag set: only the visit itself holds the tutorial back.
+TEST_F(GuideControllerTest, AfterAVisitTheTutorialStartsAgain)
+{
+    controller().mainSceneLoaded();
+    tick();
+    ASSERT_EQ(executing(), 3);
+    Models::isFriend = 424242;
+    Models::isVisiting = false;
+    controller().checkGuide(nullptr);
+    EXPECT_EQ(executing(), 0) << "dismissed by the action";
+    tick();
+    EXPECT_EQ(executing(), 4);
+}
+
+// A step that pauses the timers gives them back however it goes; otherwise the game, its
+// auto-save included, stands still for the rest of the run.
+TEST_F(GuideControllerTest, APausingStepGivesTheTimersBackWhenItGoes)
+{
+    registerPlainShopBox();
+    struct Case {
+        const char* way;
+        std::function<void(GuideController&)> go;
+        int repeatAfter;
+    };
+    const std::vector<Case> cases = {
+        {"dismissed by the next action", [](GuideController& c) { c.checkGuide(nullptr); }, 1},
+        {"its sequence ends", [](GuideController& c) { c.clickNextStep(); }, 1},
+        {"a box opens over it",
+         [](GuideController&) {
+             GameView::getInstance()->createBoxView(GameView::BOX_SHOP, GameView::BOX_ZORDER_NORMAL);
+         },
+         0},
+        {"the scene changes", [](GuideController&) { GameView::getInstance()->removeCurScene(); }, 0},
+        {"its target cannot be shown", [](GuideController& c) { c.stepLost(); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        useSequences(R"({"1": [{"cfgId": 1, "times": 1, "stoptimer": true, "condition": {"17": 0}}]})");
+        delete Controllers::guide;
+        Controllers::guide = new GuideController();
+        controller().mainSceneLoaded();
+        tick();
+        ASSERT_EQ(executing(), 1);
+        ASSERT_EQ(timers(), TimerManager::STATE_PAUSED);
+        c.go(controller());
+        EXPECT_EQ(timers(), TimerManager::STATE_RUNNING);
+        EXPECT_EQ(Models::guide->getSequence(1)->repeat, c.repeatAfter);
+        GameView::getInstance()->removeAllBox();
+        TimerManager::getInstance()->resumeAll();
+        tick();
+    }
+}
+
+TEST_F(GuideControllerTest, AStepWhoseTargetIsGoneEndsItsSequenceAsADismissal)
+{
+    useSequences(R"({"1": [{"cfgId": 1, "times": 1, "force": true, "stoptimer": true, "condition": {"17": 0}},
+                           {"cfgId": 1, "times": 1, "force": true, "stoptimer": true, "type": 4, "typeArg": 1001}],
+                     "2": [{"cfgId": 2, "times": 1, "condition": {"4": 1}}]})");
+    controller().mainSceneLoaded();
+    tick();
+    controller().clickNextStep();
+    ASSERT_EQ(shown.back(), 12);
+    controller().stepLost();
+    EXPECT_EQ(executing(), 0);
+    EXPECT_TRUE(Models::guide->getSequence(1)->getIsUsedUp()) << "not shown again to lose its target again";
+    EXPECT_EQ(timers(), TimerManager::STATE_RUNNING);
+    controller().checkGuide(nullptr);
+    tick();
+    EXPECT_EQ(executing(), 2);
+}
+
+// The save's tower may be lower than the floor the data taps for the player on a restart.
+TEST_F(GuideControllerTest, AResumedStepTappingAFloorPastTheTopIsShownWithoutTheTap)
+{
+    useSequences(R"({"1": [{"cfgId": 1, "times": 1, "force": true, "clickfloor": 99, "condition": {"17": 0}}]})");
+    Models::guide->startGuide(Models::guide->getSequence(1));
+    auto doc = Models::getSaveDoc();
+    ASSERT_TRUE(Models::init(*doc));
+    ASSERT_EQ(executing(), 1);
+    ASSERT_LT(Models::building->getFloorCount(), 99);
+    EXPECT_NO_THROW(controller().mainSceneLoaded());
+    EXPECT_EQ(shown, (std::vector<int>{11}));
+    EXPECT_TRUE(controller().isStarted());
+}
+
 TEST_F(GuideControllerTest, NewPlayerGetsAStartingAvatarAtStartUp)
 {
     ASSERT_EQ(Models::user->getProfile(), nullptr);
@@ -191,47 +301,122 @@ TEST_F(GuideControllerTest, WithoutTheOverlayNoStepStartsAndTheTimersRun)
     EXPECT_EQ(TimerManager::getInstance()->getState(), TimerManager::STATE_RUNNING);
 }
 
-TEST_F(GuideControllerTest, ConditionChecksReadTheGameState)
+// Every kind of condition but the three of the mining pit (checked with the pit's views), each on
+// the side where it holds and the side where it does not, on the state the case sets up.
+TEST_F(GuideControllerTest, EveryConditionKindHoldsAndFailsOnTheGameState)
 {
+    static const bool boxes = BoxRegistry::add(
+        GameView::BOX_SHOP, [] { return static_cast<BoxViewBase*>(engine::create<BoxViewBase>()); });
+    (void)boxes;
+    addSellingShops(*newGame, 600, 1200, 100, 100);
+    loadNewGame();
+    Models::guide->getSequence(1)->repeat = 1;
+    GameView* game = GameView::getInstance();
+    ASSERT_FALSE(Models::building->getShopList().empty());
+    ShopInfo* shop = Models::building->getShopList().front();
+    bool mainUI = false, menu = false, elevator = false;
+    auto& l = GuideController::links();
+    l.isMainUIShown = [&] { return mainUI; };
+    l.getMenuVisible = [&] { return menu; };
+    l.getElevatorContainerVisible = [&] { return elevator; };
+    l.shopOfBox = [&](BoxViewBase*) { return shop; };
+    auto setGold = [](long gold) {
+        Models::user->updateResourceCount({{2001, gold - Models::user->getResourceCount(2001)}});
+    };
+    auto tower = [&] { game->showScene(GameView::SCENE_USER_BUILDING); };
+    auto shopBox = [&] { game->createBoxView(GameView::BOX_SHOP, GameView::BOX_ZORDER_NORMAL); };
+    auto ui = [&] { mainUI = true; };
+
     const int floors = Models::building->getFloorCount();
-    const long gold = Models::user->getResourceCount(2001);
     const int houses = Models::building->getFloorCount(FloorType_House);
+    const int working = Models::hr->getHasJobResidentNum();
+    const bool idle = Models::hr->getIsHaveIdelResident();
+    const bool upgradable = Models::building->getWarehouse() && Models::building->getWarehouse()->getIsAbleToUpgrade();
+    const bool staffed = shop->getWorkerCount() >= 1;
+    const bool selling = shop->getState() == 0;
+    ASSERT_NE(Models::building->getNextFloorPrice(), nullptr);
+    const long oneFloor = static_cast<long>(Models::building->getNextFloorPrice()->gold);
+    ASSERT_GT(oneFloor, 0);
+
     struct Case {
         int type;
         int value;
+        std::function<void()> arrange;
         bool holds;
     };
     const std::vector<Case> cases = {
-        {0, 1, false},  // no own-tower scene is shown here
-        {0, 0, true},
-        {1, 0, true},  // no box: the top box type is 0
-        {1, 1001, false},
-        {2, floors + 1, true},
-        {2, floors, false},
-        {3, floors - 1, true},
-        {3, floors, false},
-        {4, 1, true},
-        {4, 3, false},
-        {5, 3, true},
-        {5, 1, false},
-        {7, 1, true},  // nobody works yet
-        {8, 0, false},
-        {12, houses + 1, true},
-        {13, houses, false},
-        {14, 0, true},  // no sale has finished
-        {15, static_cast<int>(gold) + 1, true},
-        {16, static_cast<int>(gold), false},
-        {17, 0, true},
-        {19, 0, false},  // no mining scene
-        {30, 0, false},  // no main UI
+        {0, 1, tower, true},
+        {0, 1, [&] { tower(); shopBox(); }, false},
+        {0, 0, [&] { tower(); shopBox(); }, true},
+        {0, 0, tower, false},
+        {1, 1001, shopBox, true},
+        {1, 1001, {}, false},
+        {2, floors + 1, {}, true},
+        {2, floors, {}, false},
+        {3, floors - 1, {}, true},
+        {3, floors, {}, false},
+        {4, 1, {}, true},
+        {4, 3, {}, false},
+        {5, 3, {}, true},
+        {5, 1, {}, false},
+        {6, upgradable ? 1 : 0, ui, true},
+        {6, upgradable ? 0 : 1, ui, false},
+        {6, upgradable ? 1 : 0, [&] { ui(); menu = true; }, false},
+        {6, upgradable ? 1 : 0, {}, false},
+        {7, working + 1, {}, true},
+        {7, working, {}, false},
+        {8, working - 1, {}, true},
+        {8, working, {}, false},
+        {9, staffed ? 1 : 0, shopBox, true},
+        {9, staffed ? 0 : 1, shopBox, false},
+        {9, 0, {}, true},
+        {10, selling ? 1 : 0, shopBox, true},
+        {10, selling ? 0 : 1, shopBox, false},
+        {10, 1, {}, false},
+        {11, 1, [&] { setGold(oneFloor); }, true},
+        {11, 1, [&] { setGold(oneFloor - 1); }, false},
+        {11, 0, [&] { setGold(oneFloor - 1); }, true},
+        {12, houses + 1, {}, true},
+        {12, houses, {}, false},
+        {13, houses - 1, {}, true},
+        {13, houses, {}, false},
+        {14, 0, {}, true},  // no sale of the new game has finished
+        {14, 1, {}, false},
+        {15, 501, [&] { setGold(500); }, true},
+        {15, 500, [&] { setGold(500); }, false},
+        {16, 499, [&] { setGold(500); }, true},
+        {16, 500, [&] { setGold(500); }, false},
+        {17, 0, {}, true},
+        {18, idle ? 1 : 0, {}, true},
+        {18, idle ? 0 : 1, {}, false},
+        {30, 0, ui, true},
+        {30, 0, [&] { ui(); shopBox(); }, false},
+        {30, 0, [&] { ui(); elevator = true; }, false},
+        {30, 0, [&] { ui(); menu = true; }, false},
+        {30, 0, {}, false},
     };
+    std::set<int> kinds;
     for (const Case& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + " value " + std::to_string(c.value));
+        game->removeAllBox();
+        game->removeCurScene();
+        mainUI = menu = elevator = false;
+        setGold(1000);
+        if (c.arrange) c.arrange();
         Sequences one("{\"9\": [{\"cfgId\": 9, \"times\": 1, \"condition\": {\"" + std::to_string(c.type) + "\": " +
                       std::to_string(c.value) + "}}]}");
         GuideStepInfo step;
         step.initWithConfigure(one.map[9]);
-        EXPECT_EQ(controller().checkCondition(&step, nullptr), c.holds) << "type " << c.type << " value " << c.value;
+        EXPECT_EQ(controller().checkCondition(&step, nullptr), c.holds);
+        kinds.insert(c.type);
     }
+    game->removeAllBox();
+    game->removeCurScene();
+    for (auto& [type, check] : GuideConditionChecks())
+        if (type < 19 || type > 21) {
+            EXPECT_TRUE(kinds.count(type)) << "condition " << type << " has no case";
+        }
+
     Sequences unknown("{\"9\": [{\"cfgId\": 9, \"times\": 1, \"condition\": {\"22\": 0}}]}");
     GuideStepInfo step;
     step.initWithConfigure(unknown.map[9]);

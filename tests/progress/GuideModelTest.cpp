@@ -43,7 +43,22 @@ TEST_F(GuideModelTest, SavedSequencesAreReadAndMissingOnesAddedFresh)
     EXPECT_EQ(static_cast<int>(guide->steps.size()), sequenceCount());
     EXPECT_EQ(guide->finished, 1);
     EXPECT_TRUE(guide->getSequence(id)->getIsUsedUp());
-    EXPECT_THROW(read("{\"steps\": {\"1\": {\"cfgId\": 4242}}}"), std::out_of_range);
+}
+
+// A resource update that drops a sequence must not cost the player the save.
+TEST_F(GuideModelTest, ASavedSequenceTheTablesLackIsDroppedAndTheRestIsRead)
+{
+    const int id = Configures::guide->begin()->first;
+    const int times = Configures::guide->begin()->second.front()->times;
+    std::unique_ptr<GuideInfo> guide;
+    ASSERT_NO_THROW(guide = read("{\"steps\": {\"4242\": {\"cfgId\": 4242, \"repeat\": 1}, \"" + std::to_string(id) +
+                                 "\": {\"cfgId\": " + std::to_string(id) + ", \"repeat\": " + std::to_string(times) +
+                                 "}}, \"execCfgId\": 4242}"));
+    EXPECT_EQ(guide->getSequence(4242), nullptr);
+    EXPECT_EQ(static_cast<int>(guide->steps.size()), sequenceCount());
+    EXPECT_EQ(guide->finished, 1);
+    EXPECT_EQ(guide->executing, nullptr);
+    EXPECT_TRUE(guide->getSequence(id)->getIsUsedUp());
 }
 
 TEST_F(GuideModelTest, RunningSequenceComesBackAtItsFirstStepAndRunsOnlyWhenForced)

@@ -254,6 +254,8 @@ void GuideViewBase::showGuide(GuideStepCfg* step, void* data) {
         BoxViewBase* box = game->getBoxByType(static_cast<GameView::enum_BoxType>(step->typeArg));
         if (!box) {
             closeGuide();
+            // Nothing left to tap: the controller must not keep the step, nor the timers paused.
+            if (Controllers::guide) Controllers::guide->stepLost();
             return;
         }
         container = box;
