@@ -108,6 +108,13 @@ bool MiningInfo::initWithJson(const rapidjson::Value& value) {
             }
             auto miner = std::make_unique<MinerInfo>();
             miner->initWithJson(element);
+            // A miner without a figure could be neither drawn nor caught: its slot stays free.
+            if (!miner->profile) {
+                engine::logTag(engine::LogLevel::Warn, "mining", "saved miner %d has no profile; slot left empty",
+                               miner->uid);
+                miners.emplace_back();
+                continue;
+            }
             adopt(miner.get());
             miners.push_back(std::move(miner));
         }
@@ -244,8 +251,9 @@ void MiningInfo::destroyMineral(MineralInfo* mineral) {
 std::unique_ptr<RewardCfg> MiningInfo::scoopMineral(MinerInfo* miner, MineralInfo* mineral) {
     if (!mineral) return nullptr;
     std::unique_ptr<RewardCfg> reward = mineral->scoop();
-    if (!reward) return nullptr;
-    if (getIsManualScoop()) addManualReward(miner, mineral, std::move(reward));
+    // A broken mineral goes whether or not it held a reward: a face row must always clear.
+    if (!reward && mineral->getHP() >= 1) return nullptr;
+    if (reward && getIsManualScoop()) addManualReward(miner, mineral, std::move(reward));
     const int deepBefore = _deep;
     destroyMineral(mineral);
     if (_deep > deepBefore) {
@@ -362,6 +370,8 @@ void MiningInfo::releaseMiner(MinerInfo* miner) {
     if (slot == _miners.end()) return;
     _workingMiners.erase(std::remove(_workingMiners.begin(), _workingMiners.end(), miner), _workingMiners.end());
     slot->reset();
+    // Saved at once: a released friend must not come back with the next start.
+    ModelBaseInfo::_bDirty = true;
     post(MiningStatus_MinersChanged, &_workingMiners);
 }
 

@@ -35,6 +35,7 @@ bool isGold(const RewardCfg& reward) { return reward.type == 0 && reward.cfgid =
 }  // namespace
 
 void MiningInfo::updateSinew(std::int64_t t) {
+    t = std::max<std::int64_t>(0, t);
     const int max = sinewMax();
     const std::int64_t recover = sinewRecoverSec();
     if (_sinew >= max) return;
@@ -221,7 +222,12 @@ MinerScoopState MiningInfo::getManualScoopState() const {
                                                              : MinerScoopState_Auto;
 }
 
-int MiningInfo::getCrazyNeedEnergy() const { return listAt(miningCfg().needEnergy, _crazyIndex); }
+int MiningInfo::getCrazyNeedEnergy() const {
+    // Runs past the end of the list keep needing the last amount.
+    const std::vector<int>& need = miningCfg().needEnergy;
+    const long last = static_cast<long>(need.size()) - 1;
+    return listAt(need, std::min<long>(_crazyIndex, last));
+}
 int MiningInfo::getCrazyScoopTime() const { return toolValue(kCrazyTimeTool); }
 int MiningInfo::getManualScoopTime() const { return toolValue(kManualTimeTool); }
 int MiningInfo::getManualScoopGetGoldCount() const { return toolValue(kGoldTool); }

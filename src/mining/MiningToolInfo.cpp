@@ -4,6 +4,7 @@
 
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
+#include "engine/Log.h"
 #include "framework/NotificationManager.h"
 #include "mining/ListAt.h"
 #include "mining/MiningStatus.h"
@@ -34,7 +35,14 @@ bool MiningToolInfo::initWithJson(const rapidjson::Value& value) {
     if (level != value.MemberEnd()) _level = level->value.GetInt();
     _cfg = toolCfg(_id);
     // A level the tool does not have would fail at every later use of its value.
-    if (_level < 0 || _level > maxLevel()) throw std::out_of_range(kCfgKeyNotFound);
+    if (_level < 0) throw std::out_of_range(kCfgKeyNotFound);
+    // A resource update may take levels away: the tool keeps the top one that is left.
+    if (_level > maxLevel()) {
+        engine::logTag(engine::LogLevel::Warn, "mining", "saved tool %d at level %d of %d; set to the top", _id, _level,
+                       maxLevel());
+        _level = maxLevel();
+        ModelBaseInfo::_bDirty = true;
+    }
     return true;
 }
 

@@ -58,7 +58,7 @@ Sales sales(const std::vector<ShopInfo*>& shops, bool (*within)(int64_t))
         if (shop->getState() != 0 || !order) continue;
         const int64_t left = order->getSellLeftTime();
         if (!within(left)) continue;
-        s.gold += static_cast<int32_t>(order->receiveGoldCount);
+        s.gold += order->receiveGoldCount;
         s.longest = std::max(s.longest, left);
     }
     return s;
@@ -105,7 +105,8 @@ std::vector<LocalNotificationData> buildFixedReminders()
 std::vector<LocalNotificationData> buildTowerReminders()
 {
     std::vector<LocalNotificationData> list;
-    if (!Models::user || !Models::building) return list;
+    // The models of a visit are the friend's: nothing to tell the player about.
+    if (!Models::user || !Models::building || Models::isVisiting) return list;
     const std::vector<ShopInfo*> shops = Models::building->getShopList();
 
     const Sales soon = sales(shops, [](int64_t left) { return left <= 1800; });
@@ -147,7 +148,7 @@ std::vector<LocalNotificationData> buildTowerReminders()
 
 void runLocalNotification()
 {
-    if (!Models::user || !Models::user->getIsEnableNotice()) return;
+    if (!Models::user || !Models::user->getIsEnableNotice() || Models::isVisiting) return;
     hand(buildTowerReminders());
 }
 

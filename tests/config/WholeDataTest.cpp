@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -436,7 +438,6 @@ TEST_F(WholeData, TutorialSequences) {
     std::set<int> seen;
     for (const auto& [seq, steps] : *Configures::guide) {
         ASSERT_FALSE(steps.empty());
-        bool paused = false;
         for (std::size_t i = 0; i < steps.size(); ++i) {
             const GuideStepCfg* s = steps[i];
             EXPECT_EQ(s->cfgId, seq);
@@ -456,13 +457,12 @@ TEST_F(WholeData, TutorialSequences) {
                     EXPECT_TRUE(Configures::guide->count(value)) << seq << ": sequence " << value;
                 }
             }
-            // While the timers are paused a "delay" timer never fires.
-            if (paused) {
-                EXPECT_LT(s->delay, 1) << seq << " step " << i + 1;
+            // A step that stops the game's timers waits for a tap: it needs a target to tap, or to take
+            // a tap anywhere.
+            if (s->stoptimer && s->delay < 1) {
+                EXPECT_TRUE(s->modal || (s->type >= 2 && !s->widget.empty())) << seq << " step " << i + 1;
             }
-            if (s->delay < 1) paused = s->stoptimer;
         }
-        EXPECT_FALSE(paused) << "sequence " << seq << " ends with the game's timers paused";
     }
     EXPECT_EQ(seen, conditions) << "every tutorial condition is used";
 }
@@ -508,6 +508,14 @@ TEST_F(WholeData, MiningTables) {
         EXPECT_EQ(t->icon.size(), t->num.size()) << id;
         EXPECT_EQ(t->cost.size() + 1, t->num.size()) << id;
     }
+    // Crazy runs back to back through the longest manual period, each as short as the dynamite allows:
+    // every run that can start has its own energy amount.
+    const std::vector<int>& manual = cfgAt(Configures::miningTools, 1001)->num;
+    const std::vector<int>& crazy = cfgAt(Configures::miningTools, 1002)->num;
+    const int longest = *std::max_element(manual.begin(), manual.end());
+    const int shortest = *std::min_element(crazy.begin(), crazy.end());
+    ASSERT_GT(shortest, 0);
+    EXPECT_GE(static_cast<int>(m->needEnergy.size()), (longest + shortest - 1) / shortest);
     EXPECT_GT(Configures::miningCapCfg->capacity_init, 0);
     EXPECT_FALSE(Configures::miningCapCfg->cost.empty());
     EXPECT_GT(Configures::system->mineralHPSection, 0);

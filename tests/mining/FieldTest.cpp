@@ -117,6 +117,22 @@ TEST_F(FieldTest, AMineralYieldsOnTheHitThatTakesItsLastPoint) {
     EXPECT_EQ(hits.entries[0].sender, m);
 }
 
+// Without a reward to hand over a broken mineral still goes, or its face row could never clear.
+TEST_F(FieldTest, AMineralBrokenWithoutARewardIsRemovedToo) {
+    mining->generateMinerals(MiningInfo::normalTable());
+    const std::vector<MineralInfo*> cells = face();
+    for (std::size_t j = 0; j + 1 < cells.size(); ++j) mining->destroyMineral(cells[j]);
+    MineralInfo* last = cells.back();
+    last->setHP(1);
+    ASSERT_NE(last->scoop(), nullptr) << "its reward taken past the field";
+    ASSERT_EQ(last->getReward(), nullptr);
+    last->setHP(1);
+    const int deep = mining->getDeep();
+    EXPECT_EQ(mining->scoopMineral(nullptr, last), nullptr);
+    EXPECT_EQ(mining->getDeep(), deep + 1) << "the face row cleared";
+    EXPECT_EQ(mining->getMineralMatrixSize().height, 6) << "and a new row came in";
+}
+
 TEST_F(FieldTest, RewardsFollowTheDepthRecord) {
     mining->generateMinerals(MiningInfo::normalTable());
     MineralInfo* m = face()[0];

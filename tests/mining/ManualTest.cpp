@@ -190,6 +190,23 @@ TEST_F(ManualTest, EnergyFillsFromStonesAndSecondsAndEachCrazyRunNeedsMore) {
     EXPECT_FALSE(mining->isAbleToEnterCrazy());
 }
 
+// More crazy runs than the list has entries keep needing its last amount, inside the timer ticks too.
+TEST_F(ManualTest, CrazyRunsPastTheEnergyListNeedItsLastEntry) {
+    Configures::mining->needEnergy = {30};
+    Configures::mining->timeEnergy = 0;
+    Configures::mining->stoneEnergy = 10;
+    MinerInfo* own = manualReady();
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        for (int i = 0; i < 3; ++i) breakWith(own, 1001, 1);
+        ASSERT_TRUE(mining->isAbleToEnterCrazy());
+        mining->startCrazyScoop();
+        ASSERT_NO_THROW(tick(1.0f, mining->getCrazyScoopTime()));
+        EXPECT_EQ(mining->getCrazyIndex(), run + 1);
+        EXPECT_EQ(mining->getCrazyNeedEnergy(), 30);
+    }
+}
+
 TEST_F(ManualTest, ACrazyHitStrikesTheWholeFaceRowOnce) {
     MinerInfo* own = manualReady();
     own->setScoopState(MinerScoopState_Crazy);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include "MiningFixture.h"
@@ -178,6 +179,33 @@ TEST_F(MinerTest, ExpiredMinersLeaveAtTheMainTick) {
     EXPECT_TRUE(mining->getMinerIsWorking(300004));
     EXPECT_EQ(log.count(MiningStatus_MinersChanged), 1);
     EXPECT_EQ(mining->getLeaveTime(), miningtest::now());
+}
+
+// A friend let go, by the player or by its expiry, must not come back with the next start.
+TEST_F(MinerTest, AReleaseIsSaved) {
+    struct Case {
+        const char* way;
+        std::function<void(MiningInfo*, MinerInfo*)> release;
+    };
+    const std::vector<Case> cases = {
+        {"released", [](MiningInfo* pit, MinerInfo* miner) { pit->releaseMiner(miner); }},
+        {"expired",
+         [](MiningInfo* pit, MinerInfo* miner) {
+             miner->setExpire(miningtest::now());
+             pit->startTimer();
+             tick(1.0f);
+             pit->stopTimer();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        MinerInfo* miner = caught(300010);
+        ASSERT_NE(miner, nullptr);
+        ModelBaseInfo::_bDirty = false;
+        c.release(mining, miner);
+        EXPECT_EQ(mining->getMiners()[0], nullptr);
+        EXPECT_TRUE(ModelBaseInfo::_bDirty);
+    }
 }
 
 }  // namespace

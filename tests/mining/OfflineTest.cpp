@@ -84,6 +84,7 @@ TEST_F(OfflineTest, TheWorkedTimeEndsAtTheExpiryOrTheReturn) {
     mining->updateOfflineRewards();
     EXPECT_EQ(mining->getMiners()[0]->getWaitingReward(), nullptr);
     // Caught for longer than the time away: the time away counts.
+    mining->setLeaveTime(miningtest::now() - 7200);
     mining->getMiners()[0]->setExpire(mining->getLeaveTime() + 100000);
     draws({240, 1000});
     mining->updateOfflineRewards();
@@ -127,8 +128,7 @@ TEST_F(OfflineTest, ALuckyDrawPaysItsGoldAndABoxOfTheDepthRecord) {
     EXPECT_EQ(mining->getMiners()[0]->getWaitingReward()->cfgid, 1001);
 }
 
-TEST_F(OfflineTest, EmptySlotsAndTheOwnMinerGetNothingAndTheLeaveTimeStays) {
-    const std::int64_t left = mining->getLeaveTime();
+TEST_F(OfflineTest, EmptySlotsAndTheOwnMinerGetNothing) {
     miningtest::advanceClock(7200);
     const long gold = user().getResourceCount(2001);
     RangeRandom* random = draws({});
@@ -136,7 +136,39 @@ TEST_F(OfflineTest, EmptySlotsAndTheOwnMinerGetNothingAndTheLeaveTimeStays) {
     EXPECT_TRUE(random->ranges.empty());
     EXPECT_EQ(user().getResourceCount(2001), gold);
     EXPECT_EQ(mining->getOwnMiner()->getWaitingReward(), nullptr);
-    EXPECT_EQ(mining->getLeaveTime(), left);
+}
+
+// Entering, going home and entering again before the first tick must not pay the same hour twice.
+TEST_F(OfflineTest, SettlingMovesTheLeaveTimeToNowAndIsSaved) {
+    minerWorking(500006, 100000);
+    miningtest::advanceClock(3600);
+    const long gold = user().getResourceCount(2001);
+    draws({45});
+    ModelBaseInfo::_bDirty = false;
+    mining->updateOfflineRewards();
+    EXPECT_EQ(mining->getLeaveTime(), miningtest::now());
+    EXPECT_TRUE(ModelBaseInfo::_bDirty);
+    const long paid = user().getResourceCount(2001) - gold;
+    EXPECT_EQ(paid, 450);
+    draws({1});
+    mining->updateOfflineRewards();
+    EXPECT_EQ(user().getResourceCount(2001) - gold, paid) << "no time has passed since";
+}
+
+// A clock set back counts as no time away: nothing is paid and the stamina countdown stays.
+TEST_F(OfflineTest, TimeAwayBelowZeroCountsAsNone) {
+    Configures::system->miningManualSinewRecoverSec = 600;
+    minerWorking(500007, 100000);
+    mining->setSinew(1);
+    mining->setSinewRecoverLeftSecond(300);
+    miningtest::advanceClock(-7200);
+    const long gold = user().getResourceCount(2001);
+    draws({1});
+    mining->updateOfflineRewards();
+    EXPECT_EQ(user().getResourceCount(2001), gold);
+    EXPECT_EQ(mining->getMiners()[0]->getWaitingReward(), nullptr);
+    EXPECT_EQ(mining->getSinew(), 1);
+    EXPECT_EQ(mining->getManualSinewRecoverLeftTime(), 300);
 }
 
 TEST_F(OfflineTest, TheStaminaCatchesUpForTheTimeAway) {

@@ -108,7 +108,7 @@ TEST_F(SaveTest, UnreadableMembersFailTheLoadCleanly) {
         R"("mining":{"miners":[{"uid":5,"profile":{"cfgId":99999999}}]})",
         R"("mining":{"miners":[{"uid":5,"profile":{"cfgId":20002,"decorations":{"1":424242}}}]})",
         R"("tools":{})",
-        R"("tools":[{"id":1001,"level":99}])",
+        R"("tools":[{"id":1001,"level":-1}])",
         R"("tools":[{"id":1001,"level":"2"}])",
     };
     ASSERT_TRUE(Models::init(*save(R"("mining":{"deep":33})")));
@@ -119,16 +119,16 @@ TEST_F(SaveTest, UnreadableMembersFailTheLoadCleanly) {
     }
 }
 
-TEST_F(SaveTest, OddButReadableMinersAreKept) {
-    // Elements that are not objects are empty slots; a miner without a profile keeps its slot.
-    const std::string mining = R"("mining":{"miners":[1,"x",{"uid":8,"expire":"soon"},[]]})";
+TEST_F(SaveTest, OddMinersLeaveTheirSlotsEmpty) {
+    // Elements that are not objects, and a miner without a profile, are empty slots.
+    const std::string mining = R"("mining":{"miners":[1,"x",{"uid":8,"expire":"soon"},[],)" + std::string(kMiner) + "]}";
     ASSERT_TRUE(Models::init(*save(mining)));
-    ASSERT_EQ(Models::mining->getMiners().size(), 4u);
-    EXPECT_EQ(Models::mining->getMiners()[0], nullptr);
-    ASSERT_NE(Models::mining->getMiners()[2], nullptr);
-    EXPECT_EQ(Models::mining->getMiners()[2]->uid, 8);
-    EXPECT_EQ(Models::mining->getMiners()[2]->getExpire(), 0);
+    ASSERT_EQ(Models::mining->getMiners().size(), 5u);
+    for (int slot : {0, 1, 2, 3}) EXPECT_EQ(Models::mining->getMiners()[slot], nullptr) << "slot " << slot;
+    ASSERT_NE(Models::mining->getMiners()[4], nullptr);
+    EXPECT_EQ(Models::mining->getMiners()[4]->uid, 123456);
     EXPECT_TRUE(Models::mining->isAbleToCatch());
+    EXPECT_FALSE(Models::mining->getMinerIsWorking(8));
 }
 
 TEST_F(SaveTest, FriendsListKeepsTheDefaultMinerAndDropsUnreadableSnapshots) {

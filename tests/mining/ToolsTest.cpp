@@ -81,15 +81,26 @@ TEST_F(ToolsTest, SavedLevelsAreReadAndWrittenInIdOrder) {
     EXPECT_TRUE(*value == *expected);
 }
 
-TEST_F(ToolsTest, WrongTypesAreRefusedAndLevelsOutOfRangeAreDataErrors) {
+TEST_F(ToolsTest, WrongTypesAreRefusedAndNegativeLevelsAreDataErrors) {
     for (const char* text : {R"({"id":1001})", R"([3])", R"([{"id":"1001","level":1}])", R"([{"id":1001,"level":true}])"}) {
         MiningToolkitInfo kit;
         EXPECT_FALSE(kit.initWithJson(*parse(text))) << text;
     }
-    for (const char* text : {R"([{"id":1001,"level":5}])", R"([{"id":1001,"level":-1}])"}) {
-        MiningToolkitInfo kit;
-        EXPECT_THROW(kit.initWithJson(*parse(text)), std::out_of_range) << text;
+    MiningToolkitInfo kit;
+    EXPECT_THROW(kit.initWithJson(*parse(R"([{"id":1001,"level":-1}])")), std::out_of_range);
+}
+
+// Levels dropped from the tables by a resource update must not cost the player the save.
+TEST_F(ToolsTest, ASavedLevelAboveTheTopIsTheTopLevel) {
+    MiningToolkitInfo kit;
+    ModelBaseInfo::_bDirty = false;
+    ASSERT_TRUE(kit.initWithJson(*parse(R"([{"id":1001,"level":5},{"id":1002,"level":99}])")));
+    for (int id : {1001, 1002}) {
+        MiningToolInfo* tool = kit.getTool(id);
+        EXPECT_EQ(tool->getLevel(), tool->maxLevel()) << id;
+        EXPECT_NO_THROW(tool->getBuffTime()) << id;
     }
+    EXPECT_TRUE(ModelBaseInfo::_bDirty);
 }
 
 }  // namespace

@@ -117,3 +117,31 @@ TEST_F(LocalRemindersTest, NoticeSwitchOffHandsOverOnlyTheFixedReminders)
     ASSERT_EQ(handed.size(), 1u);
     EXPECT_EQ(handed[0].size(), Configures::system->localPushIntervals.size() + 1);
 }
+
+// Sales of more than an hour get their own reminder; their gold is summed past what 32 bits hold.
+TEST_F(LocalRemindersTest, LongSalesAreOneReminderWithTheirWholeGold)
+{
+    addSellingShops(*newGame, 4000, 7200, 3'000'000'000LL, 2'000'000'000LL);
+    loadNewGame();
+    script({300});
+    auto list = LocalReminders::buildTowerReminders();
+    ASSERT_GE(list.size(), 1u);
+    EXPECT_EQ(list[0].delay, 7200 + 300);
+    const std::string body = formatText(text(12000), {5'000'000'000LL, text(12004)});
+    EXPECT_EQ(list[0].secondText, body);
+    EXPECT_EQ(list[0].thirdText, body);
+}
+
+// A visit holds the friend's tower in the models: no reminder may be built from it.
+TEST_F(LocalRemindersTest, NothingIsBuiltFromAVisitedTower)
+{
+    addSellingShops(*newGame, 600, 7200, 100, 100);
+    addDecoratingFloor(*newGame, 10003, 900);
+    loadNewGame();
+    ASSERT_FALSE(LocalReminders::buildTowerReminders().empty());
+    Models::isVisiting = true;
+    EXPECT_TRUE(LocalReminders::buildTowerReminders().empty());
+    LocalReminders::enterBackground();
+    ASSERT_EQ(handed.size(), 1u) << "only the fixed reminders";
+    EXPECT_EQ(handed[0].size(), Configures::system->localPushIntervals.size() + 1);
+}

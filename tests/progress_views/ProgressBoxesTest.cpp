@@ -195,6 +195,17 @@ TEST_F(TaskBoxTest, ShowsTheGroupsFirstLevelWithOneConditionAndItsRewards) {
     EXPECT_EQ(statsEvents().back(), "10202 0 " + std::to_string(level->cfgid) + " 0 0");
 }
 
+// A group the tables hold no task for: the box goes again at once instead of failing half-built.
+TEST_F(TaskBoxTest, AGroupWithoutRecordsClosesTheBox) {
+    int group = 4242;
+    ASSERT_TRUE(Models::achievements->getAchievementsByGroup(group).empty());
+    const std::size_t before = GameView::getInstance()->getBoxList().size();
+    EXPECT_NO_THROW(Controllers::box->showBox(GameView::BOX_TASK, &group));
+    EXPECT_EQ(openBox(GameView::BOX_TASK), nullptr);
+    EXPECT_EQ(GameView::getInstance()->getBoxList().size(), before);
+    engine::test::runFrames(1);
+}
+
 TEST_F(TaskBoxTest, ConditionItemOfEqualKindShowsNoCounters) {
     const int group = firstTaskGroup();
     Controllers::box->showBox(GameView::BOX_TASK, const_cast<int*>(&group));

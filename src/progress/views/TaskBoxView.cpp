@@ -4,9 +4,11 @@
 #include <string>
 
 #include "config/CheckedMap.h"
+#include "engine/Log.h"
 #include "framework/BoxController.h"
 #include "framework/Controllers.h"
 #include "framework/GameMusic.h"
+#include "framework/GameView.h"
 #include "kit/StatsCollector.h"
 #include "player/Models.h"
 #include "progress/AchievementController.h"
@@ -59,7 +61,15 @@ void TaskBoxView::showBox(int group) {
     BoxViewBase::showBox();
     const std::vector<AchievementProgressInfo*> records =
         Models::achievements ? Models::achievements->getAchievementsByGroup(group) : std::vector<AchievementProgressInfo*>{};
-    if (records.empty() || !records.front()->cfg) throw std::out_of_range(kCfgKeyNotFound);
+    if (records.empty() || !records.front()->cfg) {
+        engine::logTag(engine::LogLevel::Warn, "task", "task group %d has no records; box closed", group);
+        // The box controller is still inside its show call: the box lives on until the frame ends.
+        retain();
+        autorelease();
+        if (Controllers::box) Controllers::box->closeBox(this);
+        else GameView::getInstance()->removeBox(this);
+        return;
+    }
     _record = records.front();
     AchievementCfg* level = _record->cfg;
     setTitle(level->title);
