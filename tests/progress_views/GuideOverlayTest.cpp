@@ -128,6 +128,28 @@ TEST_F(GuideOverlayTest, NonModalStepLetsTapsBesideTheTargetThroughAndPassesTheT
     EXPECT_EQ(overlay->getStep(), second.get());
 }
 
+// The overlay sits in its target's container and moves with it, as it does in a tower still
+// scrolling to the target: the target is tapped where it is now.
+TEST_F(GuideOverlayTest, ATargetMovingWithItsContainerIsTakenWhereItIsNow) {
+    auto first = boxStep({"probe"});
+    auto second = std::make_unique<GuideStepCfg>();
+    second->type = 1;
+    runSequence({first.get(), second.get()});
+    overlay->showGuide(first.get(), nullptr);
+    box->setPosition(box->position().x, box->position().y + 100);  // during the wait
+    engine::test::runFor(1.0);
+    ASSERT_TRUE(overlay->isReady());
+    box->setPosition(box->position().x, box->position().y + 300);  // after it was shown
+    const engine::Rect now = ViewHelper::getNodeWorldRect(probe);
+    const engine::Vec2 centre{now.origin.x + now.size.width / 2, now.origin.y + now.size.height / 2};
+    EXPECT_NEAR(overlay->getTargetCentreOnScreen().x, centre.x, 0.5);
+    EXPECT_NEAR(overlay->getTargetCentreOnScreen().y, centre.y, 0.5);
+    tapAt(centre);
+    EXPECT_EQ(probeClicks, 1);
+    engine::test::runFrames(1);
+    EXPECT_EQ(sequence.cfg, second.get()) << "the tap on the target moved the tutorial on";
+}
+
 TEST_F(GuideOverlayTest, NextStepFindsTheBoxTheTappedTargetOpened) {
     // The probe opens the achievement box; the next step points into it.
     ViewHelper::btnAddClickEventListener(
@@ -203,12 +225,16 @@ TEST_F(GuideOverlayTest, StepWithoutTargetThatIsNotModalLetsEveryTapThrough) {
     EXPECT_EQ(Models::guide->getExecuting(), &sequence);
 }
 
-TEST_F(GuideOverlayTest, BoxTargetWithoutItsBoxClosesTheOverlay) {
+TEST_F(GuideOverlayTest, BoxTargetWithoutItsBoxClosesTheOverlayAndEndsTheStep) {
     auto step = boxStep({"probe"});
     step->typeArg = GameView::BOX_ACHIEVEMENT;
+    step->force = true;
+    runSequence({step.get()});
     overlay->showGuide(step.get(), nullptr);
     EXPECT_FALSE(overlay->isActive());
     EXPECT_EQ(overlay->getRootNode()->parent(), nullptr);
+    EXPECT_EQ(Models::guide->getExecuting(), nullptr) << "nothing left on screen to tap";
+    EXPECT_EQ(sequence.repeat, 1);
 }
 
 TEST_F(GuideOverlayTest, ForcedStepIsShownInTheOverlaysOwnLayer) {

@@ -289,6 +289,8 @@ void GuideViewBase::showGuide(GuideStepCfg* step, void* data) {
 }
 
 void GuideViewBase::showTarget() {
+    // Its container may have moved during the wait: the overlay's space is the screen's again.
+    if (engine::Node* container = _root->parent()) _root->setPosition(container->toLocal({0, 0}));
     initTargetRect(_target);
     _root->setVisible(true);
     updateArrow();
@@ -449,15 +451,25 @@ bool GuideViewBase::onTouchBegan(const engine::Touch& touch) {
         _resending = false;
         return false;
     }
-    if (_step && !_step->modal && !_targetRect.contains(touch.location)) return false;
+    if (_step && !_step->modal && !onTarget(touch.location)) return false;
     return _active;
+}
+
+bool GuideViewBase::onTarget(engine::Vec2 location) const {
+    // The rect was taken where the overlay sits; the overlay moves with its container (a tower
+    // still scrolling to the target), so the touch is read in the overlay's own space.
+    return _targetRect.contains(_root->toLocal(location));
+}
+
+engine::Vec2 GuideViewBase::getTargetCentreOnScreen() const {
+    return _root->toWorld(centre(_targetRect));
 }
 
 void GuideViewBase::onTouchEnded(const engine::Touch& touch) {
     if (_tapped || !_arrowDone || !_maskReady || !_root->isVisible() || !_step) return;
     if (_step->modal && _step->delay > 0) return;
     if (_targetRect.size.width > 1 && _targetRect.size.height > 1) {
-        if (!_targetRect.contains(touch.location)) return;
+        if (!onTarget(touch.location)) return;
         // Queued by the dispatcher until this touch is done, then offered to the game underneath.
         _resending = true;
         engine::Input::touchBegan(touch.id, touch.location.x, touch.location.y);

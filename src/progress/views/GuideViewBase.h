@@ -78,11 +78,15 @@ public:
 
     bool onTouchBegan(const engine::Touch& touch);
     void onTouchEnded(const engine::Touch& touch);
+    // Whether a touch falls on the target where it is now.
+    bool onTarget(engine::Vec2 location) const;
 
     engine::Node* getRootNode() const { return _root; }
     GuideStepCfg* getStep() const { return _step; }
     engine::Node* getTargetNode() const { return _target; }
     engine::Rect getTargetRect() const { return _targetRect; }
+    // Where the target is now: the overlay moves with the tower it points into.
+    engine::Vec2 getTargetCentreOnScreen() const;
     LightEffectView* getArrow() const { return _arrow; }
     engine::Node* getDialog() const { return _dialog; }
     GuideViewBlackBg* getMask() const { return _mask; }
