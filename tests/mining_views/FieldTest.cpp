@@ -100,8 +100,9 @@ TEST_F(MinerViewsTest, MinersWithoutTargetsStandSideBySideInTheMiddleOfTheTopRow
     ASSERT_NE(minerView(b), nullptr);
     EXPECT_EQ(standing(minerView(a)), (engine::Vec2{1, 5}));
     EXPECT_EQ(standing(minerView(b)), (engine::Vec2{2, 5}));
+    const int uid = a->uid;
     mining->releaseMiner(a);
-    EXPECT_EQ(minerView(a), nullptr) << "gone with the next change of the working miners";
+    EXPECT_EQ(minerView(uid), nullptr) << "gone with the next change of the working miners";
     EXPECT_NE(minerView(b), nullptr);
 }
 

@@ -99,8 +99,10 @@ protected:
         GameView::getInstance()->getSceneLayer()->addChild(pit);
         return pit;
     }
-    MinerView* minerView(MinerInfo* miner) const {
-        return pit ? dynamic_cast<MinerView*>(pit->getMinerLayer()->childByTag(miner->uid)) : nullptr;
+    MinerView* minerView(MinerInfo* miner) const { return minerView(miner->uid); }
+    // By uid: a released miner is gone, its pointer with it.
+    MinerView* minerView(int uid) const {
+        return pit ? dynamic_cast<MinerView*>(pit->getMinerLayer()->childByTag(uid)) : nullptr;
     }
     // The grid cell a miner view stands on.
     engine::Vec2 standing(const MinerView* view) const {
