@@ -156,6 +156,13 @@ void GuideController::stepCovered()
     giveTimersBack();
 }
 
+void GuideController::stepTapped()
+{
+    GuideStepInfo* running = Models::guide ? Models::guide->getExecuting() : nullptr;
+    _tappedSequence = running ? running->getSequenceId() : 0;
+    _tappedStep = running && running->cfg ? running->cfg->index : 0;
+}
+
 void GuideController::stepLost()
 {
     giveTimersBack();
@@ -224,6 +231,9 @@ void GuideController::checkGuide(void* data)
     GuideInfo* guide = Models::guide;
     if (!guide || guide->getIsFinished() || gCheckPending) return;
     if (GuideStepInfo* running = guide->getExecuting()) {
+        // The player did what the step asked: the overlay moves it on at the next frame, once what
+        // the tap opens is there; it is not dismissed meanwhile.
+        if (running->getSequenceId() == _tappedSequence && running->cfg->index == _tappedStep) return;
         if (running->cfg->force) return;
         stopDelayTimer();
         giveTimersBack();
@@ -265,6 +275,8 @@ void GuideController::execStep(GuideStepInfo* sequence, bool resume)
     GuideStepCfg* step = sequence->cfg;
     auto& l = links();
     stopDelayTimer();
+    _tappedSequence = 0;
+    _tappedStep = 0;
     // Only the own tower has a tower view to move.
     if (getGameView()->getCurSceneType() == GameView::SCENE_USER_BUILDING) {
         if (step->movefloor >= 1) {

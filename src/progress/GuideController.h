@@ -39,6 +39,9 @@ public:
     void stepLost();
     // A box opened or the scene changed over the running step: the timers run again.
     void stepCovered();
+    // The overlay handed a tap on the running step's target to the game: what the game does with
+    // it may check the tutorial before the overlay moves on, and that check leaves the step alone.
+    void stepTapped();
 
     void clickRandomName(SelectAvatarBox* box);
     void clickGender(SelectAvatarBox* box, GenderType gender);
@@ -90,4 +93,7 @@ private:
     int _delayTimer = 0;
     // This controller paused the timer service for the step on screen.
     bool _timersPaused = false;
+    // The step whose target was tapped (sequence id and step number; 0 for none).
+    int _tappedSequence = 0;
+    int _tappedStep = 0;
 };

@@ -264,6 +264,35 @@ TEST_F(GuideControllerTest, AStepWhoseTargetIsGoneEndsItsSequenceAsADismissal)
     EXPECT_EQ(executing(), 2);
 }
 
+// The game's answer to the tapped target (a box opened, a sale started) checks the tutorial before
+// the overlay moves on at the next frame: the step is not dismissed, its sequence goes on and ends
+// with its event.
+TEST_F(GuideControllerTest, ACheckAfterTheTargetWasTappedLeavesTheStepToBeDone)
+{
+    useSequences(R"({"1": [{"cfgId": 1, "times": 1, "condition": {"17": 0}}, {"cfgId": 1, "times": 1}],
+                     "2": [{"cfgId": 2, "times": 1, "condition": {"17": 0}}]})");
+    controller().mainSceneLoaded();
+    tick();
+    ASSERT_EQ(shown, (std::vector<int>{11}));
+    for (int step : {1, 2}) {
+        SCOPED_TRACE(step);
+        controller().stepTapped();
+        controller().checkGuide(nullptr);
+        EXPECT_EQ(executing(), 1);
+        EXPECT_EQ(Models::guide->getSequence(1)->repeat, 0) << "not dismissed";
+        controller().clickNextStep();  // the overlay, a frame later
+    }
+    EXPECT_EQ(shown.back(), 12);
+    EXPECT_EQ(eventCount("40001"), 1);
+    EXPECT_TRUE(Models::guide->getSequence(1)->getIsUsedUp());
+    tick();
+    EXPECT_EQ(executing(), 2);
+    // A tap on an earlier step does not keep the step shown now from being dismissed.
+    controller().checkGuide(nullptr);
+    EXPECT_EQ(executing(), 0);
+    EXPECT_EQ(eventCount("40002"), 0);
+}
+
 // The save's tower may be lower than the floor the data taps for the player on a restart.
 TEST_F(GuideControllerTest, AResumedStepTappingAFloorPastTheTopIsShownWithoutTheTap)
 {

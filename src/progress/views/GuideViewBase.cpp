@@ -470,6 +470,7 @@ void GuideViewBase::onTouchEnded(const engine::Touch& touch) {
     if (_step->modal && _step->delay > 0) return;
     if (_targetRect.size.width > 1 && _targetRect.size.height > 1) {
         if (!onTarget(touch.location)) return;
+        if (Controllers::guide) Controllers::guide->stepTapped();
         // Queued by the dispatcher until this touch is done, then offered to the game underneath.
         _resending = true;
         engine::Input::touchBegan(touch.id, touch.location.x, touch.location.y);
