@@ -418,4 +418,63 @@ TEST_F(PlayThrough, AnUnreadableSaveIsKeptAsideAndTheServersCopyRestored) {
     EXPECT_EQ(towerOf(next.states()[0]), towerOf(uploaded));
 }
 
+// The tutorial a new game starts with, followed the way a player follows it: each of its taps goes
+// where the overlay points, and the game in between is played by taps too. The save is given gold and
+// the warehouse's materials between two runs, as if the player had played a while; the second run
+// ends where the tutorial points at the new basement.
+TEST_F(PlayThrough, ANewGameFollowsItsTutorialWhereTheOverlayPoints) {
+    const HostOutput start = play("t", "tutorial-start.txt");
+    ASSERT_EQ(start.status, 0) << start.out;
+    EXPECT_FALSE(start.has("nothing took it")) << start.out;
+    const auto s = start.states();
+    ASSERT_EQ(s.size(), 5u) << start.out;
+    auto tutorial = [](const std::string& block) {
+        const auto at = block.find("tutorial: ");
+        return at == std::string::npos ? std::string() : block.substr(at, block.find('\n', at) - at);
+    };
+    const long long sequences = number(tutorial(s[0]), "of");
+    ASSERT_GT(sequences, 4) << s[0];
+    auto usedUp = [&](int n) {
+        return ", " + std::to_string(n) + " of " + std::to_string(sequences) + " sequences used up";
+    };
+    EXPECT_EQ(tutorial(s[0]), "tutorial: sequence 1 at step 1 running" + usedUp(0)) << s[0];
+    EXPECT_EQ(floorLine(s[0], 4), "rough 40001") << s[0];
+    // The praise shows once the decoration runs.
+    EXPECT_EQ(floorLine(s[1], 4).rfind("decorating 50001 -> 10001, ", 0), 0u) << s[1];
+    EXPECT_EQ(tutorial(s[1]), "tutorial: sequence 1 at step 6 running" + usedUp(0)) << s[1];
+    EXPECT_EQ(tutorial(s[2]), "tutorial: none running" + usedUp(2)) << s[2];
+    EXPECT_EQ(floorLine(s[3], 4).rfind("shop 10001, level 1, workers 1, selling (", 0), 0u) << s[3];
+    EXPECT_EQ(tutorial(s[3]), "tutorial: none running" + usedUp(3)) << s[3];
+    EXPECT_EQ(floorLine(s[4], 4), "shop 10001, level 1, workers 1, ready") << s[4];
+    EXPECT_EQ(tutorial(s[4]), "tutorial: none running" + usedUp(4)) << s[4];
+    // Each sequence ended by its own last step, not dismissed by what the tap led to.
+    for (int id = 1; id <= 4; ++id) {
+        EXPECT_TRUE(start.has("\"eventId\":\"" + std::to_string(40000 + id) + "\"")) << "sequence " << id;
+    }
+
+    editSave(player("t"), [](rapidjson::Document& doc) {
+        auto& resources = doc["user"]["resources"];
+        auto& a = doc.GetAllocator();
+        resources["2001"].SetInt64(60000);
+        for (const char* stuff : {"1001", "1002", "1003"}) {
+            if (resources.HasMember(stuff)) resources.RemoveMember(stuff);
+            resources.AddMember(rapidjson::Value(stuff, a), rapidjson::Value(2), a);
+        }
+    });
+    if (HasFatalFailure()) return;
+    const HostOutput floors = play("t", "tutorial-floors.txt");
+    ASSERT_EQ(floors.status, 0) << floors.out;
+    EXPECT_FALSE(floors.has("nothing took it")) << floors.out;
+    const auto f = floors.states();
+    ASSERT_FALSE(f.empty()) << floors.out;
+    for (int id : {5, 6, 7}) {
+        EXPECT_TRUE(floors.has("\"eventId\":\"" + std::to_string(40000 + id) + "\"")) << "sequence " << id;
+    }
+    const std::string& last = f.back();
+    EXPECT_NE(last.find("tower: 10 floors"), std::string::npos) << last;
+    EXPECT_NE(last.find("basement open"), std::string::npos) << last;
+    EXPECT_EQ(tutorial(last), "tutorial: sequence 9 at step 1 running" + usedUp(7)) << last;
+    EXPECT_TRUE(floors.has("guide: sequence 9 step 1, shown, target ")) << floors.out;
+}
+
 }  // namespace
