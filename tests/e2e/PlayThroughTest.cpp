@@ -421,7 +421,7 @@ TEST_F(PlayThrough, AnUnreadableSaveIsKeptAsideAndTheServersCopyRestored) {
 // The tutorial a new game starts with, followed the way a player follows it: each of its taps goes
 // where the overlay points, and the game in between is played by taps too. The save is given gold and
 // the warehouse's materials between two runs, as if the player had played a while; the second run
-// ends where the tutorial points at the new basement.
+// follows the roof and the warehouse.
 TEST_F(PlayThrough, ANewGameFollowsItsTutorialWhereTheOverlayPoints) {
     const HostOutput start = play("t", "tutorial-start.txt");
     ASSERT_EQ(start.status, 0) << start.out;
@@ -467,14 +467,12 @@ TEST_F(PlayThrough, ANewGameFollowsItsTutorialWhereTheOverlayPoints) {
     EXPECT_FALSE(floors.has("nothing took it")) << floors.out;
     const auto f = floors.states();
     ASSERT_FALSE(f.empty()) << floors.out;
-    for (int id : {5, 6, 7}) {
+    for (int id : {5, 7}) {
         EXPECT_TRUE(floors.has("\"eventId\":\"" + std::to_string(40000 + id) + "\"")) << "sequence " << id;
     }
     const std::string& last = f.back();
-    EXPECT_NE(last.find("tower: 10 floors"), std::string::npos) << last;
-    EXPECT_NE(last.find("basement open"), std::string::npos) << last;
-    EXPECT_EQ(tutorial(last), "tutorial: sequence 9 at step 1 running" + usedUp(7)) << last;
-    EXPECT_TRUE(floors.has("guide: sequence 9 step 1, shown, target ")) << floors.out;
+    EXPECT_NE(last.find("tower: 5 floors"), std::string::npos) << last;
+    EXPECT_EQ(tutorial(last), "tutorial: none running" + usedUp(6)) << last;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The tutorial for the play-through host: what the overlay shows and a tap on what it points at,
+// The tutorial for the host: what the overlay shows and a tap on what it points at,
 // the way a player follows it.
 #include <algorithm>
 #include <ostream>
