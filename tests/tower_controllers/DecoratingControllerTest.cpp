@@ -66,6 +66,8 @@ TEST_F(DecoratingControllerTest, OneDecorationAtATimeAndLockedDesignsDoNothing) 
     growTo(5);
     BoxViewBase* designBox = openDesignBox(1);
     BuildableFloorInfo* shop = design(1);
+    // The decoration uses the design up: only its configuration is kept.
+    FloorCfg* const shopCfg = shop->cfg;
     setResource(shop->cfg->cost_type, shop->cfg->cost_num * 3);
     Controllers::decorating->clickDecorateRoughFloor(designBox, shop);
     ok();
@@ -78,7 +80,7 @@ TEST_F(DecoratingControllerTest, OneDecorationAtATimeAndLockedDesignsDoNothing) 
     EXPECT_EQ(user().getResourceCount(2001), before);
 
     BuildableFloorInfo locked;
-    locked.cfg = shop->cfg;
+    locked.cfg = shopCfg;
     locked.unlocked = false;
     delete Models::building->redecorateFloor(Models::building->getFloor(4), nullptr);
     const std::size_t open = openBoxes();

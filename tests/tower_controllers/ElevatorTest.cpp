@@ -370,6 +370,8 @@ TEST_F(ElevatorTest, DiamondAdAfterAVisitorGrantsOncePerShow) {
 TEST_F(ElevatorTest, AdEffectOfADecorationShowsItsHoursAndAdvancesIt) {
     readyShop();
     DecoratingFloorInfo* decorating = longDecoration();
+    // The ad may finish the decoration, and the finished floor takes its place: only the number is kept.
+    const int number = decorating->getNumber();
     const auto& cfg = *cfgAt(Configures::elevatorAdsEffect, ElevatorTaskAdsEffectType(5));
     ASSERT_EQ(car().checkFloorAdsEffect(decorating), 5);
     adsAvailable = true;
@@ -381,7 +383,7 @@ TEST_F(ElevatorTest, AdEffectOfADecorationShowsItsHoursAndAdvancesIt) {
     ASSERT_THAT(adsShown, ElementsAre(cfg.adsID));
     pointCallback(cfg.adsID, 4);
     pointCallback(cfg.adsID, 4);
-    auto* still = dynamic_cast<DecoratingFloorInfo*>(Models::building->getFloor(decorating->getNumber()));
+    auto* still = dynamic_cast<DecoratingFloorInfo*>(Models::building->getFloor(number));
     if (left > cfg.effect) {
         ASSERT_NE(still, nullptr);
         EXPECT_EQ(still->getDecorateLeftTime(), left - cfg.effect);
