@@ -12,12 +12,19 @@ constexpr int kBackItem = 32;
 constexpr float kTrackGap = 10.0f;
 }  // namespace
 
-SceneViewBase::~SceneViewBase() { _alive.reset(); }
+// A scene that never exited leaves its request to expire: the manager checks the owner before it
+// starts the request and before it calls back.
+SceneViewBase::~SceneViewBase() {
+    _alive.reset();
+    _loading.reset();
+}
 
 void SceneViewBase::onEnterScene() { setKeysEnabled(true); }
 
 void SceneViewBase::onExitScene() {
     setKeysEnabled(false);
+    _loading.reset();
+    ViewResourceManage::getInstance()->dropAbandoned();
     GameMusic::getInstance()->stopAll();
     ViewResourceManage::getInstance()->removeAllCache();
 }
@@ -25,6 +32,17 @@ void SceneViewBase::onExitScene() {
 void SceneViewBase::onKeyUp(engine::Key key) {
     if (key != engine::Key::Back) return;
     if (auto& click = ViewLinks::clickUIItem()) click(kBackItem, nullptr);
+}
+
+void SceneViewBase::loadResources(const std::vector<ViewResourceItem>& items) {
+    if (!_loading) return;
+    std::weak_ptr<SceneViewBase*> loading = _loading;
+    ViewResourceManage::getInstance()->load(
+        items,
+        [loading] {
+            if (auto scene = loading.lock()) (*scene)->onLoadComplete();
+        },
+        true, _loading);
 }
 
 void SceneViewBase::setLoadedCB(const std::function<void()>& callback) { _loadedCB = callback; }

@@ -31,14 +31,31 @@ ViewResourceManage::~ViewResourceManage() = default;
 
 void ViewResourceManage::load(const std::vector<ViewResourceItem>& items, const std::function<void()>& callback,
                               bool showLoadingBox) {
-    if (items.empty()) {
-        if (callback) callback();
-        return;
-    }
     auto request = std::make_unique<Request>();
     request->items = items;
     request->callback = callback;
     request->showLoadingBox = showLoadingBox;
+    enqueue(std::move(request));
+}
+
+void ViewResourceManage::load(const std::vector<ViewResourceItem>& items, const std::function<void()>& callback,
+                              bool showLoadingBox, const std::shared_ptr<const void>& owner) {
+    if (!owner) return;
+    auto request = std::make_unique<Request>();
+    request->items = items;
+    request->callback = callback;
+    request->showLoadingBox = showLoadingBox;
+    request->owned = true;
+    request->owner = owner;
+    enqueue(std::move(request));
+}
+
+void ViewResourceManage::enqueue(std::unique_ptr<Request> request) {
+    if (request->items.empty()) {
+        if (request->callback) request->callback();
+        return;
+    }
+    const bool showLoadingBox = request->showLoadingBox;
     _queue.push_back(std::move(request));
     if (_busy) return;
     if (showLoadingBox) {
@@ -48,7 +65,30 @@ void ViewResourceManage::load(const std::vector<ViewResourceItem>& items, const 
     engine::Scheduler::instance().scheduleOnce([this](float) { checkQueue(); }, this, 0.0f, "Load");
 }
 
+void ViewResourceManage::dropAbandoned() {
+    _queue.remove_if([](const std::unique_ptr<Request>& r) { return r->abandoned(); });
+    if (!_current || !_current->abandoned()) return;
+    // Reports still under way belong to the dropped request and must not count for the next one.
+    *_generation += 1;
+    auto& scheduler = engine::Scheduler::instance();
+    scheduler.unschedule("OnLoadComplete", this);
+    _current.reset();
+    _currentCallback = nullptr;
+    _showLoadingBox = false;
+    _busy = false;
+    _failed.clear();
+    if (_loadingBox) {
+        engine::Retained<LoadingBox> box = std::move(_loadingBox);
+        _loadingBox.reset();
+        if (GameView::m_sInstance) GameView::m_sInstance->removeBox(box.get());
+    }
+    if (_queue.empty()) return;
+    scheduler.scheduleOnce([this](float) { checkQueue(); }, this, 0.0f, "Load");
+}
+
 void ViewResourceManage::checkQueue() {
+    // A request whose owner went while it waited is never started.
+    while (!_queue.empty() && _queue.front()->abandoned()) _queue.pop_front();
     if (_queue.empty()) return;
     _current = std::move(_queue.front());
     _queue.pop_front();
@@ -174,7 +214,8 @@ void ViewResourceManage::onLoadComplete() {
     auto& scheduler = engine::Scheduler::instance();
     scheduler.scheduleOnce(
         [this](float) {
-            std::function<void()> finished = std::move(_currentCallback);
+            const bool abandoned = _current && _current->abandoned();
+            std::function<void()> finished = abandoned ? nullptr : std::move(_currentCallback);
             _currentCallback = nullptr;
             _current.reset();
             _showLoadingBox = false;

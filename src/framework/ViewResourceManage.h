@@ -34,6 +34,12 @@ public:
 
     void load(const std::vector<ViewResourceItem>& items, const std::function<void()>& callback,
               bool showLoadingBox);
+    // The request lasts only as long as its owner: once the owner has gone the request is
+    // dropped, queued or loading, and its call-back never runs.
+    void load(const std::vector<ViewResourceItem>& items, const std::function<void()>& callback,
+              bool showLoadingBox, const std::shared_ptr<const void>& owner);
+    // Drops the requests whose owners have expired; the next one in the queue starts.
+    void dropAbandoned();
     void removeAllCache();
 
     bool isBusy() const { return _busy; }
@@ -47,11 +53,15 @@ private:
         std::vector<ViewResourceItem> items;
         std::function<void()> callback;
         bool showLoadingBox = false;
+        bool owned = false;
+        std::weak_ptr<const void> owner;
+        bool abandoned() const { return owned && owner.expired(); }
     };
 
     ViewResourceManage() = default;
     ~ViewResourceManage() override;
 
+    void enqueue(std::unique_ptr<Request> request);
     void checkQueue();
     void loadArmatureJson(const std::string& name);
     void loadArmatureXML(const std::string& name);

@@ -34,7 +34,7 @@ void UserBuildingSceneView::onEnterScene()
 {
     setBackgroundMusic({"bg_1", "bg_2"});
     engine::Scheduler::instance().scheduleOnce(
-        [this](float) { ViewResourceManage::getInstance()->load(towerResources(), [this] { onLoadComplete(); }, true); },
+        [this](float) { loadResources(towerResources()); },
         static_cast<const engine::Object*>(this), 0.0f, kLoadKey);
     SceneViewBase::onEnterScene();
 }

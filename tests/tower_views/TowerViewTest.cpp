@@ -227,6 +227,35 @@ TEST_F(TowerViewTest, LeavingAndEnteringTheSceneBuildsAFreshTowerOnTheSamePool)
     EXPECT_FLOAT_EQ(scene->getSky()->scaleY(), 1920.0f / 960.0f);
 }
 
+TEST_F(TowerViewTest, ASceneLeftWhileItsResourcesLoadIsNeverCalledBackAndItsRequestGoesWithIt)
+{
+    loadTower(floor(3, 40001));
+    GameView* game = GameView::getInstance();
+    game->init();
+    ViewResourceManage* loader = ViewResourceManage::getInstance();
+    // Left before the request is made, while it waits, while it loads and while its end is due.
+    for (int framesShown = 0; framesShown <= 6; ++framesShown) {
+        SCOPED_TRACE(framesShown);
+        loader->removeAllCache();
+        game->showScene(GameView::SCENE_USER_BUILDING);
+        int loaded = 0;
+        game->getCurScene()->setLoadedCB([&] { ++loaded; });
+        frames(framesShown);
+        if (loaded) continue;
+        game->removeCurScene();
+        EXPECT_FALSE(loader->isBusy());
+        EXPECT_EQ(loader->getQueueSize(), 0u);
+        frames(30);
+        EXPECT_EQ(loaded, 0);
+        EXPECT_EQ(loader->getLoadingBox(), nullptr);
+        EXPECT_TRUE(game->getBoxList().empty());
+    }
+    // The next scene's request is not held up by the dropped one.
+    UserBuildingView* tower = showTower();
+    ASSERT_NE(tower, nullptr);
+    EXPECT_EQ(tower->getFloorViews().size(), 3u);
+}
+
 TEST_F(TowerViewTest, AFriendsTowerForwardsFloorTapsAndIgnoresBuildingChanges)
 {
     BuildingInfo* building = loadTower(floor(3, 40001), 1);

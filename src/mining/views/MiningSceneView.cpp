@@ -211,17 +211,11 @@ const std::vector<ViewResourceItem>& MiningSceneView::resources() {
     return items;
 }
 
-MiningSceneView::~MiningSceneView() { _alive.reset(); }
+MiningSceneView::~MiningSceneView() = default;
 
 void MiningSceneView::onEnterScene() {
     SceneViewBase::onEnterScene();
-    std::weak_ptr<MiningSceneView*> alive = _alive;
-    ViewResourceManage::getInstance()->load(
-        resources(),
-        [alive] {
-            if (auto scene = alive.lock()) (*scene)->onLoadComplete();
-        },
-        true);
+    loadResources(resources());
 }
 
 void MiningSceneView::onLoadComplete() {

@@ -72,6 +72,4 @@ public:
 
 private:
     MiningView* _miningView = nullptr;
-    // The resource load reports later; a scene gone by then is not called.
-    std::shared_ptr<MiningSceneView*> _alive = std::make_shared<MiningSceneView*>(this);
 };

@@ -32,7 +32,7 @@ void FriendBuildingSceneView::onEnterScene()
     // The scene controller sets the loaded call-back after this returns; loading from the next
     // frame on keeps resources cached by an earlier scene from reporting before that.
     engine::Scheduler::instance().scheduleOnce(
-        [this](float) { ViewResourceManage::getInstance()->load(sceneResources(), [this] { onLoadComplete(); }, true); },
+        [this](float) { loadResources(sceneResources()); },
         static_cast<const engine::Object*>(this), 0.0f, kLoadKey);
     SceneViewBase::onEnterScene();
 }

@@ -42,7 +42,7 @@ void LoginSceneView::onEnterScene()
     static const std::vector<ViewResourceItem> items = {{"point", RES_PNG}};
     // From the next frame on, so that the scene controller's loaded call-back is set first.
     engine::Scheduler::instance().scheduleOnce(
-        [this](float) { ViewResourceManage::getInstance()->load(items, [this] { onLoadComplete(); }, true); },
+        [this](float) { loadResources(items); },
         static_cast<const engine::Object*>(this), 0.0f, kLoadKey);
     SceneViewBase::onEnterScene();
 }
