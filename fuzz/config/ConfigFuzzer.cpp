@@ -1,8 +1,8 @@
 // Loads the configuration tables from the project's own data set with one file replaced by the
 // input: a downloaded update can replace any of them. Data errors must come out as the two
-// exceptions the loader documents, never as a crash or an overrun.
+// exceptions the loader documents, never as a crash or an overrun. Files are parsed as the game parses
+// them, so deep nesting and out-of-range numbers reach the same limits.
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "config/Configures.h"
+#include "kit/JsonLoader.h"
 
 namespace {
 
@@ -33,8 +34,7 @@ std::map<std::string, std::string>& dataSet() {
 
 Configures::DocumentPtr parse(const std::string& text) {
     auto doc = std::make_unique<rapidjson::Document>();
-    doc->Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
-    if (doc->HasParseError()) return nullptr;
+    if (!JsonLoader::parseText(*doc, text)) return nullptr;
     return doc;
 }
 

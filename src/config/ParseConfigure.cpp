@@ -6,6 +6,7 @@
 #include "engine/Log.h"
 #include "kit/AESCrypto.h"
 #include "kit/FileKey.h"
+#include "kit/JsonLoader.h"
 
 void configLogDataError(const char* file, const char* key, const char* what) {
     engine::logTag(engine::LogLevel::Error, "config", "data error in %s at %s: %s", file, key, what);
@@ -26,10 +27,11 @@ DocumentPtr parseConfigure(const std::string& name) {
     if (pad < 1 || pad > 16 || length < 0 || static_cast<std::size_t>(length) > bytes.size()) return nullptr;
     plain[static_cast<std::size_t>(length)] = 0;
 
-    // RapidJSON's defaults are what the tables want: 64 KiB pool chunks, a 1 KiB parse stack.
+    // A downloaded table is outside input: parsed as every other file is, iteratively and with the
+    // nesting and number limits, so that a hostile file cannot exhaust the stack.
     auto doc = std::make_unique<rapidjson::Document>();
-    doc->Parse(reinterpret_cast<const char*>(plain.data()));
-    if (doc->HasParseError()) return nullptr;
+    if (!JsonLoader::parseText(*doc, {reinterpret_cast<const char*>(plain.data()), static_cast<std::size_t>(length)}))
+        return nullptr;
     return doc;
 }
 

@@ -26,6 +26,9 @@ public:
     using DocumentPtr = std::unique_ptr<rapidjson::Document>;
 
     static constexpr std::size_t kMaxFileBytes = 8u * 1024u * 1024u;
+    // Arrays and objects nested deeper than this are refused: the writer and the readers of a
+    // document walk it recursively.
+    static constexpr std::size_t kMaxDepth = 512;
 
     static DocumentPtr parse(const std::string& fileName);
     // Gives the compact text that was enciphered, whether or not the file could be written; written
@@ -45,6 +48,7 @@ public:
                                     std::string_view key, bool* written = nullptr);
 
     // Strict JSON as RapidJSON's default flags read it, parsed iteratively so that deeply nested
-    // outside input cannot exhaust the stack. The text ends at its first NUL byte.
+    // outside input cannot exhaust the stack. The text ends at its first NUL byte. Refused too:
+    // nesting past kMaxDepth and a number too large for a double, so whatever is read writes back.
     static bool parseText(rapidjson::Document& doc, std::string_view text);
 };

@@ -70,6 +70,10 @@ TEST_F(ParseConfigureTest, DamagedFilesGiveNothing) {
         {"notjson.json", JsonLoader::encipher("this is not json", key)},
         {"twovalues.json", JsonLoader::encipher("{} {}", key)},
         {"otherkey.json", JsonLoader::encipher("{\"a\": 1}", "0123456789abcdef")},
+        // A downloaded table is outside input: nesting that would exhaust a recursive parser's
+        // stack, and a number that reads as infinity and could never be written back.
+        {"deep.json", JsonLoader::encipher("{\"a\": " + std::string(1000000, '[') + std::string(1000000, ']') + "}", key)},
+        {"huge.json", JsonLoader::encipher("{\"a\": 1" + std::string(200, '7') + "e222}", key)},
     };
     for (const auto& c : cases) {
         raw("config_en", c.name, c.bytes);

@@ -115,12 +115,49 @@ TEST_F(JsonLoaderTest, StringToJsonOfEmptyTextIsANullRoot)
     EXPECT_EQ(JsonLoader::jsonToStr(*spaced), "[1,2]");
 }
 
-TEST_F(JsonLoaderTest, DeepNestingNeitherCrashesNorFailsValidInput)
+// The writer walks a document recursively, so what is read must stay shallow enough to write back.
+TEST_F(JsonLoaderTest, NestingUpToTheLimitReadsAndWritesBackDeeperIsRefusedWithoutACrash)
 {
-    const int depth = 200000;
-    auto nested = JsonLoader::stringToJson(std::string(depth, '[') + std::string(depth, ']'));
-    EXPECT_TRUE(nested);
-    EXPECT_FALSE(JsonLoader::stringToJson(std::string(depth, '[')));
+    auto nest = [](std::size_t depth, bool objects) {
+        std::string text;
+        for (std::size_t i = 0; i < depth; ++i) text += objects ? "{\"a\":" : "[";
+        text += "1";
+        for (std::size_t i = 0; i < depth; ++i) text += objects ? "}" : "]";
+        return text;
+    };
+    for (bool objects : {false, true}) {
+        SCOPED_TRACE(objects ? "objects" : "arrays");
+        const std::string deepest = nest(JsonLoader::kMaxDepth, objects);
+        auto nested = JsonLoader::stringToJson(deepest);
+        ASSERT_TRUE(nested);
+        EXPECT_EQ(JsonLoader::jsonToStr(*nested), deepest);
+        EXPECT_FALSE(JsonLoader::stringToJson(nest(JsonLoader::kMaxDepth + 1, objects)));
+        EXPECT_FALSE(JsonLoader::stringToJson(nest(2000000, objects)));
+    }
+    EXPECT_FALSE(JsonLoader::stringToJson(std::string(200000, '[')));
+    // Depth counts what is open, not how many containers there are.
+    std::string wide = "[";
+    for (int i = 0; i < 5000; ++i) wide += (i ? "," : "") + std::string("[[1]]");
+    EXPECT_TRUE(JsonLoader::stringToJson(wide + "]"));
+}
+
+// A number beyond a double's range would read as infinity, which no writer can store again.
+TEST_F(JsonLoaderTest, NumbersThatDoNotFitADoubleAreRefusedAndTheLargestFitWritesBack)
+{
+    const std::string hugeMantissa = std::string("1") + std::string(199, '7') + "e222";
+    for (const std::string& text : {hugeMantissa, std::string("-") + hugeMantissa, std::string("1e309"),
+                                    std::string("{\"n\":[1,") + hugeMantissa + "]}"}) {
+        SCOPED_TRACE(text.substr(0, 24));
+        EXPECT_FALSE(JsonLoader::stringToJson(text));
+        rapidjson::Document doc;
+        EXPECT_FALSE(JsonLoader::parseText(doc, text));
+    }
+    for (const char* text : {"1.7976931348623157e308", "-1.7976931348623157e308", "4.9e-324", "1e-400"}) {
+        SCOPED_TRACE(text);
+        auto doc = JsonLoader::stringToJson(text);
+        ASSERT_TRUE(doc);
+        EXPECT_FALSE(JsonLoader::jsonToStr(*doc).empty());
+    }
 }
 
 TEST_F(JsonLoaderTest, UpdateFolderWinsOverThePackagedCopy)
