@@ -2,6 +2,11 @@
 
 #include "config/CfgJson.h"
 #include "config/ConfigLog.h"
+#include "engine/Files.h"
+#include "engine/Log.h"
+
+#include <memory>
+#include <utility>
 
 using namespace cfgjson;
 
@@ -51,21 +56,49 @@ DocumentSource gSource;
 std::string gChannel = "dev";
 std::string gLastFile;
 std::string gLastMember;
+constexpr const char* kShopFile = "configures/config_shop.json";
+
+// A downloaded table is found in the writable folder before the packaged one. One that cannot be
+// used is renamed there, so that from then on (this launch and the next) the packaged copy is read.
+bool setAsideDownloaded(const std::string& name) {
+    if (gSource) return false;  // documents from memory have no file to move
+    auto& files = engine::Files::instance();
+    const std::string full = files.fullPath(name);
+    const std::string writable = files.writablePath();
+    if (full.empty() || writable.empty() || full.compare(0, writable.size(), writable) != 0 || !files.exists(full))
+        return false;
+    const std::string aside = full + ".refused";
+    if (!files.rename(full, aside)) {
+        engine::logTag(engine::LogLevel::Error, "config", "downloaded %s cannot be set aside", full.c_str());
+        return false;
+    }
+    engine::logTag(engine::LogLevel::Error, "config", "downloaded %s does not read; set aside as %s", name.c_str(),
+                   aside.c_str());
+    return true;
+}
 
 // Holds the document of the file being read; each load replaces the last.
 struct Holder {
     DocumentPtr doc;
+    // At start-up a broken download must not end every launch: the packaged copy is read in its
+    // place. A reload refuses it instead, and the tables in use stay.
+    bool packagedInstead = true;
 
     const Value& load(const std::string& name) {
+        if (read(name)) return *doc;
+        if (packagedInstead && setAsideDownloaded(name) && read(name)) return *doc;
+        throw ConfigFileError(name);
+    }
+
+private:
+    bool read(const std::string& name) {
         gLastFile = name;
         gLastMember.clear();
         doc.reset();
         doc = gSource ? gSource(name) : parseConfigure(name);
-        if (!doc || !doc->IsObject()) {
-            doc.reset();
-            throw ConfigFileError(name);
-        }
-        return *doc;
+        if (doc && doc->IsObject()) return true;
+        doc.reset();
+        return false;
     }
 };
 
@@ -223,22 +256,55 @@ void loadMinerals(Holder& h, const std::string& file) {
     }
 }
 
-template <class Shop, class MainMap, class ShopMap>
-void updateKeyValueCacheData(const Value& group, MainMap& main, ShopMap& shop) {
+// One group of the shop file read into new records first, so that a group that fails to read
+// changes nothing in the tables in use.
+template <class Shop>
+using StagedShop = std::vector<std::pair<int, std::unique_ptr<Shop>>>;
+
+template <class Shop>
+void stageGroup(const Value& group, StagedShop<Shop>& out) {
     if (!group.IsObject()) return;
     for (auto it = group.MemberBegin(); it != group.MemberEnd(); ++it) {
-        const int k = key(it->name);
-        Shop* record = nullptr;
-        if (auto found = shop.find(k); found != shop.end()) {
-            record = found->second;
-            record->reset();  // in place: every map that holds it keeps the same object
-        } else {
-            record = new Shop;
-            main.emplace(k, record);
-            shop.emplace(k, record);
-        }
+        noteMember(it->name);
+        auto record = std::make_unique<Shop>();
         record->initWithJson(it->value);
+        out.emplace_back(key(it->name), std::move(record));
     }
+}
+
+template <class Shop, class MainMap, class ShopMap>
+void updateKeyValueCacheData(StagedShop<Shop>& staged, MainMap& main, ShopMap& shop) {
+    for (auto& [k, record] : staged) {
+        if (auto found = shop.find(k); found != shop.end()) {
+            *found->second = std::move(*record);  // in place: every map that holds it keeps the same object
+        } else {
+            Shop* added = record.release();
+            main.emplace(k, added);
+            shop.emplace(k, added);
+        }
+    }
+}
+
+// Reads the whole shop file, then merges it; throws (ConfigFileError, or a record's data error)
+// before anything is merged.
+void mergeShopFile(bool packagedInstead) {
+    Holder h;
+    h.packagedInstead = packagedInstead;
+    const Value& root = h.load(kShopFile);
+    StagedShop<FasciaDecorateCfg> decorations;
+    StagedShop<FasciaResidentCfg> shopResidents;
+    StagedShop<FasciaFloorCfg> shopFloors;
+    for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
+        switch (key(it->name)) {
+        case 1: stageGroup(it->value, decorations); break;
+        case 2: stageGroup(it->value, shopResidents); break;
+        case 3: stageGroup(it->value, shopFloors); break;
+        default: break;
+        }
+    }
+    updateKeyValueCacheData(decorations, *decorates, *fasciaDecorates);
+    updateKeyValueCacheData(shopResidents, *residents, *fasciaResidents);
+    updateKeyValueCacheData(shopFloors, *floors, *fasciaFloors);
 }
 
 }  // namespace
@@ -250,21 +316,24 @@ const std::string& lastLoadingFile() { return gLastFile; }
 const std::string& lastLoadingMember() { return gLastMember; }
 void noteLoadingMember(const char* name) { gLastMember = name ? name : ""; }
 
-void updateCacheData() {
+bool updateCacheData() {
     if (!fasciaFloors) fasciaFloors = new std::map<int, FasciaFloorCfg*>;
     if (!fasciaResidents) fasciaResidents = new std::map<int, FasciaResidentCfg*>;
     if (!fasciaDecorates) fasciaDecorates = new std::map<int, FasciaDecorateCfg*>;
-    if (!floors || !residents || !decorates) return;  // the main tables come first
-    Holder h;
-    const Value& root = h.load("configures/config_shop.json");
-    for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
-        switch (key(it->name)) {
-        case 1: updateKeyValueCacheData<FasciaDecorateCfg>(it->value, *decorates, *fasciaDecorates); break;
-        case 2: updateKeyValueCacheData<FasciaResidentCfg>(it->value, *residents, *fasciaResidents); break;
-        case 3: updateKeyValueCacheData<FasciaFloorCfg>(it->value, *floors, *fasciaFloors); break;
-        default: break;
-        }
+    if (!floors || !residents || !decorates) return false;  // the main tables come first
+    try {
+        mergeShopFile(false);
+    } catch (const std::exception& e) {
+        engine::logTag(engine::LogLevel::Error, "config", "shop tables not updated (%s %s): %s; the tables in use stay",
+                       gLastFile.c_str(), gLastMember.c_str(), e.what());
+        setAsideDownloaded(kShopFile);
+        gLastFile.clear();
+        gLastMember.clear();
+        return false;
     }
+    gLastFile.clear();
+    gLastMember.clear();
+    return true;
 }
 
 void init() {
@@ -278,7 +347,13 @@ void init() {
     fasciaFloors = new std::map<int, FasciaFloorCfg*>;
     fasciaResidents = new std::map<int, FasciaResidentCfg*>;
     fasciaDecorates = new std::map<int, FasciaDecorateCfg*>;
-    updateCacheData();
+    try {
+        mergeShopFile(true);
+    } catch (const std::exception&) {
+        // A download that parses but does not read is set aside like one that does not parse.
+        if (!setAsideDownloaded(kShopFile)) throw;
+        mergeShopFile(true);
+    }
     employs = loadKeyed<EmployCfg, EmployType>(h, "configures/config_recruit.json");
     stuffs = loadKeyed<StuffCfg, int>(h, "configures/config_stuff.json");
     prop = new std::map<int, PropCfg*>;

@@ -73,13 +73,17 @@ DocumentPtr parseConfigure(const std::string& name);
 // Loads every table but the text table, once. A data error (a referenced id a
 // table lacks) escapes as std::out_of_range("map::at:  key not found"); a file
 // that is missing or not JSON escapes as ConfigFileError. Either way the caller
-// ends start-up: the tables are then incomplete.
+// ends start-up: the tables are then incomplete. A downloaded file that does not
+// parse (or a downloaded shop file that does not read) is set aside first and the
+// packaged copy read instead.
 void init();
 // Loads the text table, once.
 void initInfos();
 // Re-reads "configures/config_shop.json" into the shop tables; records already
-// held are re-read in place, so pointers to them stay valid.
-void updateCacheData();
+// held are re-read in place, so pointers to them stay valid. A file that does not
+// read changes nothing: it is logged, a downloaded copy is set aside (the packaged
+// one is read from then on), and the answer is false.
+bool updateCacheData();
 // Deletes the tables (tests and tools; the game never calls it).
 void clear();
 
