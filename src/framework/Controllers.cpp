@@ -1,5 +1,7 @@
 #include "framework/Controllers.h"
 
+#include "config/Configures.h"
+#include "engine/Director.h"
 #include "engine/Log.h"
 #include "framework/BoxController.h"
 #include "framework/ControllerBase.h"
@@ -113,10 +115,39 @@ void Controllers::init()
                 done(1);
                 return;
             }
-            controller->init(done);
+            // A step may report before it throws; the chain hears one report from it at most.
+            auto reported = std::make_shared<bool>(false);
+            auto reportOnce = [done, reported](int code) {
+                if (*reported) return;
+                *reported = true;
+                done(code);
+            };
+            try {
+                controller->init(reportOnce);
+            } catch (const std::exception& e) {
+                // Data the step needs is missing or wrong: the game cannot go on, and ends as for
+                // unreadable tables instead of through terminate.
+                endForDataError(slotName(slot), e);
+                reportOnce(1);
+            }
         });
     }
     TaskPerformer::getInstance()->series(steps, &Controllers::seriesDone);
+}
+
+void Controllers::endForDataError(const char* step, const std::exception& error)
+{
+    const std::string& file = Configures::lastLoadingFile();
+    const std::string& member = Configures::lastLoadingMember();
+    if (file.empty()) {
+        engine::logTag(engine::LogLevel::Error, "controllers", "start-up step %s stopped by a data error: %s", step,
+                       error.what());
+    } else {
+        engine::logTag(engine::LogLevel::Error, "controllers",
+                       "start-up step %s stopped: configuration tables not loaded (%s %s): %s", step, file.c_str(),
+                       member.c_str(), error.what());
+    }
+    engine::Director::instance().end(1);
 }
 
 void Controllers::seriesDone(const std::vector<int>& results)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -101,6 +102,9 @@ public:
     // The order in which the chain runs the initialisations.
     static const std::array<Slot, COUNT>& chainOrder();
     // The chain's results once it has ended (empty before), and whether it has.
+    // Ends the game with status 1 for a data error that stopped a start-up step, logged with the
+    // table file and member being read when the error came from loading the tables.
+    static void endForDataError(const char* step, const std::exception& error);
     static bool isReady() { return ready_; }
     static const std::vector<int>& chainResults() { return results_; }
 

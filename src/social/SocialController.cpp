@@ -27,6 +27,7 @@
 #include "framework/WaitingBox.h"
 #include "kit/JsonLoader.h"
 #include "kit/MarketChannelConfMgr.h"
+#include "kit/Pay.h"
 #include "netkit/ServerEnvelope.h"
 #include "netkit/WeakClient.h"
 #include "player/Models.h"
@@ -236,16 +237,10 @@ void SocialController::resetServerClient()
 void SocialController::init(const std::function<void(int)>& done)
 {
     ControllerBase::init([this, done](int) {
-        try {
-            Configures::init();
-        } catch (const std::exception& e) {
-            // The tables are incomplete: the game cannot go on, so the chain stops here.
-            engine::logTag(engine::LogLevel::Error, kTag, "configuration tables not loaded (%s %s): %s",
-                           Configures::lastLoadingFile().c_str(), Configures::lastLoadingMember().c_str(), e.what());
-            engine::Director::instance().end(1);
-            done(1);
-            return;
-        }
+        // The price table is the purchase channel's; the start-up chain ends the game when the
+        // tables do not load.
+        Configures::setPurchaseChannel(Pay::getInstance()->getChannelName());
+        Configures::init();
         _startContinuation = done;
         MobileQQCenter* qq = MobileQQCenter::getInstance();
         if (qq->isSupport()) {

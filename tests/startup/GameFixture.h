@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,14 +24,18 @@ struct RecordingController : ControllerBase {
     std::string name;
     int result = 0;
     bool hold = false;
+    // Throws a data error from its initialisation, before or after reporting.
+    enum class Throw { Never, BeforeReport, AfterReport } throws = Throw::Never;
     std::function<void(int)> held;
     explicit RecordingController(std::string n) : name(std::move(n)) { log.push_back("new " + name); }
     ~RecordingController() override { log.push_back("delete " + name); }
     void init(const std::function<void(int)>& done) override
     {
         log.push_back("init " + name);
+        if (throws == Throw::BeforeReport) throw std::out_of_range("map::at:  key not found");
         if (hold) held = done;
         else done(result);
+        if (throws == Throw::AfterReport) throw std::out_of_range("map::at:  key not found");
     }
 };
 
@@ -77,6 +82,7 @@ protected:
                 auto* c = new RecordingController(Controllers::slotName(slot));
                 c->result = results[slot];
                 c->hold = holds[slot];
+                c->throws = throwing[slot];
                 current[slot] = c;
                 return c;
             };
@@ -87,5 +93,6 @@ protected:
     std::vector<RecordingController*>* recorded = nullptr;
     std::array<int, Controllers::COUNT> results{};
     std::array<bool, Controllers::COUNT> holds{};
+    std::array<RecordingController::Throw, Controllers::COUNT> throwing{};
     std::array<RecordingController*, Controllers::COUNT> current{};
 };

@@ -3,6 +3,11 @@
 #include "framework/SceneController.h"
 #include "framework/SceneViewBase.h"
 #include "framework/UIViewBase.h"
+#include "config/Configures.h"
+#include "engine/TestHooks.h"
+#include "kit/MarketChannelConfMgr.h"
+#include "social/SocialController.h"
+#include "tests/tower/GameData.h"
 
 #include <gmock/gmock.h>
 
@@ -40,7 +45,6 @@ TEST_F(ChainTest, ANonZeroReportEndsTheSeriesAndTheEndStillRuns)
 {
     results[Controllers::SOCIAL] = 3;
     fillRecording();
-    Controllers::links().compensate = [] { RecordingController::log.push_back("compensate"); };
     Controllers::init();
     const auto& log = RecordingController::log;
     const auto social = std::find(log.begin(), log.end(), "init social");
@@ -51,6 +55,74 @@ TEST_F(ChainTest, ANonZeroReportEndsTheSeriesAndTheEndStillRuns)
     std::fill(expected.begin(), expected.begin() + 14, 0);
     expected[14] = 3;
     EXPECT_EQ(Controllers::chainResults(), expected) << "steps that never ran report -1";
+}
+
+// Compensation and the "q360" login come at the chain's end whatever its results.
+class ChainEndTest : public ChainTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ChainEndTest, CompensationAndTheQ360LoginFollowTheChainWhateverItsResults)
+{
+    const int failing = GetParam();
+    QD::MarketChannelConfMgr::getInstance()->setConfig("market.channel.name", "q360");
+    if (failing >= 0) results[static_cast<std::size_t>(failing)] = 2;
+    fillRecording({Controllers::SCENE, Controllers::SOCIAL});
+    // Compensation asks the real social controller, whose step reads the tables.
+    Configures::setDocumentSource(gamedata::dataSetSource());
+    Controllers::links().factories[Controllers::SOCIAL] = []() -> ControllerBase* {
+        Controllers::social = new SocialController();
+        return Controllers::social;
+    };
+    int compensations = 0;
+    Controllers::links().compensate = [&] { ++compensations; };
+    Controllers::init();
+    Configures::setDocumentSource({});
+    ASSERT_TRUE(Controllers::isReady());
+    EXPECT_EQ(compensations, 1);
+    int logins = 0;
+    for (const auto& n : sentNames(Kind::Async)) logins += n == "userCenterShowLogin";
+    EXPECT_EQ(logins, 1);
+    if (failing >= 0) {
+        EXPECT_EQ(Controllers::chainResults().back(), -1) << "the chain did stop";
+    }
+    Configures::clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, ChainEndTest,
+                         ::testing::Values(-1, static_cast<int>(Controllers::SAVE), static_cast<int>(Controllers::GUIDE)));
+
+// A step that throws a data error ends the game with status 1 and stops the chain there, whether
+// or not it had reported; the chain's end still runs.
+TEST_F(ChainTest, ADataErrorInAnyStepEndsTheGameWithAStatusInsteadOfTerminating)
+{
+    using Throw = RecordingController::Throw;
+    for (Controllers::Slot slot : {Controllers::RESIDENT, Controllers::GUIDE, Controllers::ADS}) {
+        for (Throw when : {Throw::BeforeReport, Throw::AfterReport}) {
+            SCOPED_TRACE(std::string(Controllers::slotName(slot)) + (when == Throw::BeforeReport ? " before" : " after"));
+            resetGame();
+            engine::Director::instance().reset();
+            throwing = {};
+            throwing[slot] = when;
+            fillRecording();
+            engine::test::LogCapture capture;
+            Controllers::init();
+            EXPECT_TRUE(Controllers::isReady());
+            EXPECT_TRUE(engine::Director::instance().hasEnded());
+            EXPECT_EQ(engine::Director::instance().exitStatus(), 1);
+            EXPECT_TRUE(capture.contains(std::string("start-up step ") + Controllers::slotName(slot)));
+            EXPECT_TRUE(capture.contains("map::at:  key not found"));
+            const auto& order = Controllers::chainOrder();
+            const auto at = static_cast<std::size_t>(std::find(order.begin(), order.end(), slot) - order.begin());
+            const auto& got = Controllers::chainResults();
+            ASSERT_EQ(got.size(), order.size());
+            EXPECT_EQ(got[at], when == Throw::BeforeReport ? 1 : 0);
+            // Reported before the throw: the chain went on, so every step reported.
+            if (when == Throw::AfterReport) {
+                EXPECT_EQ(std::count(got.begin(), got.end(), 0), Controllers::COUNT);
+            } else if (at + 1 < got.size()) {
+                EXPECT_EQ(got[at + 1], -1);
+            }
+        }
+    }
 }
 
 TEST_F(ChainTest, AHeldStepKeepsTheChainWaitingUntilItReports)

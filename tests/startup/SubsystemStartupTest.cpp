@@ -8,6 +8,7 @@
 #include "engine/Director.h"
 #include "engine/TestHooks.h"
 #include "config/SystemCfg.h"
+#include "kit/Pay.h"
 #include "framework/BoxController.h"
 #include "framework/SceneController.h"
 #include "framework/SceneViewBase.h"
@@ -19,6 +20,8 @@
 #include "tower/UserBuildingSceneView.h"
 
 #include <gmock/gmock.h>
+
+#include <optional>
 
 namespace {
 
@@ -265,6 +268,46 @@ TEST_F(LogoutTest, LogoutClearsControllersAndModelsAndTheChainStartsAgain)
         << "the new chain runs once";
     EXPECT_EQ(fired, 0);
     EXPECT_EQ(TimerManager::getInstance()->getState(), TimerManager::STATE_RUNNING);
+    Configures::clear();
+    Configures::setDocumentSource({});
+}
+
+// The social step reads the price table of the payment service's channel; a channel the table
+// lacks offers no packs at all, never another channel's.
+TEST_F(LogoutTest, StartUpReadsThePriceTableOfThePaymentChannel)
+{
+    const std::string charge = R"({"dev": {"diamond": {"1": {"id": 1, "code": "dev.1"}}},
+        "": {"diamond": {"2": {"id": 2, "code": "blank.2"}}},
+        "google": {"diamond": {"3": {"id": 3, "code": "google.3"}}, "novice": {"id": 9}}})";
+    struct Case {
+        std::optional<std::string> channel;
+        std::vector<std::string> codes;
+    };
+    const Case cases[] = {{"google", {"google.3"}}, {"dev", {"dev.1"}}, {"", {"blank.2"}}, {"huawei", {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channel ? "\"" + *c.channel + "\"" : "no answer");
+        resetGame();
+        Configures::clear();
+        Pay::resetInstance();
+        NativeInvoker::getInstance()->reset();
+        java->setSyncAnswer("payChannelName", c.channel);
+        fillRecording({Controllers::SOCIAL});
+        Controllers::links().factories[Controllers::SOCIAL] = []() -> ControllerBase* {
+            Controllers::social = new SocialController();
+            return Controllers::social;
+        };
+        Configures::setDocumentSource([&charge](const std::string& name) {
+            if (name == "configures/config_charge.json") return gamedata::parse(charge);
+            return gamedata::dataSetSource()(name);
+        });
+        Controllers::init();
+        ASSERT_TRUE(Controllers::isReady());
+        ASSERT_NE(Configures::iap, nullptr);
+        std::vector<std::string> codes;
+        for (const auto& [id, point] : Configures::iap->diamond) codes.push_back(point->code);
+        EXPECT_EQ(codes, c.codes);
+        EXPECT_EQ(Configures::iap->novice != nullptr, c.channel && *c.channel == "google");
+    }
     Configures::clear();
     Configures::setDocumentSource({});
 }
