@@ -23,14 +23,15 @@ auto& cfgAt(Map* map, const Key& key) {
     return cfgAt(*map, key);
 }
 
-// A rate read as "1 / 0" is infinite; any price built from it must be refused.
-inline bool cfgRateUsable(double rate) { return std::isfinite(rate) && rate >= 0; }
+// A rate read as "1 / 0" is infinite, and a zero rate would give everything away:
+// both are data errors, and any price built from them must be refused.
+inline bool cfgRateUsable(float rate) { return std::isfinite(rate) && rate > 0; }
 
-// Diamonds for a shortfall priced at a rate, rounded up; -1 when the rate (or
-// the product) cannot give a price.
-inline long long cfgPriceFromRate(double rate, long long amount) {
-    if (!cfgRateUsable(rate)) return -1;
-    const double price = std::ceil(rate * static_cast<double>(amount));
-    if (!std::isfinite(price) || price > 9.0e18 || price < -9.0e18) return -1;
+// Diamonds for an amount priced at a rate, rounded up, in single precision as the
+// game has always priced; -1 when the rate (or the product) cannot give a price.
+inline long long cfgPriceFromRate(float rate, long long amount) {
+    if (!cfgRateUsable(rate) || amount < 0) return -1;
+    const float price = std::ceil(rate * static_cast<float>(amount));
+    if (!std::isfinite(price) || price > 9.0e18f) return -1;
     return static_cast<long long>(price);
 }

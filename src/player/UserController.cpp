@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kTextSinewNotForSale = 10030;
 constexpr int kTextNotEnough = 21205;
+constexpr int kTextNameRefused = 10049;
 constexpr int kAdsDoubleDailyReward = 116;
 constexpr int kAdsEventCompleted = 4;
 
@@ -183,7 +184,13 @@ long UserController::priceShortfall(const std::map<int, long>& missing, int* unp
                 return -1;
             }
             const float rate = id == ResourceId_Gold ? stage->exchange_gold : stage->exchange_goods;
-            price = static_cast<long>(static_cast<float>(price) + std::ceil(rate * static_cast<float>(count)));
+            const long long part = cfgPriceFromRate(rate, count);
+            if (part < 0) {
+                engine::logTag(engine::LogLevel::Error, "user", "stage %d has no usable exchange rate for %d", stage->id, id);
+                if (unpriced) *unpriced = id;
+                return -1;
+            }
+            price += static_cast<long>(part);
         } else if (id >= 1000 && id <= 1999) {
             price += count * cfgAt(Configures::stuffs, id)->diamond;
         } else if (isProp(id)) {
@@ -327,6 +334,11 @@ void UserController::clickSaveDecoration(BoxViewBase* box, const std::map<int, D
 }
 
 void UserController::clickChangeProfile(BoxViewBase* box, const std::string& name, ResidentInfo* resident) {
+    // A new name is capped as the first one is; the box stays open for another try.
+    if (name.size() > UserInfo::kMaxNameBytes) {
+        notice(kTextNameRefused);
+        return;
+    }
     if (Models::user) {
         if (resident) {
             for (auto& [gender, list] : Configures::system->userInitResidentIds) {

@@ -62,6 +62,9 @@ public:
     int getTodayPlaySlotsGameCount() const;
     void setPlaySlotsGameCount(int games);
 
+    // A name the player gives the avatar, new or changed: at most this many bytes.
+    static constexpr std::size_t kMaxNameBytes = 64;
+
     static std::map<int, long> rewardStrToMap(const std::string& text);
     static std::string rewardMapToStr(const std::map<int, long>& rewards);
 

@@ -8,6 +8,7 @@
 
 #include "config/SystemCfg.h"
 #include "framework/ControllerBase.h"
+#include "player/UserInfo.h"
 
 class BoxViewBase;
 class GuideStepCfg;
@@ -53,7 +54,7 @@ public:
     static bool isCheckPending();
 
     // Names longer than this are refused before the word filter sees them.
-    static constexpr std::size_t kMaxNameBytes = 64;
+    static constexpr std::size_t kMaxNameBytes = UserInfo::kMaxNameBytes;
 
     // What the tutorial asks of the views above it: the overlay, the own tower's view, the main
     // UI, the shop box, the mining model and the avatar box. An empty entry is a view that does not

@@ -190,6 +190,10 @@ void BuildingController::clickFastBuildFloor(FloorInfoBase*, bool) {
         return;
     }
     const long price = static_cast<long>(floor->getFastDecorateCostDiamondCount());
+    if (price < 0) {
+        engine::logTag(engine::LogLevel::Error, "building", "no fast-decoration price: the stage's rate is a data error");
+        return;
+    }
     pay(
         [this, floor]() {
             // The floor may have finished while the player was deciding.

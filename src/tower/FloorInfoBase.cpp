@@ -118,7 +118,7 @@ void DecoratingFloorInfo::fastDecorate() {
 
 int64_t DecoratingFloorInfo::getFastDecorateCostDiamondCount() const {
     BuildingCfg* stage = cfgAt(Configures::building, _stageKey);
-    return static_cast<int64_t>(std::ceil(stage->completion * static_cast<float>(getDecorateLeftTime())));
+    return cfgPriceFromRate(stage->completion, getDecorateLeftTime());
 }
 
 ModelBaseInfo::JsonValuePtr DecoratingFloorInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {

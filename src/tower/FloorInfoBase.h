@@ -64,6 +64,7 @@ public:
     int64_t getDecorateLeftTime() const;
     float getDecorateProgress() const;
     void fastDecorate();
+    // -1 when the stage's rate is a data error (no price, no payment).
     int64_t getFastDecorateCostDiamondCount() const;
 
     FloorCfg* getTargetFloorCfg() const { return _target; }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "config/CheckedMap.h"
 #include "tower/BuildingInfo.h"
 #include "tower/TowerLinks.h"
 
@@ -39,5 +40,5 @@ float OrderInfo::getSellProgress() const {
 int64_t OrderInfo::getFastSellCostDiamondCount() const {
     BuildingCfg* stage = TowerLinks::building ? TowerLinks::building->getStage() : nullptr;
     if (!stage) return 0;
-    return static_cast<int64_t>(std::ceil(stage->hurry * static_cast<float>(getSellLeftTime())));
+    return cfgPriceFromRate(stage->hurry, getSellLeftTime());
 }

@@ -12,7 +12,8 @@ public:
 
     int64_t getSellLeftTime() const;
     float getSellProgress() const;
-    // Priced at the tower's current stage, not the one the sale started in.
+    // Priced at the tower's current stage, not the one the sale started in; -1 when the stage's
+    // rate is a data error (no price, no payment).
     int64_t getFastSellCostDiamondCount() const;
 
     int64_t costTime = 0;

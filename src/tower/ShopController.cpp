@@ -1,5 +1,6 @@
 #include "tower/ShopController.h"
 
+#include "engine/Log.h"
 #include "framework/NotificationManager.h"
 #include "framework/TextFormat.h"
 #include "framework/TimerManager.h"
@@ -97,6 +98,10 @@ void ShopController::clickFastSell(BoxViewBase*, ShopInfo* shop) {
     if (!liveShop(shop) || shop->getState() != kStateSelling || !shop->getOrder()) return;
     OrderInfo* order = shop->getOrder();
     const long price = static_cast<long>(order->getFastSellCostDiamondCount());
+    if (price < 0) {
+        engine::logTag(engine::LogLevel::Error, "shop", "no fast-sale price: the stage's rate is a data error");
+        return;
+    }
     towerctl::payFor(
         [shop, order] {
             if (!liveShop(shop) || shop->getOrder() != order || shop->getState() != kStateSelling) return false;

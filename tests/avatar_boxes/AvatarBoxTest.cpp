@@ -243,3 +243,20 @@ TEST_F(AvatarBoxTest, TheBoxesAreRegistered) {
 }
 
 }  // namespace
+
+// A rename is capped at the new player's limit; the box stays open with the name kept.
+TEST_F(ChangeAvatarBoxTest, ARenameLongerThanANewNameIsRefused) {
+    box->setName(std::string(UserInfo::kMaxNameBytes + 1, 'a'));
+    press(seek(box, "btn_sure"));
+    EXPECT_EQ(profile->getName(), "Ada");
+    EXPECT_EQ(user().getProfile(), profile);
+    EXPECT_EQ(notice(), cfgAt(Configures::infos, InfoKey(10049)));
+    EXPECT_NE(openBox(GameView::BOX_CHANGE_AVATAR), nullptr);
+    press(seek(GameView::getInstance()->getBoxByType(GameView::BOX_CONFIRM), "btn_sure"));
+    ASSERT_EQ(notice(), "");
+
+    const std::string longest(UserInfo::kMaxNameBytes, 'b');
+    box->setName(longest);
+    press(seek(box, "btn_sure"));
+    EXPECT_EQ(profile->getName(), longest);
+}

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <limits>
+
 #include "ControllerFixture.h"
 #include "config/AchievementCfg.h"
 #include "player/PlayerStatus.h"
@@ -282,4 +284,29 @@ TEST_F(PaymentTest, TheStartTimerOffersADueDailyRewardOnce) {
     GameView::getInstance()->removeAllBox();
     gamedata::runSeconds(3);
     EXPECT_EQ(standIn(1051), nullptr);
+}
+
+// A stage rate that reads as zero or infinite (a zero or missing divisor in the data) gives no
+// diamond price: the exchange is refused as unpriced, never paid at a wrapped-around price.
+TEST_F(PaymentTest, AnUnusableExchangeRateRefusesTheExchange) {
+    growTo(Configures::system->unlockExchange);
+    stage = Models::building->getStage();
+    const float saved = stage->exchange_gold;
+    for (float rate : {0.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+        SCOPED_TRACE(rate);
+        stage->exchange_gold = rate;
+        setResource(2001, 30);
+        setResource(3001, 1000);
+        int unpriced = 0;
+        EXPECT_EQ(UserController::priceShortfall({{2001, 70}}, &unpriced), -1);
+        EXPECT_EQ(unpriced, 2001);
+        Controllers::user->updateResourceCount(onPaid, 2001, 100, -1);
+        EXPECT_EQ(standIn(1002), nullptr) << "nothing is offered";
+        ASSERT_NE(confirm(), nullptr);
+        EXPECT_EQ(confirm()->getTextLabel()->text(), infoText(21205));
+        EXPECT_EQ(paid, 0);
+        EXPECT_EQ(user().getResourceCount(3001), 1000);
+        EXPECT_EQ(user().getResourceCount(2001), 30);
+    }
+    stage->exchange_gold = saved;
 }

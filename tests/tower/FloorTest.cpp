@@ -1,3 +1,5 @@
+#include <limits>
+#include <numeric>
 #include <ostream>
 
 #include <gmock/gmock.h>
@@ -75,6 +77,11 @@ TEST_F(FloorTest, FastDecorationIsPricedAtTheStageItStartedIn) {
     const float saved = start->completion;
     start->completion = 0.6f / 300;
     EXPECT_EQ(d->getFastDecorateCostDiamondCount(), 2);
+    // A rate that reads as zero or infinite is a data error: no price rather than a wrapped one.
+    for (float rate : {0.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+        start->completion = rate;
+        EXPECT_EQ(d->getFastDecorateCostDiamondCount(), -1) << rate;
+    }
     start->completion = saved;
     EXPECT_FLOAT_EQ(d->getDecorateProgress(), 0.0f);
 
@@ -176,14 +183,25 @@ TEST_F(FloorTest, WarehouseProducesRoundedUpAndUpgradesIntoGoods) {
     NotificationManager::getInstance()->getImpl(WarehouseStatus_Produced)->addObserver(
         WarehouseStatus_Produced, [&](const WarehouseStatus&, void*, void* d) { amounts.push_back(*static_cast<float*>(d)); },
         this, nullptr, PRIORITY_NORMAL);
-    const float income = w->getLevel()->income;
+    // The worked example: "income" 360 an hour gives 1 good a 5-second tick, 12 a minute, and 360
+    // for an hour away; half as much again with a bonus of 50.
+    WarehouseCfg* produced = w->getLevel();
+    const auto savedIncome = produced->income;
+    produced->income = 360;
     w->startProduceTimer();
     gamedata::runSeconds(5);
     ASSERT_EQ(amounts.size(), 1u);
-    EXPECT_FLOAT_EQ(amounts[0], std::ceil(income / 3600.0f * 5.0f));
+    EXPECT_FLOAT_EQ(amounts[0], 1.0f);
+    gamedata::runSeconds(60);
+    ASSERT_EQ(amounts.size(), 13u);
+    EXPECT_FLOAT_EQ(std::accumulate(amounts.begin() + 1, amounts.end(), 0.0f), 12.0f);
+    amounts.clear();
+    w->updateWithLeftTime(3600);
+    EXPECT_FLOAT_EQ(amounts.back(), 360.0f);
     item[ItemAdditionType_Warehouse] = 50;
     w->updateWithLeftTime(3600);
-    EXPECT_FLOAT_EQ(amounts[1], std::ceil(income * 1.5f));
+    EXPECT_FLOAT_EQ(amounts.back(), 540.0f);
+    produced->income = savedIncome;
     const int64_t storage = w->getLevel()->storage;
     PostLog<WarehouseStatus> order({0, 1});
     resources = {{1001, 100}, {1002, 100}, {1003, 100}};

@@ -1,3 +1,4 @@
+#include <limits>
 #include <ostream>
 
 #include <gmock/gmock.h>
@@ -244,6 +245,12 @@ TEST_F(ShopTest, FastSellEndsOnceAndIsPricedAtTheCurrentStage) {
     gamedata::runSeconds(100);
     EXPECT_EQ(order->getFastSellCostDiamondCount(),
               static_cast<int64_t>(std::ceil(b->getStage()->hurry * static_cast<float>(500))));
+    const float hurry = b->getStage()->hurry;
+    for (float rate : {0.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+        b->getStage()->hurry = rate;
+        EXPECT_EQ(order->getFastSellCostDiamondCount(), -1) << rate;
+    }
+    b->getStage()->hurry = hurry;
     PostLog<ShopStatus> log({1});
     shop.fastSell();
     EXPECT_EQ(log.count(1), 1);
