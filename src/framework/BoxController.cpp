@@ -90,10 +90,15 @@ BoxViewBase* BoxController::showBox(GameView::enum_BoxType type, void* a, void* 
         box->showBox();
     } else if (decodeArgs(type, a, b, c, d, args)) {
         const BoxRegistry::Entry* entry = BoxRegistry::find(type);
-        if (entry && entry->show)
-            entry->show(box, args);
-        else
-            engine::logTag(engine::LogLevel::Error, "box", "box type %d has no typed showBox", int(type));
+        if (entry && entry->show) entry->show(box, args);
+        // A typed box shows itself once it has taken its arguments. One left hidden would stay in
+        // the open list, where the tutorial would take it for the top box.
+        if (!box->isVisible()) {
+            engine::logTag(engine::LogLevel::Error, "box", "box type %d did not take its arguments: removed",
+                           int(type));
+            getGameView()->removeBox(box);
+            return nullptr;
+        }
     }
     if (type == GameView::BOX_SHOP || type == GameView::BOX_HOUSE)
         ViewLinks::runCheckGuide(a);

@@ -179,6 +179,30 @@ TEST_F(BoxControllerTest, BoxesThatAreDrivenElsewhereAreOnlyCreated) {
     EXPECT_TRUE(guideChecks.empty());
 }
 
+// A typed box left hidden would stay in the open list, where the tutorial takes it for the top box.
+TEST_F(BoxControllerTest, ABoxThatDoesNotTakeItsArgumentsIsRemovedAndTheCallAnswersNull) {
+    int floor = 0, page = 1;
+    std::string text = "t";
+    struct Case { GameView::enum_BoxType type; void* a; } cases[] = {
+        {GameView::BOX_SHOP, &floor}, {static_cast<GameView::enum_BoxType>(1019), &page},
+        {static_cast<GameView::enum_BoxType>(1006), &text}};
+    RecordingBox::refuseTyped = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.type));
+        engine::test::LogCapture log;
+        EXPECT_EQ(controller.showBox(c.type, c.a), nullptr);
+        EXPECT_TRUE(view->getBoxList().empty());
+        EXPECT_EQ(view->getTopBox(), nullptr);
+        EXPECT_EQ(log.count("did not take its arguments"), 1u);
+    }
+    RecordingBox::refuseTyped = false;
+    EXPECT_TRUE(guideChecks.empty()) << "no box opened, nothing for the tutorial to check";
+    frames(1);
+    ASSERT_NE(controller.showBox(GameView::BOX_SHOP, &floor), nullptr);
+    EXPECT_EQ(view->getBoxList().size(), 1u);
+    controller.closeAllBox();
+}
+
 TEST_F(BoxControllerTest, TheTutorialIsAskedAfterTheBoxesItWaitsFor) {
     int floor = 0;
     controller.showBox(GameView::BOX_SHOP, &floor);

@@ -9,6 +9,7 @@ void registerTestViews() {
             BoxRegistry::add(
                 type, [] { return RecordingBox::create(); },
                 [](BoxViewBase* box, const BoxArgs& args) {
+                    if (RecordingBox::refuseTyped) return;
                     box->BoxViewBase::showBox();
                     static_cast<RecordingBox*>(box)->typed = args;
                 });

@@ -29,6 +29,8 @@ public:
     int plainShows = 0;
     std::optional<BoxArgs> typed;
     static inline std::vector<int> closed;
+    // Typed arguments are left untaken, as by an adapter that expects another kind.
+    static inline bool refuseTyped = false;
 };
 
 class TestScene : public SceneViewBase {
