@@ -1,6 +1,7 @@
 #include "framework/GameMusic.h"
 
 #include "engine/Audio.h"
+#include "engine/Log.h"
 #include "engine/Settings.h"
 
 namespace {
@@ -81,9 +82,14 @@ void GameMusic::playBackground(const std::string& name, bool loop, const TrackCa
     _trackName = name;
     _callback = callback;
     if (!_musicSwitch) return;
-    _playing = true;
     _backgroundId = engine::Audio::play(musicPath(name), loop, kBackgroundVolume);
-    if (_backgroundId < 0) return;
+    // Not playing after a failed play, so that the next track, or switching music on again,
+    // tries once more.
+    if (_backgroundId < 0) {
+        engine::logTag(engine::LogLevel::Warn, "music", "cannot play %s", musicPath(name).c_str());
+        return;
+    }
+    _playing = true;
     engine::Audio::setFinishHandler(_backgroundId, [](int id, const std::string& path) {
         if (g_music) g_music->onSoundFinish(id, path);
     });

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/Audio.h"
 #include "engine/Settings.h"
@@ -83,6 +85,27 @@ TEST_F(GameMusicTest, TrackRemembeRedWhileMusicIsOffStartsFromTheBeginningWhenSw
     music->setMusicSwitch(true);
     EXPECT_FALSE(music->isPlaying());
     EXPECT_TRUE(Audio::playing().empty());
+}
+
+// A track that cannot be played is not playing: the next switch-on tries it again, and the next
+// track of a playlist is played rather than skipped as a replacement of a silent one.
+TEST_F(GameMusicTest, AFailedPlayLeavesTheTrackNotPlayingAndSwitchingOnRetriesIt) {
+    GameMusic* music = GameMusic::getInstance();
+    ASSERT_TRUE(music->getMusicSwitch());
+    music->playBackground("late", true, nullptr);
+    EXPECT_FALSE(music->isPlaying());
+    EXPECT_EQ(music->getCurrentTrack(), "late");
+    EXPECT_TRUE(Audio::playing().empty());
+
+    // The file arrives (a resource update); the settings box turns music on again.
+    std::filesystem::create_directories(root + "sound/music");
+    std::ofstream(root + "sound/music/late.ogg") << "{}";
+    music->setMusicSwitch(true);
+    ASSERT_TRUE(music->isPlaying());
+    EXPECT_TRUE(sounding(music->getBackgroundId()));
+    const auto plays = std::count_if(Audio::calls().begin(), Audio::calls().end(),
+                                     [](const std::string& c) { return c.find("sound/music/late.ogg") != std::string::npos; });
+    EXPECT_EQ(plays, 2);
 }
 
 TEST_F(GameMusicTest, SwitchingOffStopsTheTrackWithoutItsCallBack) {
