@@ -1,6 +1,7 @@
 #include "residents/HumanResourceInfo.h"
 
 #include <algorithm>
+#include <utility>
 #include <string>
 
 #include "config/Configures.h"
@@ -148,7 +149,8 @@ void HumanResourceInfo::cancelEmploy() { employSelectedResidents({}); }
 void HumanResourceInfo::employResidents(std::vector<ResidentInfo*>& list) { placeResidents(list); }
 
 std::vector<ResidentInfo*> HumanResourceInfo::placeResidents(std::vector<ResidentInfo*>& list) {
-    std::vector<ResidentInfo*> placed;
+    // Taken from the list's end, but handed back in the list's own order.
+    std::vector<std::pair<std::size_t, ResidentInfo*>> placedAt;
     // One record per configuration: a second one would leave a bed pointing at a record the
     // register does not own.
     auto alreadyHired = [this](ResidentInfo* r) {
@@ -170,7 +172,7 @@ std::vector<ResidentInfo*> HumanResourceInfo::placeResidents(std::vector<Residen
                 if (alreadyHired(r)) continue;
                 residents.emplace(r->getCfgId(), r);
                 moving.push_back(r);
-                placed.push_back(r);
+                placedAt.emplace_back(list.size(), r);
             }
             if (!moving.empty()) house->setEmployer(moving);
         }
@@ -183,6 +185,10 @@ std::vector<ResidentInfo*> HumanResourceInfo::placeResidents(std::vector<Residen
         delete r;
     }
     list.clear();
+    std::sort(placedAt.begin(), placedAt.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<ResidentInfo*> placed;
+    for (const auto& entry : placedAt) placed.push_back(entry.second);
     if (!placed.empty()) {
         ModelBaseInfo::_bDirty = true;
         postStatus(HRStatus_Employed, this);

@@ -53,6 +53,6 @@ public:
 
 private:
     void returnToPool(ResidentCfg* cfg);
-    // employResidents, giving the residents placed.
+    // employResidents, giving the residents placed, in the list's order.
     std::vector<ResidentInfo*> placeResidents(std::vector<ResidentInfo*>& list);
 };

@@ -13,6 +13,23 @@
 class ShopInfo;
 class HouseInfo;
 
+// The orders a resident list can be weighted for: plain, by seller stars, by buyer stars.
+enum ResidentSortType : int {
+    ResidentSortType_Plain = 0,
+    ResidentSortType_SellerStars = 1,
+    ResidentSortType_BuyerStars = 2,
+};
+
+// What a resident is weighted by.
+enum ResidentSortValues : int {
+    ResidentSortValues_SellerStars = 0,
+    ResidentSortValues_BuyerStars = 1,
+    ResidentSortValues_NoJob = 2,
+    ResidentSortValues_OtherJob = 3,        // outside the dream industry, not the dream job
+    ResidentSortValues_DreamIndustry = 4,   // in the dream industry, not the dream job
+    ResidentSortValues_DreamJob = 5,
+};
+
 // One resident: its configuration, its bed and its shop post. The human-resources register owns
 // the hired ones. The tower's floors hold residents in their beds and posts, so the class needs
 // no library of its own: what reads only the configuration is here, and what asks the tower about
@@ -51,6 +68,9 @@ public:
     bool getIsDreamIndustry() const;
     int getReceiveGoldAddition() const;
     int getReduceGoodsAddition() const;
+
+    // The weight of a criterion in a sort type's order; a pair outside the table is a missing key.
+    static int getSortValueByType(ResidentSortType type, ResidentSortValues value);
 
 protected:
     // Writes the resident members into an object the caller made.

@@ -118,30 +118,36 @@ TEST_F(HumanResourceTest, ShopBonusesFollowDreamJobAndIndustry) {
     cfg.buyer = 2;
     cfg.dream_job = 10005;
     cfg.dream_industry = 1;
-    const int income = Configures::system->residentIncomeAddition;
+    // Pinned numbers: 5 % gold a seller star, 4 % goods a buyer star, +50 % in the dream job and
+    // +25 % in the dream industry, each cut to an integer.
+    SystemCfg& system = *Configures::system;
+    const int saved[] = {system.residentIncomeAddition, system.residentGoodsReduceAddition,
+                         system.residentDreamJobAddition, system.residentDreamIndustryAddition};
+    system.residentIncomeAddition = 5;
+    system.residentGoodsReduceAddition = 4;
+    system.residentDreamJobAddition = 50;
+    system.residentDreamIndustryAddition = 25;
     ResidentInfo r;
     r.initWithConfigure(&cfg);
-    EXPECT_EQ(r.getReceiveGoldAddition(), 3 * income);  // no shop
+    EXPECT_EQ(r.getReceiveGoldAddition(), 15);  // no shop: 3 stars at 5 %
     auto doc = gamedata::readJson(gamedata::dataDir() + "config_default.json");
     auto& floors = (*doc)["building"]["floors"];
     floors.PushBack(rapidjson::Value(*gamedata::parse(R"({"number":5,"cfgId":10005,"isActivated":true})"), doc->GetAllocator()), doc->GetAllocator());
     floors.PushBack(rapidjson::Value(*gamedata::parse(R"({"number":6,"cfgId":10001,"isActivated":true})"), doc->GetAllocator()), doc->GetAllocator());
     loadSave(*doc);
-    auto expected = [](int base, int raise) {
-        return static_cast<int>(static_cast<float>(base * raise) / 100.0f + static_cast<float>(base));
-    };
     Models::building->getShop(5)->hireWorker(&r, ShopWorkerPostion_Seller);
     EXPECT_TRUE(r.getIsDreamJob());
-    EXPECT_EQ(r.getReceiveGoldAddition(), expected(3 * income, Configures::system->residentDreamJobAddition));
+    EXPECT_EQ(r.getReceiveGoldAddition(), 22) << "15 % raised by half: 22.5, cut to 22";
     Models::building->getShop(5)->fireWorker(ShopWorkerPostion_Seller);
     Models::building->getShop(6)->hireWorker(&r, ShopWorkerPostion_Buyer);
     EXPECT_FALSE(r.getIsDreamJob());
     EXPECT_TRUE(r.getIsDreamIndustry());
-    EXPECT_EQ(r.getReduceGoodsAddition(),
-              expected(2 * Configures::system->residentGoodsReduceAddition, Configures::system->residentDreamIndustryAddition));
+    EXPECT_EQ(r.getReduceGoodsAddition(), 10) << "2 stars at 4 % raised by a quarter";
     Models::building->getShop(6)->fireWorker(ShopWorkerPostion_Buyer);
-    // 3 stars at 5 % in the dream job at 50 %: 22.5, cut to 22
-    EXPECT_EQ(expected(15, 50), 22);
+    system.residentIncomeAddition = saved[0];
+    system.residentGoodsReduceAddition = saved[1];
+    system.residentDreamJobAddition = saved[2];
+    system.residentDreamIndustryAddition = saved[3];
 }
 
 TEST_F(HumanResourceTest, DailyRecruitmentCounters) {
@@ -199,4 +205,121 @@ TEST_F(HumanResourceTest, NoResidentIsPlacedTwiceOrLeftWithoutAnOwner) {
     EXPECT_EQ(Models::hr->employTargetCfgResident(Configures::residents->at(ids[5])), nullptr);
     EXPECT_EQ(log.count("skipped"), 1u);
     EXPECT_FALSE(Models::hr->getIsEmployedResident(ids[5]));
+}
+
+// The weights by sort type: the sorted-by-stars orders put the stars above every job criterion,
+// and the job criteria rank no job, then other jobs, then dream industry, then the dream job.
+TEST(ResidentSortWeights, EachSortTypeWeighsTheCriteriaByTheTable) {
+    const ResidentSortValues criteria[] = {ResidentSortValues_SellerStars, ResidentSortValues_BuyerStars,
+                                           ResidentSortValues_NoJob,       ResidentSortValues_OtherJob,
+                                           ResidentSortValues_DreamIndustry, ResidentSortValues_DreamJob};
+    struct Case {
+        ResidentSortType type;
+        int weights[6];
+    } cases[] = {
+        {ResidentSortType_Plain, {0, 0, 8, 4, 2, 1}},
+        {ResidentSortType_SellerStars, {16, 0, 8, 4, 2, 1}},
+        {ResidentSortType_BuyerStars, {0, 16, 8, 4, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 6; ++i) {
+            SCOPED_TRACE("type " + std::to_string(c.type) + " criterion " + std::to_string(i));
+            EXPECT_EQ(ResidentInfo::getSortValueByType(c.type, criteria[i]), c.weights[i]);
+        }
+    }
+    EXPECT_THROW(ResidentInfo::getSortValueByType(static_cast<ResidentSortType>(3), ResidentSortValues_NoJob),
+                 std::out_of_range);
+    EXPECT_THROW(ResidentInfo::getSortValueByType(ResidentSortType_Plain, static_cast<ResidentSortValues>(6)),
+                 std::out_of_range);
+}
+
+// The hired residents come back in the order of the indices the player ticked, whichever bed each
+// one found; a candidate named twice is hired once.
+TEST_F(HumanResourceTest, SelectedCandidatesAreReturnedInIndexOrder) {
+    twoHouses();
+    auto ids = randomIds(4);
+    ASSERT_EQ(ids.size(), 4u);
+    struct Case {
+        std::vector<int> indices;
+        std::vector<int> expected;  // positions in the candidate list
+    } cases[] = {{{0, 1, 2}, {0, 1, 2}}, {{2, 0, 3}, {2, 0, 3}}, {{3, 3, 1}, {3, 1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.indices));
+        twoHouses();
+        for (int id : ids) Models::hr->hirePool[Configures::residents->at(id)->level].erase(id);
+        for (int id : ids) {
+            auto* r = new ResidentInfo();
+            r->initWithConfigure(Configures::residents->at(id));
+            Models::hr->employingResidents.push_back(r);
+        }
+        std::vector<int> expected;
+        for (int at : c.expected) expected.push_back(ids[static_cast<std::size_t>(at)]);
+        std::vector<int> got;
+        for (ResidentInfo* r : Models::hr->employSelectedResidents(c.indices)) got.push_back(r->getCfgId());
+        EXPECT_EQ(got, expected);
+    }
+}
+
+// Level draws by per mille: with [600, 300, 100] a draw of 600 is level 1, 601 level 2 and 901
+// level 3; type 3's last pass is level 4 without a draw; a pass whose level has no free
+// configuration gives no candidate.
+TEST_F(HumanResourceTest, CandidateLevelsFollowTheDrawBoundaries) {
+    std::map<int, ResidentCfg*> byLevel;
+    for (auto& [id, cfg] : *Configures::residents) {
+        if (cfg->random && !dynamic_cast<FasciaResidentCfg*>(cfg) && !byLevel.count(cfg->level)) byLevel[cfg->level] = cfg;
+    }
+    for (int level = 1; level <= 4; ++level) ASSERT_TRUE(byLevel.count(level)) << level;
+    struct Case {
+        const char* name;
+        int type;
+        unsigned long passes;
+        std::vector<std::int64_t> draws;  // per pass: the level draw, then the pick within the level
+        std::vector<int> freeLevels;
+        std::vector<int> levels;  // of the candidates, highest first
+    } cases[] = {
+        {"boundaries", 1, 3, {600, 0, 601, 0, 901, 0}, {1, 2, 3}, {3, 2, 1}},
+        {"firstAndLastPerMille", 1, 2, {1, 0, 1000, 0}, {1, 3}, {3, 1}},
+        {"typeThreeLastPassIsLevelFour", 3, 2, {600, 0, 0}, {1, 4}, {4, 1}},
+        // The second pass finds level 2 drawn empty: no pick, no candidate.
+        {"fewerCandidatesThanPasses", 1, 3, {601, 0, 602, 901, 0}, {2, 3}, {3, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Models::hr->cancelEmploy();
+        EmployCfg* employ = cfgAt(Configures::employs, EmployType(c.type));
+        const std::vector<int> saved = employ->probability;
+        employ->probability = {600, 300, 100};
+        auto savedPool = Models::hr->hirePool;
+        Models::hr->hirePool.clear();
+        for (int level : c.freeLevels) Models::hr->hirePool[level][byLevel[level]->id] = byLevel[level];
+        engine::Random::install(std::make_shared<engine::ScriptedRandom>(c.draws));
+        Models::hr->generateEmployResidents(EmployType(c.type), c.passes);
+        std::vector<int> levels;
+        for (ResidentInfo* r : Models::hr->employingResidents) levels.push_back(r->getResidentCfg()->level);
+        EXPECT_EQ(levels, c.levels);
+        Models::hr->cancelEmploy();
+        Models::hr->hirePool = savedPool;
+        employ->probability = saved;
+    }
+}
+
+// A resident bought in the mall never goes into the pool of candidates when expelled; a drawn one does.
+TEST_F(HumanResourceTest, AnExpelledMallResidentDoesNotReturnToThePool) {
+    twoHouses();
+    FasciaResidentCfg* mall = nullptr;
+    for (auto& [id, cfg] : *Configures::fasciaResidents) {
+        if (!Models::hr->getIsEmployedResident(id)) mall = cfg;
+    }
+    ASSERT_NE(mall, nullptr);
+    const bool randomFlag = mall->random;
+    mall->random = true;  // even one marked as drawable
+    ResidentInfo* bought = Models::hr->employTargetCfgResident(mall);
+    ASSERT_NE(bought, nullptr);
+    PostLog<HRStatus> log({2});
+    ResidentInfo* out = Models::hr->expelResident(bought);
+    EXPECT_EQ(log.count(2), 1);
+    EXPECT_FALSE(Models::hr->getIsEmployedResident(mall->id));
+    EXPECT_FALSE(Models::hr->hirePool[mall->level].count(mall->id));
+    delete out;
+    mall->random = randomFlag;
 }
