@@ -13,6 +13,15 @@ public:
     int initWithJson(const rapidjson::Value& json);
     rapidjson::Value* getJsonValue(rapidjson::MemoryPoolAllocator<>& alloc) const;
 
+    // The player sees counts: a condition of the kind that waits for one reported id (a floor
+    // design, say) is one step, taken or not, and never shows the id as its target.
+    static constexpr int kKindEqualsTarget = 3;
+    int shownTarget() const { return conditiontype == kKindEqualsTarget ? 1 : condition; }
+    int shownProgress(int counter) const {
+        if (conditiontype == kKindEqualsTarget) return counter == condition ? 1 : 0;
+        return counter;
+    }
+
     int condition = 0;
     int conditiontype = 0;
     int initValue = 0;

@@ -23,6 +23,13 @@ std::vector<int> listedKeys(AchievementBox* box) {
     return keys;
 }
 
+// A fresh box listing the underway achievements; the handle keeps it alive until the test closes it.
+engine::Retained<AchievementBox> underwayBox() {
+    engine::Retained<AchievementBox> box(AchievementBox::create());
+    if (box) box->updateList(AchievementProgressStatus_Underway);
+    return box;
+}
+
 }  // namespace
 
 using AchievementBoxTest = ProgressViewsTest;
@@ -60,6 +67,50 @@ TEST_F(AchievementBoxTest, ListsFinishedFirstThenUnderwayInKeyOrder) {
     EXPECT_EQ(statsEvents().back(), "10101 0 1 0 0");
 }
 
+// A condition that waits for one floor design counts as one step: the design's id is never shown
+// as a target ("Decorate a boutique 0 / 10002"); a counted condition shows its count.
+TEST_F(AchievementBoxTest, ProgressAndTargetAreCountsForEveryConditionKind) {
+    lockAll();
+    AchievementProgressInfo* equals = nullptr;
+    AchievementProgressInfo* counted = nullptr;
+    for (auto& [key, record] : achievementRecords()) {
+        const AchievementConditionCfg& c = *record->cfg->condition.front();
+        if (!equals && c.conditiontype == AchievementConditionKind_Equal) equals = record;
+        if (!counted && c.conditiontype == 1) counted = record;
+    }
+    ASSERT_NE(equals, nullptr);
+    ASSERT_NE(counted, nullptr);
+    const int design = equals->cfg->condition.front()->condition;
+    struct Case {
+        AchievementProgressInfo* record;
+        int counter;
+        const char* progress;
+        const char* target;
+        float percent;
+    } cases[] = {
+        {equals, 0, "0", "1", 0.0f},
+        {equals, design, "1", "1", 100.0f},
+        {counted, 2, "2", nullptr, -1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record->cfg->condition.front()->des + " at " + std::to_string(c.counter));
+        for (auto& [key, record] : achievementRecords()) record->state = AchievementState_Locked;
+        c.record->state = AchievementState_Underway;
+        c.record->values.front() = c.counter;
+        auto box = underwayBox();
+        ASSERT_TRUE(box);
+        ASSERT_EQ(box->getList()->itemCount(), 1);
+        engine::ui::Widget* item = box->getList()->item(0);
+        const int shownTarget = c.record->cfg->condition.front()->condition;
+        EXPECT_EQ(seek<engine::ui::Text>(item, "lb_num_grass1")->text(), c.progress);
+        EXPECT_EQ(seek<engine::ui::Text>(item, "lb_num_grass2")->text(), c.target ? c.target : std::to_string(shownTarget));
+        if (c.percent >= 0) {
+            EXPECT_FLOAT_EQ(seek<engine::ui::LoadingBar>(item, "bar_grass")->percent(), c.percent);
+        }
+        box->closeBox();
+    }
+}
+
 TEST_F(AchievementBoxTest, RewardCountShownFromTwoOnAndDiamondIcon) {
     lockAll();
     auto records = achievementRecords();
@@ -78,10 +129,8 @@ TEST_F(AchievementBoxTest, RewardCountShownFromTwoOnAndDiamondIcon) {
     for (const Case& c : {Case{0, 1, false, "", true}, Case{0, 5, true, "x5", true}, Case{4, 2, true, "x2", false}}) {
         reward.type = c.type;
         reward.count = c.count;
-        auto* box = AchievementBox::create();
-        ASSERT_NE(box, nullptr);
-        box->retain();
-        box->updateList(AchievementProgressStatus_Underway);
+        auto box = underwayBox();
+        ASSERT_TRUE(box);
         ASSERT_EQ(box->getList()->itemCount(), 1);
         engine::ui::Widget* item = box->getList()->item(0);
         auto* count = seek<engine::ui::Text>(item, "lb_num_reward");
@@ -91,7 +140,6 @@ TEST_F(AchievementBoxTest, RewardCountShownFromTwoOnAndDiamondIcon) {
         }
         EXPECT_EQ(seek(item, "ico_reward")->childCount(), c.diamond ? 1u : 0u) << c.type;
         box->closeBox();
-        box->release();
     }
     reward.type = saved.type;
     reward.count = saved.count;

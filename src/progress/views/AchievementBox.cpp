@@ -140,15 +140,15 @@ engine::ui::Widget* AchievementBox::getItem(AchievementProgressInfo* record, int
         }
     }
     show(seek(item, "select"), finished);
-    const int counter = record->values.front();
+    const int counter = condition.shownProgress(record->values.front());
+    const int target = condition.shownTarget();
     if (auto* bar = seek<engine::ui::LoadingBar>(item, "bar_grass")) {
-        const float percent = condition.condition != 0
-                                  ? static_cast<float>(counter) / static_cast<float>(condition.condition) * 100.0f
-                                  : 100.0f;
+        const float percent =
+            target != 0 ? static_cast<float>(counter) / static_cast<float>(target) * 100.0f : 100.0f;
         bar->setPercent(percent);
     }
     progressviews::setText(item, "lb_num_grass1", std::to_string(counter));
-    progressviews::setText(item, "lb_num_grass2", std::to_string(condition.condition));
+    progressviews::setText(item, "lb_num_grass2", std::to_string(target));
     show(seek(item, "yes"), false);
     show(seek(item, "no"), !finished);
     if (auto* claim = seek<engine::ui::Widget>(item, "btn_claim")) {
