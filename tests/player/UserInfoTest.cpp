@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChangeCase{"tickets", {{6001, 1}}, {{6001, 2}}, 6001, 3, {9}, {2}},
                       ChangeCase{"diamondsAndGoldInIdOrder", {{2001, 5}, {3001, 5}}, {{3001, -1}, {2001, 7}}, 3001, 4, {0, 1}, {7, -1}},
                       ChangeCase{"sinew", {{5001, 1}}, {{5001, 2}}, 5001, 3, {7}, {2}},
-                      ChangeCase{"propIdsAreNotKeptHere", {}, {{900001, 2}}, 900001, 2, {}, {}}),
+                      ChangeCase{"otherIdsAreStoredWithoutAPostOrTheDirtyFlag", {}, {{900001, 2}}, 900001, 2, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UserTest, GoodsStayWithinTheWarehouse) {

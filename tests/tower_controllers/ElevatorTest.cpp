@@ -169,18 +169,23 @@ TEST_F(ElevatorTest, VisitorsWithoutATargetAreRetriedButVIPGuestsCome) {
     EXPECT_EQ(car().getTaskType(), 6);
 }
 
+// Pinned numbers, rounded up: a 20-floor tower at rates 1.5 gold, 0.26 goods and 0.12 diamonds a
+// floor gives 30 gold, 6 goods (5.2) and 3 diamonds (2.4).
 TEST_F(ElevatorTest, RewardsFollowTheStageAndTowerSize) {
     ShopInfo* shop = readyShop();
+    growTo(20);
+    ASSERT_EQ(Models::building->getFloorCount(), 20);
     BuildingCfg* stage = Models::building->getStage();
-    const float n = static_cast<float>(Models::building->getFloorCount());
+    const BuildingCfg saved = *stage;
+    stage->e_gold = 1.5f;
+    stage->e_goods = 0.26f;
+    stage->e_diamond = 0.12f;
     struct Case {
         int draw;
         int id;
         int count;
     };
-    for (const Case c : {Case{10, 2001, static_cast<int>(std::ceil(stage->e_gold * n))},
-                         Case{60, 4001, static_cast<int>(std::ceil(stage->e_goods * n))},
-                         Case{90, 3001, static_cast<int>(std::ceil(stage->e_diamond * n))}}) {
+    for (const Case c : {Case{10, 2001, 30}, Case{60, 4001, 6}, Case{90, 3001, 3}}) {
         script({c.draw, 100, 0});
         ASSERT_TRUE(car().startTask(nullptr));
         EXPECT_EQ(car().getRewardId(), c.id);
@@ -190,6 +195,9 @@ TEST_F(ElevatorTest, RewardsFollowTheStageAndTowerSize) {
         script({40});
         car().cancelTask();
     }
+    stage->e_gold = saved.e_gold;
+    stage->e_goods = saved.e_goods;
+    stage->e_diamond = saved.e_diamond;
 }
 
 TEST_F(ElevatorTest, AdTargetsAreDrawnFromTheOfferedFloors) {

@@ -78,15 +78,23 @@ TEST_F(ProfileBonusTest, ElevatorBonusRaisesTheGoldVisitorsReward) {
     DecorateCfg* d = decoration(5);
     ASSERT_NE(d, nullptr);
     wear(d);
-    const int bonus = profile->getDecorationAddition(ProfileAdditionType_Elevator);
-    ASSERT_GT(bonus, 0);
+    ASSERT_GT(profile->getDecorationAddition(ProfileAdditionType_Elevator), 0);
+    // The worked example: e_gold 1.5, a 20-floor tower and a bonus of 10: ceil(1.5 x 22) = 33 gold.
+    const int savedNum = d->num;
+    d->num += 10 - profile->getDecorationAddition(ProfileAdditionType_Elevator);
+    ASSERT_EQ(profile->getDecorationAddition(ProfileAdditionType_Elevator), 10);
+    growTo(20);
+    ASSERT_EQ(Models::building->getFloorCount(), 20);
+    BuildingCfg* stage = Models::building->getStage();
+    const float savedGold = stage->e_gold;
+    stage->e_gold = 1.5f;
     ElevatorInfo* car = Models::building->getElevator();
     engine::Random::install(std::make_shared<engine::ScriptedRandom>(std::vector<std::int64_t>{10, 100, 0}));
     ASSERT_TRUE(car->startTask(nullptr));
-    const float n = static_cast<float>(Models::building->getFloorCount());
-    const float gold = Models::building->getStage()->e_gold;
-    EXPECT_EQ(car->getRewardCount(),
-              static_cast<int>(std::ceil(gold * ((1.0f + static_cast<float>(bonus) / 100.0f) * n))));
+    EXPECT_EQ(car->getRewardId(), 2001);
+    EXPECT_EQ(car->getRewardCount(), 33);
+    stage->e_gold = savedGold;
+    d->num = savedNum;
 }
 
 TEST_F(ProfileBonusTest, DecorationBonusShortensTheDecoration) {
