@@ -1,12 +1,17 @@
 #include "config/CommerceCfg.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "config/CfgJson.h"
+#include "config/ConfigLog.h"
+#include "config/Configures.h"
 
 using namespace cfgjson;
 
 namespace {
+
+constexpr std::string_view kPricePlaceholder = "%.2f";
 
 void readRewards(std::vector<RewardCfg*>& list, const Value& v) {
     for (RewardCfg* r : list) delete r;
@@ -44,6 +49,24 @@ IAPPointCfg::~IAPPointCfg() {
     for (RewardCfg* r : reward) delete r;
 }
 
+std::string configuredPriceText(float cost) {
+    char amount[64] = {0};
+    std::snprintf(amount, sizeof amount, "%0.2f", static_cast<double>(cost));
+    if (Configures::infos) {
+        auto it = Configures::infos->find(static_cast<InfoKey>(kTextPriceForm));
+        if (it != Configures::infos->end()) {
+            // The text is data: only its one placeholder is filled, nothing of it reaches printf.
+            const std::string& form = it->second;
+            const std::size_t at = form.find(kPricePlaceholder);
+            const bool usable = at != std::string::npos && form.find('%') == at &&
+                                form.find('%', at + kPricePlaceholder.size()) == std::string::npos;
+            if (usable) return form.substr(0, at) + amount + form.substr(at + kPricePlaceholder.size());
+            configLogDataError("configures/config_info.json", "21210", "a price text wants one %.2f and no other %");
+        }
+    }
+    return std::string("\xEF\xBF\xA5") + amount;
+}
+
 int IAPPointCfg::initWithJson(const Value& json) {
     if (!json.IsObject()) return 0;
     for (auto it = json.MemberBegin(); it != json.MemberEnd(); ++it) {
@@ -52,9 +75,7 @@ int IAPPointCfg::initWithJson(const Value& json) {
         if (isName(n, "id")) id = toInt(v);
         else if (isName(n, "cost")) {
             cost = toFloat(v);
-            char text[64] = {0};
-            std::snprintf(text, sizeof text, "\xEF\xBF\xA5%0.2f", static_cast<double>(cost));
-            priceText = text;
+            priceText = configuredPriceText(cost);
         } else if (isName(n, "name")) name = toText(v);
         else if (isName(n, "des")) des = toText(v);
         else if (isName(n, "reward")) readRewards(reward, v);

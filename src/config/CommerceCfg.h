@@ -9,6 +9,11 @@
 
 #include "config/AchievementCfg.h"
 
+// A configured price in the language's own form: the text table's price text (one "%.2f" among
+// literal characters) when it has one, otherwise the full-width yen form "￥%0.2f".
+inline constexpr int kTextPriceForm = 21210;
+std::string configuredPriceText(float cost);
+
 class IAPPointCfg {
 public:
     IAPPointCfg() = default;

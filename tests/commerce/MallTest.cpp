@@ -348,7 +348,7 @@ TEST_F(MallTest, DiamondShortfallOffersThePackThatCoversIt) {
         ASSERT_NE(prompt, nullptr);
         const auto& args = std::get<box_args::TextCallbacks>(*prompt->typed);
         char text[200];
-        std::snprintf(text, sizeof text, "You need %lld more diamonds. Buy %lld diamonds for ￥%.2f?", c.needed,
+        std::snprintf(text, sizeof text, "You need %lld more diamonds. Buy %lld\ndiamonds for CN¥%.2f?", c.needed,
                       static_cast<long long>(pack(c.pack)->reward.front()->count), double(pack(c.pack)->cost));
         EXPECT_EQ(args.text, text);
         args.first(nullptr);

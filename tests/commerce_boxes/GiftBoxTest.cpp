@@ -55,7 +55,7 @@ TEST_F(GiftBoxTest, PriceIsTheStoresTextOrTheCostAndFollowsARefresh) {
     novice->cost = 30;
     GiftBox* box = openGift();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(textOf(box, "txt_price"), "\xEF\xBF\xA5" "30.00");
+    EXPECT_EQ(textOf(box, "txt_price"), "CN\xC2\xA5" "30.00") << "the English text table's price form";
     novice->priceText = "US$4.99";
     MallController::links().refreshGift(box);
     EXPECT_EQ(textOf(box, "txt_price"), "US$4.99");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "TestJson.h"
 #include "config/Configures.h"
 
@@ -22,6 +24,30 @@ TEST(IAPPointCfg, PriceTextAndCurrency) {
     readInto(p, R"({"reward": [{"count": 1}, {"count": 2}], "reward": [{"count": 60}], "code": "2"})");
     ASSERT_EQ(p.reward.size(), 1u);  // the reward list is replaced
     EXPECT_EQ(p.reward[0]->count, 60);
+}
+
+// Each language's text table gives its own price form; a form that is not one "%.2f" among literal
+// characters is never handed to printf and the full-width yen form stands.
+TEST(IAPPointCfg, PriceTextTakesTheLanguagesFormFromTheTextTable) {
+    auto* saved = Configures::infos;
+    std::map<InfoKey, std::string> texts;
+    Configures::infos = &texts;
+    struct Case { const char* form; const char* text; } cases[] = {
+        {"CN\xC2\xA5%.2f", "CN\xC2\xA5" "6.00"},
+        {"\xEF\xBF\xA5%.2f", "\xEF\xBF\xA5" "6.00"},
+        {"%.2f yuan", "6.00 yuan"},
+        {"%s%.2f", "\xEF\xBF\xA5" "6.00"},
+        {"%.2f%n", "\xEF\xBF\xA5" "6.00"},
+        {"price", "\xEF\xBF\xA5" "6.00"},
+    };
+    for (const auto& c : cases) {
+        texts[InfoKey(kTextPriceForm)] = c.form;
+        IAPPointCfg p;
+        readInto(p, R"({"cost": 6})");
+        EXPECT_EQ(p.priceText, c.text) << c.form;
+        EXPECT_EQ(configuredPriceText(6), c.text) << c.form;
+    }
+    Configures::infos = saved;
 }
 
 TEST(IAPCfg, NullKeepsDefaultsAndMapsKeepFirst) {

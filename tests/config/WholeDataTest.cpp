@@ -1,14 +1,10 @@
-// GCC 12 reports std::function members inside <regex> as maybe-uninitialized under sanitizers.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+#include "PrintfText.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -83,7 +79,7 @@ protected:
 
 // The printf conversions of a text, in order ("lld", "d", "s", "f" ...); "%%" is not one.
 std::vector<std::string> conversions(const std::string& text) {
-    static const std::regex conversion("%[-+ #0]*[0-9]*(?:\\.[0-9]+)?(hh|h|ll|l|L|z|j|t)?([diouxXeEfgGcsp%])");
+    const std::regex& conversion = printfConversion();
     std::vector<std::string> out;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), conversion); it != std::sregex_iterator(); ++it) {
         if ((*it)[2] == "%") continue;
@@ -128,7 +124,7 @@ TEST_F(WholeData, TextsTheCodeShowsExistWithTheirConversions) {
     using C = std::vector<std::string>;
     const std::map<int, C> formats = {
         {10000, {"lld"}}, {10043, {"lld", "lld", "f"}}, {10055, {"lld"}}, {10062, {"d"}}, {10070, {"d", "s"}},
-        {10083, {"d"}},   {10086, {"d"}},                {12000, {"d", "s"}}, {21206, {"lld"}},
+        {10083, {"d"}},   {10086, {"d"}},                {12000, {"d", "s"}}, {21206, {"lld"}}, {21210, {"f"}},
     };
     std::vector<int> ids;
     for (int id = 10000; id <= 10006; ++id) ids.push_back(id);
@@ -139,7 +135,7 @@ TEST_F(WholeData, TextsTheCodeShowsExistWithTheirConversions) {
     for (int id = 10054; id <= 10070; ++id) ids.push_back(id);
     for (int id : {10072, 10080, 10081, 10083, 10084, 10085, 10086, 10099, 11100}) ids.push_back(id);
     for (int id = 12000; id <= 12007; ++id) ids.push_back(id);
-    for (int id : {20001, 21201, 21202, 21203, 21204, 21205, 21206, 30003}) ids.push_back(id);
+    for (int id : {20001, 21201, 21202, 21203, 21204, 21205, 21206, 21210, 30003}) ids.push_back(id);
     for (int industry = 1; industry <= 5; ++industry) ids.push_back(21000 + industry);  // industry names
     ids.erase(std::remove(ids.begin(), ids.end(), 10002), ids.end());
     ids.erase(std::remove(ids.begin(), ids.end(), 10007), ids.end());
@@ -355,6 +351,12 @@ TEST_F(WholeData, AchievementsTasksAndTemplates) {
                     const int kind = cfgAt(Configures::floors, c->condition)->kind;
                     EXPECT_TRUE(kind == 1 || (c->type == 10 && kind == 2)) << a->cfgid << ": floor kind " << kind;
                 }
+                // The boxes show a target as a count: never an id of a floor, decoration or resident.
+                const int shown = c->shownTarget();
+                EXPECT_GT(shown, 0) << a->cfgid;
+                EXPECT_FALSE(Configures::floors->count(shown) || Configures::decorates->count(shown) ||
+                             Configures::residents->count(shown))
+                    << a->cfgid << ": " << c->des << " shows the id " << shown << " as its target";
             }
             for (const auto* r : a->reward) {
                 checkReward(*r, "achievement " + std::to_string(a->cfgid));

@@ -95,9 +95,7 @@ std::string StoreBoxScrollView::buffText(const FasciaDecorateCfg& cfg) {
 
 std::string StoreBoxScrollView::priceText(const IAPPointCfg& point) {
     if (!point.priceText.empty()) return point.priceText;
-    char text[64];
-    std::snprintf(text, sizeof text, "\xEF\xBF\xA5%0.2f", static_cast<double>(point.cost));
-    return text;
+    return configuredPriceText(point.cost);
 }
 
 StoreBoxScrollView* StoreBoxScrollView::create(engine::Size size, engine::Node* templatesRoot) {

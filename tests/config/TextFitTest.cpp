@@ -1,0 +1,176 @@
+#include "PrintfText.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "config/Configures.h"
+#include "engine/Files.h"
+#include "engine/Label.h"
+#include "engine/Object.h"
+#include "engine/ui/LayoutLoader.h"
+#include "engine/ui/Widgets.h"
+
+// Every text the game shows in a box fits inside the box in both languages, as the engine's label
+// metrics measure it: it stays within the box, clear of its edges and of the buttons beside it.
+// Formatted texts are measured with the widest values the game puts into them.
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kRes = std::string(WARELOFT_BINARY_DIR) + "/res";
+const std::string kPictures = std::string(WARELOFT_DATA_DIR) + "/res/img_en/";
+const std::string kLayouts = kPictures + "ui/";
+constexpr float kEdgeMargin = 30;  // the box's frame
+
+// The widest values of each conversion: counts, prices, a resource name.
+std::string widest(const std::string& text) {
+    const std::regex& conversion = printfConversion();
+    std::string out;
+    auto last = text.cbegin();
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), conversion); it != std::sregex_iterator(); ++it) {
+        out.append(last, text.cbegin() + it->position());
+        const std::string kind = (*it)[2].str();
+        if (kind == "%") out += "%";
+        else if (kind == "s") out += "Diamonds";
+        else if (kind == "f") out += "648.00";
+        else if ((*it)[1].str() == "ll") out += "9999999";
+        else out += "999";
+        last = text.cbegin() + it->position() + it->length();
+    }
+    out.append(last, text.cend());
+    return out;
+}
+
+// Where the widget would put the text, in its parent's space.
+engine::Rect placed(const engine::ui::Text& widget, const std::string& text) {
+    const engine::Size size = engine::text::ttfSize(text, widget.fontSize());
+    const engine::Vec2 p = widget.position();
+    const engine::Vec2 a = widget.anchor();
+    return {{p.x - a.x * size.width, p.y - a.y * size.height}, size};
+}
+
+bool overlaps(const engine::Rect& a, const engine::Rect& b) {
+    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
+}
+
+// Empty when the text fits, otherwise why not. A box's message also keeps clear of the box's frame
+// and of the buttons beside it; a layout's own label only stays inside its parent.
+std::string misfit(engine::ui::Text& widget, const std::string& text, bool message) {
+    const engine::Rect r = placed(widget, text);
+    if (widget.isFixedSize()) {
+        const engine::Size room = widget.contentSize();
+        if (r.size.width > room.width || r.size.height > room.height)
+            return "measures " + std::to_string(r.size.width) + " x " + std::to_string(r.size.height) + " in " +
+                   std::to_string(room.width) + " x " + std::to_string(room.height);
+        return {};
+    }
+    engine::Node* box = widget.parent();
+    if (!box || box->contentSize().width <= 0) return {};  // a plain holder: the screen is the limit
+    const engine::Size room = box->contentSize();
+    const float margin = message ? kEdgeMargin : 0;
+    if (r.minX() < margin || r.maxX() > room.width - margin || r.minY() < 0 || r.maxY() > room.height)
+        return "measures " + std::to_string(r.size.width) + " x " + std::to_string(r.size.height) + " at x " +
+               std::to_string(r.minX()) + " in a box of " + std::to_string(room.width) + " x " +
+               std::to_string(room.height);
+    if (!message) return {};
+    for (engine::Node* sibling : box->children()) {
+        const bool control = dynamic_cast<engine::ui::Button*>(sibling) || dynamic_cast<engine::ui::Panel*>(sibling);
+        if (sibling != &widget && control && overlaps(r, sibling->boundingBox()))
+            return "runs into \"" + sibling->name() + "\"";
+    }
+    return {};
+}
+
+class TextFit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto& files = engine::Files::instance();
+        savedRoot = files.resourceRoot();
+        savedPaths = files.searchPaths();
+        files.setResourceRoot(kRes);
+    }
+    void TearDown() override {
+        auto& files = engine::Files::instance();
+        files.setResourceRoot(savedRoot);
+        files.setSearchPaths(savedPaths);
+    }
+
+    // The text table of one language folder, as the loader reads it.
+    static Configures::DocumentPtr texts(const std::string& folder) {
+        engine::Files::instance().setSearchPaths({folder});
+        return Configures::parseConfigure("configures/config_info.json");
+    }
+    static engine::Retained<engine::Node> layout(const std::string& name) {
+        engine::Files::instance().setSearchPaths({kPictures, kLayouts});
+        return engine::Retained<engine::Node>(engine::ui::LayoutLoader::load(name));
+    }
+
+    std::string savedRoot;
+    std::vector<std::string> savedPaths;
+};
+
+// The notices and questions of the confirm box, and the recharge prompt.
+TEST_F(TextFit, EveryNoticeAndQuestionFitsItsBoxInBothLanguages) {
+    std::vector<int> confirm;
+    for (int id = 10000; id < 10100; ++id) {
+        // Reminders go to the system's notifications, the recharge prompt to its own box.
+        if (id == 10043 || (id >= 10066 && id <= 10068)) continue;
+        confirm.push_back(id);
+    }
+    for (int id : {12005, 12007, 21205, 21206, 30003}) confirm.push_back(id);
+    struct Placement {
+        const char* layout;
+        const char* widget;
+        std::vector<int> ids;
+    } placements[] = {{"confirm.csb", "txt_confirm", confirm}, {"recharge.csb", "txt_confirm", {10043}}};
+
+    for (const char* folder : {"config_en/", "config_zh/"}) {
+        auto table = texts(folder);
+        ASSERT_TRUE(table) << folder;
+        for (const Placement& p : placements) {
+            auto root = layout(p.layout);
+            ASSERT_TRUE(root) << p.layout;
+            auto* widget = dynamic_cast<engine::ui::Text*>(engine::findByName(root.get(), p.widget));
+            ASSERT_NE(widget, nullptr) << p.layout << " " << p.widget;
+            int measured = 0;
+            for (int id : p.ids) {
+                const std::string key = std::to_string(id);
+                if (!table->HasMember(key.c_str())) continue;
+                const std::string text = widest((*table)[key.c_str()].GetString());
+                const std::string why = misfit(*widget, text, true);
+                EXPECT_TRUE(why.empty()) << folder << " text " << id << " in " << p.layout << " " << p.widget << ": "
+                                         << why << ": " << text;
+                ++measured;
+            }
+            EXPECT_GT(measured, 0) << folder << " " << p.layout;
+        }
+    }
+}
+
+// A text a layout holds itself (a title, a button's caption) fits where the layout puts it.
+TEST_F(TextFit, EveryLayoutsOwnTextsFit) {
+    int measured = 0;
+    for (const auto& entry : fs::directory_iterator(kLayouts)) {
+        if (entry.path().extension() != ".csb") continue;
+        const std::string name = entry.path().filename().string();
+        auto root = layout(name);
+        ASSERT_TRUE(root) << name;
+        std::vector<engine::Node*> open{root.get()};
+        while (!open.empty()) {
+            engine::Node* node = open.back();
+            open.pop_back();
+            for (engine::Node* child : node->children()) open.push_back(child);
+            auto* text = dynamic_cast<engine::ui::Text*>(node);
+            if (!text || dynamic_cast<engine::ui::BitmapText*>(node) || text->text().empty()) continue;
+            const std::string why = misfit(*text, text->text(), false);
+            EXPECT_TRUE(why.empty()) << name << " " << text->name() << ": " << why << ": " << text->text();
+            ++measured;
+        }
+    }
+    EXPECT_GT(measured, 0);
+}
+
+}  // namespace
