@@ -336,8 +336,25 @@ bool updateCacheData() {
     return true;
 }
 
+static void loadTables();
+
 void init() {
     if (floors) return;
+    try {
+        loadTables();
+    } catch (const std::exception&) {
+        // A downloaded table that parses but does not read must not end every launch either: it
+        // is set aside, and the tables are read again from the start without it.
+        const std::string failed = gLastFile;
+        if (failed.empty() || !setAsideDownloaded(failed)) throw;
+        std::map<InfoKey, std::string>* texts = std::exchange(infos, nullptr);
+        clear();
+        infos = texts;
+        loadTables();
+    }
+}
+
+static void loadTables() {
     Holder h;
     floors = loadKeyed<FloorCfg, int>(h, "configures/config_floor.json");
     building = loadLinked<BuildingCfg, int>(h, "configures/config_newfloor.json", true);

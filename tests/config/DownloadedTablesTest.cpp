@@ -131,6 +131,21 @@ TEST_F(DownloadedTablesTest, ABrokenDownloadFoundAtLaunchIsSetAsideAndTheGameSta
     launch();
     EXPECT_FALSE(fs::exists(floors));
     EXPECT_FALSE(Configures::floors->empty());
+
+    // One that parses but names what no table holds, too; the texts loaded before stay.
+    const fs::path system = writable / "updateRes" / "configures" / "config_system.json";
+    ASSERT_TRUE(engine::Files::instance().writeText(
+        system.string(), JsonLoader::encipher(R"({"roughCfgId": 12345})", {kit::kFileKey, kit::kFileKeyBytes})));
+    Configures::clear();
+    Configures::initInfos();
+    const auto* texts = Configures::infos;
+    engine::test::LogCapture capture;
+    ASSERT_NO_THROW(Configures::init());
+    EXPECT_TRUE(capture.contains("config_system.json does not read; set aside"));
+    EXPECT_FALSE(fs::exists(system));
+    EXPECT_EQ(Configures::infos, texts);
+    EXPECT_NE(Configures::system, nullptr);
+    EXPECT_NE(Configures::system->roughCfgId, nullptr);
 }
 
 // A packaged table that does not read still ends start-up: there is nothing to fall back on.
