@@ -6,6 +6,7 @@
 #include "config/Configures.h"
 #include "engine/TestHooks.h"
 #include "kit/MarketChannelConfMgr.h"
+#include "kit/periphery/LocalNotification.h"
 #include "social/SocialController.h"
 #include "tests/tower/GameData.h"
 
@@ -331,16 +332,31 @@ TEST_F(SceneControllerTest, MainSceneSwitchesOnTheNextFrameOnlyOnce)
     EXPECT_EQ(calls, 1);
 }
 
+// Reminders are built on entering the background and all removed on coming back.
 TEST_F(SceneControllerTest, ForegroundRemovesTheReminders)
 {
+    struct Recording : LocalNotification {
+        int* removed;
+        explicit Recording(int* r) : removed(r) {}
+        void addNotification(const std::vector<LocalNotificationData>&) override {}
+        void removeAllNotifications() override { ++*removed; }
+    };
+    int removed = 0;
+    LocalNotification::setInstance(std::make_unique<Recording>(&removed));
     int built = 0;
     Controllers::links().buildReminders = [&] { ++built; };
     scene->applicationDidEnterBackground();
     EXPECT_EQ(built, 1);
-    Controllers::links().buildReminders = nullptr;
-    scene->applicationDidEnterBackground();  // no reminders subsystem: nothing
+    EXPECT_EQ(removed, 0) << "leaving removes nothing";
     scene->applicationWillEnterForeground();
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(built, 1) << "coming back builds nothing";
+    Controllers::links().buildReminders = nullptr;
+    scene->applicationDidEnterBackground();  // no reminders subsystem: nothing to build
     EXPECT_EQ(built, 1);
+    scene->applicationWillEnterForeground();
+    EXPECT_EQ(removed, 2) << "removed whether or not any were built";
+    LocalNotification::setInstance(nullptr);
 }
 
 }  // namespace

@@ -14,6 +14,13 @@ bool callJava(const char* method, const char* signature, const std::vector<engin
 
 } // namespace
 
+void LocalNotification::setInstance(std::unique_ptr<LocalNotification> service)
+{
+    static std::unique_ptr<LocalNotification> installed;
+    installed = std::move(service);
+    g_localNotification = installed.get();
+}
+
 LocalNotification* LocalNotification::getInstance()
 {
     if (!g_localNotification)

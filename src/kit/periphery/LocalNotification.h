@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct LocalNotificationData {
 class LocalNotification {
 public:
     static LocalNotification* getInstance();
+    // Puts another service in place of the platform's (tests); null brings the platform's back.
+    static void setInstance(std::unique_ptr<LocalNotification> service);
 
     virtual void addNotification(const std::vector<LocalNotificationData>& notifications) = 0;
     virtual void removeAllNotifications() = 0;
