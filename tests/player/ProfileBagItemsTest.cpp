@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "kit/JsonLoader.h"
 #include "PlayerFixture.h"
 #include "player/PlayerStatus.h"
 #include "tower/ControllerLinks.h"
@@ -92,8 +93,8 @@ TEST_F(BagTest, CountsOnlyExhibitionsAndWritesWhatIsHeld) {
     EXPECT_TRUE(ModelBaseInfo::_bDirty) << "a props-only change is stored like any other";
     rapidjson::Document out;
     auto written = bag.getJsonValue(out.GetAllocator());
-    auto expected = gamedata::parse(R"([{"id":900001,"num":2},{"id":900002,"num":2}])");
-    EXPECT_TRUE(*written == *expected);
+    // The written text, member order included (RapidJSON's == ignores the order of members).
+    EXPECT_EQ(JsonLoader::jsonToStr(*written), R"([{"id":900001,"num":2},{"id":900002,"num":2}])");
     BagInfo empty;
     EXPECT_EQ(empty.getJsonValue(out.GetAllocator())->Size(), 0u);
     EXPECT_EQ(ExhibitionInfo::getIncome(900001, 0), 0);
@@ -108,9 +109,9 @@ TEST_F(ItemsTest, RunningItemsGiveTheirBonusAndEnd) {
     EXPECT_EQ(items.getAddition(ItemAdditionType_Decoration), 0);
     rapidjson::Document out;
     auto written = items.getJsonValue(out.GetAllocator());
-    auto expected = gamedata::parse(
-        R"({"additions":{"1":null,"2":{"lastTime":10,"cfgId":102},"3":null,"4":null,"5":null},"receivedItems":[103]})");
-    EXPECT_TRUE(*written == *expected);
+    EXPECT_EQ(JsonLoader::jsonToStr(*written),
+              R"({"additions":{"1":null,"2":{"lastTime":10,"cfgId":102},"3":null,"4":null,"5":null},"receivedItems":[103]})")
+        << "the written text, member order included";
 
     PostLog<ItemsStatus> log({1, 3});
     const int left = Configures::items->at(102)->time - 10;

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "kit/JsonLoader.h"
 #include "PlayerFixture.h"
 #include "engine/Clock.h"
 #include "kit/Base64.h"
@@ -125,7 +126,8 @@ TEST_F(UserTest, SaveMemberRoundTrips) {
     UserInfo back;
     back.initWithJson(*written);
     rapidjson::Document again;
-    EXPECT_TRUE(*back.getJsonValue(again.GetAllocator()) == *written);
+    // The same text, member order included (RapidJSON's == ignores the order of members).
+    EXPECT_EQ(JsonLoader::jsonToStr(*back.getJsonValue(again.GetAllocator())), JsonLoader::jsonToStr(*written));
     EXPECT_FALSE(back.getIsEnableNotice());
     EXPECT_EQ(back.getPayCount(3), 1);
     EXPECT_EQ(back.getUId(), 77);

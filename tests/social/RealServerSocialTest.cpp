@@ -58,7 +58,11 @@ void registerStandIns()
     for (int type : {1022, 1023, 1024, 1025, 1034})
         BoxRegistry::add(
             type, [] { return SocialTestBox::create(); },
-            [](BoxViewBase* box, const BoxArgs& args) { static_cast<SocialTestBox*>(box)->args = args; });
+            [](BoxViewBase* box, const BoxArgs& args) {
+                // As a real box does once it has taken its arguments.
+                box->BoxViewBase::showBox();
+                static_cast<SocialTestBox*>(box)->args = args;
+            });
     GameView::registerScene(GameView::SCENE_FRIEND_BUILDING, [] { return SocialTestScene::create(); });
     GameView::registerScene(GameView::SCENE_USER_BUILDING, [] { return SocialTestScene::create(); });
     GameView::registerScene(GameView::SCENE_LOGIN, [] { return SocialTestScene::create(); });
