@@ -1,9 +1,10 @@
 // 64 keep-alive clients on loopback: each signs in, then repeats one 50 KB save upload
 // to nine reads (friends' snapshots of a player with 50 friends, a save). The same load
-// runs three times in one process: alone, beside 1,000 idle connections, and beside one
-// client that sends its request a byte a second; the figures are the ratios of the last
-// two to the first. A fourth run of requests the server turns away before it touches
-// storage gives the HTTP round trip alone. "--load=N" sets the requests per client.
+// runs in one process alone, beside 1,000 idle connections, and beside one client that
+// sends its request a byte a second, the three taking turns for several rounds; the
+// figures are the ratios of the last two to the first. A run of requests the server
+// turns away before it touches storage gives the HTTP round trip alone. "--load=N" sets
+// the requests per client, "--rounds=N" the rounds (5).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <rapidjson/document.h>
@@ -40,6 +41,7 @@ constexpr int kClients = 64;
 constexpr int kIdle = 1000;
 constexpr int kFriends = 50;
 int gLoad = 50;
+int gRounds = 5;
 
 std::string body(const std::string& action, const std::string& members, const std::string& token) {
     return envelope(action, members, token.empty() ? nullptr : &token);
@@ -213,7 +215,39 @@ struct LoadResult {
     double p99Ms = 0;
     double maxMs = 0;
     int failed = 0;
+    std::vector<double> latencies;  // sorted, in milliseconds
 };
+
+void summarize(LoadResult& r) {
+    std::sort(r.latencies.begin(), r.latencies.end());
+    const auto& all = r.latencies;
+    r.p50Ms = all[all.size() / 2];
+    r.p99Ms = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+    r.maxMs = all.back();
+}
+
+// Several rounds of one condition as one: the latencies pooled, the throughput the median
+// round's, so one slow disk flush in one round does not decide a ratio.
+LoadResult pooled(const std::vector<LoadResult>& rounds) {
+    LoadResult r;
+    std::vector<double> rates;
+    for (const auto& one : rounds) {
+        r.latencies.insert(r.latencies.end(), one.latencies.begin(), one.latencies.end());
+        r.failed += one.failed;
+        rates.push_back(one.rps);
+    }
+    std::sort(rates.begin(), rates.end());
+    r.rps = rates[rates.size() / 2];
+    summarize(r);
+    return r;
+}
+
+double medianRatio(const std::vector<LoadResult>& a, const std::vector<LoadResult>& b, double LoadResult::*field) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < a.size(); ++i) ratios.push_back(a[i].*field / b[i].*field);
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
+}
 
 void printLine(const std::string& name, const LoadResult& r) {
     std::printf("  %-34s %7.0f requests/s, p50 %6.2f ms, p99 %6.2f ms, max %7.2f ms, %d failed\n", name.c_str(), r.rps,
@@ -246,15 +280,11 @@ LoadResult runLoad(const std::vector<int>& ports, MakeBody makeBody) {
     }
     for (auto& t : threads) t.join();
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::vector<double> all;
-    for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
-    std::sort(all.begin(), all.end());
     LoadResult r;
-    r.rps = all.size() / seconds;
-    r.p50Ms = all[all.size() / 2];
-    r.p99Ms = all[std::min(all.size() - 1, all.size() * 99 / 100)];
-    r.maxMs = all.back();
+    for (auto& l : latencies) r.latencies.insert(r.latencies.end(), l.begin(), l.end());
+    r.rps = r.latencies.size() / seconds;
     r.failed = failed.load();
+    summarize(r);
     return r;
 }
 
@@ -282,50 +312,63 @@ void BM_MixedLoad(benchmark::State& state) {
     MixedLoad mixed(*f.players);
     auto& rejected = mixed.rejected;
 
-    LoadResult baseline, alone, withIdle, withSlow;
+    LoadResult baseline;
+    std::vector<LoadResult> alone, withIdle, withSlow;
     int idleHeld = 0;
     for (auto _ : state) {
         baseline = runLoad(f.ports(), [&](int c, int) { return std::pair<const std::string&, int>(rejected[c], 604); });
         runLoad(f.ports(), mixed);  // warms the database's pages and the connections
-        alone = runLoad(f.ports(), mixed);
-        {
-            std::vector<std::unique_ptr<RawConnection>> idle;
-            for (int i = 0; i < kIdle; ++i) {
-                idle.push_back(std::make_unique<RawConnection>(f.http->port()));
-                idleHeld += idle.back()->ok();
-            }
-            withIdle = runLoad(f.ports(), mixed);
-        }
-        {
-            // One byte a second of a request that never ends.
-            RawConnection slow(f.http->port());
-            std::atomic<bool> done{false};
-            std::thread trickle([&] {
-                std::string request = "POST /game HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n";
-                for (size_t i = 0; !done; ++i) {
-                    slow.send(std::string_view(request).substr(i % request.size(), 1));
-                    for (int t = 0; t < 10 && !done; ++t) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // The conditions take turns round by round, so a slow spell of a shared machine
+        // falls on all of them alike.
+        for (int round = 0; round < gRounds; ++round) {
+            alone.push_back(runLoad(f.ports(), mixed));
+            {
+                std::vector<std::unique_ptr<RawConnection>> idle;
+                int held = 0;
+                for (int i = 0; i < kIdle; ++i) {
+                    idle.push_back(std::make_unique<RawConnection>(f.http->port()));
+                    held += idle.back()->ok();
                 }
-            });
-            withSlow = runLoad(f.ports(), mixed);
-            done = true;
-            trickle.join();
+                idleHeld = round == 0 ? held : std::min(idleHeld, held);
+                withIdle.push_back(runLoad(f.ports(), mixed));
+            }
+            {
+                // One byte a second of a request that never ends.
+                RawConnection slow(f.http->port());
+                std::atomic<bool> done{false};
+                std::thread trickle([&] {
+                    std::string request = "POST /game HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n";
+                    for (size_t i = 0; !done; ++i) {
+                        slow.send(std::string_view(request).substr(i % request.size(), 1));
+                        for (int t = 0; t < 10 && !done; ++t) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    }
+                });
+                withSlow.push_back(runLoad(f.ports(), mixed));
+                done = true;
+                trickle.join();
+            }
         }
     }
-    state.counters["rps"] = alone.rps;
-    state.counters["p99_ms"] = alone.p99Ms;
-    state.counters["idle_p99_ms"] = withIdle.p99Ms;
-    state.counters["idle_rps_ratio"] = withIdle.rps / alone.rps;
-    state.counters["slow_p99_ratio"] = withSlow.p99Ms / alone.p99Ms;
-    state.counters["failed"] = alone.failed + withIdle.failed + withSlow.failed;
-    std::printf("server load: %d keep-alive clients x %d requests (1 upload of 50 KB : 9 reads)\n", kClients, gLoad);
+    LoadResult aloneAll = pooled(alone), idleAll = pooled(withIdle), slowAll = pooled(withSlow);
+    double idleRps = medianRatio(withIdle, alone, &LoadResult::rps);
+    double idleP99 = medianRatio(withIdle, alone, &LoadResult::p99Ms);
+    double slowRps = medianRatio(withSlow, alone, &LoadResult::rps);
+    double slowP99 = medianRatio(withSlow, alone, &LoadResult::p99Ms);
+    state.counters["rps"] = aloneAll.rps;
+    state.counters["p99_ms"] = aloneAll.p99Ms;
+    state.counters["idle_p99_ms"] = idleAll.p99Ms;
+    state.counters["idle_rps_ratio"] = idleRps;
+    state.counters["slow_p99_ratio"] = slowP99;
+    state.counters["failed"] = aloneAll.failed + idleAll.failed + slowAll.failed;
+    std::printf("server load: %d keep-alive clients x %d requests (1 upload of 50 KB : 9 reads), %d rounds\n", kClients,
+                gLoad, gRounds);
     printLine("round trip alone (turned away)", baseline);
-    printLine("mixed load", alone);
-    printLine("beside " + std::to_string(idleHeld) + " idle connections", withIdle);
-    printLine("beside a client sending 1 byte/s", withSlow);
-    std::printf("  idle connections: throughput %.2fx, p99 %.2fx; slow client: throughput %.2fx, p99 %.2fx\n",
-                withIdle.rps / alone.rps, withIdle.p99Ms / alone.p99Ms, withSlow.rps / alone.rps,
-                withSlow.p99Ms / alone.p99Ms);
+    printLine("mixed load", aloneAll);
+    printLine("beside " + std::to_string(idleHeld) + " idle connections", idleAll);
+    printLine("beside a client sending 1 byte/s", slowAll);
+    std::printf("  idle connections: throughput %.2fx, p99 %.2fx; slow client: throughput %.2fx, p99 %.2fx"
+                " (medians of the rounds' ratios)\n",
+                idleRps, idleP99, slowRps, slowP99);
 }
 BENCHMARK(BM_MixedLoad)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -369,6 +412,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--load=", 7) == 0) {
             gLoad = std::max(10, std::atoi(argv[i] + 7));
+        } else if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
+            gRounds = std::max(1, std::atoi(argv[i] + 9));
         } else {
             rest.push_back(argv[i]);
         }
