@@ -3,6 +3,11 @@
 #include "mining/MiningRegistry.h"
 #include "progress/GuideController.h"
 #include "tower/BuildingController.h"
+#include "tower/UserBuildingSceneView.h"
+#include "tower/views/BuildingView.h"
+#include "tower/views/BuildingViewPool.h"
+#include "tower/views/RoofBasementViews.h"
+#include "tower/views/TowerViewsRegistry.h"
 #include "tests/mining_views/MiningViewsFixture.h"
 
 // The whole way in: the basement tap, the confirm box, the scene with its resources, the pit and
@@ -87,4 +92,34 @@ TEST_F(MiningSceneTest, TheTutorialsPitConditionsFollowTheMode) {
     mining->getOwnMiner()->setScoopState(MinerScoopState_Manual);
     GameView::getInstance()->removeCurScene();
     expectHolding("back on the tower", false, false, false);
+}
+
+// The way a player goes in: the tower scrolled down to its open basement, as the tutorial's
+// basement step scrolls it, and a tap on the part of the basement picture the tutorial points at.
+TEST_F(MiningSceneTest, ATapOnTheTowersOpenBasementAsksToEnterThePit) {
+    for (const char* sheet :
+         {"floors/floor_bottom_batch.plist", "floors/floor_top_batch.plist", "floors/floor_num_batch.plist"})
+        ASSERT_TRUE(engine::SpriteFrames::instance().addSheet(sheet)) << sheet;
+    GameView::registerScene(GameView::SCENE_USER_BUILDING, [] { return UserBuildingSceneView::create(); });
+    registerTowerViews();
+    Models::building->activateBasement();
+    GameView* game = GameView::getInstance();
+    game->showScene(GameView::SCENE_USER_BUILDING);
+    auto* tower = dynamic_cast<UserBuildingSceneView*>(game->getCurScene());
+    ASSERT_NE(tower, nullptr);
+    for (int i = 0; i < 600 && !(tower->getBuildingView() && !openBox(GameView::BOX_LOADING)); ++i)
+        engine::test::runFrames(1);
+    UserBuildingView* building = tower->getBuildingView();
+    ASSERT_NE(building, nullptr);
+    ASSERT_TRUE(building->getBasementView()->isActive());
+    building->activateBasement(true, 0);
+    seconds(6);
+    engine::Node* area = seek(building->getBasementView(), "basement");
+    ASSERT_NE(area, nullptr);
+    press(area);
+    BoxViewBase* confirm = openBox(GameView::BOX_CONFIRM);
+    ASSERT_NE(confirm, nullptr) << "the tap reached the basement";
+    press(seekShown(confirm, "btn_sure"));
+    EXPECT_EQ(game->getCurSceneType(), GameView::SCENE_MINING);
+    BuildingViewPool::destroyInstance();
 }
