@@ -110,6 +110,15 @@ const std::map<int, GuideConditionCheck>& GuideConditionChecks()
              auto& l = GuideController::links();
              return miningShown() && ask(l.isManualScoop) && l.manualMinerScoopState && l.manualMinerScoopState() == 2;
          }},
+        // The first sequence points at a rough floor by its number: once that floor is decorated
+        // the sequence would point at what is gone, with every timer paused.
+        {22,
+         [](int v, void*) {
+             FloorInfoBase* floor = Models::building && v >= 1 && v <= Models::building->getFloorCount()
+                                        ? Models::building->getFloor(v)
+                                        : nullptr;
+             return floor && floor->getFloorType() == FloorType_Rough;
+         }},
         {30,
          [](int, void*) {
              auto& l = GuideController::links();

@@ -436,7 +436,7 @@ TEST_F(WholeData, PurchasesAndSlots) {
 }
 
 TEST_F(WholeData, TutorialSequences) {
-    const std::set<int> conditions = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 30};
+    const std::set<int> conditions = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 30};
     std::set<int> seen;
     for (const auto& [seq, steps] : *Configures::guide) {
         ASSERT_FALSE(steps.empty());

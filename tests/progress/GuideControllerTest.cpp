@@ -418,6 +418,10 @@ TEST_F(GuideControllerTest, EveryConditionKindHoldsAndFailsOnTheGameState)
         {17, 0, {}, true},
         {18, idle ? 1 : 0, {}, true},
         {18, idle ? 0 : 1, {}, false},
+        {22, 4, {}, true},  // the new game's floor 4 is rough
+        {22, 3, {}, false},
+        {22, 0, {}, false},
+        {22, floors + 1, {}, false},
         {30, 0, ui, true},
         {30, 0, [&] { ui(); shopBox(); }, false},
         {30, 0, [&] { ui(); elevator = true; }, false},
@@ -446,7 +450,7 @@ TEST_F(GuideControllerTest, EveryConditionKindHoldsAndFailsOnTheGameState)
             EXPECT_TRUE(kinds.count(type)) << "condition " << type << " has no case";
         }
 
-    Sequences unknown("{\"9\": [{\"cfgId\": 9, \"times\": 1, \"condition\": {\"22\": 0}}]}");
+    Sequences unknown("{\"9\": [{\"cfgId\": 9, \"times\": 1, \"condition\": {\"23\": 0}}]}");
     GuideStepInfo step;
     step.initWithConfigure(unknown.map[9]);
     EXPECT_THROW(controller().checkCondition(&step, nullptr), std::out_of_range);
@@ -479,4 +483,47 @@ TEST_F(GuideControllerTest, ProfileNamesAreCheckedBeforeTheAvatarIsMade)
     ASSERT_NE(Models::user->getProfile(), nullptr);
     EXPECT_EQ(Models::user->getProfile()->getResidentCfg(), entry->resident);
     Controllers::box = nullptr;
+}
+
+// The project's first sequence asks for a tap on the rough floor 4 with every timer paused: it
+// starts while that floor is rough and not once the player has begun decorating it.
+TEST_F(GuideControllerTest, TheFirstSequenceStartsOnlyWhileItsFloorIsRough)
+{
+    swap.reset();
+    struct Case {
+        const char* floor4;
+        std::function<void(rapidjson::Value& floor, rapidjson::Document::AllocatorType& a)> make;
+        bool starts;
+    };
+    const std::vector<Case> cases = {
+        {"rough", {}, true},
+        {"under decoration",
+         [](rapidjson::Value& f, rapidjson::Document::AllocatorType& a) {
+             f["cfgId"].SetInt(50001);
+             f.AddMember("costTime", static_cast<int64_t>(10), a);
+             f.AddMember("totalTime", static_cast<int64_t>(900), a);
+             f.AddMember("targetFloorCfgId", 10001, a);
+         },
+         false},
+        {"a shop", [](rapidjson::Value& f, rapidjson::Document::AllocatorType&) { f["cfgId"].SetInt(10001); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.floor4);
+        Models::clear();
+        newGame = gamedata::readJson(gamedata::dataDir() + "config_default.json");
+        rapidjson::Value& floor = (*newGame)["building"]["floors"][3];
+        ASSERT_EQ(floor["number"].GetInt(), 4);
+        if (c.make) c.make(floor, newGame->GetAllocator());
+        loadNewGame();
+        ASSERT_EQ(Models::building->getFloorCount(), 4);
+        delete Controllers::guide;
+        Controllers::guide = new GuideController();
+        GameView::getInstance()->showScene(GameView::SCENE_USER_BUILDING);
+        controller().mainSceneLoaded();
+        tick();
+        EXPECT_EQ(executing() == 1, c.starts) << "running: " << executing();
+        EXPECT_EQ(timers() == TimerManager::STATE_PAUSED, c.starts);
+        GameView::getInstance()->removeCurScene();
+        TimerManager::getInstance()->resumeAll();
+    }
 }
