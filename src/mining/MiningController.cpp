@@ -141,7 +141,11 @@ void MiningController::startManualMining(BoxViewBase* box) {
 
 void MiningController::clickEnterCrazy() {
     MiningInfo* mining = Models::mining;
-    if (mining && mining->isAbleToEnterCrazy()) mining->startCrazyScoop();
+    if (!mining || !mining->isAbleToEnterCrazy()) return;
+    mining->startCrazyScoop();
+    // Crazy mode lasts seconds and nothing else the player does meanwhile asks the tutorial, whose
+    // crazy-mode sequence would otherwise start only if a sale happened to end in them.
+    ViewLinks::runCheckGuide(nullptr);
 }
 
 void MiningController::receiveManualRewards() {

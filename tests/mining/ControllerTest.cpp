@@ -336,8 +336,18 @@ TEST_F(MiningControllerTest, AManualPeriodRunsFromTheTipBoxToThePaidResult) {
     controller->clickMiner(own);
     EXPECT_EQ(own->getWorkState(), MinerWorkState_Scooping);
 
+    const int checks = guideChecks;
     controller->clickEnterCrazy();
     EXPECT_EQ(mining->getCrazyTimerId(), 0);
+    EXPECT_EQ(guideChecks, checks) << "too little energy: nothing happened";
+    miningtest::CfgRestore restore;
+    Configures::mining->timeEnergy = mining->getCrazyNeedEnergy();
+    miningtest::tick(1.0f);  // a second of the manual period fills the energy
+    ASSERT_TRUE(mining->isAbleToEnterCrazy());
+    controller->clickEnterCrazy();
+    EXPECT_NE(mining->getCrazyTimerId(), 0);
+    EXPECT_EQ(own->getScoopState(), MinerScoopState_Crazy);
+    EXPECT_EQ(guideChecks, checks + 1) << "the tutorial is asked while crazy mode runs";
 
     manualRewards()[0]->count = 70;
     const long gold = user().getResourceCount(2001);
