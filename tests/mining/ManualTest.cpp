@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "MiningFixture.h"
@@ -191,6 +192,25 @@ TEST_F(ManualTest, EnergyFillsFromStonesAndSecondsAndEachCrazyRunNeedsMore) {
 }
 
 // More crazy runs than the list has entries keep needing its last amount, inside the timer ticks too.
+// Each tap is one hit: with the packaged tables a player who taps three times a second breaks
+// enough special minerals in the first manual period to reach crazy mode.
+TEST_F(ManualTest, ThePackagedMineralsLetAPlayerReachCrazyModeInTheFirstPeriod) {
+    constexpr int kTapsPerSecond = 3;
+    const MiningCfg& cfg = *Configures::mining;
+    const int period = mining->getManualScoopTime();
+    ASSERT_GT(period, 1);
+    ASSERT_FALSE(cfg.needEnergy.empty());
+    ASSERT_GT(cfg.stoneEnergy, 0);
+    // The last second ends the period instead of adding energy.
+    const int fromSeconds = cfg.timeEnergy * (period - 1);
+    const int stones = std::max(0, (cfg.needEnergy[0] - fromSeconds + cfg.stoneEnergy - 1) / cfg.stoneEnergy);
+    double meanHp = 0;
+    for (const auto& [id, mineral] : *Configures::mineralCfgs[1])
+        meanHp += static_cast<double>(mineral->hp) * mineral->p / Configures::mineralTotalWeight[1];
+    EXPECT_LE(stones * meanHp, period * kTapsPerSecond)
+        << stones << " special minerals of " << meanHp << " hit points on average in " << period << " s";
+}
+
 TEST_F(ManualTest, CrazyRunsPastTheEnergyListNeedItsLastEntry) {
     Configures::mining->needEnergy = {30};
     Configures::mining->timeEnergy = 0;
