@@ -7,6 +7,7 @@
 #include "residents/HumanResourceInfo.h"
 #include "residents/ResidentInfo.h"
 #include "tower/ControllerLinks.h"
+#include "tower/ShopInfo.h"
 
 using namespace progresstest;
 
@@ -20,7 +21,8 @@ std::string eventChains()
         json += "\"";
         json += std::to_string(event) + "\": [" + level(event * 10, event, event == 50 ? 1 : 2, 1000000) + "],";
     }
-    json += "\"35\": [" + level(350, 35, 4, 1000000) + "]}";
+    json += "\"35\": [" + level(350, 35, 4, 1000000) + "],";
+    json += "\"20\": [" + staffedShopLevel(200, 10001) + "]}";
     return json;
 }
 
@@ -103,6 +105,43 @@ TEST_F(AchievementControllerTest, ExpellingTakesOneFromItsLevelGroupAndTheReside
         controller().expelResidents(&r);
         EXPECT_EQ(counters({65, 70, 30}), c.counters);
     }
+}
+
+// Event 20 carries the shop's design and whether both its posts are held: the kind-3 counter
+// takes the design when they are, falls to 0 when a post is free, and other shops leave it alone.
+TEST_F(AchievementControllerTest, SettingToWorkAndFiringReportTheShopsStaffing)
+{
+    addSellingShops(*newGame, 600, 1200, 100, 100);
+    loadNewGame();
+    ShopInfo* bakery = Models::building->getShop(5);
+    ShopInfo* other = Models::building->getShop(6);
+    ASSERT_EQ(bakery->getFloorCfg()->id, 10001);
+    ASSERT_NE(other->getFloorCfg()->id, 10001);
+    ResidentInfo a(cfgOfLevel(1)), b(cfgOfLevel(1)), c(cfgOfLevel(1));
+    auto staffed = [&] { return counter(20); };
+
+    bakery->hireWorker(&a, ShopWorkerPostion_Buyer);
+    controller().hireResident(&a, nullptr);
+    EXPECT_EQ(staffed(), 0) << "one post of two";
+    bakery->hireWorker(&b, ShopWorkerPostion_Seller);
+    controller().hireResident(&b, &a);
+    EXPECT_EQ(staffed(), 10001);
+    other->hireWorker(&c, ShopWorkerPostion_Buyer);
+    controller().hireResident(&c, nullptr);
+    EXPECT_EQ(staffed(), 10001) << "another shop's design";
+    controller().hireResident(nullptr, nullptr);
+    EXPECT_EQ(staffed(), 10001);
+
+    // Reported while the fired still hold their posts; one without a post reports nothing.
+    ResidentInfo idle(cfgOfLevel(1));
+    controller().fireResidents({&idle, &c});
+    EXPECT_EQ(staffed(), 10001);
+    controller().fireResidents({&b});
+    EXPECT_EQ(staffed(), 0);
+    bakery->fireWorker(ShopWorkerPostion_Seller);
+    bakery->hireWorker(&b, ShopWorkerPostion_Seller);
+    controller().hireResident(&b, nullptr);
+    EXPECT_EQ(staffed(), 10001) << "staffed again";
 }
 
 TEST_F(AchievementControllerTest, DeliveriesCountAsVisitorsOrGuestsByTaskKind)

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "ProgressFixture.h"
+#include "TowerSave.h"
 #include "progress/AchievementInfo.h"
 #include "progress/AchievementProgressInfo.h"
+#include "residents/ResidentInfo.h"
+#include "tower/ShopInfo.h"
+#include "tower/WarehouseInfo.h"
 
 using namespace progresstest;
 
@@ -206,4 +210,45 @@ TEST_F(AchievementInfoTest, RecordsWithoutAChainAreDroppedAndTheMemberReadsBack)
     EXPECT_EQ(Models::achievements->getRecord(999), nullptr);
     auto again = Models::getSaveDoc();
     EXPECT_EQ(JsonLoader::jsonToStr((*again)["achievement"]), written);
+}
+
+// Events that stand for the tower as it is are read from it, not counted: the warehouse's level,
+// every shop's staffing in floor order, every decorated floor's design and the one being made.
+TEST_F(AchievementInfoTest, UnderwayRecordsReadTheWarehouseTheShopsAndTheDecoratedFloorsFromTheTower)
+{
+    Chains chains("{\"10\": [" + level(100, 10, 2, 1000000) + "], \"35\": [" + level(350, 35, 4, 1000000) +
+                  "], \"20\": [" + staffedShopLevel(200, 10002) + "], \"22\": [" + staffedShopLevel(220, 10001) +
+                  "], \"11\": [" + level(110, 10, 2, 1000000, 99) + "]}");
+    ChainSwap swap(Configures::achievements, &chains.map);
+    addSellingShops(*newGame, 600, 1200, 100, 100);
+    addDecoratingFloor(*newGame, 10003, 900);
+    loadNewGame();
+    AchievementInfo& model = *Models::achievements;
+    ASSERT_EQ(Models::building->getFloor(3)->getFloorCfg()->id, 20001);
+    EXPECT_EQ(model.getRecord(10)->values[0], 20001 + 10001 + 10002 + 10003)
+        << "the house, both shops and the shop being made; the warehouse, the VIP room and the rough floor not";
+    ASSERT_NE(Models::building->getWarehouse()->getLevel(), nullptr);
+    EXPECT_EQ(model.getRecord(35)->values[0], Models::building->getWarehouse()->getLevel()->id);
+
+    // The second shop staffed, the first on one post only.
+    const ResidentCfg* cfg = Configures::residents->begin()->second;
+    ResidentInfo a(cfg), b(cfg), c(cfg);
+    Models::building->getShop(6)->hireWorker(&a, ShopWorkerPostion_Buyer);
+    Models::building->getShop(6)->hireWorker(&b, ShopWorkerPostion_Seller);
+    Models::building->getShop(5)->hireWorker(&c, ShopWorkerPostion_Buyer);
+    AchievementProgressInfo* second = model.getRecord(20);
+    AchievementProgressInfo* first = model.getRecord(22);
+    first->values[0] = 10001;
+    model.updateAchievementProgress(second);
+    model.updateAchievementProgress(first);
+    EXPECT_EQ(second->values[0], 10002);
+    EXPECT_EQ(first->values[0], 0) << "a post is free";
+
+    // Only an underway record is read: a locked one keeps its counters.
+    AchievementProgressInfo* locked = model.getRecord(11);
+    ASSERT_EQ(locked->state, AchievementState_Locked);
+    locked->values[0] = 7;
+    model.updateAchievementProgress(locked);
+    EXPECT_EQ(locked->values[0], 7);
+    Models::clear();
 }

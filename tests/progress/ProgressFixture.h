@@ -83,6 +83,15 @@ inline std::string level(int cfgid, int event, int kind, int target, int unlock 
            "}], \"reward\": [{\"type\": 0, \"cfgid\": 2001, \"count\": " + std::to_string(gold) + "}]}";
 }
 
+// A level whose kind-3 condition waits for the shop of the given floor design to be fully staffed;
+// a second condition that never holds keeps it underway, so that every report reaches the first.
+inline std::string staffedShopLevel(int cfgid, int shop) {
+    return "{\"cfgid\": " + std::to_string(cfgid) + ", \"taskId\": 0, \"name\": \"L\", \"icon\": \"task_icon\", " +
+           "\"unlock\": 0, \"condition\": [{\"type\": 20, \"conditiontype\": 3, \"initValue\": 0, \"condition\": " +
+           std::to_string(shop) + ", \"des\": \"d\"}, {\"type\": 45, \"conditiontype\": 2, \"initValue\": 0, " +
+           "\"condition\": 1000000, \"des\": \"d\"}], \"reward\": []}";
+}
+
 }  // namespace progresstest
 
 // The game's tables, a writable folder of the test's own, the in-process Java side (statistics
