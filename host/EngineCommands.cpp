@@ -3,6 +3,7 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "engine/Director.h"
 #include "engine/Dump.h"
@@ -102,18 +103,21 @@ host::CommandRegistrar hold("hold", "hold NAME SECONDS: press a widget and keep 
     return true;
 });
 
-host::CommandRegistrar drag("drag", "drag X1 Y1 X2 Y2 [SECONDS]: a finger moved across the screen (0.3 s by "
-                            "default), resting at the end before it lifts, so lists and the tower scroll",
+host::CommandRegistrar drag("drag", "drag X1 Y1 X2 Y2 [SECONDS] [fling]: a finger moved across the screen (0.3 s "
+                            "by default), resting at the end before it lifts, so lists and the tower scroll; with "
+                            "\"fling\" it lifts still moving, and what it moved goes on moving",
                             [](const host::CommandLine& cmd, host::Context& ctx) {
+    std::vector<std::string> args = cmd.args;
+    const bool fling = !args.empty() && args.back() == "fling";
+    if (fling) args.pop_back();
     float seconds = kDragSeconds;
-    if ((cmd.args.size() != 4 && cmd.args.size() != 5) ||
-        (cmd.args.size() == 5 && (!number(cmd.args[4], seconds) || seconds <= 0))) {
-        ctx.err << "drag: usage: drag X1 Y1 X2 Y2 [SECONDS]\n";
+    if ((args.size() != 4 && args.size() != 5) || (args.size() == 5 && (!number(args[4], seconds) || seconds <= 0))) {
+        ctx.err << "drag: usage: drag X1 Y1 X2 Y2 [SECONDS] [fling]\n";
         return false;
     }
     engine::Vec2 from, to;
     std::string note;
-    if (!pointOf(cmd.args, 0, from, note, ctx, "drag") || !pointOf(cmd.args, 2, to, note, ctx, "drag")) return false;
+    if (!pointOf(args, 0, from, note, ctx, "drag") || !pointOf(args, 2, to, note, ctx, "drag")) return false;
     const host::Reach under = host::reachOf(nullptr, from);
     const bool claimed = engine::Input::touchBegan(kDragTouch, from.x, from.y);
     const int steps = std::max(1, static_cast<int>(std::lround(seconds / static_cast<double>(engine::test::kFrame))));
@@ -122,11 +126,14 @@ host::CommandRegistrar drag("drag", "drag X1 Y1 X2 Y2 [SECONDS]: a finger moved 
         host::advance(engine::test::kFrame);
         engine::Input::touchMoved(kDragTouch, from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t);
     }
-    // The finger rests a frame before it lifts: what it moved stays where it left it, unflung.
-    host::advance(engine::test::kFrame);
-    engine::Input::touchMoved(kDragTouch, to.x, to.y);
+    if (!fling) {
+        // The finger rests a frame before it lifts: what it moved stays where it left it, unflung.
+        host::advance(engine::test::kFrame);
+        engine::Input::touchMoved(kDragTouch, to.x, to.y);
+    }
     engine::Input::touchEnded(kDragTouch, to.x, to.y);
     ctx.out << "drag " << from.x << " " << from.y << " to " << to.x << " " << to.y << " in " << seconds << " s";
+    if (fling) ctx.out << ", flung";
     if (!claimed) ctx.out << " (nothing took it)";
     else if (under.by) ctx.out << ": " << host::describe(under.by) << " took it";
     ctx.out << "\n";

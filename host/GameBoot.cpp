@@ -53,6 +53,8 @@ struct Boot {
     float height = 1920;
     std::shared_ptr<engine::InProcessJavaPeer> java;
     bool launched = false;
+    // Whether the app's store connection comes up at the start.
+    bool store = true;
 };
 
 Boot& boot() {
@@ -91,6 +93,11 @@ const host::OptionRegistrar sizeOption("--size", true, "--size WxH", [](const st
     return true;
 });
 
+const host::OptionRegistrar noStoreOption("--no-store", false, "--no-store", [](const std::string&, std::ostream&) {
+    boot().store = false;
+    return true;
+});
+
 std::string ownerOf(const engine::Node* node);
 bool passesOn(const engine::Node* node, engine::Vec2 point);
 
@@ -123,8 +130,11 @@ const bool hooks = [] {
             auto& b = boot();
             b.launched = true;
             *out << "game: launched (" << b.language << ", " << b.width << "x" << b.height << ")" << std::endl;
-            // The store connection comes up as the app starts.
-            engine::MainThread::post([] { host::fromJava(printLine, host::javaMessage("payOnIsInit", R"({"isInit":"true"})", 0)); });
+            // The store connection comes up as the app starts, or, without a store, says it did not.
+            engine::MainThread::post([] {
+                host::fromJava(printLine, host::javaMessage("payOnIsInit", boot().store ? R"({"isInit":"true"})"
+                                                                                         : R"({"isInit":"false"})", 0));
+            });
         });
         return true;
     });
