@@ -3,11 +3,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,11 +55,15 @@ struct HostOutput {
     bool has(const std::string& text) const { return out.find(text) != std::string::npos; }
 };
 
-// The host on a script, against the given server ("none" plays offline), in a writable folder.
-inline HostOutput runHost(const std::filesystem::path& writable, const std::string& script, const std::string& server) {
+// The host on a script, against the given server ("none" plays offline), in a writable folder,
+// with further host options.
+inline HostOutput runHost(const std::filesystem::path& writable, const std::string& script, const std::string& server,
+                          const std::vector<std::string>& options = {}) {
     HostOutput run;
-    const std::string cmd = quote(kHost) + " --script " + quote(script) + " --writable " + quote(writable.string()) +
-                            " --server " + quote(server) + " --res " + quote(kRes) + " 2>&1";
+    std::string cmd = quote(kHost) + " --script " + quote(script) + " --writable " + quote(writable.string()) +
+                      " --server " + quote(server) + " --res " + quote(kRes);
+    for (const std::string& o : options) cmd += " " + quote(o);
+    cmd += " 2>&1";
     FILE* pipe = ::popen(cmd.c_str(), "r");
     if (!pipe) return run;
     char buffer[4096];
@@ -79,10 +83,16 @@ inline std::string writeScript(const std::filesystem::path& writable, const std:
     return path.string();
 }
 
-// A number that follows a label in a state block ("gold 390" -> 390), or -1.
+// The number that follows the first "LABEL " in a state block ("gold 390" -> 390), or -1.
 inline long long number(const std::string& block, const std::string& label) {
-    std::smatch m;
-    if (std::regex_search(block, m, std::regex(label + " (-?[0-9]+)"))) return std::stoll(m[1]);
+    const std::string head = label + " ";
+    for (auto at = block.find(head); at != std::string::npos; at = block.find(head, at + 1)) {
+        const std::size_t from = at + head.size();
+        std::size_t end = from + (from < block.size() && block[from] == '-');
+        while (end < block.size() && std::isdigit(static_cast<unsigned char>(block[end]))) ++end;
+        if (end > from && std::isdigit(static_cast<unsigned char>(block[end - 1])))
+            return std::stoll(block.substr(from, end - from));
+    }
     return -1;
 }
 

@@ -1,118 +1,23 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "HostRun.h"
-#include "RealServer.h"
+#include "PlayThrough.h"
 
 namespace {
 
+using e2e::awayFor;
+using e2e::editSave;
 using e2e::floorLine;
-using e2e::number;
 using e2e::HostOutput;
-
-// Rewrites both save files of a writable folder through the game's own file tool.
-template <typename Edit>
-void editSave(const std::filesystem::path& writable, Edit edit) {
-    for (const char* name : {"qv.t1", "qv.t2"}) {
-        const auto file = writable / name;
-        // The backup exists only once the save was stored twice.
-        if (!std::filesystem::exists(file)) continue;
-        const auto json = writable.parent_path() / (std::string(name) + ".json");
-        ASSERT_EQ(std::system((e2e::quote(e2e::kDataTool) + " decipher " + e2e::quote(file.string()) + " " +
-                               e2e::quote(json.string()))
-                                  .c_str()),
-                  0)
-            << file;
-        std::ifstream in(json);
-        std::stringstream text;
-        text << in.rdbuf();
-        rapidjson::Document doc;
-        doc.Parse(text.str().c_str());
-        ASSERT_FALSE(doc.HasParseError()) << name;
-        edit(doc);
-        rapidjson::StringBuffer buffer;
-        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-        doc.Accept(writer);
-        std::ofstream(json, std::ios::trunc) << buffer.GetString();
-        ASSERT_EQ(std::system((e2e::quote(e2e::kDataTool) + " encipher " + e2e::quote(json.string()) + " " +
-                               e2e::quote(file.string()))
-                                  .c_str()),
-                  0);
-    }
-}
-
-// Pushes the save's last play time back, as if the player had been away that long.
-void awayFor(const std::filesystem::path& writable, long long seconds) {
-    editSave(writable, [&](rapidjson::Document& doc) {
-        ASSERT_TRUE(doc.HasMember("user") && doc["user"].HasMember("latestPlayTime"));
-        auto& last = doc["user"]["latestPlayTime"];
-        last.SetInt64(last.GetInt64() - seconds);
-    });
-}
-
-// Every play-through runs against one game server in this process, as a phone would.
-class PlayThrough : public e2e::HostTest {
-protected:
-    void SetUp() override {
-        e2e::HostTest::SetUp();
-        if (HasFatalFailure()) return;
-        server_ = std::make_unique<netkit_test::RealServer>((root_ / "server.db").string());
-        ASSERT_TRUE(server_->listening());
-    }
-    void TearDown() override {
-        server_.reset();
-        e2e::HostTest::TearDown();
-    }
-
-    HostOutput play(const std::string& who, const std::string& scriptFile) {
-        return e2e::runHost(player(who), e2e::kScripts + "/" + scriptFile, server_->url());
-    }
-    HostOutput play(const std::string& who, const std::string& name, const std::vector<std::string>& lines) {
-        return e2e::runHost(player(who), e2e::writeScript(player(who), who + "-" + name, lines), server_->url());
-    }
-
-    // The new-game save with its tutorial played (a version-101 save gets a finished one), so that
-    // the tutorial's overlay, which a new game shows at once, stays out of the way of the flows.
-    void pastTheTutorial(const std::string& who) {
-        const std::filesystem::path dir = player(who);
-        std::filesystem::create_directories(dir);
-        // The folder is its own device from the start, as a first launch would make it.
-        static int devices = 0;
-        std::string id = std::to_string(100000 + ++devices) + std::to_string(::getpid());
-        id.resize(16, '0');
-        std::ofstream(dir / "host-device-id", std::ios::trunc) << id << "\n";
-        const std::string source = WARELOFT_SOURCE_DIR;
-        ASSERT_EQ(std::system(("sh " + e2e::quote(source + "/tests/common/played-save.sh") + " " +
-                               e2e::quote(source + "/data/configures/config_default.json") + " " +
-                               e2e::quote(e2e::kDataTool) + " " + e2e::quote(dir.string()))
-                                  .c_str()),
-                  0);
-    }
-
-    std::unique_ptr<netkit_test::RealServer> server_;
-};
-
-// The lines of a state block that describe the player and the tower, without the counters that
-// run on their own (goods from the warehouse, frames).
-std::string towerOf(const std::string& block) {
-    std::istringstream in(block);
-    std::string line, out;
-    while (std::getline(in, line)) {
-        if (line.rfind("  floor_", 0) == 0 || line.rfind("tower: ", 0) == 0) out += line + "\n";
-    }
-    return out;
-}
+using e2e::number;
+using e2e::PlayThrough;
+using e2e::towerOf;
 
 TEST_F(PlayThrough, ANewGameBootsToTheOwnTowerWithTheMainUi) {
     pastTheTutorial("a");
@@ -171,7 +76,7 @@ TEST_F(PlayThrough, AShopIsDecoratedStaffedAndPaysAndTheTowerComesBackWithTheTim
     EXPECT_EQ(floorLine(s[3], 4).rfind("shop 10001, level 1, workers 1, selling (", 0), 0u) << s[3];
     EXPECT_EQ(floorLine(s[4], 4).rfind("shop 10001, level 1, workers 1, gold waiting", 0), 0u) << s[4];
     // Collected: the order's gold on the player, the shop ready again.
-    const long long orderGold = number(floorLine(s[4], 4), "gold waiting \\([0-9]+ s left,");
+    const long long orderGold = number(floorLine(s[4], 4), "s left,");
     ASSERT_GT(orderGold, 0) << s[4];
     EXPECT_EQ(number(s[5], "gold"), number(s[4], "gold") + orderGold) << s[5];
     EXPECT_EQ(floorLine(s[5], 4), "shop 10001, level 1, workers 1, ready") << s[5];
