@@ -18,6 +18,8 @@
 #include "kit/UserCenter.h"
 
 #include <exception>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -26,6 +28,45 @@ std::unique_ptr<AppDelegate>& owner()
     static std::unique_ptr<AppDelegate> app;
     return app;
 }
+
+// The controllers come up after the launch and are made again at every logout: each report of
+// the channel's login goes to the listener the game has when the report arrives.
+class CurrentUserCenterListener final : public UserCenterListener {
+public:
+    void onInited(bool success) override
+    {
+        if (UserCenterListener* l = current()) l->onInited(success);
+    }
+    void onLogin(std::string uid) override
+    {
+        if (UserCenterListener* l = current()) l->onLogin(std::move(uid));
+    }
+    void onLoginCancel() override
+    {
+        if (UserCenterListener* l = current()) l->onLoginCancel();
+    }
+    void onLogout() override
+    {
+        if (UserCenterListener* l = current()) l->onLogout();
+    }
+    void onLoginError(std::string msg) override
+    {
+        if (UserCenterListener* l = current()) l->onLoginError(std::move(msg));
+    }
+    void onLogoutError(std::string msg) override
+    {
+        if (UserCenterListener* l = current()) l->onLogoutError(std::move(msg));
+    }
+
+private:
+    static UserCenterListener* current()
+    {
+        auto& listener = Controllers::links().userCenterListener;
+        return listener ? listener() : nullptr;
+    }
+};
+
+CurrentUserCenterListener s_userCenterListener;
 
 }  // namespace
 
@@ -127,8 +168,7 @@ bool AppDelegate::didFinishLaunching()
         engine::logTag(engine::LogLevel::Error, "main", "text table not loaded: %s", e.what());
     }
 
-    auto& listener = Controllers::links().userCenterListener;
-    QD::UserCenter::getInstance()->setListener(listener ? listener() : nullptr);
+    QD::UserCenter::getInstance()->setListener(&s_userCenterListener);
     QD::ComponentManager::getInstance()->applicationDidFinishLaunching();
     QD::IDGenerator::getInstance()->getDeviceUUID();
     QD::ComponentManager::getInstance()->initPlugin();

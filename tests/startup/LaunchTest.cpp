@@ -3,6 +3,7 @@
 #include "framework/GameMusic.h"
 #include "framework/SceneController.h"
 #include "kit/ComponentManager.h"
+#include "kit/UserCenter.h"
 
 #include <gmock/gmock.h>
 
@@ -159,6 +160,35 @@ TEST_F(LaunchTest, BackgroundAndForegroundDuringTheSplashTellOnlyKitLoopAndMusic
     AppDelegate::current()->willEnterForeground();
     EXPECT_EQ(saves, 2);
     EXPECT_EQ(entries, 1);
+}
+
+// The channel's login reports from Java reach the listener the game has when they arrive: none
+// at the launch, the social controller once the chain made it, the next one after a logout made
+// the controllers again.
+TEST_F(LaunchTest, LoginReportsReachTheListenerOfTheMoment)
+{
+    struct Listener : UserCenterListener {
+        int logouts = 0;
+        std::vector<std::string> logins;
+        void onLogout() override { ++logouts; }
+        void onLogin(std::string uid) override { logins.push_back(std::move(uid)); }
+    } first, second;
+    UserCenterListener* reached = nullptr;
+    fillRecording();
+    Controllers::links().userCenterListener = [&reached] { return reached; };
+    launch("en", 1080, 1920);
+    fromJava("userCenterOnLogout", "{}");
+    reached = &first;
+    fromJava("userCenterOnLogout", "{}");
+    fromJava("userCenterOnLogin", R"({"uid":"u1"})");
+    reached = &second;
+    fromJava("userCenterOnLogout", "{}");
+    reached = nullptr;
+    fromJava("userCenterOnLogout", "{}");
+    EXPECT_EQ(first.logouts, 1);
+    EXPECT_THAT(first.logins, ElementsAre("u1"));
+    EXPECT_EQ(second.logouts, 1);
+    EXPECT_TRUE(second.logins.empty());
 }
 
 TEST_F(LaunchTest, TheStartHookReplacesTheApplicationObject)
