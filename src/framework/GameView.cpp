@@ -199,7 +199,7 @@ void GameView::removeBox(BoxViewBase* box) {
     _boxList.erase(it);
     box->closeBox();
     // The tutorial waits while a box is open, and loading boxes go without the box controller.
-    if (loading) ViewLinks::runCheckGuide(nullptr);
+    if (loading) ViewLinks::runGuideUncovered();
 }
 
 void GameView::removeAllBox() {

@@ -27,3 +27,12 @@ std::function<void()>& ViewLinks::guideCovered() {
 void ViewLinks::runGuideCovered() {
     if (auto& link = guideCovered()) link();
 }
+
+std::function<void()>& ViewLinks::guideUncovered() {
+    static std::function<void()> link;
+    return link;
+}
+
+void ViewLinks::runGuideUncovered() {
+    if (auto& link = guideUncovered()) link();
+}

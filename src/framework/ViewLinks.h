@@ -19,7 +19,10 @@ struct ViewLinks {
 
     // GuideController::stepCovered: a box opened or the scene went over the tutorial's step.
     static std::function<void()>& guideCovered();
+    // GuideController::stepUncovered: a loading box went from over the tutorial's step.
+    static std::function<void()>& guideUncovered();
 
     static void runCheckGuide(void* target);
     static void runGuideCovered();
+    static void runGuideUncovered();
 };

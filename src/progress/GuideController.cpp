@@ -165,6 +165,13 @@ void GuideController::stepCovered()
     giveTimersBack();
 }
 
+void GuideController::stepUncovered()
+{
+    // The loading box is no action of the player's: it dismisses nothing.
+    if (Models::guide && Models::guide->getExecuting()) return;
+    checkGuide(nullptr);
+}
+
 void GuideController::stepTapped()
 {
     GuideStepInfo* running = Models::guide ? Models::guide->getExecuting() : nullptr;

@@ -40,6 +40,9 @@ public:
     void stepLost();
     // A box opened or the scene changed over the running step: the timers run again.
     void stepCovered();
+    // A loading box went: a step shown under it is shown again and stays; with none running, a
+    // sequence that waited for the box to go may start.
+    void stepUncovered();
     // The overlay handed a tap on the running step's target to the game: what the game does with
     // it may check the tutorial before the overlay moves on, and that check leaves the step alone.
     void stepTapped();

@@ -184,6 +184,9 @@ void registerGuide()
     ViewLinks::guideCovered() = [] {
         if (Controllers::guide) Controllers::guide->stepCovered();
     };
+    ViewLinks::guideUncovered() = [] {
+        if (Controllers::guide) Controllers::guide->stepUncovered();
+    };
     auto& guide = GuideController::links();
     guide.floorSlowMoveToCenter = [](int number) {
         if (UserBuildingView* tower = towerView()) tower->floorSlowMoveToCenter(number);

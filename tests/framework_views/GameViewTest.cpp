@@ -205,14 +205,14 @@ TEST_F(GameViewTest, TheLoadingBoxHidesTheTopLayerWhileOpen) {
 TEST_F(GameViewTest, ALoadingBoxGoingLetsTheTutorialCheckItsStep) {
     GameView* view = GameView::getInstance();
     int checks = 0;
-    ViewLinks::checkGuide() = [&checks](void*) { ++checks; };
+    ViewLinks::guideUncovered() = [&checks] { ++checks; };
     BoxViewBase* shop = view->createBoxView(GameView::BOX_SHOP, GameView::BOX_ZORDER_NORMAL);
     view->removeBox(shop);
     EXPECT_EQ(checks, 0) << "other boxes are closed through the box controller, which checks";
     BoxViewBase* loading = view->createBoxView(GameView::BOX_LOADING, GameView::BOX_ZORDER_NORMAL);
     view->removeBox(loading);
     EXPECT_EQ(checks, 1);
-    ViewLinks::checkGuide() = nullptr;
+    ViewLinks::guideUncovered() = nullptr;
 }
 
 TEST_F(GameViewTest, RemovingAllBoxesClosesThemOldestFirst) {

@@ -99,6 +99,7 @@ TEST(LinksFilledTest, EverySlotIsFilledAfterTheGameRegisters)
     EXPECT_TRUE(ViewLinks::checkGuide());
     EXPECT_TRUE(ViewLinks::guideView());
     EXPECT_TRUE(ViewLinks::guideCovered());
+    EXPECT_TRUE(ViewLinks::guideUncovered());
     EXPECT_TRUE(TowerLinks::resourceCount && TowerLinks::decorationAddition && TowerLinks::itemAddition &&
                 TowerLinks::exhibitionIncome && TowerLinks::registeredResident && TowerLinks::profile &&
                 TowerLinks::propCount && TowerLinks::residentsFillBeds);

@@ -75,6 +75,8 @@ protected:
         Controllers::guide = nullptr;
         GuideController::links() = saved;
         TimerManager::getInstance()->resumeAll();
+        // A check still queued finds its controller gone and clears the pending flag.
+        tick();
         Models::clear();
         otherSwap.reset();
         other.reset();
@@ -291,6 +293,35 @@ TEST_F(GuideControllerTest, ACheckAfterTheTargetWasTappedLeavesTheStepToBeDone)
     controller().checkGuide(nullptr);
     EXPECT_EQ(executing(), 0);
     EXPECT_EQ(eventCount("40002"), 0);
+}
+
+// A loading box hides the overlay while it is open; its going shows the step again and is no action
+// of the player's that would dismiss it. With nothing running it lets a waiting sequence start.
+TEST_F(GuideControllerTest, ALoadingBoxGoingLeavesTheStepShownAndStartsOneWhenNoneRuns)
+{
+    controller().mainSceneLoaded();
+    tick();
+    ASSERT_EQ(executing(), 3);
+    ASSERT_FALSE(Models::guide->getSequence(3)->cfg->force);
+    const int closedBefore = closed;
+    controller().stepUncovered();
+    tick();
+    EXPECT_EQ(executing(), 3) << "not dismissed";
+    EXPECT_EQ(Models::guide->getSequence(3)->repeat, 0);
+    EXPECT_EQ(closed, closedBefore);
+
+
+    // Nothing running: a sequence that waited (here for gold) may start.
+    useSequences(R"({"1": [{"cfgId": 1, "times": 1, "condition": {"16": 5000}}]})");
+    delete Controllers::guide;
+    Controllers::guide = new GuideController();
+    controller().mainSceneLoaded();
+    tick();
+    ASSERT_EQ(executing(), 0);
+    Models::user->updateResourceCount({{2001, 5000}});
+    controller().stepUncovered();
+    tick();
+    EXPECT_EQ(executing(), 1);
 }
 
 // The save's tower may be lower than the floor the data taps for the player on a restart.
