@@ -21,7 +21,7 @@ GuideViewBase* shownOverlay() {
     return overlay->getRootNode()->isVisible() ? overlay : nullptr;
 }
 
-host::CommandRegistrar guide("guide", "guide: the tutorial step the overlay shows and where it points",
+host::CommandRegistrar guide("guide", "guide: the tutorial step the overlay shows, where it points and when it moves on by itself",
                              [](const host::CommandLine&, host::Context& ctx) {
     GuideStepInfo* running = Models::guide ? Models::guide->getExecuting() : nullptr;
     GuideViewBase* overlay = shownOverlay();
@@ -37,6 +37,8 @@ host::CommandRegistrar guide("guide", "guide: the tutorial step the overlay show
         } else {
             ctx.out << ", no target";
         }
+        // A step with a delay moves on by itself: a player waits instead of tapping.
+        if (overlay->getStep()->delay >= 1) ctx.out << ", moves on in " << overlay->getStep()->delay << " s";
         if (!overlay->getStep()->text.empty()) ctx.out << ", \"" << overlay->getStep()->text << "\"";
     } else {
         ctx.out << ", no overlay";
