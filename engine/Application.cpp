@@ -6,6 +6,8 @@ namespace engine {
 namespace {
 
 Application* current = nullptr;
+int created = 0;
+int live = 0;
 
 std::mutex& languageMutex() {
     static std::mutex m;
@@ -19,13 +21,22 @@ std::string& languageValue() {
 
 }  // namespace
 
-Application::Application() { current = this; }
+Application::Application() {
+    current = this;
+    ++created;
+    ++live;
+}
 
 Application::~Application() {
     if (current == this) current = nullptr;
+    --live;
 }
 
 Application* Application::instance() { return current; }
+
+int Application::createdCount() { return created; }
+
+int Application::liveCount() { return live; }
 
 std::string Application::language() {
     std::lock_guard lock(languageMutex());

@@ -18,6 +18,9 @@ public:
 
     // The one created last (null if none lives).
     static Application* instance();
+    // How many were ever created, and how many live now: what replacing one leaves behind.
+    static int createdCount();
+    static int liveCount();
     // The device language, e.g. "en" or "zh".
     static std::string language();
     static void setLanguage(std::string language);

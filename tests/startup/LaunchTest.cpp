@@ -194,11 +194,29 @@ TEST_F(LaunchTest, LoginReportsReachTheListenerOfTheMoment)
 TEST_F(LaunchTest, TheStartHookReplacesTheApplicationObject)
 {
     AppDelegate::startHook(java);
-    AppDelegate* first = AppDelegate::current();
-    AppDelegate::startHook(java);
-    EXPECT_NE(AppDelegate::current(), nullptr);
+    ASSERT_NE(AppDelegate::current(), nullptr);
+    const int created = engine::Application::createdCount();
+    const int live = engine::Application::liveCount();
+
+    // The second load makes a new object, deletes the old one and hands its new peer on.
+    auto second = std::make_shared<engine::InProcessJavaPeer>();
+    AppDelegate::startHook(second);
+    EXPECT_EQ(engine::Application::createdCount(), created + 1) << "a new object, not the old one kept";
+    EXPECT_EQ(engine::Application::liveCount(), live) << "the old object deleted";
+    ASSERT_NE(AppDelegate::current(), nullptr);
     EXPECT_EQ(engine::Application::instance(), AppDelegate::current());
-    (void)first;
+    EXPECT_EQ(engine::JavaPeer::installed(), second);
+
+    // The new object launches as the first did, and the bridge talks to the new peer.
+    java->clear();
+    fillRecording();
+    ASSERT_TRUE(AppDelegate::current()->didFinishLaunching());
+    engine::test::runFrames(2);
+    EXPECT_FALSE(second->texts(Kind::Sync).empty());
+    EXPECT_TRUE(java->texts(Kind::Sync).empty());
+    AppDelegate::destroy();
+    EXPECT_EQ(engine::Application::liveCount(), live - 1);
+    EXPECT_EQ(engine::Application::instance(), nullptr);
 }
 
 }  // namespace
