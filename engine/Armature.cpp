@@ -1,3 +1,4 @@
+#include "engine/JsonRead.h"
 #include "engine/Armature.h"
 
 #include <algorithm>
@@ -161,9 +162,9 @@ std::vector<ArmatureData> Armatures::parse(std::string_view json, std::string* e
         return {};
     }
     rapidjson::Document d;
-    d.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
-    if (d.HasParseError() || !d.IsObject()) {
-        p.fail("$", d.HasParseError() ? "not JSON (at byte " + std::to_string(d.GetErrorOffset()) + ")" : "expected an object");
+    const rapidjson::ParseResult read = engine::json::parse(d, json);
+    if (!read || !d.IsObject()) {
+        p.fail("$", !read ? "not JSON (at byte " + std::to_string(read.Offset()) + ")" : "expected an object");
         return {};
     }
     if (!p.only(d, "$", {"armatures"})) return {};

@@ -1,3 +1,4 @@
+#include "engine/JsonRead.h"
 #include "engine/Audio.h"
 
 #include <algorithm>
@@ -61,8 +62,7 @@ std::optional<double> durationOf(const std::string& path) {
     std::string text = Files::instance().readText(path);
     if (text.empty() || text.size() > 65536) return std::nullopt;
     rapidjson::Document d;
-    d.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
-    if (d.HasParseError() || !d.IsObject()) return std::nullopt;
+    if (!json::parse(d, text) || !d.IsObject()) return std::nullopt;
     auto it = d.FindMember("duration");
     if (it == d.MemberEnd() || !it->value.IsNumber()) return std::nullopt;
     double v = it->value.GetDouble();

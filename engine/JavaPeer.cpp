@@ -1,3 +1,4 @@
+#include "engine/JsonRead.h"
 #include "engine/JavaPeer.h"
 
 #include "engine/Log.h"
@@ -245,8 +246,7 @@ std::optional<std::string> InProcessJavaPeer::invokeSync(const std::string& text
     }
     std::string eventName;
     rapidjson::Document doc;
-    doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
-    if (!doc.HasParseError() && doc.IsObject()) {
+    if (json::parse(doc, text) && doc.IsObject()) {
         auto it = doc.FindMember("eventName");
         if (it != doc.MemberEnd() && it->value.IsString()) eventName.assign(it->value.GetString(), it->value.GetStringLength());
     }

@@ -1,3 +1,4 @@
+#include "engine/JsonRead.h"
 #include "engine/Label.h"
 
 #include <algorithm>
@@ -100,8 +101,7 @@ std::shared_ptr<const BitmapFont> parseBitmapFont(std::string_view json, std::st
     };
     if (json.size() > (1u << 20)) return fail("too big");
     rapidjson::Document d;
-    d.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
-    if (d.HasParseError() || !d.IsObject()) return fail("not a JSON object");
+    if (!engine::json::parse(d, json) || !d.IsObject()) return fail("not a JSON object");
     auto font = std::make_shared<BitmapFont>();
     auto lh = d.FindMember("lineHeight");
     if (lh == d.MemberEnd() || !lh->value.IsNumber()) return fail("$.lineHeight: expected a number");

@@ -1,3 +1,4 @@
+#include "engine/JsonRead.h"
 #include "engine/Settings.h"
 
 #include <charconv>
@@ -37,9 +38,7 @@ void Settings::load() {
     if (!files.exists(path)) return;
     const std::string text = files.readText(path);
     rapidjson::Document doc;
-    // Iterative: a file nested deeper than the stack holds is refused, not a crash.
-    doc.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
-    bool ok = !doc.HasParseError() && doc.IsObject();
+    bool ok = json::parse(doc, text) && doc.IsObject();
     std::map<std::string, std::string> read;
     if (ok) {
         for (auto& m : doc.GetObject()) {

@@ -1,3 +1,4 @@
+#include "engine/JsonRead.h"
 #include "engine/SpriteFrames.h"
 
 #include <rapidjson/document.h>
@@ -45,8 +46,7 @@ bool SpriteFrames::addSheet(const std::string& sheet, const std::string& texture
         return false;
     }
     rapidjson::Document d;
-    d.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
-    if (d.HasParseError() || !d.IsObject()) {
+    if (!json::parse(d, text) || !d.IsObject()) {
         logTag(LogLevel::Warn, "engine", "sprite sheet %s: not a JSON object", sheet.c_str());
         return false;
     }

@@ -1,3 +1,4 @@
+#include "engine/JsonRead.h"
 #include "engine/Textures.h"
 
 #include <rapidjson/document.h>
@@ -30,8 +31,7 @@ Size Textures::sizeOf(const std::vector<std::uint8_t>& b) {
     }
     if (b.empty() || b.size() > (1u << 20)) return {};
     rapidjson::Document d;
-    d.Parse<rapidjson::kParseIterativeFlag>(reinterpret_cast<const char*>(b.data()), b.size());
-    if (d.HasParseError() || !d.IsObject()) return {};
+    if (!json::parse(d, {reinterpret_cast<const char*>(b.data()), b.size()}) || !d.IsObject()) return {};
     auto it = d.FindMember("size");
     if (it == d.MemberEnd() || !it->value.IsArray() || it->value.Size() != 2 || !it->value[0].IsNumber() ||
         !it->value[1].IsNumber())

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "engine/JsonRead.h"
 #include "server/Records.h"
 #include "server/ResultCodes.h"
 
@@ -136,8 +137,8 @@ std::optional<ServerCommand> parseServerArgs(const std::vector<std::string>& arg
 
 void applySeed(Connection& conn, std::string_view json, int64_t now, const ServiceOptions& options) {
     rapidjson::Document doc;
-    doc.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(json.data(), json.size());
-    if (doc.HasParseError() || !doc.IsObject()) throw std::runtime_error("seed: not a JSON object");
+    if (!engine::json::parse<rapidjson::kParseValidateEncodingFlag>(doc, json) || !doc.IsObject())
+        throw std::runtime_error("seed: not a JSON object");
     const rapidjson::Value& root = doc;
     Transaction tx(conn, true);
     if (auto players = root.FindMember("players"); players != root.MemberEnd()) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <vector>
 
+#include "engine/JsonRead.h"
 #include "server/Records.h"
 #include "server/ResultCodes.h"
 #include "server/UrlCodec.h"
@@ -76,8 +77,7 @@ std::string newToken() {
 
 bool parseStored(const std::string& text, Value& out, Allocator& alloc) {
     rapidjson::Document doc(&alloc);
-    doc.Parse<kParseFlags>(text.c_str(), text.size());
-    if (doc.HasParseError()) return false;
+    if (!engine::json::parse<kParseFlags>(doc, text)) return false;
     out = static_cast<Value&>(doc).Move();
     return true;
 }
@@ -502,8 +502,7 @@ std::string GameService::handle(std::string_view body) {
     auto decoded = urlDecode(body);
     if (!decoded) return reject(kMalformedRequest);
     rapidjson::Document request;
-    request.Parse<kParseFlags>(decoded->data(), decoded->size());
-    if (request.HasParseError() || !request.IsObject()) return reject(kMalformedRequest);
+    if (!engine::json::parse<kParseFlags>(request, *decoded) || !request.IsObject()) return reject(kMalformedRequest);
     const Value& root = request;
     auto action = root.FindMember("__action");
     auto version = root.FindMember("__clientVersion");

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/JsonRead.h"
 #include "server/GameService.h"
 #include "server/ResultCodes.h"
 
@@ -59,8 +60,7 @@ int buildSnapshot(const rapidjson::Value& in, std::string_view saveText, int64_t
                   size_t maxSnapshot, std::string& out) {
     if (saveText.size() > maxSave) return kSaveTooLarge;
     rapidjson::Document save;
-    save.Parse<kParseFlags>(saveText.data(), saveText.size());
-    if (save.HasParseError() || !save.IsObject()) return kSaveInvalid;
+    if (!engine::json::parse<kParseFlags>(save, saveText) || !save.IsObject()) return kSaveInvalid;
     const rapidjson::Value& saveRoot = save;
     int64_t deep = 0;
     if (auto mining = saveRoot.FindMember("mining"); mining != saveRoot.MemberEnd() && mining->value.IsObject()) {
@@ -106,8 +106,7 @@ void storeSave(Connection& conn, int64_t uid, std::string_view snapshot, std::st
 
 bool normaliseRewards(std::string_view json, std::string& out) {
     rapidjson::Document doc;
-    doc.Parse<kParseFlags>(json.data(), json.size());
-    if (doc.HasParseError()) return false;
+    if (!engine::json::parse<kParseFlags>(doc, json)) return false;
     if (doc.IsObject()) {
         rapidjson::Value one(rapidjson::kObjectType);
         one = static_cast<rapidjson::Value&>(doc).Move();

@@ -1,3 +1,4 @@
+#include "engine/JsonRead.h"
 #include "engine/ui/LayoutLoader.h"
 
 #include <cmath>
@@ -456,9 +457,8 @@ Node* LayoutLoader::parse(std::string_view json, std::string* error) {
         return nullptr;
     }
     rapidjson::Document d;
-    d.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
-    if (d.HasParseError()) {
-        *err = "$: not JSON (at byte " + std::to_string(d.GetErrorOffset()) + ")";
+    if (const rapidjson::ParseResult read = engine::json::parse(d, json); !read) {
+        *err = "$: not JSON (at byte " + std::to_string(read.Offset()) + ")";
         return nullptr;
     }
     Builder b(err);

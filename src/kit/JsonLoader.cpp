@@ -1,14 +1,13 @@
 #include "kit/JsonLoader.h"
 
 #include "engine/Files.h"
+#include "engine/JsonRead.h"
 #include "kit/AESCrypto.h"
 #include "kit/FileKey.h"
 
-#include <rapidjson/memorystream.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -75,52 +74,17 @@ std::string compact(const rapidjson::Value& value)
     return std::string(out.GetString(), out.GetSize());
 }
 
-// Hands the reader's events to the document, refusing what could not be written back or walked
-// safely afterwards: a number beyond a double's range (read as infinity) and nesting past the limit.
-class GuardedHandler {
-public:
-    using Ch = char;
-    explicit GuardedHandler(rapidjson::Document& doc) : doc_(doc) {}
-
-    bool Null() { return doc_.Null(); }
-    bool Bool(bool b) { return doc_.Bool(b); }
-    bool Int(int i) { return doc_.Int(i); }
-    bool Uint(unsigned i) { return doc_.Uint(i); }
-    bool Int64(std::int64_t i) { return doc_.Int64(i); }
-    bool Uint64(std::uint64_t i) { return doc_.Uint64(i); }
-    bool Double(double d) { return std::isfinite(d) && doc_.Double(d); }
-    bool RawNumber(const Ch* s, rapidjson::SizeType n, bool copy) { return doc_.RawNumber(s, n, copy); }
-    bool String(const Ch* s, rapidjson::SizeType n, bool copy) { return doc_.String(s, n, copy); }
-    bool Key(const Ch* s, rapidjson::SizeType n, bool copy) { return doc_.Key(s, n, copy); }
-    bool StartObject() { return ++depth_ <= JsonLoader::kMaxDepth && doc_.StartObject(); }
-    bool EndObject(rapidjson::SizeType n) { --depth_; return doc_.EndObject(n); }
-    bool StartArray() { return ++depth_ <= JsonLoader::kMaxDepth && doc_.StartArray(); }
-    bool EndArray(rapidjson::SizeType n) { --depth_; return doc_.EndArray(n); }
-
-private:
-    rapidjson::Document& doc_;
-    std::size_t depth_ = 0;
-};
-
 }  // namespace
+
+static_assert(JsonLoader::kMaxDepth == engine::json::kMaxDepth);
 
 bool JsonLoader::parseText(rapidjson::Document& doc, std::string_view text)
 {
     if (const void* nul = std::memchr(text.data(), 0, text.size())) {
         text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
     }
-    // A memory stream reads as NUL at its end, exactly like the NUL-terminated text it stands for.
-    rapidjson::MemoryStream stream(text.data(), text.size());
-    bool parsed = false;
-    auto generate = [&stream, &parsed](rapidjson::Document& target) {
-        GuardedHandler handler(target);
-        rapidjson::Reader reader;
-        parsed = !reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler).IsError();
-        return parsed;
-    };
     // On a refusal the document keeps what it held, as a failed Parse leaves it.
-    doc.Populate(generate);
-    return parsed;
+    return !engine::json::parse(doc, text).IsError();
 }
 
 JsonLoader::DocumentPtr JsonLoader::parseBytes(std::string_view bytes, std::string_view key)

@@ -204,10 +204,12 @@ TEST_F(ArmatureTest, ParseErrorsNameTheJsonPath) {
     EXPECT_EQ(error, "$.armatures[0].movements[0].frames: expected a whole number of frames from 1");
     EXPECT_TRUE(Armatures::parse("[", &error).empty());
     EXPECT_EQ(error.rfind("$: not JSON", 0), 0u);
-    // Deep nesting is refused without exhausting the stack.
-    std::string deep = R"({"armatures": )" + std::string(400000, '[') + std::string(400000, ']') + "}";
+    // Deep nesting is refused without exhausting the stack, at the reading: the 513th level (the
+    // 512th bracket after the 14 bytes before it) is one too deep.
+    const std::string head = R"({"armatures": )";
+    std::string deep = head + std::string(400000, '[') + std::string(400000, ']') + "}";
     EXPECT_TRUE(Armatures::parse(deep, &error).empty());
-    EXPECT_EQ(error, "$.armatures[0]: expected an object");
+    EXPECT_EQ(error, "$: not JSON (at byte " + std::to_string(head.size() + 511) + ")");
 }
 
 TEST_F(ArmatureTest, AnAsyncLoadReportsOnALaterFrameEvenWhenItFails) {

@@ -90,6 +90,10 @@ TEST_F(Saves, InvalidUploadsAreRefusedAndChangeNothing) {
         {"snapshot without profile", upload("{\"score\":1}", quoted("{}")), kSaveInvalid},
         {"profile not an object", upload("{\"profile\":3}", quoted("{}")), kSaveInvalid},
         {"snapshot nested too deep", upload(deep, quoted("{}")), kSaveInvalid},
+        // The game could not read these back.
+        {"save with a number beyond a double", upload("{\"profile\":{}}", quoted("{\"gold\":1e999}")), kSaveInvalid},
+        {"save nested past 512", upload("{\"profile\":{}}", quoted("{\"x\":" + std::string(513, '[') + std::string(513, ']') + "}")),
+         kSaveInvalid},
         {"save too large", upload("{\"profile\":{}}", quoted("{\"x\":\"" + std::string(5000, 'x') + "\"}")),
          kSaveTooLarge},
         {"snapshot too large", upload("{\"profile\":{\"n\":\"" + std::string(2000, 'n') + "\"}}", quoted("{}")),
