@@ -91,8 +91,10 @@ TEST_F(Saves, InvalidUploadsAreRefusedAndChangeNothing) {
         {"profile not an object", upload("{\"profile\":3}", quoted("{}")), kSaveInvalid},
         {"snapshot nested too deep", upload(deep, quoted("{}")), kSaveInvalid},
         // The game could not read these back.
-        {"save with a number beyond a double", upload("{\"profile\":{}}", quoted("{\"gold\":1e999}")), kSaveInvalid},
-        {"save nested past 512", upload("{\"profile\":{}}", quoted("{\"x\":" + std::string(513, '[') + std::string(513, ']') + "}")),
+        {"save with a number beyond a double",
+         upload("{\"profile\":{}}", quoted("{\"gold\":1" + std::string(199, '7') + "e222}")), kSaveInvalid},
+        {"save nested past 512",
+         upload("{\"profile\":{}}", quoted("{\"x\":" + std::string(512, '[') + std::string(512, ']') + "}")),
          kSaveInvalid},
         {"save too large", upload("{\"profile\":{}}", quoted("{\"x\":\"" + std::string(5000, 'x') + "\"}")),
          kSaveTooLarge},

@@ -54,8 +54,14 @@ TEST_F(Wire, MalformedBodiesGetFailureCodesUnderHttp200) {
         {"invalid utf-8", enc("{\"__action\":\"\xff\xfe\",\"__clientVersion\":1}"), kMalformedRequest},
         {"deeply nested", std::string(30000, '[') + std::string(30000, ']'), kMalformedRequest},
         {"unterminated nesting", std::string(60000, '{'), kMalformedRequest},
-        {"nested past 512", enc(std::string(513, '[') + std::string(513, ']')), kMalformedRequest},
-        {"number beyond a double", enc("{\"__action\":\"user.getSave\",\"__clientVersion\":1,\"x\":1e999}"),
+        // The game could not read these back: nesting past 512, a number beyond a double's range
+        // (a 200-digit mantissa with e222, which RapidJSON alone reads as infinity).
+        {"nested past 512",
+         enc("{\"__action\":\"user.getSave\",\"__clientVersion\":1,\"x\":" + std::string(512, '[') +
+             std::string(512, ']') + "}"),
+         kMalformedRequest},
+        {"number beyond a double",
+         enc("{\"__action\":\"user.getSave\",\"__clientVersion\":1,\"x\":1" + std::string(199, '7') + "e222}"),
          kMalformedRequest},
         {"no action", enc("{\"__clientVersion\":1}"), kBadMember},
         {"action not a string", enc("{\"__action\":5,\"__clientVersion\":1}"), kBadMember},
