@@ -349,4 +349,61 @@ TEST_F(TowerViewMotionTest, TheFastDecorateButtonShowsItsPriceBesideTheFloorUnde
     EXPECT_FLOAT_EQ(price->position().y, (size.height + 1080 * 0.02777f) * 0.5f);
 }
 
+TEST_F(TowerViewMotionTest, TheBasementOpensInItsSequenceAndThenATapOnItEntersThePit)
+{
+    int entered = 0;
+    BuildingController::links().enterMining = [&entered] { ++entered; };
+    BuildingInfo* building = loadTower(floor(3, 40001));
+    UserBuildingView* tower = showTower();
+    ASSERT_NE(tower, nullptr);
+    BasementView* basement = tower->getBasementView();
+    auto inner = [&] { return innerY(tower); };
+    auto tapAt = [](engine::Vec2 p, float moved) {
+        engine::Input::touchBegan(7, p.x, p.y);
+        engine::Input::touchEnded(7, p.x, p.y + moved);
+    };
+    // Closed, it takes no tap, even dragged into sight.
+    tapAt({540, 50}, 0);
+    EXPECT_EQ(entered, 0);
+
+    building->activateBasement();
+    engine::test::runFor(3.4);
+    EXPECT_FALSE(basement->isActive()) << "3.5 s before the basement opens";
+    engine::test::runFor(0.2);
+    ASSERT_TRUE(basement->isActive());
+    const float h = basement->contentSize().height;
+    ASSERT_GT(h, 0);
+    EXPECT_FLOAT_EQ(tower->getFloorContainer()->position().y, h);
+    EXPECT_NEAR(inner(), -h, 1) << "the floors stay where they were";
+    EXPECT_NE(basement->getBackground()->texture()->path().find("basement_0"), std::string::npos)
+        << "still the closed picture";
+    // Then down to the basement over 3 s, at even speed.
+    engine::test::runFor(1.6);
+    EXPECT_GT(inner(), -h * 0.6f);
+    EXPECT_LT(inner(), -h * 0.4f);
+    engine::test::runFor(1.6);
+    EXPECT_FLOAT_EQ(inner(), 0);
+    // 2 s later the opening plays once; at its end the open picture and the idle loop.
+    EXPECT_TRUE(basement->getArmature() == nullptr || basement->getArmature()->currentMovement() != "kuangjing");
+    engine::test::runFor(2.0);
+    ASSERT_NE(basement->getArmature(), nullptr);
+    EXPECT_EQ(basement->getArmature()->currentMovement(), "kuangjing");
+    EXPECT_FALSE(basement->getArmature()->isLooping());
+    for (int i = 0; i < 1200 && basement->getArmature()->currentMovement() == "kuangjing"; ++i) frames(1);
+    EXPECT_EQ(basement->getArmature()->currentMovement(), "kuangjing2");
+    EXPECT_TRUE(basement->getArmature()->isLooping());
+    EXPECT_NE(basement->getBackground()->texture()->path().find("basement_1"), std::string::npos);
+
+    // A tap on the basement enters the pit; a drag of 5 points does not.
+    engine::Node* area = engine::findByName(basement, "basement");
+    ASSERT_NE(area, nullptr);
+    const engine::Vec2 middle =
+        area->toWorld({area->contentSize().width * 0.5f, area->contentSize().height * 0.5f});
+    tapAt(middle, 5);
+    EXPECT_EQ(entered, 0);
+    tapAt(middle, 4);
+    EXPECT_EQ(entered, 1);
+    BuildingController::links().enterMining = nullptr;
+}
+
 }  // namespace
