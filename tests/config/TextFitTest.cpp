@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "config/AchievementCfg.h"
+#include "config/CommerceCfg.h"
 #include "config/Configures.h"
+#include "config/MiningCfg.h"
+#include "config/ResidentCfg.h"
+#include "config/TowerCfg.h"
 #include "engine/Files.h"
 #include "engine/Label.h"
 #include "engine/Object.h"
@@ -171,6 +177,118 @@ TEST_F(TextFit, EveryLayoutsOwnTextsFit) {
         }
     }
     EXPECT_GT(measured, 0);
+}
+
+// The texts the tables put into the boxes' rows and bubbles: names and descriptions of floors,
+// achievements and tasks, tools, decorations, props, daily rewards and residents' talk, and the
+// notices with a box of their own, each measured where the box puts it, in both languages.
+TEST_F(TextFit, EveryTableTextFitsWhereTheBoxesPutIt) {
+    struct Placement {
+        const char* layout;
+        const char* holder;  // the row or panel the widget stands in
+        const char* widget;
+        std::vector<std::string> texts;
+    };
+    for (const char* folder : {"config_en/", "config_zh/"}) {
+        SCOPED_TRACE(folder);
+        auto& files = engine::Files::instance();
+        files.setSearchPaths({folder, "config_en/"});
+        Configures::clear();
+        ASSERT_NO_THROW({
+            Configures::initInfos();
+            Configures::init();
+        }) << Configures::lastLoadingFile();
+        auto info = [](int id) { return cfgAt(Configures::infos, static_cast<InfoKey>(id)); };
+
+        std::vector<std::string> floorNames, shopNames, dreamJobs, achievementNames, achievementDes, taskDes, talk,
+            toolNames, toolDes, decorationNames, decorationDes, propNames, dailyDes, industries;
+        std::set<int> dreamIds, industryIds;
+        for (const auto& [id, cfg] : *Configures::floors) {
+            floorNames.push_back(cfg->name);
+            if (cfg->kind == 1) shopNames.push_back(cfg->name);
+        }
+        for (const auto& [id, cfg] : *Configures::residents) {
+            dreamIds.insert(cfg->dream_job);
+            industryIds.insert(cfg->dream_industry);
+        }
+        for (int id : dreamIds)
+            if (Configures::floors->count(id)) dreamJobs.push_back(Configures::floors->at(id)->name);
+        for (int id : industryIds) industries.push_back(info(21000 + id));
+        shopNames.push_back(info(20001));  // no job
+        for (const auto& [group, levels] : *Configures::achievements) {
+            for (const AchievementCfg* level : levels) {
+                std::vector<std::string>& des = level->taskId > 0 ? taskDes : achievementDes;
+                if (level->taskId <= 0) achievementNames.push_back(level->name);
+                for (const AchievementConditionCfg* c : level->condition) des.push_back(c->des);
+            }
+        }
+        for (const auto& [type, items] : Configures::residentTalk->talks)
+            for (const ResidentTalkItem* item : *items) talk.push_back(item->des);
+        for (const auto& [id, tool] : *Configures::miningTools) {
+            toolNames.push_back(tool->name);
+            toolDes.insert(toolDes.end(), tool->des.begin(), tool->des.end());
+        }
+        for (const auto& [id, cfg] : *Configures::fasciaDecorates) {
+            decorationNames.push_back(cfg->name);
+            decorationDes.push_back(cfg->des);
+        }
+        for (const auto& [id, cfg] : *Configures::prop) propNames.push_back(cfg->name);
+        for (const auto& [id, cfg] : *Configures::stuffs) propNames.push_back(cfg->name);
+        for (const auto& [day, cfg] : *Configures::dailyReward) dailyDes.push_back(cfg->desc);
+        std::vector<std::string> npcTalk, arrowTalk;
+        for (const auto& [id, steps] : *Configures::guide)
+            for (const GuideStepCfg* step : steps)
+                if (step->talk) (step->talktype == 1 ? npcTalk : arrowTalk).push_back(step->text);
+        std::vector<std::string> vipTips, effects;
+        for (int kind = 4; kind <= 6; ++kind) vipTips.push_back(widest(info(10030 + kind)));
+        for (int id : {10083, 10084, 10085, 10086}) effects.push_back(widest(info(id)));
+
+        const Placement placements[] = {
+            {"achievement.csb", "item", "lb_above", achievementNames},
+            {"achievement.csb", "item", "lb_bottom", achievementDes},
+            {"task.csb", "item", "lb_task1", taskDes},
+            {"talk.csb", "root", "word", talk},
+            {"house.csb", "item", "txt_dreamJob", dreamJobs},
+            {"house.csb", "item", "txt_workingJob", shopNames},
+            {"allEmployee.csb", "item", "txt_dreamJob", dreamJobs},
+            {"allEmployee.csb", "item", "txt_workingJob", shopNames},
+            {"jobAllot.csb", "item_normal", "txt_dreamJob", dreamJobs},
+            {"jobAllot.csb", "item_normal", "txt_workingJob", shopNames},
+            {"imformationOfEmployee.csb", "case_rightStore", "txt_dreamJob", dreamJobs},
+            {"imformationOfEmployee.csb", "case_rightJob", "txt_dreamJob", industries},
+            {"decoration.csb", "itemOfStore", "lb_name", floorNames},
+            {"storeAllot.csb", "item_normal", "lb_name", shopNames},
+            {"companionStore.csb", "item", "lb_name", shopNames},
+            {"resultOfRecurit.csb", "item", "lb_name", shopNames},
+            {"mall.csb", "item_buyEmployee", "lb_dreamJob", dreamJobs},
+            {"mall.csb", "item_buyClothes", "lb_name_clothes", decorationNames},
+            {"mall.csb", "item_buyClothes", "lb_explainOfchothes1", decorationDes},
+            {"minerupgrade.csb", "item", "lb_name", toolNames},
+            {"minerupgrade.csb", "item", "lb_des1", toolDes},
+            {"minerupgrade.csb", "item", "lb_des2", toolDes},
+            {"storeUpgrade.csb", "stuff", "stuff_name", propNames},
+            {"daily.csb", "item_1", "lb_name", dailyDes},
+            {"ftue.csb", "textbox_npc", "txt", npcTalk},
+            {"ftue.csb", "arrowbox", "txt", arrowTalk},
+            {"VIPconfirm.csb", "VIPconfirm", "txt_confirm", vipTips},
+            {"confirm_elevator.csb", "confirm_elevator", "txt_confirm", effects},
+        };
+        for (const Placement& p : placements) {
+            auto root = layout(p.layout);
+            ASSERT_TRUE(root) << p.layout;
+            engine::Node* holder = root->name() == p.holder ? root.get() : engine::findByName(root.get(), p.holder);
+            ASSERT_NE(holder, nullptr) << p.layout << " " << p.holder;
+            auto* widget = dynamic_cast<engine::ui::Text*>(engine::findByName(holder, p.widget));
+            ASSERT_NE(widget, nullptr) << p.layout << " " << p.widget;
+            EXPECT_FALSE(p.texts.empty()) << p.layout << " " << p.widget;
+            const bool message = std::string(p.widget) == "txt_confirm";
+            for (const std::string& text : p.texts) {
+                const std::string why = misfit(*widget, text, message);
+                EXPECT_TRUE(why.empty()) << p.layout << " " << p.holder << "/" << p.widget << ": " << why << ": " << text;
+            }
+        }
+    }
+    Configures::clear();
 }
 
 }  // namespace
