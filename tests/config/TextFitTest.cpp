@@ -179,9 +179,10 @@ TEST_F(TextFit, EveryLayoutsOwnTextsFit) {
     EXPECT_GT(measured, 0);
 }
 
-// The texts the tables put into the boxes' rows and bubbles: names and descriptions of floors,
-// achievements and tasks, tools, decorations, props, daily rewards and residents' talk, and the
-// notices with a box of their own, each measured where the box puts it, in both languages.
+// The texts the tables put into the boxes' rows and bubbles: residents' names; names and
+// descriptions of floors, achievements and tasks, tools, decorations, props, daily rewards and
+// residents' talk; the tutorial's dialogs; and the notices with a box of their own. Each is
+// measured where the box puts it, in both languages.
 TEST_F(TextFit, EveryTableTextFitsWhereTheBoxesPutIt) {
     struct Placement {
         const char* layout;
@@ -207,7 +208,9 @@ TEST_F(TextFit, EveryTableTextFitsWhereTheBoxesPutIt) {
             floorNames.push_back(cfg->name);
             if (cfg->kind == 1) shopNames.push_back(cfg->name);
         }
+        std::vector<std::string> residentNames;
         for (const auto& [id, cfg] : *Configures::residents) {
+            residentNames.push_back(cfg->name);
             dreamIds.insert(cfg->dream_job);
             industryIds.insert(cfg->dream_industry);
         }
@@ -248,6 +251,11 @@ TEST_F(TextFit, EveryTableTextFitsWhereTheBoxesPutIt) {
             {"achievement.csb", "item", "lb_bottom", achievementDes},
             {"task.csb", "item", "lb_task1", taskDes},
             {"talk.csb", "root", "word", talk},
+            {"house.csb", "item", "lb_name", residentNames},
+            {"allEmployee.csb", "item", "lb_name", residentNames},
+            {"jobAllot.csb", "item_normal", "lb_name", residentNames},
+            {"resultOfRecurit.csb", "item", "lb_name_employee", residentNames},
+            {"imformationOfEmployee.csb", "root", "lb_name_employee", residentNames},
             {"house.csb", "item", "txt_dreamJob", dreamJobs},
             {"house.csb", "item", "txt_workingJob", shopNames},
             {"allEmployee.csb", "item", "txt_dreamJob", dreamJobs},
