@@ -245,6 +245,23 @@ bool Files::injected(const char* op, const std::string& path) {
     return false;
 }
 
+namespace {
+
+// A failure logged, or told to the caller that asked for it instead.
+bool failedAs(std::string* error, LogLevel level, std::string text) {
+    if (error) *error = std::move(text);
+    else logTag(level, "files", "%s", text.c_str());
+    return false;
+}
+
+// resolveForWrite has logged the refusal already.
+bool refusedAs(std::string* error, const std::string& path) {
+    if (error) *error = "path \"" + path + "\" refused";
+    return false;
+}
+
+}  // namespace
+
 bool Files::writeRaw(const std::string& path, const char* data, std::size_t size) {
     if (injected("write", path)) {
         logTag(LogLevel::Error, "files", "write of \"%s\" failed (injected)", path.c_str());
@@ -291,13 +308,12 @@ bool Files::writeAndSync(const std::string& path, int flags, const char* data, s
     return ok;
 }
 
-bool Files::writeSyncedInPlace(const std::string& path, std::string_view bytes) {
+bool Files::writeSyncedInPlace(const std::string& path, std::string_view bytes, std::string* error) {
     std::string p;
-    if (!resolveForWrite(path, p)) return false;
-    if (injected("write", p) || !writeAndSync(p, O_TRUNC, bytes.data(), bytes.size())) {
-        logTag(LogLevel::Error, "files", "cannot write \"%s\"", p.c_str());
-        return false;
-    }
+    if (!resolveForWrite(path, p)) return refusedAs(error, path);
+    if (injected("write", p)) return failedAs(error, LogLevel::Error, "cannot write \"" + p + "\" (injected)");
+    if (!writeAndSync(p, O_TRUNC, bytes.data(), bytes.size()))
+        return failedAs(error, LogLevel::Error, "cannot write \"" + p + "\": " + std::strerror(errno));
     return true;
 }
 
@@ -312,40 +328,31 @@ bool Files::writeBytes(const std::string& path, const std::vector<std::uint8_t>&
            writeRaw(p, reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-bool Files::removeFile(const std::string& path) {
+bool Files::removeFile(const std::string& path, std::string* error) {
     std::string p;
-    if (!resolveForWrite(path, p)) return false;
+    if (!resolveForWrite(path, p)) return refusedAs(error, path);
     std::error_code ec;
     auto st = fs::symlink_status(fs::path(p), ec);
-    if (ec || st.type() == fs::file_type::not_found) {
-        logTag(LogLevel::Warn, "files", "remove of missing \"%s\"", p.c_str());
-        return false;
-    }
-    if (st.type() == fs::file_type::directory) {
-        logTag(LogLevel::Warn, "files", "removeFile of the folder \"%s\"", p.c_str());
-        return false;
-    }
-    if (injected("remove", p) || !fs::remove(fs::path(p), ec) || ec) {
-        logTag(LogLevel::Error, "files", "cannot remove \"%s\"", p.c_str());
-        return false;
-    }
+    if (ec || st.type() == fs::file_type::not_found)
+        return failedAs(error, LogLevel::Warn, "remove of missing \"" + p + "\"");
+    if (st.type() == fs::file_type::directory)
+        return failedAs(error, LogLevel::Warn, "removeFile of the folder \"" + p + "\"");
+    if (injected("remove", p) || !fs::remove(fs::path(p), ec) || ec)
+        return failedAs(error, LogLevel::Error, "cannot remove \"" + p + "\"");
     return true;
 }
 
-bool Files::rename(const std::string& from, const std::string& to) {
+bool Files::rename(const std::string& from, const std::string& to, std::string* error) {
     std::string a, b;
-    if (!resolveForWrite(from, a, true) || !resolveForWrite(to, b, true)) return false;
+    if (!resolveForWrite(from, a, true)) return refusedAs(error, from);
+    if (!resolveForWrite(to, b, true)) return refusedAs(error, to);
     std::error_code ec;
-    if (injected("rename", a) || injected("rename", b)) {
-        logTag(LogLevel::Error, "files", "rename of \"%s\" failed (injected)", a.c_str());
-        return false;
-    }
+    if (injected("rename", a) || injected("rename", b))
+        return failedAs(error, LogLevel::Error, "rename of \"" + a + "\" failed (injected)");
     fs::rename(fs::path(a), fs::path(b), ec);
-    if (ec) {
-        logTag(LogLevel::Error, "files", "cannot rename \"%s\" to \"%s\": %s", a.c_str(), b.c_str(),
-               ec.message().c_str());
-        return false;
-    }
+    if (ec)
+        return failedAs(error, LogLevel::Error,
+                        "cannot rename \"" + a + "\" to \"" + b + "\": " + ec.message());
     return true;
 }
 

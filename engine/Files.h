@@ -38,9 +38,11 @@ public:
     bool writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
     // Writes the file itself and syncs it, with no rename: for a temporary file that its owner
     // renames into place (a reader may see it half written, so never use it for a final name).
-    bool writeSyncedInPlace(const std::string& path, std::string_view bytes);
-    bool removeFile(const std::string& path);
-    bool rename(const std::string& from, const std::string& to);
+    // These three log a failure, or, when error is given, say it there instead: for a caller that
+    // retries and logs only when failing starts.
+    bool writeSyncedInPlace(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+    bool removeFile(const std::string& path, std::string* error = nullptr);
+    bool rename(const std::string& from, const std::string& to, std::string* error = nullptr);
     bool createDirectory(const std::string& path);
     // Recursive; symbolic links are removed, never followed.
     bool removeDirectory(const std::string& path);

@@ -141,15 +141,16 @@ void BoxController::showConfirmView(const std::string& text, const ButtonCallbac
         text, [okWrap](void* p) { okWrap(p); return true; }, [cancelWrap](void* p) { cancelWrap(p); return true; });
 }
 
-void BoxController::showNoticeView(const std::string& text, const ButtonCallback& ok) {
+int BoxController::showNoticeView(const std::string& text, const ButtonCallback& ok) {
     const int tag = m_sBoxTag++;
     auto* box = dynamic_cast<ConfirmBoxView*>(getGameView()->createBoxView(GameView::BOX_CONFIRM,
                                                                            GameView::BOX_ZORDER_NORMAL));
     if (!box) {
         engine::logTag(engine::LogLevel::Error, "box", "notice box cannot be opened");
-        return;
+        return 0;
     }
     box->setBoxTag(tag);
     auto okWrap = wrap(ok, tag);
     box->showBox(text, [okWrap](void* p) { okWrap(p); return true; });
+    return tag;
 }

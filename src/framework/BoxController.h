@@ -21,7 +21,8 @@ public:
     void closeBox(BoxViewBase* box);
     void closeAllBox();
     void showConfirmView(const std::string& text, const ButtonCallback& ok, const ButtonCallback& cancel);
-    void showNoticeView(const std::string& text, const ButtonCallback& ok);
+    // The notice's box tag (GameView::getBoxByTag), 0 when it could not be opened.
+    int showNoticeView(const std::string& text, const ButtonCallback& ok);
     void showAdsInterstitial(BoxViewBase*) {}
 
     // What showBox hands a box of this type, or nothing (plain, or no typed form for the type).

@@ -326,9 +326,9 @@ std::string savePath(const char* plain, const char* withId) {
 std::string Models::getSaveFilePath() { return savePath("qv.t1", "qv_%s.t1"); }
 std::string Models::getSaveBakFilePath() { return savePath("qv.t2", "qv_%s.t2"); }
 
-std::string Models::storeSave(const rapidjson::Document& doc, bool* ok) {
+std::string Models::storeSave(const rapidjson::Document& doc, bool* ok, std::string* failure) {
     std::string text;
-    const bool stored = SaveStorage::store(doc, getSaveFilePath(), getSaveBakFilePath(), &text);
+    const bool stored = SaveStorage::store(doc, getSaveFilePath(), getSaveBakFilePath(), &text, failure);
     if (ok) *ok = stored;
     return text;
 }
@@ -346,18 +346,19 @@ bool Models::autoSaveTick(const std::function<void(const std::string&)>& stored)
     if (!ModelBaseInfo::_bDirty) return false;
     auto doc = getSaveDoc();
     bool ok = false;
-    const std::string text = storeSave(*doc, &ok);
+    std::string failure;
+    const std::string text = storeSave(*doc, &ok, &failure);
     if (!ok) {
-        // The flag stays set, so the next tick tries again.
+        // The flag stays set, so the next tick tries again; only the first failure is told.
         if (!_storeFailing) {
             _storeFailing = true;
-            SaveController::noticeStoreFailed();
+            SaveController::noticeStoreFailed(failure);
         }
         return false;
     }
     if (_storeFailing) {
         _storeFailing = false;
-        engine::logTag(engine::LogLevel::Info, "save", "the save is stored again");
+        SaveController::noticeStoreRecovered();
     }
     ModelBaseInfo::_bDirty = false;
     if (stored) stored(text);

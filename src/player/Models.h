@@ -97,8 +97,9 @@ public:
     static std::unique_ptr<rapidjson::Document> getSaveDoc();
     static std::string getSaveStr();
     // Stores the document in the main file, the previous main file becoming the backup; the JSON
-    // text written. ok (when given) tells whether every step succeeded.
-    static std::string storeSave(const rapidjson::Document& doc, bool* ok = nullptr);
+    // text written. ok (when given) tells whether every step succeeded, failure (when given) why
+    // not; nothing is logged.
+    static std::string storeSave(const rapidjson::Document& doc, bool* ok = nullptr, std::string* failure = nullptr);
     static std::string getSaveFilePath();
     static std::string getSaveBakFilePath();
     // The main file's document, else the backup's, else null.

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
@@ -12,6 +13,7 @@
 #include "engine/Log.h"
 #include "engine/Settings.h"
 #include "framework/BoxController.h"
+#include "framework/BoxViewBase.h"
 #include "framework/Controllers.h"
 #include "framework/ModelBaseInfo.h"
 #include "framework/NotificationManager.h"
@@ -97,6 +99,7 @@ void SaveController::settleRestoreChoice()
 void SaveController::init(const std::function<void(int)>& done)
 {
     Models::resetStoreFailing();
+    _storeNoticeTag = 0;
     if (!loadUserModels()) {
         engine::logTag(engine::LogLevel::Error, "save", "no save can be loaded");
         BoxController::ButtonCallback quit = [](void*) {
@@ -455,11 +458,23 @@ bool SaveController::storeOwnIfDirty()
     return Models::autoSaveTick();
 }
 
-void SaveController::noticeStoreFailed()
+void SaveController::noticeStoreFailed(const std::string& reason)
 {
-    engine::logTag(engine::LogLevel::Error, "save", "the save cannot be stored: the player is told, and it is tried again");
+    engine::logTag(engine::LogLevel::Error, "save", "the save cannot be stored (%s): tried again every second",
+                   reason.c_str());
+    _storeNoticeTag = 0;
     if (Controllers::box)
-        Controllers::box->showNoticeView(text(kCannotStoreText, "Your progress cannot be saved right now."), {});
+        _storeNoticeTag =
+            Controllers::box->showNoticeView(text(kCannotStoreText, "Your progress cannot be saved right now."), {});
+}
+
+void SaveController::noticeStoreRecovered()
+{
+    engine::logTag(engine::LogLevel::Info, "save", "the save is stored again");
+    const int tag = std::exchange(_storeNoticeTag, 0);
+    GameView* view = GameView::m_sInstance;
+    if (tag == 0 || !view || !Controllers::box) return;
+    if (BoxViewBase* notice = view->getBoxByTag(tag)) Controllers::box->closeBox(notice);
 }
 
 void SaveController::applicationDidEnterBackground() { storeOwnIfDirty(); }

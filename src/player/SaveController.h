@@ -70,8 +70,11 @@ public:
     static bool storeIfDirty();
     // The same while the models loaded are the own ones, whatever the visiting flag says.
     bool storeOwnIfDirty();
-    // Tells the player that progress cannot be saved (the notice 10090).
-    static void noticeStoreFailed();
+    // Storing started failing: logged with the reason, and the player is told that progress
+    // cannot be saved (the notice 10090).
+    static void noticeStoreFailed(const std::string& reason);
+    // A store went through again: logged, and the notice 10090 closed if it is still open.
+    static void noticeStoreRecovered();
 
     void applicationDidEnterBackground();
     // Nothing while no models exist.
@@ -113,6 +116,8 @@ private:
     bool _ownLoaded = false;
     // This launch found the save unreadable and kept it aside.
     bool _keptAsideNow = false;
+    // The open notice 10090's box tag (0: none), looked up when the store goes through again.
+    static inline int _storeNoticeTag = 0;
     // Tells a server reply whether the controller that asked still runs.
     std::shared_ptr<SaveController*> _self = std::make_shared<SaveController*>(this);
 };

@@ -17,7 +17,8 @@ using DocumentPtr = SaveStorage::DocumentPtr;
 
 constexpr std::string_view fileKey() { return {kit::kFileKey, kit::kFileKeyBytes}; }
 
-// The engine's writes are already synced before they are renamed into place.
+// The engine's writes are already synced before they are renamed into place. Failures are kept
+// for the store to tell, not logged: a store that fails is tried again every second.
 class EngineFileLayer final : public SaveFileLayer {
 public:
     bool read(const std::string& path, std::string& bytes) override {
@@ -32,13 +33,17 @@ public:
     bool exists(const std::string& path) override { return engine::Files::instance().exists(path); }
     // The temporary file is renamed into place by the store, so it needs no rename of its own.
     bool write(const std::string& path, std::string_view bytes) override {
-        return engine::Files::instance().writeSyncedInPlace(path, bytes);
+        return engine::Files::instance().writeSyncedInPlace(path, bytes, &_failure);
     }
     bool sync(const std::string&) override { return true; }
     bool rename(const std::string& from, const std::string& to) override {
-        return engine::Files::instance().rename(from, to);
+        return engine::Files::instance().rename(from, to, &_failure);
     }
-    bool remove(const std::string& path) override { return engine::Files::instance().removeFile(path); }
+    bool remove(const std::string& path) override { return engine::Files::instance().removeFile(path, &_failure); }
+    std::string lastFailure() const override { return _failure; }
+
+private:
+    std::string _failure;
 };
 
 SaveFileLayer* current = nullptr;
@@ -99,25 +104,28 @@ SaveStorage::DocumentPtr SaveStorage::readLocal(const std::string& mainPath, con
 }
 
 bool SaveStorage::store(const rapidjson::Document& doc, const std::string& mainPath, const std::string& backupPath,
-                        std::string* text)
+                        std::string* text, std::string* failure)
 {
+    SaveFileLayer& fs = files();
+    // The layer's own account of the step that failed is read before the clean-up's calls.
+    auto fail = [failure, &fs](std::string why, bool fileStep = true) {
+        const std::string detail = fileStep ? fs.lastFailure() : std::string();
+        if (failure) *failure = detail.empty() ? std::move(why) : why + ": " + detail;
+        return false;
+    };
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     doc.Accept(writer);
     const std::string_view plain(buffer.GetString(), buffer.GetSize());
     if (text) text->assign(plain);
     const std::string bytes = JsonLoader::encipher(plain, fileKey());
-    if (bytes.empty()) {
-        engine::logTag(engine::LogLevel::Error, "save", "save of %zu bytes cannot be enciphered", plain.size());
-        return false;
-    }
+    if (bytes.empty()) return fail("a save of " + std::to_string(plain.size()) + " bytes cannot be enciphered", false);
 
-    SaveFileLayer& fs = files();
     const std::string temp = mainPath + kTempSuffix;
     if (!fs.write(temp, bytes) || !fs.sync(temp)) {
-        engine::logTag(engine::LogLevel::Error, "save", "cannot write %s", temp.c_str());
+        const bool result = fail("cannot write " + temp);
         fs.remove(temp);
-        return false;
+        return result;
     }
     // The backup is a synced copy of the previous main file, put in place before the main file is
     // touched, so the main file is replaced by one rename and is never missing. A broken main file
@@ -126,18 +134,17 @@ bool SaveStorage::store(const rapidjson::Document& doc, const std::string& mainP
     if (readable(mainPath, previous)) {
         const std::string backupTemp = backupPath + kTempSuffix;
         if (!fs.write(backupTemp, previous) || !fs.sync(backupTemp) || !fs.rename(backupTemp, backupPath)) {
-            engine::logTag(engine::LogLevel::Error, "save", "cannot copy %s to %s", mainPath.c_str(),
-                           backupPath.c_str());
+            const bool result = fail("cannot copy " + mainPath + " to " + backupPath);
             fs.remove(backupTemp);
             fs.remove(temp);
-            return false;
+            return result;
         }
     }
     if (!fs.rename(temp, mainPath)) {
         // The main file still holds the previous save.
-        engine::logTag(engine::LogLevel::Error, "save", "cannot rename %s to %s", temp.c_str(), mainPath.c_str());
+        const bool result = fail("cannot rename " + temp + " to " + mainPath);
         fs.remove(temp);
-        return false;
+        return result;
     }
     lastStored() = {&fs, mainPath, bytes};
     return true;
@@ -150,7 +157,9 @@ bool SaveStorage::moveAside(const std::string& path)
     std::string target = path + kBadSuffix;
     for (int n = 1; fs.exists(target) && n < 100; ++n) target = path + kBadSuffix + "." + std::to_string(n);
     if (fs.exists(target) || !fs.rename(path, target)) {
-        engine::logTag(engine::LogLevel::Error, "save", "cannot move the unreadable %s aside", path.c_str());
+        const std::string why = fs.lastFailure();
+        engine::logTag(engine::LogLevel::Error, "save", "cannot move the unreadable %s aside%s%s", path.c_str(),
+                       why.empty() ? "" : ": ", why.c_str());
         return false;
     }
     engine::logTag(engine::LogLevel::Warn, "save", "unreadable %s moved to %s", path.c_str(), target.c_str());

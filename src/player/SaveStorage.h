@@ -20,6 +20,8 @@ public:
     // Replaces the target when it exists.
     virtual bool rename(const std::string& from, const std::string& to) = 0;
     virtual bool remove(const std::string& path) = 0;
+    // What the last failed call met, when the layer can tell ("" otherwise).
+    virtual std::string lastFailure() const { return {}; }
 };
 
 // Reads and writes the enciphered save files so that a failure or a crash at any step leaves a
@@ -43,9 +45,10 @@ public:
     static DocumentPtr readLocal(const std::string& mainPath, const std::string& backupPath,
                                  std::string* from = nullptr);
     // Writes the enciphered compact text; true only when every step succeeded. The text written
-    // is handed back either way.
+    // is handed back either way. Nothing is logged: a failed step is told in failure (when given),
+    // so that a caller trying again every second can log the first failure only.
     static bool store(const rapidjson::Document& doc, const std::string& mainPath, const std::string& backupPath,
-                      std::string* text = nullptr);
+                      std::string* text = nullptr, std::string* failure = nullptr);
     // Moves an unreadable file out of the rotation ("<path>.bad", a numbered name when that is
     // taken), so nothing written later replaces it. False when it stays where it is.
     static bool moveAside(const std::string& path);

@@ -1,9 +1,14 @@
 #include "SaveFixture.h"
 
+#include <unistd.h>
+
+#include <iostream>
+
 #include "config/Configures.h"
 #include "config/SystemCfg.h"
 #include "engine/Director.h"
 #include "framework/BoxController.h"
+#include "framework/BoxViewBase.h"
 #include "framework/Controllers.h"
 #include "framework/GameView.h"
 #include "player/BagInfo.h"
@@ -328,63 +333,127 @@ public:
     bool remove(const std::string& path) override { return engine::Files::instance().removeFile(path); }
 };
 
-// A save that cannot be stored: the player is told once, the game tries again every second,
-// and once a store went through a later failure is told again.
-TEST_F(SaveControllerTest, AStoreThatFailsIsToldOnceAndTriedUntilItGoesThrough)
+// The own save loaded with a box controller whose boxes open for real, none open at the start.
+class SaveNoticeTest : public SaveControllerTest {
+protected:
+    void SetUp() override {
+        SaveControllerTest::SetUp();
+        Controllers::box = &box;
+        ASSERT_TRUE(start());
+        const std::string res = std::string(WARELOFT_SOURCE_DIR) + "/data/res/img_en";
+        engine::Files::instance().setSearchPaths({dir, res, res + "/ui"});
+        view = GameView::getInstance();
+        view->removeAllBox();
+    }
+    void TearDown() override {
+        if (view) view->removeAllBox();
+        Controllers::box = nullptr;
+        SaveControllerTest::TearDown();
+    }
+
+    BoxController box;
+    GameView* view = nullptr;
+};
+
+// A save that cannot be stored: the player is told once and the failure is logged once, with its
+// reason; the game tries again every second; a store that goes through closes the notice and is
+// logged once; a later failure is told again.
+TEST_F(SaveNoticeTest, AStoreThatFailsIsToldOnceAndTriedUntilItGoesThrough)
 {
     struct Case {
         const char* name;
+        // Runs on the stand-in; the others run on the engine's files.
+        bool standIn;
         std::function<void()> breakIt;
         std::function<void()> mend;
+        // In the logged reason.
+        const char* reason;
+        // Breaks nothing for a user who may write anyway (the super-user).
+        bool byPermission = false;
     };
     BreakableFiles files;
+    const std::string gone = dir.substr(0, dir.size() - 1) + "-gone";
     const Case cases[] = {
-        {"the file layer fails", [&] { files.broken = true; }, [&] { files.broken = false; }},
-        {"the main file is a folder",
+        {"the file layer fails", true, [&] { files.broken = true; }, [&] { files.broken = false; }, "cannot write"},
+        {"the main file is a folder", false,
          [&] {
              std::filesystem::remove(mainPath());
              std::filesystem::create_directory(mainPath());
          },
-         [&] { std::filesystem::remove(mainPath()); }},
-        {"the writable folder is gone",
-         [&] {
-             std::filesystem::rename(dir, dir.substr(0, dir.size() - 1) + "-gone");
-         },
-         [&] { std::filesystem::rename(dir.substr(0, dir.size() - 1) + "-gone", dir); }},
+         [&] { std::filesystem::remove(mainPath()); }, "Is a directory"},
+        {"the writable folder is gone", false, [&] { std::filesystem::rename(dir, gone); },
+         [&] { std::filesystem::rename(gone, dir); }, "No such file or directory"},
+        {"the writable folder is read-only", false,
+         [&] { std::filesystem::permissions(dir, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove); },
+         [&] { std::filesystem::permissions(dir, std::filesystem::perms::owner_write, std::filesystem::perm_options::add); },
+         "Permission denied", true},
     };
-    const std::string res = std::string(WARELOFT_SOURCE_DIR) + "/data/res/img_en";
-    BoxController box;
-    Controllers::box = &box;
-    ASSERT_TRUE(start());
-    engine::Files::instance().setSearchPaths({dir, res, res + "/ui"});
-    GameView* view = GameView::getInstance();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // Every case but the stand-in's runs on the engine's files.
-        SaveStorage::setFiles(&files);
+        SaveStorage::setFiles(c.standIn ? &files : nullptr);
         for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "first failure" : "failing again after a store went through");
             view->removeAllBox();
             Models::user->updateResourceCount({{ResourceId_Gold, 3}});
             const long gold = Models::user->getResourceCount(ResourceId_Gold);
+            engine::test::LogCapture log;
             c.breakIt();
-            {
-                engine::test::LogCapture quiet;
-                gamedata::runSeconds(5);
+            if (c.byPermission && ::access(dir.c_str(), W_OK) == 0) {
+                // Whoever may write anyway (the super-user into a read-only folder) cannot fail here.
+                c.mend();
+                // Said in words ctest does not take for a skipped test: the other cases did run.
+                std::cout << "left out: " << c.name << ": the folder stays writable for this user\n";
+                break;
             }
+            gamedata::runSeconds(5);
             EXPECT_TRUE(ModelBaseInfo::_bDirty) << "still to be stored";
-            EXPECT_EQ(view->getBoxList().size(), 1u) << "one notice for five failed seconds";
+            ASSERT_EQ(view->getBoxList().size(), 1u) << "one notice for five failed seconds";
+            EXPECT_EQ(view->getBoxList().back()->getBoxType(), GameView::BOX_CONFIRM);
             EXPECT_TRUE(Models::storeFailing());
             c.mend();
             gamedata::runSeconds(1);
             EXPECT_FALSE(ModelBaseInfo::_bDirty);
             EXPECT_FALSE(Models::storeFailing());
+            EXPECT_TRUE(view->getBoxList().empty()) << "the notice is closed once the game is saved again";
             auto stored = SaveStorage::read(mainPath());
             ASSERT_TRUE(stored);
             EXPECT_EQ((*stored)["user"]["resources"]["2001"].GetInt64(), gold);
+            // One line when storing starts failing, one when it goes through again. The stand-in's
+            // own calls of the engine's files log what they like.
+            std::vector<std::string> told;
+            for (const auto& line : log.lines())
+                if (line.level >= engine::LogLevel::Warn && (!c.standIn || line.tag == "save"))
+                    told.push_back(line.tag + ": " + line.text);
+            ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+            EXPECT_NE(told[0].find("the save cannot be stored ("), std::string::npos) << told[0];
+            EXPECT_NE(told[0].find(c.reason), std::string::npos) << told[0];
+            EXPECT_EQ(log.count("the save is stored again"), 1u);
         }
     }
-    view->removeAllBox();
-    Controllers::box = nullptr;
+}
+
+// The player closed the notice and the store still fails: no second notice; one that goes through
+// leaves the player's other boxes alone.
+TEST_F(SaveNoticeTest, ANoticeClosedByThePlayerIsNotShownAgainNorIsAnotherBoxClosed)
+{
+    BreakableFiles files;
+    SaveStorage::setFiles(&files);
+    Models::user->updateResourceCount({{ResourceId_Gold, 3}});
+    files.broken = true;
+    {
+        engine::test::LogCapture quiet;
+        gamedata::runSeconds(2);
+        ASSERT_EQ(view->getBoxList().size(), 1u);
+        view->removeAllBox();
+        int confirmed = 0;
+        box.showConfirmView("another box", [&](void*) { return ++confirmed > 0; }, {});
+        gamedata::runSeconds(3);
+    }
+    ASSERT_EQ(view->getBoxList().size(), 1u) << "only the player's own box";
+    files.broken = false;
+    gamedata::runSeconds(1);
+    EXPECT_FALSE(Models::storeFailing());
+    EXPECT_EQ(view->getBoxList().size(), 1u) << "the other box stays open";
 }
 
 // The application's end deletes the controllers: a change of the last second is stored then,

@@ -166,10 +166,12 @@ TEST_F(SaveStorageTest, AFailureAtAnyStepLeavesTheOldOrTheNewSave)
 
                 FailingFiles files(n, mode);
                 SaveStorage::setFiles(&files);
-                const bool stored = store(20);
+                std::string failure;
+                const bool stored = SaveStorage::store(*marked(20), mainPath(), backupPath(), nullptr, &failure);
                 SaveStorage::setFiles(nullptr);
                 if (files.ops() >= n) {
                     EXPECT_FALSE(stored) << "a failed step is reported";
+                    EXPECT_NE(failure.find("cannot "), std::string::npos) << "and named: " << failure;
                 } else {
                     EXPECT_TRUE(stored);
                     EXPECT_EQ(loaded(), 20);
