@@ -28,6 +28,7 @@
 #include "player/Models.h"
 #include "player/ProfileInfo.h"
 #include "player/StateReport.h"
+#include "player/UserInfo.h"
 #include "progress/views/GuideViewBase.h"
 #include "social/SocialInfo.h"
 #include "social/GameRegistry.h"
@@ -266,7 +267,18 @@ host::CommandRegistrar stateCommand("state", "state: what the game holds so far"
     const std::string report = StateReport::describe();
     out << report;
     if (!report.empty() && report.back() != '\n') out << "\n";
-    if (SocialInfo* social = Models::social) {
+    if (Models::isVisiting) {
+        // What the visit's own UI shows in place of the friends list: whose tower, the add
+        // button for a stranger, the find game's button.
+        const char* friendship = Models::isFriend == 1 ? "a friend"
+                                 : Models::isFriend == 2 ? "added as a friend on this visit"
+                                                         : "not a friend (the add button shows)";
+        out << "visiting: tower_" << (Models::user ? Models::user->getUId() : 0);
+        ProfileInfo* profile = Models::user ? Models::user->getProfile() : nullptr;
+        if (profile) out << " \"" << profile->getName() << "\"";
+        out << ", " << friendship << ", find game "
+            << (Models::social && Models::social->getFindGameEnabled() ? "open" : "closed") << "\n";
+    } else if (SocialInfo* social = Models::social) {
         // Under the names their towers carry in the friends list ("tower_123").
         out << "friends: " << social->getFriendsSnapshots().size();
         const char* sep = " (";

@@ -227,6 +227,12 @@ TEST_F(PlayThrough, TwoPlayersBecomeFriendsVisitEachOtherAndComeHomeUnchanged) {
     EXPECT_NE(uidB, uidA) << "two writable folders are two devices";
     EXPECT_NE(bs[1].find("scene: friend's tower"), std::string::npos) << bs[1];
     EXPECT_EQ(towerOf(bs[1]), towerOf(towerA)) << bs[1];
+    // The visit's screen, not the own friends list.
+    EXPECT_NE(bs[1].find("visiting: tower_" + std::to_string(uidA) + " "), std::string::npos) << bs[1];
+    EXPECT_NE(bs[1].find(", a friend, "), std::string::npos) << bs[1];
+    EXPECT_EQ(bs[1].find("friends: "), std::string::npos) << bs[1];
+    EXPECT_NE(bs[2].find("friends: 1 (tower_" + std::to_string(uidA)), std::string::npos) << bs[2];
+    EXPECT_EQ(bs[2].find("visiting: "), std::string::npos) << bs[2];
     EXPECT_NE(bs[2].find("scene: own tower"), std::string::npos) << bs[2];
     EXPECT_EQ(towerOf(bs[2]), towerOf(bs[0])) << bs[2];
     EXPECT_EQ(number(bs[2], "uid"), uidB);
