@@ -6,6 +6,8 @@
 #   #! TEXT     TEXT appears nowhere in the output
 #   #status N   the host ends with status N (0 without the line)
 #   #played     the run starts from the new-game save with its tutorial played
+#   #save FILE [SED]  the run starts from the save FILE (JSON, under SOURCE_DIR), edited by the
+#               sed expression SED when given
 #   #options ARGS  more host options (words split at blanks)
 set -u
 host=$1 tool=$2 source=$3 writable=$4 script=$5
@@ -14,6 +16,12 @@ rm -rf "$writable"
 mkdir -p "$writable"
 if grep -q '^#played' "$script"; then
   sh "$source/tests/common/played-save.sh" "$source/data/configures/config_default.json" "$tool" "$writable" >/dev/null || exit 1
+fi
+save=$(sed -n 's/^#save \([^ ]*\).*/\1/p' "$script" | head -n 1)
+if [ -n "$save" ]; then
+  edit=$(sed -n 's/^#save [^ ]* *//p' "$script" | head -n 1)
+  sed "${edit:-}" "$source/$save" > "$writable/save.json" || exit 1
+  "$tool" encipher "$writable/save.json" "$writable/qv.t1" >/dev/null || exit 1
 fi
 out="$writable.out"
 options=$(sed -n 's/^#options //p' "$script")
