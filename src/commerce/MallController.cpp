@@ -48,10 +48,13 @@ void notice(const std::string& text) {
     if (Controllers::box) Controllers::box->showNoticeView(text, nullptr);
 }
 
-bool isOpen(BoxViewBase* box) {
-    if (!box) return false;
-    const auto& boxes = GameView::getInstance()->getBoxList();
-    return std::find(boxes.begin(), boxes.end(), box) != boxes.end();
+int boxId(const BoxViewBase* box) { return box ? box->getBoxId() : 0; }
+
+// The open box with that id, null once it has closed.
+BoxViewBase* openBox(int id) { return id ? GameView::getInstance()->getBoxById(id) : nullptr; }
+
+void closeBox(int id) {
+    if (BoxViewBase* box = openBox(id); box && Controllers::box) Controllers::box->closeBox(box);
 }
 
 std::string channelName() { return QD::MarketChannelConfMgr::getInstance()->getMarketChannelName(); }
@@ -333,10 +336,10 @@ void MallController::clickDiamond(BoxViewBase*, int packId) {
 }
 
 void MallController::clickShowNoviceGift() {
-    BoxViewBase* box = Controllers::box ? Controllers::box->showBox(GameView::BOX_GIFT) : nullptr;
+    const int gift = boxId(Controllers::box ? Controllers::box->showBox(GameView::BOX_GIFT) : nullptr);
     updateMallData(
-        [box] {
-            if (isOpen(box) && links().refreshGift) links().refreshGift(box);
+        [gift] {
+            if (BoxViewBase* box = openBox(gift); box && links().refreshGift) links().refreshGift(box);
         },
         false);
 }
@@ -345,8 +348,8 @@ void MallController::clickNoviceGift(BoxViewBase* giftBox) {
     IAPPointCfg* novice = Configures::iap ? Configures::iap->novice : nullptr;
     if (!novice) throw std::out_of_range(kCfgKeyNotFound);
     showWaiting();
-    purchase(novice, [giftBox, novice] {
-        if (Controllers::box && isOpen(giftBox)) Controllers::box->closeBox(giftBox);
+    purchase(novice, [gift = boxId(giftBox), novice] {
+        closeBox(gift);
         if (links().uploadPayLog && Models::user)
             links().uploadPayLog(novice, Models::user->getResourceCount(kDiamonds), 0);
     });
@@ -370,17 +373,15 @@ void MallController::showDiamondDefaultPurchaseView(long long needed) {
                                                                   static_cast<double>(offered->cost)});
     if (!Controllers::box) return;
     // Each prompt's buttons close that prompt, not a later one.
-    auto prompt = std::make_shared<BoxViewBase*>(nullptr);
+    auto prompt = std::make_shared<int>(0);
     const int packId = offered->id;
     BoxCallback ok = [this, prompt, packId](void*) {
-        BoxViewBase* box = *prompt;
+        const int box = *prompt;
         clickDiamond(nullptr, packId);
-        if (Controllers::box && isOpen(box)) Controllers::box->closeBox(box);
+        closeBox(box);
     };
-    BoxCallback cancel = [prompt](void*) {
-        if (Controllers::box && isOpen(*prompt)) Controllers::box->closeBox(*prompt);
-    };
-    *prompt = Controllers::box->showBox(GameView::BOX_RECHARGE_TIPS, const_cast<char*>(text.c_str()), &ok, &cancel);
+    BoxCallback cancel = [prompt](void*) { closeBox(*prompt); };
+    *prompt = boxId(Controllers::box->showBox(GameView::BOX_RECHARGE_TIPS, const_cast<char*>(text.c_str()), &ok, &cancel));
 }
 
 void MallController::clickMall(int tab, int flag) {
@@ -399,10 +400,10 @@ void MallController::clickMall(int tab, int flag) {
         }
         addEvent("10401", 0, adAvailable ? 1 : 0, anyReady ? 0 : 1, 0);
     }
-    BoxViewBase* box = Controllers::box ? Controllers::box->showBox(GameView::BOX_STORE, &tab, &flag) : nullptr;
+    const int store = boxId(Controllers::box ? Controllers::box->showBox(GameView::BOX_STORE, &tab, &flag) : nullptr);
     updateMallData(
-        [box] {
-            if (isOpen(box) && links().refreshStore) links().refreshStore(box);
+        [store] {
+            if (BoxViewBase* box = openBox(store); box && links().refreshStore) links().refreshStore(box);
         },
         false);
 }

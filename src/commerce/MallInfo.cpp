@@ -103,6 +103,7 @@ void MallInfo::initWithConfigure() {
             _decorations.emplace(id, new FasciaDecorationPurchaseInfo{cfg});
         }
     }
+    post(MallStatus_OffersRebuilt, this, nullptr);
 }
 
 bool MallInfo::getIsPurchasedNoviceGift() const {

@@ -20,6 +20,8 @@ enum MallStatus : int {
     MallStatus_ResidentBought = 1,
     MallStatus_NoviceGiftBought = 2,
     MallStatus_PayTimeStored = 3,
+    // Every offer record was made again: whatever showed the old ones shows the new.
+    MallStatus_OffersRebuilt = 4,
 };
 
 // A shop floor design the tower does not hold yet, offered for speciality decoration.

@@ -6,6 +6,9 @@
 #include "engine/ui/LayoutLoader.h"
 #include "framework/NotificationManager.h"
 #include "framework/TimerManager.h"
+#include "framework/Uid.h"
+
+BoxViewBase::BoxViewBase() : _boxId(nextUid()) {}
 
 BoxViewBase::~BoxViewBase() {
     NotificationManager::getInstance()->removeObserverAll(this);

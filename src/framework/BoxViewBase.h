@@ -12,7 +12,7 @@
 // removes the box from every observer list, so boxes observe models freely.
 class BoxViewBase : public engine::Node {
 public:
-    BoxViewBase() = default;
+    BoxViewBase();
     ~BoxViewBase() override;
     const char* typeName() const override { return "BoxViewBase"; }
 
@@ -35,6 +35,9 @@ public:
     void stopTimer();
     void boxFadeInAction();
 
+    // Never given to another box while the process runs: what a call-back that may outlive the
+    // box remembers it by (GameView::getBoxById).
+    int getBoxId() const { return _boxId; }
     int getBoxTag() const { return _boxTag; }
     void setBoxTag(int tag) { _boxTag = tag; }
     int getBoxType() const { return _boxType; }
@@ -50,6 +53,7 @@ public:
     engine::ui::Button* getCloseBtn() const { return _closeBtn; }
 
 protected:
+    const int _boxId;
     int _boxTag = -1;
     int _boxType = 0;
     engine::Node* _container = nullptr;

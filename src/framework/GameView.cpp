@@ -185,6 +185,12 @@ BoxViewBase* GameView::getBoxByTag(int tag) const {
     return nullptr;
 }
 
+BoxViewBase* GameView::getBoxById(int id) const {
+    for (BoxViewBase* box : _boxList)
+        if (box->getBoxId() == id) return box;
+    return nullptr;
+}
+
 BoxViewBase* GameView::getTopBox() const { return _boxList.empty() ? nullptr : _boxList.back(); }
 
 int GameView::getTopBoxType() const { return _boxList.empty() ? 0 : _boxList.back()->getBoxType(); }

@@ -112,6 +112,8 @@ public:
     BoxViewBase* createBoxView(enum_BoxType type, enum_BoxZOrderType z);
     BoxViewBase* getBoxByType(enum_BoxType type) const;
     BoxViewBase* getBoxByTag(int tag) const;
+    // The open box with that id (BoxViewBase::getBoxId), null once it has closed.
+    BoxViewBase* getBoxById(int id) const;
     BoxViewBase* getTopBox() const;
     int getTopBoxType() const;
     void removeBox(BoxViewBase* box);

@@ -75,10 +75,14 @@ public:
     void initMaterialIcon();
     int getAction() const { return _action; }
     int getMaterialId() const { return _materialId; }
+    // The uid of the shop floor that dropped it, for whoever collects it.
+    int getShopUid() const { return _shopUid; }
+    void setShopUid(int uid) { _shopUid = uid; }
     static const std::map<int, std::string>& actions();
 
 private:
     int _materialId;
+    int _shopUid = 0;
     int _action = 0;
     Callback _callback;
 };

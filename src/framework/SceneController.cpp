@@ -77,6 +77,14 @@ void SceneController::loadMainScene(const Loaded& loaded)
         static_cast<const void*>(this), 0.0f, false, kLoadMainKey);
 }
 
+void SceneController::showMainScene(const Loaded& loaded)
+{
+    cancelMainScene();
+    switchTo(GameView::SCENE_USER_BUILDING, GameView::UI_MAIN, false, loaded);
+}
+
+void SceneController::cancelMainScene() { engine::Scheduler::instance().unschedule(kLoadMainKey, this); }
+
 void SceneController::loadFriendScene(const Loaded& loaded)
 {
     switchTo(GameView::SCENE_FRIEND_BUILDING, GameView::UI_FRIEND, true, loaded);

@@ -22,6 +22,10 @@ public:
     void loadLoginScene(const Loaded& loaded);
     // Deferred to the next frame: until then the old scene, UI view and boxes stay.
     void loadMainScene(const Loaded& loaded);
+    // At once, and the open boxes stay: for a tower taken down and built again.
+    void showMainScene(const Loaded& loaded);
+    // Drops a deferred loadMainScene that has not run yet.
+    void cancelMainScene();
     void loadFriendScene(const Loaded& loaded);
     // Open boxes stay over the mining scenes.
     void loadMiningScene(const Loaded& loaded);

@@ -29,18 +29,7 @@
 #include "player/UserInfo.h"
 #include "residents/HumanResourceInfo.h"
 #include "tower/BuildingInfo.h"
-#include "tower/DecoratingController.h"
-#include "tower/ShopController.h"
 #include "player/TowerControllerLinks.h"
-
-namespace {
-// The controllers that remember floors of the tower being replaced.
-void forgetRememberedFloors() {
-    if (Controllers::building) Controllers::building->clearRememberedFloors();
-    if (Controllers::decorating) Controllers::decorating->clearRememberedFloors();
-    if (Controllers::shop) Controllers::shop->clearRememberedFloors();
-}
-}  // namespace
 
 void Models::linkTower() {
     linkTowerControllers();
@@ -188,8 +177,6 @@ bool Models::init(const rapidjson::Value& document) {
         slot->install(slot->model);
     }
     _kept = std::move(kept);
-    // Every floor of the old tower is gone.
-    forgetRememberedFloors();
     return true;
 }
 
@@ -231,7 +218,6 @@ void Models::clear() {
     (void)linked;
     // A logout or a load replaces the models: the own ones keep what changed since the last tick.
     if (Controllers::save) Controllers::save->storeOwnIfDirty();
-    forgetRememberedFloors();
     auto dropMember = [](const char* name) {
         MemberModel* slot = memberModel(name);
         if (!slot || !slot->model) return;

@@ -15,6 +15,8 @@
 #include "framework/BoxController.h"
 #include "framework/BoxViewBase.h"
 #include "framework/Controllers.h"
+#include "framework/GameView.h"
+#include "framework/SceneController.h"
 #include "framework/ModelBaseInfo.h"
 #include "framework/NotificationManager.h"
 #include "framework/TimerManager.h"
@@ -282,6 +284,25 @@ bool SaveController::loadUserModels()
     return true;
 }
 
+void SaveController::takeDownModelViews()
+{
+    if (links().hasModels ? !links().hasModels() : !Models::user) return;
+    if (Controllers::scene) Controllers::scene->cancelMainScene();
+    if (!GameView::m_sInstance) return;
+    GameView* view = GameView::m_sInstance;
+    view->removeAllBox();
+    // The scene before the UI view: a floor going hands its waiting drops to the main UI, which
+    // pays them into the models still loaded.
+    view->removeCurScene();
+    view->removeCurUIView();
+}
+
+// Every model replacement (a load, a visit, going home, a failed visit) passes here; a logout
+// takes down the same views before it clears the models. The order is the rule: first goes
+// everything that points into the loaded models (takeDownModelViews, then every timer and
+// observer), then the models are swapped, then the caller builds the new scene. Whatever must
+// outlive the swap holds an id that is never reused (a floor's uid, a box's id, a resident's
+// configuration id) and looks its object up when it runs.
 bool SaveController::loadModels(rapidjson::Document& doc, int uid)
 {
     if (!doc.IsObject()) return false;
@@ -290,6 +311,7 @@ bool SaveController::loadModels(rapidjson::Document& doc, int uid)
                        saveVersion(doc), programVersion());
         return false;
     }
+    takeDownModelViews();
     TimerManager::getInstance()->stopAll();
     NotificationManager::getInstance()->clearAll();
     const bool built = links().buildModels ? links().buildModels(doc) : Models::init(doc);
@@ -305,6 +327,9 @@ bool SaveController::loadFriendModels(rapidjson::Document& doc, int uid)
     // The own models are about to go: whatever changed since the last tick is stored first, and
     // they are kept in memory to come back exactly as they were should the visit fail.
     std::unique_ptr<rapidjson::Document> own;
+    // Taken down before the own models are kept: what the views still hand over (a waiting drop)
+    // is kept with them.
+    takeDownModelViews();
     if (_ownLoaded && Models::user) {
         storeOwnIfDirty();
         own = Models::getSaveDoc();
@@ -328,6 +353,8 @@ bool SaveController::loadFriendModels(rapidjson::Document& doc, int uid)
         home = loadUserModels();
     }
     if (!home) engine::logTag(engine::LogLevel::Error, "save", "the own save cannot be loaded again");
+    // The own tower went with the visit's take-down: it is built again before the notice opens.
+    if (home && Controllers::scene) Controllers::scene->showMainScene({});
     if (Controllers::box) Controllers::box->showNoticeView(text(kVisitFailedText, "The tower cannot be visited."), {});
     return false;
 }

@@ -50,11 +50,16 @@ public:
     // The own save, else (when neither file can be read, which are then moved aside) the
     // new-game save. False when nothing could be loaded; nothing is written then.
     bool loadUserModels();
-    // Migrates the document in place and builds the models from it; false leaves no new models.
+    // Migrates the document in place and builds the models from it in place of the loaded ones,
+    // after taking down everything that points into those; false leaves no new models.
     bool loadModels(rapidjson::Document& doc, int uid);
-    // A visited player's save. On failure the own models are loaded again, the notice 10040 is
-    // shown and the visit is over (false).
+    // A visited player's save. On failure the own models are loaded again with the own tower's
+    // scene, the notice 10040 is shown and the visit is over (false).
     bool loadFriendModels(rapidjson::Document& doc, int uid);
+    // Removes what points into the loaded models: the pending scene switch, every box, the
+    // scene (with its pooled figures, waiting drops and resource request) and the UI view (with
+    // its queued drops and rewards). Nothing while no models are loaded.
+    static void takeDownModelViews();
 
     static bool makeSaveCompatible(rapidjson::Document& doc);
     static void from100To101(rapidjson::Document& doc);

@@ -8,6 +8,7 @@
 #include "config/Configures.h"
 #include "engine/Log.h"
 #include "framework/BoxArgs.h"
+#include "framework/BoxViewBase.h"
 #include "framework/BoxController.h"
 #include "framework/Controllers.h"
 #include "framework/TimerManager.h"
@@ -290,9 +291,10 @@ void UserController::clickDailyReward() {
 void UserController::receiveDailyReward(BoxViewBase* box, bool doubled) {
     if (!Models::user || !Models::user->hasDailyReward()) return;
     const int rate = doubled ? 2 : 1;
-    auto claim = [this, box, rate]() { claimDailyReward(box, rate); };
-    auto animate = [box, claim]() {
-        if (links().showRewardAnimation) links().showRewardAnimation(box, claim);
+    const int boxId = box ? box->getBoxId() : 0;
+    auto claim = [this, boxId, rate]() { claimDailyReward(boxId, rate); };
+    auto animate = [boxId, claim]() {
+        if (links().showRewardAnimation) links().showRewardAnimation(boxId, claim);
         else claim();
     };
     if (!doubled) {
@@ -305,13 +307,14 @@ void UserController::receiveDailyReward(BoxViewBase* box, bool doubled) {
     });
 }
 
-void UserController::claimDailyReward(BoxViewBase* box, int rate) {
+void UserController::claimDailyReward(int boxId, int rate) {
     // Two taps during the animation reach here twice: only a reward still due is claimed.
     if (!Models::user || !Models::user->hasDailyReward()) return;
     Models::user->addDailyRewardDays();
     const int index = Models::user->getCurDailyRewardDayIndex();
     DailyRewardCfg* day = cfgAt(Configures::dailyReward, index);
     receiveRewardWithRate(day->rewards, rate);
+    BoxViewBase* box = boxId ? GameView::getInstance()->getBoxById(boxId) : nullptr;
     if (box && Controllers::box) Controllers::box->closeBox(box);
     addEvent(rate == 2 ? "10503" : "10502", 0, index, 0, 0);
 }

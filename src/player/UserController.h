@@ -61,7 +61,8 @@ public:
         std::function<bool(int point, bool withRate)> adsEnabled;
         std::function<void(int point, const std::function<void(int event)>& onEvent)> showAds;
         // DailyRewardBoxView::showRewardAnimation.
-        std::function<void(BoxViewBase* box, const Callback& done)> showRewardAnimation;
+        // The box by its id: the ad may outlive it.
+        std::function<void(int boxId, const Callback& done)> showRewardAnimation;
         // AchievementController::getDecoration.
         std::function<void()> decorationsObtained;
     };
@@ -84,7 +85,7 @@ private:
     void openMaterialBox(const std::map<int, long>& missing, long price, const Callback& accepted);
     void onStartTimer();
     void closeMaterialBox();
-    void claimDailyReward(BoxViewBase* box, int rate);
+    void claimDailyReward(int boxId, int rate);
     void notice(int textId);
 
     int _startTimer = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/BoxController.h"
+#include "framework/BoxViewBase.h"
 #include "framework/Controllers.h"
 #include "framework/GameView.h"
 #include "player/Models.h"
@@ -44,12 +45,7 @@ struct Claim {
     }
 };
 
-bool boxOpen(BoxViewBase* box)
-{
-    if (!box) return false;
-    const auto& list = GameView::getInstance()->getBoxList();
-    return std::find(list.begin(), list.end(), box) != list.end();
-}
+BoxViewBase* openBox(int id) { return id ? GameView::getInstance()->getBoxById(id) : nullptr; }
 
 }  // namespace
 
@@ -209,23 +205,24 @@ void AchievementController::receiveAchievementReward(BoxViewBase*, AchievementPr
     });
 }
 
-void AchievementController::grantTask(BoxViewBase* box, AchievementProgressInfo* record, int rate)
+void AchievementController::grantTask(int boxId, AchievementProgressInfo* record, int rate)
 {
     if (Controllers::user) Controllers::user->receiveRewardWithRate(record->cfg->reward, rate);
     if (Models::achievements) Models::achievements->receiveReward(record);
     if (Controllers::ui) Controllers::ui->updateHomeItemNoticeState();
-    if (Controllers::box && boxOpen(box)) Controllers::box->closeBox(box);
+    if (BoxViewBase* box = openBox(boxId); box && Controllers::box) Controllers::box->closeBox(box);
 }
 
 void AchievementController::showTaskReward(BoxViewBase* box, AchievementProgressInfo* record, int rate)
 {
     const Claim claim = Claim::of(record);
-    auto done = [box, claim, rate] {
+    const int boxId = box ? box->getBoxId() : 0;
+    auto done = [boxId, claim, rate] {
         AchievementController* self = Controllers::achievement;
         if (!self) return;
-        if (AchievementProgressInfo* r = claim.current()) self->grantTask(box, r, rate);
+        if (AchievementProgressInfo* r = claim.current()) self->grantTask(boxId, r, rate);
     };
-    if (links().showRewardAnimation && boxOpen(box)) links().showRewardAnimation(box, done);
+    if (BoxViewBase* open = openBox(boxId); open && links().showRewardAnimation) links().showRewardAnimation(open, done);
     else done();
 }
 
@@ -242,12 +239,13 @@ void AchievementController::receiveTaskReward(BoxViewBase* box, AchievementProgr
     auto& ads = ControllerLinks::get();
     if (!ads.adsEnabled || !ads.showAds || !ads.adsEnabled(kTaskAdPoint, true)) return;
     const Claim claim = Claim::of(record);
-    ads.showAds(kTaskAdPoint, [box, claim, taskId](int event) {
+    ads.showAds(kTaskAdPoint, [boxId = box ? box->getBoxId() : 0, claim, taskId](int event) {
         AchievementController* self = Controllers::achievement;
         if (event != kAdCompleted || !self) return;
         AchievementProgressInfo* r = claim.current();
         if (!r) return;
         self->addEvent("10205", 0, taskId, 0, 0);
-        self->showTaskReward(box, r, 2);
+        // The box may have closed while the ad played.
+        self->showTaskReward(openBox(boxId), r, 2);
     });
 }

@@ -62,6 +62,6 @@ public:
 
 private:
     void grantAchievement(AchievementProgressInfo* record);
-    void grantTask(BoxViewBase* box, AchievementProgressInfo* record, int rate);
+    void grantTask(int boxId, AchievementProgressInfo* record, int rate);
     void showTaskReward(BoxViewBase* box, AchievementProgressInfo* record, int rate);
 };

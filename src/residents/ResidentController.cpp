@@ -41,11 +41,12 @@ long freeBeds(HumanResourceInfo* model) {
     return static_cast<long>(model->getResidentCapacity()) - static_cast<long>(model->residents.size());
 }
 
-bool isHired(const ResidentInfo* resident) {
+// The hired resident of that configuration id, null once it is not (expelled, or another save).
+ResidentInfo* hiredResident(int cfgId) {
     HumanResourceInfo* model = hr();
-    if (!model || !resident) return false;
-    auto it = model->residents.find(resident->getCfgId());
-    return it != model->residents.end() && it->second == resident;
+    if (!model || cfgId == 0) return nullptr;
+    auto it = model->residents.find(cfgId);
+    return it != model->residents.end() ? it->second : nullptr;
 }
 
 // Empties the post the resident holds, and its house sees it back home.
@@ -81,7 +82,7 @@ void ResidentController::init(const std::function<void(int)>& done) {
     ControllerBase::init(done);
 }
 
-ResidentInfo* ResidentController::getCurrentResident() const { return isHired(_current) ? _current : nullptr; }
+ResidentInfo* ResidentController::getCurrentResident() const { return hiredResident(_currentId); }
 
 void ResidentController::clickEmploy(BoxViewBase*) {
     HumanResourceInfo* model = hr();
@@ -96,11 +97,11 @@ void ResidentController::clickEmploy(BoxViewBase*) {
     Controllers::box->showBox(GameView::BOX_EMPLOY_TYPE);
 }
 
-void ResidentController::generated(BoxViewBase* box, EmployType type, unsigned long count) {
+void ResidentController::generated(int boxId, EmployType type, unsigned long count) {
     HumanResourceInfo* model = hr();
     if (!model) return;
     model->generateEmployResidents(type, count);
-    if (auto& animate = ControllerLinks::get().showEmployAnimation) animate(box);
+    if (auto& animate = ControllerLinks::get().showEmployAnimation) animate(GameView::getInstance()->getBoxById(boxId));
     model->incTodayEmployCount(type);
 }
 
@@ -114,6 +115,7 @@ void ResidentController::clickEmployType(BoxViewBase* box, EmployType type) {
         return;
     }
     const long cost = model->getEmployCost(type);
+    const int boxId = towerctl::boxId(box);
     const auto count = static_cast<unsigned long>(cfgAt(Configures::system->employResidentCount, type));
     addEvent("10302", 0, static_cast<int>(type), 0, 0);
     if (type == EmployType(2)) {
@@ -122,11 +124,11 @@ void ResidentController::clickEmployType(BoxViewBase* box, EmployType type) {
         if (links.adsEnabled && links.showAds && links.adsEnabled(kAdsEmploy, true)) {
             // One recruitment per show, however often the ad reports completion.
             auto granted = std::make_shared<bool>(false);
-            links.showAds(kAdsEmploy, [this, box, type, count, granted](int event) {
+            links.showAds(kAdsEmploy, [this, boxId, type, count, granted](int event) {
                 if (event != kAdsEventCompleted || *granted) return;
                 *granted = true;
                 addEvent("10304", 0, 0, 0, 0);
-                generated(box, type, count);
+                generated(boxId, type, count);
             });
         } else {
             towerctl::notice(kTextNoAd);
@@ -135,8 +137,8 @@ void ResidentController::clickEmployType(BoxViewBase* box, EmployType type) {
     }
     std::map<int, long> price{{cfg->cost_type, cost}};
     if (type == EmployType(1) && cfg->cost_type != kSinew) price[kSinew] = 1;
-    auto pay = [this, box, type, count, price] {
-        towerctl::pay([this, box, type, count] { generated(box, type, count); }, price);
+    auto pay = [this, boxId, type, count, price] {
+        towerctl::pay([this, boxId, type, count] { generated(boxId, type, count); }, price);
     };
     if (free >= static_cast<long>(count)) {
         pay();
@@ -146,7 +148,7 @@ void ResidentController::clickEmployType(BoxViewBase* box, EmployType type) {
 }
 
 void ResidentController::onEmployAnimationPlayed(BoxViewBase* box) {
-    towerctl::closeBox(box);
+    towerctl::closeBox(towerctl::boxId(box));
     if (Controllers::box) Controllers::box->showBox(GameView::BOX_EMPLOY_RESULT);
 }
 
@@ -154,7 +156,7 @@ void ResidentController::clickEmployResidents(BoxViewBase* box, const std::vecto
     HumanResourceInfo* model = hr();
     if (!model) return;
     if (positions.empty()) {
-        towerctl::confirm(kTextNoneTicked, [box] { towerctl::closeBox(box); });
+        towerctl::confirm(kTextNoneTicked, [boxId = towerctl::boxId(box)] { towerctl::closeBox(boxId); });
         return;
     }
     if (freeBeds(model) < static_cast<long>(positions.size())) {
@@ -163,26 +165,26 @@ void ResidentController::clickEmployResidents(BoxViewBase* box, const std::vecto
     }
     std::vector<ResidentInfo*> hired = model->employSelectedResidents(positions);
     if (auto& report = ControllerLinks::get().employResidents) report(hired);
-    towerctl::closeBox(box);
+    towerctl::closeBox(towerctl::boxId(box));
 }
 
 void ResidentController::clickCancelEmploy(BoxViewBase* box) {
-    towerctl::confirm(kTextConfirmCancel, [box] {
-        towerctl::closeBox(box);
+    towerctl::confirm(kTextConfirmCancel, [boxId = towerctl::boxId(box)] {
+        towerctl::closeBox(boxId);
         if (HumanResourceInfo* model = hr()) model->cancelEmploy();
     });
 }
 
 void ResidentController::clickResident(BoxViewBase*, ResidentInfo* resident) {
-    if (!isHired(resident) || !Controllers::box) return;
-    _current = resident;
+    if (!resident || hiredResident(resident->getCfgId()) != resident || !Controllers::box) return;
+    _currentId = resident->getCfgId();
     int id = resident->getCfgId();
     Controllers::box->showBox(GameView::BOX_RESIDENT_INFO, &id);
 }
 
 void ResidentController::clickWorkList(BoxViewBase*, ResidentInfo* resident) {
-    if (!isHired(resident) || !Controllers::box) return;
-    _current = resident;
+    if (!resident || hiredResident(resident->getCfgId()) != resident || !Controllers::box) return;
+    _currentId = resident->getCfgId();
     Controllers::box->showBox(GameView::BOX_SHOP_LIST, resident);
 }
 
@@ -201,15 +203,15 @@ void ResidentController::clickSelectResidentToPostion(BoxViewBase* box, ShopInfo
         leavePost(resident);
         recordAtWork(resident, false);
     }
-    nextTick([box] {
-        towerctl::closeBox(box);
+    nextTick([boxId = towerctl::boxId(box)] {
+        towerctl::closeBox(boxId);
         ViewLinks::runCheckGuide(nullptr);
     });
 }
 
 void ResidentController::setResidentWork(BoxViewBase* box, ResidentInfo* resident, ShopInfo* shop,
                                          ShopWorkerPostion post) {
-    if (!isHired(resident) || !towerctl::inTower(shop)) return;
+    if (!resident || !shop || hiredResident(resident->getCfgId()) != resident) return;
     if (resident->getIsWorking()) {
         towerctl::notice(kTextMoveSelling);
         return;
@@ -225,8 +227,8 @@ void ResidentController::setResidentWork(BoxViewBase* box, ResidentInfo* residen
         shop->hireWorker(resident, post);
         recordAtWork(resident, true);
         if (auto& report = ControllerLinks::get().hireResident) report(resident, nullptr);
-        nextTick([box] {
-            towerctl::closeBox(box);
+        nextTick([boxId = towerctl::boxId(box)] {
+            towerctl::closeBox(boxId);
             ViewLinks::runCheckGuide(nullptr);
         });
         return;
@@ -235,11 +237,16 @@ void ResidentController::setResidentWork(BoxViewBase* box, ResidentInfo* residen
         towerctl::notice(kTextReplaceSelling);
         return;
     }
-    towerctl::confirm(kTextConfirmReplace, [box, resident, shop, post] {
-        nextTick([box, resident, shop, post] {
-            towerctl::closeBox(box);
+    const int boxId = towerctl::boxId(box);
+    const int residentId = resident->getCfgId();
+    const int shopUid = shop->getUid();
+    towerctl::confirm(kTextConfirmReplace, [boxId, residentId, shopUid, post] {
+        nextTick([boxId, residentId, shopUid, post] {
+            towerctl::closeBox(boxId);
             // The tower may have changed during the tick.
-            if (!isHired(resident) || !towerctl::inTower(shop) || shop->getOrder() || resident->getIsWorking()) return;
+            ResidentInfo* resident = hiredResident(residentId);
+            auto* shop = towerctl::floorByUid<ShopInfo>(shopUid);
+            if (!resident || !shop || shop->getOrder() || resident->getIsWorking()) return;
             ResidentInfo* former = shop->getWorker(post);
             if (former) {
                 shop->fireWorker(post);
@@ -255,7 +262,7 @@ void ResidentController::setResidentWork(BoxViewBase* box, ResidentInfo* residen
 }
 
 void ResidentController::clickFireResident(BoxViewBase*, ResidentInfo* resident) {
-    if (!isHired(resident)) return;
+    if (!resident || hiredResident(resident->getCfgId()) != resident) return;
     if (!resident->getIsHasJob()) {
         towerctl::notice(kTextNoPost);
         return;
@@ -264,8 +271,9 @@ void ResidentController::clickFireResident(BoxViewBase*, ResidentInfo* resident)
         towerctl::notice(kTextFireSelling);
         return;
     }
-    towerctl::confirm(kTextConfirmFire, [resident] {
-        if (!isHired(resident)) return;
+    towerctl::confirm(kTextConfirmFire, [residentId = resident->getCfgId()] {
+        ResidentInfo* resident = hiredResident(residentId);
+        if (!resident) return;
         if (auto& report = ControllerLinks::get().fireResidents) report({resident});
         if (resident->getIsHasJob() && !resident->getIsWorking()) {
             leavePost(resident);
@@ -276,16 +284,17 @@ void ResidentController::clickFireResident(BoxViewBase*, ResidentInfo* resident)
 }
 
 void ResidentController::clickExpelResident(BoxViewBase* box, ResidentInfo* resident) {
-    if (!isHired(resident)) return;
+    if (!resident || hiredResident(resident->getCfgId()) != resident) return;
     if (resident->getIsWorking()) {
         towerctl::notice(kTextExpelSelling);
         return;
     }
-    towerctl::confirm(kTextConfirmExpel, [this, box, resident] {
-        towerctl::closeBox(box);
+    towerctl::confirm(kTextConfirmExpel, [this, boxId = towerctl::boxId(box), residentId = resident->getCfgId()] {
+        towerctl::closeBox(boxId);
         HumanResourceInfo* model = hr();
-        if (!model || !isHired(resident) || resident->getIsWorking()) return;
-        if (_current == resident) _current = nullptr;
+        ResidentInfo* resident = hiredResident(residentId);
+        if (!model || !resident || resident->getIsWorking()) return;
+        if (_currentId == residentId) _currentId = 0;
         ResidentInfo* expelled = model->expelResident(resident);
         if (auto& report = ControllerLinks::get().expelResidents) report(expelled);
         ViewLinks::runCheckGuide(nullptr);

@@ -37,7 +37,8 @@ public:
     ResidentInfo* getCurrentResident() const;
 
 private:
-    void generated(BoxViewBase* box, EmployType type, unsigned long count);
+    void generated(int boxId, EmployType type, unsigned long count);
 
-    ResidentInfo* _current = nullptr;
+    // By configuration id, the register's key: a load or an expulsion leaves nothing to point at.
+    int _currentId = 0;
 };

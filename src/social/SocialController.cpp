@@ -18,6 +18,7 @@
 #include "engine/Settings.h"
 #include "framework/BoxArgs.h"
 #include "framework/BoxController.h"
+#include "framework/BoxViewBase.h"
 #include "framework/Controllers.h"
 #include "framework/GameView.h"
 #include "framework/NotificationManager.h"
@@ -48,8 +49,9 @@ namespace {
 constexpr const char* kTag = "social";
 
 // Process-wide: they outlive a logout and the controller that set them.
-BoxViewBase* _pSearchBox = nullptr;
-BoxViewBase* _pRewardBox = nullptr;
+// By box id: a box closed by someone else (a scene change) leaves nothing to point at.
+int _pSearchBox = 0;
+int _pRewardBox = 0;
 bool _bUploading = false;
 bool _bUploadStarted = false;
 // Shows of the waiting box whose reply has not come back yet.
@@ -106,9 +108,13 @@ void notice(const std::string& text, const BoxController::ButtonCallback& ok = {
     if (Controllers::box) Controllers::box->showNoticeView(text, ok);
 }
 
-void closeBox(BoxViewBase* box)
+int boxId(const BoxViewBase* box) { return box ? box->getBoxId() : 0; }
+
+// Closes the box with that id while it is open.
+void closeBox(int id)
 {
-    if (box && Controllers::box) Controllers::box->closeBox(box);
+    if (id == 0 || !Controllers::box) return;
+    if (BoxViewBase* box = GameView::getInstance()->getBoxById(id)) Controllers::box->closeBox(box);
 }
 
 BoxViewBase* showBox(GameView::enum_BoxType type, void* a = nullptr, void* b = nullptr)
@@ -427,20 +433,20 @@ void SocialController::letUserLogout()
     if (!Models::user) return;
     if (WaitingBox* waiting = WaitingBox::m_sInstance)
         while (waiting->getCount() > 0) waiting->close();
+    // The views go first, as for every replacement of the models: on their way out they may
+    // still reach the models and controllers, and hand over what they hold (a waiting drop).
+    SaveController::takeDownModelViews();
+    GameView* view = getGameView();
+    view->setNormalImgVisible(true);
+    view->removeAllBox();
     TimerManager::getInstance()->stopAll();
     TimerManager::getInstance()->removeTimer();
     NotificationManager::getInstance()->clearAll();
     resetServerClient();
     // What changed since the last auto-save tick is not lost with the models.
     SaveController::storeIfDirty();
-    // The views go before the models and controllers they may still reach on their way out.
-    GameView* view = getGameView();
-    view->setNormalImgVisible(true);
-    view->removeAllBox();
-    view->removeCurScene();
-    view->removeCurUIView();
-    _pSearchBox = nullptr;
-    _pRewardBox = nullptr;
+    _pSearchBox = 0;
+    _pRewardBox = 0;
     Models::clear();
     Models::isVisiting = false;
     Models::isFriend = 0;
@@ -515,35 +521,36 @@ void SocialController::clickAddFriend()
                 if (snapshot && snapshot->IsObject() && Models::social) Models::social->addFriendSnapshots(*snapshot);
                 if (auto& add = links().achievementAddFriend) add();
                 notice(infoText(kFriendAddedText));
-                BoxViewBase* box = _pSearchBox;
-                _pSearchBox = nullptr;
+                const int box = _pSearchBox;
+                _pSearchBox = 0;
                 closeBox(box);
             },
             true);
     };
     BoxCallback cancel = [](void*) {
-        BoxViewBase* box = _pSearchBox;
-        _pSearchBox = nullptr;
+        const int box = _pSearchBox;
+        _pSearchBox = 0;
         closeBox(box);
     };
-    _pSearchBox = showBox(GameView::BOX_FRIEND_SEARCH, &ok, &cancel);
+    _pSearchBox = boxId(showBox(GameView::BOX_FRIEND_SEARCH, &ok, &cancel));
 }
 
 void SocialController::clickRemomveFriend(BoxViewBase* box)
 {
     if (!Controllers::box) return;
     const int uid = _selectedUid;
+    const int detail = boxId(box);
     Controllers::box->showConfirmView(
         infoText(kRemoveFriendText),
-        [uid, box](void*) {
+        [uid, detail](void*) {
             if (uid == 0 || !Controllers::social) return true;
             Controllers::social->requestServer(
                 "friends.removeFriend", requestWith({{"friendId", uid}}),
-                [uid, box](int code, rapidjson::Document*) {
+                [uid, detail](int code, rapidjson::Document*) {
                     if (code != kOk) return;
                     if (Models::social) Models::social->removeFriendSnapshot(Models::social->findFriend(uid));
                     if (auto& remove = links().achievementRemoveFriend) remove();
-                    closeBox(box);
+                    closeBox(detail);
                 },
                 true);
             return true;
@@ -556,10 +563,10 @@ void SocialController::clickShowRandomPlayers(BoxViewBase* box)
     rapidjson::Document request(rapidjson::kObjectType);
     requestServer(
         "user.getRandomUserSnapshots", request,
-        [box](int code, rapidjson::Document* reply) {
+        [list = boxId(box)](int code, rapidjson::Document* reply) {
             if (code != kOk) return;
             if (Models::social) Models::social->updateRandomSnapshots(memberOrNull(reply, "snapshots"));
-            closeBox(box);
+            closeBox(list);
         },
         true);
     showBox(GameView::BOX_PLAYER_LIST);
@@ -590,7 +597,7 @@ void SocialController::clickEnterRandomUserBuilding(BoxViewBase* box, int index)
 
 std::string SocialController::visitCachePath(int uid) { return VisitCache::path(uid); }
 
-bool SocialController::visitWith(BoxViewBase* box, int uid, const std::string& saveText)
+bool SocialController::visitWith(int uid, const std::string& saveText)
 {
     rapidjson::Document doc;
     // Another player's game wrote it: without a player and a tower there is nothing to show.
@@ -613,12 +620,12 @@ bool SocialController::visitWith(BoxViewBase* box, int uid, const std::string& s
         return false;
     }
     Models::isVisiting = true;
+    // The models' replacement takes down the own tower and every box, the visit's own included.
     if (!Controllers::save->loadFriendModels(doc, uid)) {
-        // The own models are back and the failure has been shown.
+        // The own models and their tower are back and the failure has been shown.
         Models::isVisiting = false;
         return false;
     }
-    closeBox(box);
     resetServerClient();
     if (Controllers::scene) {
         Controllers::scene->loadFriendScene([] {
@@ -631,7 +638,7 @@ bool SocialController::visitWith(BoxViewBase* box, int uid, const std::string& s
     return true;
 }
 
-void SocialController::enterUserBuilding(BoxViewBase* box, const UserSnapshotInfo* snapshot)
+void SocialController::enterUserBuilding(BoxViewBase*, const UserSnapshotInfo* snapshot)
 {
     if (!snapshot) return;
     // The visit replaces the social model and with it the snapshot: only its uid is kept.
@@ -640,7 +647,7 @@ void SocialController::enterUserBuilding(BoxViewBase* box, const UserSnapshotInf
     rapidjson::Document request = requestWith({{"uid", uid}});
     if (engine::Files::instance().exists(path)) {
         VisitCache::touch(uid);
-        visitWith(box, uid, Models::getLocalSaveStr(path));
+        visitWith(uid, Models::getLocalSaveStr(path));
         requestServer(
             "user.getSave", request,
             [uid](int code, rapidjson::Document* reply) {
@@ -653,14 +660,14 @@ void SocialController::enterUserBuilding(BoxViewBase* box, const UserSnapshotInf
     }
     requestServer(
         "user.getSave", request,
-        [box, uid](int code, rapidjson::Document* reply) {
+        [uid](int code, rapidjson::Document* reply) {
             if (code != kOk) return;
             rapidjson::Document save;
             if (!isValidJsonText(member(reply, "saveStr"), save)) {
                 notice(infoText(kVisitUnreadableText));
                 return;
             }
-            if (Controllers::social) Controllers::social->visitWith(box, uid, JsonLoader::jsonToStr(save));
+            if (Controllers::social) Controllers::social->visitWith(uid, JsonLoader::jsonToStr(save));
             VisitCache::store(uid, save);
         },
         true);
@@ -684,7 +691,7 @@ void SocialController::clickBackHome()
         else quit(nullptr);
         return;
     }
-    _pRewardBox = nullptr;
+    _pRewardBox = 0;
     if (!Controllers::scene) return;
     Controllers::scene->loadMainScene([wasFriend] {
         if (wasFriend == 2)
@@ -775,11 +782,11 @@ void SocialController::clickFriendFloor(FloorInfoBase* floor)
         }
         s_rewardShown = {{prop.first, static_cast<long>(prop.second)}};
         BoxCallback ok = [](void*) {
-            BoxViewBase* box = _pRewardBox;
-            _pRewardBox = nullptr;
+            const int box = _pRewardBox;
+            _pRewardBox = 0;
             closeBox(box);
         };
-        _pRewardBox = showBox(GameView::BOX_FRIEND_GAME_REWARD, &s_rewardShown, &ok);
+        _pRewardBox = boxId(showBox(GameView::BOX_FRIEND_GAME_REWARD, &s_rewardShown, &ok));
         if (FloorInfoBase* hiding = hidingFloor()) hiding->setActivateFindGameState(false);
         Models::social->setServerEnable(false);
     });

@@ -172,7 +172,7 @@ public:
 private:
     void callContinuation();
     // One visit: the visited player's save text in place of the own models; false when refused.
-    bool visitWith(BoxViewBase* box, int uid, const std::string& saveText);
+    bool visitWith(int uid, const std::string& saveText);
     void showNotice(int textId);
 
     int _selectedUid = 0;

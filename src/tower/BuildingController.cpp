@@ -17,6 +17,7 @@
 #include "kit/periphery/LocalNotification.h"
 #include "residents/ResidentInfo.h"
 #include "tower/BuildingInfo.h"
+#include "tower/ControllerHelpers.h"
 #include "tower/TowerLinks.h"
 
 namespace {
@@ -54,44 +55,14 @@ void BuildingController::init(const std::function<void(int)>& done) {
     } else if (auto& count = floorCount()) {
         StatsCollector::getInstance()->setLevel(count());
     }
-    watchRemovals();
     done(0);
 }
 
-void BuildingController::watchRemovals() {
-    // A floor replaced by the tower is destroyed right after the post: forget it if it is ours.
-    auto* impl = NotificationManager::getInstance()->getImpl(BuildingStatus_DecorateStarted);
-    impl->removeObserver(this);
-    for (BuildingStatus code : {BuildingStatus_DecorateStarted, BuildingStatus_DecorateFinished, BuildingStatus_Redecorated}) {
-        impl->addObserver(
-            code,
-            [this](const BuildingStatus&, void*, void* data) {
-                auto* pair = static_cast<FloorPair*>(data);
-                if (!pair) return;
-                if (pair->first == _fastDecorateFloor) _fastDecorateFloor = nullptr;
-                if (pair->first == _movingFloor) _movingFloor = nullptr;
-            },
-            this, nullptr, PRIORITY_NORMAL);
-    }
-}
-
-void BuildingController::clearRememberedFloors() {
-    _fastDecorateFloor = nullptr;
-    _movingFloor = nullptr;
-}
-
-FloorInfoBase* BuildingController::currentFloor(FloorInfoBase* floor) const {
-    BuildingInfo* building = TowerLinks::building;
-    if (!floor || !building) return nullptr;
-    const auto& floors = building->getFloorList();
-    return std::find(floors.begin(), floors.end(), floor) != floors.end() ? floor : nullptr;
-}
-
 DecoratingFloorInfo* BuildingController::getFastDecorateFloor() const {
-    return dynamic_cast<DecoratingFloorInfo*>(currentFloor(_fastDecorateFloor));
+    return towerctl::floorByUid<DecoratingFloorInfo>(_fastDecorateUid);
 }
 
-FloorInfoBase* BuildingController::getMovingFloor() const { return currentFloor(_movingFloor); }
+FloorInfoBase* BuildingController::getMovingFloor() const { return towerctl::floorByUid(_movingUid); }
 
 void BuildingController::pay(const Applied& applied, int id, long count) {
     if (!links().pay) {
@@ -147,7 +118,7 @@ void BuildingController::onFloorBought() {
 }
 
 void BuildingController::clickFloor(FloorInfoBase* floor, void*) {
-    if (!currentFloor(floor)) return;
+    if (!floor) return;
     if (!floor->getIsActivated()) {
         floor->setActivated();
         showNotificationTips();
@@ -166,8 +137,8 @@ void BuildingController::clickFloor(FloorInfoBase* floor, void*) {
             if (l.clickRough) l.clickRough(static_cast<RoughInfo*>(floor));
             break;
         case FloorType_Decorating:
-            _fastDecorateFloor = static_cast<DecoratingFloorInfo*>(floor);
-            if (l.addFastDecorateBtn) l.addFastDecorateBtn(_fastDecorateFloor);
+            _fastDecorateUid = floor->getUid();
+            if (l.addFastDecorateBtn) l.addFastDecorateBtn(static_cast<DecoratingFloorInfo*>(floor));
             break;
         case FloorType_Warehouse:
             if (l.clickWarehouse) l.clickWarehouse(static_cast<WarehouseInfo*>(floor));
@@ -186,7 +157,7 @@ void BuildingController::clickFastBuildFloor(FloorInfoBase*, bool) {
     if (links().removeFastDecorateBtn) links().removeFastDecorateBtn();
     DecoratingFloorInfo* floor = getFastDecorateFloor();
     if (!floor) {
-        _fastDecorateFloor = nullptr;
+        _fastDecorateUid = 0;
         return;
     }
     const long price = static_cast<long>(floor->getFastDecorateCostDiamondCount());
@@ -194,11 +165,13 @@ void BuildingController::clickFastBuildFloor(FloorInfoBase*, bool) {
         engine::logTag(engine::LogLevel::Error, "building", "no fast-decoration price: the stage's rate is a data error");
         return;
     }
+    const int uid = floor->getUid();
     pay(
-        [this, floor]() {
+        [this, uid]() {
             // The floor may have finished while the player was deciding.
-            if (getFastDecorateFloor() != floor) return false;
-            _fastDecorateFloor = nullptr;
+            DecoratingFloorInfo* floor = getFastDecorateFloor();
+            if (!floor || floor->getUid() != uid) return false;
+            _fastDecorateUid = 0;
             floor->fastDecorate();
             return true;
         },
@@ -206,16 +179,19 @@ void BuildingController::clickFastBuildFloor(FloorInfoBase*, bool) {
 }
 
 void BuildingController::clickMoveFloor(BoxViewBase* box, FloorInfoBase* floor) {
-    if (!currentFloor(floor) || !boxes()) return;
+    if (!floor || !boxes()) return;
     const long price = static_cast<long>(Configures::system->moveFloorCostDiamondCount);
+    const int boxId = towerctl::boxId(box);
+    const int uid = floor->getUid();
     boxes()->showConfirmView(
         formatText(text(kTextMoveFloor), {static_cast<long long>(price)}),
-        [this, box, floor, price](void*) {
+        [this, boxId, uid, price](void*) {
             pay(
-                [this, box, floor]() {
-                    if (box && boxes()) boxes()->closeBox(box);
-                    if (!currentFloor(floor)) return false;
-                    _movingFloor = floor;
+                [this, boxId, uid]() {
+                    towerctl::closeBox(boxId);
+                    FloorInfoBase* floor = towerctl::floorByUid(uid);
+                    if (!floor) return false;
+                    _movingUid = uid;
                     if (links().showFloorControl) links().showFloorControl();
                     if (links().startMoveBuilding) links().startMoveBuilding(floor->getNumber());
                     if (links().startSwapFloor) links().startSwapFloor(floor);
@@ -231,7 +207,7 @@ void BuildingController::onMoveFloor(bool up) {
     BuildingInfo* building = TowerLinks::building;
     FloorInfoBase* floor = getMovingFloor();
     if (!building || !floor) {
-        _movingFloor = nullptr;
+        _movingUid = 0;
         return;
     }
     const int source = floor->getNumber();
@@ -245,21 +221,24 @@ void BuildingController::onMoveFloor(bool up) {
 }
 
 void BuildingController::clickFinishMoveFloor() {
-    _movingFloor = nullptr;
+    _movingUid = 0;
     if (links().closeFloorControl) links().closeFloorControl();
     if (links().swapFloorComplete) links().swapFloorComplete();
 }
 
 void BuildingController::clickRedecorateFloor(BoxViewBase* box, FloorInfoBase* floor) {
-    if (!currentFloor(floor) || !boxes()) return;
+    if (!floor || !boxes()) return;
+    const int boxId = towerctl::boxId(box);
+    const int uid = floor->getUid();
     boxes()->showConfirmView(
         text(kTextRedecorate),
-        [this, box, floor](void*) {
+        [this, boxId, uid](void*) {
             GameView* view = getGameView();
             if (BoxViewBase* shopBox = view->getBoxByType(GameView::BOX_SHOP)) view->removeBox(shopBox);
-            if (box && boxes()) boxes()->closeBox(box);
+            towerctl::closeBox(boxId);
             BuildingInfo* building = TowerLinks::building;
-            if (!building || !currentFloor(floor)) return true;
+            FloorInfoBase* floor = towerctl::floorByUid(uid);
+            if (!building || !floor) return true;
             if (auto* shop = dynamic_cast<ShopInfo*>(floor)) {
                 std::vector<ResidentInfo*> workers;
                 for (ShopWorkerPostion post : {ShopWorkerPostion_Buyer, ShopWorkerPostion_Seller}) {
@@ -269,7 +248,7 @@ void BuildingController::clickRedecorateFloor(BoxViewBase* box, FloorInfoBase* f
                 ElevatorInfo* elevator = building->getElevator();
                 if (elevator && elevator->getTargetFloor() == shop->getNumber()) elevator->cancelTask();
             }
-            if (_movingFloor == floor) _movingFloor = nullptr;
+            if (_movingUid == uid) _movingUid = 0;
             delete building->redecorateFloor(floor, nullptr);
             ViewLinks::runCheckGuide(nullptr);
             return true;

@@ -45,8 +45,6 @@ public:
     void clickTodo();
     void showNotificationTips();
 
-    // Forgets the remembered floors; a save load does this, since it replaces every floor.
-    void clearRememberedFloors();
     DecoratingFloorInfo* getFastDecorateFloor() const;
     FloorInfoBase* getMovingFloor() const;
 
@@ -89,12 +87,9 @@ public:
     static Links& links();
 
 private:
-    // The floor when it is still a floor of the loaded tower; it is never dereferenced before.
-    FloorInfoBase* currentFloor(FloorInfoBase* floor) const;
     void pay(const Applied& applied, int id, long count);
     void onFloorBought();
-    void watchRemovals();
 
-    DecoratingFloorInfo* _fastDecorateFloor = nullptr;
-    FloorInfoBase* _movingFloor = nullptr;
+    int _fastDecorateUid = 0;
+    int _movingUid = 0;
 };

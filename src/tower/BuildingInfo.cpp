@@ -6,6 +6,7 @@
 
 #include "config/Configures.h"
 #include "framework/NotificationManager.h"
+#include "framework/Uid.h"
 #include "framework/Utils.h"
 #include "tower/TowerLinks.h"
 
@@ -36,7 +37,7 @@ const std::vector<BuildingInfo::FloorFilter> BuildingInfo::todoFilters = {
     },
 };
 
-BuildingInfo::BuildingInfo() {
+BuildingInfo::BuildingInfo() : _uid(nextUid()) {
     _buildable[DecorateFloorType_House];
     _buildable[DecorateFloorType_Shop];
 }
@@ -336,6 +337,14 @@ bool BuildingInfo::getIsBuiltFloor(int cfgId) const { return getFloorCount(cfgId
 FloorInfoBase* BuildingInfo::getFloor(int number) const {
     if (number < 1 || number > getFloorCount()) throw std::out_of_range("floor number outside the tower");
     return _floors[static_cast<std::size_t>(number - 1)];
+}
+
+FloorInfoBase* BuildingInfo::findFloor(int uid) const {
+    if (uid == 0) return nullptr;
+    for (FloorInfoBase* f : _floors) {
+        if (f->getUid() == uid) return f;
+    }
+    return nullptr;
 }
 
 HouseInfo* BuildingInfo::getHouse(int number) const { return dynamic_cast<HouseInfo*>(getFloor(number)); }

@@ -33,6 +33,9 @@ public:
 
     BuildingInfo();
     ~BuildingInfo() override;
+    // Never given to another tower while the process runs: what a call-back that may outlive a
+    // load remembers the tower (and its elevator) by.
+    int getUid() const { return _uid; }
     BuildingInfo(const BuildingInfo&) = delete;
     BuildingInfo& operator=(const BuildingInfo&) = delete;
 
@@ -58,6 +61,12 @@ public:
     bool getIsBuiltFloor(int cfgId) const;
     // The floor with that number (1 to floor count), of any kind.
     FloorInfoBase* getFloor(int number) const;
+    // The floor with that id while it is one of this tower's, else null.
+    FloorInfoBase* findFloor(int uid) const;
+    template <class T>
+    T* findFloorAs(int uid) const {
+        return dynamic_cast<T*>(findFloor(uid));
+    }
     HouseInfo* getHouse(int number) const;
     ShopInfo* getShop(int number) const;
     WarehouseInfo* getWarehouse() const;
@@ -92,6 +101,7 @@ private:
     void unlockBuildable();
     bool isDesignInTower(FloorCfg* cfg) const;
 
+    const int _uid;
     std::vector<FloorInfoBase*> _floors;
     std::map<DecorateFloorType, std::vector<BuildableFloorInfo*>> _buildable;
     int _roofId = 0;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -9,6 +8,7 @@
 #include "config/Configures.h"
 #include "engine/Log.h"
 #include "framework/BoxController.h"
+#include "framework/BoxViewBase.h"
 #include "framework/Controllers.h"
 #include "framework/GameView.h"
 #include "tower/BuildingController.h"
@@ -36,16 +36,13 @@ inline void confirm(int id, const std::function<void()>& ok) {
         nullptr);
 }
 
-// Whether the box is still one of the game view's open boxes.
-inline bool isOpen(BoxViewBase* box) {
-    if (!box) return false;
-    const auto& boxes = GameView::getInstance()->getBoxList();
-    return std::find(boxes.begin(), boxes.end(), box) != boxes.end();
-}
+// What a call-back that may outlive the box remembers it by; 0 for none.
+inline int boxId(const BoxViewBase* box) { return box ? box->getBoxId() : 0; }
 
-// Closes the box through the box controller, unless it was closed already.
-inline void closeBox(BoxViewBase* box) {
-    if (Controllers::box && isOpen(box)) Controllers::box->closeBox(box);
+// Closes the box with that id through the box controller, unless it was closed already.
+inline void closeBox(int id) {
+    if (!Controllers::box || id == 0) return;
+    if (BoxViewBase* box = GameView::getInstance()->getBoxById(id)) Controllers::box->closeBox(box);
 }
 
 // A payment for an action whose target may have changed by the time it is paid (an offer stays
@@ -70,14 +67,16 @@ inline void pay(const std::function<void()>& paid, const std::map<int, long>& pr
     payFor(applied, price, sign);
 }
 
-// True while the floor is one of the loaded tower's floors; remembered pointers are checked with
-// this before they are used.
-inline bool inTower(const FloorInfoBase* floor) {
+inline int floorUid(const FloorInfoBase* floor) { return floor ? floor->getUid() : 0; }
+
+// The loaded tower's floor with that uid, as that kind; null once it has left the tower.
+template <class T = FloorInfoBase>
+T* floorByUid(int uid) {
     BuildingInfo* building = TowerLinks::building;
-    if (!floor || !building) return false;
-    const auto& floors = building->getFloorList();
-    return std::find(floors.begin(), floors.end(), floor) != floors.end();
+    return building ? building->findFloorAs<T>(uid) : nullptr;
 }
+
+inline int towerUid() { return TowerLinks::building ? TowerLinks::building->getUid() : 0; }
 
 inline int floorCount() { return TowerLinks::building ? TowerLinks::building->getFloorCount() : 0; }
 

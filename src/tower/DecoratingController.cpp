@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "framework/NotificationManager.h"
 #include "framework/ViewLinks.h"
 #include "tower/ControllerHelpers.h"
 #include "tower/ControllerLinks.h"
@@ -16,63 +15,42 @@ constexpr int kAdsMinFloors = 9;
 // Designs sold in the mall.
 constexpr int kDecorateTypeMall = DecorateFloorType_Specialty;
 
-bool isBuildable(const BuildableFloorInfo* design) {
+// The design still offered for that floor configuration: in the tower's lists, or the mall's
+// speciality designs offered while they are not in the tower.
+BuildableFloorInfo* offeredDesign(int cfgId) {
     BuildingInfo* building = TowerLinks::building;
-    if (!building || !design) return false;
+    if (!building) return nullptr;
     for (const auto& [type, list] : building->getBuildableFloors()) {
-        for (const BuildableFloorInfo* entry : list) {
-            if (entry == design) return true;
+        for (BuildableFloorInfo* entry : list) {
+            if (entry->cfg && entry->cfg->id == cfgId) return entry;
         }
     }
-    // A speciality design is the mall's, offered while it is not in the tower.
     if (auto& mall = ControllerLinks::get().specialtyDesigns) {
-        for (const BuildableFloorInfo* entry : mall()) {
-            if (entry == design) return true;
+        for (BuildableFloorInfo* entry : mall()) {
+            if (entry->cfg && entry->cfg->id == cfgId) return entry;
         }
     }
-    return false;
+    return nullptr;
 }
 
 }  // namespace
 
-DecoratingController::~DecoratingController() {
-    NotificationManager::getInstance()->removeObserverAll(this);
-    BuildingController::links().clickRough = nullptr;
-}
+DecoratingController::~DecoratingController() { BuildingController::links().clickRough = nullptr; }
 
 void DecoratingController::init(const std::function<void(int)>& done) {
     BuildingController::links().clickRough = [this](RoughInfo* rough) { clickRough(rough); };
-    watchRemovals();
     done(0);
 }
 
-void DecoratingController::watchRemovals() {
-    auto* impl = NotificationManager::getInstance()->getImpl(BuildingStatus_DecorateStarted);
-    impl->removeObserver(this);
-    for (BuildingStatus code : {BuildingStatus_DecorateStarted, BuildingStatus_Redecorated}) {
-        impl->addObserver(
-            code,
-            [this](const BuildingStatus&, void*, void* data) {
-                auto* pair = static_cast<FloorPair*>(data);
-                if (pair && pair->first == _rough) _rough = nullptr;
-            },
-            this, nullptr, PRIORITY_NORMAL);
-    }
-}
-
-RoughInfo* DecoratingController::getRough() const {
-    if (_tower != TowerLinks::building) return nullptr;
-    return towerctl::inTower(_rough) ? dynamic_cast<RoughInfo*>(static_cast<FloorInfoBase*>(_rough)) : nullptr;
-}
+RoughInfo* DecoratingController::getRough() const { return towerctl::floorByUid<RoughInfo>(_roughUid); }
 
 void DecoratingController::clickRough(RoughInfo* rough) {
-    _rough = rough;
-    _tower = TowerLinks::building;
+    _roughUid = towerctl::floorUid(rough);
     if (Controllers::box) Controllers::box->showBox(GameView::BOX_DECORATING_TYPE);
 }
 
 void DecoratingController::clickSelectDecorateType(BoxViewBase* box, DecorateFloorType type) {
-    towerctl::closeBox(box);
+    towerctl::closeBox(towerctl::boxId(box));
     if (type == kDecorateTypeMall) {
         if (auto& refresh = ControllerLinks::get().initMallLists) refresh();
     }
@@ -90,22 +68,26 @@ void DecoratingController::clickDecorateRoughFloor(BoxViewBase* box, BuildableFl
     }
     if (!design->unlocked) return;
     if (!getRough()) return;
-    towerctl::confirm(kTextConfirmDecorate, [this, box, design] {
-        // The pointer is read only while the design is still in the tower's lists.
-        if (!isBuildable(design)) return;
-        const std::map<int, long> price{{design->cfg->cost_type, static_cast<long>(design->cfg->cost_num)}};
-        towerctl::payFor([this, box, design] { return decorate(box, design); }, price);
+    if (!design->cfg) return;
+    const int boxId = towerctl::boxId(box);
+    const int cfgId = design->cfg->id;
+    towerctl::confirm(kTextConfirmDecorate, [this, boxId, cfgId] {
+        BuildableFloorInfo* offered = offeredDesign(cfgId);
+        if (!offered) return;
+        const std::map<int, long> price{{offered->cfg->cost_type, static_cast<long>(offered->cfg->cost_num)}};
+        towerctl::payFor([this, boxId, cfgId] { return decorate(boxId, cfgId); }, price);
     });
 }
 
-bool DecoratingController::decorate(BoxViewBase* box, BuildableFloorInfo* design) {
-    towerctl::closeBox(box);
+bool DecoratingController::decorate(int boxId, int cfgId) {
+    towerctl::closeBox(boxId);
     BuildingInfo* building = TowerLinks::building;
     RoughInfo* rough = getRough();
+    BuildableFloorInfo* design = offeredDesign(cfgId);
     // The tower may have changed while the payment was offered.
-    if (!building || !rough || !isBuildable(design) || building->getIsDecoratingFloor()) return false;
+    if (!building || !rough || !design || !design->unlocked || building->getIsDecoratingFloor()) return false;
     DecoratingFloorInfo* floor = building->decorateRough(rough, design);
-    _rough = nullptr;
+    _roughUid = 0;
     auto& links = ControllerLinks::get();
     if (links.decorateFloor) links.decorateFloor(floor);
     ViewLinks::runCheckGuide(nullptr);

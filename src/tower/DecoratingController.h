@@ -5,7 +5,6 @@
 
 class BoxViewBase;
 class BuildableFloorInfo;
-class BuildingInfo;
 class RoughInfo;
 
 // Turns the rough floor the player tapped into a floor under decoration: type box, design box,
@@ -23,18 +22,10 @@ public:
 
     // The remembered rough floor while it is still a rough floor of the loaded tower.
     RoughInfo* getRough() const;
-    // A save load replaces every floor.
-    void clearRememberedFloors() {
-        _rough = nullptr;
-        _tower = nullptr;
-    }
 
 private:
     // False when the tower changed while the payment was offered.
-    bool decorate(BoxViewBase* box, BuildableFloorInfo* design);
-    void watchRemovals();
+    bool decorate(int boxId, int designCfgId);
 
-    RoughInfo* _rough = nullptr;
-    // The tower the rough floor belongs to; a load brings a new one.
-    const BuildingInfo* _tower = nullptr;
+    int _roughUid = 0;
 };

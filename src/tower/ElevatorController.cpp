@@ -32,7 +32,7 @@ constexpr int kEffectShopSelling = 3;
 constexpr int kEffectDecorating = 5;
 
 // The VIP tips box while it is open, for its two call-backs.
-BoxViewBase* vipTipsBox = nullptr;
+int vipTipsBox = 0;
 
 ElevatorInfo* elevator() { return TowerLinks::building ? TowerLinks::building->getElevator() : nullptr; }
 
@@ -58,12 +58,12 @@ int64_t warehouseEffectGoods(const WarehouseInfo* warehouse, const ElevatorAdsEf
 
 void closeVIPTips() {
     towerctl::closeBox(vipTipsBox);
-    vipTipsBox = nullptr;
+    vipTipsBox = 0;
 }
 
 }  // namespace
 
-ElevatorController::~ElevatorController() { vipTipsBox = nullptr; }
+ElevatorController::~ElevatorController() { vipTipsBox = 0; }
 
 void ElevatorController::clickElevator() {
     ElevatorInfo* car = elevator();
@@ -99,7 +99,7 @@ void ElevatorController::clickElevator() {
         room->storeVIP(slot, car->transferTaskSender());
         closeVIPTips();
     };
-    vipTipsBox = Controllers::box->showBox(GameView::BOX_VIP_TIPS, &text, &use, &store);
+    vipTipsBox = towerctl::boxId(Controllers::box->showBox(GameView::BOX_VIP_TIPS, &text, &use, &store));
 }
 
 void ElevatorController::cancelElevatorTask() {
@@ -219,22 +219,26 @@ bool ElevatorController::startAdsEffect(FloorInfoBase* floor) {
     BoxViewBase* box = getGameView()->createBoxView(static_cast<GameView::enum_BoxType>(1050), GameView::BOX_ZORDER_NORMAL);
     if (!box) return true;
     const int number = floor->getNumber();
-    auto ok = [this, box, point, number, effect] {
+    const int boxId = box->getBoxId();
+    // The effect belongs to this tower: an ad that ends while another one is loaded (a visit)
+    // gives nothing to that one.
+    const int tower = towerctl::towerUid();
+    auto ok = [this, boxId, point, number, effect, tower] {
         addEvent("10006", 0, 0, 0, 0);
-        showAds(point, [this, number, effect] {
+        showAds(point, [this, number, effect, tower] {
             addEvent("10010", 0, 0, 0, 0);
-            handleAdsEffect(number, effect);
+            if (towerctl::towerUid() == tower) handleAdsEffect(number, effect);
         });
-        towerctl::closeBox(box);
+        towerctl::closeBox(boxId);
     };
-    auto cancel = [box] { towerctl::closeBox(box); };
+    auto cancel = [boxId] { towerctl::closeBox(boxId); };
     if (auto& show = ControllerLinks::get().showEffectBox) show(box, floor, effect, text, ok, cancel);
     return true;
 }
 
 void ElevatorController::handleAdsEffect(int number, int effect) {
     BuildingInfo* building = TowerLinks::building;
-    if (!building) return;
+    if (!building || number < 1 || number > building->getFloorCount()) return;
     FloorInfoBase* floor = building->getFloor(number);
     if (!floor) return;
     // The floor is tested again: it may have changed while the ad played.
@@ -263,10 +267,13 @@ void ElevatorController::clickUpgradeElevator(BoxViewBase* box) {
     ElevatorCfg* level = car ? car->getLevel() : nullptr;
     // The top level has nothing to pay for.
     if (!level || !level->next) return;
+    const int boxId = towerctl::boxId(box);
+    const int tower = towerctl::towerUid();
     towerctl::payFor(
-        [box, car, level] {
-            towerctl::closeBox(box);
-            if (elevator() != car || car->getLevel() != level) return false;
+        [boxId, tower, level] {
+            towerctl::closeBox(boxId);
+            ElevatorInfo* car = elevator();
+            if (!car || towerctl::towerUid() != tower || car->getLevel() != level) return false;
             car->upgrade();
             if (auto& scroll = BuildingController::links().floorMoveTodo) scroll(1);
             return true;

@@ -4,9 +4,12 @@
 #include <cmath>
 
 #include "config/Configures.h"
+#include "framework/Uid.h"
 #include "residents/ResidentInfo.h"
 #include "framework/TimerManager.h"
 #include "tower/TowerLinks.h"
+
+FloorInfoBase::FloorInfoBase() : _uid(nextUid()) {}
 
 void FloorInfoBase::writeResidentIds(rapidjson::Value& object, const char* key, const std::vector<ResidentInfo*>& list,
                                      rapidjson::MemoryPoolAllocator<>& allocator) {

@@ -12,7 +12,14 @@ class ResidentInfo;
 // has activated it.
 class FloorInfoBase : public ModelBaseInfo {
 public:
+    FloorInfoBase();
     ~FloorInfoBase() override = default;
+    FloorInfoBase(const FloorInfoBase&) = delete;
+    FloorInfoBase& operator=(const FloorInfoBase&) = delete;
+
+    // Never given to another floor while the process runs, unlike an address: what anything
+    // that outlives the current frame remembers a floor by.
+    int getUid() const { return _uid; }
 
     JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
     bool initWithJson(const rapidjson::Value& value) override;
@@ -37,6 +44,7 @@ protected:
                                  rapidjson::MemoryPoolAllocator<>& allocator);
 
     FloorCfg* _cfg = nullptr;
+    const int _uid;
     int _number = 0;
     bool _activated = false;
     bool _findGame = false;

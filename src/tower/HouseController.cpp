@@ -9,7 +9,7 @@ namespace {
 constexpr int kTextHouseNotEmpty = 10012;
 constexpr int kTextConfirmExpand = 10013;
 
-HouseInfo* liveHouse(HouseInfo* house) { return towerctl::inTower(house) ? house : nullptr; }
+HouseInfo* houseByUid(int uid) { return towerctl::floorByUid<HouseInfo>(uid); }
 
 }  // namespace
 
@@ -21,11 +21,11 @@ void HouseController::init(const std::function<void(int)>& done) {
 }
 
 void HouseController::clickHouse(HouseInfo* house) {
-    if (liveHouse(house) && Controllers::box) Controllers::box->showBox(GameView::BOX_HOUSE, house);
+    if (house && Controllers::box) Controllers::box->showBox(GameView::BOX_HOUSE, house);
 }
 
 void HouseController::clickBedGrid(BoxViewBase*, HouseInfo* house, int bed) {
-    if (!liveHouse(house) || !Controllers::box || bed < 0) return;
+    if (!house || !Controllers::box || bed < 0) return;
     const auto& beds = house->getBeds();
     if (static_cast<std::size_t>(bed) >= beds.size() || !beds[static_cast<std::size_t>(bed)]) return;
     int id = beds[static_cast<std::size_t>(bed)]->getCfgId();
@@ -33,7 +33,7 @@ void HouseController::clickBedGrid(BoxViewBase*, HouseInfo* house, int bed) {
 }
 
 void HouseController::clickRedecorateHouse(BoxViewBase* box, HouseInfo* house) {
-    if (!liveHouse(house)) return;
+    if (!house) return;
     if (house->getEmployerCount() != 0) {
         towerctl::notice(kTextHouseNotEmpty);
         return;
@@ -42,7 +42,7 @@ void HouseController::clickRedecorateHouse(BoxViewBase* box, HouseInfo* house) {
 }
 
 void HouseController::clickMoveHouse(BoxViewBase* box, HouseInfo* house) {
-    if (liveHouse(house) && Controllers::building) Controllers::building->clickMoveFloor(box, house);
+    if (house && Controllers::building) Controllers::building->clickMoveFloor(box, house);
 }
 
 void HouseController::clickEmploy(BoxViewBase* box) {
@@ -51,15 +51,17 @@ void HouseController::clickEmploy(BoxViewBase* box) {
 
 void HouseController::clickExpandHouse(HouseInfo* house) {
     // A house at its largest has no price: nothing is asked or taken.
-    if (!liveHouse(house) || !house->getIsAbleToExpandCapacity()) return;
-    towerctl::confirm(kTextConfirmExpand, [house] {
-        if (!liveHouse(house) || !house->getIsAbleToExpandCapacity()) return;
+    if (!house || !house->getIsAbleToExpandCapacity()) return;
+    const int uid = house->getUid();
+    towerctl::confirm(kTextConfirmExpand, [uid] {
+        HouseInfo* house = houseByUid(uid);
+        if (!house || !house->getIsAbleToExpandCapacity()) return;
         const std::size_t beds = house->getBeds().size();
         towerctl::payFor(
-            [house, beds] {
+            [uid, beds] {
                 // Paid for this enlargement only.
-                if (!liveHouse(house) || house->getBeds().size() != beds || !house->getIsAbleToExpandCapacity())
-                    return false;
+                HouseInfo* house = houseByUid(uid);
+                if (!house || house->getBeds().size() != beds || !house->getIsAbleToExpandCapacity()) return false;
                 house->expandCapacity();
                 if (auto& report = ControllerLinks::get().expandHouse) report(house);
                 return true;

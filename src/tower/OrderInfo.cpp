@@ -5,8 +5,11 @@
 #include <string_view>
 
 #include "config/CheckedMap.h"
+#include "framework/Uid.h"
 #include "tower/BuildingInfo.h"
 #include "tower/TowerLinks.h"
+
+OrderInfo::OrderInfo() : _uid(nextUid()) {}
 
 ModelBaseInfo::JsonValuePtr OrderInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
     auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);

@@ -7,6 +7,10 @@
 // One sale of a shop: what it pays, what it cost and how far it has run.
 class OrderInfo : public ModelBaseInfo {
 public:
+    OrderInfo();
+    // Never given to another order while the process runs: what a call-back remembers it by.
+    int getUid() const { return _uid; }
+
     JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
     bool initWithJson(const rapidjson::Value& value) override;
 
@@ -20,4 +24,7 @@ public:
     int64_t totalTime = 0;
     int64_t receiveGoldCount = 0;
     int64_t costGoodsCount = 0;
+
+private:
+    int _uid;
 };

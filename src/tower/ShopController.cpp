@@ -26,7 +26,7 @@ constexpr int kStateSelling = 0;
 constexpr int kStateWaitingForOrder = 2;
 constexpr int kStateFinished = 3;
 
-ShopInfo* liveShop(ShopInfo* shop) { return towerctl::inTower(shop) ? shop : nullptr; }
+ShopInfo* shopByUid(int uid) { return towerctl::floorByUid<ShopInfo>(uid); }
 
 // Notice 21206 with the floor count the action needs.
 bool refusedBelow(int floors) {
@@ -40,33 +40,17 @@ bool refusedBelow(int floors) {
 
 }  // namespace
 
-ShopController::~ShopController() {
-    NotificationManager::getInstance()->removeObserverAll(this);
-    BuildingController::links().clickShop = nullptr;
-}
+ShopController::~ShopController() { BuildingController::links().clickShop = nullptr; }
 
 void ShopController::init(const std::function<void(int)>& done) {
     BuildingController::links().clickShop = [this](ShopInfo* shop) { clickShop(shop); };
-    watchRemovals();
     done(0);
 }
 
-void ShopController::watchRemovals() {
-    auto* impl = NotificationManager::getInstance()->getImpl(BuildingStatus_DecorateStarted);
-    impl->removeObserver(this);
-    impl->addObserver(
-        BuildingStatus_Redecorated,
-        [this](const BuildingStatus&, void*, void* data) {
-            auto* pair = static_cast<FloorPair*>(data);
-            if (pair && pair->first == _shop) _shop = nullptr;
-        },
-        this, nullptr, PRIORITY_NORMAL);
-}
-
-ShopInfo* ShopController::getPostShop() const { return _tower == TowerLinks::building ? liveShop(_shop) : nullptr; }
+ShopInfo* ShopController::getPostShop() const { return shopByUid(_shopUid); }
 
 void ShopController::clickShop(ShopInfo* shop) {
-    if (!liveShop(shop)) return;
+    if (!shop) return;
     if (shop->getState() == kStateFinished) {
         clickReceiveGolds(nullptr, shop);
         return;
@@ -75,16 +59,19 @@ void ShopController::clickShop(ShopInfo* shop) {
 }
 
 void ShopController::clickStartSell(BoxViewBase* box, ShopInfo* shop) {
-    if (!liveShop(shop) || shop->getState() != kStateWaitingForOrder) {
-        if (liveShop(shop) && shop->getWorkerCount() == 0) towerctl::notice(kTextNoWorkers);
+    if (!shop || shop->getState() != kStateWaitingForOrder) {
+        if (shop && shop->getWorkerCount() == 0) towerctl::notice(kTextNoWorkers);
         return;
     }
     const long goods = static_cast<long>(shop->getSellCostGoodsCount());
+    const int boxId = towerctl::boxId(box);
+    const int uid = shop->getUid();
     towerctl::payFor(
-        [box, shop] {
+        [boxId, uid] {
             // The shop may have changed while a shortfall was offered.
-            if (!liveShop(shop) || shop->getState() != kStateWaitingForOrder) return false;
-            towerctl::closeBox(box);
+            ShopInfo* shop = shopByUid(uid);
+            if (!shop || shop->getState() != kStateWaitingForOrder) return false;
+            towerctl::closeBox(boxId);
             OrderInfo* order = shop->startSell();
             if (auto& report = ControllerLinks::get().startSell) report(order);
             TimerManager::getInstance()->alloc([](void*) { ViewLinks::runCheckGuide(nullptr); }, 0,
@@ -95,16 +82,20 @@ void ShopController::clickStartSell(BoxViewBase* box, ShopInfo* shop) {
 }
 
 void ShopController::clickFastSell(BoxViewBase*, ShopInfo* shop) {
-    if (!liveShop(shop) || shop->getState() != kStateSelling || !shop->getOrder()) return;
+    if (!shop || shop->getState() != kStateSelling || !shop->getOrder()) return;
     OrderInfo* order = shop->getOrder();
     const long price = static_cast<long>(order->getFastSellCostDiamondCount());
     if (price < 0) {
         engine::logTag(engine::LogLevel::Error, "shop", "no fast-sale price: the stage's rate is a data error");
         return;
     }
+    const int uid = shop->getUid();
+    const int orderId = order->getUid();
     towerctl::payFor(
-        [shop, order] {
-            if (!liveShop(shop) || shop->getOrder() != order || shop->getState() != kStateSelling) return false;
+        [uid, orderId] {
+            ShopInfo* shop = shopByUid(uid);
+            if (!shop || !shop->getOrder() || shop->getOrder()->getUid() != orderId || shop->getState() != kStateSelling)
+                return false;
             shop->fastSell();
             return true;
         },
@@ -112,18 +103,20 @@ void ShopController::clickFastSell(BoxViewBase*, ShopInfo* shop) {
 }
 
 void ShopController::clickReceiveGolds(BoxViewBase*, ShopInfo* shop) {
-    if (!liveShop(shop) || shop->getState() != kStateFinished || !shop->getOrder()) return;
+    if (!shop || shop->getState() != kStateFinished || !shop->getOrder()) return;
     const long gold = static_cast<long>(shop->getOrder()->receiveGoldCount);
+    const int uid = shop->getUid();
     towerctl::pay(nullptr, {{2001, gold}}, 1);
     // The grant above runs at once; the order must still be the finished one it paid for.
-    if (!liveShop(shop) || shop->getState() != kStateFinished) return;
+    shop = shopByUid(uid);
+    if (!shop || shop->getState() != kStateFinished) return;
     delete shop->receiveGold();
 }
 
-void ShopController::clickReceiveStuff(FloorInfoBase* floor, int materialId) {
+void ShopController::clickReceiveStuff(int shopUid, int materialId) {
     // A dropped material is the player's once it waits to be picked up: from a shop still there
     // the shop's pending one, and the drop's own when the shop became another floor meanwhile.
-    ShopInfo* shop = towerctl::inTower(floor) ? dynamic_cast<ShopInfo*>(floor) : nullptr;
+    ShopInfo* shop = shopByUid(shopUid);
     const int id = shop ? shop->receiveStuff() : materialId;
     if (id == 0) return;
     towerctl::pay(nullptr, {{id, 1}}, 1);
@@ -132,14 +125,13 @@ void ShopController::clickReceiveStuff(FloorInfoBase* floor, int materialId) {
 }
 
 void ShopController::clickResident(BoxViewBase*, ShopInfo* shop, ShopWorkerPostion post) {
-    if (!liveShop(shop) || !Controllers::box) return;
+    if (!shop || !Controllers::box) return;
     if (ResidentInfo* worker = shop->getWorker(post)) {
         int id = worker->getCfgId();
         Controllers::box->showBox(GameView::BOX_RESIDENT_INFO, &id);
         return;
     }
-    _shop = shop;
-    _tower = TowerLinks::building;
+    _shopUid = shop->getUid();
     _post = post;
     int postValue = post;
     Controllers::box->showBox(GameView::BOX_SHOP_EMPLOY, shop, &postValue);
@@ -148,7 +140,7 @@ void ShopController::clickResident(BoxViewBase*, ShopInfo* shop, ShopWorkerPosti
     if (idle || towerctl::floorCount() > Configures::system->showEmployTipMaxFloorCount) return;
     towerctl::confirm(kTextHireHint, [] {
         GameView* view = GameView::getInstance();
-        if (BoxViewBase* postBox = view->getBoxByType(GameView::BOX_SHOP_EMPLOY)) towerctl::closeBox(postBox);
+        if (BoxViewBase* postBox = view->getBoxByType(GameView::BOX_SHOP_EMPLOY)) towerctl::closeBox(postBox->getBoxId());
         auto& links = ControllerLinks::get();
         const bool pending = links.hasPendingCandidates && links.hasPendingCandidates();
         if (Controllers::box) {
@@ -160,7 +152,7 @@ void ShopController::clickResident(BoxViewBase*, ShopInfo* shop, ShopWorkerPosti
 void ShopController::clickSelectResidentToPostion(BoxViewBase* box, ResidentInfo* resident) {
     ShopInfo* shop = getPostShop();
     if (!shop) {
-        _shop = nullptr;
+        _shopUid = 0;
         return;
     }
     if (resident) {
@@ -173,26 +165,29 @@ void ShopController::clickSelectResidentToPostion(BoxViewBase* box, ResidentInfo
     }
     if (shop->getWorker(_post)) shop->fireWorker(_post);
     // One tick later, once the model's posts have reached the open boxes.
-    TimerManager::getInstance()->performAtMainThread([box] {
-        towerctl::closeBox(box);
+    TimerManager::getInstance()->performAtMainThread([boxId = towerctl::boxId(box)] {
+        towerctl::closeBox(boxId);
         ViewLinks::runCheckGuide(nullptr);
     });
 }
 
 void ShopController::clickShopManage(ShopInfo* shop) {
-    if (!liveShop(shop) || refusedBelow(Configures::system->unlockUpgrade)) return;
+    if (!shop || refusedBelow(Configures::system->unlockUpgrade)) return;
     if (Controllers::box) Controllers::box->showBox(GameView::BOX_SHOP_UPGRADE, shop);
 }
 
 void ShopController::clickShopUpgrade(ShopInfo* shop) {
-    if (!liveShop(shop) || shop->getIsMaxLevel()) return;
-    towerctl::confirm(kTextConfirmUpgrade, [shop] {
-        if (!liveShop(shop) || shop->getIsMaxLevel()) return;
+    if (!shop || shop->getIsMaxLevel()) return;
+    const int uid = shop->getUid();
+    towerctl::confirm(kTextConfirmUpgrade, [uid] {
+        ShopInfo* shop = shopByUid(uid);
+        if (!shop || shop->getIsMaxLevel()) return;
         const int level = shop->getShopLevel();
         towerctl::payFor(
-            [shop, level] {
+            [uid, level] {
                 // Paid for this level only.
-                if (!liveShop(shop) || shop->getIsMaxLevel() || shop->getShopLevel() != level) return false;
+                ShopInfo* shop = shopByUid(uid);
+                if (!shop || shop->getIsMaxLevel() || shop->getShopLevel() != level) return false;
                 shop->upgradeLevel();
                 return true;
             },
@@ -201,7 +196,7 @@ void ShopController::clickShopUpgrade(ShopInfo* shop) {
 }
 
 void ShopController::clickExhibitionUpgrade(ShopInfo* shop, int slot) {
-    if (!liveShop(shop)) return;
+    if (!shop) return;
     const int level = shop->getExhibitionLevel(slot);
     if (level >= kExhibitionTopLevel) {
         towerctl::notice(kTextExhibitionTop);
@@ -210,9 +205,11 @@ void ShopController::clickExhibitionUpgrade(ShopInfo* shop, int slot) {
     const int prop = shop->getFloorCfg()->exhibition.at(static_cast<std::size_t>(slot));
     long count = 1;
     if (level > 0) count = cfgAt(Configures::prop, prop)->upgarde.at(static_cast<std::size_t>(level - 1));
+    const int uid = shop->getUid();
     towerctl::payFor(
-        [shop, slot, level] {
-            if (!liveShop(shop) || shop->getExhibitionLevel(slot) != level) return false;
+        [uid, slot, level] {
+            ShopInfo* shop = shopByUid(uid);
+            if (!shop || shop->getExhibitionLevel(slot) != level) return false;
             shop->exhibitionUpgrade(slot);
             return true;
         },
@@ -220,12 +217,12 @@ void ShopController::clickExhibitionUpgrade(ShopInfo* shop, int slot) {
 }
 
 void ShopController::clickCooperateShop(BoxViewBase*, ShopInfo* shop) {
-    if (!liveShop(shop) || !Controllers::box) return;
+    if (!shop || !Controllers::box) return;
     Controllers::box->showBox(GameView::BOX_COOPERATE_SHOP, shop);
 }
 
 void ShopController::clickMoveFloor(BoxViewBase* box, ShopInfo* shop) {
-    if (!liveShop(shop) || refusedBelow(Configures::system->unlockMove)) return;
+    if (!shop || refusedBelow(Configures::system->unlockMove)) return;
     if (shop->getOrder()) {
         towerctl::notice(kTextMoveSelling);
         return;
@@ -234,7 +231,7 @@ void ShopController::clickMoveFloor(BoxViewBase* box, ShopInfo* shop) {
 }
 
 void ShopController::clickRedecorate(BoxViewBase* box, ShopInfo* shop) {
-    if (!liveShop(shop)) return;
+    if (!shop) return;
     if (shop->getOrder()) {
         towerctl::notice(kTextRedecorateSelling);
         return;

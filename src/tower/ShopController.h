@@ -4,9 +4,7 @@
 #include "tower/TowerStatus.h"
 
 class BoxViewBase;
-class BuildingInfo;
 class ResidentInfo;
-class FloorInfoBase;
 class ShopInfo;
 
 // The player's actions on shop floors: sales, gold and materials, the two posts, upgrades,
@@ -22,8 +20,8 @@ public:
     void clickStartSell(BoxViewBase* box, ShopInfo* shop);
     void clickFastSell(BoxViewBase* box, ShopInfo* shop);
     void clickReceiveGolds(BoxViewBase* box, ShopInfo* shop);
-    // The drop of materialId that the floor's shop showed is picked up.
-    void clickReceiveStuff(FloorInfoBase* floor, int materialId);
+    // The drop of materialId that the shop with that uid showed is picked up.
+    void clickReceiveStuff(int shopUid, int materialId);
     void clickResident(BoxViewBase* box, ShopInfo* shop, ShopWorkerPostion post);
     void clickSelectResidentToPostion(BoxViewBase* box, ResidentInfo* resident);
     void clickShopManage(ShopInfo* shop);
@@ -42,17 +40,8 @@ public:
     // The shop whose post is being staffed, while it is a shop of the loaded tower.
     ShopInfo* getPostShop() const;
     ShopWorkerPostion getPost() const { return _post; }
-    // A save load replaces every floor.
-    void clearRememberedFloors() {
-        _shop = nullptr;
-        _tower = nullptr;
-    }
 
 private:
-    void watchRemovals();
-
-    ShopInfo* _shop = nullptr;
-    // The tower the shop belongs to; a load brings a new one.
-    const BuildingInfo* _tower = nullptr;
+    int _shopUid = 0;
     ShopWorkerPostion _post = ShopWorkerPostion_Buyer;
 };

@@ -41,9 +41,11 @@ void VIPRoomController::clickPurchase() {
     VIPRoomInfo* vip = room();
     // Buying again would empty the slots and lose the stored guests.
     if (!vip || vip->getIsAvailable()) return;
+    const int uid = vip->getUid();
     towerctl::payFor(
-        [vip] {
-            if (room() != vip || vip->getIsAvailable()) return false;
+        [uid] {
+            VIPRoomInfo* vip = towerctl::floorByUid<VIPRoomInfo>(uid);
+            if (!vip || vip->getIsAvailable()) return false;
             vip->setAvailable();
             if (auto& report = ControllerLinks::get().activateVIPRoom) report(vip);
             return true;
@@ -55,9 +57,11 @@ void VIPRoomController::clickExpand() {
     VIPRoomInfo* vip = room();
     if (!vip || !vip->getIsAvailable() || vip->getIsMaxCapacity()) return;
     const std::size_t slots = vip->getSlots().size();
+    const int uid = vip->getUid();
     towerctl::payFor(
-        [vip, slots] {
-            if (room() != vip || vip->getSlots().size() != slots || vip->getIsMaxCapacity()) return false;
+        [uid, slots] {
+            VIPRoomInfo* vip = towerctl::floorByUid<VIPRoomInfo>(uid);
+            if (!vip || vip->getSlots().size() != slots || vip->getIsMaxCapacity()) return false;
             vip->expand();
             if (auto& report = ControllerLinks::get().activateVIPRoom) report(vip);
             return true;
@@ -75,11 +79,11 @@ void VIPRoomController::clickVIP(BoxViewBase* box, int slot) {
         return;
     switch (car->getTaskState()) {
         case ElevatorInfo::State_Idle:
-            if (sendGuest(vip, car, slot)) towerctl::closeBox(box);
+            if (sendGuest(vip, car, slot)) towerctl::closeBox(towerctl::boxId(box));
             break;
         case ElevatorInfo::State_Waiting:
-            towerctl::confirm(kTextReplaceTask, [box, slot] {
-                towerctl::closeBox(box);
+            towerctl::confirm(kTextReplaceTask, [boxId = towerctl::boxId(box), slot] {
+                towerctl::closeBox(boxId);
                 VIPRoomInfo* vip = room();
                 ElevatorInfo* car = elevator();
                 // The elevator or the slot may have changed while the player was asked.

@@ -22,10 +22,11 @@ void WarehouseController::clickUpgradeWarehouse(BoxViewBase*, WarehouseInfo* war
     if (!level || !level->next) return;
     std::map<int, long> price;
     for (const auto& [id, count] : level->stuff) price[id] = static_cast<long>(count);
+    const int uid = warehouse->getUid();
     towerctl::payFor(
-        [this, warehouse, level] {
-            BuildingInfo* building = TowerLinks::building;
-            if (!building || building->getWarehouse() != warehouse || warehouse->getLevel() != level) return false;
+        [this, uid, level] {
+            auto* warehouse = towerctl::floorByUid<WarehouseInfo>(uid);
+            if (!warehouse || warehouse->getLevel() != level) return false;
             warehouse->upgradeLevel();
             if (auto& report = ControllerLinks::get().upgradeWarehouse) report(warehouse);
             onReceiveStuff(0);

@@ -234,7 +234,7 @@ TEST_F(PaymentTest, RewardsOfEachType) {
 TEST_F(PaymentTest, DailyRewardIsClaimedOnceWhateverTheTaps) {
     growTo(6);
     std::vector<UserController::Callback> animations;
-    UserController::links().showRewardAnimation = [&](BoxViewBase*, const UserController::Callback& done) {
+    UserController::links().showRewardAnimation = [&](int, const UserController::Callback& done) {
         animations.push_back(done);
     };
     const long gold = user().getResourceCount(2001);

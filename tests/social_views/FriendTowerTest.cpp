@@ -25,19 +25,8 @@ protected:
     // has loaded and the server has answered whether the find game may be played.
     void visitFriend(int uid)
     {
-        rapidjson::Document request(rapidjson::kObjectType);
-        request.AddMember("friendId", uid, request.GetAllocator());
-        int added = -1;
-        social->requestServer("friends.addFriend", request, [&](int code, rapidjson::Document*) { added = code; }, false);
-        ASSERT_TRUE(pump([&] { return added != -1; }));
-        ASSERT_EQ(added, 200);
-        bool done = false;
-        social->updateFriendsData([&] { done = true; });
-        ASSERT_TRUE(pump([&] { return done; }));
-        social->clickShowFriendDetail(0);
-        auto* detail = openBox<FriendInfoBox>(GameView::BOX_FRIEND_INFO);
-        ASSERT_NE(detail, nullptr);
-        press(seek(detail, "btn_enter"));
+        befriend(uid);
+        press(seek(openBox<FriendInfoBox>(GameView::BOX_FRIEND_INFO), "btn_enter"));
         ASSERT_TRUE(pump([] { return Models::isVisiting; }));
         loaded();
     }

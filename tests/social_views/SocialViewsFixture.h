@@ -140,14 +140,16 @@ protected:
         return code;
     }
 
-    // Another player with an uploaded tower (the new game's, cut to that many floors) and that
-    // snapshot score; its uid.
-    int otherPlayer(const std::string& device, const std::string& name, int score, int floors = 4)
+    // Another player with an uploaded tower (the new game's, cut to that many floors, then
+    // edited when asked) and that snapshot score; its uid.
+    int otherPlayer(const std::string& device, const std::string& name, int score, int floors = 4,
+                    const std::function<void(rapidjson::Document&)>& edit = {})
     {
         become(device);
         auto save = gamedata::readJson(gamedata::dataDir() + "config_default.json");
         auto& floorList = (*save)["building"]["floors"];
         while (static_cast<int>(floorList.Size()) > floors) floorList.PopBack();
+        if (edit) edit(*save);
         // The visited player's avatar is the find game's hiding figure.
         auto avatar = gamedata::parse(R"({"cfgId":10001,"name":")" + name + R"(","decorations":{"0":101}})");
         (*save)["user"].AddMember("profile", rapidjson::Value(*avatar, save->GetAllocator()), save->GetAllocator());
@@ -163,6 +165,23 @@ protected:
         const int uid = client()->uid;
         become("A");
         return uid;
+    }
+
+    // Adds the player as a friend on the server, refreshes the friends list and opens the player's
+    // detail box from it.
+    void befriend(int uid)
+    {
+        rapidjson::Document request(rapidjson::kObjectType);
+        request.AddMember("friendId", uid, request.GetAllocator());
+        int added = -1;
+        social->requestServer("friends.addFriend", request, [&](int code, rapidjson::Document*) { added = code; }, false);
+        ASSERT_TRUE(pump([&] { return added != -1; }));
+        ASSERT_EQ(added, 200);
+        bool done = false;
+        social->updateFriendsData([&] { done = true; });
+        ASSERT_TRUE(pump([&] { return done; }));
+        social->clickShowFriendDetail(0);
+        ASSERT_NE(openBox(GameView::BOX_FRIEND_INFO), nullptr);
     }
 
     void uploadOwn()

@@ -1,5 +1,7 @@
 #include "TowerControllerFixture.h"
 
+#include "player/SaveController.h"
+
 using ::testing::ElementsAre;
 using gamedata::PostLog;
 
@@ -131,4 +133,22 @@ TEST_F(DecoratingControllerTest, RemovedRoughFloorIsForgotten) {
     Controllers::decorating->clickDecorateRoughFloor(nullptr, shop);
     EXPECT_EQ(openBoxes(), 1u);  // only the type box: no confirmation
     EXPECT_EQ(user().getResourceCount(shop->cfg->cost_type), shop->cfg->cost_num);
+}
+
+TEST_F(DecoratingControllerTest, ARoughFloorRemovedAfterASaveLoadIsForgotten) {
+    // The load drops every observer and replaces every floor; the controller looks its floor up.
+    SaveController save;
+    auto doc = Models::getSaveDoc();
+    ASSERT_TRUE(save.loadModels(*doc, 0));
+    Controllers::decorating->clickRough(rough());
+    delete Models::building->redecorateFloor(rough(), design(0)->cfg);
+    // A new rough floor may take the removed one's memory.
+    Models::building->createRough();
+    ASSERT_NE(rough(), nullptr);
+    EXPECT_EQ(Controllers::decorating->getRough(), nullptr);
+    BuildableFloorInfo* shop = design(1);
+    setResource(shop->cfg->cost_type, shop->cfg->cost_num);
+    Controllers::decorating->clickDecorateRoughFloor(nullptr, shop);
+    EXPECT_EQ(user().getResourceCount(shop->cfg->cost_type), shop->cfg->cost_num) << "nothing asked or taken";
+    EXPECT_FALSE(Models::building->getIsDecoratingFloor());
 }

@@ -468,3 +468,33 @@ TEST_F(ElevatorTest, UpgradePaysDiamondsAndStopsAtTheTop) {
     EXPECT_EQ(car().getLevel()->lv, 1);
     EXPECT_FALSE(recharges.empty());
 }
+
+TEST_F(ElevatorTest, AnAdEffectEndingAfterItsTowerWasReplacedChangesNothing) {
+    readyShop();
+    adsAvailable = true;
+    const auto& cfg = *cfgAt(Configures::elevatorAdsEffect, ElevatorTaskAdsEffectType(5));
+    auto watchAdFor = [&](DecoratingFloorInfo* floor) {
+        adsShown.clear();
+        ASSERT_TRUE(Controllers::elevator->startAdsEffect(floor));
+        effectOk();
+        ASSERT_THAT(adsShown, ElementsAre(cfg.adsID));
+    };
+
+    // The same floors loaded again while the ad plays, as a visit to a tower like this one.
+    const int number = longDecoration()->getNumber();
+    watchAdFor(dynamic_cast<DecoratingFloorInfo*>(Models::building->getFloor(number)));
+    auto alike = Models::getSaveDoc();
+    ASSERT_TRUE(Models::init(*alike));
+    auto* loaded = dynamic_cast<DecoratingFloorInfo*>(Models::building->getFloor(number));
+    ASSERT_NE(loaded, nullptr);
+    const int64_t left = loaded->getDecorateLeftTime();
+    pointCallback(cfg.adsID, 4);
+    EXPECT_EQ(loaded->getDecorateLeftTime(), left) << "the effect was for the tower that went";
+
+    // A smaller tower: the floor number is past its top.
+    watchAdFor(loaded);
+    auto smaller = gamedata::readJson(gamedata::dataDir() + "config_default.json");
+    ASSERT_TRUE(Models::init(*smaller));
+    ASSERT_LT(Models::building->getFloorCount(), number);
+    EXPECT_NO_THROW(pointCallback(cfg.adsID, 4));
+}

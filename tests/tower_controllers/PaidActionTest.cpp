@@ -128,7 +128,7 @@ TEST_F(PaidActionTest, AWaitingMaterialIsAddedWhateverTheFloorBecame) {
     ASSERT_EQ(shop->getPendingStuff().size(), 1u);
     const int material = shop->getPendingStuff().begin()->second;
     const long held = user().getResourceCount(material);
-    FloorInfoBase* gone = shop;
+    const int gone = shop->getUid();
     delete Models::building->redecorateFloor(shop, nullptr);
     Controllers::shop->clickReceiveStuff(gone, material);
     EXPECT_EQ(user().getResourceCount(material), held + 1);

@@ -296,3 +296,20 @@ TEST_F(ResidentControllerTest, SinewPricedRecruitmentIsNotChargedTwice) {
     EXPECT_EQ(user().getResourceCount(2001), 1000);
     EXPECT_EQ(hr().employingResidents.size(), 3u);
 }
+
+TEST_F(ResidentPostTest, TheCurrentResidentIsLookedUpAgainAfterEveryLoad) {
+    Controllers::resident->clickResident(nullptr, a);
+    ASSERT_EQ(Controllers::resident->getCurrentResident(), a);
+    const int id = a->getCfgId();
+    // A load replaces every resident: the one remembered is found again by its configuration id.
+    auto withResident = Models::getSaveDoc();
+    ASSERT_TRUE(Models::init(*withResident));
+    ResidentInfo* again = Controllers::resident->getCurrentResident();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->getCfgId(), id);
+    EXPECT_EQ(again, Models::hr->getResident(id));
+    // A save without it leaves no current resident.
+    auto withoutResident = gamedata::readJson(gamedata::dataDir() + "config_default.json");
+    ASSERT_TRUE(Models::init(*withoutResident));
+    EXPECT_EQ(Controllers::resident->getCurrentResident(), nullptr);
+}

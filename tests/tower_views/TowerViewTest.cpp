@@ -132,6 +132,25 @@ TEST_F(TowerViewTest, ANewFloorShowsAfterItsEffectAndTheRoofWaitsMeanwhile)
     EXPECT_FLOAT_EQ(tower->getRoofView()->position().y, 360 * 4);
 }
 
+TEST_F(TowerViewTest, TwoNewFloorsWithinOneEffectEachShowAfterTheirOwn)
+{
+    BuildingInfo* building = loadTower(floor(3, 40001));
+    UserBuildingView* tower = showTower();
+    ASSERT_NE(tower, nullptr);
+    RoughInfo* first = building->createRough();
+    engine::test::runFor(1.0);
+    RoughInfo* second = building->createRough();
+    engine::test::runFor(1.9);
+    ASSERT_NE(tower->getFloorViewWithFloorNum(4), nullptr) << "the first floor's effect is over";
+    EXPECT_EQ(tower->getFloorViewWithFloorNum(4)->getFloor(), first);
+    EXPECT_EQ(tower->getFloorViewWithFloorNum(5), nullptr);
+    EXPECT_TRUE(tower->isNewFloorAnimating()) << "the second one still waits";
+    engine::test::runFor(1.0);
+    ASSERT_NE(tower->getFloorViewWithFloorNum(5), nullptr);
+    EXPECT_EQ(tower->getFloorViewWithFloorNum(5)->getFloor(), second);
+    EXPECT_FALSE(tower->isNewFloorAnimating());
+}
+
 TEST_F(TowerViewTest, SwappedFloorsRedrawAtTheirNewNumbers)
 {
     BuildingInfo* building = loadTower(floor(3, 40001) + "," + floor(4, 40001) + "," + floor(5, 40001));

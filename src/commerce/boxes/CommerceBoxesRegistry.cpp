@@ -13,12 +13,6 @@
 
 namespace {
 
-bool isOpen(BoxViewBase* box) {
-    if (!box) return false;
-    const auto& boxes = GameView::getInstance()->getBoxList();
-    return std::find(boxes.begin(), boxes.end(), box) != boxes.end();
-}
-
 template <class Box>
 void addBox(GameView::enum_BoxType type, BoxRegistry::Show show = nullptr) {
     if (BoxRegistry::find(type)) return;
@@ -42,16 +36,17 @@ void registerCommerceBoxes() {
     addBox<DailyRewardBoxView>(GameView::BOX_DAILY_REWARD);
 
     auto& mall = MallController::links();
+    // The mall hands over boxes it found open this frame.
     mall.refreshStore = [](BoxViewBase* box) {
-        if (auto* store = dynamic_cast<StoreBox*>(box); store && isOpen(box)) store->onUpdate(0, nullptr, nullptr);
+        if (auto* store = dynamic_cast<StoreBox*>(box)) store->onUpdate(0, nullptr, nullptr);
     };
     mall.refreshGift = [](BoxViewBase* box) {
-        if (auto* gift = dynamic_cast<GiftBox*>(box); gift && isOpen(box)) gift->updateDressContainer();
+        if (auto* gift = dynamic_cast<GiftBox*>(box)) gift->updateDressContainer();
     };
 
     // A box closed while its ad played gets no effect; the claim is still paid.
-    UserController::links().showRewardAnimation = [](BoxViewBase* box, const UserController::Callback& done) {
-        auto* daily = isOpen(box) ? dynamic_cast<DailyRewardBoxView*>(box) : nullptr;
+    UserController::links().showRewardAnimation = [](int boxId, const UserController::Callback& done) {
+        auto* daily = dynamic_cast<DailyRewardBoxView*>(GameView::getInstance()->getBoxById(boxId));
         if (daily) daily->showRewardAnimation(done);
         else if (done) done();
     };

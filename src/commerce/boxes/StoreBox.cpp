@@ -210,7 +210,8 @@ void StoreBoxScrollView::updateResidentItem(engine::ui::Widget* row) {
     if (!cfg) return;
     if (engine::Node* holder = seek(row, "ico_employee")) {
         holder->removeAllChildren();
-        if (auto* figure = engine::create<ResidentView>(resident)) {
+        // Of its own: the mall's records are rebuilt whenever the mall is opened or refreshed.
+        if (auto* figure = engine::create<ResidentView>(std::make_unique<ResidentInfo>(resident->getResidentCfg()))) {
             figure->entryState(kResidentBoxState);
             figure->setScale(kResidentScale);
             holder->addChild(figure);
@@ -367,7 +368,7 @@ void StoreBox::showBox(int, bool recharge) {
     manager->removeObserverAll(this);
     auto* impl = manager->getImpl(MallStatus_DecorationBought);
     for (MallStatus status : {MallStatus_DecorationBought, MallStatus_NoviceGiftBought, MallStatus_ResidentBought,
-                              MallStatus_PayTimeStored}) {
+                              MallStatus_PayTimeStored, MallStatus_OffersRebuilt}) {
         impl->addObserver(
             status, [this](const MallStatus& code, void* sender, void* data) { onUpdate(code, sender, data); }, this,
             Models::mall, PRIORITY_NORMAL);

@@ -61,7 +61,8 @@ void putFigure(engine::Node* holder, ProfileInfo* profile) {
     if (!holder) return;
     holder->removeAllChildren();
     if (!profile) return;
-    if (auto* figure = engine::create<ResidentView>(profile)) {
+    // A copy: a released miner takes its profile with it while the row may still show.
+    if (auto* figure = engine::create<ResidentView>(std::unique_ptr<ResidentInfo>(std::make_unique<ProfileInfo>(*profile)))) {
         figure->setPosition(holder->contentSize().width / 2, 0);
         holder->addChild(figure);
         figure->entryState(ResidentView::STATE_BOX);

@@ -507,11 +507,9 @@ void UserMainUIView::setGoldArmature(engine::Node* node) {
 
 void UserMainUIView::setMaterialArmature(engine::Node* node) {
     if (!node) return;
-    // The dropping shop's floor travels in the effect's user pointer.
-    // The dropping shop's floor may be gone: the controller checks it before it is read.
-    auto* floor = static_cast<FloorInfoBase*>(node->userPointer());
+    // The dropping shop may be gone by now: the controller looks it up by the uid the drop carries.
     auto* drop = dynamic_cast<MaterialReceiveAnimation*>(node);
-    if (Controllers::shop && drop) Controllers::shop->clickReceiveStuff(floor, drop->getMaterialId());
+    if (Controllers::shop && drop) Controllers::shop->clickReceiveStuff(drop->getShopUid(), drop->getMaterialId());
     engine::Node* icon = find(_top, "ico_goods");
     if (!icon) return;
     ViewHelper::changeParent(node, icon, 100);

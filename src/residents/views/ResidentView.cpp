@@ -34,6 +34,10 @@ long roll(long lo, long hi) { return Utils::getRandomNumber(lo, hi); }
 
 }  // namespace
 
+ResidentView::ResidentView(ResidentInfo* resident) : _resident(resident) {}
+
+ResidentView::ResidentView(std::unique_ptr<ResidentInfo> own) : _own(std::move(own)) { _resident = _own.get(); }
+
 ResidentView::~ResidentView() {
     NotificationManager::getInstance()->removeObserverAll(this);
     closeTalkTips();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -64,7 +66,10 @@ public:
     static constexpr int kTipsTag = 3000;
     static constexpr int kTalkActionTag = 3000;
 
-    explicit ResidentView(ResidentInfo* resident) : _resident(resident) {}
+    explicit ResidentView(ResidentInfo* resident);
+    // A figure that keeps its own resident: for a box whose records may be replaced (a list
+    // refresh) while the figure still animates.
+    explicit ResidentView(std::unique_ptr<ResidentInfo> own);
     ~ResidentView() override;
     const char* typeName() const override { return "ResidentView"; }
     bool init() override;
@@ -112,6 +117,7 @@ protected:
     void setFacing(float facing);
     void playByDream();
 
+    std::unique_ptr<ResidentInfo> _own;
     ResidentInfo* _resident = nullptr;
     engine::Node* _root = nullptr;
     engine::Node* _armatureContainer = nullptr;

@@ -16,7 +16,8 @@ engine::Node* putFigure(engine::Node* holder, ProfileInfo* profile, int state, f
     if (!holder) return nullptr;
     holder->removeAllChildren();
     if (!profile) return nullptr;
-    auto* view = engine::create<ResidentView>(profile);
+    // A copy: the snapshot that holds the profile goes with the next list refresh.
+    auto* view = engine::create<ResidentView>(std::unique_ptr<ResidentInfo>(std::make_unique<ProfileInfo>(*profile)));
     if (!view) return nullptr;
     holder->addChild(view);
     view->entryState(state);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "engine/Actions.h"
@@ -475,36 +476,35 @@ void UserBuildingView::floorClick(int number, engine::Vec2)
 
 void UserBuildingView::onBuildFloor(const BuildingStatus&, void*, void* data)
 {
-    _pendingFloor = static_cast<FloorInfoBase*>(data);
-    showBuildFloorAniamtion();
+    auto* floor = static_cast<FloorInfoBase*>(data);
+    if (!floor) return;
+    _pendingFloors.push_back(floor->getUid());
+    showBuildFloorAniamtion(floor->getUid(), floor->getNumber());
 }
 
-void UserBuildingView::showBuildFloorAniamtion()
+void UserBuildingView::showBuildFloorAniamtion(int uid, int number)
 {
     _newFloorAnimating = true;
     if (LightEffectView* effect = LightEffectView::create("newfloor")) {
         _animationLayer->addChild(effect);
-        effect->setPosition(_windowSize.width * 0.5f, _floorHeight * static_cast<float>(_floorViews.size()));
+        effect->setPosition(_windowSize.width * 0.5f, _floorHeight * static_cast<float>(number - 1));
         effect->show(false);
     }
     GameMusic::getInstance()->playSoundEffect("newfloor", false, 1.0f);
+    const std::string key = std::string(kNewFloorKey) + "#" + std::to_string(uid);
     scheduleOnce(
-        [this](float) {
+        [this, uid](float) {
             engine::Node* inner = _scrollView->inner();
             const float y = inner->position().y;
+            _pendingFloors.erase(std::remove(_pendingFloors.begin(), _pendingFloors.end(), uid), _pendingFloors.end());
+            _newFloorAnimating = !_pendingFloors.empty();
             // A load in the meantime replaces every floor; only a floor still in the tower is drawn.
             BuildingInfo* building = TowerLinks::building;
-            FloorInfoBase* floor = _pendingFloor;
-            _newFloorAnimating = false;
-            _pendingFloor = nullptr;
-            if (floor && building) {
-                const auto& floors = building->getFloorList();
-                if (std::find(floors.begin(), floors.end(), floor) != floors.end()) addFloor(floor, true);
-            }
+            if (FloorInfoBase* floor = building ? building->findFloor(uid) : nullptr) addFloor(floor, true);
             inner->setPosition(inner->position().x, y);
             checkFloorScroll(true);
         },
-        2.8f, kNewFloorKey);
+        2.8f, key);
 }
 
 void UserBuildingView::onChangeFloor(const BuildingStatus& status, void*, void* data)

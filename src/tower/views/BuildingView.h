@@ -157,10 +157,11 @@ public:
     static constexpr const char* kNewFloorKey = "showBuildFloorAniamtion";
 
 private:
-    void showBuildFloorAniamtion();
+    void showBuildFloorAniamtion(int uid, int number);
 
     std::map<FloorInfoBase*, engine::Node*> _fastBtns;
-    FloorInfoBase* _pendingFloor = nullptr;
+    // New floors waiting for the end of their effect, by uid, each with its own 2.8 s.
+    std::vector<int> _pendingFloors;
     bool _newFloorAnimating = false;
     SwapFloorAnimationMgr* _swapMgr = nullptr;
 };

@@ -272,7 +272,7 @@ void FloorShopView::onDropStuff(int materialId)
     if (UserBuildingView* tower = ownTowerView()) {
         if (MaterialReceiveAnimation* drop = MaterialReceiveAnimation::create(materialId)) {
             // The main UI collects the material for the shop it came from.
-            drop->setUserPointer(_floor);
+            drop->setShopUid(_floor ? _floor->getUid() : 0);
             tower->getAnimationLayer()->addChild(drop);
             drop->setPosition(materialPlace());
             drop->retain();
