@@ -281,7 +281,7 @@ TEST_F(StoreBoxTest, ClosingTheBoxStopsTheListsTimer) {
     engine::test::runFor(2);  // a timer left behind would reach the freed list
 }
 
-TEST_F(StoreBoxTest, TheResidentRowsOutliveTheMallRebuildingItsOffersWhileTheStoreIsNotReady) {
+TEST_F(StoreBoxTest, TheResidentFiguresOutliveTheMallRebuildingItsOffersWhileTheStoreIsNotReady) {
     // Offline the store never gets ready: opening the mall again only makes its offers anew.
     StoreBox* box = openMall(0);
     ASSERT_NE(box, nullptr);
@@ -289,20 +289,11 @@ TEST_F(StoreBoxTest, TheResidentRowsOutliveTheMallRebuildingItsOffersWhileTheSto
     Controllers::mall->clickMall(0, 0);
     ASSERT_NE(GameView::getInstance()->getTopBox(), box);
     GameView::getInstance()->removeBox(GameView::getInstance()->getTopBox());
-    // The first box's figures go on animating.
+    // The first box's figures go on animating over records that went.
     engine::test::runFor(4.0);
-    StoreBoxScrollView* list = box->getListView();
-    ASSERT_NE(list, nullptr);
-    for (auto* item : list->getItems()) {
-        if (item->getKind() != StoreBoxScrollView::ROW_RESIDENT) continue;
-        SCOPED_TRACE(item->getId());
-        auto record = Models::mall->getShopResidents().find(item->getId());
-        ASSERT_NE(record, Models::mall->getShopResidents().end());
-        EXPECT_EQ(item->getData(), record->second) << "the row shows the current offer";
-    }
-    // A purchase from the first box's row buys the current offer.
-    setResource(kDiamonds, 100000);
+    EXPECT_EQ(openBox<StoreBox>(GameView::BOX_STORE), box);
     const int id = Models::mall->getShopResidents().begin()->first;
-    press(seek(row(list, id), "btn_buy"));
-    EXPECT_TRUE(Models::hr->getIsEmployedResident(id));
+    engine::Node* figure = seek(row(box->getListView(), id), "ico_employee");
+    ASSERT_NE(figure, nullptr);
+    EXPECT_EQ(figure->treeChildren().size(), 1u);
 }

@@ -368,7 +368,7 @@ void StoreBox::showBox(int, bool recharge) {
     manager->removeObserverAll(this);
     auto* impl = manager->getImpl(MallStatus_DecorationBought);
     for (MallStatus status : {MallStatus_DecorationBought, MallStatus_NoviceGiftBought, MallStatus_ResidentBought,
-                              MallStatus_PayTimeStored, MallStatus_OffersRebuilt}) {
+                              MallStatus_PayTimeStored}) {
         impl->addObserver(
             status, [this](const MallStatus& code, void* sender, void* data) { onUpdate(code, sender, data); }, this,
             Models::mall, PRIORITY_NORMAL);
