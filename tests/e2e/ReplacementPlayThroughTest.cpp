@@ -81,9 +81,9 @@ protected:
                        const std::function<void(rapidjson::Document&)>& edit = {}) {
         rapidjson::Document save = playedSave();
         if (edit) edit(save);
-        auto& a = save.GetAllocator();
         const std::string device = "seeded-" + name;
         rapidjson::Document seed(rapidjson::kObjectType);
+        auto& a = seed.GetAllocator();
         rapidjson::Value friendPlayer(rapidjson::kObjectType);
         friendPlayer.AddMember("did", rapidjson::Value(device.c_str(), a), a);
         rapidjson::Value profile(rapidjson::kObjectType);
@@ -129,6 +129,169 @@ protected:
         return {"item 5", "wait 2", "tap tower_" + std::to_string(uid), "wait 1", "tap btn_enter", "wait 5"};
     }
 };
+
+// A sale collected: its gold goes to the player and a material drops on the floor, waiting to be
+// picked up. A visit now takes the tower down under it; the material is the player's at home.
+TEST_F(ReplacementPlayThrough, AVisitWhileADroppedMaterialWaitsOnAShop) {
+    pastTheTutorial("a");
+    if (HasFatalFailure()) return;
+    // The new game's rough floor is a bakery whose sale of 30 gold has finished.
+    editSave(player("a"), [](rapidjson::Document& doc) {
+        auto& a = doc.GetAllocator();
+        rapidjson::Value shop(rapidjson::kObjectType);
+        shop.AddMember("number", 4, a);
+        shop.AddMember("cfgId", 10001, a);
+        shop.AddMember("isActivated", true, a);
+        rapidjson::Value order(rapidjson::kObjectType);
+        order.AddMember("sellReceiveGoldCount", 30, a);
+        order.AddMember("sellCostGoodsCount", 10, a);
+        order.AddMember("sellCostTime", 60, a);
+        order.AddMember("sellTotalTime", 60, a);
+        shop.AddMember("orderRoot", order, a);
+        shop.AddMember("shopLv", 1, a);
+        doc["building"]["floors"][3] = shop;
+    });
+    if (HasFatalFailure()) return;
+    const long long uidB = tallFriendOf("a", "Bee", 6);
+    const HostOutput run = play("a", "material", join({{"wait 8", "state", "tap floor_4", "wait 2", "state"}, visit(uidB),
+                                                       {"state", "tap btn_friend", "wait 5", "state", "quit"}}));
+    ASSERT_EQ(run.status, 0) << run.out;
+    const auto s = run.states();
+    ASSERT_EQ(s.size(), 4u) << run.out;
+    ASSERT_EQ(floorLine(s[0], 4), "shop 10001, level 1, workers 0, gold waiting (0 s left, 30 gold)") << s[0];
+    // Collected; the material waits on the floor, not yet the player's.
+    EXPECT_EQ(number(s[1], "gold"), number(s[0], "gold") + 30) << s[1];
+    EXPECT_EQ(floorLine(s[1], 4), "shop 10001, level 1, workers 0, no workers") << s[1];
+    EXPECT_TRUE(has(s[1], "stuff 1001 x0")) << s[1];
+
+    EXPECT_TRUE(has(s[2], "scene: friend's tower")) << s[2];
+    EXPECT_TRUE(has(s[2], "tower: 6 floors")) << s[2];
+    EXPECT_EQ(floorLine(s[2], 4), "rough 40001") << s[2];
+
+    const std::string& home = s[3];
+    EXPECT_TRUE(has(home, "scene: own tower")) << home;
+    EXPECT_EQ(number(home, "uid"), number(s[1], "uid"));
+    EXPECT_EQ(towerOf(home), towerOf(s[1])) << home;
+    EXPECT_EQ(number(home, "gold"), number(s[1], "gold")) << home;
+    EXPECT_TRUE(has(home, "stuff 1001 x1")) << "the waiting material went to the player\n" << home;
+    EXPECT_EQ(lineOf(home, "boxes: "), "boxes: 1 (bottom to top: 1022 friends)") << home;
+}
+
+// Going home while the visited tower still moves from a flick: the own tower comes back, its
+// floors answer taps.
+TEST_F(ReplacementPlayThrough, GoingHomeWhileTheFriendsTowerScrolls) {
+    pastTheTutorial("a");
+    if (HasFatalFailure()) return;
+    const long long uidB = tallFriendOf("a", "Bee", 30);
+    const HostOutput run =
+        play("a", "scrolling", join({{"wait 8", "state"}, visit(uidB),
+                                     {"state", "drag 540 1700 540 300 0.05 fling", "tap btn_friend", "wait 5", "state",
+                                      "tap btn_goHome", "wait 1", "drag 540 1300 540 700", "tap floor_4", "wait 1",
+                                      "state", "quit"}}));
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(run.has("drag 540 1700 to 540 300 in 0.05 s, flung")) << run.out;
+    const auto s = run.states();
+    ASSERT_EQ(s.size(), 4u) << run.out;
+    EXPECT_TRUE(has(s[1], "scene: friend's tower")) << s[1];
+    EXPECT_TRUE(has(s[1], "tower: 30 floors")) << s[1];
+
+    const std::string& home = s[2];
+    EXPECT_TRUE(has(home, "scene: own tower")) << home;
+    EXPECT_EQ(towerOf(home), towerOf(s[0])) << home;
+    EXPECT_EQ(number(home, "uid"), number(s[0], "uid"));
+    EXPECT_EQ(number(home, "gold"), number(s[0], "gold"));
+    EXPECT_EQ(lineOf(home, "boxes: "), "boxes: 1 (bottom to top: 1022 friends)") << home;
+    // The own rough floor opens its decoration choice.
+    EXPECT_EQ(lineOf(s[3], "boxes: "), "boxes: 1 (bottom to top: 1003 decorating type)") << s[3];
+    EXPECT_TRUE(has(s[3], "scene: own tower")) << s[3];
+}
+
+// A friend's save that reads as JSON but names a floor this client has no table for: the visit
+// is refused, and the own tower stays, played on as before, and is what the next launch finds.
+TEST_F(ReplacementPlayThrough, AVisitToAFriendWhoseSaveThisClientCannotBuild) {
+    pastTheTutorial("a");
+    if (HasFatalFailure()) return;
+    const long long uidB =
+        friendOf("a", "Bee", [](rapidjson::Document& save) { save["building"]["floors"][3]["cfgId"] = 99999999; });
+    const HostOutput run =
+        play("a", "unbuildable", join({{"wait 8", "state"}, visit(uidB),
+                                       {"state", "dump confirm", "tap btn_sure", "wait 1", "state",
+                                        "drag 540 1300 540 700", "tap floor_4", "wait 1", "state", "quit"}}));
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(run.has("\"text\":\"This player's tower could not be loaded.\"")) << run.out;
+    const auto s = run.states();
+    ASSERT_EQ(s.size(), 4u) << run.out;
+    const std::string& refused = s[1];
+    EXPECT_TRUE(has(refused, "scene: own tower")) << refused;
+    EXPECT_EQ(towerOf(refused), towerOf(s[0])) << refused;
+    EXPECT_EQ(number(refused, "uid"), number(s[0], "uid"));
+    EXPECT_EQ(number(refused, "gold"), number(s[0], "gold"));
+    // The notice alone: the boxes of the own tower went with the models they showed.
+    EXPECT_EQ(lineOf(refused, "boxes: "), "boxes: 1 (bottom to top: 1000 confirm)") << refused;
+    EXPECT_EQ(lineOf(s[2], "boxes: "), "boxes: 0") << s[2];
+    EXPECT_EQ(lineOf(s[3], "boxes: "), "boxes: 1 (bottom to top: 1003 decorating type)") << s[3];
+
+    const HostOutput next = e2e::runHost(player("a"), e2e::writeScript(player("a"), "a-next", {"wait 8", "state", "quit"}),
+                                         "none");
+    ASSERT_EQ(next.status, 0) << next.out;
+    ASSERT_EQ(next.states().size(), 1u) << next.out;
+    EXPECT_EQ(towerOf(next.states()[0]), towerOf(s[0])) << next.states()[0];
+    EXPECT_EQ(number(next.states()[0], "uid"), number(s[0], "uid"));
+}
+
+// The mall opened again on a phone without network, where the store connection never comes up:
+// the mall makes its offers again from the tables under the rows that show them, and the rows'
+// resident figures play on. Left open for several seconds it still shows them, and closes.
+TEST_F(ReplacementPlayThrough, TheMallOpenedOfflineAndLeftOpen) {
+    pastTheTutorial("a");
+    if (HasFatalFailure()) return;
+    const std::filesystem::path dir = player("a");
+    const HostOutput run = e2e::runHost(
+        dir,
+        e2e::writeScript(dir, "a-mall", {"wait 8", "tap btn_menu", "wait 0.5", "tap btn_shopBig", "wait 1",
+                                         "tap CloseButton", "wait 1", "tap btn_menu", "wait 0.5", "tap btn_shopBig",
+                                         "wait 1", "state", "find ico_employee", "wait 8", "state", "find ico_employee",
+                                         "tap CloseButton", "wait 1", "state", "quit"}),
+        "none", {"--no-store"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    const auto s = run.states();
+    ASSERT_EQ(s.size(), 3u) << run.out;
+    for (int i : {0, 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(lineOf(s[i], "boxes: "), "boxes: 1 (bottom to top: 1019 store)") << s[i];
+        EXPECT_EQ(lineOf(s[i], "pay: "), "pay: channel \"dev\", not ready") << s[i];
+    }
+    // The resident rows are there when the mall opens and still after the wait.
+    const auto first = run.out.find("find: ");
+    ASSERT_NE(first, std::string::npos);
+    const auto second = run.out.find("find: ", first + 1);
+    ASSERT_NE(second, std::string::npos);
+    for (auto at : {first, second}) EXPECT_GT(number(run.out.substr(at, 40), "find:"), 0) << run.out.substr(at, 40);
+    EXPECT_EQ(lineOf(s[2], "boxes: "), "boxes: 0") << s[2];
+    EXPECT_TRUE(has(s[2], "scene: own tower")) << s[2];
+}
+
+// A friend's detail box opened from the list the game kept, before the list's refresh comes back:
+// the refresh replaces the friends under the box, which still shows the friend and visits them.
+TEST_F(ReplacementPlayThrough, TheFriendDetailBoxOpenDuringAFriendsRefresh) {
+    pastTheTutorial("a");
+    if (HasFatalFailure()) return;
+    const long long uidB = tallFriendOf("a", "Bee", 6);
+    const std::string tower = "tower_" + std::to_string(uidB);
+    // The first opening keeps the list; the second shows it at once and refreshes it quietly.
+    const HostOutput run =
+        play("a", "detail", {"wait 8", "item 5", "wait 2", "tap btn_goHome", "wait 1", "item 5", "tap " + tower,
+                             "wait 3", "state", "dump lb_name", "tap btn_enter", "wait 5", "state", "quit"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(server_->count("friends.getFriendsSnapshot", 200), 2);
+    const auto s = run.states();
+    ASSERT_EQ(s.size(), 2u) << run.out;
+    EXPECT_EQ(lineOf(s[0], "boxes: "), "boxes: 2 (bottom to top: 1022 friends, 1024 friend info)") << s[0];
+    EXPECT_TRUE(has(s[0], "friends: 1 (" + tower + " \"Bee\")")) << s[0];
+    EXPECT_TRUE(run.has("\"text\":\"Bee\"")) << run.out;
+    EXPECT_TRUE(has(s[1], "scene: friend's tower")) << s[1];
+    EXPECT_TRUE(has(s[1], "tower: 6 floors")) << s[1];
+}
 
 // The Java side reports a logout while the own tower still loads at the launch: the login scene
 // shows, starting again brings the same tower back, and a second logout is heard as the first. Offline the launch runs the same frames
