@@ -11,6 +11,7 @@
 #include "framework/BoxViewBase.h"
 #include "framework/BoxController.h"
 #include "framework/Controllers.h"
+#include "framework/GameView.h"
 #include "framework/TimerManager.h"
 #include "framework/Utils.h"
 #include "framework/ViewLinks.h"
@@ -237,13 +238,20 @@ void UserController::openMaterialBox(const std::map<int, long>& missing, long pr
     std::uint64_t value = static_cast<std::uint64_t>(price);
     if (!Controllers::box) return;
     closeMaterialBox();
-    _materialBox = Controllers::box->showBox(GameView::BOX_MATERIAL_TIPS, &_materialShortfalls, &value, ok.get(), cancel.get());
-    if (!_materialBox) engine::logTag(engine::LogLevel::Error, "user", "the missing-materials box cannot be opened");
+    BoxViewBase* box =
+        Controllers::box->showBox(GameView::BOX_MATERIAL_TIPS, &_materialShortfalls, &value, ok.get(), cancel.get());
+    if (!box) engine::logTag(engine::LogLevel::Error, "user", "the missing-materials box cannot be opened");
+    _materialBox = box ? box->getBoxId() : 0;
+}
+
+BoxViewBase* UserController::getMaterialBox() const {
+    return _materialBox ? GameView::getInstance()->getBoxById(_materialBox) : nullptr;
 }
 
 void UserController::closeMaterialBox() {
-    BoxViewBase* box = _materialBox;
-    _materialBox = nullptr;
+    // By id: the box may have been closed meanwhile (a load, a scene change), and another taken its place.
+    BoxViewBase* box = getMaterialBox();
+    _materialBox = 0;
     if (box && Controllers::box) Controllers::box->closeBox(box);
 }
 

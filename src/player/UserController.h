@@ -50,7 +50,8 @@ public:
     void clickChangeProfile(BoxViewBase* box, const std::string& name, ResidentInfo* resident);
 
     int getStartTimer() const { return _startTimer; }
-    BoxViewBase* getMaterialBox() const { return _materialBox; }
+    // The open missing-materials offer, null once it has closed.
+    BoxViewBase* getMaterialBox() const;
 
     // What the subsystems above the player do for a payment or a reward; an empty link is a
     // subsystem not linked yet, and its step is skipped.
@@ -89,6 +90,6 @@ private:
     void notice(int textId);
 
     int _startTimer = 0;
-    BoxViewBase* _materialBox = nullptr;
+    int _materialBox = 0;
     std::map<int, long> _materialShortfalls;
 };

@@ -296,4 +296,10 @@ TEST_F(StoreBoxTest, TheResidentFiguresOutliveTheMallRebuildingItsOffersWhileThe
     engine::Node* figure = seek(row(box->getListView(), id), "ico_employee");
     ASSERT_NE(figure, nullptr);
     EXPECT_EQ(figure->treeChildren().size(), 1u);
+    // A purchase from the first box's row buys the current offer, and the list is made again
+    // from the current records.
+    setResource(kDiamonds, 100000);
+    press(seek(row(box->getListView(), id), "btn_buy"));
+    EXPECT_TRUE(Models::hr->getIsEmployedResident(id));
+    EXPECT_EQ(row(box->getListView(), id), nullptr) << "the bought offer left the list";
 }

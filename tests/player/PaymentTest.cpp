@@ -140,6 +140,24 @@ TEST_F(PaymentTest, CancelAppliesNothing) {
     EXPECT_EQ(user().getResourceCount(2001), 30);
 }
 
+// The offer remembers its box by id: once something else closed it (a scene change), the next
+// offer closes only what is left of its own, never a box opened since.
+TEST_F(PaymentTest, AnOfferClosedByOthersLeavesTheBoxesOpenedSinceAlone) {
+    growTo(Configures::system->unlockExchange);
+    setResource(2001, 30);
+    Controllers::user->updateResourceCount(onPaid, 2001, 100, -1);
+    ASSERT_NE(standIn(1002), nullptr);
+    Controllers::box->closeAllBox();
+    BoxMaterials none;
+    std::uint64_t nothing = 0;
+    BoxViewBase* other = Controllers::box->showBox(GameView::BOX_MATERIAL_TIPS, &none, &nothing);
+    ASSERT_NE(other, nullptr);
+    Controllers::user->updateResourceCount(onPaid, 2001, 100, -1);
+    EXPECT_EQ(GameView::getInstance()->getBoxList().size(), 2u) << "the box opened meanwhile stays";
+    EXPECT_EQ(GameView::getInstance()->getBoxList().front(), other);
+    EXPECT_EQ(paid, 0);
+}
+
 TEST_F(PaymentTest, TheExchangeAlsoCoversTheDiamondsThePaymentTakes) {
     growTo(Configures::system->unlockExchange);
     setResource(2001, 30);

@@ -72,6 +72,13 @@ const std::map<int, IAPPointCfg*>& diamondPacks() {
     return Configures::iap ? Configures::iap->diamond : none;
 }
 
+// The record of that id, null when the map no longer holds it.
+template <class T>
+T* findIn(const std::map<int, T*>& records, int id) {
+    auto it = records.find(id);
+    return it != records.end() ? it->second : nullptr;
+}
+
 }  // namespace
 
 // ---- list ----
@@ -141,19 +148,19 @@ void StoreBoxScrollView::updateView(int kind) {
         _listView->setItemGap(kRowGapOfWidth * windowWidth());
         addChild(_listView);
     }
-    auto add = [this](int id, void* data, int row) { _items.push_back(new ItemData(id, data, row)); };
+    auto add = [this](int id, int row) { _items.push_back(new ItemData(id, row)); };
     switch (kind) {
     case LIST_RECHARGE:
-        for (auto& [id, point] : freePoints()) add(id, point, ROW_FREE);
-        for (auto& [id, point] : diamondPacks()) add(id, point, ROW_DIAMOND);
+        for (auto& [id, point] : freePoints()) add(id, ROW_FREE);
+        for (auto& [id, point] : diamondPacks()) add(id, ROW_DIAMOND);
         break;
     case LIST_DECORATIONS:
         if (Models::mall)
-            for (auto& [id, record] : Models::mall->getShopDecorations()) add(id, record, ROW_DECORATION);
+            for (auto& [id, record] : Models::mall->getShopDecorations()) add(id, ROW_DECORATION);
         break;
     case LIST_RESIDENTS:
         if (Models::mall)
-            for (auto& [id, record] : Models::mall->getShopResidents()) add(id, record, ROW_RESIDENT);
+            for (auto& [id, record] : Models::mall->getShopResidents()) add(id, ROW_RESIDENT);
         break;
     default:
         break;
@@ -203,7 +210,7 @@ void StoreBoxScrollView::updateListView() {
 
 void StoreBoxScrollView::updateResidentItem(engine::ui::Widget* row) {
     auto* item = dynamic_cast<ItemData*>(row->userObject());
-    auto* record = item ? static_cast<FasciaResidentPurchaseInfo*>(item->getData()) : nullptr;
+    auto* record = item && Models::mall ? findIn(Models::mall->getShopResidents(), item->getId()) : nullptr;
     if (!record || !record->resident) return;
     ResidentInfo* resident = record->resident;
     ResidentCfg* cfg = resident->getResidentCfg();
@@ -236,7 +243,7 @@ void StoreBoxScrollView::updateResidentItem(engine::ui::Widget* row) {
 
 void StoreBoxScrollView::updateDecorateItem(engine::ui::Widget* row) {
     auto* item = dynamic_cast<ItemData*>(row->userObject());
-    auto* record = item ? static_cast<FasciaDecorationPurchaseInfo*>(item->getData()) : nullptr;
+    auto* record = item && Models::mall ? findIn(Models::mall->getShopDecorations(), item->getId()) : nullptr;
     if (!record || !record->cfg) return;
     FasciaDecorateCfg* cfg = record->cfg;
     if (engine::Node* holder = seek(row, "ico_clothes")) {
@@ -263,7 +270,7 @@ void StoreBoxScrollView::updateDecorateItem(engine::ui::Widget* row) {
 
 void StoreBoxScrollView::updateRechargeItem(engine::ui::Widget* row) {
     auto* item = dynamic_cast<ItemData*>(row->userObject());
-    auto* point = item ? static_cast<IAPPointCfg*>(item->getData()) : nullptr;
+    IAPPointCfg* point = item ? findIn(diamondPacks(), item->getId()) : nullptr;
     if (!point) return;
     setText(row, "lb_num_diamond", priceText(*point));
     if (engine::Node* holder = seek(row, "point_diamond")) {
@@ -286,7 +293,7 @@ void StoreBoxScrollView::updateRechargeItem(engine::ui::Widget* row) {
 
 void StoreBoxScrollView::updateFreeItem(engine::ui::Widget* row) {
     auto* item = dynamic_cast<ItemData*>(row->userObject());
-    auto* point = item ? static_cast<IAPPointCfg*>(item->getData()) : nullptr;
+    IAPPointCfg* point = item ? findIn(freePoints(), item->getId()) : nullptr;
     if (!point) return;
     const int64_t paid = Models::mall ? Models::mall->getPayTimestamp(point->id) : 0;
     const int64_t left = point->interval + paid - nowSeconds();

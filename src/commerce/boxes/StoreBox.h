@@ -22,18 +22,17 @@ public:
     enum RowKind : int { ROW_RESIDENT = 1, ROW_DECORATION = 2, ROW_DIAMOND = 3, ROW_FREE = 4 };
     using ClickCallback = std::function<void(StoreBoxScrollView* list, int id)>;
 
-    // One offer: the resident, decoration or purchase point id and its record (not owned).
+    // One offer: the resident, decoration or purchase point id. Its record is looked up when
+    // the row is filled: the mall makes its records anew while the box is open.
     class ItemData : public engine::Object {
     public:
-        ItemData(int id, void* data, int kind) : _id(id), _data(data), _kind(kind) {}
+        ItemData(int id, int kind) : _id(id), _kind(kind) {}
         const char* typeName() const override { return "StoreBoxScrollView::ItemData"; }
         int getId() const { return _id; }
-        void* getData() const { return _data; }
         int getKind() const { return _kind; }
 
     private:
         int _id;
-        void* _data;
         int _kind;
     };
 
