@@ -61,7 +61,7 @@ Texture* Textures::load(const std::string& name) {
     return t;
 }
 
-void Textures::loadAsync(const std::string& name, std::function<void(Texture*)> fn) {
+std::uint64_t Textures::loadAsync(const std::string& name, std::function<void(Texture*)> fn) {
     std::uint64_t id = nextWait_++;
     waits_.push_back({id, name, std::move(fn)});
     detail::startAsyncLoad(name, [this, id](bool ok) {
@@ -76,10 +76,15 @@ void Textures::loadAsync(const std::string& name, std::function<void(Texture*)> 
             return;
         }
     });
+    return id;
 }
 
 void Textures::cancelAsync(const std::string& name) {
     std::erase_if(waits_, [&](const AsyncWait& w) { return w.name == name; });
+}
+
+void Textures::cancelAsyncWait(std::uint64_t wait) {
+    std::erase_if(waits_, [&](const AsyncWait& w) { return w.id == wait; });
 }
 
 void Textures::remove(const std::string& name) {

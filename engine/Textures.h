@@ -34,10 +34,12 @@ public:
 
     // Null (logged) when the file is not found.
     Texture* load(const std::string& name);
-    // fn(texture or null) on a later frame via the queue, cached or not.
-    void loadAsync(const std::string& name, std::function<void(Texture*)> fn);
+    // fn(texture or null) on a later frame via the queue, cached or not. Returns the wait's id.
+    std::uint64_t loadAsync(const std::string& name, std::function<void(Texture*)> fn);
     // Drops the pending call-backs of that name.
     void cancelAsync(const std::string& name);
+    // Drops that one pending call-back (none once it ran); other waits for the same name stay.
+    void cancelAsyncWait(std::uint64_t wait);
     Texture* find(const std::string& name) const;
     // Drops one texture from the cache; holders keep theirs alive.
     void remove(const std::string& name);

@@ -312,6 +312,37 @@ TEST_F(TowerViewMotionTest, FloorPicturesLoadWhileOnScreenAndAreDroppedWhenTheyL
     engine::test::holdAsyncLoads(false);
 }
 
+TEST_F(TowerViewMotionTest, AFloorLeavingTheTowerDropsOnlyItsOwnPictureLoad)
+{
+    // Two houses of the same design side by side, both waiting for their picture when one goes.
+    std::string floors;
+    for (int n = 3; n <= 20; ++n) {
+        if (n > 3) floors += ",";
+        floors += floor(n, n == 15 || n == 16 ? 20003 : 40001);
+    }
+    loadTower(floors);
+    UserBuildingView* tower = showTower();
+    ASSERT_NE(tower, nullptr);
+    frames(2);
+    auto view = [&](int n) { return dynamic_cast<FloorDynamicBgView*>(tower->getFloorViewWithFloorNum(n)); };
+
+    engine::test::holdAsyncLoads(true);
+    tower->floorMoveToCenter(15, false);
+    frames(1);
+    const std::vector<std::string> pending = engine::test::pendingLoads();
+    ASSERT_EQ(std::count(pending.begin(), pending.end(), picture(20003)), 2);
+
+    tower->removeFloor(15);
+    ASSERT_NE(view(16), nullptr);
+    ASSERT_TRUE(engine::test::completeLoad(picture(20003), true));
+    frames(2);
+    EXPECT_EQ(view(15), nullptr);
+    ASSERT_NE(view(16)->getFloorImg(), nullptr) << "the floor still on screen gets its picture";
+    EXPECT_EQ(view(16)->getNormalBg(), nullptr) << "and gives its placeholder back";
+    EXPECT_EQ(view(16)->getFloorImg()->parent(), view(16));
+    engine::test::holdAsyncLoads(false);
+}
+
 TEST_F(TowerViewMotionTest, TheFastDecorateButtonShowsItsPriceBesideTheFloorUnderDecoration)
 {
     BuildingInfo* building = loadTower(

@@ -247,11 +247,11 @@ std::string BuildingViewPool::floorImgPath(unsigned long id)
     return formatted("floors/floor_%ld.png", static_cast<long>(id));
 }
 
-void BuildingViewPool::getFloorImg(unsigned long id, const std::function<void(engine::Texture*)>& callback)
+std::uint64_t BuildingViewPool::getFloorImg(unsigned long id, const std::function<void(engine::Texture*)>& callback)
 {
-    engine::Textures::instance().loadAsync(floorImgPath(id), callback);
+    return engine::Textures::instance().loadAsync(floorImgPath(id), callback);
 }
 
 void BuildingViewPool::disposeFloorImg(unsigned long id) { engine::Textures::instance().remove(floorImgPath(id)); }
 
-void BuildingViewPool::unbindImageAsync(unsigned long id) { engine::Textures::instance().cancelAsync(floorImgPath(id)); }
+void BuildingViewPool::unbindImageAsync(std::uint64_t load) { engine::Textures::instance().cancelAsyncWait(load); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -80,10 +81,12 @@ public:
     engine::Sprite* getFloorNameImg(unsigned long id);
     engine::Sprite* getFloorBatchImg(unsigned long id);
 
-    // Floor pictures as textures of their own, loaded while the floor is on screen.
-    void getFloorImg(unsigned long id, const std::function<void(engine::Texture*)>& callback);
+    // Floor pictures as textures of their own, loaded while the floor is on screen. getFloorImg
+    // returns the load's id; unbindImageAsync drops that one load's call-back, so other floors of
+    // the same design keep theirs.
+    std::uint64_t getFloorImg(unsigned long id, const std::function<void(engine::Texture*)>& callback);
     void disposeFloorImg(unsigned long id);
-    void unbindImageAsync(unsigned long id);
+    void unbindImageAsync(std::uint64_t load);
     static std::string floorImgPath(unsigned long id);
 
     // Sprites the pool has made so far, in batches or free lists (the pool's whole footprint).

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Director.h"
 #include "framework/GameMusic.h"
@@ -413,10 +414,13 @@ void FloorDynamicBgView::setFloorImgEnable(bool on)
     if (_floorImg) return;
     // The load may complete after this view is gone; the token tells the call-back so.
     std::weak_ptr<bool> alive = _alive;
-    pool->getFloorImg(static_cast<unsigned long>(_floorCfgId), [this, alive](engine::Texture* texture) {
+    auto load = std::make_shared<std::uint64_t>();
+    *load = pool->getFloorImg(static_cast<unsigned long>(_floorCfgId), [this, alive, load](engine::Texture* texture) {
         if (alive.expired()) return;
+        std::erase(_floorImgLoads, *load);
         onFloorImgLoaded(texture);
     });
+    _floorImgLoads.push_back(*load);
     setFloorNormalBgVisible(true);
 }
 
@@ -450,7 +454,8 @@ void FloorDynamicBgView::setFloorNormalBgVisible(bool visible)
 
 void FloorDynamicBgView::removeFloor()
 {
-    BuildingViewPool::getInstance()->unbindImageAsync(static_cast<unsigned long>(_floorCfgId));
+    for (std::uint64_t load : _floorImgLoads) BuildingViewPool::getInstance()->unbindImageAsync(load);
+    _floorImgLoads.clear();
     setFloorImgEnable(false);
     setFloorNormalBgVisible(false);
     FloorViewBase::removeFloor();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "engine/Node.h"
 #include "engine/Sprite.h"
@@ -128,5 +129,7 @@ protected:
     engine::Sprite* _normalBg = nullptr;
     bool _imgEnabled = false;
     engine::Sprite* _floorImg = nullptr;
+    // This floor's picture loads not yet answered.
+    std::vector<std::uint64_t> _floorImgLoads;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
