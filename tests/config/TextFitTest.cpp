@@ -114,6 +114,45 @@ protected:
         return engine::Retained<engine::Node>(engine::ui::LayoutLoader::load(name));
     }
 
+    // Every table as the game reads it in that language, the English files standing in for missing ones.
+    static void loadTables(const char* folder) {
+        engine::Files::instance().setSearchPaths({folder, "config_en/"});
+        Configures::clear();
+        ASSERT_NO_THROW({
+            Configures::initInfos();
+            Configures::init();
+        }) << Configures::lastLoadingFile();
+    }
+
+    struct Placement {
+        const char* layout;
+        const char* holder;  // the row or panel the widget stands in
+        const char* widget;
+        std::vector<std::string> texts;
+    };
+    // Each text measured where its box puts it; sizedHolder: the widget's parent must have a size
+    // to measure against.
+    static void expectFit(const std::vector<Placement>& placements, bool sizedHolder) {
+        for (const Placement& p : placements) {
+            auto root = layout(p.layout);
+            ASSERT_TRUE(root) << p.layout;
+            engine::Node* holder = root->name() == p.holder ? root.get() : engine::findByName(root.get(), p.holder);
+            ASSERT_NE(holder, nullptr) << p.layout << " " << p.holder;
+            auto* widget = dynamic_cast<engine::ui::Text*>(engine::findByName(holder, p.widget));
+            ASSERT_NE(widget, nullptr) << p.layout << " " << p.widget;
+            ASSERT_NE(widget->parent(), nullptr) << p.layout << " " << p.widget;
+            if (sizedHolder) {
+                EXPECT_GT(widget->parent()->contentSize().width, 0) << p.layout << " " << p.widget << ": no size to fit";
+            }
+            EXPECT_FALSE(p.texts.empty()) << p.layout << " " << p.widget;
+            const bool message = std::string(p.widget) == "txt_confirm";
+            for (const std::string& text : p.texts) {
+                const std::string why = misfit(*widget, text, message);
+                EXPECT_TRUE(why.empty()) << p.layout << " " << p.holder << "/" << p.widget << ": " << why << ": " << text;
+            }
+        }
+    }
+
     std::string savedRoot;
     std::vector<std::string> savedPaths;
 };
@@ -184,21 +223,9 @@ TEST_F(TextFit, EveryLayoutsOwnTextsFit) {
 // residents' talk; the tutorial's dialogs; and the notices with a box of their own. Each is
 // measured where the box puts it, in both languages.
 TEST_F(TextFit, EveryTableTextFitsWhereTheBoxesPutIt) {
-    struct Placement {
-        const char* layout;
-        const char* holder;  // the row or panel the widget stands in
-        const char* widget;
-        std::vector<std::string> texts;
-    };
     for (const char* folder : {"config_en/", "config_zh/"}) {
         SCOPED_TRACE(folder);
-        auto& files = engine::Files::instance();
-        files.setSearchPaths({folder, "config_en/"});
-        Configures::clear();
-        ASSERT_NO_THROW({
-            Configures::initInfos();
-            Configures::init();
-        }) << Configures::lastLoadingFile();
+        ASSERT_NO_FATAL_FAILURE(loadTables(folder));
         auto info = [](int id) { return cfgAt(Configures::infos, static_cast<InfoKey>(id)); };
 
         std::vector<std::string> floorNames, shopNames, dreamJobs, achievementNames, achievementDes, taskDes, talk,
@@ -246,7 +273,7 @@ TEST_F(TextFit, EveryTableTextFitsWhereTheBoxesPutIt) {
         for (int kind = 4; kind <= 6; ++kind) vipTips.push_back(widest(info(10030 + kind)));
         for (int id : {10083, 10084, 10085, 10086}) effects.push_back(widest(info(id)));
 
-        const Placement placements[] = {
+        const std::vector<Placement> placements = {
             {"achievement.csb", "item", "lb_above", achievementNames},
             {"achievement.csb", "item", "lb_bottom", achievementDes},
             {"task.csb", "item", "lb_task1", taskDes},
@@ -281,20 +308,39 @@ TEST_F(TextFit, EveryTableTextFitsWhereTheBoxesPutIt) {
             {"VIPconfirm.csb", "VIPconfirm", "txt_confirm", vipTips},
             {"confirm_elevator.csb", "confirm_elevator", "txt_confirm", effects},
         };
-        for (const Placement& p : placements) {
-            auto root = layout(p.layout);
-            ASSERT_TRUE(root) << p.layout;
-            engine::Node* holder = root->name() == p.holder ? root.get() : engine::findByName(root.get(), p.holder);
-            ASSERT_NE(holder, nullptr) << p.layout << " " << p.holder;
-            auto* widget = dynamic_cast<engine::ui::Text*>(engine::findByName(holder, p.widget));
-            ASSERT_NE(widget, nullptr) << p.layout << " " << p.widget;
-            EXPECT_FALSE(p.texts.empty()) << p.layout << " " << p.widget;
-            const bool message = std::string(p.widget) == "txt_confirm";
-            for (const std::string& text : p.texts) {
-                const std::string why = misfit(*widget, text, message);
-                EXPECT_TRUE(why.empty()) << p.layout << " " << p.holder << "/" << p.widget << ": " << why << ": " << text;
-            }
-        }
+        expectFit(placements, false);
+    }
+    Configures::clear();
+}
+
+// The counts, prices and times the boxes put into their labels, at their widest: every pack's
+// price, every tool's upgrade cost, the widest clock each countdown shows. Each label here stands in a holder of a set size.
+TEST_F(TextFit, EveryPriceAndTimeFitsItsLabelInBothLanguages) {
+    // Two-digit hours are the most any countdown of the tables runs to.
+    const std::vector<std::string> clock{"99:59:59"}, minutes{"99:59"};
+    for (const char* folder : {"config_en/", "config_zh/"}) {
+        SCOPED_TRACE(folder);
+        ASSERT_NO_FATAL_FAILURE(loadTables(folder));
+        ASSERT_NE(Configures::iap, nullptr);
+        std::vector<std::string> packPrices, novicePrice;
+        for (const auto& [id, pack] : Configures::iap->diamond) packPrices.push_back(pack->priceText);
+        if (Configures::iap->novice) novicePrice.push_back(Configures::iap->novice->priceText);
+        novicePrice.push_back(configuredPriceText(648));
+        std::vector<std::string> toolCosts;
+        for (const auto& [id, tool] : *Configures::miningTools)
+            for (int cost : tool->cost) toolCosts.push_back(std::to_string(cost));
+
+        const std::vector<Placement> placements = {
+            {"gift.csb", "btn_buy", "txt_price", novicePrice},
+            {"mall.csb", "item_buyDiamond", "lb_num_diamond", packPrices},
+            {"mall.csb", "item_freeDiamond", "lb_left_time", clock},
+            {"store.csb", "controlOfSell", "lb_num_timeLeft", clock},
+            {"store.csb", "controlOfSupply", "lb_num_sellTime", clock},
+            {"minerManage.csb", "case1", "lb_time", clock},
+            {"pit.csb", "toucn_tips", "time", minutes},
+            {"minerupgrade.csb", "btn_upgrade", "num_upgrade", toolCosts},
+        };
+        expectFit(placements, true);
     }
     Configures::clear();
 }
