@@ -69,6 +69,7 @@ public:
             std::string rest;
             drain(rest);
             log_ += rest;
+            trace_ << rest << std::flush;
         }
         ::close(fd_);
         int status = 0;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -113,6 +114,22 @@ public:
         return static_cast<int>(leading(textAfter(run("dump bar_power"), "\"percent\":", ",}")));
     }
     bool boxOpen() { return state().find("boxes: 0") == std::string::npos; }
+    // Game seconds until the first running sale ends; the largest int when none runs.
+    int nextSaleEnd() {
+        int soonest = std::numeric_limits<int>::max();
+        for (const std::string& line : lines(state())) {
+            const std::string left = textAfter(line, ", selling (");
+            if (!left.empty()) soonest = std::min(soonest, static_cast<int>(leading(left, 0)));
+        }
+        return soonest;
+    }
+    // A sale's end lets the tutorial check its step, which dismisses a step that is not forced (and
+    // counts it as a run): before an action that may start a talk that moves on by itself, the player
+    // lets the sales end that would end within the given game seconds.
+    void letSalesEnd(int seconds) {
+        for (int tries = 0, left = nextSaleEnd(); tries < 10 && left < seconds; ++tries, left = nextSaleEnd())
+            wait(left + 1);
+    }
 
     // A tap on a named node; a node off the screen is first dragged into sight, as a finger would.
     bool tap(const std::string& name) {
@@ -232,6 +249,8 @@ public:
 
     // Every free post of the shop on floor n taken by the first resident the list offers.
     bool staff(int n) {
+        // The third resident at work starts the staffing's talk.
+        letSalesEnd(kTalkSeconds);
         if (!openFloor(n)) return false;
         // While the tower is short the list shows the residents without a job first.
         bool any = false;
@@ -259,16 +278,21 @@ public:
 
     // Every shop: its finished sale collected and a new one started.
     void sell() {
-        const std::string s = state();
         for (int n = 1; n <= floors(); ++n) {
-            const std::string line = floorLine(s, n);
+            // Read afresh: what was done on the floors below may have changed this one.
+            const std::string line = floor(n);
             if (line.rfind("shop ", 0) != 0) continue;
             if (line.find("selling") != std::string::npos || line.find("no workers") != std::string::npos) continue;
             if (line.find("gold waiting") != std::string::npos) {
                 tap("floor_" + std::to_string(n));
                 wait(1.5);
             }
-            if (!openFloor(n)) continue;
+            // A tap meant for gold that had gone meanwhile opened the shop's box; a box the floor
+            // never opened leaves nothing open over the tower either.
+            if (topBox() != 1001 && !openFloor(n)) {
+                closeBoxes();
+                continue;
+            }
             if (topBox() == 1001) tap("btn_supplyGoods");
             wait(0.5);
             closeBoxes();
@@ -343,12 +367,18 @@ public:
             closeBoxes();
             return false;
         }
+        // A new floor may start a talk: the player lets the sales end at the price, where none starts.
+        letSalesEnd(kTalkSeconds);
         pay();
         wait(4);
         return floors() == before + 1;
     }
 
 private:
+    // Longer than any run of talks that an action starts (the high tower's three of 3 s each) with
+    // the taps and waits that lead to it.
+    static constexpr int kTalkSeconds = 30;
+
     // What a tap led to may start a tutorial step: the player follows it before anything else.
     void after() {
         wait(0.5);
@@ -410,6 +440,8 @@ TEST_F(TutorialPlayThrough, ANewGameFollowsTheWholeTutorialToItsEnd) {
     // The tenth floor opens the basement and the tutorial points at it: the player confirms the way in.
     p.follow();
     ASSERT_EQ(p.topBox(), 1000) << tail(host);
+    // The pit's talks come one after the other while the player digs: no sale may end meanwhile.
+    p.letSalesEnd(std::numeric_limits<int>::max());
     ASSERT_TRUE(p.tap("btn_sure")) << tail(host);
     ASSERT_TRUE(p.until([&] { return p.scene() == "mining"; }, 5, 1)) << tail(host);
     p.follow();
