@@ -8,10 +8,12 @@
 #include "engine/Actions.h"
 #include "engine/Director.h"
 #include "engine/Files.h"
+#include "engine/Label.h"
 #include "engine/Log.h"
 #include "engine/RenderTexture.h"
 #include "engine/Shader.h"
 #include "framework/GameMusic.h"
+#include "framework/Utils.h"
 #include "framework/ViewConfig.h"
 
 namespace {
@@ -107,6 +109,32 @@ void ViewHelper::setResidentNameTxt(engine::ui::Text* text, const ResidentCfg& c
         cfgAt(ViewConfig::RESIDENT_COLOR, static_cast<ViewConfig::enum_ResidentColorType>(cfg.level));
     text->setText(cfg.name);
     text->setTextColour(colour);
+}
+
+void ViewHelper::setPlayerNameTxt(engine::ui::Text* text, const std::string& name) {
+    if (!text) return;
+    if (!text->isFixedSize()) {
+        text->setText(name);
+        return;
+    }
+    // Names are typed by players (up to 64 bytes, any script), so shrinking the font to fit
+    // would leave a long one unreadable; the label keeps its size and the name is cut instead.
+    const engine::Size room = text->contentSize();
+    const float fontSize = text->fontSize();
+    auto fits = [&](const std::string& shown) {
+        const engine::Size size = engine::text::ttfSize(shown, fontSize);
+        return size.width <= room.width && size.height <= room.height;
+    };
+    if (fits(name)) {
+        text->setText(name);
+        return;
+    }
+    std::string kept;
+    for (const std::string& character : Utils::splitUTF8String(name)) {
+        if (!fits(kept + character + kNameCut)) break;
+        kept += character;
+    }
+    text->setText(kept + kNameCut);
 }
 
 void ViewHelper::btnAddClickEventListener(engine::ui::Widget* widget, const ClickCallback& callback,

@@ -35,6 +35,10 @@ public:
         setResidentNameTxt(text, *resident->getResidentCfg());
     }
     static void setResidentNameTxt(engine::ui::Text* text, const ResidentCfg& cfg);
+    // A player's or friend's name: a label of a set size shows as much of it as fits, cut at a
+    // whole character and ended with kNameCut; any other label shows it whole.
+    static void setPlayerNameTxt(engine::ui::Text* text, const std::string& name);
+    static constexpr const char* kNameCut = "...";
 
     static void btnAddClickEventListener(engine::ui::Widget* widget, const ClickCallback& callback,
                                          const char* sound, bool pressedAction);

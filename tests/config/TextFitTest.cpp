@@ -18,6 +18,8 @@
 #include "engine/Object.h"
 #include "engine/ui/LayoutLoader.h"
 #include "engine/ui/Widgets.h"
+#include "framework/ViewHelper.h"
+#include "player/UserInfo.h"
 
 // Every text the game shows in a box fits inside the box in both languages, as the engine's label
 // metrics measure it: it stays within the box, clear of its edges and of the buttons beside it.
@@ -66,14 +68,21 @@ bool overlaps(const engine::Rect& a, const engine::Rect& b) {
 // and of the buttons beside it; a layout's own label only stays inside its parent.
 std::string misfit(engine::ui::Text& widget, const std::string& text, bool message) {
     const engine::Rect r = placed(widget, text);
+    engine::Node* box = widget.parent();
     if (widget.isFixedSize()) {
         const engine::Size room = widget.contentSize();
         if (r.size.width > room.width || r.size.height > room.height)
             return "measures " + std::to_string(r.size.width) + " x " + std::to_string(r.size.height) + " in " +
                    std::to_string(room.width) + " x " + std::to_string(room.height);
+        // The label's own room stays inside its holder.
+        const engine::Rect own = widget.boundingBox();
+        if (box && box->contentSize().width > 0 &&
+            (own.minX() < 0 || own.maxX() > box->contentSize().width || own.minY() < 0 ||
+             own.maxY() > box->contentSize().height))
+            return "has a room from x " + std::to_string(own.minX()) + " to " + std::to_string(own.maxX()) +
+                   " in a holder " + std::to_string(box->contentSize().width) + " wide";
         return {};
     }
-    engine::Node* box = widget.parent();
     if (!box || box->contentSize().width <= 0) return {};  // a plain holder: the screen is the limit
     const engine::Size room = box->contentSize();
     const float margin = message ? kEdgeMargin : 0;
@@ -343,6 +352,57 @@ TEST_F(TextFit, EveryPriceAndTimeFitsItsLabelInBothLanguages) {
         expectFit(placements, true);
     }
     Configures::clear();
+}
+
+// A player's or a friend's name is typed text of any script, so every label that shows one has a
+// size of its own and the name is cut to it at a whole character. The names are the widest the
+// name checks let through: 64 bytes of two-byte letters advance one full size each, as wide as 64
+// ASCII capitals. Layouts are shared by both languages, and so are the names.
+TEST_F(TextFit, EveryPlayerNameFitsItsLabel) {
+    const std::size_t longest = UserInfo::kMaxNameBytes;
+    std::string cyrillic, han;
+    while (cyrillic.size() + 2 <= longest) cyrillic += "\u0436";
+    while (han.size() + 3 <= longest) han += "\u4e2d";
+    han.resize(longest, 'W');
+    const std::vector<std::string> names{std::string(longest, 'W'), cyrillic, han, "Ann"};
+
+    struct NameLabel {
+        const char* layout;
+        const char* holder;
+    } labels[] = {
+        {"imformationOfPerson.csb", "root"},  // the player's own profile
+        {"FindImformation.csb", "root"},      // a friend's detail
+        {"stroll.csb", "item"},               // the random players' rows
+        {"topOfFriends.csb", "floor"},        // the friends' ranking street
+        {"minerManage.csb", "case1"},         // a friend working the mine
+        {"getFriend.csb", "item"},            // a friend to hire for it
+    };
+    for (const NameLabel& l : labels) {
+        SCOPED_TRACE(std::string(l.layout) + " " + l.holder);
+        auto root = layout(l.layout);
+        ASSERT_TRUE(root);
+        engine::Node* holder = engine::findByName(root.get(), l.holder);
+        ASSERT_NE(holder, nullptr);
+        auto* label = dynamic_cast<engine::ui::Text*>(engine::findByName(holder, "lb_name"));
+        ASSERT_NE(label, nullptr);
+        ASSERT_TRUE(label->isFixedSize()) << "a name label needs a size to cut the name to";
+        for (const std::string& name : names) {
+            ViewHelper::setPlayerNameTxt(label, name);
+            const std::string& shown = label->text();
+            const std::string why = misfit(*label, shown, false);
+            EXPECT_TRUE(why.empty()) << why << ": " << shown;
+            if (engine::text::ttfSize(name, label->fontSize()).width <= label->contentSize().width) {
+                EXPECT_EQ(shown, name);
+                continue;
+            }
+            const std::string cut = ViewHelper::kNameCut;
+            ASSERT_GT(shown.size(), cut.size()) << "nothing of " << name << " is left";
+            ASSERT_EQ(shown.substr(shown.size() - cut.size()), cut) << shown;
+            const std::string kept = shown.substr(0, shown.size() - cut.size());
+            EXPECT_EQ(name.compare(0, kept.size(), kept), 0) << shown;
+            EXPECT_NE(static_cast<unsigned char>(name[kept.size()]) & 0xC0, 0x80) << "cut inside a character: " << shown;
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 
 #include "tests/mining_views/MiningViewsFixture.h"
 
+#include "engine/Label.h"
+#include "framework/ViewHelper.h"
+#include "player/ProfileInfo.h"
+#include "player/UserInfo.h"
+
 namespace {
 
 BoxViewBase* show(int type) { return Controllers::box->showBox(static_cast<GameView::enum_BoxType>(type)); }
@@ -199,4 +204,41 @@ TEST_F(MiningViewsTest, ARowOfAFriendListReplacedMeanwhileCatchesNothing) {
     ASSERT_NE(fresh, nullptr);
     press(fresh);
     EXPECT_EQ(catches, 1) << "the rebuilt row catches the current record";
+}
+
+// A friend named as long as a name may be: the friend list and a slot a friend works show
+// the name cut to their labels, never running past them.
+TEST_F(MiningViewsTest, AFriendsLongNameIsCutToTheLabelsOfTheFriendListAndTheSlot) {
+    const std::string name(UserInfo::kMaxNameBytes, 'W');
+    auto doc = gamedata::parse("[{\"uid\":7002,\"deep\":4,\"score\":11,\"profile\":{\"cfgId\":20002,\"name\":\"" + name +
+                               "\"},\"expire\":0}]");
+    mining->setFriendsMiner(*doc);
+    auto cutToItsLabel = [&](engine::Node* row) {
+        auto* label = seekAs<engine::ui::Text>(row, "lb_name");
+        ASSERT_NE(label, nullptr);
+        const std::string& shown = label->text();
+        const std::string cut = ViewHelper::kNameCut;
+        ASSERT_GT(shown.size(), cut.size()) << shown;
+        EXPECT_EQ(shown.substr(shown.size() - cut.size()), cut) << shown;
+        EXPECT_LE(engine::text::ttfSize(shown, label->fontSize()).width, label->contentSize().width) << shown;
+    };
+    auto* friends = dynamic_cast<CatchFriendsBox*>(show(GameView::BOX_CATCH_FRIENDS));
+    ASSERT_NE(friends, nullptr);
+    ASSERT_EQ(mining->getFriendsMiners().size(), 2u) << "the default miner first";
+    engine::TableCell* cell = friends->getTable()->cellAt(1);
+    ASSERT_NE(cell, nullptr);
+    {
+        SCOPED_TRACE("friend list");
+        cutToItsLabel(cell);
+    }
+    MinerInfo* miner = caught(5001);
+    ASSERT_NE(miner->profile, nullptr);
+    miner->profile->setName(name);
+    auto* slots = dynamic_cast<ManageMinerBox*>(show(GameView::BOX_MANAGE_MINER));
+    ASSERT_NE(slots, nullptr);
+    auto list = rows(slots->getList());
+    ASSERT_FALSE(list.empty());
+    ASSERT_TRUE(shows(list[0], "case1")) << "the friend works the first slot";
+    SCOPED_TRACE("slot");
+    cutToItsLabel(list[0]);
 }

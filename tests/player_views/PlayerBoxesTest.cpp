@@ -4,14 +4,17 @@
 
 #include <gmock/gmock.h>
 
+#include "engine/Label.h"
 #include "engine/Settings.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Widgets.h"
 #include "framework/GameMusic.h"
+#include "framework/ViewHelper.h"
 #include "kit/MarketChannelConfMgr.h"
 #include "player/BagInfo.h"
 #include "player/PlayerStatus.h"
 #include "player/ProfileInfo.h"
+#include "player/UserInfo.h"
 #include "player/views/BagBoxView.h"
 #include "player/views/MaterialTipsBox.h"
 #include "player/views/SettingBox.h"
@@ -283,6 +286,13 @@ TEST_F(PlayerBoxesTest, UserInfoCardShowsTheTowerAndFollowsARename) {
     EXPECT_FLOAT_EQ(figure->children()[0]->scale(), 1.2f);
     user().changeProfile("Renamed", nullptr);
     EXPECT_EQ(seekAs<engine::ui::Text>(box, "lb_name")->text(), "Renamed");
+    // The longest name a rename lets through is cut to the label.
+    user().changeProfile(std::string(UserInfo::kMaxNameBytes, 'W'), nullptr);
+    auto* name = seekAs<engine::ui::Text>(box, "lb_name");
+    const std::string cut = ViewHelper::kNameCut;
+    ASSERT_GT(name->text().size(), cut.size());
+    EXPECT_EQ(name->text().substr(name->text().size() - cut.size()), cut) << name->text();
+    EXPECT_LE(engine::text::ttfSize(name->text(), name->fontSize()).width, name->contentSize().width) << name->text();
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "SocialViewsFixture.h"
 
+#include "engine/Label.h"
 #include "engine/Sprite.h"
 #include "player/ProfileInfo.h"
 #include "player/UIController.h"
+#include "player/UserInfo.h"
 #include "engine/ui/Widgets.h"
 #include "framework/BoundlessMap.h"
+#include "framework/ViewHelper.h"
 #include "social/views/FriendInfoBox.h"
 #include "social/views/FriendSearchBox.h"
 #include "social/views/FriendsTopBox.h"
@@ -197,6 +200,38 @@ TEST_F(SocialViewsTest, DraggingTheStreetMovesTheForegroundFasterAndTheSkySlower
     ASSERT_LT(x, 0);
     EXPECT_FLOAT_EQ(street->getForegroundMap()->getContainer()->position().x, x * 1.3f);
     EXPECT_FLOAT_EQ(street->getSkyMap()->getContainer()->position().x, x * 0.2f);
+}
+
+// A friend named as long as a name may be: the street and the detail show the name cut to their
+// labels, never running past them.
+TEST_F(SocialViewsTest, AFriendsLongNameIsCutToTheLabelsOfTheStreetAndTheDetail)
+{
+    uploadOwn();
+    const std::string name(UserInfo::kMaxNameBytes, 'W');
+    befriend(otherPlayer("B", name, 100));
+    auto cutToItsLabel = [&](engine::Node* root) {
+        auto* label = dynamic_cast<engine::ui::Text*>(seek(root, "lb_name"));
+        ASSERT_NE(label, nullptr);
+        const std::string& shown = label->text();
+        EXPECT_NE(shown, name);
+        const std::string cut = ViewHelper::kNameCut;
+        ASSERT_GT(shown.size(), cut.size());
+        EXPECT_EQ(shown.substr(shown.size() - cut.size()), cut) << shown;
+        EXPECT_LE(engine::text::ttfSize(shown, label->fontSize()).width, label->contentSize().width) << shown;
+    };
+    {
+        SCOPED_TRACE("detail");
+        cutToItsLabel(openBox(GameView::BOX_FRIEND_INFO));
+    }
+    press(openBox(GameView::BOX_FRIEND_INFO)->getCloseBtn());
+    social->clickShowFriendList();
+    auto* street = openBox<FriendsTopBox>(GameView::BOX_FRIENDS_TOP);
+    ASSERT_NE(street, nullptr);
+    ASSERT_TRUE(settled());
+    auto cells = street->getListView()->getTable()->shownCells();
+    ASSERT_EQ(cells.size(), 1u);
+    SCOPED_TRACE("street");
+    cutToItsLabel(cells[0]->childByTag(FriendsTopListView::kItemTag));
 }
 
 TEST_F(SocialViewsTest, AWalkShowsTheLastRandomPlayersUntilTheReplyRefillsTheListAndARowVisits)

@@ -126,7 +126,8 @@ void ManageMinerBox::updateListView() {
         MinerInfo* miner = slot.get();
         if (miner) {
             show(row, "case2", false);
-            setText(row, "lb_name", miner->profile ? miner->profile->getName() : "");
+            ViewHelper::setPlayerNameTxt(widget<engine::ui::Text>(row, "lb_name"),
+                                         miner->profile ? miner->profile->getName() : "");
             if (auto* time = widget<engine::ui::Text>(row, "lb_time")) {
                 time->setText(countdown(miner));
                 time->setUserPointer(miner);
@@ -254,7 +255,8 @@ engine::ui::Widget* CatchFriendsBox::initItem(int index) {
     engine::ui::Widget* row = cloneOf(_item);
     if (!row || !candidate) return row;
     row->setVisible(true);
-    setText(row, "lb_name", candidate->profile ? candidate->profile->getName() : "");
+    ViewHelper::setPlayerNameTxt(widget<engine::ui::Text>(row, "lb_name"),
+                                 candidate->profile ? candidate->profile->getName() : "");
     setText(row, "lb_num_floor", std::to_string(candidate->score));
     putFigure(widget(row, "ico_employee"), candidate->profile.get());
     setText(row, "lb_name_0_1_0", std::to_string(candidate->deep));

@@ -116,7 +116,8 @@ void UserInfoBox::onUpdate(ResidentStatus, void*, void*) {
             }
         }
     }
-    setText(_root, "lb_name", profile ? profile->getName() : std::string());
+    ViewHelper::setPlayerNameTxt(seek<engine::ui::Text>(_root, "lb_name"),
+                                 profile ? profile->getName() : std::string());
     char id[32];
     std::snprintf(id, sizeof id, "id:%d", Models::user ? static_cast<int>(Models::user->getUId()) : 0);
     setText(_root, "lb_id", id);

@@ -5,6 +5,7 @@
 
 #include "framework/BoxController.h"
 #include "framework/Controllers.h"
+#include "framework/ViewHelper.h"
 #include "mining/UserSnapshotInfo.h"
 #include "player/Models.h"
 #include "player/ProfileInfo.h"
@@ -46,7 +47,8 @@ void FriendInfoBox::updateInfo()
     const UserSnapshotInfo& snapshot = *friends[static_cast<std::size_t>(_index)];
     engine::Node* root = seek(_widgetRoot, "root");
     socialviews::putFigure(seek(root, "point_employee"), snapshot.profile.get(), ResidentView::STATE_BOX, 1.5f);
-    setText(root, "lb_name", snapshot.profile ? snapshot.profile->getName() : std::string());
+    ViewHelper::setPlayerNameTxt(socialviews::seek<engine::ui::Text>(root, "lb_name"),
+                                 snapshot.profile ? snapshot.profile->getName() : std::string());
     setText(root, "lb_num_floor", std::to_string(snapshot.score));
     setText(root, "lb_num_employee", std::to_string(snapshot.residentCount));
     setText(root, "lb_num_dream", std::to_string(snapshot.dreamJobCount));

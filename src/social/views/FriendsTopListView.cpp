@@ -95,7 +95,8 @@ void FriendsTopListView::updateTableItem(engine::Node* item, int index)
     if (!_data || index < 0 || static_cast<std::size_t>(index) >= _data->size())
         throw std::out_of_range("vector");
     const UserSnapshotInfo& snapshot = *(*_data)[static_cast<std::size_t>(index)];
-    socialviews::setText(item, "lb_name", snapshot.profile ? snapshot.profile->getName() : std::string());
+    ViewHelper::setPlayerNameTxt(socialviews::seek<engine::ui::Text>(item, "lb_name"),
+                                 snapshot.profile ? snapshot.profile->getName() : std::string());
     socialviews::setText(item, "lb_num", std::to_string(snapshot.score));
     updateItemFloorImg(item, snapshot.score);
     // "tower_123": the tower a tap visits, under the player's id, for the host and the tests to find.

@@ -7,6 +7,7 @@
 #include "framework/BoxController.h"
 #include "framework/Controllers.h"
 #include "framework/NotificationManager.h"
+#include "framework/ViewHelper.h"
 #include "mining/UserSnapshotInfo.h"
 #include "player/Models.h"
 #include "player/ProfileInfo.h"
@@ -110,7 +111,8 @@ void PlayerListBox::updateTableItem(engine::Node* row, int index)
     if (!_list || index < 0 || static_cast<std::size_t>(index) >= _list->size()) throw std::out_of_range("vector");
     const UserSnapshotInfo& snapshot = *(*_list)[static_cast<std::size_t>(index)];
     socialviews::putFigure(seek(row, "ico_employee"), snapshot.profile.get(), ResidentView::STATE_BOX, 1.0f);
-    setText(row, "lb_name", snapshot.profile ? snapshot.profile->getName() : std::string());
+    ViewHelper::setPlayerNameTxt(socialviews::seek<engine::ui::Text>(row, "lb_name"),
+                                 snapshot.profile ? snapshot.profile->getName() : std::string());
     setText(row, "lb_num_floor", std::to_string(snapshot.score));
     setText(row, "lb_num_employee", std::to_string(snapshot.residentCount));
     setText(row, "lb_num_dream", std::to_string(snapshot.dreamJobCount));
