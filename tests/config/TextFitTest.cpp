@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "engine/Object.h"
 #include "engine/ui/LayoutLoader.h"
 #include "engine/ui/Widgets.h"
+#include "framework/Utils.h"
 #include "framework/ViewHelper.h"
 #include "player/UserInfo.h"
 
@@ -32,6 +34,9 @@ const std::string kRes = std::string(WARELOFT_BINARY_DIR) + "/res";
 const std::string kPictures = std::string(WARELOFT_DATA_DIR) + "/res/img_en/";
 const std::string kLayouts = kPictures + "ui/";
 constexpr float kEdgeMargin = 30;  // the box's frame
+// The talk kinds of the find game on a visited tower: its hints and its answers to a wrong floor.
+constexpr int kFindTalk = 9;
+constexpr int kFindWrongTalk = 10;
 
 // The widest values of each conversion: counts, prices, a resource name.
 std::string widest(const std::string& text) {
@@ -123,6 +128,23 @@ protected:
         return engine::Retained<engine::Node>(engine::ui::LayoutLoader::load(name));
     }
 
+    // Every node of every layout file, depth first, with the file's name.
+    static void forEveryNode(const std::function<void(const std::string&, engine::Node*)>& visit) {
+        for (const auto& entry : fs::directory_iterator(kLayouts)) {
+            if (entry.path().extension() != ".csb") continue;
+            const std::string name = entry.path().filename().string();
+            auto root = layout(name);
+            ASSERT_TRUE(root) << name;
+            std::vector<engine::Node*> open{root.get()};
+            while (!open.empty()) {
+                engine::Node* node = open.back();
+                open.pop_back();
+                for (engine::Node* child : node->children()) open.push_back(child);
+                visit(name, node);
+            }
+        }
+    }
+
     // Every table as the game reads it in that language, the English files standing in for missing ones.
     static void loadTables(const char* folder) {
         engine::Files::instance().setSearchPaths({folder, "config_en/"});
@@ -207,23 +229,36 @@ TEST_F(TextFit, EveryNoticeAndQuestionFitsItsBoxInBothLanguages) {
 // A text a layout holds itself (a title, a button's caption) fits where the layout puts it.
 TEST_F(TextFit, EveryLayoutsOwnTextsFit) {
     int measured = 0;
-    for (const auto& entry : fs::directory_iterator(kLayouts)) {
-        if (entry.path().extension() != ".csb") continue;
-        const std::string name = entry.path().filename().string();
-        auto root = layout(name);
-        ASSERT_TRUE(root) << name;
-        std::vector<engine::Node*> open{root.get()};
-        while (!open.empty()) {
-            engine::Node* node = open.back();
-            open.pop_back();
-            for (engine::Node* child : node->children()) open.push_back(child);
-            auto* text = dynamic_cast<engine::ui::Text*>(node);
-            if (!text || dynamic_cast<engine::ui::BitmapText*>(node) || text->text().empty()) continue;
-            const std::string why = misfit(*text, text->text(), false);
-            EXPECT_TRUE(why.empty()) << name << " " << text->name() << ": " << why << ": " << text->text();
+    forEveryNode([&](const std::string& name, engine::Node* node) {
+        auto* text = dynamic_cast<engine::ui::Text*>(node);
+        if (!text || dynamic_cast<engine::ui::BitmapText*>(node) || text->text().empty()) return;
+        const std::string why = misfit(*text, text->text(), false);
+        EXPECT_TRUE(why.empty()) << name << " " << text->name() << ": " << why << ": " << text->text();
+        ++measured;
+    });
+    EXPECT_GT(measured, 0);
+}
+
+// A label a button carries (a price, a clock) lies inside the button, a whole line of its font
+// high, so whatever it shows stays on the button's picture and under its touch.
+TEST_F(TextFit, EveryLabelOnAButtonLiesInsideIt) {
+    int measured = 0;
+    forEveryNode([&](const std::string& name, engine::Node* node) {
+        auto* button = dynamic_cast<engine::ui::Button*>(node);
+        if (!button) return;
+        const engine::Size room = button->contentSize();
+        for (engine::Node* child : button->children()) {
+            auto* label = dynamic_cast<engine::ui::Text*>(child);
+            if (!label) continue;
+            // An empty label is measured one line high: where the game's text will stand.
+            const engine::Rect r = label->boundingBox();
+            EXPECT_TRUE(r.minX() >= 0 && r.minY() >= 0 && r.maxX() <= room.width && r.maxY() <= room.height)
+                << name << " " << button->name() << "/" << label->name() << " spans x " << r.minX() << " to "
+                << r.maxX() << ", y " << r.minY() << " to " << r.maxY() << " on a button of " << room.width << " x "
+                << room.height;
             ++measured;
         }
-    }
+    });
     EXPECT_GT(measured, 0);
 }
 
@@ -261,8 +296,12 @@ TEST_F(TextFit, EveryTableTextFitsWhereTheBoxesPutIt) {
                 for (const AchievementConditionCfg* c : level->condition) des.push_back(c->des);
             }
         }
+        std::vector<std::string> findTalk;
         for (const auto& [type, items] : Configures::residentTalk->talks)
-            for (const ResidentTalkItem* item : *items) talk.push_back(item->des);
+            for (const ResidentTalkItem* item : *items) {
+                talk.push_back(item->des);
+                if (type == kFindTalk || type == kFindWrongTalk) findTalk.push_back(item->des);
+            }
         for (const auto& [id, tool] : *Configures::miningTools) {
             toolNames.push_back(tool->name);
             toolDes.insert(toolDes.end(), tool->des.begin(), tool->des.end());
@@ -318,6 +357,8 @@ TEST_F(TextFit, EveryTableTextFitsWhereTheBoxesPutIt) {
             {"confirm_elevator.csb", "confirm_elevator", "txt_confirm", effects},
         };
         expectFit(placements, false);
+        // The visited tower's bubble tells the find game's lines.
+        expectFit({{"friendHouse.csb", "ico_paopao", "lb_txt", findTalk}}, true);
     }
     Configures::clear();
 }
@@ -338,6 +379,15 @@ TEST_F(TextFit, EveryPriceAndTimeFitsItsLabelInBothLanguages) {
         std::vector<std::string> toolCosts;
         for (const auto& [id, tool] : *Configures::miningTools)
             for (int cost : tool->cost) toolCosts.push_back(std::to_string(cost));
+        // A plain recruitment costs the tower stage's gold, the others their own diamonds; the
+        // stamina clock never runs longer than one stamina takes to come back.
+        std::vector<std::string> plainRecruit, recruitCosts[2];
+        for (const auto& [id, stage] : *Configures::building)
+            plainRecruit.push_back(Utils::currencySplit(stage->recruit, "kmb"));
+        for (int type : {2, 3})
+            recruitCosts[type - 2].push_back(
+                Utils::currencySplit(static_cast<long>(cfgAt(Configures::employs, static_cast<EmployType>(type))->cost_num), "kmb"));
+        const std::vector<std::string> staminaClock{Utils::timeSplit(Configures::system->employSinewRecoverSec, "hms")};
 
         const std::vector<Placement> placements = {
             {"gift.csb", "btn_buy", "txt_price", novicePrice},
@@ -348,6 +398,10 @@ TEST_F(TextFit, EveryPriceAndTimeFitsItsLabelInBothLanguages) {
             {"minerManage.csb", "case1", "lb_time", clock},
             {"pit.csb", "toucn_tips", "time", minutes},
             {"minerupgrade.csb", "btn_upgrade", "num_upgrade", toolCosts},
+            {"chooseOfRecurit.csb", "btn_case1", "lb_num", plainRecruit},
+            {"chooseOfRecurit.csb", "btn_case1", "lb_time", staminaClock},
+            {"chooseOfRecurit.csb", "btn_case2", "lb_num", recruitCosts[0]},
+            {"chooseOfRecurit.csb", "btn_case3", "lb_num", recruitCosts[1]},
         };
         expectFit(placements, true);
     }
