@@ -1,6 +1,7 @@
 #include "framework/ViewHelper.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "config/CheckedMap.h"
@@ -135,6 +136,22 @@ void ViewHelper::setPlayerNameTxt(engine::ui::Text* text, const std::string& nam
         kept += character;
     }
     text->setText(kept + kNameCut);
+}
+
+void ViewHelper::setCountTxt(engine::ui::Text* text, const std::string& count, float fontSize) {
+    if (!text) return;
+    float size = fontSize;
+    if (text->isFixedSize()) {
+        // Text sizes grow in proportion to the font, so one division finds the size that fits;
+        // whole sizes stay on the safe side of the rounding.
+        const engine::Size room = text->contentSize();
+        const engine::Size need = engine::text::ttfSize(count, fontSize);
+        if (need.width > room.width) size = std::min(size, fontSize * room.width / need.width);
+        if (need.height > room.height) size = std::min(size, fontSize * room.height / need.height);
+        if (size < fontSize && size >= 1) size = std::floor(size);
+    }
+    text->setFontSize(size);
+    text->setText(count);
 }
 
 void ViewHelper::btnAddClickEventListener(engine::ui::Widget* widget, const ClickCallback& callback,

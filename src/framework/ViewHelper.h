@@ -39,6 +39,9 @@ public:
     // whole character and ended with kNameCut; any other label shows it whole.
     static void setPlayerNameTxt(engine::ui::Text* text, const std::string& name);
     static constexpr const char* kNameCut = "...";
+    // A count is shown whole: a label of a set size takes the largest font up to fontSize at which
+    // the count fits it; any other label shows it at fontSize.
+    static void setCountTxt(engine::ui::Text* text, const std::string& count, float fontSize);
 
     static void btnAddClickEventListener(engine::ui::Widget* widget, const ClickCallback& callback,
                                          const char* sound, bool pressedAction);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "framework/Utils.h"
 #include "framework/ViewHelper.h"
 #include "player/UserInfo.h"
+#include "tower/TowerStatus.h"
 
 // Every text the game shows in a box fits inside the box in both languages, as the engine's label
 // metrics measure it: it stays within the box, clear of its edges and of the buttons beside it.
@@ -37,6 +40,7 @@ constexpr float kEdgeMargin = 30;  // the box's frame
 // The talk kinds of the find game on a visited tower: its hints and its answers to a wrong floor.
 constexpr int kFindTalk = 9;
 constexpr int kFindWrongTalk = 10;
+constexpr int kTextProductionUnit = 21204;  // the warehouse's "per hour"
 
 // The widest values of each conversion: counts, prices, a resource name.
 std::string widest(const std::string& text) {
@@ -404,6 +408,159 @@ TEST_F(TextFit, EveryPriceAndTimeFitsItsLabelInBothLanguages) {
             {"chooseOfRecurit.csb", "btn_case3", "lb_num", recruitCosts[1]},
         };
         expectFit(placements, true);
+    }
+    Configures::clear();
+}
+
+// The counts the boxes and the main UI show, at their largest: prices, levels, capacities and
+// asks at the largest the tables hold; goods at the top warehouse level's storage, which caps
+// them; the counts nothing caps (floors, shops, residents, beds, friends, a friend's figures, gold,
+// diamonds, materials held) at the largest value of their type, in the form the label shows.
+// Which holder a count must fit: the nearest one around it that has a size - the button it is
+// printed on, the row or panel it stands in - or, where that has none (the main UI's bars), the
+// button it is printed over or the width of the bar it labels; there it also keeps clear of the
+// neighbours named with it: the other counts on its line, the icon it stands beside, the bar it
+// labels. A label of a set size shows its count whole, its font shrunk to fit when it must.
+TEST_F(TextFit, EveryCountFitsItsHolderAtItsLargest) {
+    const std::string anyInt = std::to_string(std::numeric_limits<int>::max());
+    const std::string anyLong = std::to_string(std::numeric_limits<long>::max());
+    const std::string anyBeds = anyInt + "/" + anyInt;
+    const std::string anyResource = Utils::currencySplit(std::numeric_limits<long>::max(), "kmb");
+    for (const char* folder : {"config_en/", "config_zh/"}) {
+        SCOPED_TRACE(folder);
+        ASSERT_NO_FATAL_FAILURE(loadTables(folder));
+        const std::string perHour = cfgAt(Configures::infos, static_cast<InfoKey>(kTextProductionUnit));
+        std::vector<std::string> houseCosts, vipPrice, vipCosts, houseBeds, unlockFloors;
+        for (const auto& [id, cfg] : *Configures::floors) {
+            if (cfg->kind == FloorType_House) {
+                for (int64_t cost : cfg->cost) houseCosts.push_back(std::to_string(cost));
+                houseBeds.push_back(std::to_string(cfg->capacity_init));
+            }
+            unlockFloors.push_back(std::to_string(cfg->unlock));
+        }
+        ASSERT_NE(Configures::system->vipRoomCfgId, nullptr);
+        vipPrice.push_back(std::to_string(Configures::system->vipRoomCfgId->cost_num));
+        for (int64_t cost : Configures::system->vipRoomCfgId->cost) vipCosts.push_back(std::to_string(cost));
+        std::vector<std::string> levels, storages, speeds, asks;
+        int64_t topStorage = 0;
+        for (const auto& [id, level] : *Configures::warehouses) {
+            levels.push_back(std::to_string(level->id));
+            storages.push_back(std::to_string(level->storage));
+            speeds.push_back(std::to_string(static_cast<int>(level->income)) + "/" + perHour);
+            for (const auto& [material, count] : level->stuff) asks.push_back(std::to_string(count));
+            topStorage = std::max(topStorage, level->storage);
+        }
+        const std::vector<std::string> goods{Utils::currencySplit(static_cast<long>(topStorage))};
+        const std::vector<std::string> gold{"99999", anyResource}, diamonds{anyResource}, count{anyInt},
+            beds{anyBeds}, held{anyLong};
+
+        struct CountPlacement {
+            const char* layout;
+            const char* holder;  // the row or panel the label stands in
+            const char* widget;
+            std::vector<std::string> texts;
+            const char* inside;  // the sibling it must stay inside; null: its parent
+            std::vector<const char*> clearOf;
+        };
+        const std::vector<const char*> besideNextLevel{"textOfBiggestLevel", "container_nextLeve"};
+        const std::vector<CountPlacement> placements = {
+            {"house.csb", "btn_expandBed", "lb_num_diamond", houseCosts, nullptr, {}},
+            {"house.csb", "btn_expandBed_free", "lb_num_diamond", houseCosts, nullptr, {}},
+            {"VIPRoom.csb", "btn_activate", "lb_num_diamond", vipPrice, nullptr, {}},
+            {"VIPRoom.csb", "btn_expand", "lb_num_diamond", vipCosts, nullptr, {}},
+            {"decoration.csb", "itemOfHouse", "lb_num_bed", houseBeds, nullptr, {"container_size", "ico_coin_pay"}},
+            {"decoration.csb", "itemOfHouse", "lb_num_floor", unlockFloors, nullptr, {}},
+            {"decoration.csb", "itemOfStore", "lb_num_floor", unlockFloors, nullptr, {}},
+            {"resultOfRecurit.csb", "root", "lb_num_bed", beds, nullptr, {"bar_bed"}},
+            {"resultOfRecurit.csb", "root", "lb_num_bed2", count, nullptr, {"bar_bed"}},
+            {"allEmployee.csb", "root", "lb_num_bed", beds, nullptr, {"bar_bed"}},
+            {"imformationOfPerson.csb", "root", "lb_num_floor", count, nullptr, {"lb_num_store"}},
+            {"imformationOfPerson.csb", "root", "lb_num_store", count, nullptr, {"lb_num_floor"}},
+            {"imformationOfPerson.csb", "root", "lb_num_employee", count, nullptr, {"lb_num_friend"}},
+            {"imformationOfPerson.csb", "root", "lb_num_friend", count, nullptr, {"lb_num_employee"}},
+            {"FindImformation.csb", "root", "lb_num_floor", count, nullptr, {}},
+            {"FindImformation.csb", "root", "lb_num_employee", count, nullptr, {}},
+            {"FindImformation.csb", "root", "lb_num_dream", count, nullptr, {}},
+            {"FindImformation.csb", "root", "lb_num_achievement", count, nullptr, {}},
+            {"stroll.csb", "item", "lb_num_floor", count, nullptr, {"lb_num_employee", "ico_employee"}},
+            {"stroll.csb", "item", "lb_num_employee", count, nullptr, {"lb_num_floor", "lb_num_dream"}},
+            {"stroll.csb", "item", "lb_num_dream", count, nullptr, {"lb_num_employee"}},
+            {"getFriend.csb", "item", "lb_num_floor", count, nullptr, {"ico_employee", "btn_get"}},
+            {"getFriend.csb", "item", "lb_name_0_1_0", count, nullptr, {"ico_employee", "btn_get"}},
+            {"topOfFriends.csb", "floor", "lb_num", count, nullptr, {}},
+            {"warehouse.csb", "root", "lb_num_wareLevel", levels, nullptr, besideNextLevel},
+            {"warehouse.csb", "root", "lb_num_wareMax", storages, nullptr, besideNextLevel},
+            {"warehouse.csb", "root", "lb_num_wareSpeed", speeds, nullptr, besideNextLevel},
+            {"warehouse.csb", "container_nextLeve", "lb_num_nextMax", storages, nullptr, {}},
+            {"warehouse.csb", "container_nextLeve", "lb_num_nextSpeed", speeds, nullptr, {}},
+            {"warehouse.csb", "root", "lb_num_numerator1", held, nullptr, {"lb_num_dinominator1"}},
+            {"warehouse.csb", "root", "lb_num_numerator2", held, nullptr,
+             {"lb_num_dinominator1", "lb_num_dinominator2"}},
+            {"warehouse.csb", "root", "lb_num_numerator3", held, nullptr,
+             {"lb_num_dinominator2", "lb_num_dinominator3"}},
+            {"warehouse.csb", "root", "lb_num_dinominator1", asks, nullptr,
+             {"lb_num_numerator1", "lb_num_numerator2"}},
+            {"warehouse.csb", "root", "lb_num_dinominator2", asks, nullptr,
+             {"lb_num_numerator2", "lb_num_numerator3"}},
+            {"warehouse.csb", "root", "lb_num_dinominator3", asks, nullptr, {"lb_num_numerator3"}},
+            {"mainUI.csb", "bottom", "lb_num_coin", gold, "coin", {"ico_coin"}},
+            {"mainUI.csb", "bottom", "lb_num_diamond", diamonds, "diamond", {"ico_diamond", "mark_free"}},
+            {"mainUI.csb", "top", "lb_num_goods", goods, "bar_goods", {"ico_goods", "btn_goods", "ico_up"}},
+        };
+        for (const CountPlacement& p : placements) {
+            SCOPED_TRACE(std::string(p.layout) + " " + p.holder + "/" + p.widget);
+            auto root = layout(p.layout);
+            ASSERT_TRUE(root);
+            engine::Node* holder = root->name() == p.holder ? root.get() : engine::findByName(root.get(), p.holder);
+            ASSERT_NE(holder, nullptr);
+            auto* label = dynamic_cast<engine::ui::Text*>(engine::findByName(holder, p.widget));
+            ASSERT_NE(label, nullptr);
+            engine::Node* parent = label->parent();
+            ASSERT_NE(parent, nullptr);
+            // Where the neighbours stand as the layout has them, before any text moves them.
+            std::vector<std::pair<std::string, engine::Rect>> neighbours;
+            for (const char* name : p.clearOf) {
+                engine::Node* neighbour = parent->childByName(name);
+                ASSERT_NE(neighbour, nullptr) << name;
+                neighbours.emplace_back(name, neighbour->boundingBox());
+            }
+            engine::Rect frame{{0, 0}, parent->contentSize()};
+            bool alongBar = false;
+            if (p.inside) {
+                engine::Node* around = parent->childByName(p.inside);
+                ASSERT_NE(around, nullptr) << p.inside;
+                frame = around->boundingBox();
+                // A count over a bar labels it from above: it keeps within the bar's width.
+                alongBar = dynamic_cast<engine::ui::LoadingBar*>(around) != nullptr;
+            }
+            ASSERT_GT(frame.size.width, 0) << "no holder with a size to fit";
+            ASSERT_FALSE(p.texts.empty());
+            const float layoutFont = label->fontSize();
+            for (const std::string& text : p.texts) {
+                if (label->isFixedSize()) ViewHelper::setCountTxt(label, text, layoutFont);
+                else label->setText(text);
+                const engine::Size need = dynamic_cast<engine::ui::BitmapText*>(label)
+                                              ? label->contentSize()
+                                              : engine::text::ttfSize(text, label->fontSize());
+                engine::Rect r = label->boundingBox();
+                if (label->isFixedSize()) {
+                    EXPECT_TRUE(need.width <= r.size.width && need.height <= r.size.height)
+                        << text << " measures " << need.width << " x " << need.height << " in " << r.size.width
+                        << " x " << r.size.height;
+                } else {
+                    const engine::Vec2 at = label->position();
+                    const engine::Vec2 a = label->anchor();
+                    r = {{at.x - a.x * need.width, at.y - a.y * need.height}, need};
+                }
+                EXPECT_TRUE(r.minX() >= frame.minX() && r.maxX() <= frame.maxX() &&
+                            (alongBar || (r.minY() >= frame.minY() && r.maxY() <= frame.maxY())))
+                    << text << " spans x " << r.minX() << " to " << r.maxX() << ", y " << r.minY() << " to "
+                    << r.maxY() << " in x " << frame.minX() << " to " << frame.maxX() << ", y " << frame.minY()
+                    << " to " << frame.maxY();
+                for (const auto& [name, around] : neighbours)
+                    EXPECT_FALSE(overlaps(r, around)) << text << " runs into \"" << name << "\"";
+            }
+        }
     }
     Configures::clear();
 }

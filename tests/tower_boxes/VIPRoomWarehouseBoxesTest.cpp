@@ -1,10 +1,13 @@
 #include "BoxTestHelpers.h"
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
 #include "config/ResidentCfg.h"
 #include "config/TowerCfg.h"
+#include "engine/Label.h"
 #include "engine/ui/Widgets.h"
 #include "framework/LightEffectView.h"
 #include "residents/ResidentInfo.h"
@@ -139,6 +142,30 @@ TEST_F(VIPRoomWarehouseBoxesTest, WarehouseShowsMaterialsInRedOnlyWhenShort) {
     EXPECT_TRUE(on(box, "btn_levelUp"));
     EXPECT_TRUE(find(box, "container_nextLeve")->isVisible());
     EXPECT_EQ(textOf(box, "lb_num_nextMax"), std::to_string(level->next->storage));
+}
+
+// A material count as large as a count may be is shown whole, its font shrunk to its label; a
+// small count keeps the layout's font, also once a long one has shrunk it.
+TEST_F(VIPRoomWarehouseBoxesTest, WarehouseShowsAHugeMaterialCountWholeWithinItsLabel) {
+    const long most = std::numeric_limits<long>::max();
+    setResource(1001, most);
+    setResource(1002, 3);
+    auto* box = open<WarehouseBox>(GameView::BOX_WAREHOUSE);
+    ASSERT_NE(box, nullptr);
+    auto* huge = dynamic_cast<engine::ui::Text*>(find(box, "lb_num_numerator1"));
+    auto* small = dynamic_cast<engine::ui::Text*>(find(box, "lb_num_numerator2"));
+    ASSERT_NE(huge, nullptr);
+    ASSERT_NE(small, nullptr);
+    const float layoutSize = small->fontSize();
+    EXPECT_EQ(huge->text(), std::to_string(most));
+    EXPECT_LE(engine::text::ttfSize(huge->text(), huge->fontSize()).width, huge->contentSize().width);
+    EXPECT_LT(huge->fontSize(), layoutSize);
+    EXPECT_EQ(small->text(), "3");
+    EXPECT_LE(engine::text::ttfSize(small->text(), layoutSize).width, small->contentSize().width);
+    setResource(1001, 3);
+    box->updateView();
+    EXPECT_EQ(huge->text(), "3");
+    EXPECT_FLOAT_EQ(huge->fontSize(), layoutSize);
 }
 
 TEST_F(VIPRoomWarehouseBoxesTest, WarehouseUpgradeRefreshesOnceAndTheTopCannotBeUpgraded) {

@@ -229,6 +229,8 @@ bool WarehouseBox::init() {
     btnAddClickEventListener(upgrade, [this](engine::ui::Widget* sender) { onButtonClick(sender); }, "btn_normal",
                              true);
     _normalColour = level->textColour();
+    // A count held is shown whole, shrunk from the layout's size when it is long.
+    if (auto* count = child<engine::ui::Text>(root, "lb_num_numerator1")) _countFontSize = count->fontSize();
     return true;
 }
 
@@ -283,7 +285,8 @@ void WarehouseBox::updateView() {
         const std::string d = "lb_num_dinominator" + std::to_string(pair);
         setText(root, d.c_str(), std::to_string(asked));
         if (auto* count = child<engine::ui::Text>(root, n.c_str())) {
-            count->setText(std::to_string(have));
+            const float size = _countFontSize > 0 ? _countFontSize : count->fontSize();
+            ViewHelper::setCountTxt(count, std::to_string(have), size);
             count->setTextColour(have < asked ? kShortColour : _normalColour);
         }
         ++pair;

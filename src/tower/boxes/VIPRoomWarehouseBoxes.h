@@ -74,4 +74,5 @@ public:
 
 private:
     engine::Colour _normalColour;
+    float _countFontSize = 0;  // the layout's size of the counts held; 0 until read
 };
