@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "TestJson.h"
@@ -192,6 +194,31 @@ TEST_F(WholeData, FloorsOfEveryKind) {
     for (const auto& [id, f] : *Configures::fasciaFloors) {
         EXPECT_EQ(cfgAt(Configures::floors, id), f) << id << ": a mall design has a key of its own";
         EXPECT_EQ(f->id, id);
+    }
+}
+
+// Every design a floor can take, the mall's included, has its tower pictures: a frame in the
+// bottom sheet (what the rough, decorating, warehouse and VIP floors draw), a name frame in the top
+// sheet, and for shops and houses the picture file their floor view loads.
+TEST_F(WholeData, EveryDesignHasAFloorPictureAndANameFrame) {
+    const std::string floors = kRes + "/img_en/floors/";
+    auto sheet = [&](const char* name) {
+        std::ifstream in(floors + name);
+        std::stringstream text;
+        text << in.rdbuf();
+        return json(text.str());
+    };
+    const auto bottom = sheet("floor_bottom_batch.plist"), top = sheet("floor_top_batch.plist");
+    ASSERT_TRUE(bottom->IsObject() && bottom->HasMember("frames"));
+    ASSERT_TRUE(top->IsObject() && top->HasMember("frames"));
+    for (const auto& [id, f] : *Configures::floors) {
+        const std::string picture = "floor_" + std::to_string(id) + ".png";
+        EXPECT_TRUE((*bottom)["frames"].HasMember(picture.c_str())) << id << ": " << picture;
+        const std::string name = "floor_name_" + std::to_string(id) + ".png";
+        EXPECT_TRUE((*top)["frames"].HasMember(name.c_str())) << id << ": " << name;
+        if (f->kind == 1 || f->kind == 2) {
+            EXPECT_TRUE(fs::exists(floors + picture)) << id << ": " << picture;
+        }
     }
 }
 
