@@ -400,6 +400,9 @@ void MallController::clickMall(int tab, int flag) {
         }
         addEvent("10401", 0, adAvailable ? 1 : 0, anyReady ? 0 : 1, 0);
     }
+    // Without the store the refresh below never comes, and a new game's mall has made no offers
+    // yet; the offers need no store, so the box opens on offers made from the tables.
+    if (!_purchasesReady && Models::mall) Models::mall->initWithConfigure();
     const int store = boxId(Controllers::box ? Controllers::box->showBox(GameView::BOX_STORE, &tab, &flag) : nullptr);
     updateMallData(
         [store] {

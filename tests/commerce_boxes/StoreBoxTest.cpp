@@ -303,3 +303,20 @@ TEST_F(StoreBoxTest, TheResidentFiguresOutliveTheMallRebuildingItsOffersWhileThe
     EXPECT_TRUE(Models::hr->getIsEmployedResident(id));
     EXPECT_EQ(row(box->getListView(), id), nullptr) << "the bought offer left the list";
 }
+
+TEST_F(StoreBoxTest, TheFirstOpeningWithoutAStoreListsTheOffersOfTheTables) {
+    // A new game's save holds no mall: the offers are first made when the mall opens, and offline
+    // the store never answers the call that would refresh the box.
+    Models::mall->clearOldData();
+    ASSERT_TRUE(Models::mall->getShopResidents().empty());
+    ASSERT_FALSE(Controllers::mall->isPurchasesReady());
+    StoreBox* box = openMall(0);
+    ASSERT_NE(box, nullptr);
+    const auto& offers = Models::mall->getShopResidents();
+    ASSERT_FALSE(offers.empty()) << "opening the mall makes the offers";
+    std::vector<int> expected;
+    for (auto& [id, record] : offers) expected.push_back(id);
+    ASSERT_NE(box->getListView(), nullptr);
+    EXPECT_EQ(ids(box->getListView()), expected);
+    EXPECT_EQ(box->getListView()->getListView()->itemCount(), static_cast<int>(expected.size()));
+}
