@@ -451,7 +451,8 @@ TEST_F(TextFit, EveryCountFitsItsHolderAtItsLargest) {
             topStorage = std::max(topStorage, level->storage);
         }
         const std::vector<std::string> goods{Utils::currencySplit(static_cast<long>(topStorage))};
-        const std::vector<std::string> gold{"99999", anyResource}, diamonds{anyResource}, count{anyInt},
+        // The main UI's gold is plain up to 99999, shortened from there; everything else shortened.
+        const std::vector<std::string> gold{"99999", anyResource}, shortened{anyResource}, count{anyInt},
             beds{anyBeds}, held{anyLong};
 
         struct CountPlacement {
@@ -504,8 +505,30 @@ TEST_F(TextFit, EveryCountFitsItsHolderAtItsLargest) {
              {"lb_num_numerator2", "lb_num_numerator3"}},
             {"warehouse.csb", "root", "lb_num_dinominator3", asks, nullptr, {"lb_num_numerator3"}},
             {"mainUI.csb", "bottom", "lb_num_coin", gold, "coin", {"ico_coin"}},
-            {"mainUI.csb", "bottom", "lb_num_diamond", diamonds, "diamond", {"ico_diamond", "mark_free"}},
+            {"mainUI.csb", "bottom", "lb_num_diamond", shortened, "diamond", {"ico_diamond", "mark_free"}},
             {"mainUI.csb", "top", "lb_num_goods", goods, "bar_goods", {"ico_goods", "btn_goods", "ico_up"}},
+            {"pit.csb", "container_power", "lb_num_coin", shortened, nullptr, {"lb_num_diamond"}},
+            {"pit.csb", "container_power", "lb_num_diamond", shortened, nullptr, {"lb_num_coin", "btn_add"}},
+        };
+        // Where a label shows a count, as the box sets it: a label of a set size keeps its room,
+        // which the count, its font shrunk as the game shrinks it, must fit (else "cramped" says
+        // why); any other label is the count's size around its anchor.
+        auto shown = [](engine::ui::Text& label, const std::string& text, float layoutFont, std::string& cramped) {
+            if (label.isFixedSize()) ViewHelper::setCountTxt(&label, text, layoutFont);
+            else label.setText(text);
+            const engine::Size need = dynamic_cast<engine::ui::BitmapText*>(&label)
+                                          ? label.contentSize()
+                                          : engine::text::ttfSize(text, label.fontSize());
+            if (label.isFixedSize()) {
+                const engine::Rect room = label.boundingBox();
+                if (need.width > room.size.width || need.height > room.size.height)
+                    cramped = "measures " + std::to_string(need.width) + " x " + std::to_string(need.height) +
+                              " in " + std::to_string(room.size.width) + " x " + std::to_string(room.size.height);
+                return room;
+            }
+            const engine::Vec2 at = label.position();
+            const engine::Vec2 a = label.anchor();
+            return engine::Rect{{at.x - a.x * need.width, at.y - a.y * need.height}, need};
         };
         for (const CountPlacement& p : placements) {
             SCOPED_TRACE(std::string(p.layout) + " " + p.holder + "/" + p.widget);
@@ -517,12 +540,23 @@ TEST_F(TextFit, EveryCountFitsItsHolderAtItsLargest) {
             ASSERT_NE(label, nullptr);
             engine::Node* parent = label->parent();
             ASSERT_NE(parent, nullptr);
-            // Where the neighbours stand as the layout has them, before any text moves them.
+            // A neighbour that is a count of this table stands at its widest, any other as laid out.
             std::vector<std::pair<std::string, engine::Rect>> neighbours;
             for (const char* name : p.clearOf) {
                 engine::Node* neighbour = parent->childByName(name);
                 ASSERT_NE(neighbour, nullptr) << name;
-                neighbours.emplace_back(name, neighbour->boundingBox());
+                engine::Rect widest = neighbour->boundingBox();
+                auto* count = dynamic_cast<engine::ui::Text*>(neighbour);
+                for (const CountPlacement& other : placements) {
+                    if (!count || std::string(other.layout) != p.layout || name != std::string(other.widget)) continue;
+                    const float font = count->fontSize();
+                    for (const std::string& text : other.texts) {
+                        std::string ignored;
+                        const engine::Rect r = shown(*count, text, font, ignored);
+                        if (r.size.width > widest.size.width) widest = r;
+                    }
+                }
+                neighbours.emplace_back(name, widest);
             }
             engine::Rect frame{{0, 0}, parent->contentSize()};
             bool alongBar = false;
@@ -537,21 +571,9 @@ TEST_F(TextFit, EveryCountFitsItsHolderAtItsLargest) {
             ASSERT_FALSE(p.texts.empty());
             const float layoutFont = label->fontSize();
             for (const std::string& text : p.texts) {
-                if (label->isFixedSize()) ViewHelper::setCountTxt(label, text, layoutFont);
-                else label->setText(text);
-                const engine::Size need = dynamic_cast<engine::ui::BitmapText*>(label)
-                                              ? label->contentSize()
-                                              : engine::text::ttfSize(text, label->fontSize());
-                engine::Rect r = label->boundingBox();
-                if (label->isFixedSize()) {
-                    EXPECT_TRUE(need.width <= r.size.width && need.height <= r.size.height)
-                        << text << " measures " << need.width << " x " << need.height << " in " << r.size.width
-                        << " x " << r.size.height;
-                } else {
-                    const engine::Vec2 at = label->position();
-                    const engine::Vec2 a = label->anchor();
-                    r = {{at.x - a.x * need.width, at.y - a.y * need.height}, need};
-                }
+                std::string cramped;
+                const engine::Rect r = shown(*label, text, layoutFont, cramped);
+                EXPECT_TRUE(cramped.empty()) << text << " " << cramped;
                 EXPECT_TRUE(r.minX() >= frame.minX() && r.maxX() <= frame.maxX() &&
                             (alongBar || (r.minY() >= frame.minY() && r.maxY() <= frame.maxY())))
                     << text << " spans x " << r.minX() << " to " << r.maxX() << ", y " << r.minY() << " to "
