@@ -199,7 +199,8 @@ TEST_F(WholeData, FloorsOfEveryKind) {
 
 // Every design a floor can take, the mall's included, has its tower pictures: a frame in the
 // bottom sheet (what the rough, decorating, warehouse and VIP floors draw), a name frame in the top
-// sheet, and for shops and houses the picture file their floor view loads.
+// sheet, and for shops and houses the picture file their floor view loads and the name their box
+// shows as its title.
 TEST_F(WholeData, EveryDesignHasAFloorPictureAndANameFrame) {
     const std::string floors = kRes + "/img_en/floors/";
     auto sheet = [&](const char* name) {
@@ -218,6 +219,8 @@ TEST_F(WholeData, EveryDesignHasAFloorPictureAndANameFrame) {
         EXPECT_TRUE((*top)["frames"].HasMember(name.c_str())) << id << ": " << name;
         if (f->kind == 1 || f->kind == 2) {
             EXPECT_TRUE(fs::exists(floors + picture)) << id << ": " << picture;
+            const std::string title = "floor_box_name/floor_box_name_" + std::to_string(id) + ".png";
+            EXPECT_TRUE(fs::exists(kRes + "/img_en/" + title)) << id << ": " << title;
         }
     }
 }
