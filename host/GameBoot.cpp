@@ -220,13 +220,13 @@ std::string ownerOf(const engine::Node* node) {
 
 // The tutorial's overlay keeps every touch of a modal step but hands a tap on its target on to
 // the game once it is ready; a step that is not modal keeps only touches on its target, which it
-// hands on too.
+// hands on too. Under a box opened over its step it keeps none.
 bool passesOn(const engine::Node* node, engine::Vec2 point) {
     if (!Controllers::guide) return false;
     GuideViewBase* guide = GuideViewBase::getInstance();
     if (node != guide->getRootNode()) return false;
     const GuideStepCfg* step = guide->getStep();
-    if (!guide->isActive() || !step) return true;
+    if (!guide->isActive() || !step || guide->isCovered()) return true;
     const engine::Rect target = guide->getTargetRect();
     const bool onTarget = target.size.width > 1 && target.size.height > 1 && target.contains(point);
     if (!onTarget) return !step->modal;

@@ -30,7 +30,7 @@ host::CommandRegistrar guide("guide", "guide: the tutorial step the overlay show
     else ctx.out << "nothing running";
     if (overlay) {
         const engine::Rect r = overlay->getTargetRect();
-        ctx.out << ", shown" << (overlay->isReady() ? "" : " (settling)");
+        ctx.out << ", shown" << (overlay->isReady() ? "" : " (settling)") << (overlay->isCovered() ? " (covered by a box)" : "");
         if (r.size.width > 1 && r.size.height > 1) {
             const engine::Vec2 at = overlay->getTargetCentreOnScreen();
             ctx.out << ", target " << at.x << " " << at.y;
@@ -52,6 +52,10 @@ host::CommandRegistrar tapGuide("tapguide", "tapguide: a tap where the tutorial 
     GuideViewBase* overlay = shownOverlay();
     if (!overlay || !overlay->isReady()) {
         ctx.err << "tapguide: no tutorial step is ready for a tap\n";
+        return false;
+    }
+    if (overlay->isCovered()) {
+        ctx.err << "tapguide: a box opened over the tutorial's step covers it\n";
         return false;
     }
     const engine::Rect r = overlay->getTargetRect();

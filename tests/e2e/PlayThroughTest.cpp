@@ -273,15 +273,16 @@ TEST_F(PlayThrough, AChangeJustBeforeQuittingIsThereAtTheNextLaunch) {
 }
 
 // The tutorial's first steps pause the game's timers. With the friends box opened over them, the
-// sign-in's server id and the next tutorial step are each stored within a second: the backup,
-// which only a second store makes, holds the first.
+// sign-in's server id, and once the box is closed the next tutorial step, are each stored within a
+// second: the backup, which only a second store makes, holds the first.
 TEST_F(PlayThrough, TheGameIsSavedWhileTheTutorialPausesItsTimers) {
-    const HostOutput run = play("a", "paused", {"wait 5", "item 5", "wait 1", "state", "tap textbox_npc", "wait 2",
-                                               "state", "quit"});
+    const HostOutput run = play("a", "paused", {"wait 5", "item 5", "wait 1", "state", "tap btn_goHome", "wait 1",
+                                               "tap textbox_npc", "wait 2", "state", "quit"});
     ASSERT_EQ(run.status, 0) << run.out;
     ASSERT_EQ(run.states().size(), 2u) << run.out;
     const long long uid = number(run.states()[0], "uid");
     ASSERT_GT(uid, 0) << run.states()[0];
+    EXPECT_NE(run.states()[1].find("tutorial: sequence 1 at step 2 running"), std::string::npos) << run.states()[1];
     ASSERT_TRUE(std::filesystem::exists(player("a") / "qv.t2")) << "stored twice while paused";
     editSave(player("a"), [&](rapidjson::Document& doc) {
         ASSERT_TRUE(doc.HasMember("user") && doc["user"].HasMember("uid"));
@@ -291,49 +292,53 @@ TEST_F(PlayThrough, TheGameIsSavedWhileTheTutorialPausesItsTimers) {
 
 // A step of the new game's first tutorial that pauses the game's timers, reached by following the
 // tutorial, with the friends list opened over it; then the taps that take the player on: the step
-// goes (its target, covered by the list, is lost, or the tap goes through), the list is closed and
-// the player decorates the empty floor, following the recruitment on the way where it comes first.
+// waits under the list, which is closed, and the player follows the rest of the sequence, which
+// decorates the empty floor.
 struct PausedStep {
     const char* name;
     int step;
-    std::vector<std::string> onwards;
 };
 
 void PrintTo(const PausedStep& c, std::ostream* os) { *os << c.name; }
 
 class BoxOverAPausedStep : public PlayThrough, public ::testing::WithParamInterface<PausedStep> {};
 
-// The tutorial gives the timers back once its step goes: the decoration runs, and what the game did
+// The tutorial gives the timers back while the list covers its step, keeps the step for when it
+// goes and gives the timers back once the sequence ends: the decoration runs, and what the game did
 // is there at the next launch.
 TEST_P(BoxOverAPausedStep, LetsTheGameGoOnAndBeSavedOnceTheStepGoes) {
     const PausedStep& c = GetParam();
     std::vector<std::string> lines{"wait 8"};
     for (int i = 1; i < c.step; ++i) lines.insert(lines.end(), {"tapguide", "wait 2"});
-    lines.insert(lines.end(), {"item 5", "wait 2", "state"});
-    lines.insert(lines.end(), c.onwards.begin(), c.onwards.end());
+    lines.insert(lines.end(), {"item 5", "wait 2", "state", "tap btn_goHome", "wait 2", "state"});
+    // The sequence's last tap, the confirmation, is the fifth; its praise moves on in 3 s.
+    for (int i = c.step; i <= 5; ++i) lines.insert(lines.end(), {"tapguide", "wait 2"});
+    lines.insert(lines.end(), "wait 2");
     lines.insert(lines.end(), {"wait 1", "state", "wait 30", "state", "quit"});
     const HostOutput run = play("p", c.name, lines);
     ASSERT_EQ(run.status, 0) << run.out;
     const auto s = run.states();
-    ASSERT_EQ(s.size(), 3u) << run.out;
-    EXPECT_NE(s[0].find("tutorial: sequence 1 at step " + std::to_string(c.step) + " running"), std::string::npos)
-        << s[0];
+    ASSERT_EQ(s.size(), 4u) << run.out;
+    const std::string paused = "tutorial: sequence 1 at step " + std::to_string(c.step) + " running";
+    EXPECT_NE(s[0].find(paused), std::string::npos) << s[0];
     EXPECT_NE(s[0].find("1022 friends"), std::string::npos) << s[0];
-    EXPECT_NE(s[1].find("boxes: 0"), std::string::npos) << s[1];
-    EXPECT_EQ(s[1].find("tutorial: sequence 1 "), std::string::npos) << "the pausing sequence went: " << s[1];
+    EXPECT_NE(s[1].find(paused), std::string::npos) << "the step under the list is kept: " << s[1];
+    EXPECT_EQ(s[1].find("1022 friends"), std::string::npos) << s[1];
+    EXPECT_NE(s[2].find("boxes: 0"), std::string::npos) << s[2];
+    EXPECT_EQ(s[2].find("tutorial: sequence 1 "), std::string::npos) << "the pausing sequence went: " << s[2];
     const std::string decorating = "decorating 50001 -> 10001, ";
-    ASSERT_EQ(floorLine(s[1], 4).rfind(decorating, 0), 0u) << s[1];
     ASSERT_EQ(floorLine(s[2], 4).rfind(decorating, 0), 0u) << s[2];
-    const long long started = number(floorLine(s[1], 4), "10001,");
-    const long long later = number(floorLine(s[2], 4), "10001,");
-    EXPECT_LT(later, started) << "the decoration runs: " << floorLine(s[1], 4) << " then " << floorLine(s[2], 4);
+    ASSERT_EQ(floorLine(s[3], 4).rfind(decorating, 0), 0u) << s[3];
+    const long long started = number(floorLine(s[2], 4), "10001,");
+    const long long later = number(floorLine(s[3], 4), "10001,");
+    EXPECT_LT(later, started) << "the decoration runs: " << floorLine(s[2], 4) << " then " << floorLine(s[3], 4);
 
     const HostOutput next = play("p", std::string(c.name) + "-next", {"wait 2", "state", "quit"});
     ASSERT_EQ(next.status, 0) << next.out;
     ASSERT_EQ(next.states().size(), 1u) << next.out;
     const std::string again = next.states()[0];
-    EXPECT_EQ(number(again, "gold"), number(s[2], "gold")) << again;
-    EXPECT_EQ(number(again, "uid"), number(s[2], "uid")) << again;
+    EXPECT_EQ(number(again, "gold"), number(s[3], "gold")) << again;
+    EXPECT_EQ(number(again, "uid"), number(s[3], "uid")) << again;
     const std::string floor = floorLine(again, 4);
     EXPECT_TRUE(floor.rfind(decorating, 0) == 0 || floor.rfind("shop 10001", 0) == 0) << again;
     // Game time runs faster here than the clock the time away is read from: the next launch is at
@@ -343,33 +348,9 @@ TEST_P(BoxOverAPausedStep, LetsTheGameGoOnAndBeSavedOnceTheStepGoes) {
     }
 }
 
-// The recruitment the tutorial asks for once the first sequence is gone, followed, then the
-// decoration by hand.
-std::vector<std::string> recruitThenDecorate() {
-    return {"tapguide",  "wait 2", "tapguide",        "wait 2", "tapguide",        "wait 2",
-            "tap btn_sure", "wait 2", "tap 540 930",  "wait 0.5", "tap btn_sure",  "wait 2",
-            "tap CloseButton", "wait 1", "tap floor_4", "wait 1", "tap btn_type_normal", "wait 1",
-            "tap itemOfStore", "wait 1", "tap btn_sure"};
-}
-
-std::vector<std::string> joined(std::vector<std::string> head, const std::vector<std::string>& tail) {
-    head.insert(head.end(), tail.begin(), tail.end());
-    return head;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    FirstTutorial, BoxOverAPausedStep,
-    ::testing::Values(
-        PausedStep{"welcome", 1,
-                   joined({"tapguide", "wait 2", "tapguide", "wait 2", "tap btn_goHome", "wait 2"},
-                          recruitThenDecorate())},
-        PausedStep{"empty_floor", 2, joined({"tapguide", "wait 2", "tap btn_goHome", "wait 2"}, recruitThenDecorate())},
-        PausedStep{"shop_type", 3,
-                   {"tapguide", "wait 2", "tap btn_goHome", "wait 1", "tap btn_type_normal", "wait 1",
-                    "tap itemOfStore", "wait 1", "tap btn_sure"}},
-        PausedStep{"shop", 4, {"tapguide", "wait 2", "tap btn_goHome", "wait 1", "tap itemOfStore", "wait 1",
-                               "tap btn_sure"}},
-        PausedStep{"confirm", 5, {"tapguide", "wait 4", "tap btn_goHome", "wait 1", "tap btn_sure"}}),
+INSTANTIATE_TEST_SUITE_P(FirstTutorial, BoxOverAPausedStep,
+                         ::testing::Values(PausedStep{"welcome", 1}, PausedStep{"empty_floor", 2}, PausedStep{"shop_type", 3},
+                                           PausedStep{"shop", 4}, PausedStep{"confirm", 5}),
     [](const ::testing::TestParamInfo<PausedStep>& info) { return std::string(info.param.name); });
 
 // Both save files damaged: the new game says the save was kept aside, offers the account's save

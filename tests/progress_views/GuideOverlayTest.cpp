@@ -225,6 +225,38 @@ TEST_F(GuideOverlayTest, StepWithoutTargetThatIsNotModalLetsEveryTapThrough) {
     EXPECT_EQ(Models::guide->getExecuting(), &sequence);
 }
 
+// A box opened over a step (one that opened by itself, or one no button opens there) takes the taps
+// until it goes: a tap where the step points reaches that box, and the tutorial stays where it is
+// instead of moving on to a step whose target the tap never made.
+TEST_F(GuideOverlayTest, ABoxOpenedOverTheStepTakesTheTapsAndTheStepWaitsForItToGo) {
+    auto first = boxStep({"probe"});
+    first->modal = true;
+    first->force = true;
+    auto second = std::make_unique<GuideStepCfg>();
+    second->type = 1;
+    runSequence({first.get(), second.get()});
+    show(first.get());
+    EXPECT_FALSE(overlay->isCovered());
+    Controllers::box->showBox(GameView::BOX_ACHIEVEMENT);
+    engine::test::runFor(0.5);
+    BoxViewBase* over = openBox(GameView::BOX_ACHIEVEMENT);
+    ASSERT_NE(over, nullptr);
+    EXPECT_TRUE(overlay->isCovered());
+    press(probe);
+    engine::test::runFrames(1);
+    EXPECT_EQ(probeClicks, 0);
+    EXPECT_EQ(sequence.cfg, first.get()) << "the tutorial moved on though its target was covered";
+    EXPECT_EQ(overlay->getStep(), first.get());
+
+    Controllers::box->closeBox(over);
+    engine::test::runFor(0.5);
+    EXPECT_FALSE(overlay->isCovered());
+    press(probe);
+    EXPECT_EQ(probeClicks, 1);
+    engine::test::runFrames(1);
+    EXPECT_EQ(sequence.cfg, second.get());
+}
+
 TEST_F(GuideOverlayTest, BoxTargetWithoutItsBoxClosesTheOverlayAndEndsTheStep) {
     auto step = boxStep({"probe"});
     step->typeArg = GameView::BOX_ACHIEVEMENT;

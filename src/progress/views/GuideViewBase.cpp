@@ -207,6 +207,8 @@ void GuideViewBase::showGuide(GuideStepCfg* step, void* data) {
     _step = step;
     _active = true;
     _tapped = false;
+    _boxesUnder.clear();
+    for (BoxViewBase* box : game->getBoxList()) _boxesUnder.push_back(box->getBoxId());
     // Outside a touch a re-sent tap has been delivered or lost: it must not let the next one through.
     if (!engine::EventDispatcher::instance().isDispatching()) _resending = false;
     if (step->modal) setMainUIButtons(false);
@@ -445,12 +447,19 @@ void GuideViewBase::updateDialogView() {
     dialog->setPosition(x, y);
 }
 
+bool GuideViewBase::isCovered() const {
+    const BoxViewBase* top = _active ? GameView::getInstance()->getTopBox() : nullptr;
+    return top && std::find(_boxesUnder.begin(), _boxesUnder.end(), top->getBoxId()) == _boxesUnder.end();
+}
+
 bool GuideViewBase::onTouchBegan(const engine::Touch& touch) {
     if (_resending) {
         // The tap handed back to the game: it goes through once.
         _resending = false;
         return false;
     }
+    // A tap on the target would reach the box over it, not the target: the step waits for it to go.
+    if (isCovered()) return false;
     if (_step && !_step->modal && !onTarget(touch.location)) return false;
     return _active;
 }

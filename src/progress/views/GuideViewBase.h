@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "engine/EventDispatcher.h"
 #include "engine/Geometry.h"
@@ -93,6 +94,9 @@ public:
     LightEffectView* getCharacter() const { return _character; }
     bool isActive() const { return _active; }
     bool isReady() const { return _maskReady && _arrowDone; }
+    // A box opened over the step since it was shown is still open: the target is out of the
+    // finger's reach, so touches are that box's and none moves the tutorial on.
+    bool isCovered() const;
 
 private:
     void bindTouches();
@@ -115,4 +119,6 @@ private:
     bool _tapped = false;
     // Counts the steps shown, so a delayed reveal of an earlier step does nothing.
     unsigned _shown = 0;
+    // The ids of the boxes open when the step was shown.
+    std::vector<int> _boxesUnder;
 };
