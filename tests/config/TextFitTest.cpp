@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -23,6 +24,7 @@
 #include "engine/ui/Widgets.h"
 #include "framework/Utils.h"
 #include "framework/ViewHelper.h"
+#include "player/PlayerStatus.h"
 #include "player/UserInfo.h"
 #include "tower/TowerStatus.h"
 
@@ -417,10 +419,11 @@ TEST_F(TextFit, EveryPriceAndTimeFitsItsLabelInBothLanguages) {
 // them; the counts nothing caps (floors, shops, residents, beds, friends, a friend's figures, gold,
 // diamonds, materials held) at the largest value of their type, in the form the label shows.
 // Which holder a count must fit: the nearest one around it that has a size - the button it is
-// printed on, the row or panel it stands in - or, where that has none (the main UI's bars), the
-// button it is printed over or the width of the bar it labels; there it also keeps clear of the
-// neighbours named with it: the other counts on its line, the icon it stands beside, the bar it
-// labels. A label of a set size shows its count whole, its font shrunk to fit when it must.
+// printed on, the row or panel it stands in (a price beside its icon: the row) - or, where that
+// has none (the main UI's bars), the button it is printed over or the width of the bar it labels;
+// there it also keeps clear of the neighbours named with it: the other counts on its line (at
+// their own widest), the icon it stands beside, the bar it labels. A label of a set size shows
+// its count whole, its font shrunk to fit when it must.
 TEST_F(TextFit, EveryCountFitsItsHolderAtItsLargest) {
     const std::string anyInt = std::to_string(std::numeric_limits<int>::max());
     const std::string anyLong = std::to_string(std::numeric_limits<long>::max());
@@ -430,8 +433,18 @@ TEST_F(TextFit, EveryCountFitsItsHolderAtItsLargest) {
         SCOPED_TRACE(folder);
         ASSERT_NO_FATAL_FAILURE(loadTables(folder));
         const std::string perHour = cfgAt(Configures::infos, static_cast<InfoKey>(kTextProductionUnit));
-        std::vector<std::string> houseCosts, vipPrice, vipCosts, houseBeds, unlockFloors;
+        std::vector<std::string> houseCosts, vipPrice, vipCosts, houseBeds, unlockFloors, goldPrices[2],
+            diamondPrices[2];
         for (const auto& [id, cfg] : *Configures::floors) {
+            // The decoration list's price of a design, as its row shows it: shops in one list,
+            // houses in the other.
+            if (cfg->kind == FloorType_Shop || cfg->kind == FloorType_House) {
+                const int list = cfg->kind == FloorType_House ? 1 : 0;
+                if (cfg->cost_type == ResourceId_Gold)
+                    goldPrices[list].push_back(Utils::currencySplit(static_cast<long>(cfg->cost_num), "kmb"));
+                else
+                    diamondPrices[list].push_back(std::to_string(cfg->cost_num));
+            }
             if (cfg->kind == FloorType_House) {
                 for (int64_t cost : cfg->cost) houseCosts.push_back(std::to_string(cost));
                 houseBeds.push_back(std::to_string(cfg->capacity_init));
@@ -460,8 +473,8 @@ TEST_F(TextFit, EveryCountFitsItsHolderAtItsLargest) {
             const char* holder;  // the row or panel the label stands in
             const char* widget;
             std::vector<std::string> texts;
-            const char* inside;  // the sibling it must stay inside; null: its parent
-            std::vector<const char*> clearOf;
+            const char* inside;  // the sibling or row it must stay inside; null: its parent
+            std::vector<const char*> clearOf;  // siblings, or the icon that holds it
         };
         const std::vector<const char*> besideNextLevel{"textOfBiggestLevel", "container_nextLeve"};
         const std::vector<CountPlacement> placements = {
@@ -469,6 +482,12 @@ TEST_F(TextFit, EveryCountFitsItsHolderAtItsLargest) {
             {"house.csb", "btn_expandBed_free", "lb_num_diamond", houseCosts, nullptr, {}},
             {"VIPRoom.csb", "btn_activate", "lb_num_diamond", vipPrice, nullptr, {}},
             {"VIPRoom.csb", "btn_expand", "lb_num_diamond", vipCosts, nullptr, {}},
+            {"decoration.csb", "itemOfStore", "lb_num_coins_pay", goldPrices[0], "itemOfStore", {"ico_coin_pay"}},
+            {"decoration.csb", "itemOfStore", "lb_num_diamond_pay", diamondPrices[0], "itemOfStore",
+             {"ico_diamond_pay"}},
+            {"decoration.csb", "itemOfHouse", "lb_num_coins_pay", goldPrices[1], "itemOfHouse", {"ico_coin_pay"}},
+            {"decoration.csb", "itemOfHouse", "lb_num_diamond_pay", diamondPrices[1], "itemOfHouse",
+             {"ico_diamond_pay"}},
             {"decoration.csb", "itemOfHouse", "lb_num_bed", houseBeds, nullptr, {"container_size", "ico_coin_pay"}},
             {"decoration.csb", "itemOfHouse", "lb_num_floor", unlockFloors, nullptr, {}},
             {"decoration.csb", "itemOfStore", "lb_num_floor", unlockFloors, nullptr, {}},
@@ -510,25 +529,31 @@ TEST_F(TextFit, EveryCountFitsItsHolderAtItsLargest) {
             {"pit.csb", "container_power", "lb_num_coin", shortened, nullptr, {"lb_num_diamond"}},
             {"pit.csb", "container_power", "lb_num_diamond", shortened, nullptr, {"lb_num_coin", "btn_add"}},
         };
-        // Where a label shows a count, as the box sets it: a label of a set size keeps its room,
-        // which the count, its font shrunk as the game shrinks it, must fit (else "cramped" says
-        // why); any other label is the count's size around its anchor.
-        auto shown = [](engine::ui::Text& label, const std::string& text, float layoutFont, std::string& cramped) {
+        // Where a label shows a count, as the box sets it, on the screen: a label of a set size
+        // keeps its room, which the count, its font shrunk as the game shrinks it, must fit (else
+        // "cramped" says why); any other label is the count's size around its anchor.
+        auto onScreen = [](const engine::Node& space, const engine::Rect& r) {
+            const engine::Vec2 a = space.toWorld(r.origin);
+            const engine::Vec2 b = space.toWorld({r.maxX(), r.maxY()});
+            return engine::Rect{{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::abs(b.x - a.x), std::abs(b.y - a.y)}};
+        };
+        auto area = [&](const engine::Node& node) { return onScreen(node, {{0, 0}, node.contentSize()}); };
+        auto shown = [&](engine::ui::Text& label, const std::string& text, float layoutFont, std::string& cramped) {
             if (label.isFixedSize()) ViewHelper::setCountTxt(&label, text, layoutFont);
             else label.setText(text);
             const engine::Size need = dynamic_cast<engine::ui::BitmapText*>(&label)
                                           ? label.contentSize()
                                           : engine::text::ttfSize(text, label.fontSize());
             if (label.isFixedSize()) {
-                const engine::Rect room = label.boundingBox();
-                if (need.width > room.size.width || need.height > room.size.height)
+                const engine::Size room = label.contentSize();
+                if (need.width > room.width || need.height > room.height)
                     cramped = "measures " + std::to_string(need.width) + " x " + std::to_string(need.height) +
-                              " in " + std::to_string(room.size.width) + " x " + std::to_string(room.size.height);
-                return room;
+                              " in " + std::to_string(room.width) + " x " + std::to_string(room.height);
+                return area(label);
             }
             const engine::Vec2 at = label.position();
             const engine::Vec2 a = label.anchor();
-            return engine::Rect{{at.x - a.x * need.width, at.y - a.y * need.height}, need};
+            return onScreen(*label.parent(), {{at.x - a.x * need.width, at.y - a.y * need.height}, need});
         };
         for (const CountPlacement& p : placements) {
             SCOPED_TRACE(std::string(p.layout) + " " + p.holder + "/" + p.widget);
@@ -540,12 +565,18 @@ TEST_F(TextFit, EveryCountFitsItsHolderAtItsLargest) {
             ASSERT_NE(label, nullptr);
             engine::Node* parent = label->parent();
             ASSERT_NE(parent, nullptr);
+            // A name near the label: its parent itself (the icon it labels), a sibling, or the row.
+            auto near = [&](const char* name) -> engine::Node* {
+                if (parent->name() == name) return parent;
+                if (engine::Node* sibling = parent->childByName(name)) return sibling;
+                return holder->name() == name ? holder : nullptr;
+            };
             // A neighbour that is a count of this table stands at its widest, any other as laid out.
             std::vector<std::pair<std::string, engine::Rect>> neighbours;
             for (const char* name : p.clearOf) {
-                engine::Node* neighbour = parent->childByName(name);
+                engine::Node* neighbour = near(name);
                 ASSERT_NE(neighbour, nullptr) << name;
-                engine::Rect widest = neighbour->boundingBox();
+                engine::Rect widest = area(*neighbour);
                 auto* count = dynamic_cast<engine::ui::Text*>(neighbour);
                 for (const CountPlacement& other : placements) {
                     if (!count || std::string(other.layout) != p.layout || name != std::string(other.widget)) continue;
@@ -558,12 +589,12 @@ TEST_F(TextFit, EveryCountFitsItsHolderAtItsLargest) {
                 }
                 neighbours.emplace_back(name, widest);
             }
-            engine::Rect frame{{0, 0}, parent->contentSize()};
+            engine::Rect frame = area(*parent);
             bool alongBar = false;
             if (p.inside) {
-                engine::Node* around = parent->childByName(p.inside);
+                engine::Node* around = near(p.inside);
                 ASSERT_NE(around, nullptr) << p.inside;
-                frame = around->boundingBox();
+                frame = area(*around);
                 // A count over a bar labels it from above: it keeps within the bar's width.
                 alongBar = dynamic_cast<engine::ui::LoadingBar*>(around) != nullptr;
             }
