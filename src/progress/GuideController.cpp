@@ -360,6 +360,8 @@ void GuideController::clickNextStep()
     stopDelayTimer();
     giveTimersBack();
     addEvent(std::to_string(id + 40000), 0, 0, 0, 0);
+    // Once the tutorial is over no check runs that would close the overlay.
+    if (guide->getIsFinished() && links().closeGuide) links().closeGuide();
     checkGuide(nullptr);
 }
 

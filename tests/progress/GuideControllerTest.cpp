@@ -157,6 +157,21 @@ TEST_F(GuideControllerTest, DelayedStepAdvancesByItselfAndTheEndIsReported)
     EXPECT_EQ(executing(), 4) << "a following sequence starts at once";
 }
 
+// Nothing checks the tutorial once it is over, so the end of its last sequence takes the step off
+// the screen itself: the talk must not stay there for the rest of the run.
+TEST_F(GuideControllerTest, TheLastSequencesEndTakesItsStepOffTheScreen)
+{
+    useSequences(R"({"1": [{"cfgId": 1, "times": 1, "condition": {"17": 0}, "delay": 2}]})");
+    controller().mainSceneLoaded();
+    tick();
+    ASSERT_EQ(executing(), 1);
+    const int closedBefore = closed;
+    for (int i = 0; i < 3 * 60; ++i) tick();
+    EXPECT_EQ(executing(), 0);
+    ASSERT_TRUE(Models::guide->getIsFinished());
+    EXPECT_GT(closed, closedBefore);
+}
+
 TEST_F(GuideControllerTest, ForcedStepSurvivesChecksAndItsPauseLastsUntilAStepWithoutIt)
 {
     Models::guide->getSequence(3)->repeat = 1;
