@@ -8,26 +8,25 @@
 #include <vector>
 
 class BoxViewBase;
-class FloorInfoBase;
-class ShopInfo;
-class ResidentInfo;
 
 // What BoxController::showBox hands a box's typed showBox, decoded from its four untyped
 // arguments by box type. Callers pass a call-back as a pointer to a BoxCallback, materials as a
 // pointer to BoxMaterials, a text as a pointer to std::string (box 1029: a C string), a list as a
 // pointer to std::vector<int>, ints through pointers to int; box 1004 takes the pointer's value.
+// A box's subject travels as its id through a pointer to int (a floor's uid, a resident's
+// configuration id): the box stays open across frames and looks its subject up when it uses it.
 using BoxCallback = std::function<void(void*)>;
 using BoxMaterials = std::map<int, long>;
 
 namespace box_args {
-struct Floor { FloorInfoBase* floor = nullptr; };
+struct Floor { int floorUid = 0; };
 struct Materials { const BoxMaterials* materials = nullptr; std::uint64_t value = 0; BoxCallback first, second; };
 struct DecorateType { long type = 0; };
 struct TextCallbacks { std::string text; BoxCallback first, second; };
 struct Int { int value = 0; };
-struct ShopPost { ShopInfo* shop = nullptr; int post = 0; };
-struct Resident { ResidentInfo* resident = nullptr; };
-struct Shop { ShopInfo* shop = nullptr; };
+struct ShopPost { int shopUid = 0; int post = 0; };
+struct Resident { int residentId = 0; };
+struct Shop { int shopUid = 0; };
 struct Store { int page = 0; bool flag = false; };
 struct Callbacks { BoxCallback first, second; };
 struct Flag { bool value = false; };

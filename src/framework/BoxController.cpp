@@ -33,7 +33,7 @@ bool BoxController::decodeArgs(GameView::enum_BoxType type, void* a, void* b, vo
     using namespace box_args;
     switch (type) {
     case 1001: case 1005: case 1032:
-        out = Floor{static_cast<FloorInfoBase*>(a)};
+        out = Floor{intAt(a)};
         return true;
     case 1002:
         out = Materials{static_cast<const BoxMaterials*>(a), b ? *static_cast<const std::uint64_t*>(b) : 0,
@@ -54,13 +54,13 @@ bool BoxController::decodeArgs(GameView::enum_BoxType type, void* a, void* b, vo
         out = Int{intAt(a)};
         return true;
     case 1008:
-        out = ShopPost{static_cast<ShopInfo*>(a), intAt(b)};
+        out = ShopPost{intAt(a), intAt(b)};
         return true;
     case 1010:
-        out = Resident{static_cast<ResidentInfo*>(a)};
+        out = Resident{intAt(a)};
         return true;
     case 1016:
-        out = Shop{static_cast<ShopInfo*>(a)};
+        out = Shop{intAt(a)};
         return true;
     case 1019:
         out = Store{intAt(a), intAt(b) != 0};

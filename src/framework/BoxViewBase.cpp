@@ -4,6 +4,9 @@
 #include "engine/EventDispatcher.h"
 #include "engine/Textures.h"
 #include "engine/ui/LayoutLoader.h"
+#include "framework/BoxController.h"
+#include "framework/Controllers.h"
+#include "framework/GameView.h"
 #include "framework/NotificationManager.h"
 #include "framework/TimerManager.h"
 #include "framework/Uid.h"
@@ -107,6 +110,11 @@ void BoxViewBase::closeBox() {
     // Removing the box may destroy it; nothing of this may be touched afterwards.
     removeFromParent();
     if (purge) engine::Textures::instance().removeUnused();
+}
+
+void BoxViewBase::closeWithoutSubject() {
+    if (Controllers::box) Controllers::box->closeBox(this);
+    else GameView::getInstance()->removeBox(this);
 }
 
 void BoxViewBase::boxFadeInAction() { setVisible(true); }

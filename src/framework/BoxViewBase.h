@@ -53,6 +53,15 @@ public:
     engine::ui::Button* getCloseBtn() const { return _closeBtn; }
 
 protected:
+    // For a box that looks its subject up by id whenever it uses it: the subject found, or null
+    // with the box closed once the subject has gone (redecorated, replaced, expelled). Nothing of
+    // the box may be touched after a null.
+    template <class T>
+    T* subjectOrClose(T* found) {
+        if (!found) closeWithoutSubject();
+        return found;
+    }
+
     const int _boxId;
     int _boxTag = -1;
     int _boxType = 0;
@@ -62,6 +71,9 @@ protected:
     engine::ui::Button* _closeBtn = nullptr;
     int _timerId = 0;
     bool _bPurge = true;
+
+private:
+    void closeWithoutSubject();
 };
 
 // The table view of list boxes; it remembers where the last touch ended so a cell handler can

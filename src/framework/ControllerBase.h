@@ -13,6 +13,9 @@ public:
     virtual ~ControllerBase() = default;
     // Calls done exactly once; 0 means ready, anything else stops the start-up chain.
     virtual void init(const std::function<void(int)>& done);
+    // The models were replaced (a load, a visit, going home), and every observer and timer went
+    // with the old ones: a controller that watches posts for its own sake registers again here.
+    virtual void modelsReplaced() {}
 
     GameView* getGameView();
     void addEvent(const std::string& eventId, int action, int arg, int arg2, int arg3);

@@ -300,9 +300,11 @@ void SaveController::takeDownModelViews()
 // Every model replacement (a load, a visit, going home, a failed visit) passes here; a logout
 // takes down the same views before it clears the models. The order is the rule: first goes
 // everything that points into the loaded models (takeDownModelViews, then every timer and
-// observer), then the models are swapped, then the caller builds the new scene. Whatever must
-// outlive the swap holds an id that is never reused (a floor's uid, a box's id, a resident's
-// configuration id) and looks its object up when it runs.
+// observer), then the models are swapped, then the controllers watch the new ones
+// (ControllerBase::modelsReplaced) and the caller builds the new scene. Whatever is remembered
+// past the current frame holds an id that is never reused (nextUid's for floors, orders, towers
+// and boxes, a resident's configuration id) and looks its object up when it runs
+// (BuildingInfo::findFloor, GameView::getBoxById); a box whose subject went closes itself.
 bool SaveController::loadModels(rapidjson::Document& doc, int uid)
 {
     if (!doc.IsObject()) return false;
@@ -316,6 +318,9 @@ bool SaveController::loadModels(rapidjson::Document& doc, int uid)
     NotificationManager::getInstance()->clearAll();
     const bool built = links().buildModels ? links().buildModels(doc) : Models::init(doc);
     if (!built || !Models::user || !Models::building) return false;
+    for (int slot = 0; slot < Controllers::COUNT; ++slot) {
+        if (ControllerBase* controller = Controllers::get(static_cast<Controllers::Slot>(slot))) controller->modelsReplaced();
+    }
     if (uid != 0) Models::user->setUId(uid);
     applyTimeAway();
     startTimers();

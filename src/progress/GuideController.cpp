@@ -195,12 +195,7 @@ void GuideController::stepLost()
 void GuideController::init(const std::function<void(int)>& done)
 {
     // A check queued by the controller of an earlier login died with its timers.
-    gCheckPending = false;
-    NotificationManager::getInstance()
-        ->getImpl(ShopStatus_SellFinished)
-        ->addObserver(
-            ShopStatus_SellFinished, [this](const ShopStatus&, void*, void*) { checkGuide(nullptr); }, this, nullptr,
-            PRIORITY_NORMAL);
+    modelsReplaced();
     _done = done;
     if (Models::user && !Models::user->getProfile() && Configures::system) {
         auto& avatars = cfgAt(Configures::system->userInitResidentIds, static_cast<GenderType>(1));
@@ -210,6 +205,17 @@ void GuideController::init(const std::function<void(int)>& done)
         Models::user->setProfile(entry->resident ? entry->resident->name : std::string(), entry);
     }
     loadMainScene();
+}
+
+void GuideController::modelsReplaced()
+{
+    // A check queued before the replacement died with the timers.
+    gCheckPending = false;
+    auto* sales = NotificationManager::getInstance()->getImpl(ShopStatus_SellFinished);
+    sales->removeObserver(this);
+    sales->addObserver(
+        ShopStatus_SellFinished, [this](const ShopStatus&, void*, void*) { checkGuide(nullptr); }, this, nullptr,
+        PRIORITY_NORMAL);
 }
 
 void GuideController::loadMainScene()

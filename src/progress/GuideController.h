@@ -30,6 +30,7 @@ public:
     GuideController();
     ~GuideController() override;
     void init(const std::function<void(int)>& done) override;
+    void modelsReplaced() override;
 
     void checkGuide(void* data);
     bool checkCondition(GuideStepInfo* sequence, void* data);

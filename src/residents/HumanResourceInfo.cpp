@@ -223,7 +223,7 @@ ResidentInfo* HumanResourceInfo::employTargetCfgResident(ResidentCfg* cfg) {
     return r;
 }
 
-ResidentInfo* HumanResourceInfo::expelResident(ResidentInfo* resident) {
+std::unique_ptr<ResidentInfo> HumanResourceInfo::expelResident(ResidentInfo* resident) {
     if (ShopInfo* shop = resident->getShop()) shop->fireWorker(resident->shopIndex);
     if (HouseInfo* house = resident->getHouse()) house->expelEmployer(resident->houseIndex);
     ResidentCfg* cfg = resident->getResidentCfg();
@@ -231,7 +231,7 @@ ResidentInfo* HumanResourceInfo::expelResident(ResidentInfo* resident) {
     residents.erase(resident->getCfgId());
     ModelBaseInfo::_bDirty = true;
     postStatus(HRStatus_Expelled, this, resident);
-    return resident;
+    return std::unique_ptr<ResidentInfo>(resident);
 }
 
 long HumanResourceInfo::getEmployCost(EmployType type) const {

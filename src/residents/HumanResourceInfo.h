@@ -2,6 +2,7 @@
 
 #include <list>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "config/ResidentCfg.h"
@@ -35,7 +36,9 @@ public:
     unsigned long getFreeBedCount() const;
     void cancelEmploy();
     ResidentInfo* employTargetCfgResident(ResidentCfg* cfg);
-    ResidentInfo* expelResident(ResidentInfo* resident);
+    // Takes the resident out of its post, bed and the register, and hands it over once the
+    // observers have seen it go.
+    std::unique_ptr<ResidentInfo> expelResident(ResidentInfo* resident);
 
     // The registered resident of a configuration id; the data error when there is none.
     ResidentInfo* getResident(int cfgId) const;

@@ -185,7 +185,8 @@ void ResidentController::clickResident(BoxViewBase*, ResidentInfo* resident) {
 void ResidentController::clickWorkList(BoxViewBase*, ResidentInfo* resident) {
     if (!resident || hiredResident(resident->getCfgId()) != resident || !Controllers::box) return;
     _currentId = resident->getCfgId();
-    Controllers::box->showBox(GameView::BOX_SHOP_LIST, resident);
+    int id = resident->getCfgId();
+    Controllers::box->showBox(GameView::BOX_SHOP_LIST, &id);
 }
 
 void ResidentController::clickSelectResidentToPostion(BoxViewBase* box, ShopInfo* shop, ShopWorkerPostion post) {
@@ -295,10 +296,9 @@ void ResidentController::clickExpelResident(BoxViewBase* box, ResidentInfo* resi
         ResidentInfo* resident = hiredResident(residentId);
         if (!model || !resident || resident->getIsWorking()) return;
         if (_currentId == residentId) _currentId = 0;
-        ResidentInfo* expelled = model->expelResident(resident);
-        if (auto& report = ControllerLinks::get().expelResidents) report(expelled);
+        const std::unique_ptr<ResidentInfo> expelled = model->expelResident(resident);
+        if (auto& report = ControllerLinks::get().expelResidents) report(expelled.get());
         ViewLinks::runCheckGuide(nullptr);
-        delete expelled;
     });
 }
 

@@ -249,7 +249,7 @@ void BuildingController::clickRedecorateFloor(BoxViewBase* box, FloorInfoBase* f
                 if (elevator && elevator->getTargetFloor() == shop->getNumber()) elevator->cancelTask();
             }
             if (_movingUid == uid) _movingUid = 0;
-            delete building->redecorateFloor(floor, nullptr);
+            building->redecorateFloor(floor, nullptr);
             ViewLinks::runCheckGuide(nullptr);
             return true;
         },

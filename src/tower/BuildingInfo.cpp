@@ -236,7 +236,7 @@ void BuildingInfo::decoratedFloor(DecoratingFloorStatus, void* sender, void* dat
     delete decorating;
 }
 
-FloorInfoBase* BuildingInfo::redecorateFloor(FloorInfoBase* floor, FloorCfg* cfg) {
+std::unique_ptr<FloorInfoBase> BuildingInfo::redecorateFloor(FloorInfoBase* floor, FloorCfg* cfg) {
     if (!cfg) cfg = Configures::system->roughCfgId;
     const int number = floor->getNumber();
     if (number < 1 || number > getFloorCount() || _floors[static_cast<std::size_t>(number - 1)] != floor) {
@@ -263,7 +263,7 @@ FloorInfoBase* BuildingInfo::redecorateFloor(FloorInfoBase* floor, FloorCfg* cfg
     ModelBaseInfo::_bDirty = true;
     FloorPair pair{floor, replacement};
     postStatus(BuildingStatus_Redecorated, this, &pair);
-    return floor;
+    return std::unique_ptr<FloorInfoBase>(floor);
 }
 
 void BuildingInfo::moveFloor(int a, int b) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -47,7 +48,9 @@ public:
     RoughInfo* createRough();
     DecoratingFloorInfo* decorateRough(RoughInfo* rough, BuildableFloorInfo* design);
     void decoratedFloor(DecoratingFloorStatus status, void* sender, void* data);
-    FloorInfoBase* redecorateFloor(FloorInfoBase* floor, FloorCfg* cfg);
+    // Puts a floor of that design (a rough floor when null) in the floor's place and hands the
+    // old floor over once the observers have seen the change.
+    std::unique_ptr<FloorInfoBase> redecorateFloor(FloorInfoBase* floor, FloorCfg* cfg);
     void moveFloor(int a, int b);
     void activateBasement();
     void updateCooperateShopCount();

@@ -21,7 +21,9 @@ void HouseController::init(const std::function<void(int)>& done) {
 }
 
 void HouseController::clickHouse(HouseInfo* house) {
-    if (house && Controllers::box) Controllers::box->showBox(GameView::BOX_HOUSE, house);
+    if (!house || !Controllers::box) return;
+    int uid = house->getUid();
+    Controllers::box->showBox(GameView::BOX_HOUSE, &uid);
 }
 
 void HouseController::clickBedGrid(BoxViewBase*, HouseInfo* house, int bed) {

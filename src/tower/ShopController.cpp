@@ -55,7 +55,8 @@ void ShopController::clickShop(ShopInfo* shop) {
         clickReceiveGolds(nullptr, shop);
         return;
     }
-    if (Controllers::box) Controllers::box->showBox(GameView::BOX_SHOP, shop);
+    int uid = shop->getUid();
+    if (Controllers::box) Controllers::box->showBox(GameView::BOX_SHOP, &uid);
 }
 
 void ShopController::clickStartSell(BoxViewBase* box, ShopInfo* shop) {
@@ -110,7 +111,7 @@ void ShopController::clickReceiveGolds(BoxViewBase*, ShopInfo* shop) {
     // The grant above runs at once; the order must still be the finished one it paid for.
     shop = shopByUid(uid);
     if (!shop || shop->getState() != kStateFinished) return;
-    delete shop->receiveGold();
+    shop->receiveGold();
 }
 
 void ShopController::clickReceiveStuff(int shopUid, int materialId) {
@@ -133,8 +134,9 @@ void ShopController::clickResident(BoxViewBase*, ShopInfo* shop, ShopWorkerPosti
     }
     _shopUid = shop->getUid();
     _post = post;
+    int uid = shop->getUid();
     int postValue = post;
-    Controllers::box->showBox(GameView::BOX_SHOP_EMPLOY, shop, &postValue);
+    Controllers::box->showBox(GameView::BOX_SHOP_EMPLOY, &uid, &postValue);
     auto& links = ControllerLinks::get();
     const bool idle = links.hasIdleResident && links.hasIdleResident();
     if (idle || towerctl::floorCount() > Configures::system->showEmployTipMaxFloorCount) return;
@@ -173,7 +175,8 @@ void ShopController::clickSelectResidentToPostion(BoxViewBase* box, ResidentInfo
 
 void ShopController::clickShopManage(ShopInfo* shop) {
     if (!shop || refusedBelow(Configures::system->unlockUpgrade)) return;
-    if (Controllers::box) Controllers::box->showBox(GameView::BOX_SHOP_UPGRADE, shop);
+    int uid = shop->getUid();
+    if (Controllers::box) Controllers::box->showBox(GameView::BOX_SHOP_UPGRADE, &uid);
 }
 
 void ShopController::clickShopUpgrade(ShopInfo* shop) {
@@ -218,7 +221,8 @@ void ShopController::clickExhibitionUpgrade(ShopInfo* shop, int slot) {
 
 void ShopController::clickCooperateShop(BoxViewBase*, ShopInfo* shop) {
     if (!shop || !Controllers::box) return;
-    Controllers::box->showBox(GameView::BOX_COOPERATE_SHOP, shop);
+    int uid = shop->getUid();
+    Controllers::box->showBox(GameView::BOX_COOPERATE_SHOP, &uid);
 }
 
 void ShopController::clickMoveFloor(BoxViewBase* box, ShopInfo* shop) {

@@ -236,13 +236,13 @@ void ShopInfo::fastSell() {
     updateWithLeftTime(1);
 }
 
-OrderInfo* ShopInfo::receiveGold() {
-    OrderInfo* order = _order;
+std::unique_ptr<OrderInfo> ShopInfo::receiveGold() {
+    std::unique_ptr<OrderInfo> order(_order);
     if (!order) return nullptr;
     _order = nullptr;
     TimerManager::getInstance()->stop(_sellTimerId);
     _sellTimerId = 0;
-    dirtyPost(ShopStatus_ReceiveGold, this, order);
+    dirtyPost(ShopStatus_ReceiveGold, this, order.get());
 
     BuildingInfo* building = TowerLinks::building;
     WarehouseInfo* warehouse = building ? building->getWarehouse() : nullptr;

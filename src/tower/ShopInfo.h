@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "tower/FloorInfoBase.h"
@@ -39,8 +40,8 @@ public:
     OrderInfo* startSell();
     void startSellTimer();
     void fastSell();
-    // The caller owns the returned order.
-    OrderInfo* receiveGold();
+    // Ends the finished sale and hands its order over (null when no sale was waiting).
+    std::unique_ptr<OrderInfo> receiveGold();
     int receiveStuff();
     OrderInfo* getOrder() const { return _order; }
     int getSellTimerId() const { return _sellTimerId; }

@@ -56,9 +56,10 @@ TEST_F(BoxControllerTest, EveryBoxTypeGetsExactlyItsArguments) {
     BoxCallback first = [&](void*) { hits += 1; };
     BoxCallback second = [&](void*) { hits += 10; };
     char cText[] = "from C";
-    auto* floor = reinterpret_cast<FloorInfoBase*>(0x1000);
-    auto* shop = reinterpret_cast<ShopInfo*>(0x2000);
-    auto* resident = reinterpret_cast<ResidentInfo*>(0x3000);
+    int floorUid = 1000, shopUid = 2000, residentId = 3000;
+    int* floor = &floorUid;
+    int* shop = &shopUid;
+    int* resident = &residentId;
     auto calls = [&](const BoxCallback& a, const BoxCallback& b) {
         hits = 0;
         if (a) a(nullptr);
@@ -71,7 +72,7 @@ TEST_F(BoxControllerTest, EveryBoxTypeGetsExactlyItsArguments) {
         void *a, *b, *c, *d;
         std::function<void(const BoxArgs&)> check;  // empty: plain showBox
     } cases[] = {
-        {1001, floor, nullptr, nullptr, nullptr, [&](const BoxArgs& x) { EXPECT_EQ(std::get<Floor>(x).floor, floor); }},
+        {1001, floor, nullptr, nullptr, nullptr, [&](const BoxArgs& x) { EXPECT_EQ(std::get<Floor>(x).floorUid, 1000); }},
         {1002, &materials, &price, &first, &second, [&](const BoxArgs& x) {
              auto& m = std::get<Materials>(x);
              EXPECT_EQ(m.materials, &materials);
@@ -81,7 +82,7 @@ TEST_F(BoxControllerTest, EveryBoxTypeGetsExactlyItsArguments) {
         {1003, nullptr, nullptr, nullptr, nullptr, nullptr},
         {1004, reinterpret_cast<void*>(3), nullptr, nullptr, nullptr,
          [&](const BoxArgs& x) { EXPECT_EQ(std::get<DecorateType>(x).type, 3) << "the pointer value itself"; }},
-        {1005, floor, nullptr, nullptr, nullptr, [&](const BoxArgs& x) { EXPECT_EQ(std::get<Floor>(x).floor, floor); }},
+        {1005, floor, nullptr, nullptr, nullptr, [&](const BoxArgs& x) { EXPECT_EQ(std::get<Floor>(x).floorUid, 1000); }},
         {1006, &text, &first, &second, nullptr, [&](const BoxArgs& x) {
              auto& t = std::get<TextCallbacks>(x);
              EXPECT_EQ(t.text, "a text");
@@ -89,18 +90,18 @@ TEST_F(BoxControllerTest, EveryBoxTypeGetsExactlyItsArguments) {
          }},
         {1007, &id, nullptr, nullptr, nullptr, [&](const BoxArgs& x) { EXPECT_EQ(std::get<Int>(x).value, 42); }},
         {1008, shop, &id, nullptr, nullptr, [&](const BoxArgs& x) {
-             EXPECT_EQ(std::get<ShopPost>(x).shop, shop);
+             EXPECT_EQ(std::get<ShopPost>(x).shopUid, 2000);
              EXPECT_EQ(std::get<ShopPost>(x).post, 42);
          }},
         {1009, nullptr, nullptr, nullptr, nullptr, nullptr},
         {1010, resident, nullptr, nullptr, nullptr,
-         [&](const BoxArgs& x) { EXPECT_EQ(std::get<Resident>(x).resident, resident); }},
+         [&](const BoxArgs& x) { EXPECT_EQ(std::get<Resident>(x).residentId, 3000); }},
         {1011, nullptr, nullptr, nullptr, nullptr, nullptr},
         {1012, nullptr, nullptr, nullptr, nullptr, nullptr},
         {1013, nullptr, nullptr, nullptr, nullptr, nullptr},
         {1014, nullptr, nullptr, nullptr, nullptr, nullptr},
         {1015, nullptr, nullptr, nullptr, nullptr, nullptr},
-        {1016, shop, nullptr, nullptr, nullptr, [&](const BoxArgs& x) { EXPECT_EQ(std::get<Shop>(x).shop, shop); }},
+        {1016, shop, nullptr, nullptr, nullptr, [&](const BoxArgs& x) { EXPECT_EQ(std::get<Shop>(x).shopUid, 2000); }},
         {1017, nullptr, nullptr, nullptr, nullptr, nullptr},
         {1018, nullptr, nullptr, nullptr, nullptr, nullptr},
         {1019, &id, &zero, nullptr, nullptr, [&](const BoxArgs& x) {
@@ -130,7 +131,7 @@ TEST_F(BoxControllerTest, EveryBoxTypeGetsExactlyItsArguments) {
          }},
         {1030, &id, nullptr, nullptr, nullptr, [&](const BoxArgs& x) { EXPECT_FALSE(std::get<Flag>(x).value); }},
         {1031, &id, nullptr, nullptr, nullptr, [&](const BoxArgs& x) { EXPECT_EQ(std::get<Int>(x).value, 42); }},
-        {1032, floor, nullptr, nullptr, nullptr, [&](const BoxArgs& x) { EXPECT_EQ(std::get<Floor>(x).floor, floor); }},
+        {1032, floor, nullptr, nullptr, nullptr, [&](const BoxArgs& x) { EXPECT_EQ(std::get<Floor>(x).floorUid, 1000); }},
         {1033, nullptr, nullptr, nullptr, nullptr, nullptr},
         {1034, &materials, &first, nullptr, nullptr, [&](const BoxArgs& x) {
              EXPECT_EQ(std::get<MaterialsCallback>(x).materials, &materials);

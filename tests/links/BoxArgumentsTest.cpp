@@ -119,28 +119,30 @@ TEST_F(BoxArgumentsTest, EveryRegisteredBoxTakesWhatItsCallersPass)
     std::string text = "a text";
     std::string cText = "a prompt";
     int residentCfg = 10001, post = 1, tab = 0, flag = 0, friendIndex = 0, taskGroup = 1;
+    // Floors and residents travel as their ids.
+    int shopUid = shop->getUid(), houseUid = house->getUid(), residentId = resident->getCfgId();
     BoxMaterials reward = {{2001, 50}};
     std::vector<int> icons = {1, 2, 3};
 
     // By caller: the shop, house, resident, decorating, elevator, mall, social, achievement,
     // slots and user controllers.
     const std::map<int, Args> typed = {
-        {GameView::BOX_SHOP, {shop}},
+        {GameView::BOX_SHOP, {&shopUid}},
         {GameView::BOX_MATERIAL_TIPS, {&shortfall, &diamonds, &first, &second}},
         {GameView::BOX_DECORATING, {reinterpret_cast<void*>(static_cast<std::intptr_t>(1))}},
-        {GameView::BOX_HOUSE, {house}},
+        {GameView::BOX_HOUSE, {&houseUid}},
         {GameView::BOX_VIP_TIPS, {&text, &first, &second}},
         {GameView::BOX_RESIDENT_INFO, {&residentCfg}},
-        {GameView::BOX_SHOP_EMPLOY, {shop, &post}},
-        {GameView::BOX_SHOP_LIST, {resident}},
-        {GameView::BOX_COOPERATE_SHOP, {shop}},
+        {GameView::BOX_SHOP_EMPLOY, {&shopUid, &post}},
+        {GameView::BOX_SHOP_LIST, {&residentId}},
+        {GameView::BOX_COOPERATE_SHOP, {&shopUid}},
         {GameView::BOX_STORE, {&tab, &flag}},
         {GameView::BOX_FRIEND_SEARCH, {&first, &second}},
         {GameView::BOX_FRIEND_INFO, {&friendIndex}},
         {GameView::BOX_RECHARGE_TIPS, {cText.data(), &first, &second}},
         {GameView::BOX_NEWBIES_ACCELERATION, {}},
         {GameView::BOX_TASK, {&taskGroup}},
-        {GameView::BOX_SHOP_UPGRADE, {shop}},
+        {GameView::BOX_SHOP_UPGRADE, {&shopUid}},
         {GameView::BOX_FRIEND_GAME_REWARD, {&reward, &first}},
         {GameView::BOX_SLOTS, {&icons}},
     };

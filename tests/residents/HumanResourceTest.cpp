@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <memory>
+
 #include "engine/Random.h"
 #include "engine/Settings.h"
 #include "engine/TestHooks.h"
@@ -62,11 +64,10 @@ TEST_F(HumanResourceTest, HiredResidentsFillHousesInFloorOrderFromTheListsEnd) {
     EXPECT_EQ(Models::hr->getResidentCapacity(), 4u);
 
     // Expelling packs the beds and gives a random configuration back to the pool.
-    ResidentInfo* out = Models::hr->expelResident(b);
+    const std::unique_ptr<ResidentInfo> out = Models::hr->expelResident(b);
     EXPECT_EQ(a->houseIndex, 0);
     EXPECT_FALSE(Models::hr->getIsEmployedResident(out->getCfgId()));
     EXPECT_TRUE(Models::hr->hirePool[out->getResidentCfg()->level].count(out->getCfgId()));
-    delete out;
 
     rapidjson::Document doc;
     auto saved = Models::hr->getJsonValue(doc.GetAllocator());
@@ -316,10 +317,9 @@ TEST_F(HumanResourceTest, AnExpelledMallResidentDoesNotReturnToThePool) {
     ResidentInfo* bought = Models::hr->employTargetCfgResident(mall);
     ASSERT_NE(bought, nullptr);
     PostLog<HRStatus> log({2});
-    ResidentInfo* out = Models::hr->expelResident(bought);
+    const std::unique_ptr<ResidentInfo> out = Models::hr->expelResident(bought);
     EXPECT_EQ(log.count(2), 1);
     EXPECT_FALSE(Models::hr->getIsEmployedResident(mall->id));
     EXPECT_FALSE(Models::hr->hirePool[mall->level].count(mall->id));
-    delete out;
     mall->random = randomFlag;
 }

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <list>
 
 #include "ResidentViewsFixture.h"
@@ -130,8 +131,8 @@ TEST_F(ResidentBoxesTest, ShopEmployListPutsIdleFirstInALowTowerAndDreamJobsFirs
     shop(7)->hireWorker(busyBaker, ShopWorkerPostion_Buyer);
     hire(10002);  // idle, clothes
     hire(10005);  // idle, foods: dream industry of the bakery
-    int post = 1;
-    auto* box = dynamic_cast<ShopEmployBox*>(Controllers::box->showBox(GameView::BOX_SHOP_EMPLOY, shop(5), &post));
+    int uid = shop(5)->getUid(), post = 1;
+    auto* box = dynamic_cast<ShopEmployBox*>(Controllers::box->showBox(GameView::BOX_SHOP_EMPLOY, &uid, &post));
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->getShop(), shop(5));
     EXPECT_EQ(box->getPost(), 1);
@@ -286,6 +287,46 @@ TEST_F(ResidentBoxesTest, TypesBoxShowsPricesAndSinewEverySecondThenAnimatesInto
     ControllerLinks::get().showEmployAnimation(box);  // a late ad report for the closed box: ignored
     EXPECT_NE(GameView::getInstance()->getBoxByType(GameView::BOX_EMPLOY_RESULT), nullptr)
         << "an empty candidates box still opens";
+}
+
+// A post box or a shop choice whose subject went while it was open (its shop redecorated, its
+// resident expelled) closes itself at the next tap instead of reading what went.
+TEST_F(ResidentBoxesTest, ABoxWhoseShopOrResidentWentClosesAtTheNextTap) {
+    struct Case {
+        const char* name;
+        GameView::enum_BoxType type;
+        std::function<void()> open;
+        std::function<void()> remove;
+        const char* tab;
+    };
+    ResidentInfo* mover = nullptr;
+    const Case cases[] = {
+        {"the post box of a redecorated shop", GameView::BOX_SHOP_EMPLOY,
+         [this] {
+             hire(10002);
+             int uid = shop(5)->getUid(), post = ShopWorkerPostion_Seller;
+             Controllers::box->showBox(GameView::BOX_SHOP_EMPLOY, &uid, &post);
+         },
+         [this] { Models::building->redecorateFloor(shop(5), nullptr); }, "check_foods"},
+        {"the shop choice of an expelled resident", GameView::BOX_SHOP_LIST,
+         [&] {
+             mover = hire(10001);
+             Controllers::resident->clickWorkList(nullptr, mover);
+         },
+         [&] { Models::hr->expelResident(mover); }, "check_clothes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        auto* box = dynamic_cast<ResidentTableBox*>(GameView::getInstance()->getBoxByType(c.type));
+        ASSERT_NE(box, nullptr);
+        engine::ui::CheckBox* tab = in<engine::ui::CheckBox>(box->getRoot(), c.tab);
+        ASSERT_NE(tab, nullptr);
+        c.remove();
+        tapAt(tab);
+        EXPECT_EQ(GameView::getInstance()->getBoxByType(c.type), nullptr);
+        EXPECT_EQ(GameView::getInstance()->getBoxList().size(), 0u);
+    }
 }
 
 TEST_F(ResidentBoxesTest, ResidentListPutsIdleFirstInEitherDirectionAndFollowsHiring) {

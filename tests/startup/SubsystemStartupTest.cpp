@@ -10,13 +10,16 @@
 #include "config/SystemCfg.h"
 #include "kit/Pay.h"
 #include "framework/BoxController.h"
+#include "framework/NotificationManager.h"
 #include "framework/SceneController.h"
 #include "framework/SceneViewBase.h"
 #include "player/Models.h"
 #include "player/SaveController.h"
 #include "player/UIController.h"
 #include "progress/GuideController.h"
+#include "progress/GuideInfo.h"
 #include "social/SocialController.h"
+#include "tower/TowerStatus.h"
 #include "tower/UserBuildingSceneView.h"
 
 #include <gmock/gmock.h>
@@ -332,6 +335,72 @@ TEST_F(LogoutTest, UnreadableTablesEndTheGameWithAStatus)
 }  // namespace
 
 namespace {
+
+// The tutorial's controller made by the start-up chain, on the project's tables and the tutorial's
+// own model (the other controllers record).
+class ModelLoadTest : public GameFixture {
+protected:
+    void SetUp() override
+    {
+        GameFixture::SetUp();
+        // The tutorial's checks run at the next tick of the game's timers.
+        TimerManager::getInstance()->init();
+        Models::registerMember<GuideInfo>("guideStep", Models::guide, [](const rapidjson::Value* v) {
+            auto model = std::make_unique<GuideInfo>();
+            if (v) model->initWithJson(*v);
+            else model->initWithConfigure();
+            return model.release();
+        });
+        saved = GuideController::links();
+        GuideController::links().showGuide = [](GuideStepCfg*, int) {};
+        Configures::setDocumentSource(gamedata::dataSetSource());
+        Configures::initInfos();
+        Configures::init();
+    }
+    void TearDown() override
+    {
+        GuideController::links() = saved;
+        resetGame();
+        Models::clear();
+        Models::unregisterMember("guideStep");
+        Configures::clear();
+        Configures::setDocumentSource({});
+        GameFixture::TearDown();
+    }
+    GuideController::Links saved;
+};
+
+// A load drops every observer with the models it replaces; the tutorial the start-up made still
+// hears the next sale and checks whether a sequence starts.
+TEST_F(ModelLoadTest, TheTutorialStillHearsASaleAfterALoad)
+{
+    fillRecording({Controllers::GUIDE});
+    Controllers::links().factories[Controllers::GUIDE] = []() -> ControllerBase* {
+        Controllers::guide = new GuideController();
+        return Controllers::guide;
+    };
+    auto first = gamedata::readJson(gamedata::dataDir() + "config_default.json");
+    ASSERT_TRUE(first && Models::init(*first));
+    Controllers::init();
+    ASSERT_NE(Controllers::guide, nullptr);
+
+    SaveController save;
+    for (int load = 1; load <= 2; ++load) {
+        SCOPED_TRACE(load);
+        auto doc = gamedata::readJson(gamedata::dataDir() + "config_default.json");
+        ASSERT_TRUE(doc && save.loadModels(*doc, 0));
+        ASSERT_NE(Models::guide, nullptr);
+        Controllers::guide->mainSceneLoaded();
+        engine::test::runFrames(2);
+        ASSERT_FALSE(GuideController::isCheckPending());
+        // Whatever the check started is set aside: the sale's check is the one looked for.
+        if (Models::guide->getExecuting()) Models::guide->removeExecutingStep();
+        ShopStatus sold = ShopStatus_SellFinished;
+        NotificationManager::getInstance()->getImpl(sold)->post(sold, nullptr, nullptr);
+        EXPECT_TRUE(GuideController::isCheckPending()) << "the sale reached the tutorial";
+        engine::test::runFrames(1);
+    }
+}
 
 class SaveVersionTest : public GameFixture {};
 

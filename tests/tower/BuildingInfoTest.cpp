@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "TowerFixture.h"
 #include "tower/TowerStatus.h"
@@ -219,8 +220,8 @@ TEST_F(BuildingTest, TurningAShopBackFiresItsWorkersAndReturnsTheDesign) {
         BuildingStatus_Redecorated, [&](const BuildingStatus&, void*, void* data) { seen = *static_cast<FloorPair*>(data); },
         this, nullptr, PRIORITY_NORMAL);
 
-    FloorInfoBase* old = b->redecorateFloor(shop, nullptr);
-    EXPECT_EQ(old, shop);
+    const std::unique_ptr<FloorInfoBase> old = b->redecorateFloor(shop, nullptr);
+    EXPECT_EQ(old.get(), shop);
     EXPECT_EQ(b->getFloor(4)->getFloorType(), FloorType_Rough);
     EXPECT_EQ(worker.shopNumber, 0);
     EXPECT_EQ(worker.shopIndex, ShopWorkerPostion_None);
@@ -228,9 +229,8 @@ TEST_F(BuildingTest, TurningAShopBackFiresItsWorkersAndReturnsTheDesign) {
     EXPECT_TRUE(inList(*shops, 10001));
     EXPECT_TRUE(std::is_sorted(shops->begin(), shops->end(), BuildingInfo::floorSortFunc));
     ASSERT_EQ(log.count(4), 1);
-    EXPECT_EQ(seen.first, old);
+    EXPECT_EQ(seen.first, old.get());
     EXPECT_EQ(seen.second, b->getFloor(4));
-    delete old;
 }
 
 TEST_F(BuildingTest, CooperationRunsFollowNeighbouringShopsOfOneGroup) {
@@ -318,7 +318,7 @@ TEST_F(BuildingTest, TodoFloorTakesTheLowestFloorPassingAnyFilter) {
     EXPECT_EQ(b->getTodoFloor(), b->getFloor(5));  // sale running: the unactivated floor
     shop->fastSell();
     EXPECT_EQ(b->getTodoFloor(), shop);  // the finished sale
-    delete shop->receiveGold();
+    shop->receiveGold();
     shop->fireAllWorkers();
 }
 

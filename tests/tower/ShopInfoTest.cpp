@@ -159,7 +159,7 @@ TEST_F(ShopTest, SaleCycleThroughTheTimer) {
     EXPECT_FLOAT_EQ(order->getSellProgress(), 1.0f);
 
     resources = {{1001, 1}, {1002, 0}, {1003, 0}};  // warehouse level 1: the first one missing drops
-    std::unique_ptr<OrderInfo> collected(shop.receiveGold());
+    const std::unique_ptr<OrderInfo> collected = shop.receiveGold();
     EXPECT_EQ(collected.get(), order);
     EXPECT_EQ(shop.getOrder(), nullptr);
     EXPECT_EQ(shop.getState(), 2);
@@ -179,7 +179,7 @@ TEST_F(ShopTest, AnOlderPendingMaterialStays) {
     resources = {{1001, 0}};
     shop.startSell();
     shop.fastSell();
-    delete shop.receiveGold();
+    shop.receiveGold();
     ASSERT_EQ(shop.getPendingStuff().at(1), 1001);
     resources = {{1001, 5}, {1002, 0}};
     std::pair<int, int> seen;
@@ -188,7 +188,7 @@ TEST_F(ShopTest, AnOlderPendingMaterialStays) {
         this, nullptr, PRIORITY_NORMAL);
     shop.startSell();
     shop.fastSell();
-    delete shop.receiveGold();
+    shop.receiveGold();
     EXPECT_EQ(seen.second, 1001);
     EXPECT_EQ(shop.getPendingStuff().size(), 1u);
 }
@@ -219,7 +219,7 @@ TEST_P(ShopDrops, FollowTheWarehouseAndTheStage) {
     ShopInfo* shop = b->getShop(b->getFloorCount());
     shop->startSell();
     shop->fastSell();
-    delete shop->receiveGold();
+    shop->receiveGold();
     b->getStage()->stuff_p = saved;
     if (c.dropped == 0) {
         EXPECT_TRUE(shop->getPendingStuff().empty());

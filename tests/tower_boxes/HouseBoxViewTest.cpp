@@ -23,7 +23,8 @@ protected:
         ASSERT_NE(house, nullptr);
     }
     HouseBoxView* open() {
-        Controllers::box->showBox(GameView::BOX_HOUSE, house);
+        int uid = house->getUid();
+        Controllers::box->showBox(GameView::BOX_HOUSE, &uid);
         return dynamic_cast<HouseBoxView*>(boxOf(GameView::BOX_HOUSE));
     }
     // The list as letters: 'r' resident, 'f' free bed, 'x' the expansion item.
@@ -46,7 +47,7 @@ protected:
 
 TEST_F(HouseBoxViewTest, TheListFollowsHiringExpellingAndNewBeds) {
     for (ResidentInfo* r : std::vector<ResidentInfo*>(house->getBeds().begin(), house->getBeds().end()))
-        if (r) delete Models::hr->expelResident(r);
+        if (r) Models::hr->expelResident(r);
     HouseBoxView* box = open();
     ASSERT_NE(box, nullptr);
     const std::size_t beds = house->getBeds().size();
@@ -60,7 +61,7 @@ TEST_F(HouseBoxViewTest, TheListFollowsHiringExpellingAndNewBeds) {
     EXPECT_EQ(rows(box).substr(0, 1), "r");
     EXPECT_EQ(box->getList()->items()[0]->tag(), 0);
 
-    delete Models::hr->expelResident(resident);
+    Models::hr->expelResident(resident);
     EXPECT_EQ(rows(box), std::string(beds, 'f') + expandable);
 
     if (!expandable.empty()) {

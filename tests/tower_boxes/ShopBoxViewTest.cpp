@@ -31,7 +31,8 @@ protected:
         TowerControllerFixture::TearDown();
     }
     ShopBoxView* open() {
-        Controllers::box->showBox(GameView::BOX_SHOP, shop);
+        int uid = shop->getUid();
+        Controllers::box->showBox(GameView::BOX_SHOP, &uid);
         return dynamic_cast<ShopBoxView*>(boxOf(GameView::BOX_SHOP));
     }
     void startSale() {

@@ -32,7 +32,8 @@ protected:
         TowerControllerFixture::TearDown();
     }
     ShopUpgradeBoxView* open() {
-        Controllers::box->showBox(GameView::BOX_SHOP_UPGRADE, shop);
+        int uid = shop->getUid();
+        Controllers::box->showBox(GameView::BOX_SHOP_UPGRADE, &uid);
         return dynamic_cast<ShopUpgradeBoxView*>(boxOf(GameView::BOX_SHOP_UPGRADE));
     }
     // The shop's design with exhibitions, so the slots have props.
@@ -140,7 +141,8 @@ TEST_F(ShopUpgradeBoxesTest, ASecondExhibitionLevelPlaysTheEffectThenClosesThePa
 TEST_F(ShopUpgradeBoxesTest, CooperationRowsMarkEachMembersState) {
     std::vector<CooperateShopInfo> members = Models::building->getShopCooperateShops(shop);
     ASSERT_FALSE(members.empty()) << "the first shop design belongs to a cooperation group";
-    Controllers::box->showBox(GameView::BOX_COOPERATE_SHOP, shop);
+    int uid = shop->getUid();
+    Controllers::box->showBox(GameView::BOX_COOPERATE_SHOP, &uid);
     auto* box = dynamic_cast<CooperateShopBox*>(boxOf(GameView::BOX_COOPERATE_SHOP));
     ASSERT_NE(box, nullptr);
     auto* list = dynamic_cast<engine::ui::ListView*>(find(box, "list_item"));

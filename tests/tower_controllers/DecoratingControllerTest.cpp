@@ -84,7 +84,7 @@ TEST_F(DecoratingControllerTest, OneDecorationAtATimeAndLockedDesignsDoNothing) 
     BuildableFloorInfo locked;
     locked.cfg = shopCfg;
     locked.unlocked = false;
-    delete Models::building->redecorateFloor(Models::building->getFloor(4), nullptr);
+    Models::building->redecorateFloor(Models::building->getFloor(4), nullptr);
     const std::size_t open = openBoxes();
     Controllers::decorating->clickDecorateRoughFloor(nullptr, &locked);
     EXPECT_EQ(openBoxes(), open);
@@ -118,7 +118,7 @@ TEST_F(DecoratingControllerTest, AdTriedOnceFromNineFloors) {
         EXPECT_EQ(adsShown, c.tried ? std::vector<int>{201} : std::vector<int>{});
         if (c.tried) adsCallback(4);  // the ad's report changes nothing
         for (FloorInfoBase* f : Models::building->getFloorList()) {
-            if (f->getFloorType() == FloorType_Decorating) delete Models::building->redecorateFloor(f, nullptr);
+            if (f->getFloorType() == FloorType_Decorating) Models::building->redecorateFloor(f, nullptr);
         }
         Controllers::box->closeAllBox();
     }
@@ -126,7 +126,7 @@ TEST_F(DecoratingControllerTest, AdTriedOnceFromNineFloors) {
 
 TEST_F(DecoratingControllerTest, RemovedRoughFloorIsForgotten) {
     Controllers::decorating->clickRough(rough());
-    delete Models::building->redecorateFloor(rough(), design(0)->cfg);
+    Models::building->redecorateFloor(rough(), design(0)->cfg);
     EXPECT_EQ(Controllers::decorating->getRough(), nullptr);
     BuildableFloorInfo* shop = design(1);
     setResource(shop->cfg->cost_type, shop->cfg->cost_num);
@@ -141,7 +141,7 @@ TEST_F(DecoratingControllerTest, ARoughFloorRemovedAfterASaveLoadIsForgotten) {
     auto doc = Models::getSaveDoc();
     ASSERT_TRUE(save.loadModels(*doc, 0));
     Controllers::decorating->clickRough(rough());
-    delete Models::building->redecorateFloor(rough(), design(0)->cfg);
+    Models::building->redecorateFloor(rough(), design(0)->cfg);
     // A new rough floor may take the removed one's memory.
     Models::building->createRough();
     ASSERT_NE(rough(), nullptr);

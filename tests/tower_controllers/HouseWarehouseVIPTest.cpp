@@ -46,7 +46,6 @@ TEST_F(HouseControllerTest, RedecoratingWaitsForAnEmptyHouse) {
     EXPECT_EQ(topText(), infoText(10012));
     ok();
     Models::hr->expelResident(r);
-    delete r;
     Controllers::house->clickRedecorateHouse(nullptr, house);
     EXPECT_EQ(topText(), infoText(10006));
 }

@@ -74,7 +74,7 @@ TEST_F(PaidActionTest, ACallBackThatFindsItsTargetChangedGivesBackWhatWasTaken) 
              ok();
              return [] { return Models::building->getIsDecoratingFloor(); };
          },
-         [&] { delete Models::building->redecorateFloor(rough, design(0)->cfg); }},
+         [&] { Models::building->redecorateFloor(rough, design(0)->cfg); }},
         {"an exhibition that went up a level meanwhile",
          [&]() -> std::function<bool()> {
              shop = makeShop();
@@ -129,7 +129,7 @@ TEST_F(PaidActionTest, AWaitingMaterialIsAddedWhateverTheFloorBecame) {
     const int material = shop->getPendingStuff().begin()->second;
     const long held = user().getResourceCount(material);
     const int gone = shop->getUid();
-    delete Models::building->redecorateFloor(shop, nullptr);
+    Models::building->redecorateFloor(shop, nullptr);
     Controllers::shop->clickReceiveStuff(gone, material);
     EXPECT_EQ(user().getResourceCount(material), held + 1);
 }

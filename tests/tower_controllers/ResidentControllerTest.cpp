@@ -178,7 +178,8 @@ protected:
 TEST_F(ResidentPostTest, ShopPostBoxPlacesTheChosenResident) {
     Controllers::shop->clickResident(nullptr, shop, ShopWorkerPostion_Seller);
     Controllers::box->closeAllBox();
-    BoxViewBase* box = Controllers::box->showBox(GameView::BOX_SHOP_EMPLOY, shop);
+    int uid = shop->getUid();
+    BoxViewBase* box = Controllers::box->showBox(GameView::BOX_SHOP_EMPLOY, &uid);
     gamedata::PostLog<HouseStatus> house({3});
     Controllers::shop->clickSelectResidentToPostion(box, a);
     EXPECT_EQ(shop->getWorker(ShopWorkerPostion_Seller), a);
@@ -270,7 +271,7 @@ TEST_F(ResidentPostTest, ExpellingAsksThenRemovesTheResident) {
 TEST_F(ResidentPostTest, ShopChooserPlacesOrFreesTheCurrentResident) {
     Controllers::resident->clickWorkList(nullptr, a);
     ASSERT_NE(standIn(1010), nullptr);
-    EXPECT_EQ(std::get<box_args::Resident>(*standIn(1010)->typed).resident, a);
+    EXPECT_EQ(std::get<box_args::Resident>(*standIn(1010)->typed).residentId, a->getCfgId());
     Controllers::resident->clickSelectResidentToPostion(boxOf(1010), shop, ShopWorkerPostion_Seller);
     EXPECT_EQ(shop->getWorker(ShopWorkerPostion_Seller), a);
     engine::test::runFrames(2);

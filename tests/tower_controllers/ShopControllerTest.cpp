@@ -40,7 +40,8 @@ TEST_F(ShopControllerTest, StartingNeedsAWorkerAndPaysGoods) {
     shop->hireWorker(hire(), ShopWorkerPostion_Buyer);
     const long goods = shop->getSellCostGoodsCount();
     setResource(4001, goods + 3);
-    BoxViewBase* box = Controllers::box->showBox(GameView::BOX_SHOP, shop);
+    int uid = shop->getUid();
+    BoxViewBase* box = Controllers::box->showBox(GameView::BOX_SHOP, &uid);
     PostLog<ShopStatus> log({0});
     Controllers::shop->clickStartSell(box, shop);
     EXPECT_EQ(log.count(0), 1);
@@ -117,7 +118,7 @@ TEST_F(ShopControllerTest, MovingAndRedecoratingRefusals) {
     EXPECT_EQ(topText(), infoText(10005));
     ok();
     shop->fastSell();
-    delete shop->receiveGold();
+    shop->receiveGold();
     Controllers::shop->clickRedecorate(nullptr, shop);
     EXPECT_EQ(topText(), infoText(10006));  // the building controller's own confirmation
     cancel();
@@ -169,7 +170,7 @@ TEST_F(ShopControllerTest, EmptyPostTapHintsRecruitmentInASmallTower) {
     Controllers::shop->clickResident(nullptr, shop, ShopWorkerPostion_Seller);
     ASSERT_NE(standIn(1008), nullptr);
     const auto& post = std::get<box_args::ShopPost>(*standIn(1008)->typed);
-    EXPECT_EQ(post.shop, shop);
+    EXPECT_EQ(post.shopUid, shop->getUid());
     EXPECT_EQ(post.post, ShopWorkerPostion_Seller);
     EXPECT_EQ(topText(), infoText(10050));
     ok();
@@ -209,7 +210,8 @@ TEST_F(ShopControllerTest, EmptyingAPostFiresAndClosesOneTickLater) {
     Controllers::shop->clickResident(nullptr, shop, ShopWorkerPostion_Seller);
     Controllers::box->closeAllBox();
     // The remembered post is the seller's, which is empty: nobody is fired.
-    BoxViewBase* box = Controllers::box->showBox(GameView::BOX_SHOP_EMPLOY, shop);
+    int uid = shop->getUid();
+    BoxViewBase* box = Controllers::box->showBox(GameView::BOX_SHOP_EMPLOY, &uid);
     PostLog<ShopStatus> fired({4});
     Controllers::shop->clickSelectResidentToPostion(box, nullptr);
     EXPECT_EQ(fired.count(4), 0);
@@ -226,7 +228,7 @@ TEST_F(ShopControllerTest, EmptyingAPostFiresAndClosesOneTickLater) {
     EXPECT_EQ(topText(), infoText(10026));
     ok();
     shop->fastSell();
-    delete shop->receiveGold();
+    shop->receiveGold();
     Controllers::shop->clickSelectResidentToPostion(nullptr, nullptr);
     EXPECT_EQ(fired.count(4), 1);
     EXPECT_EQ(shop->getWorker(ShopWorkerPostion_Seller), nullptr);
@@ -235,7 +237,7 @@ TEST_F(ShopControllerTest, EmptyingAPostFiresAndClosesOneTickLater) {
 TEST_F(ShopControllerTest, RememberedShopIsForgottenWhenRedecorated) {
     Controllers::shop->clickResident(nullptr, shop, ShopWorkerPostion_Seller);
     ASSERT_EQ(Controllers::shop->getPostShop(), shop);
-    delete Models::building->redecorateFloor(shop, nullptr);
+    Models::building->redecorateFloor(shop, nullptr);
     EXPECT_EQ(Controllers::shop->getPostShop(), nullptr);
     Controllers::box->closeAllBox();
     Controllers::shop->clickSelectResidentToPostion(nullptr, nullptr);

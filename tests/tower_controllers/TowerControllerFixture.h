@@ -120,17 +120,19 @@ protected:
         }
         return nullptr;
     }
-    // Turns the top rough floor into a finished shop of the first unlocked shop design.
-    ShopInfo* makeShop() {
+    // Turns the top rough floor (a new one when there is none) into a finished floor of the first
+    // unlocked design of a list (0 houses, 1 shops); gives its number.
+    int decorateTopRough(int list) {
         RoughInfo* rough = nullptr;
         for (FloorInfoBase* f : Models::building->getFloorList()) {
             if (auto* r = dynamic_cast<RoughInfo*>(f)) rough = r;
         }
         if (!rough) rough = Models::building->createRough();
         const int number = rough->getNumber();
-        delete Models::building->redecorateFloor(rough, design(1)->cfg);
-        return Models::building->getShop(number);
+        Models::building->redecorateFloor(rough, design(list)->cfg);
+        return number;
     }
+    ShopInfo* makeShop() { return Models::building->getShop(decorateTopRough(1)); }
     // A hired resident, lodged in a house bed.
     ResidentInfo* hire() {
         for (auto& [id, cfgs] : Models::hr->hirePool) {

@@ -8,6 +8,7 @@
 #include "framework/ViewHelper.h"
 #include "residents/HumanResourceInfo.h"
 #include "residents/views/ResidentView.h"
+#include "tower/ControllerHelpers.h"
 #include "tower/ControllerLinks.h"
 #include "tower/ShopInfo.h"
 
@@ -20,6 +21,17 @@ constexpr int kTextNoJob = 20001;
 HumanResourceInfo* hr() {
     auto& link = ControllerLinks::get().humanResources;
     return link ? link() : nullptr;
+}
+
+ResidentInfo* hiredResident(int cfgId) {
+    HumanResourceInfo* model = hr();
+    if (!model || cfgId == 0) return nullptr;
+    auto it = model->residents.find(cfgId);
+    return it != model->residents.end() ? it->second : nullptr;
+}
+
+ShopInfo* shopByUid(int uid) {
+    return towerctl::floorByUid<ShopInfo>(uid);
 }
 
 const std::string& text(int id) { return cfgAt(Configures::infos, static_cast<InfoKey>(id)); }

@@ -9,6 +9,7 @@ class BoxViewBase;
 class HumanResourceInfo;
 class ResidentInfo;
 class ResidentView;
+class ShopInfo;
 
 // Pieces the resident boxes share: their rows show the same stars, crowns, jobs and figures.
 namespace residentbox {
@@ -19,6 +20,10 @@ T* find(engine::Node* parent, const char* name) {
 }
 
 HumanResourceInfo* hr();
+// The hired resident of that configuration id, null once it is not (expelled, another tower).
+ResidentInfo* hiredResident(int cfgId);
+// The loaded tower's shop with that floor uid, null once it has gone.
+ShopInfo* shopByUid(int uid);
 const std::string& text(int id);
 // stars x 100 / the star count that fills a bar, in single precision; 0 when no cap is set.
 float starPercent(int stars);

@@ -17,7 +17,8 @@ public:
     bool init() override;
 
     using BoxViewBase::showBox;
-    virtual void showBox(ShopInfo* shop, int post);
+    // The post of the shop floor with that uid.
+    virtual void showBox(int shopUid, int post);
 
     int numberOfCellsInTableView(engine::TableView* table) override;
     void tableCellTouched(engine::TableView* table, engine::TableCell* cell) override;
@@ -26,8 +27,10 @@ public:
     std::vector<ResidentInfo*> sortResidentList() const;
 
     static const std::vector<std::string> TABS;
-    const std::vector<ResidentInfo*>& getShown() const { return _shown; }
-    ShopInfo* getShop() const { return _shop; }
+    // The rows' residents; null for one no longer hired.
+    std::vector<ResidentInfo*> getShown() const;
+    // The box's shop while it is a shop of the loaded tower, else null.
+    ShopInfo* getShop() const;
     int getPost() const { return _post; }
 
 protected:
@@ -35,7 +38,11 @@ protected:
     void onTabSelected(engine::ui::CheckBox* tab) override;
 
 private:
-    ShopInfo* _shop = nullptr;
+    // The shop, or null with the box closed once the shop has gone.
+    ShopInfo* shop();
+
+    int _shopUid = 0;
     int _post = 0;
-    std::vector<ResidentInfo*> _shown;
+    // The rows' residents by configuration id.
+    std::vector<int> _shown;
 };

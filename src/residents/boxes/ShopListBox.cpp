@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/CheckedMap.h"
+#include "engine/Log.h"
 #include "framework/Controllers.h"
 #include "framework/ViewHelper.h"
 #include "residents/ResidentController.h"
@@ -30,10 +31,22 @@ bool ShopListBox::init() {
     return true;
 }
 
-void ShopListBox::showBox(ResidentInfo* resident) {
+void ShopListBox::showBox(int residentId) {
+    _residentId = residentId;
+    if (!residentbox::hiredResident(residentId)) {
+        engine::logTag(engine::LogLevel::Error, "box", "shop choice shown without a hired resident");
+        return;
+    }
     BoxViewBase::showBox();
-    _resident = resident;
     if (engine::ui::CheckBox* all = findTab("check_all")) onTabSelected(all);
+}
+
+ResidentInfo* ShopListBox::resident() { return subjectOrClose(residentbox::hiredResident(_residentId)); }
+
+std::vector<ShopInfo*> ShopListBox::getShown() const {
+    std::vector<ShopInfo*> shown;
+    for (int uid : _shown) shown.push_back(uid ? residentbox::shopByUid(uid) : nullptr);
+    return shown;
 }
 
 std::vector<ShopInfo*> ShopListBox::sortShopList(const std::vector<ShopInfo*>& shops, const ResidentInfo* resident) {
@@ -54,12 +67,14 @@ std::vector<ShopInfo*> ShopListBox::sortShopList(const std::vector<ShopInfo*>& s
 }
 
 void ShopListBox::onTabSelected(engine::ui::CheckBox* tab) {
+    ResidentInfo* r = resident();
+    if (!r) return;
     selectTab(tab);
     const int industry = residentbox::tabIndustry(tab->name());
-    _shown.assign(1, nullptr);
+    _shown.assign(1, 0);
     if (TowerLinks::building) {
-        for (ShopInfo* shop : sortShopList(TowerLinks::building->getShopList(), _resident))
-            if (industry == 0 || shop->getFloorCfg()->industry == industry) _shown.push_back(shop);
+        for (ShopInfo* shop : sortShopList(TowerLinks::building->getShopList(), r))
+            if (industry == 0 || shop->getFloorCfg()->industry == industry) _shown.push_back(shop->getUid());
     }
     _table->reload();
 }
@@ -68,7 +83,9 @@ int ShopListBox::numberOfCellsInTableView(engine::TableView*) { return static_ca
 
 void ShopListBox::fillRow(engine::ui::Widget* row, int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= _shown.size()) return;
-    ShopInfo* shop = _shown[static_cast<std::size_t>(index)];
+    const int uid = _shown[static_cast<std::size_t>(index)];
+    ShopInfo* shop = uid ? residentbox::shopByUid(uid) : nullptr;
+    if (uid && !shop) return;
     if (auto* free = residentbox::find<engine::Node>(row, "item_free")) free->setVisible(shop == nullptr);
     if (auto* normal = residentbox::find<engine::Node>(row, "item_normal")) normal->setVisible(shop != nullptr);
     if (!shop) return;
@@ -112,12 +129,15 @@ void ShopListBox::fillPost(engine::Node* holder, ResidentInfo* worker, int post)
 void ShopListBox::tableCellTouched(engine::TableView* table, engine::TableCell* cell) {
     if (!cell || !Controllers::resident) return;
     const int index = cell->index();
-    if (index < 0 || static_cast<std::size_t>(index) >= _shown.size()) return;
-    ShopInfo* shop = _shown[static_cast<std::size_t>(index)];
-    if (!shop) {
+    if (index < 0 || static_cast<std::size_t>(index) >= _shown.size() || !resident()) return;
+    const int uid = _shown[static_cast<std::size_t>(index)];
+    if (uid == 0) {
         Controllers::resident->clickSelectResidentToPostion(this, nullptr, ShopWorkerPostion_None);
         return;
     }
+    // A shop redecorated since the list was made takes nobody.
+    ShopInfo* shop = residentbox::shopByUid(uid);
+    if (!shop) return;
     auto* boxTable = dynamic_cast<BoxTableView*>(table);
     engine::Node* row = cell->childByTag(kRowTag);
     if (!boxTable || !row) return;

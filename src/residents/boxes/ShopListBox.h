@@ -17,7 +17,8 @@ public:
     bool init() override;
 
     using BoxViewBase::showBox;
-    virtual void showBox(ResidentInfo* resident);
+    // The hired resident of that configuration id.
+    virtual void showBox(int residentId);
 
     int numberOfCellsInTableView(engine::TableView* table) override;
     void tableCellTouched(engine::TableView* table, engine::TableCell* cell) override;
@@ -26,8 +27,8 @@ public:
     static std::vector<ShopInfo*> sortShopList(const std::vector<ShopInfo*>& shops, const ResidentInfo* resident);
 
     static const std::vector<std::string> TABS;
-    // The free row (null) first, then the shops that pass the tab.
-    const std::vector<ShopInfo*>& getShown() const { return _shown; }
+    // The free row (null) first, then the shops that pass the tab (null for one gone since).
+    std::vector<ShopInfo*> getShown() const;
 
 protected:
     void fillRow(engine::ui::Widget* row, int index) override;
@@ -35,7 +36,10 @@ protected:
 
 private:
     void fillPost(engine::Node* holder, ResidentInfo* worker, int post);
+    // The resident, or null with the box closed once it is no longer hired.
+    ResidentInfo* resident();
 
-    ResidentInfo* _resident = nullptr;
-    std::vector<ShopInfo*> _shown;
+    int _residentId = 0;
+    // The rows' shops by floor uid; 0 for the free row.
+    std::vector<int> _shown;
 };

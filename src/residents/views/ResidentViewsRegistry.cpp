@@ -33,12 +33,12 @@ void registerBoxes() {
     BoxRegistry::add(GameView::BOX_SHOP_EMPLOY, factory<ShopEmployBox>(), [](BoxViewBase* box, const BoxArgs& args) {
         auto* employ = dynamic_cast<ShopEmployBox*>(box);
         const auto* post = std::get_if<box_args::ShopPost>(&args);
-        if (employ && post) employ->showBox(post->shop, post->post);
+        if (employ && post) employ->showBox(post->shopUid, post->post);
     });
     BoxRegistry::add(GameView::BOX_SHOP_LIST, factory<ShopListBox>(), [](BoxViewBase* box, const BoxArgs& args) {
         auto* list = dynamic_cast<ShopListBox*>(box);
         const auto* resident = std::get_if<box_args::Resident>(&args);
-        if (list && resident) list->showBox(resident->resident);
+        if (list && resident) list->showBox(resident->residentId);
     });
     BoxRegistry::add(GameView::BOX_RESIDENT_LIST, factory<ResidentListBox>());
     BoxRegistry::add(GameView::BOX_EMPLOY_RESULT, factory<EmployResultBox>());

@@ -17,6 +17,7 @@
 #include "framework/ViewHelper.h"
 #include "residents/HumanResourceInfo.h"
 #include "residents/ResidentInfo.h"
+#include "tower/ControllerHelpers.h"
 #include "tower/ControllerLinks.h"
 #include "tower/HouseController.h"
 #include "tower/HouseInfo.h"
@@ -95,24 +96,27 @@ void HouseBoxView::onCloseClick(engine::ui::Widget*) {
     if (Controllers::box) Controllers::box->closeBox(this);
 }
 
-void HouseBoxView::showBox(FloorInfoBase* floor) {
-    BoxViewBase::showBox();
-    _house = dynamic_cast<HouseInfo*>(floor);
-    if (!_house) {
+HouseInfo* HouseBoxView::house() { return subjectOrClose(towerctl::floorByUid<HouseInfo>(_houseUid)); }
+
+void HouseBoxView::showBox(int floorUid) {
+    _houseUid = floorUid;
+    HouseInfo* h = towerctl::floorByUid<HouseInfo>(floorUid);
+    if (!h) {
         engine::logTag(engine::LogLevel::Error, "box", "house box shown without a house");
         return;
     }
-    _adsExpand = Controllers::house && Controllers::house->checkAdsExpand(_house);
+    BoxViewBase::showBox();
+    _adsExpand = Controllers::house && Controllers::house->checkAdsExpand(h);
     updateListView();
     updateExpendBtn();
     _title->removeAllChildren();
-    if (FloorCfg* cfg = _house->getFloorCfg()) {
+    if (FloorCfg* cfg = h->getFloorCfg()) {
         if (engine::Sprite* name = ViewHelper::getBoxFloorNameView(static_cast<unsigned long>(cfg->id))) _title->addChild(name);
     }
     auto* nm = NotificationManager::getInstance();
     auto* houses = nm->getImpl(HouseStatus_Employed);
     for (HouseStatus code : {HouseStatus_Employed, HouseStatus_Expelled, HouseStatus_Expanded})
-        houses->addObserver(code, [this](const HouseStatus&, void*, void*) { updateListView(); }, this, _house,
+        houses->addObserver(code, [this](const HouseStatus&, void*, void*) { updateListView(); }, this, h,
                             PRIORITY_NORMAL);
     void* hr = ControllerLinks::get().humanResources ? static_cast<void*>(ControllerLinks::get().humanResources()) : nullptr;
     auto* residents = nm->getImpl(HRStatus_Expelled);
@@ -123,30 +127,34 @@ void HouseBoxView::showBox(FloorInfoBase* floor) {
 void HouseBoxView::onBtnClick(engine::ui::Widget* sender) {
     HouseController* c = Controllers::house;
     if (!sender || !c) return;
+    HouseInfo* h = house();
+    if (!h) return;
     const std::string& name = sender->name();
     if (name == "btn_redecorate") {
-        c->clickRedecorateHouse(this, _house);
+        c->clickRedecorateHouse(this, h);
     } else if (name == "btn_movefloor") {
-        c->clickMoveHouse(this, _house);
+        c->clickMoveHouse(this, h);
     } else if (name == "btn_recurit") {
         c->clickEmploy(this);
     } else if (name == "btn_expandBed_free") {
-        c->clickExpandHouseWithAds(_house);
+        c->clickExpandHouseWithAds(h);
         _adsExpand = false;
         updateListView();
     } else if (name == "btn_expandBed") {
-        c->clickExpandHouse(_house);
+        c->clickExpandHouse(h);
     }
 }
 
 void HouseBoxView::onItemClick(engine::ui::Widget* item) {
-    if (item && _house && Controllers::house) Controllers::house->clickBedGrid(this, _house, item->tag());
+    if (!item || !Controllers::house) return;
+    if (HouseInfo* h = house()) Controllers::house->clickBedGrid(this, h, item->tag());
 }
 
 void HouseBoxView::updateListView() {
+    HouseInfo* h = house();
+    if (!h) return;
     _list->removeAllItems();
-    if (!_house) return;
-    const std::vector<ResidentInfo*>& beds = _house->getBeds();
+    const std::vector<ResidentInfo*>& beds = h->getBeds();
     for (std::size_t i = 0; i < beds.size(); ++i) {
         engine::ui::Widget* item = beds[i] ? getNormalItem(beds[i]) : _itemFree->clone();
         item->setVisible(true);
@@ -156,7 +164,7 @@ void HouseBoxView::updateListView() {
         _list->insertItem(item, static_cast<int>(i));
     }
     _expandItem = nullptr;
-    if (!_house->getIsAbleToExpandCapacity()) return;
+    if (!h->getIsAbleToExpandCapacity()) return;
     const bool ads = _adsExpand;
     engine::ui::Widget* expand = (ads ? _expandFree : _expand)->clone();
     expand->setVisible(true);
@@ -170,10 +178,12 @@ void HouseBoxView::updateListView() {
 }
 
 void HouseBoxView::updateExpendBtn() {
-    if (!_expandItem || !_house) return;
-    const bool can = _house->getIsAbleToExpandCapacity();
+    if (!_expandItem) return;
+    HouseInfo* h = house();
+    if (!h) return;
+    const bool can = h->getIsAbleToExpandCapacity();
     _expandItem->setVisible(can);
-    if (can) setText(_expandItem, "lb_num_diamond", std::to_string(_house->getExpandCostDiamondCount()));
+    if (can) setText(_expandItem, "lb_num_diamond", std::to_string(h->getExpandCostDiamondCount()));
 }
 
 engine::ui::Widget* HouseBoxView::getNormalItem(ResidentInfo* resident) {

@@ -6,7 +6,6 @@
 #include "engine/ui/ScrollView.h"
 #include "framework/BoxViewBase.h"
 
-class FloorInfoBase;
 class HouseInfo;
 class ResidentInfo;
 
@@ -20,7 +19,8 @@ public:
     void onCloseClick(engine::ui::Widget* sender) override;
 
     using BoxViewBase::showBox;
-    virtual void showBox(FloorInfoBase* floor);
+    // The house floor with that uid.
+    virtual void showBox(int floorUid);
 
     void onBtnClick(engine::ui::Widget* sender);
     void onItemClick(engine::ui::Widget* item);
@@ -33,8 +33,10 @@ public:
 
 private:
     engine::ui::Widget* getNormalItem(ResidentInfo* resident);
+    // The house, or null with the box closed once the house has gone.
+    HouseInfo* house();
 
-    HouseInfo* _house = nullptr;
+    int _houseUid = 0;
     engine::ui::ListView* _list = nullptr;
     engine::ui::Widget* _item = nullptr;
     engine::ui::Widget* _itemFree = nullptr;

@@ -19,6 +19,7 @@
 #include "framework/ViewHelper.h"
 #include "residents/HumanResourceInfo.h"
 #include "residents/ResidentInfo.h"
+#include "tower/ControllerHelpers.h"
 #include "tower/OrderInfo.h"
 #include "tower/ShopController.h"
 #include "tower/ShopInfo.h"
@@ -82,7 +83,7 @@ bool ShopBoxView::init() {
                 btnAddClickEventListener(
                     button,
                     [this, post](engine::ui::Widget*) {
-                        if (Controllers::shop && _shop) Controllers::shop->clickResident(this, _shop, post);
+                        if (ShopInfo* s = shop(); s && Controllers::shop) Controllers::shop->clickResident(this, s, post);
                     },
                     "btn_normal", true);
         }
@@ -98,15 +99,21 @@ bool ShopBoxView::init() {
 
 void ShopBoxView::onContentButton(engine::ui::Widget* sender) {
     ShopController* c = Controllers::shop;
-    if (!c || !_shop || !sender) return;
+    if (!c || !sender) return;
+    ShopInfo* s = shop();
+    if (!s) return;
     const std::string& name = sender->name();
-    if (name == "btn_upgrade") c->clickShopManage(_shop);
-    else if (name == "btn_together") c->clickCooperateShop(this, _shop);
-    else if (name == "btn_move") c->clickMoveFloor(this, _shop);
-    else if (name == "btn_supplyGoods") c->clickStartSell(this, _shop);
-    else if (name == "btn_fastOver") c->clickFastSell(this, _shop);
-    else if (name == "btn_getMoney") c->clickReceiveGolds(this, _shop);
+    if (name == "btn_upgrade") c->clickShopManage(s);
+    else if (name == "btn_together") c->clickCooperateShop(this, s);
+    else if (name == "btn_move") c->clickMoveFloor(this, s);
+    else if (name == "btn_supplyGoods") c->clickStartSell(this, s);
+    else if (name == "btn_fastOver") c->clickFastSell(this, s);
+    else if (name == "btn_getMoney") c->clickReceiveGolds(this, s);
 }
+
+ShopInfo* ShopBoxView::getShop() const { return towerctl::floorByUid<ShopInfo>(_shopUid); }
+
+ShopInfo* ShopBoxView::shop() { return subjectOrClose(getShop()); }
 
 void ShopBoxView::closeBox() {
     stopTimer();
@@ -117,18 +124,19 @@ void ShopBoxView::onCloseClick(engine::ui::Widget*) {
     if (Controllers::box) Controllers::box->closeBox(this);
 }
 
-void ShopBoxView::showBox(FloorInfoBase* floor) {
-    BoxViewBase::showBox();
-    _shop = dynamic_cast<ShopInfo*>(floor);
-    if (!_shop) {
+void ShopBoxView::showBox(int floorUid) {
+    _shopUid = floorUid;
+    ShopInfo* s = getShop();
+    if (!s) {
         engine::logTag(engine::LogLevel::Error, "box", "shop box shown without a shop");
         return;
     }
+    BoxViewBase::showBox();
     setupPanels();
     startTimer();
     if (engine::Node* title = child(_content, "lb_title_store")) {
         title->removeAllChildren();
-        FloorCfg* cfg = _shop->getFloorCfg();
+        FloorCfg* cfg = s->getFloorCfg();
         engine::Sprite* name = cfg ? ViewHelper::getBoxFloorNameView(static_cast<unsigned long>(cfg->id)) : nullptr;
         if (name) title->addChild(name);
         if (engine::Sprite* icon = cfg ? ViewHelper::getIndustryIcon(cfg->industry) : nullptr) {
@@ -140,17 +148,19 @@ void ShopBoxView::showBox(FloorInfoBase* floor) {
 }
 
 void ShopBoxView::setupPanels() {
+    ShopInfo* s = shop();
+    if (!s) return;
     _sale->setVisible(false);
     _supply->setVisible(false);
-    const int state = _shop->getState();
+    const int state = s->getState();
     if (state == 0 || state == 3) {
-        _freeFastSell = Controllers::shop && Controllers::shop->checkAdsFastSell(_shop);
+        _freeFastSell = Controllers::shop && Controllers::shop->checkAdsFastSell(s);
         showSalePanel();
     } else {
         showSupplyPanel();
     }
     updatePosts();
-    observe();
+    observe(s);
 }
 
 void ShopBoxView::showSalePanel() {
@@ -160,17 +170,19 @@ void ShopBoxView::showSalePanel() {
 }
 
 void ShopBoxView::showSupplyPanel() {
+    ShopInfo* s = shop();
+    if (!s) return;
     _sale->setVisible(false);
     _supply->setVisible(true);
-    setText(_supply, "lb_num_sellTime", Utils::timeSplit(static_cast<long>(_shop->getSellTotalTime())));
+    setText(_supply, "lb_num_sellTime", Utils::timeSplit(static_cast<long>(s->getSellTotalTime())));
 }
 
-void ShopBoxView::observe() {
+void ShopBoxView::observe(ShopInfo* subject) {
     auto* nm = NotificationManager::getInstance();
     nm->removeObserverAll(this);
     auto* shops = nm->getImpl(ShopStatus_StartSell);
     auto on = [&](ShopStatus code, std::function<void()> react) {
-        shops->addObserver(code, [react](const ShopStatus&, void*, void*) { react(); }, this, _shop, PRIORITY_NORMAL);
+        shops->addObserver(code, [react](const ShopStatus&, void*, void*) { react(); }, this, subject, PRIORITY_NORMAL);
     };
     on(ShopStatus_SellFinished, [this] { refreshSale(); });
     on(ShopStatus_StartSell, [this] { showSalePanel(); });
@@ -190,20 +202,22 @@ void ShopBoxView::observe() {
 }
 
 void ShopBoxView::updatePosts() {
-    updatePost(ShopWorkerPostion_Buyer);
-    updatePost(ShopWorkerPostion_Seller);
+    ShopInfo* s = shop();
+    if (!s) return;
+    updatePost(s, ShopWorkerPostion_Buyer);
+    updatePost(s, ShopWorkerPostion_Seller);
 }
 
-void ShopBoxView::updatePost(ShopWorkerPostion post) {
+void ShopBoxView::updatePost(ShopInfo* subject, ShopWorkerPostion post) {
     engine::Node* panel = getPostPanel(post);
-    ResidentInfo* worker = _shop->getWorker(post);
-    FloorCfg* cfg = _shop->getFloorCfg();
-    const int level = _shop->getShopLevel();
+    ResidentInfo* worker = subject->getWorker(post);
+    FloorCfg* cfg = subject->getFloorCfg();
+    const int level = subject->getShopLevel();
     const bool buyIn = post == ShopWorkerPostion_Buyer;
-    const int64_t value = buyIn ? _shop->getSellCostGoodsCount() : _shop->getSellReceiveGoldCount();
+    const int64_t value = buyIn ? subject->getSellCostGoodsCount() : subject->getSellReceiveGoldCount();
     const int64_t base = cfg ? atLevel(buyIn ? cfg->goods : cfg->gold, level) : 0;
     const int64_t difference = buyIn ? base - value : value - base;
-    const int percent = buyIn ? _shop->getSellReduceGoodsAddition() : _shop->getSellReceiveGoldAddition();
+    const int percent = buyIn ? subject->getSellReduceGoodsAddition() : subject->getSellReceiveGoldAddition();
 
     setText(panel, "lb_numOfItem", std::to_string(value));
     showChild(panel, "textOfImformation", worker == nullptr);
@@ -236,9 +250,11 @@ void ShopBoxView::updatePost(ShopWorkerPostion post) {
 void ShopBoxView::onTimer(void*) { refreshSale(); }
 
 void ShopBoxView::refreshSale() {
-    if (!_shop || !_sale || !_sale->isVisible()) return;
-    OrderInfo* order = _shop->getOrder();
-    const int state = _shop->getState();
+    if (!_sale || !_sale->isVisible()) return;
+    ShopInfo* s = shop();
+    if (!s) return;
+    OrderInfo* order = s->getOrder();
+    const int state = s->getState();
     if (order) {
         const float progress = order->getSellProgress();
         setBar(_sale, "bar_clock", progress * 100.0f);

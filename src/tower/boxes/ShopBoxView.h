@@ -5,7 +5,6 @@
 #include "framework/BoxViewBase.h"
 #include "tower/TowerStatus.h"
 
-class FloorInfoBase;
 class ShopInfo;
 
 // A shop floor's box (1001): its two posts with what each worker adds, its sale (the supply
@@ -21,9 +20,11 @@ public:
     void onTimer(void* data) override;
 
     using BoxViewBase::showBox;
-    virtual void showBox(FloorInfoBase* floor);
+    // The shop floor with that uid.
+    virtual void showBox(int floorUid);
 
-    ShopInfo* getShop() const { return _shop; }
+    // The box's shop while it is a shop of the loaded tower, else null.
+    ShopInfo* getShop() const;
     // The post's panel: "above" (buy-in, post 0) or "under" (sell-out, post 1).
     engine::Node* getPostPanel(ShopWorkerPostion post) const { return post == ShopWorkerPostion_Buyer ? _above : _under; }
 
@@ -34,13 +35,15 @@ private:
     void setupPanels();
     void showSalePanel();
     void showSupplyPanel();
-    void updatePost(ShopWorkerPostion post);
+    void updatePost(ShopInfo* subject, ShopWorkerPostion post);
     void updatePosts();
     void refreshSale();
-    void observe();
+    void observe(ShopInfo* subject);
     void onContentButton(engine::ui::Widget* sender);
+    // The shop, or null with the box closed once the shop has gone.
+    ShopInfo* shop();
 
-    ShopInfo* _shop = nullptr;
+    int _shopUid = 0;
     engine::Node* _content = nullptr;
     engine::Node* _sale = nullptr;
     engine::Node* _supply = nullptr;

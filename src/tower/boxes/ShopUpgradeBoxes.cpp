@@ -23,6 +23,7 @@
 #include "framework/Utils.h"
 #include "framework/ViewHelper.h"
 #include "tower/BuildingInfo.h"
+#include "tower/ControllerHelpers.h"
 #include "tower/ShopController.h"
 #include "tower/ShopInfo.h"
 #include "tower/TowerLinks.h"
@@ -109,35 +110,39 @@ void ShopUpgradeBoxView::onCloseClick(engine::ui::Widget*) {
     if (Controllers::box) Controllers::box->closeBox(this);
 }
 
-void ShopUpgradeBoxView::showBox(FloorInfoBase* floor) {
-    _shop = dynamic_cast<ShopInfo*>(floor);
-    if (!_shop) {
+ShopInfo* ShopUpgradeBoxView::shop() { return subjectOrClose(towerctl::floorByUid<ShopInfo>(_shopUid)); }
+
+void ShopUpgradeBoxView::showBox(int floorUid) {
+    _shopUid = floorUid;
+    ShopInfo* s = towerctl::floorByUid<ShopInfo>(floorUid);
+    if (!s) {
         engine::logTag(engine::LogLevel::Error, "box", "shop upgrade box shown without a shop");
         return;
     }
-    _freeUpgrade = Controllers::shop && Controllers::shop->checkAdsUpgrade(_shop);
+    _freeUpgrade = Controllers::shop && Controllers::shop->checkAdsUpgrade(s);
     BoxViewBase::showBox();
     updateExhibitionContainer();
     updateUpgradeContainer();
     auto* nm = NotificationManager::getInstance();
     nm->removeObserverAll(this);
     auto* channel = nm->getImpl(ShopStatus_Upgraded);
-    channel->addObserver(ShopStatus_Upgraded, [this](const ShopStatus&, void*, void*) { onUpgrade(); }, this, _shop,
+    channel->addObserver(ShopStatus_Upgraded, [this](const ShopStatus&, void*, void*) { onUpgrade(); }, this, s,
                          PRIORITY_NORMAL);
     channel->addObserver(
         ShopStatus_ExhibitionUpgraded,
         [this](const ShopStatus&, void*, void* data) { onExhibitionUpgrade(static_cast<int>(statusValue(data))); },
-        this, _shop, PRIORITY_NORMAL);
+        this, s, PRIORITY_NORMAL);
 }
 
 void ShopUpgradeBoxView::updateUpgradeContainer() {
-    FloorCfg* cfg = _shop ? _shop->getFloorCfg() : nullptr;
+    ShopInfo* s = shop();
+    FloorCfg* cfg = s ? s->getFloorCfg() : nullptr;
     if (!cfg) return;
-    const int level = _shop->getShopLevel();
+    const int level = s->getShopLevel();
     setText(_root, "Text_goods", std::to_string(at(cfg->goods, level)));
     setText(_root, "Text_coin", std::to_string(at(cfg->gold, level)));
     setText(_root, "Text_time", Utils::timeSplit(static_cast<long>(at(cfg->time, level))));
-    if (_shop->getIsMaxLevel()) {
+    if (s->getIsMaxLevel()) {
         // The next-level texts keep what they showed last.
         showChild(_root, "cost_upgrade", false);
         showChild(_root, "container_lb", false);
@@ -159,17 +164,18 @@ void ShopUpgradeBoxView::updateUpgradeContainer() {
 }
 
 void ShopUpgradeBoxView::updateExhibitionContainer() {
-    FloorCfg* cfg = _shop ? _shop->getFloorCfg() : nullptr;
+    ShopInfo* s = shop();
+    FloorCfg* cfg = s ? s->getFloorCfg() : nullptr;
     if (!cfg) return;
     float total = 0;
     const std::size_t slots = std::min(cfg->exhibition.size(), slotNames().size());
     for (std::size_t i = 0; i < slots; ++i) {
         const int prop = cfg->exhibition[i];
-        const int level = _shop->getExhibitionLevel(static_cast<int>(i));
+        const int level = s->getExhibitionLevel(static_cast<int>(i));
         engine::Node* holder = child(_root, slotNames()[i].c_str());
         if (!holder) continue;
         holder->removeAllChildren();
-        engine::ui::Widget* cell = getStuffContainer(prop, level, static_cast<int>(i));
+        engine::ui::Widget* cell = getStuffContainer(cfg, prop, level, static_cast<int>(i));
         const engine::Size size = holder->contentSize();
         cell->setPosition(size.width / 2, size.height / 2);
         holder->addChild(cell);
@@ -182,7 +188,7 @@ void ShopUpgradeBoxView::updateExhibitionContainer() {
     setText(_root, "num_result", formatText("%d%%", {static_cast<int>(total * static_cast<float>(addition) / 100.0f)}));
 }
 
-engine::ui::Widget* ShopUpgradeBoxView::getStuffContainer(int prop, int level, int slot) {
+engine::ui::Widget* ShopUpgradeBoxView::getStuffContainer(FloorCfg* cfg, int prop, int level, int slot) {
     engine::ui::Widget* cell = _stuff->clone();
     cell->setVisible(true);
     cell->setTag(slot);
@@ -190,7 +196,6 @@ engine::ui::Widget* ShopUpgradeBoxView::getStuffContainer(int prop, int level, i
     cell->setClickHandler([this](engine::ui::Widget* sender) { onItemClick(sender->tag()); });
     if (engine::Node* point = child(cell, "stuff_point")) {
         if (engine::Sprite* icon = ViewHelper::getMaterialIcon(prop, level == 0)) point->addChild(icon, 100, 100);
-        FloorCfg* cfg = _shop->getFloorCfg();
         auto bg = _industryBackgrounds.find(cfg ? cfg->industry : 0);
         if (bg != _industryBackgrounds.end()) {
             engine::ui::Widget* copy = bg->second->clone();
@@ -203,18 +208,20 @@ engine::ui::Widget* ShopUpgradeBoxView::getStuffContainer(int prop, int level, i
     showChild(cell, "Panel_add", level == 0);
     showChild(cell, "star_bg", level > 0);
     if (level == 0) setText(cell, "stuff_num", std::to_string(TowerLinks::getPropCount(prop)));
-    auto cfg = Configures::prop ? Configures::prop->find(prop) : decltype(Configures::prop->find(prop)){};
-    if (Configures::prop && cfg != Configures::prop->end() && cfg->second) setText(cell, "stuff_name", cfg->second->name);
+    auto propCfg = Configures::prop ? Configures::prop->find(prop) : decltype(Configures::prop->find(prop)){};
+    if (Configures::prop && propCfg != Configures::prop->end() && propCfg->second)
+        setText(cell, "stuff_name", propCfg->second->name);
     return cell;
 }
 
 void ShopUpgradeBoxView::onItemClick(int slot) {
-    FloorCfg* cfg = _shop ? _shop->getFloorCfg() : nullptr;
+    ShopInfo* s = shop();
+    FloorCfg* cfg = s ? s->getFloorCfg() : nullptr;
     if (!cfg || slot < 0 || static_cast<std::size_t>(slot) >= cfg->exhibition.size()) return;
-    const int level = _shop->getExhibitionLevel(slot);
+    const int level = s->getExhibitionLevel(slot);
     if (level == 0) {
         // The first level costs one of the prop: no panel.
-        if (Controllers::shop) Controllers::shop->clickExhibitionUpgrade(_shop, slot);
+        if (Controllers::shop) Controllers::shop->clickExhibitionUpgrade(s, slot);
     } else if (level < kMaxExhibitionLevel) {
         showStuffUpgradeContainer(cfg->exhibition[static_cast<std::size_t>(slot)], level, slot);
     }
@@ -246,11 +253,13 @@ void ShopUpgradeBoxView::showStuffUpgradeContainer(int prop, int level, int slot
 }
 
 void ShopUpgradeBoxView::onButtonClick(engine::ui::Widget* sender) {
-    if (!sender || !_shop || !Controllers::shop) return;
+    if (!sender || !Controllers::shop) return;
+    ShopInfo* s = shop();
+    if (!s) return;
     const std::string& name = sender->name();
-    if (name == "btn_upgrade") Controllers::shop->clickShopUpgrade(_shop);
-    else if (name == "btn_decorate") Controllers::shop->clickRedecorate(this, _shop);
-    else if (name == "btn_levelUp") Controllers::shop->clickExhibitionUpgrade(_shop, sender->tag());
+    if (name == "btn_upgrade") Controllers::shop->clickShopUpgrade(s);
+    else if (name == "btn_decorate") Controllers::shop->clickRedecorate(this, s);
+    else if (name == "btn_levelUp") Controllers::shop->clickExhibitionUpgrade(s, sender->tag());
 }
 
 void ShopUpgradeBoxView::playEffect(const char* name, engine::Vec2 at, bool closePanelAfter) {
@@ -275,7 +284,8 @@ void ShopUpgradeBoxView::onUpgrade() {
 
 void ShopUpgradeBoxView::onExhibitionUpgrade(int slot) {
     updateExhibitionContainer();
-    if (_shop->getExhibitionLevel(slot) < 2) return;
+    ShopInfo* s = shop();
+    if (!s || s->getExhibitionLevel(slot) < 2) return;
     const engine::Vec2 centre = windowCentre();
     playEffect("chenliesj", {centre.x - 20, centre.y + 60}, true);
     _levelUpButton->setTouchEnabled(false);
@@ -307,12 +317,16 @@ void CooperateShopBox::onCloseClick(engine::ui::Widget*) {
     if (Controllers::box) Controllers::box->closeBox(this);
 }
 
-void CooperateShopBox::showBox(ShopInfo* shop) {
+void CooperateShopBox::showBox(int shopUid) {
+    BuildingInfo* building = TowerLinks::building;
+    ShopInfo* shop = towerctl::floorByUid<ShopInfo>(shopUid);
+    if (!shop) {
+        engine::logTag(engine::LogLevel::Error, "box", "cooperation box shown without a shop");
+        return;
+    }
     BoxViewBase::showBox();
     _list->removeAllItems();
     _list->setItemGap(0.0092f * engine::Director::instance().windowSize().width);
-    BuildingInfo* building = TowerLinks::building;
-    if (!shop || !building) return;
     for (const CooperateShopInfo& member : building->getShopCooperateShops(shop)) {
         if (!member.cfg) continue;
         engine::ui::Widget* row = _item->clone();

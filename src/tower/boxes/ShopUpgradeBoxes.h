@@ -7,8 +7,8 @@
 #include "engine/ui/ScrollView.h"
 #include "framework/BoxViewBase.h"
 
-class FloorInfoBase;
 class ShopInfo;
+class FloorCfg;
 
 // A shop's values at this and the next level with the upgrade price, its exhibitions with their
 // income bonus and the exhibition level-up panel (1032).
@@ -23,7 +23,8 @@ public:
     void onButtonClick(engine::ui::Widget* sender) override;
 
     using BoxViewBase::showBox;
-    virtual void showBox(FloorInfoBase* floor);
+    // The shop floor with that uid.
+    virtual void showBox(int floorUid);
 
     void updateUpgradeContainer();
     void updateExhibitionContainer();
@@ -37,10 +38,12 @@ public:
     static constexpr engine::Colour kShortColour{255, 0, 0, 255};
 
 private:
-    engine::ui::Widget* getStuffContainer(int prop, int level, int slot);
+    engine::ui::Widget* getStuffContainer(FloorCfg* cfg, int prop, int level, int slot);
     void playEffect(const char* name, engine::Vec2 at, bool closePanelAfter);
+    // The shop, or null with the box closed once the shop has gone.
+    ShopInfo* shop();
 
-    ShopInfo* _shop = nullptr;
+    int _shopUid = 0;
     engine::Node* _root = nullptr;
     engine::ui::Widget* _upgrade = nullptr;
     engine::ui::Widget* _upgradeFree = nullptr;
@@ -61,7 +64,8 @@ public:
     void onCloseClick(engine::ui::Widget* sender) override;
 
     using BoxViewBase::showBox;
-    virtual void showBox(ShopInfo* shop);
+    // The shop floor with that uid.
+    virtual void showBox(int shopUid);
     virtual void onBtnClick(engine::ui::Widget*) {}
 
 private:

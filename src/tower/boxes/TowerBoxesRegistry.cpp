@@ -26,28 +26,28 @@ void registerTowerBoxes() {
         [](BoxViewBase* box, const BoxArgs& args) {
             auto* view = dynamic_cast<ShopBoxView*>(box);
             const auto* a = std::get_if<box_args::Floor>(&args);
-            if (view && a) view->showBox(a->floor);
+            if (view && a) view->showBox(a->floorUid);
         });
     BoxRegistry::add(
         GameView::BOX_SHOP_UPGRADE, [] { return ShopUpgradeBoxView::create(); },
         [](BoxViewBase* box, const BoxArgs& args) {
             auto* view = dynamic_cast<ShopUpgradeBoxView*>(box);
             const auto* a = std::get_if<box_args::Floor>(&args);
-            if (view && a) view->showBox(a->floor);
+            if (view && a) view->showBox(a->floorUid);
         });
     BoxRegistry::add(
         GameView::BOX_COOPERATE_SHOP, [] { return CooperateShopBox::create(); },
         [](BoxViewBase* box, const BoxArgs& args) {
             auto* view = dynamic_cast<CooperateShopBox*>(box);
             const auto* a = std::get_if<box_args::Shop>(&args);
-            if (view && a) view->showBox(a->shop);
+            if (view && a) view->showBox(a->shopUid);
         });
     BoxRegistry::add(
         GameView::BOX_HOUSE, [] { return HouseBoxView::create(); },
         [](BoxViewBase* box, const BoxArgs& args) {
             auto* view = dynamic_cast<HouseBoxView*>(box);
             const auto* a = std::get_if<box_args::Floor>(&args);
-            if (view && a) view->showBox(a->floor);
+            if (view && a) view->showBox(a->floorUid);
         });
     BoxRegistry::add(GameView::BOX_VIP_ROOM, [] { return VIPRoomBox::create(); });
     BoxRegistry::add(GameView::BOX_WAREHOUSE, [] { return WarehouseBox::create(); });

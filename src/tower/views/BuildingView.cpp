@@ -594,23 +594,25 @@ void UserBuildingView::addFastDecorateBtn(FloorInfoBase* floor)
             }
         }
     }
-    if (auto it = _fastBtns.find(floor); it != _fastBtns.end()) it->second->removeFromParent();
-    _fastBtns[floor] = button;
+    if (auto it = _fastBtns.find(floor->getUid()); it != _fastBtns.end()) it->second->removeFromParent();
+    _fastBtns[floor->getUid()] = button;
     _animationLayer->addChild(button);
 }
 
 bool UserBuildingView::removeFastDecorateBtn()
 {
     const bool any = !_fastBtns.empty();
-    for (auto& [floor, button] : _fastBtns) button->removeFromParent();
+    for (auto& [uid, button] : _fastBtns) button->removeFromParent();
     _fastBtns.clear();
     return any;
 }
 
 void UserBuildingView::onFastBtnClick(engine::Node* button)
 {
-    for (auto& [floor, recorded] : _fastBtns) {
+    for (auto& [uid, recorded] : _fastBtns) {
         if (recorded != button) continue;
+        // The floor may have finished decorating since the button was put up.
+        FloorInfoBase* floor = TowerLinks::building ? TowerLinks::building->findFloor(uid) : nullptr;
         if (Controllers::building) Controllers::building->clickFastBuildFloor(floor, button->name() == "ADS");
         return;
     }

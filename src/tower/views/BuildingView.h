@@ -151,7 +151,7 @@ public:
     void swapFloorComplete();
 
     bool isNewFloorAnimating() const { return _newFloorAnimating; }
-    const std::map<FloorInfoBase*, engine::Node*>& getFastDecorateBtns() const { return _fastBtns; }
+    const std::map<int, engine::Node*>& getFastDecorateBtns() const { return _fastBtns; }
     SwapFloorAnimationMgr* getSwapFloorAnimationMgr() const { return _swapMgr; }
 
     static constexpr const char* kNewFloorKey = "showBuildFloorAniamtion";
@@ -159,7 +159,8 @@ public:
 private:
     void showBuildFloorAniamtion(int uid, int number);
 
-    std::map<FloorInfoBase*, engine::Node*> _fastBtns;
+    // The fast-decoration buttons by the uid of their floor.
+    std::map<int, engine::Node*> _fastBtns;
     // New floors waiting for the end of their effect, by uid, each with its own 2.8 s.
     std::vector<int> _pendingFloors;
     bool _newFloorAnimating = false;
