@@ -46,8 +46,9 @@ AdsController::~AdsController() {
 
 void AdsController::init(const std::function<void(int)>& done) {
     ControllerBase::init(done);
-    _checkTimer = TimerManager::getInstance()->alloc([this](void* p) { onCheckTimer(p); }, 1.0f, 1.0f,
-                                                     TimerManager::REPEAT_FOREVER);
+    // The controller's own: it runs on across loads and visits, and ends with the controller.
+    _checkTimer = TimerManager::getInstance()->allocForController([this](void* p) { onCheckTimer(p); }, 1.0f,
+                                                                  1.0f, TimerManager::REPEAT_FOREVER);
 }
 
 int AdsController::showTypeOf(int style) {

@@ -117,7 +117,7 @@ void MallController::onReady() {
     _purchasesReady = true;
     Pay::getInstance()->queryUnfinished();
     if (_readyTimer) TimerManager::getInstance()->stop(_readyTimer);
-    _readyTimer = TimerManager::getInstance()->alloc(
+    _readyTimer = TimerManager::getInstance()->allocForController(
         [this](void*) {
             _readyTimer = 0;
             updateMallData([] {}, false);
@@ -293,8 +293,9 @@ void MallController::deferResult(const Result& result, const Callback& callback)
 
 void MallController::startDeferTimer() {
     if (!_deferTimer)
-        _deferTimer = TimerManager::getInstance()->alloc([this](void*) { flushDeferred(); }, 1.0f, 1.0f,
-                                                         TimerManager::REPEAT_FOREVER);
+        // Runs on across the load that brings the own tower back, which is what it waits for.
+        _deferTimer = TimerManager::getInstance()->allocForController([this](void*) { flushDeferred(); }, 1.0f,
+                                                                      1.0f, TimerManager::REPEAT_FOREVER);
 }
 
 void MallController::flushDeferred() {

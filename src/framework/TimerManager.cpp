@@ -6,8 +6,19 @@
 #include "engine/Scheduler.h"
 
 namespace {
+
 const char* const kTickKey = "timer_manager";
+
+TimerManager::TimerNode makeNode(const std::function<void(void*)>& callback, float interval, float delay, int repeat) {
+    TimerManager::TimerNode node;
+    node.delay = delay;
+    node.interval = interval;
+    node.repeat = repeat;
+    node.callback = callback;
+    return node;
 }
+
+}  // namespace
 
 TimerManager* TimerManager::getInstance() {
     static TimerManager* instance = new TimerManager();
@@ -28,22 +39,20 @@ void TimerManager::removeTimer() {
 }
 
 int TimerManager::alloc(const std::function<void(void*)>& callback, float interval, float delay, int repeat) {
-    TimerNode node;
-    node.delay = delay;
-    node.interval = interval;
-    node.repeat = repeat;
-    node.callback = callback;
-    return insert(std::move(node));
+    return insert(makeNode(callback, interval, delay, repeat));
 }
 
 int TimerManager::allocUnpausable(const std::function<void(void*)>& callback, float interval, float delay,
                                   int repeat) {
-    TimerNode node;
-    node.delay = delay;
-    node.interval = interval;
-    node.repeat = repeat;
-    node.callback = callback;
+    TimerNode node = makeNode(callback, interval, delay, repeat);
     node.pausable = false;
+    return insert(std::move(node));
+}
+
+int TimerManager::allocForController(const std::function<void(void*)>& callback, float interval, float delay,
+                                     int repeat) {
+    TimerNode node = makeNode(callback, interval, delay, repeat);
+    node.controllers = true;
     return insert(std::move(node));
 }
 
@@ -65,6 +74,13 @@ void TimerManager::stop(int id) {
 void TimerManager::stopAll() {
     std::lock_guard lock(_mutex);
     for (auto& e : _timers) e.node.state = STATE_REMOVED;
+}
+
+void TimerManager::stopModelTimers() {
+    std::lock_guard lock(_mutex);
+    for (auto& e : _timers) {
+        if (!e.node.controllers) e.node.state = STATE_REMOVED;
+    }
 }
 
 void TimerManager::pause(int id) {

@@ -23,6 +23,8 @@ public:
         double elapsed = 0;
         // False for a timer that pauseAll leaves running.
         bool pausable = true;
+        // True for a controller's own timer, which stopModelTimers leaves running.
+        bool controllers = false;
     };
 
     static TimerManager* getInstance();
@@ -34,8 +36,14 @@ public:
     // A timer that runs on while the game's timers are paused (pauseAll), for work that is not
     // part of the game, such as storing the save; stop and stopAll end it as any other.
     int allocUnpausable(const std::function<void(void*)>& callback, float interval, float delay, int repeat);
+    // A controller's own timer, one that points into no model: a model replacement
+    // (stopModelTimers) leaves it running; stop and stopAll end it as any other.
+    int allocForController(const std::function<void(void*)>& callback, float interval, float delay, int repeat);
     void stop(int id);
     void stopAll();
+    // Every timer but the controllers' own: those of the models and of what shows them, which a
+    // load, a visit or going home replaces.
+    void stopModelTimers();
     void pause(int id);
     void resume(int id);
     void pauseAll();

@@ -299,12 +299,12 @@ void SaveController::takeDownModelViews()
 
 // Every model replacement (a load, a visit, going home, a failed visit) passes here; a logout
 // takes down the same views before it clears the models. The order is the rule: first goes
-// everything that points into the loaded models (takeDownModelViews, then every timer and
-// observer), then the models are swapped, then the controllers watch the new ones
-// (ControllerBase::modelsReplaced) and the caller builds the new scene. Whatever is remembered
-// past the current frame holds an id that is never reused (nextUid's for floors, orders, towers
-// and boxes, a resident's configuration id) and looks its object up when it runs
-// (BuildingInfo::findFloor, GameView::getBoxById); a box whose subject went closes itself.
+// everything that points into the loaded models (takeDownModelViews, then every timer but the
+// controllers' own, and every observer), then the models are swapped, then the controllers
+// watch the new ones (ControllerBase::modelsReplaced) and the caller builds the new scene.
+// Whatever is remembered past the current frame holds an id that is never reused (nextUid's for
+// floors, orders, towers and boxes, a resident's configuration id) and looks its object up when
+// it runs (BuildingInfo::findFloor, GameView::getBoxById); a box whose subject went closes itself.
 bool SaveController::loadModels(rapidjson::Document& doc, int uid)
 {
     if (!doc.IsObject()) return false;
@@ -314,7 +314,7 @@ bool SaveController::loadModels(rapidjson::Document& doc, int uid)
         return false;
     }
     takeDownModelViews();
-    TimerManager::getInstance()->stopAll();
+    TimerManager::getInstance()->stopModelTimers();
     NotificationManager::getInstance()->clearAll();
     const bool built = links().buildModels ? links().buildModels(doc) : Models::init(doc);
     if (!built || !Models::user || !Models::building) return false;
@@ -348,8 +348,8 @@ bool SaveController::loadFriendModels(rapidjson::Document& doc, int uid)
     engine::logTag(engine::LogLevel::Error, "save", "the visited save cannot be loaded");
     Models::isVisiting = false;
     Models::isFriend = 0;
-    // The failed load stopped every timer and dropped every observer: the own models are built
-    // again either way.
+    // The failed load stopped the models' timers and dropped every observer: the own models are
+    // built again either way.
     bool home = own && loadModels(*own, 0);
     if (home) {
         _ownLoaded = true;

@@ -51,7 +51,8 @@ UserController::~UserController() {
 
 void UserController::init(const std::function<void(int)>& done) {
     done(0);
-    _startTimer = TimerManager::getInstance()->alloc([this](void*) { onStartTimer(); }, 1.0f, 1.0f, 1);
+    // The save is loaded later in the start-up chain: the timer is the controller's, not the models'.
+    _startTimer = TimerManager::getInstance()->allocForController([this](void*) { onStartTimer(); }, 1.0f, 1.0f, 1);
 }
 
 void UserController::onStartTimer() {

@@ -222,6 +222,29 @@ TEST_F(TimerFixture, AnUnpausableTimerRunsOnWhileTheGameIsPausedAndStopsAsAnyOth
     EXPECT_EQ(keptLater, 2);
 }
 
+TEST_F(TimerFixture, AModelReplacementStopsAllButTheControllersOwnTimersAndStopAllEndsThemToo) {
+    int model = 0;
+    int controller = 0;
+    timers->alloc([&](void*) { ++model; }, 1, 0, kForever);
+    timers->allocUnpausable([&](void*) { ++model; }, 1, 0, kForever);
+    const int own = timers->allocForController([&](void*) { ++controller; }, 1, 0, kForever);
+    timers->stopModelTimers();
+    for (int i = 0; i < 4; ++i) frame(0.25f);
+    EXPECT_EQ(model, 0);
+    EXPECT_EQ(controller, 1);
+    EXPECT_EQ(timers->getLoopedCount(own), 1);
+
+    // It pauses with the game's timers, and stops as any other.
+    timers->pauseAll();
+    for (int i = 0; i < 4; ++i) frame(0.25f);
+    EXPECT_EQ(controller, 1);
+    timers->resumeAll();
+    timers->stopAll();
+    for (int i = 0; i < 4; ++i) frame(0.25f);
+    EXPECT_EQ(controller, 1);
+    EXPECT_EQ(timers->getTimerCount(), 0u);
+}
+
 TEST_F(TimerFixture, AllocFromACallbackFiresInTheSameTick) {
     std::vector<std::string> order;
     timers->alloc([&](void*) {
