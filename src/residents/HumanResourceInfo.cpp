@@ -12,11 +12,6 @@
 #include "tower/BuildingInfo.h"
 #include "tower/TowerLinks.h"
 
-HumanResourceInfo::~HumanResourceInfo() {
-    for (auto& [id, r] : residents) delete r;
-    for (ResidentInfo* r : employingResidents) delete r;
-}
-
 ModelBaseInfo::JsonValuePtr HumanResourceInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
     auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
     rapidjson::Value list(rapidjson::kObjectType);
@@ -26,7 +21,7 @@ ModelBaseInfo::JsonValuePtr HumanResourceInfo::getJsonValue(rapidjson::MemoryPoo
     value->AddMember("residents", list, allocator);
     if (!employingResidents.empty()) {
         rapidjson::Value pending(rapidjson::kArrayType);
-        for (ResidentInfo* r : employingResidents) pending.PushBack(*r->getJsonValue(allocator), allocator);
+        for (auto& r : employingResidents) pending.PushBack(*r->getJsonValue(allocator), allocator);
         value->AddMember("employingResidents", pending, allocator);
     }
     return value;
@@ -39,28 +34,20 @@ bool HumanResourceInfo::initWithJson(const rapidjson::Value& value) {
     auto found = members.FindMember("residents");
     if (found != members.MemberEnd() && found->value.IsObject()) {
         for (auto& m : found->value.GetObject()) {
-            const int key = Utils::translate<int>(std::string(m.name.GetString()));
-            auto* r = new ResidentInfo();
-            try {
-                r->initWithJson(m.value);
-            } catch (...) {
-                delete r;
-                throw;
-            }
-            if (!residents.emplace(key, r).second) delete r;
+            auto r = std::make_unique<ResidentInfo>();
+            r->initWithJson(m.value);
+            // Registered under its own configuration id, which beds, posts and expelling look it
+            // up by, whatever the save's key; a second record of one configuration is dropped.
+            const int id = r->getCfgId();
+            residents.emplace(id, std::move(r));
         }
     }
     found = members.FindMember("employingResidents");
     if (found != members.MemberEnd() && found->value.IsArray()) {
         for (auto& e : found->value.GetArray()) {
-            auto* r = new ResidentInfo();
-            try {
-                r->initWithJson(e);
-            } catch (...) {
-                delete r;
-                throw;
-            }
-            employingResidents.push_back(r);
+            auto r = std::make_unique<ResidentInfo>();
+            r->initWithJson(e);
+            employingResidents.push_back(std::move(r));
         }
     }
     hirePool.clear();
@@ -68,7 +55,7 @@ bool HumanResourceInfo::initWithJson(const rapidjson::Value& value) {
         for (auto& [id, cfg] : *Configures::residents) {
             if (!cfg->random || residents.count(id)) continue;
             if (std::any_of(employingResidents.begin(), employingResidents.end(),
-                            [id = id](ResidentInfo* r) { return r->getCfgId() == id; })) {
+                            [id = id](const auto& r) { return r->getCfgId() == id; })) {
                 continue;
             }
             hirePool[cfg->level][id] = cfg;
@@ -77,7 +64,12 @@ bool HumanResourceInfo::initWithJson(const rapidjson::Value& value) {
     return true;
 }
 
-ResidentInfo* HumanResourceInfo::getResident(int cfgId) const { return cfgAt(residents, cfgId); }
+ResidentInfo* HumanResourceInfo::getResident(int cfgId) const { return cfgAt(residents, cfgId).get(); }
+
+ResidentInfo* HumanResourceInfo::findResident(int cfgId) const {
+    auto it = residents.find(cfgId);
+    return it != residents.end() ? it->second.get() : nullptr;
+}
 
 unsigned long HumanResourceInfo::getResidentCapacity() const {
     unsigned long beds = 0;
@@ -113,12 +105,12 @@ void HumanResourceInfo::generateEmployResidents(EmployType type, unsigned long c
         if (pool == hirePool.end() || pool->second.empty()) continue;
         const long j = Utils::getRandomNumber(0, static_cast<long>(pool->second.size()) - 1);
         auto it = std::next(pool->second.begin(), j);
-        auto* candidate = new ResidentInfo();
+        auto candidate = std::make_unique<ResidentInfo>();
         candidate->initWithConfigure(it->second);
-        employingResidents.push_back(candidate);
+        employingResidents.push_back(std::move(candidate));
         pool->second.erase(it);
     }
-    std::sort(employingResidents.begin(), employingResidents.end(), [](ResidentInfo* a, ResidentInfo* b) {
+    std::sort(employingResidents.begin(), employingResidents.end(), [](const auto& a, const auto& b) {
         return a->getResidentCfg()->level > b->getResidentCfg()->level;
     });
     ModelBaseInfo::_bDirty = true;
@@ -127,17 +119,14 @@ void HumanResourceInfo::generateEmployResidents(EmployType type, unsigned long c
 
 std::vector<ResidentInfo*> HumanResourceInfo::employSelectedResidents(const std::vector<int>& indices) {
     for (int index : indices) (void)employingResidents.at(static_cast<std::size_t>(index));
-    std::vector<ResidentInfo*> hired;
-    std::vector<bool> taken(employingResidents.size(), false);
+    std::vector<std::unique_ptr<ResidentInfo>> hired;
     for (int index : indices) {
-        if (taken[static_cast<std::size_t>(index)]) continue;
-        taken[static_cast<std::size_t>(index)] = true;
-        hired.push_back(employingResidents[static_cast<std::size_t>(index)]);
+        auto& candidate = employingResidents[static_cast<std::size_t>(index)];
+        if (candidate) hired.push_back(std::move(candidate));
     }
-    for (std::size_t i = 0; i < employingResidents.size(); ++i) {
-        if (taken[i]) continue;
-        returnToPool(employingResidents[i]->getResidentCfg());
-        delete employingResidents[i];
+    // The others are let go, back to the pool.
+    for (auto& candidate : employingResidents) {
+        if (candidate) returnToPool(candidate->getResidentCfg());
     }
     employingResidents.clear();
     // Only those that found a bed: the others are released and must not be handed on.
@@ -146,17 +135,16 @@ std::vector<ResidentInfo*> HumanResourceInfo::employSelectedResidents(const std:
 
 void HumanResourceInfo::cancelEmploy() { employSelectedResidents({}); }
 
-void HumanResourceInfo::employResidents(std::vector<ResidentInfo*>& list) { placeResidents(list); }
+void HumanResourceInfo::employResidents(std::vector<std::unique_ptr<ResidentInfo>>& list) { placeResidents(list); }
 
-std::vector<ResidentInfo*> HumanResourceInfo::placeResidents(std::vector<ResidentInfo*>& list) {
+std::vector<ResidentInfo*> HumanResourceInfo::placeResidents(std::vector<std::unique_ptr<ResidentInfo>>& list) {
     // Taken from the list's end, but handed back in the list's own order.
     std::vector<std::pair<std::size_t, ResidentInfo*>> placedAt;
     // One record per configuration: a second one would leave a bed pointing at a record the
-    // register does not own.
-    auto alreadyHired = [this](ResidentInfo* r) {
+    // register does not own. Such a record is released with the list.
+    auto alreadyHired = [this](const std::unique_ptr<ResidentInfo>& r) {
         if (r && !residents.count(r->getCfgId())) return false;
         if (r) engine::logTag(engine::LogLevel::Warn, "hr", "resident %d is already hired: not placed", r->getCfgId());
-        delete r;
         return true;
     };
     if (BuildingInfo* building = TowerLinks::building) {
@@ -167,22 +155,22 @@ std::vector<ResidentInfo*> HumanResourceInfo::placeResidents(std::vector<Residen
             const auto free = static_cast<std::size_t>(std::max(house->getEmployableResidentCount(), 0));
             std::vector<ResidentInfo*> moving;
             while (moving.size() < free && !list.empty()) {
-                ResidentInfo* r = list.back();
+                std::unique_ptr<ResidentInfo> r = std::move(list.back());
                 list.pop_back();
                 if (alreadyHired(r)) continue;
-                residents.emplace(r->getCfgId(), r);
-                moving.push_back(r);
-                placedAt.emplace_back(list.size(), r);
+                ResidentInfo* placed = r.get();
+                residents.emplace(placed->getCfgId(), std::move(r));
+                moving.push_back(placed);
+                placedAt.emplace_back(list.size(), placed);
             }
             if (!moving.empty()) house->setEmployer(moving);
         }
     }
-    // Nobody owns what found no bed: back to the candidates' pool, record released.
-    for (ResidentInfo* r : list) {
+    // What found no bed goes back to the candidates' pool, its record released with the list.
+    for (const auto& r : list) {
         if (alreadyHired(r)) continue;
         engine::logTag(engine::LogLevel::Warn, "hr", "no free bed for resident %d: released", r->getCfgId());
         if (ResidentCfg* cfg = r->getResidentCfg()) returnToPool(cfg);
-        delete r;
     }
     list.clear();
     std::sort(placedAt.begin(), placedAt.end(),
@@ -208,14 +196,16 @@ unsigned long HumanResourceInfo::getFreeBedCount() const {
 
 ResidentInfo* HumanResourceInfo::employTargetCfgResident(ResidentCfg* cfg) {
     // A configuration already hired keeps its one record: a second reward of it is skipped.
-    if (residents.count(cfg->id)) return residents[cfg->id];
+    if (ResidentInfo* hired = findResident(cfg->id)) return hired;
     if (getFreeBedCount() == 0) {
         engine::logTag(engine::LogLevel::Warn, "hr", "no free bed for the rewarded resident %d: skipped", cfg->id);
         return nullptr;
     }
-    auto* r = new ResidentInfo();
-    r->initWithConfigure(cfg);
-    std::vector<ResidentInfo*> list{r};
+    auto made = std::make_unique<ResidentInfo>();
+    made->initWithConfigure(cfg);
+    ResidentInfo* r = made.get();
+    std::vector<std::unique_ptr<ResidentInfo>> list;
+    list.push_back(std::move(made));
     if (placeResidents(list).empty()) return nullptr;
     // It is hired now, so it must not be drawn again.
     auto pool = hirePool.find(cfg->level);
@@ -224,14 +214,16 @@ ResidentInfo* HumanResourceInfo::employTargetCfgResident(ResidentCfg* cfg) {
 }
 
 std::unique_ptr<ResidentInfo> HumanResourceInfo::expelResident(ResidentInfo* resident) {
+    if (!resident || findResident(resident->getCfgId()) != resident) return nullptr;
     if (ShopInfo* shop = resident->getShop()) shop->fireWorker(resident->shopIndex);
     if (HouseInfo* house = resident->getHouse()) house->expelEmployer(resident->houseIndex);
     ResidentCfg* cfg = resident->getResidentCfg();
     if (cfg && cfg->random && !dynamic_cast<FasciaResidentCfg*>(cfg)) returnToPool(cfg);
-    residents.erase(resident->getCfgId());
+    auto entry = residents.extract(resident->getCfgId());
+    std::unique_ptr<ResidentInfo> expelled = entry ? std::move(entry.mapped()) : nullptr;
     ModelBaseInfo::_bDirty = true;
     postStatus(HRStatus_Expelled, this, resident);
-    return std::unique_ptr<ResidentInfo>(resident);
+    return expelled;
 }
 
 long HumanResourceInfo::getEmployCost(EmployType type) const {

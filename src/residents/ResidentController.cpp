@@ -44,9 +44,7 @@ long freeBeds(HumanResourceInfo* model) {
 // The hired resident of that configuration id, null once it is not (expelled, or another save).
 ResidentInfo* hiredResident(int cfgId) {
     HumanResourceInfo* model = hr();
-    if (!model || cfgId == 0) return nullptr;
-    auto it = model->residents.find(cfgId);
-    return it != model->residents.end() ? it->second : nullptr;
+    return model && cfgId != 0 ? model->findResident(cfgId) : nullptr;
 }
 
 // Empties the post the resident holds, and its house sees it back home.

@@ -37,7 +37,6 @@ ShopInfo::ShopInfo() : _exhibitionLv(kExhibitionSlots, 0) {
 
 ShopInfo::~ShopInfo() {
     if (_order) TimerManager::getInstance()->stop(_sellTimerId);
-    delete _order;
 }
 
 int ShopInfo::initWithConfigure(int number, FloorCfg* cfg) {
@@ -85,8 +84,7 @@ bool ShopInfo::initWithJson(const rapidjson::Value& value) {
                 _workers[post] = w.value.IsInt() ? TowerLinks::getRegisteredResident(w.value.GetInt()) : nullptr;
             }
         } else if (name == "orderRoot" && m.value.IsObject()) {
-            delete _order;
-            _order = new OrderInfo();
+            _order = std::make_unique<OrderInfo>();
             _order->initWithJson(m.value);
         } else if (name == "shopLv" && m.value.IsInt()) {
             _shopLv = m.value.GetInt();
@@ -202,15 +200,14 @@ OrderInfo* ShopInfo::startSell() {
     if (_order) {
         TimerManager::getInstance()->stop(_sellTimerId);
         _sellTimerId = 0;
-        delete _order;
     }
-    _order = new OrderInfo();
+    _order = std::make_unique<OrderInfo>();
     _order->totalTime = getSellTotalTime();
     _order->receiveGoldCount = getSellReceiveGoldCount();
     _order->costGoodsCount = getSellCostGoodsCount();
     startSellTimer();
-    dirtyPost(ShopStatus_StartSell, this, _order);
-    return _order;
+    dirtyPost(ShopStatus_StartSell, this, _order.get());
+    return _order.get();
 }
 
 void ShopInfo::startSellTimer() {
@@ -227,7 +224,7 @@ void ShopInfo::updateWithLeftTime(long seconds) {
         TimerManager::getInstance()->stop(_sellTimerId);
         _sellTimerId = 0;
     }
-    dirtyPost(ShopStatus_SellFinished, this, _order);
+    dirtyPost(ShopStatus_SellFinished, this, _order.get());
 }
 
 void ShopInfo::fastSell() {
@@ -237,9 +234,8 @@ void ShopInfo::fastSell() {
 }
 
 std::unique_ptr<OrderInfo> ShopInfo::receiveGold() {
-    std::unique_ptr<OrderInfo> order(_order);
+    std::unique_ptr<OrderInfo> order = std::move(_order);
     if (!order) return nullptr;
-    _order = nullptr;
     TimerManager::getInstance()->stop(_sellTimerId);
     _sellTimerId = 0;
     dirtyPost(ShopStatus_ReceiveGold, this, order.get());

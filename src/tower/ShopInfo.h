@@ -43,7 +43,7 @@ public:
     // Ends the finished sale and hands its order over (null when no sale was waiting).
     std::unique_ptr<OrderInfo> receiveGold();
     int receiveStuff();
-    OrderInfo* getOrder() const { return _order; }
+    OrderInfo* getOrder() const { return _order.get(); }
     int getSellTimerId() const { return _sellTimerId; }
     const std::map<int, int>& getPendingStuff() const { return _pendingStuff; }
 
@@ -67,7 +67,8 @@ private:
     std::size_t postIndex(ShopWorkerPostion post) const;
 
     std::map<ShopWorkerPostion, ResidentInfo*> _workers;
-    OrderInfo* _order = nullptr;
+    // The sale under way or finished and not yet collected.
+    std::unique_ptr<OrderInfo> _order;
     int _sellTimerId = 0;
     ShopCooperationCfg* _cooperation = nullptr;
     std::vector<FloorInfoBase*> _cooperating;

@@ -101,9 +101,9 @@ TEST_F(BoxArgumentsTest, EveryRegisteredBoxTakesWhatItsCallersPass)
     auto* house = dynamic_cast<HouseInfo*>(Models::building->getFloor(3));
     ASSERT_NE(house, nullptr);
     // A resident living in the house, as the resident boxes' callers find one.
-    auto* hired = new ResidentInfo();
-    hired->initWithConfigure(cfgAt(*Configures::residents, 10001));
-    std::vector<ResidentInfo*> hiring = {hired};
+    std::vector<std::unique_ptr<ResidentInfo>> hiring;
+    hiring.push_back(std::make_unique<ResidentInfo>());
+    hiring.back()->initWithConfigure(cfgAt(*Configures::residents, 10001));
     Models::hr->employResidents(hiring);
     ResidentInfo* resident = Models::hr->getResident(10001);
     ASSERT_NE(resident, nullptr);

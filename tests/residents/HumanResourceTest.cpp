@@ -42,15 +42,14 @@ TEST_F(HumanResourceTest, HiredResidentsFillHousesInFloorOrderFromTheListsEnd) {
     twoHouses();
     auto ids = randomIds(3);
     ASSERT_EQ(ids.size(), 3u);
-    std::vector<ResidentInfo*> list;
+    std::vector<std::unique_ptr<ResidentInfo>> list;
     for (int id : ids) {
-        auto* r = new ResidentInfo();
-        r->initWithConfigure(Configures::residents->at(id));
-        list.push_back(r);
+        list.push_back(std::make_unique<ResidentInfo>());
+        list.back()->initWithConfigure(Configures::residents->at(id));
     }
-    ResidentInfo* a = list[0];
-    ResidentInfo* b = list[1];
-    ResidentInfo* c = list[2];
+    ResidentInfo* a = list[0].get();
+    ResidentInfo* b = list[1].get();
+    ResidentInfo* c = list[2].get();
     PostLog<HRStatus> log({1});
     Models::hr->employResidents(list);
     EXPECT_TRUE(list.empty());
@@ -78,6 +77,32 @@ TEST_F(HumanResourceTest, HiredResidentsFillHousesInFloorOrderFromTheListsEnd) {
     EXPECT_FALSE(back.hirePool[a->getResidentCfg()->level].count(a->getCfgId()));
 }
 
+// Beds, posts and expelling find a resident by its configuration id: a saved register whose key
+// says another id still holds the resident under its own, and expelling it takes it out of the
+// register (before, it stayed registered under the key while the caller was handed it).
+TEST_F(HumanResourceTest, ASavedResidentIsRegisteredUnderItsOwnIdWhateverItsKey) {
+    const auto ids = randomIds(2);
+    ASSERT_EQ(ids.size(), 2u);
+    const int own = ids[0];
+    const int key = ids[1];
+    auto saved = gamedata::parse(R"({"residents":{")" + std::to_string(key) + R"(":{"cfgId":)" +
+                                 std::to_string(own) + "}}}");
+    HumanResourceInfo hr;
+    ASSERT_TRUE(hr.initWithJson(*saved));
+    ASSERT_EQ(hr.residents.size(), 1u);
+    EXPECT_FALSE(hr.getIsEmployedResident(key));
+    ResidentInfo* resident = hr.findResident(own);
+    ASSERT_NE(resident, nullptr);
+    EXPECT_EQ(resident->getCfgId(), own);
+    EXPECT_FALSE(hr.hirePool[resident->getResidentCfg()->level].count(own)) << "a hired id is not drawn";
+
+    const std::unique_ptr<ResidentInfo> out = hr.expelResident(resident);
+    EXPECT_EQ(out.get(), resident);
+    EXPECT_TRUE(hr.residents.empty());
+    // One the register does not hold (no longer, or never) is not handed over again.
+    EXPECT_EQ(hr.expelResident(out.get()), nullptr);
+}
+
 TEST_F(HumanResourceTest, CandidatesAreDrawnByLevelAndSavedPending) {
     EmployCfg* employ = Configures::employs->at(EmployType(1));
     ASSERT_FALSE(employ->probability.empty());
@@ -87,7 +112,7 @@ TEST_F(HumanResourceTest, CandidatesAreDrawnByLevelAndSavedPending) {
     Models::hr->generateEmployResidents(EmployType(1), 2);
     ASSERT_EQ(Models::hr->employingResidents.size(), std::min<std::size_t>(2, levelOne));
     EXPECT_EQ(Models::hr->hirePool[1].size(), levelOne - Models::hr->employingResidents.size());
-    for (ResidentInfo* r : Models::hr->employingResidents) EXPECT_EQ(r->houseIndex, -1);
+    for (const auto& r : Models::hr->employingResidents) EXPECT_EQ(r->houseIndex, -1);
 
     rapidjson::Document doc;
     auto saved = Models::hr->getJsonValue(doc.GetAllocator());
@@ -171,7 +196,7 @@ TEST_F(HumanResourceTest, NoResidentIsPlacedTwiceOrLeftWithoutAnOwner) {
     auto ids = randomIds(6);
     ASSERT_EQ(ids.size(), 6u);
     auto make = [](int id) {
-        auto* r = new ResidentInfo();
+        auto r = std::make_unique<ResidentInfo>();
         r->initWithConfigure(Configures::residents->at(id));
         return r;
     };
@@ -180,7 +205,8 @@ TEST_F(HumanResourceTest, NoResidentIsPlacedTwiceOrLeftWithoutAnOwner) {
     for (int id : ids) Models::hr->hirePool[Configures::residents->at(id)->level].erase(id);
 
     // The list's end is placed first: the duplicate of ids[0] comes right away.
-    std::vector<ResidentInfo*> list{make(ids[1]), make(ids[2]), make(ids[3]), make(ids[4]), make(ids[0])};
+    std::vector<std::unique_ptr<ResidentInfo>> list;
+    for (int i : {1, 2, 3, 4, 0}) list.push_back(make(ids[static_cast<std::size_t>(i)]));
     engine::test::LogCapture log;
     Models::hr->employResidents(list);
     EXPECT_TRUE(list.empty());
@@ -197,7 +223,7 @@ TEST_F(HumanResourceTest, NoResidentIsPlacedTwiceOrLeftWithoutAnOwner) {
             for (ResidentInfo* r : house->getBeds()) {
                 if (!r) continue;
                 ++placedBeds;
-                EXPECT_EQ(Models::hr->residents.at(r->getCfgId()), r) << "every bed points into the register";
+                EXPECT_EQ(Models::hr->findResident(r->getCfgId()), r) << "every bed points into the register";
             }
         }
     }
@@ -249,9 +275,8 @@ TEST_F(HumanResourceTest, SelectedCandidatesAreReturnedInIndexOrder) {
         twoHouses();
         for (int id : ids) Models::hr->hirePool[Configures::residents->at(id)->level].erase(id);
         for (int id : ids) {
-            auto* r = new ResidentInfo();
-            r->initWithConfigure(Configures::residents->at(id));
-            Models::hr->employingResidents.push_back(r);
+            Models::hr->employingResidents.push_back(std::make_unique<ResidentInfo>());
+            Models::hr->employingResidents.back()->initWithConfigure(Configures::residents->at(id));
         }
         std::vector<int> expected;
         for (int at : c.expected) expected.push_back(ids[static_cast<std::size_t>(at)]);
@@ -296,7 +321,7 @@ TEST_F(HumanResourceTest, CandidateLevelsFollowTheDrawBoundaries) {
         engine::Random::install(std::make_shared<engine::ScriptedRandom>(c.draws));
         Models::hr->generateEmployResidents(EmployType(c.type), c.passes);
         std::vector<int> levels;
-        for (ResidentInfo* r : Models::hr->employingResidents) levels.push_back(r->getResidentCfg()->level);
+        for (const auto& r : Models::hr->employingResidents) levels.push_back(r->getResidentCfg()->level);
         EXPECT_EQ(levels, c.levels);
         Models::hr->cancelEmploy();
         Models::hr->hirePool = savedPool;

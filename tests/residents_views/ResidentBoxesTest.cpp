@@ -62,9 +62,9 @@ protected:
 
     // Registered straight into the register (and owned by it).
     ResidentInfo* hire(int cfgId) {
-        auto* r = new ResidentInfo(Configures::residents->at(cfgId));
-        Models::hr->residents[cfgId] = r;
-        return r;
+        auto& r = Models::hr->residents[cfgId];
+        r = std::make_unique<ResidentInfo>(Configures::residents->at(cfgId));
+        return r.get();
     }
     static std::vector<int> ids(const std::vector<ResidentInfo*>& list) {
         std::vector<int> out;
@@ -184,7 +184,7 @@ TEST_F(ResidentBoxesTest, ATappedRowOfTheShopPostBoxPutsThatResidentOnThePost) {
 TEST_F(ResidentBoxesTest, ShopListOrdersDreamShopsFirstAndTheLiftedFingerPicksThePost) {
     ResidentInfo* baker = hire(10001);  // dream job 10001 (floor 5), foods
     hire(10002);
-    shop(5)->hireWorker(Models::hr->residents.at(10002), ShopWorkerPostion_Buyer);
+    shop(5)->hireWorker(Models::hr->getResident(10002), ShopWorkerPostion_Buyer);
     ResidentInfo* other = hire(10003);
     shop(5)->hireWorker(other, ShopWorkerPostion_Seller);  // the dream shop is full
     Controllers::resident->clickWorkList(nullptr, baker);
@@ -231,7 +231,8 @@ TEST_F(ResidentBoxesTest, ShopListSortKeepsFloorOrderForEqualShops) {
 
 TEST_F(ResidentBoxesTest, CandidatesStartTickedAndOnlyTheTickedOnesAreHired) {
     hire(10040);
-    for (int id : {10006, 10001}) Models::hr->employingResidents.push_back(new ResidentInfo(Configures::residents->at(id)));
+    for (int id : {10006, 10001})
+        Models::hr->employingResidents.push_back(std::make_unique<ResidentInfo>(Configures::residents->at(id)));
     Controllers::resident->clickEmploy(nullptr);  // pending candidates open the candidates box
     auto* box = dynamic_cast<EmployResultBox*>(GameView::getInstance()->getBoxByType(GameView::BOX_EMPLOY_RESULT));
     ASSERT_NE(box, nullptr);

@@ -49,7 +49,7 @@ TEST_F(ModelsSaveTest, EveryModelComesBackEqualAndInTheDocumentsOrder)
     bool inBed = false;
     for (FloorInfoBase* f : Models::building->getFloorList()) {
         if (auto* house = dynamic_cast<HouseInfo*>(f)) {
-            for (ResidentInfo* r : house->getBeds()) inBed = inBed || r == Models::hr->residents[cfg->id];
+            for (ResidentInfo* r : house->getBeds()) inBed = inBed || r == Models::hr->findResident(cfg->id);
         }
     }
     EXPECT_TRUE(inBed) << "the bed points at the registered resident";

@@ -32,7 +32,8 @@ void EmployResultBox::showBox() {
     _list->removeAllItems();
     if (HumanResourceInfo* model = residentbox::hr()) {
         int position = 0;
-        for (ResidentInfo* candidate : model->employingResidents) {
+        for (const auto& owned : model->employingResidents) {
+            ResidentInfo* candidate = owned.get();
             engine::ui::Widget* row = ViewHelper::cloneWidget(_item);
             if (!row) continue;
             row->setVisible(true);

@@ -25,9 +25,7 @@ HumanResourceInfo* hr() {
 
 ResidentInfo* hiredResident(int cfgId) {
     HumanResourceInfo* model = hr();
-    if (!model || cfgId == 0) return nullptr;
-    auto it = model->residents.find(cfgId);
-    return it != model->residents.end() ? it->second : nullptr;
+    return model && cfgId != 0 ? model->findResident(cfgId) : nullptr;
 }
 
 ShopInfo* shopByUid(int uid) {

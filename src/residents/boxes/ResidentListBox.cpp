@@ -47,10 +47,11 @@ void ResidentListBox::refresh() {
     updateBedProgress();
 }
 
-std::list<ResidentInfo*> ResidentListBox::sortResidentList(const std::map<int, ResidentInfo*>& registered,
+std::list<ResidentInfo*> ResidentListBox::sortResidentList(const std::map<int, std::unique_ptr<ResidentInfo>>& registered,
                                                            bool direction) {
     std::vector<std::pair<long long, ResidentInfo*>> keyed;
-    for (const auto& [id, resident] : registered) {
+    for (const auto& [id, owned] : registered) {
+        ResidentInfo* resident = owned.get();
         const ResidentCfg* cfg = resident ? resident->getCfg() : nullptr;
         if (!cfg) continue;
         const long long level = direction ? cfg->level : 100 - cfg->level;

@@ -52,7 +52,7 @@ std::vector<ResidentInfo*> ShopEmployBox::getShown() const {
 std::vector<ResidentInfo*> ShopEmployBox::sortResidentList() const {
     std::list<ResidentInfo*> list;
     if (HumanResourceInfo* model = residentbox::hr())
-        for (const auto& [id, resident] : model->residents) list.push_back(resident);
+        for (const auto& [id, resident] : model->residents) list.push_back(resident.get());
     ShopInfo* shop = getShop();
     FloorCfg* floor = shop ? shop->getFloorCfg() : nullptr;
     IndustryType industry = static_cast<IndustryType>(floor ? floor->industry : 0);
