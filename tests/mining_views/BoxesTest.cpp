@@ -206,6 +206,34 @@ TEST_F(MiningViewsTest, ARowOfAFriendListReplacedMeanwhileCatchesNothing) {
     EXPECT_EQ(catches, 1) << "the rebuilt row catches the current record";
 }
 
+// A late reply replaces the friend records without a word to the box; rows scrolled into view
+// afterwards show the current friends, never a dropped record.
+TEST_F(MiningViewsTest, RowsScrolledInAfterTheFriendListWasReplacedShowTheCurrentFriends) {
+    auto list = [](int firstUid, const char* name) {
+        std::string json = "[";
+        for (int i = 0; i < 30; ++i)
+            json += std::string(i ? "," : "") + "{\"uid\":" + std::to_string(firstUid + i) +
+                    ",\"deep\":1,\"score\":2,\"profile\":{\"cfgId\":20002,\"name\":\"" + name + "\"},\"expire\":0}";
+        return gamedata::parse(json + "]");
+    };
+    mining->setFriendsMiner(*list(7200, "Old"));
+    auto* box = dynamic_cast<CatchFriendsBox*>(show(GameView::BOX_CATCH_FRIENDS));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->getTable(), nullptr);
+    const int last = box->numberOfCellsInTableView(box->getTable()) - 1;
+    ASSERT_EQ(box->getTable()->cellAt(last), nullptr) << "the last row starts out of view";
+    mining->setFriendsMiner(*list(7300, "New"));
+    // Scrolled a row at a time through the whole list until the last row comes into view.
+    engine::TableView* table = box->getTable();
+    const float row = box->tableCellSizeForIndex(table, 0).height;
+    ASSERT_GT(row, 0.0f);
+    const float reach = row * static_cast<float>(last + 1);
+    for (float y = -reach; y <= reach && !table->cellAt(last); y += row) table->setContentOffset({0.0f, y});
+    engine::TableCell* cell = table->cellAt(last);
+    ASSERT_NE(cell, nullptr) << "scrolled into view";
+    EXPECT_EQ(text(cell, "lb_name"), "New");
+}
+
 // A friend named as long as a name may be: the friend list and a slot a friend works show
 // the name cut to their labels, never running past them.
 TEST_F(MiningViewsTest, AFriendsLongNameIsCutToTheLabelsOfTheFriendListAndTheSlot) {

@@ -330,6 +330,25 @@ TEST_F(ResidentBoxesTest, ABoxWhoseShopOrResidentWentClosesAtTheNextTap) {
     }
 }
 
+// The detail box of a resident whose record an expel freed meanwhile: each of its buttons closes
+// it and reaches nothing of the record.
+TEST_F(ResidentBoxesTest, TheDetailBoxOfAnExpelledResidentClosesAtItsNextTap) {
+    for (const char* button : {"btn_layoff", "btn_allot", "btn_expel"}) {
+        SCOPED_TRACE(button);
+        ResidentInfo* gone = hire(10007);
+        Controllers::resident->clickResident(nullptr, gone);
+        auto* box = dynamic_cast<ResidentInfoBox*>(GameView::getInstance()->getBoxByType(GameView::BOX_RESIDENT_INFO));
+        ASSERT_NE(box, nullptr);
+        engine::Node* target = in(box->getWidgetRoot(), button);
+        ASSERT_NE(target, nullptr);
+        Models::hr->expelResident(gone);
+        EXPECT_EQ(box->getResident(), nullptr);
+        tapAt(target);
+        EXPECT_EQ(GameView::getInstance()->getBoxByType(GameView::BOX_RESIDENT_INFO), nullptr);
+        EXPECT_EQ(GameView::getInstance()->getBoxList().size(), 0u) << "no confirm and no shop list";
+    }
+}
+
 TEST_F(ResidentBoxesTest, ResidentListPutsIdleFirstInEitherDirectionAndFollowsHiring) {
     ResidentInfo* working = hire(10009);  // level 5, foods
     shop(5)->hireWorker(working, ShopWorkerPostion_Buyer);

@@ -200,7 +200,8 @@ bool CatchFriendsBox::init() {
 
 void CatchFriendsBox::showBox() {
     BoxViewBase::showBox();
-    _candidates = Models::mining ? Models::mining->getFriendsMiners() : std::vector<MinerInfo*>{};
+    // Taken before the table is made: it lays its rows out from the top of the list it first sees.
+    takeCandidates();
     if (_listContainer && !_table) {
         _table = BoxTableView::create(this, _listContainer->contentSize());
         _table->setDelegate(this);
@@ -216,23 +217,33 @@ void CatchFriendsBox::showBox() {
         ->getImpl(MiningStatus_MinersChanged)
         ->addObserver(
             MiningStatus_MinersChanged,
-            [this](const MiningStatus&, void*, void*) {
-                _candidates = Models::mining ? Models::mining->getFriendsMiners() : std::vector<MinerInfo*>{};
-                if (_table) _table->reload();
-            },
+            [this](const MiningStatus&, void*, void*) { refreshCandidates(); },
             this, nullptr, PRIORITY_NORMAL);
 }
 
-int CatchFriendsBox::numberOfCellsInTableView(engine::TableView*) { return static_cast<int>(_candidates.size()); }
+void CatchFriendsBox::takeCandidates() {
+    _candidateUids.clear();
+    if (Models::mining)
+        for (const MinerInfo* f : Models::mining->getFriendsMiners())
+            if (f) _candidateUids.push_back(f->uid);
+}
+
+void CatchFriendsBox::refreshCandidates() {
+    takeCandidates();
+    if (_table) _table->reload();
+}
+
+int CatchFriendsBox::numberOfCellsInTableView(engine::TableView*) { return static_cast<int>(_candidateUids.size()); }
 
 namespace {
 
 // A late server reply can replace the model's friends (and delete the old records) while this
-// box still shows them; a row of a dropped record must not reach the controller.
-bool isCurrentFriend(const MinerInfo* candidate) {
-    if (!Models::mining || !candidate) return false;
-    const auto& friends = Models::mining->getFriendsMiners();
-    return std::find(friends.begin(), friends.end(), candidate) != friends.end();
+// box still shows them: the current record of a uid, null once it has been dropped.
+MinerInfo* currentFriend(int uid) {
+    if (!Models::mining) return nullptr;
+    for (MinerInfo* f : Models::mining->getFriendsMiners())
+        if (f && f->uid == uid) return f;
+    return nullptr;
 }
 
 }  // namespace
@@ -250,10 +261,19 @@ engine::TableCell* CatchFriendsBox::tableCellAtIndex(engine::TableView* table, i
 }
 
 engine::ui::Widget* CatchFriendsBox::initItem(int index) {
-    if (index < 0 || index >= static_cast<int>(_candidates.size())) return nullptr;
-    MinerInfo* candidate = _candidates[static_cast<std::size_t>(index)];
+    if (index < 0 || index >= static_cast<int>(_candidateUids.size())) return nullptr;
+    const int uid = _candidateUids[static_cast<std::size_t>(index)];
+    MinerInfo* candidate = currentFriend(uid);
+    // The list was replaced meanwhile: a row coming into view shows the current friend at its
+    // place (rows already shown catch nobody but rebuild the list at their next tap).
+    if (!candidate) {
+        takeCandidates();
+        if (index < static_cast<int>(_candidateUids.size()))
+            candidate = currentFriend(_candidateUids[static_cast<std::size_t>(index)]);
+    }
+    if (!candidate) return nullptr;
     engine::ui::Widget* row = cloneOf(_item);
-    if (!row || !candidate) return row;
+    if (!row) return row;
     row->setVisible(true);
     ViewHelper::setPlayerNameTxt(widget<engine::ui::Text>(row, "lb_name"),
                                  candidate->profile ? candidate->profile->getName() : "");
@@ -261,17 +281,15 @@ engine::ui::Widget* CatchFriendsBox::initItem(int index) {
     putFigure(widget(row, "ico_employee"), candidate->profile.get());
     setText(row, "lb_name_0_1_0", std::to_string(candidate->deep));
     if (auto* get = widget<engine::ui::Widget>(row, "btn_get")) {
-        const int uid = candidate->uid;
         btnAddClickEventListener(
             get,
-            [this, candidate, uid](engine::ui::Widget* sender) {
-                // A new record may sit where the dropped one was: the uid tells them apart.
-                if (!isCurrentFriend(candidate) || candidate->uid != uid) {
-                    _candidates = Models::mining ? Models::mining->getFriendsMiners() : std::vector<MinerInfo*>{};
-                    if (_table) _table->reload();
+            [this, uid = candidate->uid](engine::ui::Widget* sender) {
+                MinerInfo* current = currentFriend(uid);
+                if (!current) {
+                    refreshCandidates();
                     return;
                 }
-                onBtnClick(sender, candidate);
+                onBtnClick(sender, current);
             },
             kClickSound, true);
         const bool held = now() < candidate->getExpire();

@@ -56,14 +56,19 @@ public:
 
     engine::ui::Widget* initItem(int index);
     engine::TableView* getTable() const { return _table; }
+    // Takes the current friends' uids and rebuilds the rows.
+    void refreshCandidates();
     static constexpr int kRowTag = 999;
 
 private:
+    void takeCandidates();
+
     engine::Node* _root = nullptr;
     engine::ui::Widget* _item = nullptr;
     engine::Node* _listContainer = nullptr;
     engine::TableView* _table = nullptr;
-    std::vector<MinerInfo*> _candidates;
+    // A late reply may replace the friend records at any time: the rows hold uids only.
+    std::vector<int> _candidateUids;
     engine::Size _cellSize;
 };
 

@@ -37,25 +37,24 @@ void ResidentInfoBox::showBox(int cfgId) {
     HumanResourceInfo* model = residentbox::hr();
     if (!model) return;
     _cfgId = cfgId;
-    _resident = model->getResident(cfgId);
-    draw();
+    ResidentInfo* resident = model->getResident(cfgId);
+    draw(resident);
     NotificationManager::getInstance()->removeObserverAll(this);
     NotificationManager::getInstance()->getImpl(ResidentStatus_ShopChanged)->addObserver(
         ResidentStatus_ShopChanged,
         [this](const ResidentStatus&, void*, void*) {
-            HumanResourceInfo* hr = residentbox::hr();
             // An expelled resident has nothing left to draw.
-            if (!hr || !hr->getIsEmployedResident(_cfgId)) return;
-            _resident = hr->getResident(_cfgId);
-            draw();
+            if (ResidentInfo* current = getResident()) draw(current);
         },
-        this, _resident, PRIORITY_NORMAL);
+        this, resident, PRIORITY_NORMAL);
 }
 
-void ResidentInfoBox::draw() {
-    if (!_resident || !_resident->getCfg()) return;
-    const ResidentCfg* cfg = _resident->getCfg();
-    residentbox::addResidentView(residentbox::find<engine::Node>(_root, "ico_employee"), _resident,
+ResidentInfo* ResidentInfoBox::getResident() const { return residentbox::hiredResident(_cfgId); }
+
+void ResidentInfoBox::draw(ResidentInfo* resident) {
+    if (!resident || !resident->getCfg()) return;
+    const ResidentCfg* cfg = resident->getCfg();
+    residentbox::addResidentView(residentbox::find<engine::Node>(_root, "ico_employee"), resident,
                                  ResidentView::STATE_BOX, 1.2f);
     if (auto* name = residentbox::find<engine::ui::Text>(_root, "lb_name_employee"))
         ViewHelper::setResidentNameTxt(name, *cfg);
@@ -63,15 +62,15 @@ void ResidentInfoBox::draw() {
     residentbox::setStars(residentbox::find<engine::ui::LoadingBar>(_root, "ico_star_sellOut"), cfg->seller);
     char text[64] = {0};
     if (auto* goods = residentbox::find<engine::ui::Text>(_root, "lb_num_goodsOut")) {
-        std::snprintf(text, sizeof text, "-%d%%", _resident->getReduceGoodsAddition());
+        std::snprintf(text, sizeof text, "-%d%%", resident->getReduceGoodsAddition());
         goods->setText(text);
     }
     if (auto* gold = residentbox::find<engine::ui::Text>(_root, "lb_num_goodsIn")) {
-        std::snprintf(text, sizeof text, "+%d%%", _resident->getReceiveGoldAddition());
+        std::snprintf(text, sizeof text, "+%d%%", resident->getReceiveGoldAddition());
         gold->setText(text);
     }
     residentbox::showWorkingJob(residentbox::find<engine::Node>(_root, "ico_workingJob"),
-                                residentbox::find<engine::ui::Text>(_root, "txt_workingJob"), _resident);
+                                residentbox::find<engine::ui::Text>(_root, "txt_workingJob"), resident);
 
     auto* rightStore = residentbox::find<engine::Node>(_root, "case_rightStore");
     auto* wrongStore = residentbox::find<engine::Node>(_root, "case_wrongStore");
@@ -82,10 +81,10 @@ void ResidentInfoBox::draw() {
     rightJob->setVisible(false);
     wrongStore->setVisible(true);
     wrongJob->setVisible(true);
-    if (_resident->getIsDreamJob()) {
+    if (resident->getIsDreamJob()) {
         rightStore->setVisible(true);
         wrongStore->setVisible(false);
-    } else if (_resident->getIsDreamIndustry()) {
+    } else if (resident->getIsDreamIndustry()) {
         rightJob->setVisible(true);
         wrongJob->setVisible(false);
     }
@@ -100,14 +99,16 @@ void ResidentInfoBox::draw() {
 }
 
 void ResidentInfoBox::onBtnClick(engine::ui::Widget* sender) {
-    if (!sender || !Controllers::resident || !_resident) return;
+    if (!sender || !Controllers::resident) return;
+    ResidentInfo* resident = subjectOrClose(getResident());
+    if (!resident) return;
     const std::string& name = sender->name();
     if (name == "btn_layoff")
-        Controllers::resident->clickFireResident(this, _resident);
+        Controllers::resident->clickFireResident(this, resident);
     else if (name == "btn_allot")
-        Controllers::resident->clickWorkList(this, _resident);
+        Controllers::resident->clickWorkList(this, resident);
     else if (name == "btn_expel")
-        Controllers::resident->clickExpelResident(this, _resident);
+        Controllers::resident->clickExpelResident(this, resident);
 }
 
 void ResidentInfoBox::onCloseClick(engine::ui::Widget*) { residentbox::closeBox(this); }

@@ -21,12 +21,13 @@ public:
     virtual void onBtnClick(engine::ui::Widget* sender);
 
     static const std::map<std::string, std::string> BUTTONS;
-    ResidentInfo* getResident() const { return _resident; }
+    // The shown resident while it is hired, null once it is not.
+    ResidentInfo* getResident() const;
 
 private:
-    void draw();
+    void draw(ResidentInfo* resident);
 
-    ResidentInfo* _resident = nullptr;
+    // The resident is looked up at each use: an expel frees its record while the box is open.
     int _cfgId = 0;
     engine::Node* _root = nullptr;
 };
