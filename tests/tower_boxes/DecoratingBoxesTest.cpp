@@ -1,6 +1,8 @@
 #include "BoxTestHelpers.h"
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/Director.h"
 #include "engine/ui/Widgets.h"
 #include "framework/Utils.h"
@@ -191,6 +193,31 @@ TEST_F(DecoratingBoxesTest, ATouchedCellAsksTheControllerToDecorateThatDesign) {
 }  // namespace
 
 namespace {
+
+// The mall rebuilds its offers (and deletes the old design records) while the speciality list
+// is open: the list's rows and taps reach the mall's current records of the same designs.
+TEST_F(DecoratingBoxesTest, TheSpecialityListFollowsTheMallsRebuiltRecords) {
+    FloorCfg* cfg = designs(DecorateFloorType_House).front()->cfg;
+    std::vector<std::unique_ptr<BuildableFloorInfo>> mall;
+    mall.push_back(std::make_unique<BuildableFloorInfo>(cfg, true));
+    ControllerLinks::get().specialtyDesigns = [&mall] {
+        std::vector<BuildableFloorInfo*> out;
+        for (auto& d : mall) out.push_back(d.get());
+        return out;
+    };
+    DecoratingBoxView* box = openDesigns("btn_type_sign");
+    ASSERT_NE(box, nullptr);
+    DecoratingBoxListView* list = box->getListView();
+    engine::TableView* table = list->getTableView();
+    ASSERT_NE(table->cellAt(0), nullptr);
+    mall.front() = std::make_unique<BuildableFloorInfo>(cfg, true);
+    EXPECT_EQ(list->getList(), std::vector<BuildableFloorInfo*>{mall.front().get()});
+    table->reload();
+    setResource(cfg->cost_type, cfg->cost_num);
+    list->tableCellTouched(table, table->cellAt(0));
+    ASSERT_NE(confirm(), nullptr);
+    EXPECT_EQ(confirm()->getTextLabel()->text(), infoText(10003));
+}
 
 TEST_F(DecoratingBoxesTest, AMallSpecialityDesignIsDecoratedLikeTheTowersOwn) {
     // A design of the mall's: in none of the tower's lists.

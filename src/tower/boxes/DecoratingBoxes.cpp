@@ -108,18 +108,26 @@ DecoratingBoxListView::~DecoratingBoxListView() {
     if (_itemTemplate) _itemTemplate->release();
 }
 
-void DecoratingBoxListView::setType(DecorateFloorType type, enum_ListItemType item) {
-    _floorType = type;
-    _listItemType = item;
+namespace {
+
+std::vector<BuildableFloorInfo*> designsOf(DecorateFloorType type) {
     std::vector<BuildableFloorInfo*> source;
     if (type == DecorateFloorType_Specialty) {
         if (auto& mall = ControllerLinks::get().specialtyDesigns) source = mall();
     } else if (BuildingInfo* building = TowerLinks::building) {
         source = cfgAt(building->getBuildableFloors(), type);
     }
-    for (BuildableFloorInfo* design : source) {
+    return source;
+}
+
+}  // namespace
+
+void DecoratingBoxListView::setType(DecorateFloorType type, enum_ListItemType item) {
+    _floorType = type;
+    _listItemType = item;
+    for (BuildableFloorInfo* design : designsOf(type)) {
         if (!design || !design->cfg) continue;
-        if (item == LIST_ALL || design->cfg->industry == int(item) - 1) _list.push_back(design);
+        if (item == LIST_ALL || design->cfg->industry == int(item) - 1) _designIds.push_back(design->cfg->id);
     }
     if (!_tableView) {
         _tableView = engine::TableView::create(this, _size);
@@ -132,7 +140,22 @@ void DecoratingBoxListView::setType(DecorateFloorType type, enum_ListItemType it
     _tableView->reload();
 }
 
-int DecoratingBoxListView::numberOfCellsInTableView(engine::TableView*) { return static_cast<int>(_list.size()); }
+int DecoratingBoxListView::numberOfCellsInTableView(engine::TableView*) { return static_cast<int>(_designIds.size()); }
+
+BuildableFloorInfo* DecoratingBoxListView::designAt(int index) const {
+    if (index < 0 || index >= static_cast<int>(_designIds.size())) return nullptr;
+    const int id = _designIds[static_cast<std::size_t>(index)];
+    for (BuildableFloorInfo* design : designsOf(_floorType))
+        if (design && design->cfg && design->cfg->id == id) return design;
+    return nullptr;
+}
+
+std::vector<BuildableFloorInfo*> DecoratingBoxListView::getList() const {
+    std::vector<BuildableFloorInfo*> out;
+    for (int i = 0; i < static_cast<int>(_designIds.size()); ++i)
+        if (BuildableFloorInfo* design = designAt(i)) out.push_back(design);
+    return out;
+}
 
 engine::Size DecoratingBoxListView::tableCellSizeForIndex(engine::TableView*, int index) {
     engine::Size size = _itemTemplate ? _itemTemplate->contentSize() : engine::Size{};
@@ -167,13 +190,12 @@ engine::TableCell* DecoratingBoxListView::tableCellAtIndex(engine::TableView* ta
 void DecoratingBoxListView::tableCellTouched(engine::TableView*, engine::TableCell* cell) {
     if (!_clickCB || !cell) return;
     const int index = cell->index();
-    if (index < 0 || index >= static_cast<int>(_list.size())) return;
-    _clickCB(_list[index]);
+    if (BuildableFloorInfo* design = designAt(index)) _clickCB(design);
 }
 
 void DecoratingBoxListView::updateTableItem(engine::ui::Widget* item, int index) {
-    if (index < 0 || index >= static_cast<int>(_list.size())) return;
-    BuildableFloorInfo* design = _list[index];
+    BuildableFloorInfo* design = designAt(index);
+    if (!design) return;
     const FloorCfg& c = *design->cfg;
 
     if (auto* name = child<engine::ui::Text>(item, "lb_name")) {

@@ -40,7 +40,8 @@ public:
     engine::TableCell* tableCellAtIndex(engine::TableView* table, int index) override;
     void tableCellTouched(engine::TableView* table, engine::TableCell* cell) override;
 
-    const std::vector<BuildableFloorInfo*>& getList() const { return _list; }
+    // The shown designs' current records, in the list's order.
+    std::vector<BuildableFloorInfo*> getList() const;
     engine::TableView* getTableView() const { return _tableView; }
     DecorateFloorType getFloorType() const { return _floorType; }
     enum_ListItemType getListItemType() const { return _listItemType; }
@@ -54,7 +55,12 @@ private:
     engine::TableView* _tableView = nullptr;
     DecorateFloorType _floorType = DecorateFloorType_Shop;
     enum_ListItemType _listItemType = LIST_ALL;
-    std::vector<BuildableFloorInfo*> _list;
+    // The current record of row i's design, null once it has gone.
+    BuildableFloorInfo* designAt(int index) const;
+
+    // The designs' configuration ids: the mall deletes its design records when it rebuilds
+    // its offers and the tower when a design is built, both while the list may be open.
+    std::vector<int> _designIds;
     ClickCallback _clickCB;
 };
 
