@@ -53,8 +53,7 @@ protected:
         return itemIn(pages[static_cast<std::size_t>(page)], ("point" + std::to_string(slot)).c_str());
     }
     static DecorateCfg* decorationOf(engine::Node* item) {
-        auto* collected = static_cast<CollectedDecorationInfo*>(item->userPointer());
-        return collected ? collected->cfg : nullptr;
+        return static_cast<DecorateCfg*>(item->userPointer());
     }
     static int dotCount(ChangeDressBox* box) {
         int n = 0;
@@ -168,6 +167,20 @@ TEST_F(DressBoxTest, PageDotsFollowTheCurrentPage) {
     for (engine::Node* dot : seek(box, "container_page_size")->children())
         if (dot->isVisible()) current.push_back(shown(dot, "point_scroll"));
     EXPECT_EQ(current, (std::vector<bool>{false, true}));
+}
+
+// A new figure chosen while the box is open replaces the profile and deletes its decoration
+// records; the shown items still dress the preview.
+TEST_F(DressBoxTest, ItemsStillDressThePreviewAfterTheProfileWasReplaced) {
+    DecorateCfg* hat = add(1, 1, 5, 7, false, {{0, 900}, {6, 906}});
+    ChangeDressBox* box = open();
+    engine::ui::Widget* chosen = item(box, 0, 2);
+    ASSERT_EQ(decorationOf(chosen), hat);
+    user().changeProfile("Ada", starts(1)[1]);
+    ASSERT_NE(user().getProfile(), profile);
+    press(chosen);
+    EXPECT_EQ(box->getPreviewDecorations().at(1), hat);
+    EXPECT_EQ(box->getPreviewBones().at(0), 900);
 }
 
 TEST_F(DressBoxTest, ChoosingADecorationDressesThePreviewOnly) {

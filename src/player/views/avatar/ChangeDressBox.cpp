@@ -136,10 +136,28 @@ void ChangeDressBox::onTabClick(engine::ui::CheckBox* tab) {
     if (profile && cfg) {
         for (auto& [id, collected] : profile->getCollected()) {
             if (collected && collected->cfg && collected->cfg->type == type && collected->cfg->sex == cfg->sex)
-                _shown.push_back(collected);
+                _shown.push_back(collected->cfg->id);
         }
     }
     rebuildPages();
+}
+
+namespace {
+
+CollectedDecorationInfo* collectedOf(int id) {
+    ProfileInfo* profile = avatar();
+    if (!profile) return nullptr;
+    auto it = profile->getCollected().find(id);
+    return it != profile->getCollected().end() ? it->second : nullptr;
+}
+
+}  // namespace
+
+std::vector<CollectedDecorationInfo*> ChangeDressBox::getShownDecorations() const {
+    std::vector<CollectedDecorationInfo*> out;
+    for (int id : _shown)
+        if (CollectedDecorationInfo* collected = collectedOf(id)) out.push_back(collected);
+    return out;
 }
 
 void ChangeDressBox::rebuildPages() {
@@ -176,7 +194,7 @@ void ChangeDressBox::rebuildPages() {
     for (int i = 0; i < pages * s && i / s < static_cast<int>(backgrounds.size()); ++i) {
         engine::Node* slot = seek(backgrounds[static_cast<std::size_t>(i / s)], pageSlots()[static_cast<std::size_t>(i % s)].c_str());
         if (!slot) continue;
-        engine::ui::Widget* item = makeItem(i < n ? _shown[static_cast<std::size_t>(i)] : nullptr, i);
+        engine::ui::Widget* item = makeItem(i < n ? collectedOf(_shown[static_cast<std::size_t>(i)]) : nullptr, i);
         if (item) slot->addChild(item);
     }
     updatePageDots();
@@ -194,7 +212,7 @@ engine::ui::Widget* ChangeDressBox::makeItem(CollectedDecorationInfo* decoration
     item->setAnchor({0.5f, 0.5f});
     item->setPosition(0, 0);
     item->setTag(index);
-    item->setUserPointer(decoration);
+    item->setUserPointer(decoration ? decoration->cfg : nullptr);
     item->setTouchEnabled(true);
     btnAddClickEventListener(
         item, [this](engine::ui::Widget* s) { onItemClick(s); }, "btn_normal", true);
@@ -243,9 +261,8 @@ engine::ui::Widget* ChangeDressBox::makeItem(CollectedDecorationInfo* decoration
 }
 
 void ChangeDressBox::onItemClick(engine::ui::Widget* item) {
-    auto* decoration = item ? static_cast<CollectedDecorationInfo*>(item->userPointer()) : nullptr;
-    if (!decoration || !decoration->cfg) return;
-    DecorateCfg* cfg = decoration->cfg;
+    auto* cfg = item ? static_cast<DecorateCfg*>(item->userPointer()) : nullptr;
+    if (!cfg) return;
     for (auto& [bone, skin] : cfg->dress) {
         if (bone < 0 || bone >= static_cast<int>(_bones.size())) throw std::out_of_range(kCfgKeyNotFound);
         _bones[static_cast<std::size_t>(bone)] = skin;

@@ -38,7 +38,8 @@ public:
 
     const std::vector<int>& getPreviewBones() const { return _bones; }
     const std::map<int, DecorateCfg*>& getPreviewDecorations() const { return _worn; }
-    const std::vector<CollectedDecorationInfo*>& getShownDecorations() const { return _shown; }
+    // The avatar's current records of the shown decorations.
+    std::vector<CollectedDecorationInfo*> getShownDecorations() const;
     engine::ui::PageView* getPageView() const { return _pageView; }
     engine::ui::CheckBox* getSelectedTab() const { return _selectedTab; }
     engine::ui::Widget* getSelectedItem() const { return _selectedItem; }
@@ -66,7 +67,10 @@ private:
     engine::Node* _dots = nullptr;
     engine::Node* _figureHolder = nullptr;
     engine::ui::CheckBox* _selectedTab = nullptr;
-    std::vector<CollectedDecorationInfo*> _shown;
+    // Decoration ids: a new figure replaces the avatar's profile and its records while the box
+    // may be open (the notice at the fifth floor opens the figure choice). The items hold their
+    // decoration's configuration, never the record.
+    std::vector<int> _shown;
     std::vector<int> _bones;
     std::map<int, DecorateCfg*> _worn;
     ResidentView* _figure = nullptr;
