@@ -1,0 +1,115 @@
+#pragma once
+
+#include <rapidjson/document.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <type_traits>
+
+#include "engine/Log.h"
+
+// Numbers from outside (a save, a friend's save, a server reply, a downloaded table) become
+// integers only through these: a JSON number may hold any double or 64-bit value, and converting
+// one that does not fit is undefined behaviour. Out of range is mended to the nearest sound value
+// with one log line naming the member, so that one bad value never ends the game.
+namespace outside {
+
+// The number as T: nullopt for a non-number; a fraction is cut toward zero; beyond T's range it is
+// T's nearest limit (reported through `clamped`).
+template <class T>
+std::optional<T> toInteger(const rapidjson::Value& v, bool* clamped = nullptr)
+{
+    static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>);
+    using Limits = std::numeric_limits<T>;
+    if (clamped) *clamped = false;
+    auto limit = [clamped](bool high) {
+        if (clamped) *clamped = true;
+        return high ? Limits::max() : Limits::min();
+    };
+    if (v.IsInt64()) {
+        const std::int64_t i = v.GetInt64();
+        if constexpr (std::is_signed_v<T>) {
+            if (i < static_cast<std::int64_t>(Limits::min())) return limit(false);
+            if (i > static_cast<std::int64_t>(Limits::max())) return limit(true);
+        } else {
+            if (i < 0) return limit(false);
+            if (static_cast<std::uint64_t>(i) > static_cast<std::uint64_t>(Limits::max())) return limit(true);
+        }
+        return static_cast<T>(i);
+    }
+    if (v.IsUint64()) {
+        const std::uint64_t u = v.GetUint64();
+        if (u > static_cast<std::uint64_t>(Limits::max())) return limit(true);
+        return static_cast<T>(u);
+    }
+    if (v.IsNumber()) {
+        const double d = v.GetDouble();
+        if (std::isnan(d)) return std::nullopt;
+        // Both bounds are exact doubles: min is -2^k or 0, max + 1 is 2^k.
+        const double lo = static_cast<double>(Limits::min());
+        const double hiExclusive = static_cast<double>(Limits::max() / 2 + 1) * 2.0;
+        if (d < lo) return limit(false);
+        if (d >= hiExclusive) return limit(true);
+        return static_cast<T>(d);
+    }
+    return std::nullopt;
+}
+
+// The number brought into [lo, hi]; a non-number gives nullopt. A value that had to be mended is
+// logged under `tag` with the member's name and the value as it stood.
+template <class T>
+std::optional<T> inRange(const rapidjson::Value& v, T lo, T hi, const char* tag, const char* member)
+{
+    bool clamped = false;
+    std::optional<T> n = toInteger<T>(v, &clamped);
+    if (!n) return std::nullopt;
+    if (clamped || *n < lo || *n > hi) {
+        const T mended = clamped ? (*n == std::numeric_limits<T>::max() ? hi : lo) : (*n < lo ? lo : hi);
+        engine::logTag(engine::LogLevel::Warn, tag, "saved %s %.17g out of [%lld, %lld]; set to %lld", member,
+                       v.GetDouble(), static_cast<long long>(lo), static_cast<long long>(hi),
+                       static_cast<long long>(mended));
+        return mended;
+    }
+    return n;
+}
+
+// A plain value mended into [lo, hi], logged the same way; for members read before their range is
+// known (a level checked once its table is found).
+template <class T>
+T clampLogged(T value, T lo, T hi, const char* tag, const char* member)
+{
+    if (value >= lo && value <= hi) return value;
+    const T mended = value < lo ? lo : hi;
+    if constexpr (std::is_floating_point_v<T>)
+        engine::logTag(engine::LogLevel::Warn, tag, "saved %s %.17g out of [%g, %g]; set to %g", member,
+                       static_cast<double>(value), static_cast<double>(lo), static_cast<double>(hi),
+                       static_cast<double>(mended));
+    else
+        engine::logTag(engine::LogLevel::Warn, tag, "saved %s %lld out of [%lld, %lld]; set to %lld", member,
+                       static_cast<long long>(value), static_cast<long long>(lo), static_cast<long long>(hi),
+                       static_cast<long long>(mended));
+    return mended;
+}
+
+// A finite double, or nullopt (non-number, or a value that would poison every sum it enters).
+inline std::optional<double> finite(const rapidjson::Value& v)
+{
+    if (!v.IsNumber()) return std::nullopt;
+    const double d = v.GetDouble();
+    if (!std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+// a + b for the player's counts, held at the type's limits instead of wrapping.
+template <class T>
+T addSaturated(T a, T b)
+{
+    static_assert(std::is_integral_v<T>);
+    T out;
+    if (!__builtin_add_overflow(a, b, &out)) return out;
+    return b > 0 ? std::numeric_limits<T>::max() : std::numeric_limits<T>::min();
+}
+
+}  // namespace outside
