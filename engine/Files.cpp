@@ -281,13 +281,19 @@ bool Files::writeRaw(const std::string& path, const char* data, std::size_t size
         return false;
     }
     // The rename itself reaches the disk with the folder.
-    std::string dir = fs::path(path).parent_path().string();
-    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    syncFolderOf(path);
     return true;
+}
+
+bool Files::syncFolderOf(const std::string& path) {
+    const std::string dir = fs::path(path).parent_path().string();
+    const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return false;
+    const bool ok = ::fsync(dfd) == 0;
+    const int err = errno;
+    ::close(dfd);
+    if (!ok) errno = err;
+    return ok;
 }
 
 bool Files::writeAndSync(const std::string& path, int flags, const char* data, std::size_t size) {
@@ -353,6 +359,28 @@ bool Files::rename(const std::string& from, const std::string& to, std::string* 
     if (ec)
         return failedAs(error, LogLevel::Error,
                         "cannot rename \"" + a + "\" to \"" + b + "\": " + ec.message());
+    return true;
+}
+
+bool Files::link(const std::string& from, const std::string& to, std::string* error) {
+    std::string a, b;
+    if (!resolveForWrite(from, a)) return refusedAs(error, from);
+    if (!resolveForWrite(to, b)) return refusedAs(error, to);
+    if (injected("link", a) || injected("link", b))
+        return failedAs(error, LogLevel::Error, "link of \"" + a + "\" failed (injected)");
+    if (::link(a.c_str(), b.c_str()) != 0)
+        return failedAs(error, LogLevel::Error,
+                        "cannot link \"" + a + "\" as \"" + b + "\": " + std::strerror(errno));
+    return true;
+}
+
+bool Files::syncFolder(const std::string& path, std::string* error) {
+    std::string p;
+    if (!resolveForWrite(path, p)) return refusedAs(error, path);
+    if (injected("syncFolder", p))
+        return failedAs(error, LogLevel::Error, "cannot sync the folder of \"" + p + "\" (injected)");
+    if (!syncFolderOf(p))
+        return failedAs(error, LogLevel::Error, "cannot sync the folder of \"" + p + "\": " + std::strerror(errno));
     return true;
 }
 

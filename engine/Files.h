@@ -43,13 +43,17 @@ public:
     bool writeSyncedInPlace(const std::string& path, std::string_view bytes, std::string* error = nullptr);
     bool removeFile(const std::string& path, std::string* error = nullptr);
     bool rename(const std::string& from, const std::string& to, std::string* error = nullptr);
+    // A second name for the file's data, no copy made; fails where the file system has no links.
+    bool link(const std::string& from, const std::string& to, std::string* error = nullptr);
+    // Makes the renames, links and removals done in the path's folder durable.
+    bool syncFolder(const std::string& path, std::string* error = nullptr);
     bool createDirectory(const std::string& path);
     // Recursive; symbolic links are removed, never followed.
     bool removeDirectory(const std::string& path);
 
     // Full paths read, in order (test hook).
     std::vector<std::string> readLog() const;
-    // The next op ("write", "rename", "remove") on a path ending in the suffix fails.
+    // The next op ("write", "rename", "remove", "link", "syncFolder") on a path ending in the suffix fails.
     void failNext(const std::string& op, const std::string& pathSuffix);
     // Search paths back to the root alone; logs and injections cleared; root and writable kept.
     void reset();
@@ -64,6 +68,8 @@ private:
     bool writeRaw(const std::string& path, const char* data, std::size_t size);
     // Opens, writes all, fsyncs and closes; false (errno kept) on any failure.
     static bool writeAndSync(const std::string& path, int flags, const char* data, std::size_t size);
+    // fsync of the folder holding path; false (errno kept) when it cannot be opened or synced.
+    static bool syncFolderOf(const std::string& path);
     void resolveEntries();
 
     mutable std::mutex mutex_;

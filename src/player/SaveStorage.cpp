@@ -40,6 +40,12 @@ public:
         return engine::Files::instance().rename(from, to, &_failure);
     }
     bool remove(const std::string& path) override { return engine::Files::instance().removeFile(path, &_failure); }
+    bool link(const std::string& from, const std::string& to) override {
+        return engine::Files::instance().link(from, to, &_failure);
+    }
+    bool syncFolder(const std::string& path) override {
+        return engine::Files::instance().syncFolder(path, &_failure);
+    }
     std::string lastFailure() const override { return _failure; }
 
 private:
@@ -69,6 +75,37 @@ bool readable(const std::string& path, std::string& bytes)
     if (last.layer == &SaveStorage::files() && last.path == path && last.bytes == bytes) return true;
     DocumentPtr doc = JsonLoader::parseBytes(bytes, fileKey());
     return doc && doc->IsObject();
+}
+
+// The backup whose failure has been logged: it is logged when failing starts, not at every
+// second's store.
+std::string& backupFailing()
+{
+    static std::string path;
+    return path;
+}
+
+// The backup gets the previous main file's data by a second name: the data is already durable,
+// so nothing is copied or synced. Without links it is a synced copy. A failure leaves the old
+// backup (or none) in place and the main file's store goes on.
+void rotateBackup(SaveFileLayer& fs, const std::string& mainPath, const std::string& backupPath,
+                  const std::string& previous)
+{
+    const std::string backupTemp = backupPath + SaveStorage::kTempSuffix;
+    if (fs.exists(backupTemp)) fs.remove(backupTemp);
+    bool made = fs.link(mainPath, backupTemp);
+    if (!made) made = fs.write(backupTemp, previous) && fs.sync(backupTemp);
+    made = made && fs.rename(backupTemp, backupPath);
+    if (made) {
+        if (backupFailing() == backupPath) backupFailing().clear();
+        return;
+    }
+    const std::string why = fs.lastFailure();
+    fs.remove(backupTemp);
+    if (backupFailing() == backupPath) return;
+    backupFailing() = backupPath;
+    engine::logTag(engine::LogLevel::Error, "save", "cannot back %s up as %s%s%s; tried again at the next store",
+                   mainPath.c_str(), backupPath.c_str(), why.empty() ? "" : ": ", why.c_str());
 }
 
 }  // namespace
@@ -127,25 +164,19 @@ bool SaveStorage::store(const rapidjson::Document& doc, const std::string& mainP
         fs.remove(temp);
         return result;
     }
-    // The backup is a synced copy of the previous main file, put in place before the main file is
-    // touched, so the main file is replaced by one rename and is never missing. A broken main file
-    // is never copied over a good backup; it is simply replaced.
+    // The previous main file becomes the backup before the main file is touched, so the main file
+    // is replaced by one rename and is never missing. A broken main file is never put over a good
+    // backup; it is simply replaced.
     std::string previous;
-    if (readable(mainPath, previous)) {
-        const std::string backupTemp = backupPath + kTempSuffix;
-        if (!fs.write(backupTemp, previous) || !fs.sync(backupTemp) || !fs.rename(backupTemp, backupPath)) {
-            const bool result = fail("cannot copy " + mainPath + " to " + backupPath);
-            fs.remove(backupTemp);
-            fs.remove(temp);
-            return result;
-        }
-    }
+    if (readable(mainPath, previous)) rotateBackup(fs, mainPath, backupPath, previous);
     if (!fs.rename(temp, mainPath)) {
         // The main file still holds the previous save.
         const bool result = fail("cannot rename " + temp + " to " + mainPath);
         fs.remove(temp);
         return result;
     }
+    // Until the folder is synced, a power cut can undo the rename: the store is not done before.
+    if (!fs.syncFolder(mainPath)) return fail("cannot sync the folder of " + mainPath);
     lastStored() = {&fs, mainPath, bytes};
     return true;
 }

@@ -20,14 +20,21 @@ public:
     // Replaces the target when it exists.
     virtual bool rename(const std::string& from, const std::string& to) = 0;
     virtual bool remove(const std::string& path) = 0;
+    // A second name for the file's data without copying it; false where links are not supported.
+    virtual bool link(const std::string& from, const std::string& to) = 0;
+    // Makes the renames done in the path's folder durable.
+    virtual bool syncFolder(const std::string& path) = 0;
     // What the last failed call met, when the layer can tell ("" otherwise).
     virtual std::string lastFailure() const { return {}; }
 };
 
 // Reads and writes the enciphered save files so that a failure or a crash at any step leaves a
 // readable main file: the new text goes to a temporary file beside the main file and is synced;
-// when the current main file deciphers and parses, a synced copy of it replaces the backup; then
-// the temporary file is renamed over the main file, which is thus always the old or the new save.
+// when the current main file deciphers and parses, it becomes the backup by a second name for the
+// same data (a synced copy where the file system has no links); then the temporary file is renamed
+// over the main file, which is thus always the old or the new save, and the folder is synced. The
+// backup never holds up the main file: a backup that cannot be made is logged and tried again at
+// the next store.
 class SaveStorage {
 public:
     using DocumentPtr = std::unique_ptr<rapidjson::Document>;
@@ -44,9 +51,10 @@ public:
     // The main file's document, else the backup's, else null; from tells which path (when given).
     static DocumentPtr readLocal(const std::string& mainPath, const std::string& backupPath,
                                  std::string* from = nullptr);
-    // Writes the enciphered compact text; true only when every step succeeded. The text written
-    // is handed back either way. Nothing is logged: a failed step is told in failure (when given),
-    // so that a caller trying again every second can log the first failure only.
+    // Writes the enciphered compact text; true only when the main file holds it durably. The text
+    // written is handed back either way. A failed step of the main file is not logged but told in
+    // failure (when given), so that a caller trying again every second can log the first failure
+    // only; a failed backup is logged here, once until a backup is made again.
     static bool store(const rapidjson::Document& doc, const std::string& mainPath, const std::string& backupPath,
                       std::string* text = nullptr, std::string* failure = nullptr);
     // Moves an unreadable file out of the rotation ("<path>.bad", a numbered name when that is

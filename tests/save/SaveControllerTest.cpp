@@ -331,6 +331,10 @@ public:
         return engine::Files::instance().rename(from, to);
     }
     bool remove(const std::string& path) override { return engine::Files::instance().removeFile(path); }
+    bool link(const std::string& from, const std::string& to) override {
+        return !broken && engine::Files::instance().link(from, to);
+    }
+    bool syncFolder(const std::string& path) override { return engine::Files::instance().syncFolder(path); }
 };
 
 // The own save loaded with a box controller whose boxes open for real, none open at the start.

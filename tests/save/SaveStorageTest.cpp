@@ -1,5 +1,6 @@
 #include "SaveFixture.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/TestHooks.h"
@@ -26,13 +27,13 @@ public:
     }
     bool exists(const std::string& path) override { return fs::exists(path); }
     bool write(const std::string& path, std::string_view bytes) override {
-        if (hit()) return false;
+        if (hit("write", path)) return false;
         savetest::writeFile(path, std::string(bytes));
         lastWrite_ = path;
         return true;
     }
     bool sync(const std::string& path) override {
-        if (hit()) {
+        if (hit("sync", path)) {
             if (mode_ == Mode::Crash && path == lastWrite_) {
                 std::error_code ec;
                 fs::resize_file(path, fs::file_size(path, ec) / 2, ec);
@@ -42,7 +43,7 @@ public:
         return true;
     }
     bool rename(const std::string& from, const std::string& to) override {
-        if (hit()) return false;
+        if (hit("rename", to)) return false;
         std::error_code ec;
         fs::rename(from, to, ec);
         return !ec;
@@ -52,14 +53,30 @@ public:
         std::error_code ec;
         return fs::remove(path, ec);
     }
+    bool link(const std::string& from, const std::string& to) override {
+        if (hit("link", to) || !links_) return false;
+        std::error_code ec;
+        fs::create_hard_link(from, to, ec);
+        return !ec;
+    }
+    bool syncFolder(const std::string& path) override { return !hit("syncFolder", path); }
+
+    // A file system without links: the backup is then a synced copy.
+    void withoutLinks() { links_ = false; }
 
     int ops() const { return count_; }
     bool crashed() const { return crashed_; }
+    // "op path" of every counted operation, in order.
+    const std::vector<std::string>& log() const { return log_; }
+    // The path of the operation that failed ("" while none has).
+    const std::string& failedPath() const { return failedPath_; }
 
 private:
-    bool hit() {
+    bool hit(const char* op, const std::string& path) {
         if (crashed_) return true;
+        log_.push_back(std::string(op) + " " + path);
         if (++count_ != failAt_) return false;
+        failedPath_ = path;
         if (mode_ == Mode::Crash) crashed_ = true;
         return true;
     }
@@ -68,7 +85,10 @@ private:
     Mode mode_;
     int count_ = 0;
     bool crashed_ = false;
+    bool links_ = true;
     std::string lastWrite_;
+    std::string failedPath_;
+    std::vector<std::string> log_;
 };
 
 class SaveStorageTest : public SaveFixture {
@@ -107,6 +127,26 @@ TEST_F(SaveStorageTest, ABrokenMainIsReplacedNeverRotatedOverAGoodBackup)
     EXPECT_EQ(markIn(backupPath()), 1) << "the good backup survives";
 }
 
+// The backup's temporary name taken by a folder: every store still replaces the main file, the
+// failure is logged once, and the backup is made again once the folder has gone.
+TEST_F(SaveStorageTest, ABackupThatCannotBeMadeNeverHoldsUpTheMainFile)
+{
+    ASSERT_TRUE(store(1));
+    ASSERT_TRUE(store(2));
+    fs::create_directory(backupPath() + SaveStorage::kTempSuffix);
+    {
+        engine::test::LogCapture log;
+        EXPECT_TRUE(store(3));
+        EXPECT_TRUE(store(4));
+        EXPECT_EQ(markIn(mainPath()), 4);
+        EXPECT_EQ(markIn(backupPath()), 1) << "the backup as it was";
+        EXPECT_EQ(log.count("cannot back"), 1u) << "logged when failing starts";
+    }
+    fs::remove(backupPath() + SaveStorage::kTempSuffix);
+    ASSERT_TRUE(store(5));
+    EXPECT_EQ(markIn(backupPath()), 4);
+}
+
 TEST_F(SaveStorageTest, MovingAsideKeepsEveryUnreadableFile)
 {
     savetest::writeFile(mainPath(), "first");
@@ -135,76 +175,100 @@ TEST_F(SaveStorageTest, AFailureAtAnyStepLeavesTheOldOrTheNewSave)
         {"main and backup", true, true, false},
         {"broken main, good backup", false, true, true},
     };
-    // Count the operations of a full store once.
-    int steps = 0;
-    {
-        ASSERT_TRUE(store(1));
-        ASSERT_TRUE(store(2));
-        FailingFiles counter(1 << 30, FailingFiles::Mode::Fail);
-        SaveStorage::setFiles(&counter);
-        ASSERT_TRUE(store(3));
-        steps = counter.ops();
-        SaveStorage::setFiles(nullptr);
-    }
-    ASSERT_GE(steps, 4) << "write, sync, rotation and rename";
     engine::test::LogCapture quiet;
+    for (const bool links : {true, false}) {
+        // Count the operations of a full store once.
+        int steps = 0;
+        {
+            ASSERT_TRUE(store(1));
+            ASSERT_TRUE(store(2));
+            FailingFiles counter(1 << 30, FailingFiles::Mode::Fail);
+            if (!links) counter.withoutLinks();
+            SaveStorage::setFiles(&counter);
+            ASSERT_TRUE(store(3));
+            steps = counter.ops();
+            SaveStorage::setFiles(nullptr);
+            const auto& log = counter.log();
+            ASSERT_FALSE(log.empty());
+            // The renames reach the disk before the store says it is done.
+            EXPECT_EQ(log.back(), "syncFolder " + mainPath());
+            EXPECT_EQ(log[log.size() - 2], "rename " + mainPath());
+            // With links the previous save becomes the backup without a second copy being written.
+            const auto writes = std::count_if(log.begin(), log.end(),
+                                              [](const std::string& op) { return op.rfind("write ", 0) == 0; });
+            EXPECT_EQ(writes, links ? 1 : 2);
+        }
+        ASSERT_GE(steps, 5) << "write, sync, rotation, rename and the folder's sync";
 
-    for (const Start& start : starts) {
-        for (auto mode : {FailingFiles::Mode::Fail, FailingFiles::Mode::Crash}) {
-            for (int n = 1; n <= steps; ++n) {
-                SCOPED_TRACE(std::string(start.name) + (mode == FailingFiles::Mode::Crash ? " crash" : " fail") +
-                             " at step " + std::to_string(n));
-                for (const char* suffix : {"", ".tmp", ".bad"}) {
-                    std::error_code ec;
-                    fs::remove(mainPath() + suffix, ec);
-                    fs::remove(backupPath() + suffix, ec);
-                }
-                if (start.backup) savetest::writeFile(backupPath(), savetest::enciphered(*marked(10)));
-                if (start.main) savetest::writeFile(mainPath(), savetest::enciphered(*marked(11)));
-                if (start.brokenMain) savetest::writeFile(mainPath(), std::string(64, '\x7f'));
-                const int old = start.main ? 11 : start.backup ? 10 : -1;
-
-                FailingFiles files(n, mode);
-                SaveStorage::setFiles(&files);
-                std::string failure;
-                const bool stored = SaveStorage::store(*marked(20), mainPath(), backupPath(), nullptr, &failure);
-                SaveStorage::setFiles(nullptr);
-                if (files.ops() >= n) {
-                    EXPECT_FALSE(stored) << "a failed step is reported";
-                    EXPECT_NE(failure.find("cannot "), std::string::npos) << "and named: " << failure;
-                } else {
-                    EXPECT_TRUE(stored);
-                    EXPECT_EQ(loaded(), 20);
-                }
-
-                const int now = loaded();
-                if (old == -1) {
-                    EXPECT_TRUE(now == -1 || now == 20) << now;
-                } else {
-                    EXPECT_TRUE(now == old || now == 20) << "loaded " << now << ", old " << old;
-                }
-                // A good main file is replaced in one step: it is never missing, so nothing
-                // is read from the backup.
-                if (start.main) {
-                    const int inMain = markIn(mainPath());
-                    EXPECT_TRUE(inMain == old || inMain == 20) << "main holds " << inMain;
-                }
-
-                // The game itself starts from it, not from a new game.
-                {
-                    SaveController probe;
-                    ASSERT_TRUE(probe.loadUserModels());
-                    if (old != -1) {
-                        EXPECT_NE(probe.getLoadedFrom(), SaveController::kNewGameSave);
+        for (const Start& start : starts) {
+            for (auto mode : {FailingFiles::Mode::Fail, FailingFiles::Mode::Crash}) {
+                for (int n = 1; n <= steps; ++n) {
+                    SCOPED_TRACE(std::string(links ? "" : "no links, ") + start.name +
+                                 (mode == FailingFiles::Mode::Crash ? " crash" : " fail") + " at step " +
+                                 std::to_string(n));
+                    for (const char* suffix : {"", ".tmp", ".bad"}) {
+                        std::error_code ec;
+                        fs::remove(mainPath() + suffix, ec);
+                        fs::remove(backupPath() + suffix, ec);
                     }
-                    Models::clear();
-                }
+                    if (start.backup) savetest::writeFile(backupPath(), savetest::enciphered(*marked(10)));
+                    if (start.main) savetest::writeFile(mainPath(), savetest::enciphered(*marked(11)));
+                    if (start.brokenMain) savetest::writeFile(mainPath(), std::string(64, '\x7f'));
+                    const int old = start.main ? 11 : start.backup ? 10 : -1;
+                    const int oldBackup = start.backup ? 10 : -1;
 
-                // The next second's try goes through, and the backup then holds a real save.
-                ASSERT_TRUE(store(21));
-                EXPECT_EQ(markIn(mainPath()), 21);
-                if (start.main || start.backup) {
-                    EXPECT_NE(markIn(backupPath()), -1);
+                    FailingFiles files(n, mode);
+                    if (!links) files.withoutLinks();
+                    SaveStorage::setFiles(&files);
+                    std::string failure;
+                    const bool stored = SaveStorage::store(*marked(20), mainPath(), backupPath(), nullptr, &failure);
+                    SaveStorage::setFiles(nullptr);
+                    // A backup that cannot be made does not hold up the main file.
+                    const bool backupStep = files.failedPath().rfind(backupPath(), 0) == 0;
+                    if (files.ops() >= n && !(backupStep && mode == FailingFiles::Mode::Fail)) {
+                        EXPECT_FALSE(stored) << "a failed step is reported";
+                        EXPECT_NE(failure.find("cannot "), std::string::npos) << "and named: " << failure;
+                    } else {
+                        EXPECT_TRUE(stored) << failure;
+                        EXPECT_EQ(loaded(), 20);
+                        if (backupStep) {
+                            // A copy stands in for a link that fails; otherwise the backup stays.
+                            const int backup = markIn(backupPath());
+                            EXPECT_TRUE(backup == oldBackup || backup == 11) << "the backup holds " << backup;
+                        } else if (start.main) {
+                            EXPECT_EQ(markIn(backupPath()), 11) << "the previous save is the backup";
+                        }
+                    }
+
+                    const int now = loaded();
+                    if (old == -1) {
+                        EXPECT_TRUE(now == -1 || now == 20) << now;
+                    } else {
+                        EXPECT_TRUE(now == old || now == 20) << "loaded " << now << ", old " << old;
+                    }
+                    // A good main file is replaced in one step: it is never missing, so nothing
+                    // is read from the backup.
+                    if (start.main) {
+                        const int inMain = markIn(mainPath());
+                        EXPECT_TRUE(inMain == old || inMain == 20) << "main holds " << inMain;
+                    }
+
+                    // The game itself starts from it, not from a new game.
+                    {
+                        SaveController probe;
+                        ASSERT_TRUE(probe.loadUserModels());
+                        if (old != -1) {
+                            EXPECT_NE(probe.getLoadedFrom(), SaveController::kNewGameSave);
+                        }
+                        Models::clear();
+                    }
+
+                    // The next second's try goes through, and the backup then holds a real save.
+                    ASSERT_TRUE(store(21));
+                    EXPECT_EQ(markIn(mainPath()), 21);
+                    if (start.main || start.backup) {
+                        EXPECT_NE(markIn(backupPath()), -1);
+                    }
                 }
             }
         }
