@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -296,7 +298,7 @@ bool Files::syncFolderOf(const std::string& path) {
     return ok;
 }
 
-bool Files::writeAndSync(const std::string& path, int flags, const char* data, std::size_t size) {
+bool Files::writeAndSync(const std::string& path, int flags, const char* data, std::size_t size, bool sync) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
     if (fd < 0) return false;
     std::size_t done = 0;
@@ -307,7 +309,7 @@ bool Files::writeAndSync(const std::string& path, int flags, const char* data, s
         if (n <= 0) ok = false;
         else done += static_cast<std::size_t>(n);
     }
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && (!sync || ::fsync(fd) == 0);
     const int err = errno;
     ok = ::close(fd) == 0 && ok;
     if (!ok) errno = err;
@@ -315,12 +317,94 @@ bool Files::writeAndSync(const std::string& path, int flags, const char* data, s
 }
 
 bool Files::writeSyncedInPlace(const std::string& path, std::string_view bytes, std::string* error) {
+    return writeInPlaceAs(path, bytes, true, error);
+}
+
+bool Files::writeInPlace(const std::string& path, std::string_view bytes, std::string* error) {
+    return writeInPlaceAs(path, bytes, false, error);
+}
+
+bool Files::writeInPlaceAs(const std::string& path, std::string_view bytes, bool sync, std::string* error) {
     std::string p;
     if (!resolveForWrite(path, p)) return refusedAs(error, path);
     if (injected("write", p)) return failedAs(error, LogLevel::Error, "cannot write \"" + p + "\" (injected)");
-    if (!writeAndSync(p, O_TRUNC, bytes.data(), bytes.size()))
+    if (!writeAndSync(p, O_TRUNC, bytes.data(), bytes.size(), sync))
         return failedAs(error, LogLevel::Error, "cannot write \"" + p + "\": " + std::strerror(errno));
     return true;
+}
+
+bool Files::syncFile(const std::string& path, std::string* error) {
+    std::string p;
+    if (!resolveForWrite(path, p)) return refusedAs(error, path);
+    if (injected("sync", p)) return failedAs(error, LogLevel::Error, "cannot sync \"" + p + "\" (injected)");
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    bool ok = fd >= 0 && ::fsync(fd) == 0;
+    const int err = errno;
+    if (fd >= 0) ::close(fd);
+    if (!ok) return failedAs(error, LogLevel::Error, "cannot sync \"" + p + "\": " + std::strerror(err));
+    return true;
+}
+
+bool Files::renameKeepsDataOrder(const std::string& path) const {
+    struct stat st {};
+    const std::string dir = fs::path(path).parent_path().string();
+    if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return false;
+    // One answer per device: the save's folder asks at every store.
+    static std::mutex mutex;
+    static std::vector<std::pair<dev_t, bool>> known;
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const auto& [dev, ordered] : known)
+        if (dev == st.st_dev) return ordered;
+    std::string mountinfo;
+    if (std::FILE* in = std::fopen("/proc/self/mountinfo", "re")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) mountinfo.append(buffer, n);
+        std::fclose(in);
+    }
+    const bool ordered = mountKeepsRenameOrder(mountinfo, major(st.st_dev), minor(st.st_dev));
+    known.emplace_back(st.st_dev, ordered);
+    return ordered;
+}
+
+bool Files::mountKeepsRenameOrder(std::string_view mountinfo, unsigned major, unsigned minor) {
+    const std::string device = std::to_string(major) + ":" + std::to_string(minor);
+    // Later lines mount over earlier ones: the last mount of the device decides.
+    bool found = false, ordered = false;
+    while (!mountinfo.empty()) {
+        const std::size_t end = mountinfo.find('\n');
+        std::string_view line = mountinfo.substr(0, end);
+        mountinfo.remove_prefix(end == std::string_view::npos ? mountinfo.size() : end + 1);
+        // ID parent major:minor root mount-point options [optional...] - type source super-options
+        std::vector<std::string_view> fields;
+        for (std::size_t at = 0; at < line.size();) {
+            const std::size_t space = line.find(' ', at);
+            fields.push_back(line.substr(at, space == std::string_view::npos ? std::string_view::npos : space - at));
+            if (space == std::string_view::npos) break;
+            at = space + 1;
+        }
+        if (fields.size() < 3 || fields[2] != device) continue;
+        std::size_t dash = 6;
+        while (dash < fields.size() && fields[dash] != "-") ++dash;
+        if (dash + 1 >= fields.size()) continue;
+        const std::string_view type = fields[dash + 1];
+        const std::string options = std::string(fields[5]) + "," +
+                                    std::string(dash + 3 < fields.size() ? fields[dash + 3] : std::string_view());
+        auto has = [&options](std::string_view option) {
+            for (std::size_t at = 0; at <= options.size();) {
+                const std::size_t comma = options.find(',', at);
+                const std::string_view one(options.data() + at,
+                                           (comma == std::string::npos ? options.size() : comma) - at);
+                if (one == option) return true;
+                if (comma == std::string::npos) break;
+                at = comma + 1;
+            }
+            return false;
+        };
+        found = true;
+        ordered = type == "ext4" && !has("data=writeback") && !has("noauto_da_alloc");
+    }
+    return found && ordered;
 }
 
 bool Files::writeText(const std::string& path, std::string_view text) {

@@ -41,6 +41,17 @@ public:
     // These three log a failure, or, when error is given, say it there instead: for a caller that
     // retries and logs only when failing starts.
     bool writeSyncedInPlace(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+    // The same without the sync, for an owner that syncs it (syncFile) or knows its rename keeps
+    // the order (renameKeepsDataOrder).
+    bool writeInPlace(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+    bool syncFile(const std::string& path, std::string* error = nullptr);
+    // True where a file renamed over another reaches the disk with its data before the rename does,
+    // so that syncing the folder after the rename makes both durable: ext4 in its default ordered
+    // mode, which allocates and writes such a file's data before the rename is committed. False
+    // wherever that is not known (the file must be synced before its rename).
+    bool renameKeepsDataOrder(const std::string& path) const;
+    // The rule above for the mount of device major:minor in a /proc/self/mountinfo text.
+    static bool mountKeepsRenameOrder(std::string_view mountinfo, unsigned major, unsigned minor);
     bool removeFile(const std::string& path, std::string* error = nullptr);
     bool rename(const std::string& from, const std::string& to, std::string* error = nullptr);
     // A second name for the file's data, no copy made; fails where the file system has no links.
@@ -66,8 +77,10 @@ private:
     template <class Out>
     Out readAs(const std::string& name) const;
     bool writeRaw(const std::string& path, const char* data, std::size_t size);
-    // Opens, writes all, fsyncs and closes; false (errno kept) on any failure.
-    static bool writeAndSync(const std::string& path, int flags, const char* data, std::size_t size);
+    bool writeInPlaceAs(const std::string& path, std::string_view bytes, bool sync, std::string* error);
+    // Opens, writes all, fsyncs (unless told not to) and closes; false (errno kept) on any failure.
+    static bool writeAndSync(const std::string& path, int flags, const char* data, std::size_t size,
+                             bool sync = true);
     // fsync of the folder holding path; false (errno kept) when it cannot be opened or synced.
     static bool syncFolderOf(const std::string& path);
     void resolveEntries();

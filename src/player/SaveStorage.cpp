@@ -17,8 +17,8 @@ using DocumentPtr = SaveStorage::DocumentPtr;
 
 constexpr std::string_view fileKey() { return {kit::kFileKey, kit::kFileKeyBytes}; }
 
-// The engine's writes are already synced before they are renamed into place. Failures are kept
-// for the store to tell, not logged: a store that fails is tried again every second.
+// Failures are kept for the store to tell, not logged: a store that fails is tried again every
+// second.
 class EngineFileLayer final : public SaveFileLayer {
 public:
     bool read(const std::string& path, std::string& bytes) override {
@@ -33,9 +33,9 @@ public:
     bool exists(const std::string& path) override { return engine::Files::instance().exists(path); }
     // The temporary file is renamed into place by the store, so it needs no rename of its own.
     bool write(const std::string& path, std::string_view bytes) override {
-        return engine::Files::instance().writeSyncedInPlace(path, bytes, &_failure);
+        return engine::Files::instance().writeInPlace(path, bytes, &_failure);
     }
-    bool sync(const std::string&) override { return true; }
+    bool sync(const std::string& path) override { return engine::Files::instance().syncFile(path, &_failure); }
     bool rename(const std::string& from, const std::string& to) override {
         return engine::Files::instance().rename(from, to, &_failure);
     }
@@ -45,6 +45,9 @@ public:
     }
     bool syncFolder(const std::string& path) override {
         return engine::Files::instance().syncFolder(path, &_failure);
+    }
+    bool renameKeepsDataOrder(const std::string& path) override {
+        return engine::Files::instance().renameKeepsDataOrder(path);
     }
     std::string lastFailure() const override { return _failure; }
 
@@ -159,7 +162,9 @@ bool SaveStorage::store(const rapidjson::Document& doc, const std::string& mainP
     if (bytes.empty()) return fail("a save of " + std::to_string(plain.size()) + " bytes cannot be enciphered", false);
 
     const std::string temp = mainPath + kTempSuffix;
-    if (!fs.write(temp, bytes) || !fs.sync(temp)) {
+    // Only a rename over an existing main file keeps the order: the first save is synced.
+    const bool ordered = fs.exists(mainPath) && fs.renameKeepsDataOrder(mainPath);
+    if (!fs.write(temp, bytes) || (!ordered && !fs.sync(temp))) {
         const bool result = fail("cannot write " + temp);
         fs.remove(temp);
         return result;

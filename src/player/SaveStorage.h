@@ -24,12 +24,16 @@ public:
     virtual bool link(const std::string& from, const std::string& to) = 0;
     // Makes the renames done in the path's folder durable.
     virtual bool syncFolder(const std::string& path) = 0;
+    // True where a file renamed over the path reaches the disk no later than the rename, so that
+    // the folder's sync makes both durable and the file needs no sync of its own.
+    virtual bool renameKeepsDataOrder(const std::string&) { return false; }
     // What the last failed call met, when the layer can tell ("" otherwise).
     virtual std::string lastFailure() const { return {}; }
 };
 
 // Reads and writes the enciphered save files so that a failure or a crash at any step leaves a
-// readable main file: the new text goes to a temporary file beside the main file and is synced;
+// readable main file: the new text goes to a temporary file beside the main file and is synced
+// (unless the file system orders its data before the rename that replaces the main file);
 // when the current main file deciphers and parses, it becomes the backup by a second name for the
 // same data (a synced copy where the file system has no links); then the temporary file is renamed
 // over the main file, which is thus always the old or the new save, and the folder is synced. The

@@ -118,6 +118,32 @@ TEST_F(FilesTest, InPlaceWritesReplaceTheWholeFileAndReportInjectedFailures) {
     EXPECT_FALSE(f.writeSyncedInPlace("../outside.tmp", "x")) << "names stay inside the writable folder";
 }
 
+// Only a mount known to write a replacing file's data before its rename may skip that file's sync.
+TEST(FilesMounts, OnlyExt4InOrderedModeKeepsARenameAfterItsData) {
+    struct Case {
+        const char* line;
+        bool ordered;
+    };
+    const Case cases[] = {
+        {"29 1 254:1 / / rw,relatime shared:1 - ext4 /dev/vda1 rw,errors=remount-ro", true},
+        {"29 1 254:1 / / rw,relatime - ext4 /dev/vda1 rw,data=ordered", true},
+        {"29 1 254:1 / / rw,relatime - ext4 /dev/vda1 rw,data=writeback", false},
+        {"29 1 254:1 / / rw,noauto_da_alloc - ext4 /dev/vda1 rw", false},
+        {"29 1 254:1 / / rw - ext4 /dev/vda1 rw,noauto_da_alloc", false},
+        {"29 1 254:1 / / rw,relatime shared:1 master:2 - ext2 /dev/vda1 rw", false},
+        {"29 1 254:1 / / rw - xfs /dev/vda1 rw", false},
+        {"29 1 254:1 / /data rw - f2fs /dev/vda1 rw", false},
+        {"29 1 254:1 / / rw - tmpfs tmpfs rw", false},
+        {"29 1 254:2 / / rw - ext4 /dev/vda2 rw", false},
+        {"29 1 254:1 / / rw", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Files::mountKeepsRenameOrder(c.line, 254, 1), c.ordered) << c.line;
+    // The device's last mount decides.
+    EXPECT_FALSE(Files::mountKeepsRenameOrder("1 0 254:1 / / rw - ext4 a rw\n2 1 254:1 / /x rw - xfs a rw\n", 254, 1));
+    EXPECT_TRUE(Files::mountKeepsRenameOrder("1 0 254:1 / / rw - xfs a rw\n2 1 254:1 / /x rw - ext4 a rw", 254, 1));
+}
+
 TEST_F(FilesTest, InjectedFailuresKeepTheOldFileAndReportFalse) {
     auto& f = Files::instance();
     ASSERT_TRUE(f.writeText("save.json", "old"));

@@ -61,8 +61,12 @@ public:
     }
     bool syncFolder(const std::string& path) override { return !hit("syncFolder", path); }
 
+    bool renameKeepsDataOrder(const std::string&) override { return ordered_; }
+
     // A file system without links: the backup is then a synced copy.
     void withoutLinks() { links_ = false; }
+    // One that orders a replacing rename after its file's data: that file is not synced.
+    void ordered() { ordered_ = true; }
 
     int ops() const { return count_; }
     bool crashed() const { return crashed_; }
@@ -86,6 +90,7 @@ private:
     int count_ = 0;
     bool crashed_ = false;
     bool links_ = true;
+    bool ordered_ = false;
     std::string lastWrite_;
     std::string failedPath_;
     std::vector<std::string> log_;
@@ -176,14 +181,24 @@ TEST_F(SaveStorageTest, AFailureAtAnyStepLeavesTheOldOrTheNewSave)
         {"broken main, good backup", false, true, true},
     };
     engine::test::LogCapture quiet;
-    for (const bool links : {true, false}) {
+    struct Kind {
+        const char* name;
+        bool links;
+        bool ordered;
+    };
+    for (const Kind kind : {Kind{"", true, false}, Kind{"no links, ", false, false}, Kind{"ordered, ", true, true}}) {
+        const bool links = kind.links;
+        auto layer = [&kind](FailingFiles& files) {
+            if (!kind.links) files.withoutLinks();
+            if (kind.ordered) files.ordered();
+        };
         // Count the operations of a full store once.
         int steps = 0;
         {
             ASSERT_TRUE(store(1));
             ASSERT_TRUE(store(2));
             FailingFiles counter(1 << 30, FailingFiles::Mode::Fail);
-            if (!links) counter.withoutLinks();
+            layer(counter);
             SaveStorage::setFiles(&counter);
             ASSERT_TRUE(store(3));
             steps = counter.ops();
@@ -197,13 +212,17 @@ TEST_F(SaveStorageTest, AFailureAtAnyStepLeavesTheOldOrTheNewSave)
             const auto writes = std::count_if(log.begin(), log.end(),
                                               [](const std::string& op) { return op.rfind("write ", 0) == 0; });
             EXPECT_EQ(writes, links ? 1 : 2);
+            // Where the rename keeps the order, the folder's sync is the only one of a store.
+            const auto syncs = std::count_if(log.begin(), log.end(),
+                                             [](const std::string& op) { return op.rfind("sync ", 0) == 0; });
+            EXPECT_EQ(syncs, kind.ordered ? 0 : links ? 1 : 2);
         }
-        ASSERT_GE(steps, 5) << "write, sync, rotation, rename and the folder's sync";
+        ASSERT_GE(steps, 4) << "write, rotation, rename and the folder's sync";
 
         for (const Start& start : starts) {
             for (auto mode : {FailingFiles::Mode::Fail, FailingFiles::Mode::Crash}) {
                 for (int n = 1; n <= steps; ++n) {
-                    SCOPED_TRACE(std::string(links ? "" : "no links, ") + start.name +
+                    SCOPED_TRACE(std::string(kind.name) + start.name +
                                  (mode == FailingFiles::Mode::Crash ? " crash" : " fail") + " at step " +
                                  std::to_string(n));
                     for (const char* suffix : {"", ".tmp", ".bad"}) {
@@ -218,7 +237,7 @@ TEST_F(SaveStorageTest, AFailureAtAnyStepLeavesTheOldOrTheNewSave)
                     const int oldBackup = start.backup ? 10 : -1;
 
                     FailingFiles files(n, mode);
-                    if (!links) files.withoutLinks();
+                    layer(files);
                     SaveStorage::setFiles(&files);
                     std::string failure;
                     const bool stored = SaveStorage::store(*marked(20), mainPath(), backupPath(), nullptr, &failure);
