@@ -156,6 +156,9 @@ HttpServer::HttpServer(GameService& service, HttpOptions options) : service_(ser
     long room = openFileLimit() - kReservedDescriptors;
     options_.maxConnections = static_cast<int>(std::clamp<long>(std::min<long>(options_.maxConnections, room), 1, 1L << 20));
     if (options_.threads <= 0) options_.threads = std::max(1, service_.options().connections);
+    // The daemon shares its connection limit out among its event loops; a loop left with none
+    // never lets the daemon stop.
+    options_.threads = std::min(options_.threads, options_.maxConnections);
 }
 
 HttpServer::~HttpServer() {
@@ -200,7 +203,8 @@ bool HttpServer::startDaemon() {
     std::lock_guard lock(mutex_);
     if (stopped_ || daemon_) return true;
     if (listenSocket_ < 0) return false;
-    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD;
+    // Without its own wake-up channel a single event loop sees the stop only at its next time-out.
+    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC;
     MHD_OptionItem pool[] = {{MHD_OPTION_THREAD_POOL_SIZE, options_.threads, nullptr}, {MHD_OPTION_END, 0, nullptr}};
     daemon_ = MHD_start_daemon(
         flags, 0, nullptr, nullptr, &HttpCallbacks::onRequest, this, MHD_OPTION_LISTEN_SOCKET, listenSocket_,

@@ -1,10 +1,15 @@
+#include <fcntl.h>
+#include <openssl/rand.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -20,17 +25,50 @@ using namespace wareloft::server;
 
 namespace {
 
-bool writePortFile(const std::string& path, int port) {
-    // Written whole and then renamed, so a reader never sees half a number.
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        out << port << "\n";
-        if (!out) return false;
+// The port file as this process wrote it, so a clean stop removes only its own.
+struct PortFile {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool written = false;
+
+    ~PortFile() {
+        struct stat now {};
+        if (written && ::lstat(path.c_str(), &now) == 0 && now.st_dev == device && now.st_ino == inode)
+            ::unlink(path.c_str());
     }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    return !ec;
+};
+
+// Written whole under a fresh name and then renamed, so a reader never sees half a number;
+// the fresh name is created exclusively and never through a link, so nothing planted beside
+// the port file is followed or overwritten.
+bool writePortFile(PortFile& file, int port) {
+    std::string text = std::to_string(port) + "\n";
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        unsigned char bytes[8];
+        if (RAND_bytes(bytes, sizeof bytes) != 1) return false;
+        std::string tmp = file.path + ".";
+        for (unsigned char b : bytes) tmp += "0123456789abcdef"[b & 15];
+        tmp += ".tmp";
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        struct stat made {};
+        bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fstat(fd, &made) == 0;
+        ok = ::close(fd) == 0 && ok;
+        // rename replaces a link at the port file's own name instead of writing through it.
+        if (!ok || ::rename(tmp.c_str(), file.path.c_str()) != 0) {
+            ::unlink(tmp.c_str());
+            return false;
+        }
+        file.device = made.st_dev;
+        file.inode = made.st_ino;
+        file.written = true;
+        return true;
+    }
+    return false;
 }
 
 void logLine(std::string_view action, int state, int64_t uid) {
@@ -57,11 +95,13 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // The signals are taken by one waiting thread; the HTTP workers never see them.
+    // The signals are taken by one waiting thread; the HTTP workers never see them. A hang-up
+    // (the terminal or the supervisor went away) stops the server as cleanly as SIGTERM does.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     cmd->options.log = logLine;
@@ -87,7 +127,8 @@ int main(int argc, char** argv) {
             std::cerr << "wareloft-server: cannot listen on " << cmd->host << ":" << cmd->port << "\n";
             return 1;
         }
-        if (!cmd->portFile.empty() && !writePortFile(cmd->portFile, port)) {
+        PortFile portFile{cmd->portFile};
+        if (!cmd->portFile.empty() && !writePortFile(portFile, port)) {
             std::cerr << "wareloft-server: cannot write " << cmd->portFile << "\n";
             return 1;
         }

@@ -268,3 +268,96 @@ TEST_F(Process, KillingOneOfTwoProcessesKeepsEveryAcknowledgedUpload) {
     kill(b, SIGTERM);
     EXPECT_EQ(waitExit(b), 0);
 }
+
+namespace {
+
+std::string fileText(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// A stop signal ends the server, with its last line, whatever limit its connections are
+// under: few connections asked for, or few descriptors left by the system.
+TEST_F(Process, StopSignalsEndTheServerUnderEveryLimit) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> flags;
+        int openFiles;  // 0 keeps the test's own limit
+        int signal;
+    };
+    const Case cases[] = {
+        {"one connection", {"--max-connections", "1"}, 0, SIGTERM},
+        {"seven connections", {"--max-connections", "7"}, 0, SIGINT},
+        {"eight connections", {"--max-connections", "8"}, 0, SIGTERM},
+        {"70 open files", {}, 70, SIGTERM},
+        {"hang-up", {}, 0, SIGHUP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto portFile = dir / "port";
+        std::filesystem::remove(portFile);
+        std::filesystem::remove(log);
+        std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--db", db, "--port-file", portFile.string(),
+                                         "--keep-alive", "60"};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        pid_t pid = -1;
+        if (c.openFiles > 0) {
+            // The shell lowers both limits and becomes the server, so the server cannot raise them.
+            args.insert(args.begin(), {"-c", "ulimit -n " + std::to_string(c.openFiles) + " && exec \"$0\" \"$@\"",
+                                       WARELOFT_SERVER_EXE});
+            pid = spawnProgram("/bin/sh", args, log);
+        } else {
+            pid = spawn(args, log);
+        }
+        ASSERT_GT(pid, 0);
+        int port = readPort(portFile);
+        ASSERT_GT(port, 0) << fileText(log);
+        // An idle keep-alive connection is held open through the stop.
+        httplib::Client idle("127.0.0.1", port);
+        idle.set_keep_alive(true);
+        auto res = idle.Post("/", envelope("auth.signIn", "{\"did\":\"limits\"}", nullptr), "application/json");
+        ASSERT_TRUE(res);
+        auto signalled = std::chrono::steady_clock::now();
+        EXPECT_EQ(kill(pid, c.signal), 0);
+        EXPECT_EQ(waitExit(pid), 0);
+        // Far below the keep-alive: the stop does not wait for the idle connection to time out.
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(3));
+        EXPECT_NE(fileText(log).find("wareloft-server: stopped"), std::string::npos) << fileText(log);
+        EXPECT_FALSE(std::filesystem::exists(portFile));
+    }
+}
+
+// The port file is written through a fresh name of its own: a link planted where a fixed
+// temporary name would be, or at the port file itself, never leads the write elsewhere.
+TEST_F(Process, PortFileNeverWritesThroughALink) {
+    auto portFile = dir / "port";
+    auto victim = dir / "victim";
+    auto other = dir / "other-victim";
+    std::ofstream(victim) << "precious";
+    std::ofstream(other) << "precious too";
+    std::filesystem::create_symlink(victim, dir / "port.tmp");
+    std::filesystem::create_symlink(other, portFile);
+    pid_t pid = spawn({"--listen", "127.0.0.1:0", "--db", db, "--port-file", portFile.string()}, log);
+    ASSERT_GT(pid, 0);
+    int port = -1;
+    for (int i = 0; i < 500 && port <= 0; ++i) {
+        if (!std::filesystem::is_symlink(portFile)) port = readPort(portFile);
+        else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GT(port, 0) << fileText(log);
+    EXPECT_EQ(ServerHarness::state(post(port, "auth.signIn", "{\"did\":\"links\"}", nullptr)), 200);
+    EXPECT_EQ(fileText(victim), "precious");
+    EXPECT_EQ(fileText(other), "precious too");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "port.tmp"));
+    EXPECT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(waitExit(pid), 0);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(portFile)));
+    EXPECT_EQ(fileText(victim), "precious");
+    // No temporary file of the server's is left beside it.
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name.rfind("port.", 0) != 0 || name == "port.tmp") << name;
+    }
+}
