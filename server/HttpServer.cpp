@@ -4,6 +4,7 @@
 #include <microhttpd.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <strings.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -63,6 +64,41 @@ struct HttpServer::Request {
     bool tooLarge = false;  // over the cap: the rest is read and thrown away
 };
 
+namespace {
+
+// The headers that say where a request ends, as the client sent them.
+struct Framing {
+    int lengths = 0;
+    int codings = 0;
+    int hosts = 0;
+    bool chunked = true;   // every Transfer-Encoding is exactly "chunked"
+    bool spaced = false;   // a name with white space in it, as in "Content-Length :"
+
+    static MHD_Result count(void* cls, MHD_ValueKind, const char* key, const char* value) {
+        auto& f = *static_cast<Framing*>(cls);
+        f.spaced = f.spaced || std::strpbrk(key, " \t") != nullptr;
+        if (strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) ++f.lengths;
+        if (strcasecmp(key, MHD_HTTP_HEADER_HOST) == 0) ++f.hosts;
+        if (strcasecmp(key, MHD_HTTP_HEADER_TRANSFER_ENCODING) == 0) {
+            ++f.codings;
+            f.chunked = f.chunked && value && strcasecmp(value, "chunked") == 0;
+        }
+        return MHD_YES;
+    }
+
+    // A request whose end two readers could place differently: behind a proxy that reads it
+    // otherwise, the rest of its bytes would be taken as another client's request.
+    static bool ambiguous(MHD_Connection* c, const char* version) {
+        Framing f;
+        MHD_get_connection_values(c, MHD_HEADER_KIND, &Framing::count, &f);
+        bool needsHost = version && std::strcmp(version, MHD_HTTP_VERSION_1_0) != 0;
+        return f.spaced || f.lengths > 1 || f.codings > 1 || (f.codings == 1 && (f.lengths > 0 || !f.chunked)) || f.hosts > 1 ||
+               (needsHost && f.hosts == 0);
+    }
+};
+
+}  // namespace
+
 struct HttpCallbacks {
     static HttpServer::Connection* connectionOf(MHD_Connection* c) {
         const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
@@ -77,17 +113,19 @@ struct HttpCallbacks {
         conn->since = Clock::now();
     }
 
-    static MHD_Result reply(MHD_Connection* c, const std::string& text) {
+    // close: the connection ends after the reply, since what follows cannot be told apart.
+    static MHD_Result reply(MHD_Connection* c, const std::string& text, bool close = false) {
         MHD_Response* response =
             MHD_create_response_from_buffer(text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_MUST_COPY);
         if (!response) return MHD_NO;
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, kJsonType);
+        if (close) MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
         MHD_Result queued = MHD_queue_response(c, MHD_HTTP_OK, response);
         MHD_destroy_response(response);
         return queued;
     }
 
-    static MHD_Result onRequest(void* cls, MHD_Connection* c, const char*, const char* method, const char*,
+    static MHD_Result onRequest(void* cls, MHD_Connection* c, const char*, const char* method, const char* version,
                                 const char* upload, size_t* uploadSize, void** context) {
         auto& self = *static_cast<HttpServer*>(cls);
         auto* request = static_cast<HttpServer::Request*>(*context);
@@ -97,6 +135,10 @@ struct HttpCallbacks {
                 request = new HttpServer::Request;
                 *context = request;
                 enter(self, c, Phase::Body);
+                if (Framing::ambiguous(c, version)) {
+                    enter(self, c, Phase::Handling);
+                    return reply(c, self.service_.reject(kMalformedRequest), true);
+                }
                 request->refused = std::strcmp(method, MHD_HTTP_METHOD_POST) != 0;
                 // A body announced over the cap is not kept at all.
                 if (const char* length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH)) {

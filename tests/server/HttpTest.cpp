@@ -322,3 +322,67 @@ TEST_F(Http, StopEndsWhateverTheClientsHold) {
     for (auto& c : clients) EXPECT_TRUE(c->closedByServer());
     EXPECT_TRUE(halfway.closedByServer());
 }
+
+namespace {
+
+// Everything the server sends on a connection until it closes it; empty with "<open>" when
+// it is still open after the wait.
+std::string untilClosed(RawClient& client, std::chrono::milliseconds wait = kPatience) {
+    std::string all;
+    auto until = std::chrono::steady_clock::now() + wait;
+    while (std::chrono::steady_clock::now() < until) {
+        std::string body = client.reply(100ms);
+        if (!body.empty()) all += "<reply>" + body;
+        if (client.closedByServer(100ms)) return all;
+    }
+    return all + "<open>";
+}
+
+}  // namespace
+
+// A request whose end two readers could place differently is refused with one JSON reply,
+// and the connection ends there: whatever follows is never taken as a request of its own.
+TEST_F(Http, RequestsOfAmbiguousLengthAreRefusedOnceAndTheConnectionClosed) {
+    startWith({});
+    // What would run if the bytes after the declared end were read as a request.
+    std::string smuggled = post(envelope("user.uploadSave", ServerHarness::uploadMembers(9, 9), &player.token));
+    std::string inner = getSave();
+    std::string length = std::to_string(inner.size());
+    struct Case {
+        const char* name;
+        std::string head;  // up to the blank line; the body and the smuggled request follow
+        bool chunkedBody;
+    } cases[] = {
+        {"two lengths that differ", "Content-Length: " + length + "\r\nContent-Length: 3\r\n", false},
+        {"the same length twice", "Content-Length: " + length + "\r\nContent-Length: " + length + "\r\n", false},
+        {"a length with chunked", "Content-Length: 3\r\nTransfer-Encoding: chunked\r\n", true},
+        {"chunked twice", "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n", true},
+        {"a coding other than chunked", "Transfer-Encoding: gzip, chunked\r\n", true},
+        {"white space before the colon", "Content-Length : " + length + "\r\n", false},
+    };
+    auto check = [&](const std::string& name, const std::string& request) {
+        SCOPED_TRACE(name);
+        RawClient client(h.port());
+        ASSERT_TRUE(client.send(request));
+        EXPECT_EQ(untilClosed(client), "<reply>{\"__state\":601}");
+    };
+    for (const auto& c : cases) {
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", inner.size());
+        std::string body = c.chunkedBody ? size + inner + "\r\n0\r\n\r\n" : inner;
+        check(c.name, "POST / HTTP/1.1\r\nHost: x\r\n" + c.head + "\r\n" + body + smuggled);
+    }
+    check("HTTP/1.1 without a host", "POST / HTTP/1.1\r\nContent-Length: " + length + "\r\n\r\n" + inner + smuggled);
+    check("two hosts", "POST / HTTP/1.1\r\nHost: x\r\nHost: y\r\nContent-Length: " + length + "\r\n\r\n" + inner + smuggled);
+    auto save = h.call("user.getSave", "{\"uid\":" + std::to_string(player.uid) + "}", player);
+    EXPECT_EQ(ServerHarness::state(save), kNoSave) << h.lastBody;
+
+    // HTTP/1.0 needs no host, and a plain request still keeps its connection.
+    RawClient old(h.port());
+    ASSERT_TRUE(old.send("POST / HTTP/1.0\r\nContent-Length: " + length + "\r\n\r\n" + inner));
+    EXPECT_EQ(stateOf(old.reply()), kNoSave);
+    RawClient plain(h.port());
+    ASSERT_TRUE(plain.send(post(inner) + post(inner)));
+    EXPECT_EQ(stateOf(plain.reply()), kNoSave);
+    EXPECT_EQ(stateOf(plain.reply()), kNoSave);
+}
