@@ -4,7 +4,9 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <ostream>
 #include <stdexcept>
 
@@ -20,13 +22,20 @@ const char* const kUsage =
     "                       [--seed FILE.json] [--max-connections N] [--max-connections-per-address N]\n"
     "                       [--header-timeout S] [--body-timeout S] [--keep-alive S]\n"
     "       wareloft-server --help\n"
-    "       wareloft-server admin --db DB {ban UID | expire-tokens | add-compensation UID JSON |\n"
-    "                                      add-gift CODE JSON}\n"
+    "       wareloft-server admin --db DB [--create] {ban UID | expire-tokens |\n"
+    "                                      add-compensation UID JSON | add-gift CODE JSON}\n"
     "DB is an SQLite file, or a PostgreSQL database as postgresql://[USER[:PASSWORD]@]HOST[:PORT]/NAME\n";
 
 namespace {
 
 constexpr size_t kMaxGiftCodeLength = 64;
+
+// Every serving option takes a value.
+constexpr std::string_view kValueFlags[] = {
+    "--listen",      "--db",           "--port-file",       "--seed",       "--token-ttl",
+    "--find-cooldown", "--catch-max",  "--max-friends",     "--max-connections", "--max-connections-per-address",
+    "--header-timeout", "--body-timeout", "--keep-alive",   "--random-count",
+};
 
 bool isHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
 
@@ -66,6 +75,10 @@ std::optional<ServerCommand> parseServerArgs(const std::vector<std::string>& arg
         if (isHelp(flag)) {
             cmd.help = true;
             return cmd;
+        }
+        if (std::find(std::begin(kValueFlags), std::end(kValueFlags), flag) == std::end(kValueFlags)) {
+            error = "unknown option " + flag;
+            return std::nullopt;
         }
         if (i + 1 >= args.size()) {
             error = "missing value after " + flag;
@@ -139,6 +152,7 @@ void applySeed(Connection& conn, std::string_view json, int64_t now, const Servi
     rapidjson::Document doc;
     if (!engine::json::parse<rapidjson::kParseValidateEncodingFlag>(doc, json) || !doc.IsObject())
         throw std::runtime_error("seed: not a JSON object");
+    if (!storableStrings(doc)) throw std::runtime_error("seed: a text holds NUL, a lone surrogate or invalid UTF-8");
     const rapidjson::Value& root = doc;
     Transaction tx(conn, true);
     if (auto players = root.FindMember("players"); players != root.MemberEnd()) {
@@ -199,17 +213,44 @@ int runAdmin(const std::vector<std::string>& args, std::ostream& out, std::ostre
         out << kUsage;
         return 0;
     }
-    if (args.size() < 3 || args[0] != "--db") {
+    std::string db;
+    bool create = false;
+    size_t at = 0;
+    for (; at < args.size() && args[at].rfind("--", 0) == 0; ++at) {
+        if (args[at] == "--create") {
+            create = true;
+        } else if (args[at] == "--db" && at + 1 < args.size()) {
+            db = args[++at];
+        } else {
+            err << "wareloft-server admin: " << (args[at] == "--db" ? "missing value after " : "unknown option ")
+                << args[at] << "\n"
+                << kUsage;
+            return 2;
+        }
+    }
+    if (db.empty() || at >= args.size()) {
         err << kUsage;
         return 2;
     }
-    const std::string& db = args[1];
-    const std::string& command = args[2];
-    std::vector<std::string> rest(args.begin() + 3, args.end());
+    const std::string& command = args[at];
+    std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(at) + 1, args.end());
     auto usage = [&] {
         err << kUsage;
         return 2;
     };
+    struct Known {
+        const char* name;
+        size_t operands;
+    };
+    constexpr Known kCommands[] = {{"ban", 1}, {"expire-tokens", 0}, {"add-compensation", 2}, {"add-gift", 2}};
+    auto known = std::find_if(std::begin(kCommands), std::end(kCommands), [&](const Known& k) { return command == k.name; });
+    if (known == std::end(kCommands) || rest.size() != known->operands) return usage();
+    // A mistyped path would otherwise be a new, empty database that takes the change.
+    std::error_code ec;
+    if (!isPostgresTarget(db) && !create && !std::filesystem::exists(db, ec)) {
+        err << "wareloft-server admin: no database at " << db << " (--create makes one)\n";
+        return 1;
+    }
     try {
         Connection conn(db);
         createSchema(conn);
@@ -247,7 +288,8 @@ int runAdmin(const std::vector<std::string>& args, std::ostream& out, std::ostre
             out << "compensation for " << uid << " added\n";
         } else if (command == "add-gift") {
             std::string rewards;
-            if (rest.size() != 2 || rest[0].empty() || rest[0].size() > kMaxGiftCodeLength) return usage();
+            if (rest.size() != 2 || rest[0].empty() || rest[0].size() > kMaxGiftCodeLength || !storableText(rest[0]))
+                return usage();
             if (!normaliseRewards(rest[1], rewards)) {
                 err << "rewards must be an array of objects with integer \"type\", \"cfgid\" and \"count\"\n";
                 return 1;

@@ -22,13 +22,14 @@ Query Connection::query(const char* sql) {
     return Query(*it->second);
 }
 
-bool Connection::recover() {
+Backend::Link Connection::recover() {
     Backend::Link link = backend_->recover();
     if (link == Backend::Link::Renewed) cache_.clear();
-    return link != Backend::Link::Down;
+    return link;
 }
 
 Transaction::Transaction(Connection& conn, bool write) : conn_(conn) {
+    conn_.committing_ = false;
     if (write && conn.writeLock()) writer_ = std::unique_lock(*conn.writeLock());
     conn_.backend().begin(write);
 }
@@ -44,7 +45,9 @@ Transaction::~Transaction() {
 }
 
 void Transaction::commit() {
+    conn_.committing_ = true;
     conn_.exec("COMMIT");
+    conn_.committing_ = false;
     open_ = false;
     if (writer_.owns_lock()) writer_.unlock();
 }

@@ -100,15 +100,22 @@ public:
     Query query(const char* sql);
     int64_t changes() const { return backend_->changes(); }
     Backend& backend() { return *backend_; }
-    // Makes the link again after the database went away; false when it is still gone.
-    bool recover();
+    // Makes the link again after the database went away: Renewed when it was lost and is
+    // back, Down when it is still gone.
+    Backend::Link recover();
 
     // Connections of one pool share a writer lock, so their writers queue here instead
     // of in the database; other processes still queue in the database itself.
     void setWriteLock(std::mutex* lock) { writeLock_ = lock; }
     std::mutex* writeLock() const { return writeLock_; }
 
+    // True from a COMMIT sent until its answer came: when the link fails in between, whether
+    // the transaction holds is not known, so it must not be run again.
+    bool committing() const { return committing_; }
+
 private:
+    friend class Transaction;
+    bool committing_ = false;
     std::unique_ptr<Backend> backend_;
     std::mutex* writeLock_ = nullptr;
     std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;

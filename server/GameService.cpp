@@ -380,6 +380,9 @@ int catchFriend(Context& ctx) {
     if (int rc = ctx.friendOf("catchUid", other); rc != kOk) return rc;
     std::string text;
     if (!snapshotOf(ctx.conn, other, text)) return kNoSave;
+    // Read before anything is written: a snapshot that cannot be sent back records no catch.
+    Value snapshot;
+    if (!parseStored(text, snapshot, ctx.alloc()) || !snapshot.IsObject()) return kServerError;
     int64_t now = ctx.now();
     {
         auto q = ctx.conn.query("SELECT catcher FROM catches WHERE caught = ? AND expires > ?");
@@ -394,8 +397,6 @@ int catchFriend(Context& ctx) {
         q.bind(1, other).bind(2, ctx.uid).bind(3, expire).run();
     }
     tx.commit();
-    Value snapshot;
-    if (!parseStored(text, snapshot, ctx.alloc()) || !snapshot.IsObject()) return kServerError;
     const Value& members = snapshot;
     for (const auto& m : members.GetObject())
         ctx.reply.AddMember(Value(m.name, ctx.alloc()), Value(m.value, ctx.alloc()), ctx.alloc());
@@ -513,17 +514,33 @@ std::string GameService::handle(std::string_view body) {
     if (!known) return reject(kUnknownAction);
 
     rapidjson::Document reply;
-    reply.SetObject();
-    reply.AddMember("__state", Value(static_cast<int>(kOk)), reply.GetAllocator());
     int state = kServerError;
     int64_t uid = 0;
+    // The escapes of JSON can still spell a lone surrogate or a NUL, which the back ends would
+    // store differently or not at all.
+    if (!storableStrings(root)) {
+        logResult(known->name, kBadMember, 0);
+        return "{\"__state\":" + std::to_string(kBadMember) + "}";
+    }
     try {
         auto conn = pool_->acquire();
-        Context ctx{*this, *conn, request, reply, 0};
-        state = kOk;
-        if (known->run != signIn) state = authenticate(*conn, request, now(), ctx.uid);
-        if (state == kOk) state = known->run(ctx);
-        uid = ctx.uid;
+        // A pooled link the database ended while it was idle (a restart, a fail-over) shows only
+        // when it is used: made again, the action runs once more on it. What failed there was
+        // rolled back with the lost session, unless its COMMIT was already on its way.
+        for (bool retried = false;; retried = true) {
+            reply.SetObject();
+            reply.AddMember("__state", Value(static_cast<int>(kOk)), reply.GetAllocator());
+            Context ctx{*this, *conn, request, reply, 0};
+            try {
+                state = kOk;
+                if (known->run != signIn) state = authenticate(*conn, request, now(), ctx.uid);
+                if (state == kOk) state = known->run(ctx);
+                uid = ctx.uid;
+                break;
+            } catch (const DbError&) {
+                if (retried || conn->committing() || conn->recover() != Backend::Link::Renewed) throw;
+            }
+        }
     } catch (const std::exception&) {
         state = kServerError;
     }

@@ -34,6 +34,47 @@ bool withinDepth(const rapidjson::Value& root, int maxDepth) {
 
 }  // namespace
 
+bool storableText(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        unsigned char lead = *p++;
+        if (lead < 0x80) {
+            if (lead == 0) return false;
+            continue;
+        }
+        int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+        if (more < 0 || lead > 0xF4 || end - p < more) return false;
+        uint32_t code = lead & (0x3F >> more);
+        for (int i = 0; i < more; ++i, ++p) {
+            if ((*p & 0xC0) != 0x80) return false;
+            code = (code << 6) | (*p & 0x3F);
+        }
+        static constexpr uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+        if (code < kLeast[more] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    }
+    return true;
+}
+
+bool storableStrings(const rapidjson::Value& root) {
+    std::vector<const rapidjson::Value*> stack{&root};
+    while (!stack.empty()) {
+        const rapidjson::Value* value = stack.back();
+        stack.pop_back();
+        if (value->IsString()) {
+            if (!storableText({value->GetString(), value->GetStringLength()})) return false;
+        } else if (value->IsObject()) {
+            for (const auto& m : value->GetObject()) {
+                if (!storableText({m.name.GetString(), m.name.GetStringLength()})) return false;
+                stack.push_back(&m.value);
+            }
+        } else if (value->IsArray()) {
+            for (const auto& e : value->GetArray()) stack.push_back(&e);
+        }
+    }
+    return true;
+}
+
 Account findOrCreateAccount(Connection& conn, AccountKind kind, std::string_view marketName,
                             std::string_view ident, int64_t now) {
     Account account;

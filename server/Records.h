@@ -18,6 +18,12 @@ struct Account {
     bool banned = false;
 };
 
+// Text either back end stores as it came: well-formed UTF-8 (no overlong form, no surrogate,
+// nothing past U+10FFFF) without NUL, which PostgreSQL cannot hold and would cut a text at.
+bool storableText(std::string_view text);
+// Every name and string in a parsed document, at any depth, is storable text.
+bool storableStrings(const rapidjson::Value& root);
+
 // Finds the account of the key or creates it with the next free uid. Runs inside the
 // caller's write transaction.
 Account findOrCreateAccount(Connection& conn, AccountKind kind, std::string_view marketName,

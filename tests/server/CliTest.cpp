@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "ServerHarness.h"
 #include "server/Cli.h"
 
 using namespace wareloft::server;
@@ -76,4 +77,48 @@ TEST(Cli, HelpAsksForNothingElse) {
     std::ostringstream out, err;
     EXPECT_EQ(runAdmin({"--help"}, out, err), 0);
     EXPECT_NE(out.str().find("usage: wareloft-server"), std::string::npos);
+}
+
+// A mistyped flag is named as the one not known, wherever it stands.
+TEST(Cli, NamesAnUnknownFlag) {
+    const std::vector<std::string> cases[] = {
+        {"--listen", "h:1", "--db", "g", "--bogus"},
+        {"--bogus", "1", "--listen", "h:1", "--db", "g"},
+        {"--listen", "h:1", "--bogus", "--db", "g"},
+    };
+    for (const auto& args : cases) {
+        std::string error;
+        EXPECT_FALSE(parseServerArgs(args, error));
+        EXPECT_EQ(error, "unknown option --bogus");
+    }
+    auto dir = wareloft::server::test::freshDir("cli");
+    std::ostringstream out, err;
+    EXPECT_EQ(runAdmin({"--db", (dir / "a.db").string(), "--bogus", "expire-tokens"}, out, err), 2);
+    EXPECT_NE(err.str().find("unknown option --bogus"), std::string::npos) << err.str();
+    std::filesystem::remove_all(dir);
+}
+
+// An administration command on a database file that is not there changes nothing and says so,
+// unless it is told to create the database.
+TEST(Cli, AdminRefusesAMissingDatabaseUnlessToldToCreateIt) {
+    auto dir = wareloft::server::test::freshDir("cli");
+    auto typo = (dir / "typo.db").string();
+    const std::string gift = "{\"type\":0,\"cfgid\":2001,\"count\":5}";
+    {
+        std::ostringstream out, err;
+        EXPECT_EQ(runAdmin({"--db", typo, "add-gift", "HELLO", gift}, out, err), 1);
+        EXPECT_NE(err.str().find("no database at " + typo), std::string::npos) << err.str();
+        EXPECT_EQ(out.str(), "");
+        EXPECT_FALSE(std::filesystem::exists(typo));
+    }
+    {
+        std::ostringstream out, err;
+        EXPECT_EQ(runAdmin({"--db", typo, "--create", "add-gift", "HELLO", gift}, out, err), 0) << err.str();
+        EXPECT_TRUE(std::filesystem::exists(typo));
+    }
+    // Once there, it needs no telling.
+    std::ostringstream out, err;
+    EXPECT_EQ(runAdmin({"--db", typo, "add-gift", "HELLO", gift}, out, err), 0) << err.str();
+    EXPECT_EQ(out.str(), "gift HELLO set\n");
+    std::filesystem::remove_all(dir);
 }

@@ -101,3 +101,19 @@ TEST_F(Mining, CatchChecksItsTarget) {
     // None of the refusals caught anyone.
     EXPECT_EQ(catchable(b), std::vector<int64_t>{c.uid});
 }
+
+// A catch whose answer is a failure records nothing: here the friend's stored snapshot can no
+// longer be read back (left by an older server), so the catch fails and the friend stays free.
+TEST_F(Mining, AFailedCatchRecordsNothing) {
+    {
+        Connection conn(h.options.dbPath);
+        auto q = conn.query("UPDATE snapshots SET snapshot = 'not a snapshot' WHERE uid = ?");
+        q.bind(1, c.uid).run();
+        ASSERT_EQ(conn.changes(), 1);
+    }
+    EXPECT_EQ(h.status("mining.catchFriend", catchOf(c.uid, 100), a), kServerError);
+    Connection conn(h.options.dbPath);
+    auto q = conn.query("SELECT COUNT(*) FROM catches");
+    ASSERT_TRUE(q.step());
+    EXPECT_EQ(q.integer(0), 0);
+}

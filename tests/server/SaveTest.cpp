@@ -104,3 +104,52 @@ TEST_F(Saves, InvalidUploadsAreRefusedAndChangeNothing) {
     for (const auto& c : cases) EXPECT_EQ(h.status("user.uploadSave", c.members, a), c.state) << c.name;
     EXPECT_EQ(h.status("user.getSave", uid(a.uid), a), kNoSave);
 }
+
+// Text that either back end would store otherwise than it came (a NUL, which PostgreSQL cuts a
+// text at; a lone surrogate, which JSON's escapes can spell and UTF-8 cannot hold) is refused
+// the same way on both, before anything is stored; the escapes of a real character still pass.
+TEST_F(Saves, TextEitherBackEndWouldAlterIsRefusedBeforeItIsStored) {
+    Player p = h.signIn("dev-text");
+    ASSERT_EQ(h.status("gift.getReward", "{\"saveStr\":\"NONE\"}", p), kGiftCodeUnknown);
+    auto request = [&](const std::string& action, const std::string& members, bool signedIn) {
+        std::string json = "{" + members + ",\"__action\":\"" + action + "\",\"__clientVersion\":1" +
+                           (signedIn ? ",\"__token\":\"" + p.token + "\"" : "") + "}";
+        return ServerHarness::state(h.postRaw(urlEncode(json)));
+    };
+    const std::string save = R"("saveStr":"{\"mining\":{\"deep\":4}}")";
+    struct Case {
+        const char* name;
+        const char* action;
+        std::string members;
+        int state;
+    } cases[] = {
+        {"NUL in a device id", "auth.signIn", R"("did":"dev-text\u0000x")", kBadMember},
+        {"lone low surrogate in a device id", "auth.signIn", R"("did":"\udc00")", kBadMember},
+        {"lone high surrogate in a market id", "auth.signIn", R"("mname":"m","mid":"x\ud800")", kMalformedRequest},
+        {"lone surrogate in a snapshot name", "user.uploadSave", R"("snapshot":{"profile":{"name":"\udc00"}},)" + save,
+         kBadMember},
+        {"NUL in a snapshot member's name", "user.uploadSave", R"("snapshot":{"profile":{"na\u0000me":"A"}},)" + save,
+         kBadMember},
+        {"NUL in the save", "user.uploadSave", R"("snapshot":{"profile":{"name":"A"}},"saveStr":"{}\u0000")",
+         kBadMember},
+        {"NUL in a gift code", "gift.getReward", R"("saveStr":"NONE\u0000x")", kBadMember},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(request(c.action, c.members, std::string_view(c.action) != "auth.signIn"), c.state) << h.lastBody;
+    }
+    // Nothing was stored: no account beside the first, no save.
+    EXPECT_EQ(h.signIn("fresh").uid, p.uid + 1);
+    EXPECT_EQ(h.status("user.getSave", "{\"uid\":" + std::to_string(p.uid) + "}", p), kNoSave);
+
+    // A character beyond the basic plane, sent as its surrogate pair, is stored and comes back whole.
+    ASSERT_EQ(request("user.uploadSave", R"("snapshot":{"profile":{"name":"Cat \ud83d\udc31"}},)" + save, true), kOk)
+        << h.lastBody;
+    Player friendOfP = h.signIn("friend");
+    ASSERT_EQ(h.status("friends.addFriend", "{\"friendId\":" + std::to_string(p.uid) + "}", friendOfP), kOk);
+    auto snapshots = h.call("friends.getFriendsSnapshot", "{}", friendOfP);
+    ASSERT_EQ(snapshots["snapshots"].Size(), 1u);
+    rapidjson::Document snapshot;
+    snapshot.Parse(snapshots["snapshots"][0].GetString());
+    EXPECT_EQ(std::string(snapshot["profile"]["name"].GetString()), "Cat \xF0\x9F\x90\xB1");
+}
