@@ -26,11 +26,17 @@ constexpr const char* kJsonType = "application/json; charset=utf-8";
 constexpr int kListenBacklog = 1024;
 // Descriptors kept free of clients: the database, the log, the daemon's own.
 constexpr long kReservedDescriptors = 64;
-// Enough for the headers and a good part of a body per read.
-constexpr size_t kConnectionMemory = 64 * 1024;
+// Each open connection holds this for its headers and its reads, so it bounds what idle
+// clients cost: the game's headers take a few hundred bytes.
+constexpr size_t kConnectionMemory = 8 * 1024;
+// Reading a body into a document takes up to this many bytes per byte of it (a flat array of
+// zeros, the worst case, takes about 18), and building a reply up to this many per byte of the
+// largest save it can carry.
+constexpr size_t kReadingPerByte = 20;
+constexpr size_t kReplyPerSaveByte = 8;
 constexpr auto kSweepInterval = std::chrono::milliseconds(100);
 
-enum class Phase { Waiting, Body, Handling };
+enum class Phase { Waiting, Body, Handling, Replying };
 
 long openFileLimit() {
     rlimit limit{};
@@ -62,6 +68,8 @@ struct HttpServer::Request {
     std::string body;
     bool refused = false;   // not a POST
     bool tooLarge = false;  // over the cap: the rest is read and thrown away
+    bool busy = false;      // beyond the request memory: the rest is read and thrown away
+    size_t held = 0;        // of the request memory, given back when the request ends
 };
 
 namespace {
@@ -125,6 +133,13 @@ struct HttpCallbacks {
         return queued;
     }
 
+    // Queues a reply; from here the connection's clock runs for the client to take it.
+    static MHD_Result answer(HttpServer& self, MHD_Connection* c, const std::string& text, bool close = false) {
+        MHD_Result queued = reply(c, text, close);
+        enter(self, c, Phase::Replying);
+        return queued;
+    }
+
     static MHD_Result onRequest(void* cls, MHD_Connection* c, const char*, const char* method, const char* version,
                                 const char* upload, size_t* uploadSize, void** context) {
         auto& self = *static_cast<HttpServer*>(cls);
@@ -135,25 +150,35 @@ struct HttpCallbacks {
                 request = new HttpServer::Request;
                 *context = request;
                 enter(self, c, Phase::Body);
-                if (Framing::ambiguous(c, version)) {
-                    enter(self, c, Phase::Handling);
-                    return reply(c, self.service_.reject(kMalformedRequest), true);
-                }
+                if (Framing::ambiguous(c, version)) return answer(self, c, self.service_.reject(kMalformedRequest), true);
                 request->refused = std::strcmp(method, MHD_HTTP_METHOD_POST) != 0;
-                // A body announced over the cap is not kept at all.
+                // A body announced over the cap is not kept at all; one within it is held whole
+                // from the start, or not at all when the request memory has no room for it.
                 if (const char* length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH)) {
                     unsigned long long announced = std::strtoull(length, nullptr, 10);
-                    if (announced > cap) request->tooLarge = true;
-                    else if (!request->refused) request->body.reserve(announced);
+                    if (announced > cap) {
+                        request->tooLarge = true;
+                    } else if (!request->refused && announced > 0) {
+                        request->busy = !self.take(announced);
+                        if (!request->busy) {
+                            request->held = announced;
+                            request->body.reserve(announced);
+                        }
+                    }
                 }
                 return MHD_YES;
             }
             if (*uploadSize != 0) {
-                if (!request->refused && !request->tooLarge) {
-                    if (request->body.size() + *uploadSize > cap) {
+                if (!request->refused && !request->tooLarge && !request->busy) {
+                    size_t size = request->body.size() + *uploadSize;
+                    if (size > cap) {
                         request->tooLarge = true;
                         std::string().swap(request->body);
+                    } else if (size > request->held && !self.take(size - request->held)) {
+                        request->busy = true;
+                        std::string().swap(request->body);
                     } else {
+                        request->held = std::max(request->held, size);
                         request->body.append(upload, *uploadSize);
                     }
                 }
@@ -161,16 +186,33 @@ struct HttpCallbacks {
                 return MHD_YES;
             }
             enter(self, c, Phase::Handling);
-            if (request->refused) return reply(c, self.service_.reject(kMalformedRequest));
-            if (request->tooLarge) return reply(c, self.service_.reject(kBodyTooLarge));
-            return reply(c, self.service_.handle(request->body));
+            if (request->refused) return answer(self, c, self.service_.reject(kMalformedRequest));
+            if (request->tooLarge) return answer(self, c, self.service_.reject(kBodyTooLarge));
+            size_t reading = kReadingPerByte * request->body.size() +
+                             kReplyPerSaveByte * self.service_.options().maxSave;
+            if (request->busy || !self.take(reading)) return answer(self, c, self.service_.reject(kServerBusy));
+            std::string text;
+            try {
+                text = self.service_.handle(request->body);
+            } catch (...) {
+                self.give(reading);
+                throw;
+            }
+            // From here the request holds only its reply, until the reply is sent.
+            std::string().swap(request->body);
+            self.give(reading + request->held);
+            self.held_ += text.size();
+            request->held = text.size();
+            return answer(self, c, text);
         } catch (const std::exception&) {
             return reply(c, self.service_.reject(kServerError));
         }
     }
 
     static void onCompleted(void* cls, MHD_Connection* c, void** context, MHD_RequestTerminationCode) {
-        delete static_cast<HttpServer::Request*>(*context);
+        auto* request = static_cast<HttpServer::Request*>(*context);
+        if (request) static_cast<HttpServer*>(cls)->give(request->held);
+        delete request;
         *context = nullptr;
         enter(*static_cast<HttpServer*>(cls), c, Phase::Waiting);
     }
@@ -269,7 +311,8 @@ void HttpServer::sweep() {
         auto now = Clock::now();
         for (Connection* conn : connections_) {
             if (conn->dropped || conn->fd < 0 || conn->phase == Phase::Handling) continue;
-            auto limit = conn->phase == Phase::Body ? options_.bodyTimeout : options_.headerTimeout;
+            // A reply not taken within the body's time holds the request memory no longer.
+            auto limit = conn->phase == Phase::Waiting ? options_.headerTimeout : options_.bodyTimeout;
             if (now - conn->since < limit) continue;
             // The daemon sees the end of the stream and closes the connection in its own loop.
             ::shutdown(conn->fd, SHUT_RDWR);
@@ -286,6 +329,14 @@ bool HttpServer::run() {
 }
 
 void HttpServer::start() { startDaemon(); }
+
+bool HttpServer::take(size_t bytes) {
+    size_t now = held_.load();
+    do {
+        if (bytes > options_.requestMemory || now > options_.requestMemory - bytes) return false;
+    } while (!held_.compare_exchange_weak(now, now + bytes));
+    return true;
+}
 
 void HttpServer::stop() {
     std::lock_guard once(stopMutex_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -24,6 +25,9 @@ struct HttpOptions {
     std::chrono::milliseconds bodyTimeout{30'000};    // from the end of the headers to the end of the body
     int keepAliveSeconds = 5;             // a connection silent this long is closed
     int threads = 0;                      // event loops; 0 takes the service's database connections
+    // What the requests of all clients together may hold: bodies being read, what their reading
+    // takes, replies not yet sent. A request that would go beyond it is answered 618.
+    size_t requestMemory = 96u << 20;
 };
 
 // Raises the process's soft open-file limit to its hard limit; returns the limit now set.
@@ -56,6 +60,9 @@ private:
     friend struct HttpCallbacks;
     bool startDaemon();
     void sweep();
+    // Takes bytes of the request memory; false, taking nothing, when they are not there.
+    bool take(size_t bytes);
+    void give(size_t bytes) { held_ -= bytes; }
 
     GameService& service_;
     HttpOptions options_;
@@ -69,6 +76,7 @@ private:
     bool stopped_ = false;
     std::unordered_set<Connection*> connections_;
     std::thread sweeper_;
+    std::atomic<size_t> held_{0};
 };
 
 }  // namespace wareloft::server

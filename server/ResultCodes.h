@@ -26,6 +26,7 @@ enum ResultCode : int {
     kSaveTooLarge = 615,       // the uploaded save or snapshot is too large
     kNoDeviceId = 616,         // the device gave no id of its own; sign-in needs one
     kFriendListFull = 617,     // one of the two players already has as many friends as the server allows
+    kServerBusy = 618,         // the server holds as many requests as its memory allows; try again shortly
     kServerError = 650,        // the server could not complete the request; try again later
 };
 
@@ -56,6 +57,7 @@ inline constexpr ResultCodeInfo kResultCodes[] = {
     {kSaveTooLarge, "the uploaded save or snapshot is too large"},
     {kNoDeviceId, "the device gave no id of its own; sign-in needs one"},
     {kFriendListFull, "one of the two players already has as many friends as the server allows"},
+    {kServerBusy, "the server holds as many requests as its memory allows; try again shortly"},
     {kServerError, "the server could not complete the request; try again later"},
 };
 

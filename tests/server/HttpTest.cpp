@@ -386,3 +386,48 @@ TEST_F(Http, RequestsOfAmbiguousLengthAreRefusedOnceAndTheConnectionClosed) {
     EXPECT_EQ(stateOf(plain.reply()), kNoSave);
     EXPECT_EQ(stateOf(plain.reply()), kNoSave);
 }
+
+// Bodies being read and what reading them takes share one bound: a request beyond it is
+// answered 618 at its end, while smaller ones go on being served and the memory of a request
+// that ended, answered or dropped, serves the next.
+TEST_F(Http, RequestsBeyondTheRequestMemoryAreAnsweredBusy) {
+    HttpOptions limits;
+    limits.requestMemory = 12u << 20;
+    h.options.maxSave = 64 * 1024;
+    startWith(limits);
+    auto announce = [](size_t length) {
+        return "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n{";
+    };
+    // Three bodies of 3 MiB on their way hold 9 MiB.
+    std::vector<std::unique_ptr<RawClient>> holders;
+    for (int i = 0; i < 3; ++i) {
+        holders.push_back(std::make_unique<RawClient>(h.port()));
+        ASSERT_TRUE(holders.back()->send(announce(3u << 20)));
+    }
+    std::this_thread::sleep_for(200ms);
+    std::string big(3u << 20, ' ');
+    {
+        RawClient late(h.port());
+        std::thread writer([&] { late.send(announce(big.size() + 1) + big); });
+        EXPECT_EQ(stateOf(late.reply()), kServerBusy);
+        writer.join();
+    }
+    // A small request still fits beside them.
+    RawClient small(h.port());
+    ASSERT_TRUE(small.send(post(getSave())));
+    EXPECT_EQ(stateOf(small.reply()), kNoSave);
+    // Once the holders have gone, a body that is no longer beyond the bound is read and answered.
+    holders.clear();
+    std::string half(400 * 1024, ' ');
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        RawClient again(h.port());
+        ASSERT_TRUE(again.send(announce(half.size() + 1) + half));
+        int state = stateOf(again.reply());
+        if (state == kServerBusy && attempt < 99) {
+            std::this_thread::sleep_for(20ms);  // the server has yet to see the holders' ends
+            continue;
+        }
+        EXPECT_EQ(state, kMalformedRequest);
+        break;
+    }
+}
