@@ -89,28 +89,46 @@ void HttpClient::send(HttpRequest* request) {
     if (started) onShutdown([this] { shutdown(); });
 }
 
+bool HttpClient::takeJob(Job& job) {
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (stopping_) return false;
+    job = std::move(queue_.front());
+    queue_.pop_front();
+    return true;
+}
+
 void HttpClient::workerLoop() {
-    for (;;) {
-        Job job;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (stopping_) break;
-            job = std::move(queue_.front());
-            queue_.pop_front();
-        }
-        // A fresh handle per transfer: no connection outlives its request, so a server can stop at
-        // once and nothing of one transfer leaks into the next.
-        Result result;
-        CURL* curl = curl_easy_init();
-        if (curl) {
-            result = perform(curl, job, connectTimeout_.load(), readTimeout_.load());
+    // One handle for the worker's life: it keeps the connections to the servers alive between
+    // transfers. A test's reset or keepAlive off closes them before the next transfer.
+    CURL* curl = nullptr;
+    std::uint64_t connectionsOf = epoch_.load();
+    Job job;
+    while (takeJob(job)) {
+        const bool keep = keepAlive_.load();
+        if (curl && (!keep || connectionsOf != job.epoch)) {
             curl_easy_cleanup(curl);
+            curl = nullptr;
+        }
+        connectionsOf = job.epoch;
+        if (!curl) curl = curl_easy_init();
+        Result result;
+        if (curl) {
+            // Every option is set again for each transfer; only the connections carry over.
+            curl_easy_reset(curl);
+            result = perform(curl, job, connectTimeout_.load(), readTimeout_.load());
         } else {
             result.error = "curl_easy_init failed";
         }
         complete(job.request, job.epoch, std::move(result));
+        job = Job();
+        // Closed after the reply is on its way.
+        if (curl && !keep) {
+            curl_easy_cleanup(curl);
+            curl = nullptr;
+        }
     }
+    if (curl) curl_easy_cleanup(curl);
 }
 
 HttpClient::Result HttpClient::perform(void* handle, const Job& job, int connectSeconds, int readSeconds) {

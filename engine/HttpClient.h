@@ -82,7 +82,8 @@ private:
 
 // The one shared client, on libcurl: one worker thread, one transfer at a time in send order,
 // completions on the main thread through the main-thread queue. http and https only; https verifies
-// the peer certificate and the host name; no redirects; bodies over 16 MiB fail.
+// the peer certificate and the host name; no redirects; bodies over 16 MiB fail. Connections are
+// kept for the next transfer to the same server until the worker stops or the engine is reset.
 class HttpClient {
 public:
     static constexpr std::size_t kMaxBodyBytes = 16u * 1024u * 1024u;
@@ -92,6 +93,9 @@ public:
     // Seconds; read at the start of each transfer. The read time-out bounds the whole transfer.
     void setConnectTimeout(int seconds) { connectTimeout_.store(seconds); }
     void setReadTimeout(int seconds) { readTimeout_.store(seconds); }
+    // On (the default), a connection to a server is kept for the next transfer to it; off, every
+    // transfer opens its own and closes it. Read at the start of each transfer.
+    void setKeepAlive(bool on) { keepAlive_.store(on); }
     int connectTimeout() const { return connectTimeout_.load(); }
     int readTimeout() const { return readTimeout_.load(); }
 
@@ -123,6 +127,7 @@ private:
 
     HttpClient();
     ~HttpClient() = delete;  // lives until the process ends: completions may still sit in the queue
+    bool takeJob(Job& job);
     void workerLoop();
     Result perform(void* curl, const Job& job, int connectSeconds, int readSeconds);
     void complete(HttpRequest* request, std::uint64_t epoch, Result result);
@@ -132,6 +137,7 @@ private:
     std::atomic<int> readTimeout_{60};
     std::atomic<std::size_t> inFlight_{0};
     std::atomic<std::uint64_t> epoch_{0};
+    std::atomic<bool> keepAlive_{true};
 
     std::mutex mutex_;
     std::condition_variable wake_;

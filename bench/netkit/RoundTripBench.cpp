@@ -121,13 +121,18 @@ void BM_RoundTrip(benchmark::State& state) {
 
         constexpr int kRequests = 1000;
         constexpr int kBlock = 50;
-        double clientTotal = 0, plainTotal = 0, engineTotal = 0;
+        auto& http = engine::HttpClient::instance();
+        double clientTotal = 0, plainTotal = 0, engineTotal = 0, freshTotal = 0;
         for (auto _ : state) {
-            clientTotal = plainTotal = engineTotal = 0;
+            clientTotal = plainTotal = engineTotal = freshTotal = 0;
             for (int done = 0; done < kRequests; done += kBlock) {
                 for (int i = 0; i < kBlock; ++i) clientTotal += clientRoundTrip(members);
                 for (int i = 0; i < kBlock; ++i) plainTotal += plainRoundTrip(server.url(), body, headers);
                 for (int i = 0; i < kBlock; ++i) engineTotal += engineRoundTrip(server.url(), body);
+                // The same work as the plain baseline: a connection of its own for every request.
+                http.setKeepAlive(false);
+                for (int i = 0; i < kBlock; ++i) freshTotal += engineRoundTrip(server.url(), body);
+                http.setKeepAlive(true);
             }
         }
         curl_slist_free_all(headers);
@@ -136,7 +141,11 @@ void BM_RoundTrip(benchmark::State& state) {
         state.counters["client_us"] = clientMean;
         state.counters["plain_curl_us"] = plainMean;
         state.counters["engine_http_us"] = engineTotal / kRequests;
+        state.counters["engine_fresh_us"] = freshTotal / kRequests;
         state.counters["added_pct"] = 100.0 * (clientMean - plainMean) / plainMean;
+        // Goals: a fresh connection each at most 1.05x plain libcurl; kept connections at most 0.5x.
+        state.counters["fresh_over_plain"] = freshTotal / plainTotal;
+        state.counters["kept_over_plain"] = engineTotal / plainTotal;
     }
     std::filesystem::remove_all(dir);
     engine::Log::setSink(nullptr);

@@ -84,6 +84,9 @@ protected:
             --active;
             res.set_content(req.body, "text/plain");
         });
+        server.http().Get("/peer", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(std::to_string(req.remote_port), "text/plain");
+        });
         server.http().Get("/big", [](const httplib::Request& req, httplib::Response& res) {
             std::size_t n = HttpClient::kMaxBodyBytes + (req.has_param("over") ? 1 : 0);
             res.set_content(std::string(n, 'x'), "text/plain");
@@ -224,6 +227,37 @@ TEST_F(HttpClientTest, CompletionWaitsWhileDrawingIsStopped) {
     engine::Director::instance().startDrawing();
     engine::test::runFrames(1);
     EXPECT_TRUE(seen.called);
+}
+
+// The client's source port tells the connection: kept between transfers to one server, a new
+// one for each with keep-alive off or after a reset, and a kept one the server closed is replaced
+// without failing the transfer.
+TEST_F(HttpClientTest, ConnectionsAreKeptForTheNextTransferToTheServer) {
+    auto peer = [this] {
+        Seen seen;
+        sendAndDrop(makeRequest(HttpRequest::Type::Get, server.url("/peer"), seen));
+        EXPECT_TRUE(netkit_test::drainHttp());
+        EXPECT_TRUE(seen.succeeded) << seen.error;
+        return seen.body;
+    };
+    const std::string first = peer();
+    EXPECT_EQ(peer(), first) << "kept";
+    EXPECT_EQ(peer(), first);
+
+    HttpClient::instance().setKeepAlive(false);
+    const std::string own = peer();
+    EXPECT_NE(own, first);
+    EXPECT_NE(peer(), own) << "one connection each";
+    HttpClient::instance().setKeepAlive(true);
+
+    const std::string kept = peer();
+    EXPECT_EQ(peer(), kept);
+    engine::test::resetEngine();
+    EXPECT_NE(peer(), kept) << "a reset lets go of the connections";
+
+    // The server closes every connection after one request: the next transfer reconnects.
+    server.http().set_keep_alive_max_count(1);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(peer().empty());
 }
 
 TEST_F(HttpClientTest, EngineResetAndShutdownRunNoCompletion) {

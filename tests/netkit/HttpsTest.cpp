@@ -37,6 +37,7 @@ TEST(HttpsTest, APeerWithoutATrustedCertificateIsRefused) {
     engine::HttpClient::instance().send(req);
     req->release();
     EXPECT_TRUE(netkit_test::drainHttp());
+    netkit_test::closeClientConnections();
     server.stop();
     serving.join();
 

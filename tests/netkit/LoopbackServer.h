@@ -17,6 +17,10 @@
 
 namespace netkit_test {
 
+// The engine's client keeps its connections open between transfers, and a cpp-httplib server's
+// stop waits for a kept connection to time out: the client lets go of them first.
+inline void closeClientConnections() { engine::HttpClient::instance().shutdown(); }
+
 // A cpp-httplib server on 127.0.0.1 and an ephemeral port, serving on its own thread. Routes are
 // added before start().
 class LoopbackServer {
@@ -28,6 +32,7 @@ public:
     }
     ~LoopbackServer() {
         if (!thread_.joinable()) return;
+        closeClientConnections();
         server_.stop();
         thread_.join();
     }

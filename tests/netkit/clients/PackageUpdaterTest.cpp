@@ -510,6 +510,7 @@ public:
     }
     ~TrustedHttps() {
         netkit::setTrustedCertificates("");
+        netkit_test::closeClientConnections();
         server_.stop();
         thread_.join();
     }
