@@ -56,7 +56,8 @@ ConnectionPool::ConnectionPool(const std::string& target, int size) {
     if (size < 1) size = 1;
     for (int i = 0; i < size; ++i) {
         idle_.push_back(std::make_unique<Connection>(target));
-        idle_.back()->setWriteLock(&writeLock_);
+        // Where the database takes one writer at a time, they queue here rather than in it.
+        if (idle_.back()->backend().oneWriter()) idle_.back()->setWriteLock(&writeLock_);
     }
 }
 
@@ -82,6 +83,12 @@ void ConnectionPool::release(std::unique_ptr<Connection> conn) {
         idle_.push_back(std::move(conn));
     }
     available_.notify_one();
+}
+
+void lockPlayers(Connection& conn, int64_t uid, int64_t other) {
+    if (conn.backend().oneWriter()) return;
+    auto q = conn.query("SELECT uid FROM accounts WHERE uid IN (?, ?) ORDER BY uid FOR UPDATE");
+    q.bind(1, uid).bind(2, other == 0 ? uid : other).run();
 }
 
 void createSchema(Connection& conn) { conn.backend().createSchema(); }

@@ -17,6 +17,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Another transaction got there first (a key taken meanwhile, a deadlock broken): nothing of
+// this one holds, and running it again sees what the other did.
+class DbConflict : public DbError {
+public:
+    using DbError::DbError;
+};
+
+// A row another transaction holds was not given up within the wait a writer allows.
+class DbLockTimeout : public DbError {
+public:
+    using DbError::DbError;
+};
+
 // A prepared statement of one back end. SQL is written once for both: "?" or "?N"
 // parameters, and only what SQLite and PostgreSQL read alike.
 class Statement {
@@ -79,6 +92,12 @@ public:
     virtual std::unique_ptr<Statement> prepare(const char* sql) = 0;
     virtual int64_t changes() const = 0;
     virtual void begin(bool write) = 0;
+    // True where one writer at a time holds the whole database (SQLite), so a writer needs no
+    // lock of its own on the rows it checks.
+    virtual bool oneWriter() const = 0;
+    // Until the transaction ends, no other writer makes an account: the next uid is the
+    // highest one's successor, and two that took the same would collide.
+    virtual void lockNewAccounts() = 0;
     virtual void createSchema() = 0;
     enum class Link { Up, Renewed, Down };
     // Checks the link to the database and makes it again when it was lost; Renewed
@@ -121,9 +140,10 @@ private:
     std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
 };
 
-// A writer holds the database's one writer lock from its start (SQLite's BEGIN
-// IMMEDIATE, a PostgreSQL advisory lock taken by every process), so a check and the
-// write that follows it never interleave with another writer. Rolls back unless committed.
+// On SQLite a writer holds the database's one writer lock from its start (BEGIN IMMEDIATE),
+// so a check and the write that follows it never interleave with another writer. On
+// PostgreSQL writers run side by side: one whose check must hold until it writes locks the
+// players' rows it checks (lockPlayers). Rolls back unless committed.
 class Transaction {
 public:
     Transaction(Connection& conn, bool write);
@@ -168,6 +188,10 @@ private:
     std::condition_variable available_;
     std::vector<std::unique_ptr<Connection>> idle_;
 };
+
+// Locks the players' account rows until the transaction ends, in one order so that two
+// writers never wait on each other; nothing to do where one writer holds the database.
+void lockPlayers(Connection& conn, int64_t uid, int64_t other = 0);
 
 // Creates the tables when they are missing. Safe to run on every open, from several
 // processes at once.

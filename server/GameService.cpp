@@ -28,6 +28,7 @@ constexpr size_t kMaxIdentLength = 256;
 constexpr size_t kMaxMarketNameLength = 128;
 constexpr size_t kMaxGiftCodeLength = 64;
 constexpr int kRandomPool = 200;
+constexpr int kConflictRetries = 8;
 
 std::string toJson(const Value& value) {
     rapidjson::StringBuffer buffer;
@@ -253,6 +254,8 @@ int addFriend(Context& ctx) {
     int64_t other = 0;
     Transaction tx(ctx.conn, true);
     if (int rc = ctx.otherPlayer("friendId", other); rc != kOk) return rc;
+    // Both lists are counted, so both stay as counted until the friendship is in.
+    lockPlayers(ctx.conn, ctx.uid, other);
     if (areFriends(ctx.conn, ctx.uid, other)) return kAlreadyFriend;
     // Friendship is mutual, so it has to fit in both lists.
     int64_t limit = ctx.service.options().maxFriends;
@@ -295,6 +298,7 @@ int setFriendTaskTime(Context& ctx) {
     int64_t other = 0;
     Transaction tx(ctx.conn, true);
     if (int rc = ctx.friendOf("friendId", other); rc != kOk) return rc;
+    lockPlayers(ctx.conn, ctx.uid);
     if (!findGameUsable(ctx, other)) return kFindGameNotUsable;
     auto q = ctx.conn.query(
         "INSERT INTO find_games (uid, friend, played) VALUES (?, ?, ?) "
@@ -314,6 +318,7 @@ void appendRewards(Context& ctx, const std::string& text, Value& list) {
 int getCompensate(Context& ctx) {
     Value list(rapidjson::kArrayType);
     Transaction tx(ctx.conn, true);
+    lockPlayers(ctx.conn, ctx.uid);
     {
         auto q = ctx.conn.query("SELECT rewards FROM compensations WHERE uid = ? AND delivered = 0 ORDER BY id");
         q.bind(1, ctx.uid);
@@ -378,6 +383,8 @@ int catchFriend(Context& ctx) {
     int64_t other = 0;
     Transaction tx(ctx.conn, true);
     if (int rc = ctx.friendOf("catchUid", other); rc != kOk) return rc;
+    // One catcher at a time: the one caught is held while the catch is checked and written.
+    lockPlayers(ctx.conn, other);
     std::string text;
     if (!snapshotOf(ctx.conn, other, text)) return kNoSave;
     // Read before anything is written: a snapshot that cannot be sent back records no catch.
@@ -471,8 +478,14 @@ GameService::GameService(ServiceOptions options) : options_(std::move(options)) 
     pool_ = std::make_unique<ConnectionPool>(options_.dbPath, connections);
     auto conn = pool_->acquire();
     createSchema(*conn);
-    auto q = conn->query("DELETE FROM tokens WHERE expires <= ?");
-    q.bind(1, now()).run();
+    try {
+        auto q = conn->query("DELETE FROM tokens WHERE expires <= ?");
+        q.bind(1, now()).run();
+    } catch (const DbConflict&) {
+        // Another process's writer held some of them: sign-ins prune a player's own anyway.
+    } catch (const DbLockTimeout&) {
+        // The same.
+    }
 }
 
 GameService::~GameService() = default;
@@ -527,7 +540,10 @@ std::string GameService::handle(std::string_view body) {
         // A pooled link the database ended while it was idle (a restart, a fail-over) shows only
         // when it is used: made again, the action runs once more on it. What failed there was
         // rolled back with the lost session, unless its COMMIT was already on its way.
-        for (bool retried = false;; retried = true) {
+        // A transaction another got ahead of (a key taken meanwhile, a deadlock broken) left
+        // nothing behind and runs again, a few times at most.
+        int conflicts = 0;
+        for (bool retried = false;;) {
             reply.SetObject();
             reply.AddMember("__state", Value(static_cast<int>(kOk)), reply.GetAllocator());
             Context ctx{*this, *conn, request, reply, 0};
@@ -537,8 +553,11 @@ std::string GameService::handle(std::string_view body) {
                 if (state == kOk) state = known->run(ctx);
                 uid = ctx.uid;
                 break;
+            } catch (const DbConflict&) {
+                if (++conflicts > kConflictRetries) throw;
             } catch (const DbError&) {
                 if (retried || conn->committing() || conn->recover() != Backend::Link::Renewed) throw;
+                retried = true;
             }
         }
     } catch (const std::exception&) {

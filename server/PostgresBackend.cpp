@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "server/Backends.h"
@@ -10,8 +11,14 @@ namespace wareloft::server {
 
 namespace {
 
-// Every process's writers take this one advisory lock, so they queue as SQLite's do.
-#define WARELOFT_WRITER_LOCK "SELECT pg_advisory_xact_lock(7161841620412665601)"
+// Taken only to create the tables: processes starting together would race over the catalogue.
+#define WARELOFT_SCHEMA_LOCK "SELECT pg_advisory_xact_lock(7161841620412665601)"
+
+// A writer waits this long for a row another holds (a process stopped half-way, say) before
+// its request fails, and a session idle inside a transaction this long is ended, its locks
+// with it.
+const char* const kSessionSettings =
+    "SET lock_timeout = '400ms'; SET idle_in_transaction_session_timeout = '5s'";
 
 const char* const kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS accounts (
@@ -105,9 +112,16 @@ std::string numberedParameters(const char* sql) {
 PGresult* checked(PGconn* conn, PGresult* result, const char* what) {
     ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
-    std::string message = trimmed(result ? PQresultErrorMessage(result) : PQerrorMessage(conn));
+    std::string message = std::string(what) + ": " + trimmed(result ? PQresultErrorMessage(result) : PQerrorMessage(conn));
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    // A key taken meanwhile, a serialization failure, a deadlock broken.
+    bool conflict = state && (std::strcmp(state, "23505") == 0 || std::strcmp(state, "40001") == 0 ||
+                              std::strcmp(state, "40P01") == 0);
+    bool timedOut = state && std::strcmp(state, "55P03") == 0;
     PQclear(result);
-    throw DbError(std::string(what) + ": " + message);
+    if (conflict) throw DbConflict(message);
+    if (timedOut) throw DbLockTimeout(message);
+    throw DbError(message);
 }
 
 int64_t affected(PGresult* result) { return std::strtoll(PQcmdTuples(result), nullptr, 10); }
@@ -194,8 +208,12 @@ public:
             PQfinish(conn_);
             throw DbError("cannot open the PostgreSQL database: " + message);
         }
-        // "Already exists, skipping" and the like are no news.
-        PQsetNoticeProcessor(conn_, quiet, nullptr);
+        try {
+            configure();
+        } catch (const DbError&) {
+            PQfinish(conn_);
+            throw;
+        }
     }
     ~PostgresBackend() override { PQfinish(conn_); }
 
@@ -216,11 +234,13 @@ public:
     int64_t changes() const override { return changes_; }
     void begin(bool write) override {
         // A reader sees one moment throughout, as an SQLite read transaction does.
-        exec(write ? "BEGIN; " WARELOFT_WRITER_LOCK : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        exec(write ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     }
+    bool oneWriter() const override { return false; }
+    void lockNewAccounts() override { exec("SELECT pg_advisory_xact_lock(7161841620412665602)"); }
     void createSchema() override {
-        // Processes starting together would race over the catalogue without the lock.
-        begin(true);
+        // Another process may take a while over the same: worth waiting for at start.
+        exec("BEGIN; SET LOCAL lock_timeout = '30s'; " WARELOFT_SCHEMA_LOCK);
         try {
             exec(kSchema);
             exec("COMMIT");
@@ -233,11 +253,21 @@ public:
         if (PQstatus(conn_) == CONNECTION_OK) return Link::Up;
         PQreset(conn_);
         if (PQstatus(conn_) != CONNECTION_OK) return Link::Down;
-        PQsetNoticeProcessor(conn_, quiet, nullptr);
+        try {
+            configure();
+        } catch (const DbError&) {
+            return Link::Down;
+        }
         return Link::Renewed;
     }
 
 private:
+    void configure() {
+        // "Already exists, skipping" and the like are no news.
+        PQsetNoticeProcessor(conn_, quiet, nullptr);
+        exec(kSessionSettings);
+    }
+
     PGconn* conn_;
     int64_t changes_ = 0;
     int prepared_ = 0;

@@ -78,15 +78,18 @@ bool storableStrings(const rapidjson::Value& root) {
 Account findOrCreateAccount(Connection& conn, AccountKind kind, std::string_view marketName,
                             std::string_view ident, int64_t now) {
     Account account;
-    {
+    auto find = [&] {
         auto q = conn.query("SELECT uid, banned FROM accounts WHERE kind = ? AND mname = ? AND ident = ?");
         q.bind(1, static_cast<int64_t>(kind)).bind(2, marketName).bind(3, ident);
-        if (q.step()) {
-            account.uid = q.integer(0);
-            account.banned = q.integer(1) != 0;
-            return account;
-        }
-    }
+        if (!q.step()) return false;
+        account.uid = q.integer(0);
+        account.banned = q.integer(1) != 0;
+        return true;
+    };
+    if (find()) return account;
+    // Looked for again under the lock: another writer may have made it meanwhile.
+    conn.backend().lockNewAccounts();
+    if (find()) return account;
     {
         auto q = conn.query("SELECT MAX(uid) FROM accounts");
         account.uid = q.step() && !q.isNull(0) ? std::max(kFirstUid, q.integer(0) + 1) : kFirstUid;

@@ -147,6 +147,8 @@ public:
     }
     int64_t changes() const override { return sqlite3_changes64(db_); }
     void begin(bool write) override { exec(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
+    bool oneWriter() const override { return true; }
+    void lockNewAccounts() override {}
     void createSchema() override { exec(kSchema); }
     Link recover() override { return Link::Up; }
 

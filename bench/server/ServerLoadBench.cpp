@@ -3,8 +3,10 @@
 // runs in one process alone, beside 1,000 idle connections, and beside one client that
 // sends its request a byte a second, the three taking turns for several rounds; the
 // figures are the ratios of the last two to the first. A run of requests the server
-// turns away before it touches storage gives the HTTP round trip alone. "--load=N" sets
-// the requests per client, "--rounds=N" the rounds (5).
+// turns away before it touches storage gives the HTTP round trip alone. With
+// WARELOFT_TEST_POSTGRES set, the storage figures compare the back ends and process counts
+// (BM_StorageBackEnds). "--load=N" sets the requests per client, "--rounds=N" the rounds (5),
+// "--storage-rounds=N" the storage figures' rounds (2).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <rapidjson/document.h>
@@ -42,6 +44,7 @@ constexpr int kIdle = 1000;
 constexpr int kFriends = 50;
 int gLoad = 50;
 int gRounds = 5;
+int gStorageRounds = 2;
 
 std::string body(const std::string& action, const std::string& members, const std::string& token) {
     return envelope(action, members, token.empty() ? nullptr : &token);
@@ -226,6 +229,13 @@ void summarize(LoadResult& r) {
     r.maxMs = all.back();
 }
 
+// Of an even count, the mean of the middle two.
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 // Several rounds of one condition as one: the latencies pooled, the throughput the median
 // round's, so one slow disk flush in one round does not decide a ratio.
 LoadResult pooled(const std::vector<LoadResult>& rounds) {
@@ -236,8 +246,7 @@ LoadResult pooled(const std::vector<LoadResult>& rounds) {
         r.failed += one.failed;
         rates.push_back(one.rps);
     }
-    std::sort(rates.begin(), rates.end());
-    r.rps = rates[rates.size() / 2];
+    r.rps = median(rates);
     summarize(r);
     return r;
 }
@@ -245,8 +254,7 @@ LoadResult pooled(const std::vector<LoadResult>& rounds) {
 double medianRatio(const std::vector<LoadResult>& a, const std::vector<LoadResult>& b, double LoadResult::*field) {
     std::vector<double> ratios;
     for (size_t i = 0; i < a.size(); ++i) ratios.push_back(a[i].*field / b[i].*field);
-    std::sort(ratios.begin(), ratios.end());
-    return ratios[ratios.size() / 2];
+    return median(ratios);
 }
 
 void printLine(const std::string& name, const LoadResult& r) {
@@ -372,35 +380,92 @@ void BM_MixedLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_MixedLoad)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The same mixed load on two processes of the server program sharing one PostgreSQL
-// database, beside one process on an SQLite file.
+// The mixed load and uploads alone on one, two and four processes of the server program
+// sharing one PostgreSQL database, beside one process on an SQLite file, each condition in
+// turn for several rounds; then four PostgreSQL processes with one of them stopped (SIGSTOP)
+// while the clients of the other three go on.
 void BM_StorageBackEnds(benchmark::State& state) {
     auto dir = wareloft::server::test::freshDir("bench-storage");
-    LoadResult sqlite, postgres;
+    struct Condition {
+        std::string name;
+        int processes;  // 0: one process on SQLite
+        std::vector<LoadResult> mixed, uploads;
+    };
+    std::vector<Condition> conditions = {{"one process on SQLite", 0, {}, {}},
+                                         {"one process on PostgreSQL", 1, {}, {}},
+                                         {"two processes on PostgreSQL", 2, {}, {}},
+                                         {"four processes on PostgreSQL", 4, {}, {}}};
+    LoadResult stopped;
     for (auto _ : state) {
-        {
-            Processes one((dir / "one.db").string(), 1, dir);
-            MixedLoad mixed(*one.players);
-            runLoad(one.ports, mixed);
-            sqlite = runLoad(one.ports, mixed);
+        for (int round = 0; round < gStorageRounds; ++round) {
+            for (auto& c : conditions) {
+                auto run = [&](const std::string& db) {
+                    Processes group(db, std::max(1, c.processes), dir);
+                    MixedLoad mixed(*group.players);
+                    runLoad(group.ports, mixed);  // warms the pages and the connections
+                    c.mixed.push_back(runLoad(group.ports, mixed));
+                    c.uploads.push_back(runLoad(group.ports, [&](int client, int) {
+                        return std::pair<const std::string&, int>(mixed.uploads[client], 200);
+                    }));
+                };
+                if (c.processes == 0) {
+                    auto file = dir / ("round-" + std::to_string(round) + ".db");
+                    run(file.string());
+                } else {
+                    wareloft::server::test::TestDatabase db(dir);
+                    run(db.target());
+                }
+            }
         }
-        {
-            wareloft::server::test::TestDatabase db(dir);
-            Processes two(db.target(), 2, dir);
-            MixedLoad mixed(*two.players);
-            runLoad(two.ports, mixed);
-            postgres = runLoad(two.ports, mixed);
-        }
+        wareloft::server::test::TestDatabase db(dir);
+        Processes group(db.target(), 4, dir);
+        MixedLoad mixed(*group.players);
+        runLoad(group.ports, mixed);
+        // The process is stopped in the middle of uploads of the same players, so it may hold
+        // what it was writing: its own clients wait on it, the other processes' must not.
+        std::atomic<bool> done{false};
+        std::thread side([&] {
+            httplib::Client client("127.0.0.1", group.ports[0]);
+            client.set_keep_alive(true);
+            for (int i = 0; !done.load(); ++i) client.Post("/game", mixed.uploads[i % kClients], "application/json");
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kill(group.pids[0], SIGSTOP);
+        std::vector<int> others(group.ports.begin() + 1, group.ports.end());
+        stopped = runLoad(others, mixed);
+        done = true;
+        kill(group.pids[0], SIGCONT);
+        side.join();
     }
-    state.counters["sqlite_rps"] = sqlite.rps;
-    state.counters["postgres_rps"] = postgres.rps;
-    state.counters["postgres_rps_ratio"] = postgres.rps / sqlite.rps;
-    state.counters["failed"] = sqlite.failed + postgres.failed;
-    std::printf("storage: %d keep-alive clients x %d requests (1 upload of 50 KB : 9 reads)\n", kClients, gLoad);
-    printLine("one process on SQLite", sqlite);
-    printLine("two processes on PostgreSQL", postgres);
-    std::printf("  PostgreSQL, two processes: throughput %.2fx, p99 %.2fx of SQLite's\n", postgres.rps / sqlite.rps,
-                postgres.p99Ms / sqlite.p99Ms);
+    auto ratio = [&](size_t a, size_t b, bool uploads) {
+        auto& of = uploads ? conditions[a].uploads : conditions[a].mixed;
+        auto& to = uploads ? conditions[b].uploads : conditions[b].mixed;
+        return medianRatio(of, to, &LoadResult::rps);
+    };
+    // The ratios first: they are what the figures are for.
+    std::printf("storage: %d keep-alive clients x %d requests, %d rounds; mixed: 1 upload of 50 KB : 9 reads\n",
+                kClients, gLoad, gStorageRounds);
+    for (size_t i = 3; i >= 1; --i)
+        std::printf("  %-28s mixed %.2fx, uploads %.2fx of one PostgreSQL process; mixed %.2fx, uploads %.2fx of "
+                    "one SQLite process\n",
+                    (conditions[i].name + ":").c_str(), ratio(i, 1, false), ratio(i, 1, true), ratio(i, 0, false),
+                    ratio(i, 0, true));
+    printLine("four on PostgreSQL, one stopped", stopped);
+    std::vector<LoadResult> mixedAll, uploadsAll;
+    for (auto& c : conditions) {
+        mixedAll.push_back(pooled(c.mixed));
+        uploadsAll.push_back(pooled(c.uploads));
+        printLine(c.name + ", mixed", mixedAll.back());
+        printLine(c.name + ", uploads", uploadsAll.back());
+    }
+    std::printf("  (ratios: medians of the rounds'; the stopped line counts only the clients of the three left)\n");
+    state.counters["pg4_mixed_ratio"] = ratio(3, 1, false);
+    state.counters["pg4_uploads_ratio"] = ratio(3, 1, true);
+    state.counters["pg4_sqlite_mixed_ratio"] = ratio(3, 0, false);
+    state.counters["stopped_max_ms"] = stopped.maxMs;
+    int failed = stopped.failed;
+    for (size_t i = 0; i < conditions.size(); ++i) failed += mixedAll[i].failed + uploadsAll[i].failed;
+    state.counters["failed"] = failed;
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
@@ -414,6 +479,8 @@ int main(int argc, char** argv) {
             gLoad = std::max(10, std::atoi(argv[i] + 7));
         } else if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
             gRounds = std::max(1, std::atoi(argv[i] + 9));
+        } else if (std::strncmp(argv[i], "--storage-rounds=", 17) == 0) {
+            gStorageRounds = std::max(1, std::atoi(argv[i] + 17));
         } else {
             rest.push_back(argv[i]);
         }

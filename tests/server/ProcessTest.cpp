@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -51,6 +52,8 @@ public:
         if (res) d.Parse(res->body.c_str());
         return d;
     }
+    // Several processes on one database asked for what must happen once, all at the same moment.
+    void raceAcross(int processes, const std::string& tag);
     std::filesystem::path dir;
     std::unique_ptr<TestDatabase> database;
     std::string db, log;
@@ -360,4 +363,123 @@ TEST_F(Process, PortFileNeverWritesThroughALink) {
         std::string name = entry.path().filename().string();
         EXPECT_TRUE(name.rfind("port.", 0) != 0 || name == "port.tmp") << name;
     }
+}
+
+// What must happen once happens once when several processes are asked at the same moment:
+// one account per device, one catch of a friend, one find game per cool-down, one delivery
+// of a compensation, one use of a gift, one friendship of two who ask each other, and no
+// list beyond its limit.
+TEST_F(Process, ExactlyOnceActionsHoldAcrossProcesses) {
+    for (int processes : {2, 4}) {
+        SCOPED_TRACE(std::to_string(processes) + " processes");
+        raceAcross(processes, "p" + std::to_string(processes) + "-");
+    }
+}
+
+void Process::raceAcross(const int kProcesses, const std::string& tag) {
+    constexpr int kRacers = 12;
+    std::vector<int> ports;
+    std::vector<pid_t> pids;
+    {
+        std::ofstream seed(dir / "seed.json");
+        seed << R"({"gifts":[{"code":")" + tag + R"(ONCE","value":[{"type":0,"cfgid":2001,"count":50}]}]})";
+    }
+    for (int i = 0; i < kProcesses; ++i) {
+        int port = 0;
+        pids.push_back(startServer(port, {"--max-friends", "4", "--seed", (dir / "seed.json").string()},
+                                   "port-" + std::to_string(i)));
+        ASSERT_GT(port, 0);
+        ports.push_back(port);
+    }
+    // Runs one call per racer at once, racer r at process r % kProcesses; returns the states.
+    auto race = [&](auto call) {
+        std::vector<int> states(kRacers);
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int r = 0; r < kRacers; ++r) {
+            threads.emplace_back([&, r] {
+                ++ready;
+                while (ready.load() < kRacers) std::this_thread::yield();
+                states[r] = call(r, ports[r % kProcesses]);
+            });
+        }
+        for (auto& t : threads) t.join();
+        return states;
+    };
+    auto count = [](const std::vector<int>& states, int state) {
+        return static_cast<int>(std::count(states.begin(), states.end(), state));
+    };
+    auto at = [](int port, const std::string& action, const std::string& members, const Signed& who) {
+        return ServerHarness::state(post(port, action, members, &who.token));
+    };
+
+    // One device signing in everywhere at once gets one account.
+    std::vector<int64_t> uids(kRacers);
+    race([&](int r, int port) {
+        uids[r] = signInAt(port, tag + "same-device").uid;
+        return 0;
+    });
+    EXPECT_EQ(std::set<int64_t>(uids.begin(), uids.end()).size(), 1u);
+    EXPECT_GT(uids[0], 0);
+
+    std::vector<Signed> racers(kRacers);
+    for (int r = 0; r < kRacers; ++r) racers[r] = signInAt(ports[r % kProcesses], tag + "racer-" + std::to_string(r));
+    Signed target = signInAt(ports[0], tag + "target");
+    ASSERT_EQ(at(ports[0], "user.uploadSave", ServerHarness::uploadMembers(1, 2), target), kOk);
+    for (const Signed& s : racers) ASSERT_EQ(at(ports[1], "user.uploadSave", ServerHarness::uploadMembers(1, 2), s), kOk);
+
+    // Racers ask the target for friendship at once: the target's list holds four, no more.
+    auto added = race([&](int r, int port) { return at(port, "friends.addFriend", friendId(target.uid), racers[r]); });
+    EXPECT_EQ(count(added, kOk), 4);
+    EXPECT_EQ(count(added, kFriendListFull), kRacers - 4);
+    auto friends = post(ports[1], "friends.getFriendsSnapshot", "{}", &target.token);
+    EXPECT_EQ(friends["snapshots"].Size(), 4u);
+    std::vector<int> friendsOfTarget;
+    for (int r = 0; r < kRacers; ++r)
+        if (added[r] == kOk) friendsOfTarget.push_back(r);
+
+    // The target's friends all catch it at once: one catch.
+    auto caught = race([&](int r, int port) {
+        if (std::find(friendsOfTarget.begin(), friendsOfTarget.end(), r) == friendsOfTarget.end()) return -1;
+        return at(port, "mining.catchFriend", "{\"catchUid\":" + std::to_string(target.uid) + ",\"expire\":600}",
+                  racers[r]);
+    });
+    EXPECT_EQ(count(caught, kOk), 1);
+    EXPECT_EQ(count(caught, kAlreadyCaught), 3);
+
+    // The same player's find game in one tower, asked everywhere at once: played once.
+    const Signed& player = racers[friendsOfTarget[0]];
+    auto played = race([&](int, int port) { return at(port, "friends.setFriendTaskTime", friendId(target.uid), player); });
+    EXPECT_EQ(count(played, kOk), 1);
+    EXPECT_EQ(count(played, kFindGameNotUsable), kRacers - 1);
+
+    // One gift code used by one player everywhere at once: paid once.
+    auto gifts = race([&](int, int port) { return at(port, "gift.getReward", "{\"saveStr\":\"" + tag + "ONCE\"}", player); });
+    EXPECT_EQ(count(gifts, kOk), 1);
+    EXPECT_EQ(count(gifts, kGiftCodeUsed), kRacers - 1);
+
+    // A compensation fetched everywhere at once is delivered once.
+    pid_t adminPid = spawn({"admin", "--db", db, "add-compensation", std::to_string(player.uid),
+                            R"({"type":0,"cfgid":2001,"count":7})"},
+                           log);
+    ASSERT_EQ(waitExit(adminPid), 0);
+    std::atomic<int> delivered{0};
+    race([&](int, int port) {
+        auto reply = post(port, "compensate.getCompensate", "{}", &player.token);
+        if (ServerHarness::state(reply) == kOk) delivered += static_cast<int>(reply["value"].Size());
+        return 0;
+    });
+    EXPECT_EQ(delivered.load(), 1);
+
+    // Two who ask each other at once, again and again, end friends once.
+    const Signed& x = racers[kRacers - 1];
+    const Signed& y = racers[kRacers - 2];
+    auto mutual = race([&](int r, int port) {
+        return r % 2 ? at(port, "friends.addFriend", friendId(y.uid), x) : at(port, "friends.addFriend", friendId(x.uid), y);
+    });
+    EXPECT_EQ(count(mutual, kOk), 1);
+    EXPECT_EQ(count(mutual, kAlreadyFriend), kRacers - 1);
+
+    for (pid_t pid : pids) kill(pid, SIGTERM);
+    for (pid_t pid : pids) EXPECT_EQ(waitExit(pid), 0);
 }
