@@ -219,6 +219,7 @@ Out Files::readAs(const std::string& name) const {
     }
     {
         std::lock_guard lock(mutex_);
+        if (readLog_.size() == kReadLogSize) readLog_.pop_front();
         readLog_.push_back(p);
     }
     Out out;
@@ -505,7 +506,7 @@ bool Files::removeDirectory(const std::string& path) {
 
 std::vector<std::string> Files::readLog() const {
     std::lock_guard lock(mutex_);
-    return readLog_;
+    return {readLog_.begin(), readLog_.end()};
 }
 
 void Files::failNext(const std::string& op, const std::string& pathSuffix) {

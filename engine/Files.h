@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -62,7 +63,9 @@ public:
     // Recursive; symbolic links are removed, never followed.
     bool removeDirectory(const std::string& path);
 
-    // Full paths read, in order (test hook).
+    // The last kReadLogSize full paths read, in order (test hook): a game that runs for days reads
+    // without end.
+    static constexpr std::size_t kReadLogSize = 512;
     std::vector<std::string> readLog() const;
     // The next op ("write", "rename", "remove", "link", "syncFolder") on a path ending in the suffix fails.
     void failNext(const std::string& op, const std::string& pathSuffix);
@@ -90,7 +93,7 @@ private:
     std::string writable_;
     std::vector<std::string> searchPaths_;
     std::vector<std::string> unresolved_;
-    mutable std::vector<std::string> readLog_;
+    mutable std::deque<std::string> readLog_;
     std::vector<std::pair<std::string, std::string>> failures_;
 };
 

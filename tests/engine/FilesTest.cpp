@@ -28,6 +28,18 @@ TEST_F(FilesTest, SearchPathsResolveAgainstTheRootAndUpdateResComesFirst) {
     EXPECT_THAT(f.readLog(), ElementsAre(writable + "updateRes/a.json", res + "img_en/ui/b.json"));
 }
 
+TEST_F(FilesTest, TheReadLogKeepsOnlyTheLatestReads) {
+    auto& f = Files::instance();
+    put(res + "one.json", "1");
+    put(res + "two.json", "2");
+    for (std::size_t i = 0; i < Files::kReadLogSize * 3; ++i) f.readText("one.json");
+    f.readText("two.json");
+    const auto log = f.readLog();
+    ASSERT_EQ(log.size(), Files::kReadLogSize);
+    EXPECT_EQ(log.back(), res + "two.json");
+    EXPECT_EQ(log.front(), res + "one.json");
+}
+
 TEST_F(FilesTest, AFileJustWrittenToUpdateResIsFoundAtOnce) {
     auto& f = Files::instance();
     put(res + "conf.json", "old");
