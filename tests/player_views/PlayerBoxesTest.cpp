@@ -138,15 +138,26 @@ TEST_P(BagBoxTest, RowsAndCells) {
     auto* box = openBox<BagBoxView>(GameView::BOX_BAG);
     ASSERT_NE(box, nullptr);
     ASSERT_EQ(box->getListView()->itemCount(), c.rows);
+    // What the player sees: a part shows only when it and every holder up to the box do.
+    const auto showing = [box](const engine::Node* n) {
+        for (; n && n != box; n = n->parent())
+            if (!n->isVisible()) return false;
+        return n == box;
+    };
     int filled = 0;
+    int empty = 0;
     for (int r = 0; r < c.rows; ++r) {
         for (int k = 0; k < 4; ++k) {
             engine::Node* cell = box->getListView()->item(r)->childByTag(1000 + k);
             ASSERT_NE(cell, nullptr);
-            if (!seek(cell, "case_null")->isVisible()) ++filled;
+            const bool full = showing(seek(cell, "case_normal"));
+            filled += full;
+            empty += showing(seek(cell, "case_null"));
+            EXPECT_NE(full, showing(seek(cell, "case_null"))) << "row " << r << " cell " << k;
         }
     }
     EXPECT_EQ(filled, c.props);
+    EXPECT_EQ(empty, 4 * c.rows - c.props);
     if (c.props > 0) {
         engine::Node* first = seek(box->getListView()->item(0)->childByTag(1000), "case_normal");
         EXPECT_EQ(seek(first, "point_thing")->children().size(), 1u);

@@ -37,6 +37,8 @@ bool BagBoxView::init() {
     _row->setContentSize(kListWidth, kRowHeight);
     for (int i = 0; i < kCellsPerRow; ++i) {
         engine::ui::Widget* cell = ViewHelper::cloneWidget(_item);
+        // The layout keeps its template hidden; a clone is a cell the player must see.
+        cell->setVisible(true);
         cell->setPosition(kListWidth / kCellsPerRow * static_cast<float>(i), 0);
         cell->setTag(kFirstTag + i);
         _row->addChild(cell);
