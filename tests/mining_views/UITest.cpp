@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "player/PlayerStatus.h"
+#include "tests/common/FingerReach.h"
 #include "tests/mining_views/MiningViewsFixture.h"
 
 namespace {
@@ -110,4 +111,34 @@ TEST_F(MiningViewsTest, ManualHudFollowsTimeEnergyAndCrazyTimeAndHandsOverAtTheE
     EXPECT_NE(openBox(GameView::BOX_MINING_MANUAL_REWARD), nullptr);
     EXPECT_EQ(GameView::getInstance()->getBoxList().size(), 1u) << "handed over once";
     EXPECT_EQ(GameView::getInstance()->getCurUIView(), ui) << "the view closes nothing itself";
+}
+
+// The screen heights the game sets up for (its shortest and two taller phones): both displays keep
+// every button within a finger's reach, their panels (stamina, its refill, the manual time and
+// boxes) on the screen.
+TEST_F(MiningViewsTest, BothHudsKeepTheirPanelsAndButtonsOnEveryScreenHeight) {
+    for (const float height : {ResolutionManager::designHeight(1080, 1080 * 1.5f), 1920.0f, 2400.0f}) {
+        SCOPED_TRACE(height);
+        engine::Director::instance().view()->setDesignSize(1080, height);
+        const engine::Rect screen{{0, 0}, {1080, height}};
+        const auto onScreen = [&](engine::Node* n) {
+            const engine::Rect r = n->worldBoundingBox();
+            return r.minX() >= 0 && r.minY() >= 0 && r.maxX() <= screen.maxX() && r.maxY() <= screen.maxY();
+        };
+        mining->setSinewRecoverLeftSecond(75);
+        auto* ui = GameView::getInstance()->showUIView(GameView::UI_MINING);
+        ASSERT_NE(ui, nullptr);
+        ASSERT_TRUE(seek(ui, "toucn_tips")->isVisible());
+        for (const char* panel : {"container_power", "toucn_tips", "btn_add"})
+            EXPECT_TRUE(onScreen(seek(ui, panel))) << panel << " at " << finger::rectText(seek(ui, panel)->worldBoundingBox());
+        EXPECT_GE(finger::tappables(ui).size(), 6u);
+        for (const std::string& fault : finger::faults(ui)) ADD_FAILURE() << fault;
+
+        auto* manual = GameView::getInstance()->showUIView(GameView::UI_MINING_MANUAL);
+        ASSERT_NE(manual, nullptr);
+        EXPECT_TRUE(onScreen(seek(manual, "box"))) << finger::rectText(seek(manual, "box")->worldBoundingBox());
+        EXPECT_GE(finger::tappables(manual).size(), 2u);
+        for (const std::string& fault : finger::faults(manual)) ADD_FAILURE() << fault;
+        GameView::getInstance()->removeCurUIView();
+    }
 }

@@ -5,8 +5,10 @@
 #include "engine/Actions.h"
 #include "engine/ui/LayoutLoader.h"
 #include "engine/ui/Widgets.h"
+#include "framework/AppDelegate.h"
 #include "player/PlayerStatus.h"
 #include "player/views/SettingBox.h"
+#include "tests/common/FingerReach.h"
 #include "tower/ControllerLinks.h"
 #include "tower/ElevatorController.h"
 #include "tower/ElevatorInfo.h"
@@ -311,6 +313,37 @@ protected:
     std::vector<FakeTask*> current;
     std::function<void(int, void*)> progress;
 };
+
+// An icon for every task icon the layout has, on the shortest screen the game sets up and on taller
+// ones: every button of the main screen (the elevator's and the VIP's among them, as a waiting
+// passenger shows them) stays within a finger's reach, and so does the opened menu's.
+TEST_F(TaskIconTest, EveryTaskIconLeavesEveryButtonOfTheMainScreenInReach) {
+    std::vector<FakeTask> tasks;
+    {
+        engine::Retained<engine::Node> layout(engine::ui::LayoutLoader::load("mainUI.csb"));
+        ASSERT_TRUE(layout);
+        for (engine::Node* n : engine::findByName(layout.get(), "left_top")->children())
+            if (n->name().rfind("task_", 0) == 0) tasks.push_back({static_cast<int>(tasks.size()) + 1, n->name(), 0});
+    }
+    ASSERT_GE(tasks.size(), 6u);
+    for (FakeTask& t : tasks) current.push_back(&t);
+    for (const float height : {ResolutionManager::designHeight(1080, 1080 * 1.5f), 1920.0f, 2400.0f}) {
+        SCOPED_TRACE(height);
+        engine::Director::instance().view()->setDesignSize(1080, height);
+        UserMainUIView* view = showMainUI();
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->getTaskIcons().size(), tasks.size());
+        for (const char* button : {"btn_elevator", "btn_vip"}) {
+            SCOPED_TRACE(button);
+            seek(view->group("left"), button)->setVisible(true);
+            for (const std::string& fault : finger::faults(view)) ADD_FAILURE() << fault;
+            seek(view->group("left"), button)->setVisible(false);
+        }
+        view->setMenuVisible(true);
+        for (const std::string& fault : finger::faults(seek(view, "centre"))) ADD_FAILURE() << "menu: " << fault;
+        GameView::getInstance()->removeCurUIView();
+    }
+}
 
 TEST_F(TaskIconTest, StartingIconsTakeTheSlotsInOrderAndSkipAchievements) {
     FakeTask build{1, "task_build", 0}, achievement{0, "task_build", 0}, shop{2, "task_shop", 1}, done{3, "task_shop", 2};

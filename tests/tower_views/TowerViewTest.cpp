@@ -1,7 +1,9 @@
 #include "TowerViewsFixture.h"
 
+#include <functional>
 #include <vector>
 
+#include "engine/Armature.h"
 #include "engine/Input.h"
 #include "framework/Controllers.h"
 #include "tower/BuildingController.h"
@@ -221,6 +223,47 @@ TEST_F(TowerViewTest, AnOpenBasementLiftsTheFloorsAndTakesItsTaps)
     // Floors keep their numbers: a tap on floor 3 still reaches it.
     engine::Input::tap(540, floorY(3));
     EXPECT_EQ(roughTaps.size(), 1u);
+}
+
+// With the tower at its bottom the basement shows under floor 1: whatever stands for it there (its
+// area, its armature) lies in the basement on the screen, and a tap on it enters the pit instead of
+// reaching floor 1.
+TEST_F(TowerViewTest, EveryPartNamedBasementLiesInTheBasementAndItsTapEntersThePit)
+{
+    int entered = 0;
+    BuildingController::links().enterMining = [&entered] { ++entered; };
+    loadTower(floor(3, 40001), 1);
+    UserBuildingView* tower = showTower();
+    ASSERT_NE(tower, nullptr);
+    engine::Node* inner = tower->getScrollInnerContainer();
+    inner->setPosition(inner->position().x, 0);
+    frames(1);
+    const float floorOne = tower->getFloorContainer()->toWorld({0, 0}).y;
+    ASSERT_GT(floorOne, 0);
+    std::vector<engine::Node*> parts;
+    std::function<void(engine::Node*)> walk = [&](engine::Node* n) {
+        if (n->name() == "basement") parts.push_back(n);
+        for (engine::Node* c : n->treeChildren()) walk(c);
+    };
+    walk(tower->getBasementView());
+    ASSERT_GE(parts.size(), 2u) << "the area and the armature";
+    for (engine::Node* part : parts) {
+        SCOPED_TRACE(part->typeName());
+        // An armature's picture is its data's box, not its content size.
+        auto* armature = dynamic_cast<engine::Armature*>(part);
+        const engine::Rect local = armature ? armature->boundingBox() : part->boundingBox();
+        const engine::Rect box{part->parent()->toWorld(local.origin), local.size};
+        ASSERT_GT(box.size.width, 0);
+        EXPECT_GE(box.minY(), 0);
+        EXPECT_LE(box.maxY(), floorOne) << "it stands over floor 1";
+        EXPECT_GE(box.minX(), 0);
+        EXPECT_LE(box.maxX(), 1080);
+        const int before = entered;
+        engine::Input::tap(box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2);
+        EXPECT_EQ(entered, before + 1);
+    }
+    EXPECT_TRUE(roughTaps.empty());
+    BuildingController::links().enterMining = nullptr;
 }
 
 TEST_F(TowerViewTest, LeavingAndEnteringTheSceneBuildsAFreshTowerOnTheSamePool)

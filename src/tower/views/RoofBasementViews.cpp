@@ -23,6 +23,13 @@ constexpr int kHintTag = 100;
 constexpr float kBounceShare = 0.3953f;
 constexpr float kTapSlop = 5.0f;
 
+// The rectangle inside the basement picture that stands for the basement, in the view's space.
+engine::Rect areaRect()
+{
+    const float width = engine::Director::instance().windowSize().width;
+    return {{0, -0.9f * width}, {width, 0.51f * width}};
+}
+
 engine::Node* nodeIn(engine::Node* root, const char* name)
 {
     return root ? engine::findByName(root, name) : nullptr;
@@ -142,11 +149,11 @@ bool BasementView::init()
         if (_armature) _armature->play("kuangjing2", -1, 1);
     }
     initBg();
-    const float width = engine::Director::instance().windowSize().width;
+    const engine::Rect place = areaRect();
     engine::Node* area = engine::Node::create();
-    area->setContentSize(width, 0.51f * width);
+    area->setContentSize(place.size);
     area->setAnchor({0, 0});
-    area->setPosition(0, -0.9f * width);
+    area->setPosition(place.origin);
     addChild(area, 0, "basement");
     return true;
 }
@@ -182,6 +189,12 @@ void BasementView::initArmature()
     if (!_armature) return;
     _armature->setMovementHandler(
         [this](engine::Armature* a, engine::MovementEvent e, const std::string& m) { onArmatureEvent(a, e, m); });
+    // Centred on the basement's area: at the view's origin it would stand over floor 1 and take
+    // its taps.
+    const engine::Rect place = areaRect();
+    const engine::Rect box = _armature->boundingBox();
+    _armature->setPosition((place.minX() + place.maxX() - box.minX() - box.maxX()) / 2,
+                           (place.minY() + place.maxY() - box.minY() - box.maxY()) / 2);
     addChild(_armature, 100);
 }
 
