@@ -4,6 +4,8 @@
 // and the pit with its manual and crazy digging.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <algorithm>
 #include <cctype>
@@ -181,10 +183,11 @@ public:
     }
 
     // Follows the tutorial while it shows a step: a tap where it points, or a wait where the step
-    // moves on by itself. Answers the number of taps.
+    // moves on by itself. A step shows only once its target stands still (a tower scrolling to it,
+    // the basement opening): the player gives it up to 8 s to appear. Answers the number of taps.
     int follow() {
         int taps = 0;
-        for (int look = 0, idle = 0; look < 60 && idle < 8; ++look) {
+        for (int look = 0, idle = 0; look < 60 && idle < 16; ++look) {
             const Guide g = parseGuide(run("guide"));
             if (!g.sequence) return taps;
             if (!g.shown || g.settling) {
@@ -527,6 +530,87 @@ TEST_F(TutorialPlayThrough, ANewGameFollowsTheWholeTutorialToItsEnd) {
         ASSERT_TRUE(steps.HasMember(id.c_str()));
         EXPECT_EQ(steps[id.c_str()]["repeat"].GetInt(), times);
     }
+}
+
+// The tenth floor opens the basement and its step points at it while the tower scrolls down to it:
+// the step shows once the basement stands still, stays where it points while shown, and a tap where
+// it points enters the pit, never the counters at the screen's bottom that the moving target passed.
+TEST_F(TutorialPlayThrough, TheBasementStepShowsOnceTheBasementStandsStillAndItsTapEntersThePit) {
+    // The nine-floor tower, gold for the tenth, every sequence used up but the basement's.
+    const std::string source = WARELOFT_SOURCE_DIR;
+    std::stringstream guideText, towerText;
+    guideText << std::ifstream(source + "/data/configures/config_guide.json").rdbuf();
+    towerText << std::ifstream(source + "/tests/mining_views/host/nine-floors.json").rdbuf();
+    rapidjson::Document guide, save;
+    guide.Parse(guideText.str().c_str());
+    save.Parse(towerText.str().c_str());
+    ASSERT_TRUE(guide.IsObject() && save.IsObject());
+    auto& a = save.GetAllocator();
+    constexpr int kBasementSequence = 9;
+    rapidjson::Value steps(rapidjson::kObjectType);
+    // Read through a const view: clang finds the member iterators' comparison ambiguous otherwise.
+    const rapidjson::Value& sequences = guide;
+    for (const auto& sequence : sequences.GetObject()) {
+        const int id = std::stoi(sequence.name.GetString());
+        rapidjson::Value one(rapidjson::kObjectType);
+        one.AddMember("cfgId", id, a);
+        one.AddMember("repeat", id == kBasementSequence ? 0 : sequence.value[0]["times"].GetInt(), a);
+        steps.AddMember(rapidjson::Value(sequence.name.GetString(), a), one, a);
+    }
+    ASSERT_TRUE(steps.HasMember(std::to_string(kBasementSequence).c_str()));
+    rapidjson::Value guideStep(rapidjson::kObjectType);
+    guideStep.AddMember("steps", steps, a);
+    save.AddMember("guideStep", guideStep, a);
+    save.AddMember("version", 102, a);
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    save.Accept(writer);
+    const std::filesystem::path dir = player("b");
+    std::filesystem::create_directories(dir);
+    std::ofstream(root_ / "tower.json") << buffer.GetString();
+    ASSERT_EQ(std::system((e2e::quote(e2e::kDataTool) + " encipher " + e2e::quote((root_ / "tower.json").string()) + " " +
+                           e2e::quote((dir / "qv.t1").string()))
+                              .c_str()),
+              0);
+
+    e2e::LiveHost host(dir, "none");
+    ASSERT_TRUE(host.ready()) << tail(host);
+    Player p(host);
+    p.wait(8);
+    ASSERT_NE(p.state().find("tutorial: none running"), std::string::npos) << tail(host);
+    ASSERT_TRUE(p.tap("roof")) << tail(host);
+    p.wait(1);
+    ASSERT_EQ(p.topBox(), 1000) << tail(host);
+    // The price confirmed by a bare tap: the player's helpers would follow the step at once.
+    ASSERT_TRUE(tapped(p.run("tap btn_sure"))) << tail(host);
+
+    // A player who taps as soon as the step is ready, looking every quarter of a second.
+    std::string pointed;
+    bool tappedGuide = false;
+    for (int look = 0; look < 80 && !tappedGuide; ++look) {
+        const std::string out = p.run("guide");
+        const Guide g = parseGuide(out);
+        if (g.sequence == kBasementSequence && g.shown) {
+            const std::string target = textAfter(out, ", target ", ",\n");
+            if (!pointed.empty()) {
+                EXPECT_EQ(target, pointed) << "the step's target moved while shown";
+            }
+            pointed = target;
+            // Where it points off the screen the host refuses the tap, and the player looks again.
+            if (!g.settling && tapped(p.run("tapguide"))) {
+                tappedGuide = true;
+                break;
+            }
+        }
+        p.run("wait 0.25");
+    }
+    ASSERT_TRUE(tappedGuide) << tail(host);
+    p.wait(1);
+    EXPECT_EQ(p.topBox(), 1000) << "the tap where the step pointed opened something else\n" << tail(host);
+    EXPECT_TRUE(p.ended(kBasementSequence)) << tail(host);
+    ASSERT_TRUE(p.tap("btn_sure")) << tail(host);
+    EXPECT_TRUE(p.until([&] { return p.scene() == "mining"; }, 5, 1)) << tail(host);
+    EXPECT_EQ(host.finish(), 0) << tail(host);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ protected:
     }
     void show(GuideStepCfg* step) {
         overlay->showGuide(step, nullptr);
-        engine::test::runFor(1.0);
+        engine::test::runFor(1.5);
     }
     // The tutorial controller running a sequence of the given steps; the sequence is the test's.
     void runSequence(std::vector<GuideStepCfg*> steps) {
@@ -128,26 +128,57 @@ TEST_F(GuideOverlayTest, NonModalStepLetsTapsBesideTheTargetThroughAndPassesTheT
     EXPECT_EQ(overlay->getStep(), second.get());
 }
 
-// The overlay sits in its target's container and moves with it, as it does in a tower still
-// scrolling to the target: the target is tapped where it is now.
-TEST_F(GuideOverlayTest, ATargetMovingWithItsContainerIsTakenWhereItIsNow) {
+// A step is shown once its target stands still, and hidden again whenever it moves, by itself or
+// with its container (a tower scrolling, a box sliding): a tap where it pointed meanwhile is the
+// game's, never the step's; settled again, the step points where the target is now.
+TEST_F(GuideOverlayTest, AStepWaitsForItsTargetToSettleAndATapOnAMovingTargetIsNotTakenForIt) {
     auto first = boxStep({"probe"});
     auto second = std::make_unique<GuideStepCfg>();
     second->type = 1;
     runSequence({first.get(), second.get()});
+    engine::test::runFor(1.0);  // the box has opened
+    const auto centreOf = [](engine::Node* n) {
+        const engine::Rect r = ViewHelper::getNodeWorldRect(n);
+        return engine::Vec2{r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2};
+    };
+    const auto settle = [] { engine::test::runFor(GuideViewBase::kSettleSeconds + 0.7); };
+
     overlay->showGuide(first.get(), nullptr);
-    box->setPosition(box->position().x, box->position().y + 100);  // during the wait
-    engine::test::runFor(1.0);
+    for (int frame = 0; frame < 60; ++frame) {
+        probe->setPosition(probe->position().x, probe->position().y + 2);
+        engine::test::runFrames(1);
+        ASSERT_FALSE(overlay->getRootNode()->isVisible()) << "shown while its target moves, frame " << frame;
+    }
+    settle();
     ASSERT_TRUE(overlay->isReady());
-    box->setPosition(box->position().x, box->position().y + 300);  // after it was shown
-    const engine::Rect now = ViewHelper::getNodeWorldRect(probe);
-    const engine::Vec2 centre{now.origin.x + now.size.width / 2, now.origin.y + now.size.height / 2};
-    EXPECT_NEAR(overlay->getTargetCentreOnScreen().x, centre.x, 0.5);
-    EXPECT_NEAR(overlay->getTargetCentreOnScreen().y, centre.y, 0.5);
-    tapAt(centre);
-    EXPECT_EQ(probeClicks, 1);
+    ASSERT_TRUE(overlay->getRootNode()->isVisible());
+    EXPECT_NEAR(overlay->getTargetCentreOnScreen().y, centreOf(probe).y, 0.5);
+
+    struct Move {
+        const char* what;
+        engine::Node* node;
+    };
+    for (const Move& m : {Move{"the target", probe}, Move{"its container", box}}) {
+        SCOPED_TRACE(m.what);
+        const int clicks = probeClicks;
+        m.node->setPosition(m.node->position().x, m.node->position().y - 300);
+        // At once, before a frame has looked: the game has the tap and the step stays.
+        tapAt(centreOf(probe));
+        EXPECT_EQ(probeClicks, clicks + 1);
+        EXPECT_FALSE(overlay->getRootNode()->isVisible());
+        EXPECT_FALSE(overlay->isReady());
+        engine::test::runFrames(1);
+        EXPECT_EQ(sequence.cfg, first.get()) << "a tap on the moving target moved the tutorial on";
+        settle();
+        ASSERT_TRUE(overlay->isReady());
+        EXPECT_NEAR(overlay->getTargetCentreOnScreen().x, centreOf(probe).x, 0.5);
+        EXPECT_NEAR(overlay->getTargetCentreOnScreen().y, centreOf(probe).y, 0.5);
+    }
+    const int clicks = probeClicks;
+    tapAt(centreOf(probe));
+    EXPECT_EQ(probeClicks, clicks + 1);
     engine::test::runFrames(1);
-    EXPECT_EQ(sequence.cfg, second.get()) << "the tap on the target moved the tutorial on";
+    EXPECT_EQ(sequence.cfg, second.get()) << "the tap on the settled target moved the tutorial on";
 }
 
 TEST_F(GuideOverlayTest, NextStepFindsTheBoxTheTappedTargetOpened) {
@@ -177,7 +208,7 @@ TEST_F(GuideOverlayTest, ModalStepTakesOneTapOnlyOnceReadyAndOnlyOnTheTarget) {
     step->arrow = true;
     step->black = true;
     overlay->showGuide(step.get(), nullptr);
-    engine::test::runFor(0.25);
+    engine::test::runFor(0.25 + GuideViewBase::kSettleSeconds);
     // The box has opened but the hole and the arrow are still moving.
     ASSERT_TRUE(overlay->getRootNode()->isVisible());
     ASSERT_FALSE(overlay->isReady());
@@ -282,7 +313,7 @@ TEST_F(GuideOverlayTest, MaskHoleGrowsPastTheTargetAndSettlesOnIt) {
     auto step = boxStep({"probe"});
     step->black = true;
     overlay->showGuide(step.get(), nullptr);
-    engine::test::runFor(0.19 + 0.3);
+    engine::test::runFor(0.19 + GuideViewBase::kSettleSeconds + 0.3);
     GuideViewBlackBg* mask = overlay->getMask();
     ASSERT_NE(mask, nullptr);
     ASSERT_NE(mask->getStencil(), nullptr);

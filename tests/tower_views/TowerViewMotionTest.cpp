@@ -437,4 +437,29 @@ TEST_F(TowerViewMotionTest, TheBasementOpensInItsSequenceAndThenATapOnItEntersTh
     BuildingController::links().enterMining = nullptr;
 }
 
+// The tutorial opens the new basement at once while the tower's own opening still waits its 3.5 s:
+// the basement opens and scrolls into sight once, and the tower is not thrown back below it later.
+TEST_F(TowerViewMotionTest, AnOpeningAtOnceReplacesTheNewBasementsOwnOpeningStillWaiting)
+{
+    BuildingInfo* building = loadTower(floor(3, 40001));
+    UserBuildingView* tower = showTower();
+    ASSERT_NE(tower, nullptr);
+    BasementView* basement = tower->getBasementView();
+    building->activateBasement();
+    frames(1);
+    tower->activateBasement(true, 0);
+    engine::test::runFor(0.2);
+    ASSERT_TRUE(basement->isActive());
+    engine::test::runFor(3.2);
+    ASSERT_FLOAT_EQ(innerY(tower), 0) << "the basement is in sight";
+    for (int i = 0; i < 8 * 60; ++i) {
+        frames(1);
+        ASSERT_FLOAT_EQ(innerY(tower), 0) << "thrown back after " << i << " frames";
+    }
+    int openings = 0;
+    for (const auto& play : engine::Armature::playLog())
+        if (play.movement == "kuangjing") ++openings;
+    EXPECT_EQ(openings, 1);
+}
+
 }  // namespace

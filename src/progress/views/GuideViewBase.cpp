@@ -217,6 +217,9 @@ void GuideViewBase::showGuide(GuideStepCfg* step, void* data) {
     engine::stopActionsByTag(_root, kRevealTag);
     bindTouches();
     _target = nullptr;
+    _settling = false;
+    _seenTarget = nullptr;
+    _floorNumber = 0;
     float wait = 0;
     engine::Node* container = nullptr;
     switch (step->type) {
@@ -229,29 +232,16 @@ void GuideViewBase::showGuide(GuideStepCfg* step, void* data) {
         }
         const WidgetCfg* part = cfgAt(step->widget, 1);
         container = building->getScrollInnerContainer();
-        if (part->widgetname == "roof") {
-            _target = engine::findByName(building->getRoofView(), "ftue_layer");
-            wait = 0.3f;
-        } else if (part->widgetname == "basement") {
-            _target = engine::findByName(building->getBasementView(), "basement");
+        if (part->widgetname == "roof" || part->widgetname == "basement") {
             wait = 0.3f;
         } else if (part->widgetname == "floor") {
-            const int number = data ? *static_cast<int*>(data) : part->widgetnum;
-            engine::Node* floor = building->getFloorViewWithFloorNum(number);
-            _target = floor;
-            auto inner = step->widget.find(2);
-            if (floor && inner != step->widget.end()) _target = engine::findByName(floor, inner->second->widgetname);
+            _floorNumber = data ? *static_cast<int*>(data) : part->widgetnum;
             wait = 1.11f;
         }
         if (!container) container = building;
         break;
     }
-    case GuideTarget_UIView: {
-        UIViewBase* view = game->getCurUIView();
-        container = view;
-        if (view) _target = searchTargetView(view->getRoot(), step->widget);
-        break;
-    }
+    case GuideTarget_UIView: container = game->getCurUIView(); break;
     case GuideTarget_Box: {
         BoxViewBase* box = game->getBoxByType(static_cast<GameView::enum_BoxType>(step->typeArg));
         if (!box) {
@@ -261,12 +251,12 @@ void GuideViewBase::showGuide(GuideStepCfg* step, void* data) {
             return;
         }
         container = box;
-        _target = searchTargetView(box->getWidgetRoot(), step->widget);
         wait = 0.19f;
         break;
     }
     default: break;
     }
+    _target = locateTarget();
     if (step->force || !container) container = this;
 
     container->addChild(_root, kTopmost, kTopmost);
@@ -280,19 +270,98 @@ void GuideViewBase::showGuide(GuideStepCfg* step, void* data) {
 
     const unsigned shown = ++_shown;
     if (wait < kNoWait) {
-        showTarget();
+        startSettling();
         return;
     }
     engine::Action* reveal = engine::action::sequence({engine::action::delay(wait), engine::action::call([this, shown] {
-                                                           if (_active && shown == _shown) showTarget();
+                                                           if (_active && shown == _shown) startSettling();
                                                        })});
     reveal->setTag(kRevealTag);
     engine::runAction(_root, reveal);
 }
 
+engine::Node* GuideViewBase::locateTarget() {
+    if (!_step) return nullptr;
+    GameView* game = GameView::getInstance();
+    switch (_step->type) {
+    case GuideTarget_Tower: {
+        auto* tower = dynamic_cast<UserBuildingSceneView*>(game->getCurScene());
+        UserBuildingView* building = tower ? tower->getBuildingView() : nullptr;
+        if (!building) return nullptr;
+        const WidgetCfg* part = cfgAt(_step->widget, 1);
+        if (part->widgetname == "roof") return engine::findByName(building->getRoofView(), "ftue_layer");
+        if (part->widgetname == "basement") return engine::findByName(building->getBasementView(), "basement");
+        if (part->widgetname != "floor") return nullptr;
+        engine::Node* floor = building->getFloorViewWithFloorNum(_floorNumber);
+        auto inner = _step->widget.find(2);
+        if (floor && inner != _step->widget.end()) return engine::findByName(floor, inner->second->widgetname);
+        return floor;
+    }
+    case GuideTarget_UIView: {
+        UIViewBase* view = game->getCurUIView();
+        return view ? searchTargetView(view->getRoot(), _step->widget) : nullptr;
+    }
+    case GuideTarget_Box: {
+        BoxViewBase* box = game->getBoxByType(static_cast<GameView::enum_BoxType>(_step->typeArg));
+        return box ? searchTargetView(box->getWidgetRoot(), _step->widget) : nullptr;
+    }
+    default: return nullptr;
+    }
+}
+
+void GuideViewBase::startSettling() {
+    _target = locateTarget();
+    // Nothing to point at: nothing can move under the finger.
+    if (!_target) {
+        showTarget();
+        return;
+    }
+    _settling = true;
+    _seenTarget = _target;
+    _seenRect = ViewHelper::getNodeWorldRect(_target);
+    _stillFor = 0;
+    enableUpdate();
+}
+
+bool GuideViewBase::targetStill() {
+    engine::Node* now = locateTarget();
+    const engine::Rect rect = now ? ViewHelper::getNodeWorldRect(now) : engine::Rect{};
+    constexpr float kSlack = 0.5f;
+    const bool still = now == _seenTarget && std::fabs(rect.origin.x - _seenRect.origin.x) < kSlack &&
+                       std::fabs(rect.origin.y - _seenRect.origin.y) < kSlack &&
+                       std::fabs(rect.size.width - _seenRect.size.width) < kSlack &&
+                       std::fabs(rect.size.height - _seenRect.size.height) < kSlack;
+    if (still) return true;
+    _seenTarget = now;
+    _seenRect = rect;
+    _stillFor = 0;
+    // A target gone while shown leaves the step where it was, as a target never found does.
+    if (!_settling && now) {
+        // Pointing where the target was would send the finger to whatever lies there now.
+        _settling = true;
+        _root->setVisible(false);
+        if (_arrow) engine::stopActions(_arrow);
+        if (_mask) _mask->removeStencil();
+    }
+    return false;
+}
+
+void GuideViewBase::update(float dt) {
+    if (!_active || _tapped || !_step) {
+        disableUpdate();
+        return;
+    }
+    if (!targetStill() || !_settling) return;
+    _stillFor += dt;
+    if (_stillFor < kSettleSeconds) return;
+    _settling = false;
+    showTarget();
+}
+
 void GuideViewBase::showTarget() {
     // Its container may have moved during the wait: the overlay's space is the screen's again.
     if (engine::Node* container = _root->parent()) _root->setPosition(container->toLocal({0, 0}));
+    _target = locateTarget();
     initTargetRect(_target);
     _root->setVisible(true);
     updateArrow();
@@ -301,6 +370,9 @@ void GuideViewBase::showTarget() {
 
 void GuideViewBase::closeGuide() {
     _active = false;
+    _settling = false;
+    _seenTarget = nullptr;
+    disableUpdate();
     _root->removeFromParent(false);
     if (_mask) _mask->removeStencil();
     setMainUIButtons(true);
@@ -460,7 +532,10 @@ bool GuideViewBase::onTouchBegan(const engine::Touch& touch) {
     }
     // A tap on the target would reach the box over it, not the target: the step waits for it to go.
     if (isCovered()) return false;
-    if (_step && !_step->modal && !onTarget(touch.location)) return false;
+    // A target that moved since the last frame is hidden until it settles again.
+    if (_seenTarget) targetStill();
+    // Not shown yet, or hidden while its target moves: the game has the tap, the step does not.
+    if (_step && !_step->modal && (!_root->isVisible() || !onTarget(touch.location))) return false;
     return _active;
 }
 
@@ -475,7 +550,9 @@ engine::Vec2 GuideViewBase::getTargetCentreOnScreen() const {
 }
 
 void GuideViewBase::onTouchEnded(const engine::Touch& touch) {
-    if (_tapped || !_arrowDone || !_maskReady || !_root->isVisible() || !_step) return;
+    if (_tapped || !isReady() || !_root->isVisible() || !_step) return;
+    // A target that moved since this frame began is not where the overlay points.
+    if (_seenTarget && !targetStill()) return;
     if (_step->modal && _step->delay > 0) return;
     if (_targetRect.size.width > 1 && _targetRect.size.height > 1) {
         if (!onTarget(touch.location)) return;

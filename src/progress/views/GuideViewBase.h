@@ -93,7 +93,13 @@ public:
     GuideViewBlackBg* getMask() const { return _mask; }
     LightEffectView* getCharacter() const { return _character; }
     bool isActive() const { return _active; }
-    bool isReady() const { return _maskReady && _arrowDone; }
+    bool isReady() const { return _maskReady && _arrowDone && !_settling; }
+    // The step waits, hidden, for its target to stand still before it is shown, and again
+    // whenever the target moves while shown.
+    bool isSettling() const { return _settling; }
+    // How long a target must stand still to count as settled.
+    static constexpr float kSettleSeconds = 0.3f;
+    void update(float dt) override;
     // A box opened over the step since it was shown is still open: the target is out of the
     // finger's reach, so touches are that box's and none moves the tutorial on.
     bool isCovered() const;
@@ -101,6 +107,13 @@ public:
 private:
     void bindTouches();
     void showTarget();
+    // The step's target where it stands now, looked up afresh: the node found when the step was
+    // shown may have been replaced (a floor's view) or deleted since.
+    engine::Node* locateTarget();
+    void startSettling();
+    // Whether the target stands where it stood when the step was shown; when not, the step is
+    // hidden until it settles again.
+    bool targetStill();
     void setMainUIButtons(bool enabled);
 
     engine::Node* _root = nullptr;
@@ -117,6 +130,13 @@ private:
     bool _active = false;
     bool _resending = false;
     bool _tapped = false;
+    bool _settling = false;
+    // The floor a floor step points at (its data, or the step's own number).
+    int _floorNumber = 0;
+    // Where the target stood at the last look, and for how long it has stood there.
+    const engine::Node* _seenTarget = nullptr;
+    engine::Rect _seenRect;
+    float _stillFor = 0;
     // Counts the steps shown, so a delayed reveal of an earlier step does nothing.
     unsigned _shown = 0;
     // The ids of the boxes open when the step was shown.

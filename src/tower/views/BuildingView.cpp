@@ -29,6 +29,7 @@ namespace {
 
 constexpr float kEpsilon = 1.1920929e-07f;
 constexpr float kTapSlop = 15.0f;
+constexpr int kBasementOpeningTag = 0x6261;
 
 float distance(engine::Vec2 a, engine::Vec2 b)
 {
@@ -393,16 +394,22 @@ void BuildingViewBase::activateBasement(bool animated, float delay)
     }
     using namespace engine::action;
     _scrollView->setTouchEnabled(false);
-    engine::runAction(this, sequence({engine::action::delay(delay), call([this] { openBasementGeometry(); }),
-                                      engine::action::delay(0.1f),
-                                      call([this] {
-                                          engine::Node* inner = _scrollView->inner();
-                                          engine::runAction(inner, moveTo(3.0f, {inner->position().x, 0}));
-                                      }),
-                                      engine::action::delay(3.0f), call([this] { _scrollView->setTouchEnabled(true); }),
-                                      engine::action::delay(2.0f), call([this] {
-                                          if (_basementView) _basementView->showActiveAnimation();
-                                      })}));
+    // One opening at a time: the tutorial's opening at once replaces the new basement's own one
+    // still waiting, which would otherwise open it again later, throwing the tower back below the
+    // basement and scrolling it in a second time.
+    engine::stopActionsByTag(this, kBasementOpeningTag);
+    engine::Action* opening = sequence({engine::action::delay(delay), call([this] { openBasementGeometry(); }),
+                                       engine::action::delay(0.1f),
+                                       call([this] {
+                                           engine::Node* inner = _scrollView->inner();
+                                           engine::runAction(inner, moveTo(3.0f, {inner->position().x, 0}));
+                                       }),
+                                       engine::action::delay(3.0f), call([this] { _scrollView->setTouchEnabled(true); }),
+                                       engine::action::delay(2.0f), call([this] {
+                                           if (_basementView) _basementView->showActiveAnimation();
+                                       })});
+    opening->setTag(kBasementOpeningTag);
+    engine::runAction(this, opening);
 }
 
 bool BuildingViewBase::onFloorTouchBegan(const engine::Touch& touch)
