@@ -122,10 +122,15 @@ struct HttpCallbacks {
     }
 
     // close: the connection ends after the reply, since what follows cannot be told apart.
-    static MHD_Result reply(MHD_Connection* c, const std::string& text, bool close = false) {
-        MHD_Response* response =
-            MHD_create_response_from_buffer(text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_MUST_COPY);
-        if (!response) return MHD_NO;
+    // The reply's text is handed over whole, not copied: the daemon frees it once it is sent.
+    static MHD_Result reply(MHD_Connection* c, std::string text, bool close = false) {
+        auto* owned = new std::string(std::move(text));
+        MHD_Response* response = MHD_create_response_from_buffer_with_free_callback_cls(
+            owned->size(), owned->data(), [](void* cls) { delete static_cast<std::string*>(cls); }, owned);
+        if (!response) {
+            delete owned;
+            return MHD_NO;
+        }
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, kJsonType);
         if (close) MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
         MHD_Result queued = MHD_queue_response(c, MHD_HTTP_OK, response);
@@ -134,8 +139,8 @@ struct HttpCallbacks {
     }
 
     // Queues a reply; from here the connection's clock runs for the client to take it.
-    static MHD_Result answer(HttpServer& self, MHD_Connection* c, const std::string& text, bool close = false) {
-        MHD_Result queued = reply(c, text, close);
+    static MHD_Result answer(HttpServer& self, MHD_Connection* c, std::string text, bool close = false) {
+        MHD_Result queued = reply(c, std::move(text), close);
         enter(self, c, Phase::Replying);
         return queued;
     }
@@ -203,7 +208,7 @@ struct HttpCallbacks {
             self.give(reading + request->held);
             self.held_ += text.size();
             request->held = text.size();
-            return answer(self, c, text);
+            return answer(self, c, std::move(text));
         } catch (const std::exception&) {
             return reply(c, self.service_.reject(kServerError));
         }

@@ -14,6 +14,7 @@
 #include <rapidjson/writer.h>
 
 #include <algorithm>
+#include <charconv>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -48,6 +49,16 @@ int gStorageRounds = 2;
 
 std::string body(const std::string& action, const std::string& members, const std::string& token) {
     return envelope(action, members, token.empty() ? nullptr : &token);
+}
+
+// The reply's result from its envelope alone, as the game's client reads it first: the server
+// writes "__state" as the first member of every reply.
+int envelopeState(const std::string& reply) {
+    constexpr std::string_view kHead = "{\"__state\":";
+    if (reply.compare(0, kHead.size(), kHead) != 0) return -1;
+    int state = 0;
+    auto [end, ec] = std::from_chars(reply.data() + kHead.size(), reply.data() + reply.size(), state);
+    return ec == std::errc() && end < reply.data() + reply.size() && (*end == ',' || *end == '}') ? state : -1;
 }
 
 int stateOf(const std::string& reply, rapidjson::Document* out = nullptr) {
@@ -282,7 +293,7 @@ LoadResult runLoad(const std::vector<int>& ports, MakeBody makeBody) {
                 auto res = client.Post("/game", payload, "application/json; charset=utf-8");
                 auto t1 = std::chrono::steady_clock::now();
                 latencies[c].push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-                if (!res || stateOf(res->body) != expected) failed++;
+                if (!res || envelopeState(res->body) != expected) failed++;
             }
         });
     }
@@ -321,15 +332,23 @@ void BM_MixedLoad(benchmark::State& state) {
     auto& rejected = mixed.rejected;
 
     LoadResult baseline;
-    std::vector<LoadResult> alone, withIdle, withSlow;
+    std::vector<LoadResult> alone, withIdle, withSlow, uploadsAlone, readsAlone, turnedAway;
     int idleHeld = 0;
     for (auto _ : state) {
         baseline = runLoad(f.ports(), [&](int c, int) { return std::pair<const std::string&, int>(rejected[c], 604); });
         runLoad(f.ports(), mixed);  // warms the database's pages and the connections
         // The conditions take turns round by round, so a slow spell of a shared machine
         // falls on all of them alike.
+        auto rejectedLoad = [&](int c, int) { return std::pair<const std::string&, int>(rejected[c], 604); };
+        auto uploadLoad = [&](int c, int) { return std::pair<const std::string&, int>(mixed.uploads[c], 200); };
+        auto readLoad = [&](int c, int i) {
+            return std::pair<const std::string&, int>(i % 2 ? mixed.friendsReads[c] : mixed.saveReads[c], 200);
+        };
         for (int round = 0; round < gRounds; ++round) {
+            turnedAway.push_back(runLoad(f.ports(), rejectedLoad));
             alone.push_back(runLoad(f.ports(), mixed));
+            uploadsAlone.push_back(runLoad(f.ports(), uploadLoad));
+            readsAlone.push_back(runLoad(f.ports(), readLoad));
             {
                 std::vector<std::unique_ptr<RawConnection>> idle;
                 int held = 0;
@@ -377,6 +396,11 @@ void BM_MixedLoad(benchmark::State& state) {
     std::printf("  idle connections: throughput %.2fx, p99 %.2fx; slow client: throughput %.2fx, p99 %.2fx"
                 " (medians of the rounds' ratios)\n",
                 idleRps, idleP99, slowRps, slowP99);
+    double mixedOfBaseline = medianRatio(alone, turnedAway, &LoadResult::rps);
+    std::printf("  throughput of the round trip alone: mixed %.2fx (goal 0.5), uploads alone %.2fx, reads alone %.2fx\n",
+                mixedOfBaseline, medianRatio(uploadsAlone, turnedAway, &LoadResult::rps),
+                medianRatio(readsAlone, turnedAway, &LoadResult::rps));
+    state.counters["mixed_of_baseline"] = mixedOfBaseline;
 }
 BENCHMARK(BM_MixedLoad)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
