@@ -138,8 +138,9 @@ void MallController::updateMallData(const Callback& callback, bool showFailure) 
             if (iap->novice) ids.push_back(iap->novice->code);
         }
         _queryRunning = true;
-        pay->queryProductDetails(ids, [this, showFailure](bool success, const std::list<ProductInfo*>& products) {
-            onProductDetails(success, products, showFailure);
+        pay->queryProductDetails(ids, [alive = std::weak_ptr<MallController*>(_alive), showFailure](
+                                          bool success, const std::list<ProductInfo*>& products) {
+            if (auto self = alive.lock()) (*self)->onProductDetails(success, products, showFailure);
         });
         return;
     }

@@ -109,4 +109,7 @@ private:
     void startDeferTimer();
     int _deferTimer = 0;
     int _readyTimer = 0;
+    // The pay component keeps the details call-back until the store answers, which may be after
+    // a logout deleted this controller: the call-back checks this first.
+    std::shared_ptr<MallController*> _alive = std::make_shared<MallController*>(this);
 };

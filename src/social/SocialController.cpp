@@ -188,6 +188,12 @@ SocialController::Links& SocialController::links()
 
 SocialController::SocialController() { s_fatalShown = false; }
 
+SocialController::~SocialController()
+{
+    // The QQ component outlives the controllers: its reports must not reach a deleted one.
+    if (MobileQQCenter* qq = MobileQQCenter::m_sInstance; qq && qq->getListener() == this) qq->setListener(nullptr);
+}
+
 void SocialController::showNotice(int textId) { notice(infoText(textId)); }
 
 bool SocialController::saysOffline()

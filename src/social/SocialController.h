@@ -50,7 +50,7 @@ public:
     static constexpr long long kMaxRewardCount = 100000000LL;
 
     SocialController();
-    ~SocialController() override = default;
+    ~SocialController() override;
 
     // Loads every configuration table, then lets the start-up chain go on: at once where the QQ
     // login is not offered, after its automatic login where it is.

@@ -335,6 +335,35 @@ TEST_F(MallTest, StorePricesReplaceTheTablesAndQueuedCallBacksRunOnce) {
     Configures::iap->discount->currency = "CNY";
 }
 
+// A logout deletes the controller while the store still owes its prices; the late answer must
+// reach no deleted controller, and the next controller's own query is answered as usual.
+TEST_F(MallTest, StorePricesAnsweredAfterALogoutReachOnlyTheControllerThatAsked) {
+    ready();
+    pay->needDetails = true;
+    int ran = 0;
+    Controllers::mall->updateMallData([&] { ++ran; }, true);
+    ASSERT_EQ(pay->queried.size(), 1u);
+    Pay::DetailsCallback late = pay->detailsCallback;
+    delete Controllers::mall;
+    Controllers::mall = nullptr;
+    const std::string oldPrice = pack(1)->priceText;
+    ProductInfo product{pack(1)->code, "$0.99", "USD", "", "", ""};
+    late(true, {&product});
+    late(false, {});
+    EXPECT_EQ(ran, 0) << "the deleted controller's queue went with it";
+    EXPECT_EQ(pack(1)->priceText, oldPrice);
+
+    Controllers::mall = new MallController();
+    ready();
+    Controllers::mall->updateMallData([&] { ran += 10; }, true);
+    ASSERT_EQ(pay->queried.size(), 2u);
+    pay->detailsCallback(true, {&product});
+    EXPECT_EQ(ran, 10);
+    EXPECT_EQ(pack(1)->priceText, "$0.99");
+    pack(1)->priceText = oldPrice;
+    pack(1)->currency = "CNY";
+}
+
 TEST_F(MallTest, DiamondShortfallOffersThePackThatCoversIt) {
     ready();
     struct Case {

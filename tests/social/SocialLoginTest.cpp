@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <memory>
 
 #include "config/CommerceCfg.h"
 #include "engine/HttpClient.h"
@@ -149,6 +150,23 @@ TEST_F(SocialLoginTest, AFailedAutomaticQQLoginShowsTheButtonsAndTheFirstGameNot
     EXPECT_THAT(reports, ElementsAre(0));
     EXPECT_EQ(waiting(), 0);
     EXPECT_THAT(qq->calls, ElementsAre("autoAuth", "showLogin 2", "showLogin 2"));
+}
+
+// The QQ component outlives the controllers: a logout's deleted controller is no longer its
+// listener, and the one that goes leaves another's registration alone.
+TEST_F(SocialLoginTest, ADeletedControllerIsNoLongerTheQQListener)
+{
+    offerQQ();
+    auto gone = std::make_unique<SocialController>();
+    gone->init([](int) {});
+    ASSERT_EQ(qq->getListener(), gone.get());
+    gone.reset();
+    EXPECT_EQ(qq->getListener(), nullptr);
+    social.init([&](int r) { reports.push_back(r); });
+    ASSERT_EQ(qq->getListener(), &social);
+    std::make_unique<SocialController>().reset();
+    EXPECT_EQ(qq->getListener(), &social);
+    while (waiting() > 0) GameView::getInstance()->getWaittingBox()->close();
 }
 
 TEST_F(SocialLoginTest, TheLoginKindsAskTheirComponents)

@@ -332,6 +332,23 @@ TEST_F(SceneControllerTest, MainSceneSwitchesOnTheNextFrameOnlyOnce)
     EXPECT_EQ(calls, 1);
 }
 
+// A logout deletes the controller before the next frame: its delayed switch and its frame count
+// go with it instead of running on a deleted controller.
+TEST_F(SceneControllerTest, ADeletedControllersDelayedTasksNeverRun)
+{
+    scene->init([](int) {});
+    scene->loadLoginScene(nullptr);
+    int calls = 0;
+    scene->loadMainScene([&] { ++calls; });
+    delete scene;
+    scene = nullptr;
+    const int frames = SceneController::frameCount();
+    engine::test::runFrames(3);
+    EXPECT_EQ(view->getCurSceneType(), GameView::SCENE_LOGIN);
+    EXPECT_EQ(SceneController::frameCount(), frames);
+    EXPECT_EQ(calls, 0);
+}
+
 // Reminders are built on entering the background and all removed on coming back.
 TEST_F(SceneControllerTest, ForegroundRemovesTheReminders)
 {
