@@ -84,7 +84,14 @@ bool SlotsViewBox::init() {
     return true;
 }
 
-void SlotsViewBox::closeBox() { BoxViewBase::closeBox(); }
+void SlotsViewBox::closeBox() {
+    // The pull was paid when it started: its win is the player's also when the box goes first,
+    // with the reels where they would have stopped.
+    const std::vector<WheelView*> reels = _reels;
+    for (WheelView* reel : reels) reel->finishNow();
+    payPendingWin();
+    BoxViewBase::closeBox();
+}
 
 void SlotsViewBox::onCloseClick(engine::ui::Widget*) {
     if (Controllers::box) Controllers::box->closeBox(this);

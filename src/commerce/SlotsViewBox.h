@@ -59,7 +59,8 @@ private:
     engine::Armature* _win = nullptr;
     std::vector<int> _results;
     int _stopped = 0;
-    // A win whose animation still plays: paid at its end, or at once when the next pull starts.
+    // A win whose animation still plays: paid at its end, or at once when the next pull starts or
+    // the box closes.
     std::vector<int> _pendingWin;
     bool _winPending = false;
 };

@@ -14,6 +14,7 @@ constexpr float kEpsilon = 1.1920929e-07f;
 constexpr float kSnapBelow = 10;
 constexpr float kSnapPointsPerSecond = 45;
 constexpr int kBlurZ = 100;
+constexpr const char* kPlaceKey = "WheelView::init";
 
 }  // namespace
 
@@ -49,12 +50,7 @@ bool WheelView::init() {
     }
     _bottomIndex = 0;
     _topIndex = static_cast<int>(_iconIds.size()) - 1;
-    scheduleOnce(
-        [this](float) {
-            setContainerY(-kCellHeight / 2);
-            stopAt();
-        },
-        0, "WheelView::init");
+    scheduleOnce([this](float) { placeAtStart(); }, 0, kPlaceKey);
     enableUpdate();
     return true;
 }
@@ -63,6 +59,11 @@ float WheelView::getContainerY() const { return _scroll ? _scroll->inner()->posi
 
 void WheelView::setContainerY(float y) {
     if (_scroll) _scroll->inner()->setPosition(0, y);
+}
+
+void WheelView::placeAtStart() {
+    setContainerY(-kCellHeight / 2);
+    stopAt();
 }
 
 void WheelView::stopAt() {
@@ -132,21 +133,39 @@ void WheelView::startSnap(float y) {
     engine::runAction(inner, engine::action::sequence({
                                  engine::action::elasticOut(engine::action::moveTo(seconds, {0, _snapTarget}), 0.3f),
                                  engine::action::call([this] {
-                                     const int n = static_cast<int>(_icons.size());
-                                     if (n == 0) return;
-                                     const int index =
-                                         static_cast<int>(std::trunc(std::fabs((_snapTarget - _visibleHeight / 2) /
-                                                                               kCellHeight))) % n;
-                                     onComplete(_icons[index]);
+                                     if (_icons.empty()) return;
+                                     onComplete(_icons[static_cast<std::size_t>(snapIndex(_snapTarget))]);
                                  }),
                              }));
 }
 
-int WheelView::iconAtSnap(float target) const {
+int WheelView::snapIndex(float target) const {
     const int n = static_cast<int>(_icons.size());
-    if (n == 0) return 0;
-    const int index = static_cast<int>(std::trunc(std::fabs((target - _visibleHeight / 2) / kCellHeight))) % n;
-    return _icons[index]->tag();
+    return static_cast<int>(std::trunc(std::fabs((target - _visibleHeight / 2) / kCellHeight))) % n;
+}
+
+int WheelView::iconAtSnap(float target) const {
+    if (_icons.empty()) return 0;
+    return _icons[static_cast<std::size_t>(snapIndex(target))]->tag();
+}
+
+void WheelView::finishNow() {
+    if (!_callback || !_scroll) return;
+    // A spin asked for in the reel's first frame starts from where that frame would put it.
+    if (isScheduled(kPlaceKey)) {
+        unschedule(kPlaceKey);
+        placeAtStart();
+    }
+    unschedule("WheelView::roll");
+    _moving = true;
+    // A spin of the tables lasts seconds; one that would never slow down still ends here.
+    constexpr int kMostFrames = 60 * 600;
+    for (int frame = 0; frame < kMostFrames && !_snapping; ++frame) update(1.0f / 60.0f);
+    if (!_snapping) startSnap(getContainerY());
+    engine::stopActions(_scroll->inner());
+    setContainerY(_snapTarget);
+    wrap();
+    onComplete(_icons.empty() ? nullptr : _icons[static_cast<std::size_t>(snapIndex(_snapTarget))]);
 }
 
 void WheelView::onComplete(engine::Node* sprite) {

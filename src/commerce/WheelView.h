@@ -37,6 +37,9 @@ public:
               float duration);
     void reset();
     void onComplete(engine::Node* sprite);
+    // Runs a spin that has not stopped to its end at once, frame by frame as the engine would,
+    // and reports where it stops; nothing for a reel at rest.
+    void finishNow();
 
     bool isMoving() const { return _moving; }
     bool isSpeeding() const { return _speeding; }
@@ -58,8 +61,10 @@ public:
     int iconAtSnap(float target) const;
 
 private:
+    void placeAtStart();
     void stopAt();
     void startSnap(float y);
+    int snapIndex(float target) const;
     void wrap();
 
     StopCallback _callback;

@@ -220,3 +220,73 @@ TEST_F(SlotsTest, PullDuringTheWinAnimationStillPaysThatWin) {
     engine::test::runFor(10);
     EXPECT_EQ(user().getResourceCount(kDiamonds), 40) << "each win paid once";
 }
+
+// The pull is paid when it starts: closing the box before the reels stop or during the win
+// animation pays its win at once, the one the reels would have shown, and once.
+TEST_F(SlotsTest, ClosingTheBoxPaysThePullsWinOnce) {
+    const std::vector<int> icons{3001, 2001, 4001, 1001};
+    auto held = [&] {
+        std::map<int, long> out;
+        for (int id : icons) out[id] = user().getResourceCount(id);
+        return out;
+    };
+    auto openAndPull = [&]() -> SlotsViewBox* {
+        setResource(kTicket, 1);
+        std::vector<int> shown = icons;
+        Controllers::box->showBox(GameView::BOX_SLOTS, &shown);
+        auto* box = dynamic_cast<SlotsViewBox*>(GameView::getInstance()->getBoxByType(GameView::BOX_SLOTS));
+        if (box && !box->pullHandBar()) return nullptr;
+        return box;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> draws;  // the three reels' extra times at top speed
+    };
+    for (const Case& c : std::vector<Case>{{"short spins", {0, 0, 0}}, {"mixed spins", {999, 10, 517}},
+                                           {"long spins", {1000, 1000, 1000}}}) {
+        SCOPED_TRACE(c.name);
+        for (int id : icons) setResource(id, 0);
+        script(c.draws);
+        SlotsViewBox* natural = openAndPull();
+        ASSERT_NE(natural, nullptr);
+        engine::test::runFor(12);
+        ASSERT_EQ(natural->getStoppedReels(), 3);
+        const std::map<int, long> won = held();
+        Controllers::box->closeAllBox();
+        engine::test::runFrames(2);
+        // The first before the box's first frame, the last before the third reel slows down.
+        for (int frames : {0, 20, 60}) {
+            SCOPED_TRACE(frames);
+            for (int id : icons) setResource(id, 0);
+            script(c.draws);
+            SlotsViewBox* box = openAndPull();
+            ASSERT_NE(box, nullptr);
+            engine::test::runFrames(frames);
+            ASSERT_LT(box->getStoppedReels(), 3) << "closed while a reel still runs";
+            Controllers::box->closeBox(box);
+            EXPECT_EQ(held(), won);
+            engine::test::runFor(12);
+            EXPECT_EQ(held(), won) << "paid once";
+            engine::test::runFrames(2);
+        }
+    }
+}
+
+TEST_F(SlotsTest, ClosingTheBoxDuringTheWinAnimationPaysThatWinOnce) {
+    setResource(kTicket, 1);
+    setResource(kDiamonds, 0);
+    std::vector<int> icons{3001};
+    Controllers::box->showBox(GameView::BOX_SLOTS, &icons);
+    auto* box = dynamic_cast<SlotsViewBox*>(GameView::getInstance()->getBoxByType(GameView::BOX_SLOTS));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->pullHandBar());
+    int frames = 0;
+    while (box->getStoppedReels() < 3 && frames++ < 1000) engine::test::runFrames(1);
+    ASSERT_EQ(box->getStoppedReels(), 3);
+    ASSERT_NE(box->getWin(), nullptr);
+    ASSERT_EQ(user().getResourceCount(kDiamonds), 0) << "the animation still plays";
+    Controllers::box->closeBox(box);
+    EXPECT_EQ(user().getResourceCount(kDiamonds), 20);
+    engine::test::runFor(10);
+    EXPECT_EQ(user().getResourceCount(kDiamonds), 20) << "paid once";
+}
