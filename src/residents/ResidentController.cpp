@@ -54,12 +54,7 @@ void leavePost(ResidentInfo* resident) {
     shop->fireWorker(resident->shopIndex);
 }
 
-void recordAtWork(ResidentInfo* resident, bool atWork) {
-    HouseInfo* house = resident->getHouse();
-    if (house && resident->houseIndex >= 0 && static_cast<std::size_t>(resident->houseIndex) < house->getBeds().size()) {
-        house->updateEmployWorkState(resident->houseIndex, atWork);
-    }
-}
+void recordAtWork(ResidentInfo* resident, bool atWork) { HouseInfo::recordAtWork(*resident, atWork); }
 
 void nextTick(const std::function<void()>& fn) { TimerManager::getInstance()->performAtMainThread(fn); }
 

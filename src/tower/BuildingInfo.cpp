@@ -242,7 +242,16 @@ std::unique_ptr<FloorInfoBase> BuildingInfo::redecorateFloor(FloorInfoBase* floo
     if (number < 1 || number > getFloorCount() || _floors[static_cast<std::size_t>(number - 1)] != floor) {
         throw std::out_of_range("floor number outside the tower");
     }
-    if (auto* shop = dynamic_cast<ShopInfo*>(floor)) shop->fireAllWorkers();
+    if (auto* shop = dynamic_cast<ShopInfo*>(floor)) {
+        std::vector<ResidentInfo*> fired;
+        for (ShopWorkerPostion post : {ShopWorkerPostion_Buyer, ShopWorkerPostion_Seller})
+            if (ResidentInfo* worker = shop->getWorker(post)) fired.push_back(worker);
+        shop->fireAllWorkers();
+        // As the residents' own fire paths do: their houses show them at home again.
+        for (ResidentInfo* worker : fired) HouseInfo::recordAtWork(*worker, false);
+        // The material still waiting here stays the player's until its drop is picked up.
+        if (!shop->getPendingStuff().empty()) _turnedBackStuff[shop->getUid()] = shop->getPendingStuff().begin()->second;
+    }
     FloorInfoBase* replacement = createFloorInfo(static_cast<FloorType>(cfg->kind));
     if (!replacement) throw std::out_of_range(kCfgKeyNotFound);
     replacement->initWithConfigure(number, cfg);
@@ -264,6 +273,14 @@ std::unique_ptr<FloorInfoBase> BuildingInfo::redecorateFloor(FloorInfoBase* floo
     FloorPair pair{floor, replacement};
     postStatus(BuildingStatus_Redecorated, this, &pair);
     return std::unique_ptr<FloorInfoBase>(floor);
+}
+
+int BuildingInfo::takeTurnedBackStuff(int shopUid) {
+    auto it = _turnedBackStuff.find(shopUid);
+    if (it == _turnedBackStuff.end()) return 0;
+    const int id = it->second;
+    _turnedBackStuff.erase(it);
+    return id;
 }
 
 void BuildingInfo::moveFloor(int a, int b) {

@@ -89,6 +89,9 @@ public:
     std::vector<FloorInfoBase*> getNeighbourCooperateInfo(FloorInfoBase* floor) const;
 
     BuildingCfg* getStage() const { return _stage; }
+    // The material that the shop of that uid still had waiting when it was turned back, once:
+    // 0 after it was taken, and for any other uid.
+    int takeTurnedBackStuff(int shopUid);
     BuildNewFloorCfg* getNextFloorPrice() const { return _price; }
     int getRoofId() const { return _roofId; }
     int getBasementId() const { return _basementId; }
@@ -107,6 +110,8 @@ private:
     const int _uid;
     std::vector<FloorInfoBase*> _floors;
     std::map<DecorateFloorType, std::vector<BuildableFloorInfo*>> _buildable;
+    // Not saved, as a shop's waiting material is not: a load forgets both.
+    std::map<int, int> _turnedBackStuff;
     int _roofId = 0;
     int _basementId = 0;
     ElevatorInfo* _elevator = nullptr;

@@ -105,3 +105,10 @@ void HouseInfo::updateEmployWorkState(int bed, bool atWork) {
     ResidentInfo* r = _beds.at(static_cast<std::size_t>(bed));
     postStatus(atWork ? HouseStatus_LeftForWork : HouseStatus_CameHome, this, r);
 }
+
+void HouseInfo::recordAtWork(const ResidentInfo& resident, bool atWork) {
+    HouseInfo* house = resident.getHouse();
+    if (house && resident.houseIndex >= 0 && static_cast<std::size_t>(resident.houseIndex) < house->getBeds().size()) {
+        house->updateEmployWorkState(resident.houseIndex, atWork);
+    }
+}

@@ -24,6 +24,9 @@ public:
     int64_t getExpandCostDiamondCount() const;
     void expandCapacity();
     void updateEmployWorkState(int bed, bool atWork);
+    // The resident's house hears that it left for work or came home; nothing for a resident
+    // without a bed.
+    static void recordAtWork(const ResidentInfo& resident, bool atWork);
     const std::vector<ResidentInfo*>& getBeds() const { return _beds; }
 
 private:

@@ -114,11 +114,13 @@ void ShopController::clickReceiveGolds(BoxViewBase*, ShopInfo* shop) {
     shop->receiveGold();
 }
 
-void ShopController::clickReceiveStuff(int shopUid, int materialId) {
+void ShopController::clickReceiveStuff(int shopUid) {
     // A dropped material is the player's once it waits to be picked up: from a shop still there
-    // the shop's pending one, and the drop's own when the shop became another floor meanwhile.
+    // the shop's pending one, and the one it left when it became another floor meanwhile. Each
+    // is paid once however many drops stood for it.
     ShopInfo* shop = shopByUid(shopUid);
-    const int id = shop ? shop->receiveStuff() : materialId;
+    BuildingInfo* building = TowerLinks::building;
+    const int id = shop ? shop->receiveStuff() : building ? building->takeTurnedBackStuff(shopUid) : 0;
     if (id == 0) return;
     towerctl::pay(nullptr, {{id, 1}}, 1);
     if (Controllers::warehouse) Controllers::warehouse->onReceiveStuff(id);

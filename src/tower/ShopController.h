@@ -20,8 +20,8 @@ public:
     void clickStartSell(BoxViewBase* box, ShopInfo* shop);
     void clickFastSell(BoxViewBase* box, ShopInfo* shop);
     void clickReceiveGolds(BoxViewBase* box, ShopInfo* shop);
-    // The drop of materialId that the shop with that uid showed is picked up.
-    void clickReceiveStuff(int shopUid, int materialId);
+    // A material drop that the shop with that uid showed is picked up.
+    void clickReceiveStuff(int shopUid);
     void clickResident(BoxViewBase* box, ShopInfo* shop, ShopWorkerPostion post);
     void clickSelectResidentToPostion(BoxViewBase* box, ResidentInfo* resident);
     void clickShopManage(ShopInfo* shop);

@@ -103,6 +103,54 @@ TEST_F(PlayThrough, AShopIsDecoratedStaffedAndPaysAndTheTowerComesBackWithTheTim
     EXPECT_EQ(floorLine(back, 4).rfind("shop 10001, level 1, workers 1, gold waiting", 0), 0u) << back;
 }
 
+// A staffed shop turned back into a rough floor: its worker goes home, and the house draws both of
+// its residents at once, not only after the scene is built again.
+TEST_F(PlayThrough, AShopTurnedBackSendsItsWorkerHomeWhereTheHouseDrawsIt) {
+    pastTheTutorial("a");
+    if (HasFatalFailure()) return;
+    // Two rough floors more: a shop is turned back from its upgrade box, which opens from six floors
+    // (and the daily reward, shown from five, is closed first).
+    editSave(player("a"), [](rapidjson::Document& save) {
+        auto& a = save.GetAllocator();
+        auto& floors = save["building"]["floors"];
+        for (int n : {5, 6}) {
+            rapidjson::Value floor(rapidjson::kObjectType);
+            floor.AddMember("number", n, a);
+            floor.AddMember("cfgId", 40001, a);
+            floor.AddMember("isActivated", true, a);
+            floors.PushBack(floor, a);
+        }
+        save["building"]["floorTotal"] = 6;
+    });
+    if (HasFatalFailure()) return;
+    const HostOutput run = play(
+        "a", "turn-back",
+        {"wait 8", "tap CloseButton", "wait 1", "tap floor_4", "wait 1", "tap btn_type_normal", "wait 1", "tap itemOfStore", "wait 1", "tap btn_sure",
+         "wait 122", "tap floor_4", "wait 1", "tap floor_4", "wait 1", "tap btn_nullWorker", "wait 1", "tap btn_sure",
+         "wait 1", "tap btn_case1", "wait 2", "tap btn_sure", "wait 2", "tap item", "wait 0.5", "tap btn_sure", "wait 2",
+         "tap btn_nullWorker", "wait 1", "tap bg_row", "wait 1", "state", "dump floor_3", "tap btn_upgrade", "wait 1",
+         "tap btn_decorate", "wait 1", "tap btn_sure", "wait 2", "state", "dump floor_3", "quit"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    const auto s = run.states();
+    ASSERT_EQ(s.size(), 2u) << run.out;
+    ASSERT_EQ(floorLine(s[0], 3), "house 20001, beds 2/2") << s[0];
+    ASSERT_EQ(floorLine(s[0], 4), "shop 10001, level 1, workers 1, ready") << s[0];
+    EXPECT_EQ(floorLine(s[1], 4), "rough 40001") << s[1];
+    const auto residentsIn = [](const std::string& text) {
+        int n = 0;
+        for (auto at = text.find("\"type\":\"ResidentView\""); at != std::string::npos;
+             at = text.find("\"type\":\"ResidentView\"", at + 1))
+            ++n;
+        return n;
+    };
+    const auto second = run.out.find(s[1]);
+    ASSERT_NE(second, std::string::npos);
+    const std::string before = run.out.substr(0, second);
+    const std::string after = run.out.substr(second);
+    EXPECT_EQ(residentsIn(before.substr(before.find(s[0]))), 1) << "one resident at home, one at work";
+    EXPECT_EQ(residentsIn(after), 2) << after;
+}
+
 // A decoration under way when the game quits is finished by the time away at the next launch.
 TEST_F(PlayThrough, ADecorationGoesOnWhileTheGameIsClosed) {
     pastTheTutorial("a");

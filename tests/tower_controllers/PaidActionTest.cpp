@@ -8,6 +8,8 @@
 #include "player/PlayerStatus.h"
 #include "tower/WarehouseInfo.h"
 
+using gamedata::PostLog;
+
 namespace {
 
 // Paid actions whose payment waits on an offer to pay a shortfall in diamonds, while the game
@@ -116,20 +118,64 @@ TEST_F(PaidActionTest, ACallBackThatFindsItsTargetChangedGivesBackWhatWasTaken) 
 }
 
 // A dropped material waits for the player; it is added when picked up even after its shop became
-// another floor.
-TEST_F(PaidActionTest, AWaitingMaterialIsAddedWhateverTheFloorBecame) {
+// another floor, and once however many drops stood for it.
+TEST_F(PaidActionTest, AWaitingMaterialIsAddedOnceWhateverTheFloorBecame) {
+    struct Case {
+        const char* name;
+        int sales;           // sales with a drop, all while the first material still waits
+        bool pickUpBefore;   // one drop is picked up while the shop is still there
+        int dropsAfter;      // drops picked up after the shop was turned back
+    };
+    const std::vector<Case> cases = {
+        {"one drop, picked up after the turn-back", 1, false, 1},
+        {"two drops for one material, both after the turn-back", 2, false, 2},
+        {"two drops for one material, one before and one after", 2, true, 1},
+    };
+    // Sent home by each turn-back, the seller staffs the next case's shop.
+    ResidentInfo* seller = hire();
+    ASSERT_NE(seller, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShopInfo* shop = makeShop();
+        // A first-level warehouse drops a material the player holds none of with every sale.
+        setResource(1001, 0);
+        shop->hireWorker(seller, ShopWorkerPostion_Seller);
+        PostLog<ShopStatus> drops({ShopStatus_StuffDropped});
+        for (int i = 0; i < c.sales; ++i) {
+            setResource(ResourceId_Goods, shop->getSellCostGoodsCount());
+            Controllers::shop->clickStartSell(nullptr, shop);
+            shop->fastSell();
+            Controllers::shop->clickShop(shop);
+        }
+        ASSERT_EQ(drops.count(ShopStatus_StuffDropped), c.sales);
+        ASSERT_EQ(shop->getPendingStuff().size(), 1u);
+        const int material = shop->getPendingStuff().begin()->second;
+        const long held = user().getResourceCount(material);
+        const int gone = shop->getUid();
+        if (c.pickUpBefore) Controllers::shop->clickReceiveStuff(gone);
+        Models::building->redecorateFloor(shop, nullptr);
+        for (int i = 0; i < c.dropsAfter; ++i) Controllers::shop->clickReceiveStuff(gone);
+        EXPECT_EQ(user().getResourceCount(material), held + 1);
+    }
+}
+
+// Turning a shop back sends its workers home as firing them does: their houses draw them again.
+TEST_F(PaidActionTest, TurningAShopBackSendsItsWorkersHome) {
     ShopInfo* shop = makeShop();
-    setResource(1001, 0);
-    shop->hireWorker(hire(), ShopWorkerPostion_Seller);
-    setResource(ResourceId_Goods, shop->getSellCostGoodsCount());
-    Controllers::shop->clickStartSell(nullptr, shop);
-    shop->fastSell();
-    Controllers::shop->clickShop(shop);
-    ASSERT_EQ(shop->getPendingStuff().size(), 1u);
-    const int material = shop->getPendingStuff().begin()->second;
-    const long held = user().getResourceCount(material);
-    const int gone = shop->getUid();
+    ResidentInfo* buyer = hire();
+    ResidentInfo* seller = hire();
+    ASSERT_TRUE(buyer && seller && buyer != seller);
+    ASSERT_NE(buyer->getHouse(), nullptr);
+    shop->hireWorker(buyer, ShopWorkerPostion_Buyer);
+    shop->hireWorker(seller, ShopWorkerPostion_Seller);
+    HouseInfo::recordAtWork(*buyer, true);
+    HouseInfo::recordAtWork(*seller, true);
+    PostLog<HouseStatus> home({HouseStatus_CameHome});
     Models::building->redecorateFloor(shop, nullptr);
-    Controllers::shop->clickReceiveStuff(gone, material);
-    EXPECT_EQ(user().getResourceCount(material), held + 1);
+    ASSERT_EQ(home.count(HouseStatus_CameHome), 2);
+    EXPECT_EQ(home.entries[0].data, buyer);
+    EXPECT_EQ(home.entries[0].sender, static_cast<void*>(buyer->getHouse()));
+    EXPECT_EQ(home.entries[1].data, seller);
+    EXPECT_FALSE(buyer->getIsHasJob());
+    EXPECT_FALSE(seller->getIsHasJob());
 }

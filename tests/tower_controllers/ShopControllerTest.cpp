@@ -245,7 +245,7 @@ TEST_F(ShopControllerTest, RememberedShopIsForgottenWhenRedecorated) {
 }
 
 TEST_F(ShopControllerTest, NoPendingMaterialIsIgnored) {
-    Controllers::shop->clickReceiveStuff(shop->getUid(), 1001);
+    Controllers::shop->clickReceiveStuff(shop->getUid());
     EXPECT_TRUE(arrows.empty());
     EXPECT_EQ(openBoxes(), 0u);
 }
@@ -260,12 +260,12 @@ TEST_F(ShopControllerTest, CollectingTheDroppedMaterialAddsOneAndRefreshesTheArr
     ASSERT_EQ(shop->getPendingStuff().size(), 1u);
     ASSERT_EQ(shop->getPendingStuff().begin()->second, 1001);
     PostLog<ShopStatus> log({8});
-    Controllers::shop->clickReceiveStuff(shop->getUid(), 1001);
+    Controllers::shop->clickReceiveStuff(shop->getUid());
     EXPECT_EQ(log.count(8), 1);
     EXPECT_EQ(user().getResourceCount(1001), 1);
     EXPECT_TRUE(shop->getPendingStuff().empty());
     EXPECT_THAT(arrows, ElementsAre(false));  // the first level needs two of each
-    Controllers::shop->clickReceiveStuff(shop->getUid(), 1001);
+    Controllers::shop->clickReceiveStuff(shop->getUid());
     EXPECT_EQ(user().getResourceCount(1001), 1);
     // Holding what the upgrade takes, the next pickup shows the arrow.
     setResource(1001, 2);
@@ -275,7 +275,7 @@ TEST_F(ShopControllerTest, CollectingTheDroppedMaterialAddsOneAndRefreshesTheArr
     Controllers::shop->clickFastSell(nullptr, shop);
     Controllers::shop->clickShop(shop);
     ASSERT_EQ(shop->getPendingStuff().begin()->second, 1003);
-    Controllers::shop->clickReceiveStuff(shop->getUid(), 1001);
+    Controllers::shop->clickReceiveStuff(shop->getUid());
     EXPECT_THAT(arrows, ElementsAre(false, true));
 }
 

@@ -509,7 +509,7 @@ void UserMainUIView::setMaterialArmature(engine::Node* node) {
     if (!node) return;
     // The dropping shop may be gone by now: the controller looks it up by the uid the drop carries.
     auto* drop = dynamic_cast<MaterialReceiveAnimation*>(node);
-    if (Controllers::shop && drop) Controllers::shop->clickReceiveStuff(drop->getShopUid(), drop->getMaterialId());
+    if (Controllers::shop && drop) Controllers::shop->clickReceiveStuff(drop->getShopUid());
     engine::Node* icon = find(_top, "ico_goods");
     if (!icon) return;
     ViewHelper::changeParent(node, icon, 100);
