@@ -80,13 +80,18 @@ double engineRoundTrip(const std::string& url, const std::string& body) {
 }
 
 // One action through the whole client: envelope, HTTP worker, main-thread delivery in a frame.
+// Negative when the reply was not a success: the run then stops instead of measuring failures.
 double clientRoundTrip(const rapidjson::Document& members) {
     auto start = Clock::now();
-    bool done = false;
-    WeakClient::getInstance()->send("friends.getFriendsSnapshot", members,
-                                    [&done](int code, rapidjson::Document*) { done = code == 200; });
+    bool replied = false;
+    int result = 0;
+    WeakClient::getInstance()->send("friends.getFriendsSnapshot", members, [&](int code, rapidjson::Document*) {
+        replied = true;
+        result = code;
+    });
     // The host's frame loop, without the wait for the next vsync.
-    while (!done) engine::Director::instance().mainLoop(1.0f / 60.0f);
+    while (!replied) engine::Director::instance().mainLoop(1.0f / 60.0f);
+    if (result != 200) return -1;
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
@@ -108,7 +113,8 @@ void BM_RoundTrip(benchmark::State& state) {
         // The server signs in no device without an id of its own.
         PlatFormInfo::getInstance()->setInfo("other_id", "bench-device");
         rapidjson::Document members(rapidjson::kObjectType);
-        clientRoundTrip(members);  // signs in
+        // Signs in; after an error the measuring loop below runs no iteration.
+        if (clientRoundTrip(members) < 0) state.SkipWithError("the client's first request failed");
         rapidjson::Document envelope(rapidjson::kObjectType);
         envelope.Parse(("{\"__action\":\"friends.getFriendsSnapshot\",\"__token\":\"" + client->getToken() +
                         "\",\"__clientVersion\":0}").c_str());
@@ -126,7 +132,15 @@ void BM_RoundTrip(benchmark::State& state) {
         for (auto _ : state) {
             clientTotal = plainTotal = engineTotal = freshTotal = 0;
             for (int done = 0; done < kRequests; done += kBlock) {
-                for (int i = 0; i < kBlock; ++i) clientTotal += clientRoundTrip(members);
+                for (int i = 0; i < kBlock; ++i) {
+                    const double us = clientRoundTrip(members);
+                    if (us < 0) {
+                        state.SkipWithError("a request through the client failed");
+                        break;
+                    }
+                    clientTotal += us;
+                }
+                if (state.error_occurred()) break;
                 for (int i = 0; i < kBlock; ++i) plainTotal += plainRoundTrip(server.url(), body, headers);
                 for (int i = 0; i < kBlock; ++i) engineTotal += engineRoundTrip(server.url(), body);
                 // The same work as the plain baseline: a connection of its own for every request.

@@ -52,16 +52,20 @@ int WeakClient::init(const std::string& path) {
     if (!doc) {
         engine::logTag(engine::LogLevel::Warn, kTag, "server table %s unreadable, table unchanged", path.c_str());
     } else if (doc->IsObject()) {
+        // The table read is the whole table: a server it no longer names must not keep answering
+        // because its URL sorts first.
+        std::map<std::string, std::vector<std::string>> table;
         auto release = doc->FindMember("release");
         if (release != doc->MemberEnd() && release->value.IsObject()) {
             for (auto& server : release->value.GetObject()) {
-                auto& modules = serverTable[std::string(server.name.GetString(), server.name.GetStringLength())];
+                auto& modules = table[std::string(server.name.GetString(), server.name.GetStringLength())];
                 if (!server.value.IsArray()) continue;
                 for (auto& module : server.value.GetArray()) {
                     if (module.IsString()) modules.emplace_back(module.GetString(), module.GetStringLength());
                 }
             }
         }
+        serverTable = std::move(table);
     }
     // Before the package updater has loaded its record this is 0; the server accepts it.
     clientVersion = versionSource() ? versionSource()() : 0;

@@ -43,7 +43,8 @@ public:
 
     static WeakClient* getInstance();
 
-    // Reads the server table ("release": URL -> module names) and sets the HTTP time-outs. 0.
+    // Reads the server table ("release": URL -> module names), which replaces the one held unless
+    // the file cannot be read, and sets the HTTP time-outs. 0.
     int init(const std::string& path);
     void send(const std::string& action, const rapidjson::Document& document, Callback callback);
     void signIn(Callback callback);
@@ -76,8 +77,7 @@ public:
     std::size_t queuedCount() const { return requestQueue.size(); }
     bool isSigningIn() const { return signingIn != nullptr; }
     const std::map<std::string, std::vector<std::string>>& servers() const { return serverTable; }
-    // Forgets the server table, which init only ever adds to, and a refused device id (a fresh
-    // process, for tests).
+    // Forgets the server table and a refused device id (a fresh process, for tests).
     void clearServerTable() {
         serverTable.clear();
         deviceRefused = false;

@@ -410,16 +410,40 @@ TEST_F(WeakClientTest, ModulesRouteToTheirServersAndTiesGoToTheFirstUrl) {
     EXPECT_FALSE(nobody->hasDocument);
 }
 
-TEST_F(WeakClientTest, InitAppendsToTheTableAndKeepsItWhenTheFileIsMissing) {
+TEST_F(WeakClientTest, InitReplacesTheTableAndKeepsItWhenTheFileIsMissing) {
     initWith({{"http://b/", {"x"}}, {"http://a/", {"y"}}});
-    initWith({{"http://b/", {"z"}}});
+    // The new table moves module x to a server whose URL sorts after the old one's.
+    initWith({{"http://c/", {"x"}}, {"http://b/", {"z"}}});
     EXPECT_EQ(client()->init((dir_ / "missing.json").string()), 0);
     const auto& table = client()->servers();
     ASSERT_EQ(table.size(), 2u);
-    EXPECT_EQ(table.at("http://b/"), (std::vector<std::string>{"x", "z"}));
+    EXPECT_EQ(table.at("http://b/"), std::vector<std::string>{"z"});
+    EXPECT_EQ(table.count("http://a/"), 0u);
+    EXPECT_EQ(client()->getServerUrl("x.q"), "http://c/");
+    EXPECT_EQ(client()->getServerUrl("y.q"), "") << "a module the new table drops has no server";
     EXPECT_EQ(client()->getServerUrl("z.q"), "http://b/");
     EXPECT_EQ(engine::HttpClient::instance().connectTimeout(), 5);
     EXPECT_EQ(engine::HttpClient::instance().readTimeout(), 60);
+}
+
+TEST_F(WeakClientTest, RequestsGoToTheServerOfTheCurrentTable) {
+    FakeGameServer first;
+    FakeGameServer second;
+    // The old server is the one whose URL sorts first, which a table added to would keep choosing.
+    auto& oldServer = first.url() < second.url() ? first : second;
+    auto& newServer = first.url() < second.url() ? second : first;
+    initWith({{oldServer.url(), {"auth", "x"}}});
+    Replies before;
+    client()->send("x.a", empty(), before.callback("a"));
+    ASSERT_TRUE(pumpUntilReplies(before, 1));
+    client()->signOut(nullptr);
+    initWith({{newServer.url(), {"auth", "x"}}});
+    Replies after;
+    client()->send("x.b", empty(), after.callback("b"));
+    ASSERT_TRUE(pumpUntilReplies(after, 1));
+    EXPECT_EQ(after.list[0].code, 200);
+    EXPECT_EQ(oldServer.actions(), (std::vector<std::string>{"auth.signIn", "x.a"}));
+    EXPECT_EQ(newServer.actions(), (std::vector<std::string>{"auth.signIn", "x.b"}));
 }
 
 TEST_F(WeakClientTest, ClientVersionIsZeroUntilInitFindsTheUpdatersVersion) {
