@@ -82,6 +82,12 @@ void Director::setView(View* view) {
     if (view) view->retain();
     if (view_) view_->release();
     view_ = view;
+    if (view_ && attributes_) view_->setContextAttributes(*attributes_);
+}
+
+void Director::setContextAttributes(ContextAttributes attributes) {
+    attributes_ = attributes;
+    if (view_) view_->setContextAttributes(attributes);
 }
 
 Size Director::windowSize() const { return view_ ? view_->designSize() : Size{1080, 1920}; }
@@ -166,6 +172,7 @@ void Director::reset() {
         old->release();
     }
     setView(nullptr);
+    attributes_.reset();
     sceneLog_.clear();
     frameInterval_ = 1.0f / 60.0f;
     drawing_ = true;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,8 +69,11 @@ class Director {
 public:
     static Director& instance();
 
-    // Retained.
+    // Retained. A view set here takes the context attributes set below, if any were.
     void setView(View* view);
+    // The GL context attributes of the screen: the current view's and those of every view set
+    // later, so they hold also when the launch sets them before the screen exists.
+    void setContextAttributes(ContextAttributes attributes);
     View* view() const { return view_; }
     // The design size (the frame size without a view).
     Size windowSize() const;
@@ -111,6 +115,7 @@ private:
     Director();
 
     View* view_ = nullptr;
+    std::optional<ContextAttributes> attributes_;
     Scene* running_ = nullptr;
     std::vector<std::string> sceneLog_;
     float frameInterval_ = 1.0f / 60.0f;

@@ -149,7 +149,8 @@ void AppDelegate::initGLContextAttrs()
     attributes.alpha = 0;
     attributes.depth = 24;
     attributes.stencil = 8;
-    if (engine::View* view = engine::Director::instance().view()) view->setContextAttributes(attributes);
+    // The screen may not exist yet: the launch creates it later when the embedding did not.
+    engine::Director::instance().setContextAttributes(attributes);
 }
 
 bool AppDelegate::didFinishLaunching()

@@ -91,11 +91,27 @@ void BoundlessMap::setDisplayX(float x)
     for (NodeInfo* info : _ring)
         if (!(info->width > 0)) return;
     if (_ring.empty()) return;
+    // No tile turn ever reaches a position that is no number.
+    if (!std::isfinite(x)) return;
     _container->setPosition(x, _container->position().y);
+    // Whole turns of the strip at once: a far jump costs no more than a short one, and past the
+    // float's precision a single tile's width would no longer move the offset at all.
+    double ringWidth = 0;
+    for (NodeInfo* info : _ring) ringWidth += info->width;
+    const double turns = std::trunc((-static_cast<double>(x) - _offset) / ringWidth);
+    if (std::fabs(turns) > 1) {
+        const double shift = (turns > 0 ? turns - 1 : turns + 1) * ringWidth;
+        for (NodeInfo* info : _ring) {
+            const engine::Vec2 at = info->node->position();
+            info->node->setPosition(static_cast<float>(at.x + shift), at.y);
+        }
+        _offset = static_cast<float>(_offset + shift);
+    }
+    std::size_t steps = 3 * _ring.size();
     if (_offset < -x) {
-        while (-x - _offset > _ring.front()->width) right();
+        while (-x - _offset > _ring.front()->width && steps-- > 0) right();
     } else {
-        while (std::fabs(_offset + x) > _ring.back()->width) left();
+        while (std::fabs(_offset + x) > _ring.back()->width && steps-- > 0) left();
     }
 }
 

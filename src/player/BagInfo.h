@@ -34,7 +34,8 @@ public:
     static bool isExhibitionId(int id) { return id >= kFirstId && id < kFirstId + kIdRange; }
 
     ExhibitionInfo(int propId, int count);
-    // Sale gold an exhibition of that level adds; 0 below level 1 and past the income list.
+    // Sale gold an exhibition of that level adds: 0 below level 1, the list's last past its end
+    // (0 for an empty list).
     static int getIncome(int propId, int level);
 };
 

@@ -222,6 +222,26 @@ TEST_F(FrameTest, ShowAllViewportAndTouchConversion) {
     EXPECT_EQ(Director::instance().windowSize(), (Size{1080, 1920}));
 }
 
+TEST_F(FrameTest, ContextAttributesHoldForTheViewAndEveryLaterOne) {
+    const ContextAttributes attributes{5, 6, 5, 0, 24, 8};
+    Director::instance().setView(nullptr);
+    Director::instance().setContextAttributes(attributes);
+    View* later = View::create("later");
+    EXPECT_EQ(later->contextAttributes(), ContextAttributes{}) << "a view alone keeps the defaults";
+    Director::instance().setView(later);
+    EXPECT_EQ(later->contextAttributes(), attributes);
+    View* replaced = View::create("replaced");
+    Director::instance().setView(replaced);
+    EXPECT_EQ(replaced->contextAttributes(), attributes);
+    const ContextAttributes changed{8, 8, 8, 8, 16, 0};
+    Director::instance().setContextAttributes(changed);
+    EXPECT_EQ(replaced->contextAttributes(), changed);
+    Director::instance().reset();
+    View* fresh = View::create("fresh");
+    Director::instance().setView(fresh);
+    EXPECT_EQ(fresh->contextAttributes(), ContextAttributes{}) << "a fresh director sets none";
+}
+
 TEST_F(FrameTest, ViewTouchesReachTheTouchSinkInDesignPoints) {
     std::vector<std::string> got;
     detail::setTouchSink([&](TouchPhase p, int id, float x, float y) {

@@ -99,6 +99,10 @@ TEST_F(BagTest, CountsOnlyExhibitionsAndWritesWhatIsHeld) {
     EXPECT_EQ(empty.getJsonValue(out.GetAllocator())->Size(), 0u);
     EXPECT_EQ(ExhibitionInfo::getIncome(900001, 0), 0);
     EXPECT_EQ(ExhibitionInfo::getIncome(900001, 1), Configures::prop->at(900001)->income.at(0));
+    const std::vector<int>& income = Configures::prop->at(900001)->income;
+    ASSERT_FALSE(income.empty());
+    EXPECT_EQ(ExhibitionInfo::getIncome(900001, static_cast<int>(income.size()) + 1), income.back())
+        << "past the list an exhibition keeps its highest income";
 }
 
 TEST_F(ItemsTest, RunningItemsGiveTheirBonusAndEnd) {

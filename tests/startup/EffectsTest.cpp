@@ -15,6 +15,7 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <limits>
 
 namespace {
 
@@ -237,6 +238,34 @@ TEST_F(BoundlessMapTest, ScrollingCarriesTilesOverInTheChosenDirection)
 
     map->setDisplayX(-5000);  // far beyond the strip's length in one call
     EXPECT_LE(-(-5000.0f) - map->getOffset(), map->getRing().front()->width);
+}
+
+TEST_F(BoundlessMapTest, AFarJumpLaysTheTilesAsShortStepsDoAndNoNumberIsIgnored)
+{
+    writePng("a.png", 101, 40);
+    auto* far = BoundlessMap::create(300, {"a.png"});
+    auto* stepped = BoundlessMap::create(300, {"a.png"});
+    ASSERT_TRUE(far && stepped);
+    for (float x : {-5000.0f, 7321.5f, -123456.0f}) {
+        SCOPED_TRACE(x);
+        far->setDisplayX(x);
+        const float from = stepped->getContainer()->position().x;
+        for (int i = 1; i <= 100; ++i) stepped->setDisplayX(from + (x - from) * static_cast<float>(i) / 100.0f);
+        EXPECT_EQ(tileXs(far), tileXs(stepped));
+        EXPECT_FLOAT_EQ(far->getOffset(), stepped->getOffset());
+    }
+    const std::vector<float> before = tileXs(far);
+    const float offset = far->getOffset();
+    for (float x : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                    std::numeric_limits<float>::quiet_NaN()}) {
+        far->setDisplayX(x);
+        EXPECT_EQ(tileXs(far), before) << x;
+        EXPECT_FLOAT_EQ(far->getOffset(), offset) << x;
+        EXPECT_FLOAT_EQ(far->getContainer()->position().x, -123456.0f) << x;
+    }
+    // Past the float's precision one tile's width no longer moves the offset; the call still ends.
+    far->setDisplayX(-1e30f);
+    EXPECT_EQ(far->getRing().size(), before.size());
 }
 
 // --- staged preloader ---------------------------------------------------------------------------

@@ -76,6 +76,17 @@ TEST_F(LaunchTest, ChineseDeviceOrderAndDesignSize)
     EXPECT_EQ(attrs, (engine::ContextAttributes{5, 6, 5, 0, 24, 8}));
 }
 
+TEST_F(LaunchTest, AScreenTheLaunchCreatesGetsTheContextAttributesToo)
+{
+    fillRecording();
+    engine::Director::instance().setView(nullptr);
+    AppDelegate::startHook(java);
+    ASSERT_TRUE(AppDelegate::current()->didFinishLaunching());
+    engine::View* view = engine::Director::instance().view();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->contextAttributes(), (engine::ContextAttributes{5, 6, 5, 0, 24, 8}));
+}
+
 TEST_F(LaunchTest, FirstBridgeMessagesInOrder)
 {
     fillRecording();
