@@ -1,4 +1,5 @@
 #include <limits>
+#include <memory>
 #include <ostream>
 
 #include <gmock/gmock.h>
@@ -243,9 +244,12 @@ TEST_F(ShopTest, FastSellEndsOnceAndIsPricedAtTheCurrentStage) {
     shop.initWithConfigure(4, &design);
     OrderInfo* order = shop.startSell();
     gamedata::runSeconds(100);
-    EXPECT_EQ(order->getFastSellCostDiamondCount(),
-              static_cast<int64_t>(std::ceil(b->getStage()->hurry * static_cast<float>(500))));
     const float hurry = b->getStage()->hurry;
+    // 500 seconds left at the diamonds per second the table's "hurry" 1.6 and 3 give (0.8 / value).
+    b->getStage()->hurry = static_cast<float>(0.8 / 1.6);
+    EXPECT_EQ(order->getFastSellCostDiamondCount(), 250);
+    b->getStage()->hurry = static_cast<float>(0.8 / 3.0);
+    EXPECT_EQ(order->getFastSellCostDiamondCount(), 134) << "133.3 rounded up";
     for (float rate : {0.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
         b->getStage()->hurry = rate;
         EXPECT_EQ(order->getFastSellCostDiamondCount(), -1) << rate;
@@ -297,4 +301,33 @@ TEST_F(ShopTest, SaveMemberRoundTripsAndAFinishedSaleLoadsFinished) {
     EXPECT_THROW(other.initWithJson(*bad), std::out_of_range);
     auto missing = gamedata::parse(R"({"number":4,"cfgId":10001,"workers":{"0":123456}})");
     EXPECT_THROW(other.initWithJson(*missing), std::out_of_range);
+}
+
+// The save machinery reaches every model through its base: the shop's value, nested members and
+// all, moves into the document and outlives both its holder and the shop; read back through the
+// base, the sale then advances by the time away (600 s sale, 100 spent, 30 away: 470 left).
+TEST_F(ShopTest, ASavedShopMovesIntoTheDocumentThroughItsBaseAndOutlivesIt) {
+    towerWith("");
+    const std::string saved =
+        R"({"number":4,"cfgId":10001,"isActivated":true,"workers":{"0":null,"1":null},)"
+        R"("orderRoot":{"sellReceiveGoldCount":77,"sellCostGoodsCount":9,"sellCostTime":100,"sellTotalTime":600},)"
+        R"("shopLv":1,"shopPropLv":[0,2,0,0]})";
+    rapidjson::Document doc(rapidjson::kObjectType);
+    {
+        auto shop = std::make_unique<ShopInfo>();
+        ModelBaseInfo& base = *shop;
+        ASSERT_TRUE(base.initWithJson(*gamedata::parse(saved)));
+        ModelBaseInfo::JsonValuePtr value = base.getJsonValue(doc.GetAllocator());
+        ASSERT_NE(value, nullptr);
+        doc.AddMember("shop", *value, doc.GetAllocator());
+        EXPECT_TRUE(value->IsNull()) << "the holder is left empty";
+    }
+    EXPECT_TRUE(doc["shop"] == *gamedata::parse(saved));
+    ShopInfo restored;
+    ModelBaseInfo& base = restored;
+    ASSERT_TRUE(base.initWithJson(doc["shop"]));
+    ASSERT_NE(restored.getOrder(), nullptr);
+    base.updateWithLeftTime(30);
+    EXPECT_EQ(restored.getOrder()->getSellLeftTime(), 470);
+    EXPECT_EQ(restored.getExhibitionLevel(1), 2);
 }

@@ -1,7 +1,9 @@
 #include <cmath>
+#include <functional>
 
 #include "TowerControllerFixture.h"
 #include "engine/Random.h"
+#include "player/ItemsInfo.h"
 #include "player/PlayerStatus.h"
 
 using gamedata::PostLog;
@@ -18,8 +20,15 @@ protected:
         ASSERT_NE(profile, nullptr);
     }
     void TearDown() override {
+        for (auto it = restores.rbegin(); it != restores.rend(); ++it) (*it)();
         engine::Random::install(nullptr);
         TowerControllerFixture::TearDown();
+    }
+    // Sets a shared table value for this case only.
+    template <class T>
+    void keepFor(T& value, T changed) {
+        restores.push_back([&value, kept = value] { value = kept; });
+        value = changed;
     }
     static DecorateCfg* decoration(int effect, int type = 0) {
         for (auto& [id, d] : *Configures::decorates) {
@@ -36,6 +45,7 @@ protected:
     }
 
     ProfileInfo* profile = nullptr;
+    std::vector<std::function<void()>> restores;
 };
 
 }  // namespace
@@ -104,8 +114,11 @@ TEST_F(ProfileBonusTest, DecorationBonusShortensTheDecoration) {
     DecorateCfg* d = decoration(3);
     ASSERT_NE(d, nullptr);
     wear(d);
-    const int bonus = profile->getDecorationAddition(ProfileAdditionType_Decoration);
+    // The worked example: "time" 3600 and a decoration bonus of 10, no item: 3240 seconds.
+    keepFor(d->num, d->num + 10 - profile->getDecorationAddition(ProfileAdditionType_Decoration));
+    ASSERT_EQ(profile->getDecorationAddition(ProfileAdditionType_Decoration), 10);
+    keepFor(stage->time, int64_t{3600});
+    ASSERT_EQ(Models::items->getAddition(ItemAdditionType_Decoration), 0);
     DecoratingFloorInfo* floor = Models::building->decorateRough(rough, house);
-    const auto expected = static_cast<int64_t>(std::ceil((1.0f - static_cast<float>(bonus) / 100.0f) * static_cast<float>(stage->time)));
-    EXPECT_EQ(floor->getDecorateLeftTime(), expected);
+    EXPECT_EQ(floor->getDecorateLeftTime(), 3240);
 }
