@@ -56,6 +56,8 @@ struct Boot {
     bool launched = false;
     // Whether the app's store connection comes up at the start.
     bool store = true;
+    // Whether the store wants its prices asked for; they come only as a script's "java" line.
+    bool storePrices = false;
 };
 
 Boot& boot() {
@@ -99,6 +101,12 @@ const host::OptionRegistrar noStoreOption("--no-store", false, "--no-store", [](
     return true;
 });
 
+const host::OptionRegistrar storePricesOption("--store-prices", false, "--store-prices",
+                                              [](const std::string&, std::ostream&) {
+                                                  boot().storePrices = true;
+                                                  return true;
+                                              });
+
 std::string ownerOf(const engine::Node* node);
 bool passesOn(const engine::Node* node, engine::Vec2 point);
 
@@ -117,6 +125,7 @@ const bool hooks = [] {
         engine::Application::setLanguage(b.language);
         if (engine::View* view = engine::Director::instance().view()) view->setFrameSize(b.width, b.height);
         b.java = host::makeGameJava(printLine);
+        if (b.storePrices) b.java->setSyncAnswer("payIsNeedRequestDetails", std::string("true"));
         // As a phone's Java side does before the launch: the device's id, the writable folder's own,
         // so that players of separate folders are separate accounts on one server.
         kit::java::platformInfoSetInfo("other_id", host::deviceIdOf(files.writablePath()));
