@@ -44,6 +44,19 @@ protected:
         return it;
     }
 
+    // A pull on a machine of one icon, whose three reels always win, run until the reels stopped
+    // and the win animation plays; null when it does not get there.
+    SlotsViewBox* winPlaying(long tickets) {
+        setResource(kTicket, tickets);
+        setResource(kDiamonds, 0);
+        std::vector<int> icons{3001};
+        Controllers::box->showBox(GameView::BOX_SLOTS, &icons);
+        auto* box = dynamic_cast<SlotsViewBox*>(GameView::getInstance()->getBoxByType(GameView::BOX_SLOTS));
+        if (!box || !box->pullHandBar()) return nullptr;
+        for (int frames = 0; box->getStoppedReels() < 3 && frames < 1000; ++frames) engine::test::runFrames(1);
+        return box->getStoppedReels() == 3 && box->getWin() ? box : nullptr;
+    }
+
     SlotsCfg* saved = nullptr;
     SlotsCfg* cfg = nullptr;
 };
@@ -202,17 +215,8 @@ TEST_F(SlotsTest, BoxSpinsItsReelsAndPaysWhatTheyShow) {
 }
 
 TEST_F(SlotsTest, PullDuringTheWinAnimationStillPaysThatWin) {
-    setResource(kTicket, 2);
-    setResource(kDiamonds, 0);
-    std::vector<int> icons{3001};
-    Controllers::box->showBox(GameView::BOX_SLOTS, &icons);
-    auto* box = dynamic_cast<SlotsViewBox*>(GameView::getInstance()->getBoxByType(GameView::BOX_SLOTS));
+    SlotsViewBox* box = winPlaying(2);
     ASSERT_NE(box, nullptr);
-    ASSERT_TRUE(box->pullHandBar());
-    int frames = 0;
-    while (box->getStoppedReels() < 3 && frames++ < 1000) engine::test::runFrames(1);
-    ASSERT_EQ(box->getStoppedReels(), 3);
-    ASSERT_NE(box->getWin(), nullptr);
     EXPECT_EQ(box->getWin()->currentMovement(), "triple");
     EXPECT_EQ(user().getResourceCount(kDiamonds), 0) << "paid when the animation ends";
     ASSERT_TRUE(box->pullHandBar());
@@ -273,17 +277,8 @@ TEST_F(SlotsTest, ClosingTheBoxPaysThePullsWinOnce) {
 }
 
 TEST_F(SlotsTest, ClosingTheBoxDuringTheWinAnimationPaysThatWinOnce) {
-    setResource(kTicket, 1);
-    setResource(kDiamonds, 0);
-    std::vector<int> icons{3001};
-    Controllers::box->showBox(GameView::BOX_SLOTS, &icons);
-    auto* box = dynamic_cast<SlotsViewBox*>(GameView::getInstance()->getBoxByType(GameView::BOX_SLOTS));
+    SlotsViewBox* box = winPlaying(1);
     ASSERT_NE(box, nullptr);
-    ASSERT_TRUE(box->pullHandBar());
-    int frames = 0;
-    while (box->getStoppedReels() < 3 && frames++ < 1000) engine::test::runFrames(1);
-    ASSERT_EQ(box->getStoppedReels(), 3);
-    ASSERT_NE(box->getWin(), nullptr);
     ASSERT_EQ(user().getResourceCount(kDiamonds), 0) << "the animation still plays";
     Controllers::box->closeBox(box);
     EXPECT_EQ(user().getResourceCount(kDiamonds), 20);

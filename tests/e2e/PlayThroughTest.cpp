@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -149,6 +152,66 @@ TEST_F(PlayThrough, AShopTurnedBackSendsItsWorkerHomeWhereTheHouseDrawsIt) {
     const std::string after = run.out.substr(second);
     EXPECT_EQ(residentsIn(before.substr(before.find(s[0]))), 1) << "one resident at home, one at work";
     EXPECT_EQ(residentsIn(after), 2) << after;
+}
+
+// The slot machine in the mine, closed while its reels still spin, pull after pull: each pull's win
+// is paid at the close, and nothing comes later. The reels are the game's own random ones, so the
+// test pulls until some wins were seen at a close (every pair of icons wins, about half the
+// pulls); before, a win was lost with the box.
+TEST_F(PlayThrough, ClosingTheSlotMachineWhileItsReelsSpinPaysThePullsWinOnce) {
+    const std::filesystem::path dir = player("a");
+    std::filesystem::create_directories(dir);
+    constexpr int kPulls = 30;
+    {
+        std::ifstream in(std::string(WARELOFT_SOURCE_DIR) + "/tests/mining_views/host/nine-floors.json");
+        std::stringstream text;
+        text << in.rdbuf();
+        rapidjson::Document save;
+        save.Parse(text.str().c_str());
+        ASSERT_TRUE(save.IsObject());
+        save["user"]["resources"]["6001"] = kPulls;
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        save.Accept(writer);
+        std::ofstream(dir.parent_path() / "slots-save.json") << buffer.GetString();
+    }
+    ASSERT_EQ(std::system((e2e::quote(e2e::kDataTool) + " encipher " + e2e::quote((dir.parent_path() / "slots-save.json").string()) +
+                           " " + e2e::quote((dir / "qv.t1").string()) + " >/dev/null")
+                              .c_str()),
+              0);
+    // The tenth floor opens the pit; the basement's confirm box leads into the mine, whose HUD
+    // opens the slot machine.
+    std::vector<std::string> lines = {"wait 8", "tap roof", "wait 1", "tap btn_sure", "wait 9", "tap 540 300",
+                                      "wait 1", "tap btn_sure", "wait 3", "tap btn_bag", "wait 1"};
+    for (int i = 0; i < kPulls; ++i)
+        lines.insert(lines.end(), {"state", "tap area_type", "wait 0.3", "tap CloseButton", "wait 0.1", "state",
+                                   "wait 8", "state", "tap btn_bag", "wait 1"});
+    lines.push_back("quit");
+    const HostOutput run = e2e::runHost(dir, e2e::writeScript(dir, "slots", lines), "none", {"--size", "1080x4800"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    const auto s = run.states();
+    ASSERT_EQ(s.size(), 3u * kPulls) << run.out;
+    // What a win can pay that nothing else changes meanwhile (goods and stamina grow by themselves).
+    const auto paid = [](const std::string& block) {
+        return std::vector<long long>{number(block, "gold"), number(block, "diamonds"), number(block, "tickets"),
+                                      number(block, "stuff 1001 x"), number(block, "stuff 1002 x")};
+    };
+    int wonAtClose = 0;
+    for (int i = 0; i < kPulls; ++i) {
+        SCOPED_TRACE(i);
+        const std::string& before = s[3 * i];
+        const std::string& closed = s[3 * i + 1];
+        const std::string& later = s[3 * i + 2];
+        ASSERT_NE(before.find("boxes: 1 (bottom to top: 1037 slots)"), std::string::npos) << before;
+        ASSERT_NE(closed.find("boxes: 0"), std::string::npos) << closed;
+        EXPECT_EQ(paid(later), paid(closed)) << "nothing is paid after the close\n" << closed << later;
+        std::vector<long long> spent = paid(before);
+        spent[2] -= 1;  // the pull's ticket
+        const std::vector<long long> now = paid(closed);
+        for (std::size_t k = 0; k < now.size(); ++k) EXPECT_GE(now[k], spent[k]) << closed;
+        if (now != spent) ++wonAtClose;
+    }
+    EXPECT_GT(wonAtClose, 0) << "no pull's win was paid at its close in " << kPulls << " pulls";
 }
 
 // A decoration under way when the game quits is finished by the time away at the next launch.
