@@ -9,29 +9,48 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-int usage()
+// The usage goes where it was asked for: standard output for --help, standard error after a mistake.
+int usage(std::ostream& os, int status)
 {
-    std::cerr << "usage: wareloft-data encipher IN.json OUT [--key KEY]\n"
+    os << "usage: wareloft-data encipher IN.json OUT [--key KEY]\n"
                  "       wareloft-data decipher IN [OUT] [--key KEY]\n"
                  "  encipher  writes the compact JSON of IN.json as an enciphered file\n"
                  "  decipher  writes the JSON text of an enciphered file (standard output without OUT)\n"
                  "  --key     another 16-character file key instead of the build's\n";
-    return 2;
+    return status;
 }
 
-std::optional<std::string> readFile(const std::string& path)
+// The file's bytes, or why they cannot be had. A folder opens as a stream but throws at its first
+// read, so it is refused before; a read that fails midway is refused too, never taken as the end.
+std::optional<std::string> readFile(const std::string& path, std::string& why)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        why = "it is a folder";
+        return std::nullopt;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        why = std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+    const bool failed = std::ferror(file) != 0;
+    const int error = errno;
+    std::fclose(file);
+    if (failed) {
+        why = std::strerror(error);
+        return std::nullopt;
+    }
     return bytes;
 }
 
@@ -46,9 +65,10 @@ std::string absolutePath(const std::string& path)
 
 int encipher(const std::string& in, const std::string& out, const std::string& key)
 {
-    auto text = readFile(in);
+    std::string why;
+    auto text = readFile(in, why);
     if (!text) {
-        std::cerr << "wareloft-data: cannot read " << in << ": " << std::strerror(errno) << "\n";
+        std::cerr << "wareloft-data: cannot read " << in << ": " << why << "\n";
         return 1;
     }
     rapidjson::Document doc;
@@ -71,9 +91,10 @@ int encipher(const std::string& in, const std::string& out, const std::string& k
 
 int decipher(const std::string& in, const std::optional<std::string>& out, const std::string& key)
 {
-    auto bytes = readFile(in);
+    std::string why;
+    auto bytes = readFile(in, why);
     if (!bytes) {
-        std::cerr << "wareloft-data: cannot read " << in << ": " << std::strerror(errno) << "\n";
+        std::cerr << "wareloft-data: cannot read " << in << ": " << why << "\n";
         return 1;
     }
     auto text = JsonLoader::decipher(*bytes, key);
@@ -105,15 +126,14 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--key") {
-            if (i + 1 >= argc) return usage();
+            if (i + 1 >= argc) return usage(std::cerr, 2);
             key = argv[++i];
             if (key.size() != 16) {
                 std::cerr << "wareloft-data: a file key is 16 bytes, the one given has " << key.size() << "\n";
                 return 2;
             }
         } else if (arg == "-h" || arg == "--help") {
-            usage();
-            return 0;
+            return usage(std::cout, 0);
         } else {
             args.push_back(arg);
         }
@@ -122,5 +142,5 @@ int main(int argc, char** argv)
     if ((args.size() == 2 || args.size() == 3) && args[0] == "decipher") {
         return decipher(args[1], args.size() == 3 ? std::optional<std::string>(args[2]) : std::nullopt, key);
     }
-    return usage();
+    return usage(std::cerr, 2);
 }

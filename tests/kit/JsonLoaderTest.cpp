@@ -137,7 +137,9 @@ TEST_F(JsonLoaderTest, NestingUpToTheLimitReadsAndWritesBackDeeperIsRefusedWitho
     EXPECT_FALSE(JsonLoader::stringToJson(std::string(200000, '[')));
     // Depth counts what is open, not how many containers there are.
     std::string wide = "[";
-    for (int i = 0; i < 5000; ++i) wide += (i ? "," : "") + std::string("[[1]]");
+    // Appended piece by piece: GCC 12 at -O3 takes the temporary string of "a" + std::string("b")
+    // for one that may overlap the result (a -Werror=restrict false positive in libstdc++).
+    for (int i = 0; i < 5000; ++i) wide.append(i ? "," : "").append("[[1]]");
     EXPECT_TRUE(JsonLoader::stringToJson(wide + "]"));
 }
 

@@ -254,7 +254,7 @@ TEST_F(SaveControllerTest, AVisitRunsTheTowerTimersButNeverSavesAndAFailedVisitG
     ASSERT_TRUE(own) << "the own change was stored before the visit replaced it";
 
     // A visited save that cannot be read: home again with a notice.
-    const std::string res = std::string(WARELOFT_SOURCE_DIR) + "/data/res/img_en";
+    const std::string res = gamedata::sourceDir() + "/data/res/img_en";
     engine::Files::instance().setSearchPaths({dir, res, res + "/ui"});
     BoxController box;
     Controllers::box = &box;
@@ -344,7 +344,7 @@ protected:
         SaveControllerTest::SetUp();
         Controllers::box = &box;
         ASSERT_TRUE(start());
-        const std::string res = std::string(WARELOFT_SOURCE_DIR) + "/data/res/img_en";
+        const std::string res = gamedata::sourceDir() + "/data/res/img_en";
         engine::Files::instance().setSearchPaths({dir, res, res + "/ui"});
         view = GameView::getInstance();
         view->removeAllBox();

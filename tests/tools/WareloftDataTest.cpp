@@ -107,24 +107,35 @@ TEST_F(WareloftDataTest, BadInputFailsClearly)
     write("broken.json", R"({"a":)");
     write("plain.txt", std::string(32, 'p'));
     write("odd.bin", std::string(17, 'p'));
+    std::filesystem::create_directory(path("folder.json"));
+    // A file that opens but whose first read fails (offset 0 of a process's memory is never mapped).
+    const std::string failingRead = "/proc/self/mem";
     const struct {
-        const char* args;
-        const char* message;
+        std::string args;
+        std::string message;
+        // 1 for input that cannot be had or used, 2 for a command line that is no command.
+        int status;
     } cases[] = {
-        {"encipher broken.json out.enc", "is not one JSON value"},
-        {"encipher missing.json out.enc", "cannot read missing.json"},
-        {"decipher plain.txt", "does not decipher to JSON"},
-        {"decipher odd.bin", "does not decipher to JSON"},
-        {"decipher missing.enc", "cannot read missing.enc"},
-        {"encipher broken.json", "usage:"},
-        {"shuffle a b", "usage:"},
-        {"decipher plain.txt --key short", "16 bytes"},
-        {"encipher plain.txt no/such/folder/out.enc", "is not one JSON value"},
+        {"encipher broken.json out.enc", "is not one JSON value", 1},
+        {"encipher missing.json out.enc", "cannot read missing.json: No such file or directory", 1},
+        {"decipher plain.txt", "does not decipher to JSON", 1},
+        {"decipher odd.bin", "does not decipher to JSON", 1},
+        {"decipher missing.enc", "cannot read missing.enc: No such file or directory", 1},
+        {"decipher folder.json", "cannot read folder.json: it is a folder", 1},
+        {"encipher folder.json out.enc", "cannot read folder.json: it is a folder", 1},
+        {"decipher .", "cannot read .: it is a folder", 1},
+        {"decipher " + failingRead, "cannot read " + failingRead + ": Input/output error", 1},
+        {"encipher " + failingRead + " out.enc", "cannot read " + failingRead + ": Input/output error", 1},
+        {"encipher broken.json", "usage:", 2},
+        {"shuffle a b", "usage:", 2},
+        {"decipher plain.txt --key short", "16 bytes", 2},
+        {"encipher plain.txt no/such/folder/out.enc", "is not one JSON value", 1},
     };
     for (const auto& c : cases) {
         ToolRun r = run(c.args);
-        EXPECT_NE(r.status, 0) << c.args;
+        EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_TRUE(r.out.empty()) << c.args << ": " << r.out;
     }
     EXPECT_FALSE(std::filesystem::exists(path("out.enc")));
 
@@ -132,6 +143,22 @@ TEST_F(WareloftDataTest, BadInputFailsClearly)
     ToolRun r = run("encipher ok.json no/such/folder/out.enc");
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+}
+
+// Asked for, the usage is the answer: on standard output, with success; a mistake gets it on
+// standard error with a failure.
+TEST_F(WareloftDataTest, HelpPrintsTheUsageOnStandardOutput)
+{
+    for (const char* args : {"--help", "-h", "decipher x --help"}) {
+        ToolRun r = run(args);
+        EXPECT_EQ(r.status, 0) << args;
+        EXPECT_EQ(r.out.rfind("usage: wareloft-data encipher", 0), 0u) << args << ": " << r.out;
+        EXPECT_TRUE(r.err.empty()) << args << ": " << r.err;
+    }
+    ToolRun wrong = run("");
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_TRUE(wrong.out.empty());
+    EXPECT_EQ(wrong.err.rfind("usage: wareloft-data encipher", 0), 0u) << wrong.err;
 }
 
 }  // namespace

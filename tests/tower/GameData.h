@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -17,7 +18,13 @@
 // The project's data set, read as plain JSON from data/configures, loaded once per test program.
 namespace gamedata {
 
-inline std::string dataDir() { return std::string(WARELOFT_SOURCE_DIR) + "/data/configures/"; }
+// The checkout, or the copy of its data named by WARELOFT_TEST_SOURCE_DIR for a run as another user,
+// who may not reach the checkout.
+inline std::string sourceDir() {
+    const char* copy = std::getenv("WARELOFT_TEST_SOURCE_DIR");
+    return copy && *copy ? std::string(copy) : std::string(WARELOFT_SOURCE_DIR);
+}
+inline std::string dataDir() { return sourceDir() + "/data/configures/"; }
 
 inline std::unique_ptr<rapidjson::Document> readJson(const std::string& path) {
     std::ifstream in(path);
