@@ -52,6 +52,12 @@ void write(Writer& w, const Node* n, const DumpOptions& options) {
     }
     w.Key("visible");
     w.Bool(n->isVisible());
+    if (options.enabled) {
+        if (const std::optional<bool> on = options.enabled(n)) {
+            w.Key("enabled");
+            w.Bool(*on);
+        }
+    }
     if (auto* d = dynamic_cast<const Dumpable*>(n)) {
         DumpFields f;
         d->dumpFields(f);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,9 @@ struct DumpOptions {
     bool screenRects = false;
     // Indented over several lines instead of one.
     bool pretty = false;
+    // When set, "enabled" after "visible" for each node it answers for (a tester's tool tells
+    // which widgets a finger can press).
+    std::function<std::optional<bool>(const Node*)> enabled;
 };
 // The tree as JSON: type, name, tag, z, position, size, visible, text, percent, image, children.
 // Null means the running scene ("null" when none runs).

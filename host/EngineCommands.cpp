@@ -169,7 +169,8 @@ host::CommandRegistrar back("back", "back: the device's back key (on the main sc
 });
 
 host::CommandRegistrar dump("dump", "dump [--pretty] [NAME]: the scene graph (or the shown node of that name on top) "
-                            "as JSON, each node's \"screen\" rectangle beside its own position",
+                            "as JSON, each node's \"screen\" rectangle beside its own position and, for a "
+                            "widget a finger presses, whether it is \"enabled\"",
                             [](const host::CommandLine& cmd, host::Context& ctx) {
     engine::Scene* scene = engine::Director::instance().runningScene();
     if (!scene) {
@@ -178,6 +179,7 @@ host::CommandRegistrar dump("dump", "dump [--pretty] [NAME]: the scene graph (or
     }
     engine::test::DumpOptions options;
     options.screenRects = true;
+    options.enabled = host::enabledOf;
     std::vector<std::string> names;
     for (const std::string& a : cmd.args) {
         if (a == "--pretty" || a == "-p") options.pretty = true;
@@ -202,7 +204,8 @@ host::CommandRegistrar dump("dump", "dump [--pretty] [NAME]: the scene graph (or
 });
 
 host::CommandRegistrar find("find", "find [TEXT]: the shown named nodes (whose names hold TEXT), front-most first, "
-                            "with their rectangles on the screen: x y width height",
+                            "with their rectangles on the screen (x y width height) and whether they are "
+                            "disabled, off the screen or covered",
                             [](const host::CommandLine& cmd, host::Context& ctx) {
     if (cmd.args.size() > 1) {
         ctx.err << "find: usage: find [TEXT]\n";
@@ -221,8 +224,14 @@ host::CommandRegistrar find("find", "find [TEXT]: the shown named nodes (whose n
         const std::string owner = host::ownerOf(n);
         if (!owner.empty()) ctx.out << ", in " << owner;
         const engine::Vec2 c = host::centreOf(n);
-        if (!host::screen().contains(c)) ctx.out << ", off the screen";
-        else if (host::reachOf(n, c).kind == host::Reach::Covered) ctx.out << ", covered";
+        const bool disabled = host::enabledOf(n) == false;
+        if (disabled) ctx.out << ", disabled";
+        if (!host::screen().contains(c)) {
+            ctx.out << ", off the screen";
+        } else if (const host::Reach r = host::reachOf(n, c); r.kind == host::Reach::Covered) {
+            // What lies behind a disabled widget in its own box takes the touch; that covers nothing.
+            if (!disabled || host::ownerOf(r.by) != host::ownerOf(n)) ctx.out << ", covered";
+        }
         ctx.out << "\n";
     }
     ctx.out << "find: " << listed << " shown" << (text.empty() ? "" : " holding \"" + text + "\"") << "\n";

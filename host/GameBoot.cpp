@@ -2,6 +2,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 
 #include "config/AchievementCfg.h"
@@ -17,6 +18,7 @@
 #include "framework/GameView.h"
 #include "host/Commands.h"
 #include "host/GameJava.h"
+#include "host/GameState.h"
 #include "host/SceneQuery.h"
 #include "kit/JsonLoader.h"
 #include "kit/JavaEntries.h"
@@ -27,6 +29,8 @@
 #include "mining/UserSnapshotInfo.h"
 #include "player/Models.h"
 #include "player/ProfileInfo.h"
+#include "player/SaveController.h"
+#include "player/SaveStorage.h"
 #include "player/StateReport.h"
 #include "player/UserInfo.h"
 #include "progress/views/GuideViewBase.h"
@@ -58,6 +62,8 @@ struct Boot {
     bool store = true;
     // Whether the store wants its prices asked for; they come only as a script's "java" line.
     bool storePrices = false;
+    // The game starts from the new-game save, the old save kept aside.
+    bool newGame = false;
 };
 
 Boot& boot() {
@@ -106,6 +112,33 @@ const host::OptionRegistrar storePricesOption("--store-prices", false, "--store-
                                                   boot().storePrices = true;
                                                   return true;
                                               });
+const host::OptionRegistrar newGameOption("--new-game", false, "--new-game", [](const std::string&, std::ostream&) {
+    boot().newGame = true;
+    return true;
+});
+
+// The save files leave the rotation as the game's own damaged ones do ("qv.t1.bad"), kept for
+// whoever wants them back; the game then finds none and starts a new game. False when one stays.
+bool keepSaveAside(std::ostream& out, std::ostream& err) {
+    bool kept = true;
+    int moved = 0;
+    // The plain names: the host's Java side signs in to no market account, whose saves are named
+    // after it.
+    const std::string dir = engine::Files::instance().writablePath();
+    for (const std::string& path : {dir + SaveController::kMainSave, dir + SaveController::kBackupSave}) {
+        if (!SaveStorage::files().exists(path)) continue;
+        std::string to;
+        if (!SaveStorage::moveAside(path, "old", &to)) {
+            err << "wareloft: --new-game: cannot move " << path << " aside, so the game would load it\n";
+            kept = false;
+            continue;
+        }
+        out << "game: new game; the old save " << path << " is kept as " << to << std::endl;
+        ++moved;
+    }
+    if (kept && moved == 0) out << "game: new game; there was no save to keep aside" << std::endl;
+    return kept;
+}
 
 std::string ownerOf(const engine::Node* node);
 bool passesOn(const engine::Node* node, engine::Vec2 point);
@@ -120,6 +153,7 @@ const bool hooks = [] {
             ctx.out << "game: not booted, " << root << " holds no img_en/ or config_en/" << std::endl;
             return true;
         }
+        if (b.newGame && !keepSaveAside(ctx.out, ctx.err)) return false;
         host::setOwnerNamer(ownerOf);
         host::setPassOnTeller(passesOn);
         engine::Application::setLanguage(b.language);
@@ -224,7 +258,7 @@ std::string ownerOf(const engine::Node* node) {
         if (auto* box = dynamic_cast<const BoxViewBase*>(n)) return boxText(box);
         if (dynamic_cast<const GuideViewBase*>(n)) return "the tutorial's overlay";
     }
-    return "";
+    return host::overlayHolding(node);
 }
 
 // The tutorial's overlay keeps every touch of a modal step but hands a tap on its target on to
@@ -254,7 +288,9 @@ const char* sceneName(int type) {
 
 host::CommandRegistrar stateCommand("state", "state: what the game holds so far", [](const host::CommandLine&,
                                                                                         host::Context& ctx) {
-    auto& out = ctx.out;
+    // Written whole once every part is asked: what a question to the Java side prints (a bridge
+    // message) comes before the block, never inside one of its lines.
+    std::ostringstream out;
     int created = 0;
     for (int i = 0; i < Controllers::COUNT; ++i) created += Controllers::get(static_cast<Controllers::Slot>(i)) != nullptr;
     out << "controllers: " << created << " of " << Controllers::COUNT << "\n";
@@ -300,22 +336,33 @@ host::CommandRegistrar stateCommand("state", "state: what the game holds so far"
     }
     GameView* view = GameView::m_sInstance;
     out << "scene: " << (view ? sceneName(view->getCurSceneType()) : "none") << "\n";
-    out << "boxes: " << (view ? view->getBoxList().size() : 0);
-    if (view && !view->getBoxList().empty()) {
-        const char* sep = " (bottom to top: ";
-        for (const BoxViewBase* box : view->getBoxList()) {
-            out << sep << box->getBoxType() << " " << boxName(box->getBoxType());
-            sep = ", ";
-        }
-        out << ")";
+    // An overlay that takes every tap is listed where it lies among the boxes, as one of them.
+    std::vector<std::string> open;
+    const std::vector<host::Overlay> overlays = host::tapTakingOverlays();
+    for (const host::Overlay& o : overlays)
+        if (!o.overBoxes) open.push_back(o.name);
+    if (view)
+        for (const BoxViewBase* box : view->getBoxList())
+            open.push_back(std::to_string(box->getBoxType()) + " " + boxName(box->getBoxType()));
+    for (const host::Overlay& o : overlays)
+        if (o.overBoxes) open.push_back(o.name);
+    out << "boxes: " << open.size();
+    const char* sep = " (bottom to top: ";
+    for (const std::string& name : open) {
+        out << sep << name;
+        sep = ", ";
     }
-    out << "\n";
-    out << "pay: channel \"" << Pay::getInstance()->getChannelName() << "\", "
-        << (Pay::getInstance()->isInitPay() ? "ready" : "not ready") << "\n";
+    out << (open.empty() ? "" : ")") << "\n";
+    out << host::elevatorLine() << host::mineLines() << host::bagLine();
+    // Made by the launch, which asks the Java side for its channel: a state before it makes none.
+    if (Pay* pay = Pay::m_sInstance)
+        out << "pay: channel \"" << pay->getChannelName() << "\", " << (pay->isInitPay() ? "ready" : "not ready") << "\n";
+    else
+        out << "pay: not started (the game has not launched)\n";
     out << "user centre: market id \"" << QD::UserCenter::getInstance()->getUserMarketId() << "\"\n";
     out << "frames: " << engine::Director::instance().frameCount() << ", game time "
         << engine::Director::instance().gameTime() << " s\n";
-    out << std::flush;
+    ctx.out << out.str() << std::flush;
     return true;
 });
 

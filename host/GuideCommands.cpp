@@ -1,14 +1,17 @@
 // The tutorial for the host: what the overlay shows and a tap on what it points at,
 // the way a player follows it.
 #include <algorithm>
+#include <cmath>
 #include <ostream>
 #include <string>
 
 #include "config/AchievementCfg.h"
 #include "engine/Director.h"
 #include "engine/Input.h"
+#include "framework/Controllers.h"
 #include "host/Commands.h"
 #include "player/Models.h"
+#include "progress/GuideController.h"
 #include "progress/GuideInfo.h"
 #include "progress/views/GuideViewBase.h"
 
@@ -37,8 +40,14 @@ host::CommandRegistrar guide("guide", "guide: the tutorial step the overlay show
         } else {
             ctx.out << ", no target";
         }
-        // A step with a delay moves on by itself: a player waits instead of tapping.
-        if (overlay->getStep()->delay >= 1) ctx.out << ", moves on in " << overlay->getStep()->delay << " s";
+        // A step with a delay moves on by itself: a player waits instead of tapping. What is left
+        // of it, not the whole delay: its timer runs from when the step was shown.
+        const double left = Controllers::guide ? Controllers::guide->secondsToMoveOn() : -1;
+        // Whole seconds rounded up, so a step about to move on never reads as one without a delay.
+        if (overlay->getStep()->delay >= 1 && left >= 0) {
+            const long whole = std::max(1L, static_cast<long>(std::ceil(left - 1e-6)));
+            ctx.out << ", moves on in " << whole << " s (of " << overlay->getStep()->delay << ")";
+        }
         if (!overlay->getStep()->text.empty()) ctx.out << ", \"" << overlay->getStep()->text << "\"";
     } else {
         ctx.out << ", no overlay";

@@ -6,6 +6,7 @@
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 #include "engine/Node.h"
+#include "engine/ui/Widgets.h"
 
 namespace host {
 namespace {
@@ -110,6 +111,15 @@ std::string describe(const engine::Node* node) {
     return owner.empty() ? text : text + " in " + owner;
 }
 
+std::optional<bool> enabledOf(const engine::Node* node) {
+    auto* widget = dynamic_cast<const engine::ui::Widget*>(node);
+    if (!widget) return std::nullopt;
+    const bool pressed = dynamic_cast<const engine::ui::Button*>(node) || dynamic_cast<const engine::ui::CheckBox*>(node) ||
+                         dynamic_cast<const engine::ui::TextField*>(node);
+    if (!pressed && widget->isBright() && !widget->isTouchEnabled()) return std::nullopt;
+    return widget->isTouchEnabled() && widget->isBright();
+}
+
 Reach reachOf(const engine::Node* node, engine::Vec2 point) {
     for (const auto& r : engine::EventDispatcher::instance().reachAt(point)) {
         const bool ours = related(r.node, node);
@@ -140,10 +150,13 @@ Pick pick(const std::string& name) {
     engine::Node* off = nullptr;
     const engine::Node* clipped = nullptr;
     const engine::Node* clipper = nullptr;
+    engine::Node* disabled = nullptr;
     int visible = 0;
     for (engine::Node* n : all) {
+        if (shown(n)) ++visible;
+    }
+    for (engine::Node* n : all) {
         if (!shown(n)) continue;
-        ++visible;
         const engine::Vec2 c = centreOf(n);
         if (!screen().contains(c)) {
             if (!off) off = n;
@@ -154,6 +167,12 @@ Pick pick(const std::string& name) {
             continue;
         }
         const Reach r = reachOf(n, c);
+        // A disabled widget takes no touch, so what lies behind it in its own box does; one under
+        // another box is covered first.
+        if (enabledOf(n) == false && !(r.kind == Reach::Covered && ownerOf(r.by) != ownerOf(n))) {
+            if (!disabled) disabled = n;
+            continue;
+        }
         if (r.kind == Reach::Reached) {
             out.node = n;
             break;
@@ -165,15 +184,29 @@ Pick pick(const std::string& name) {
     if (!out.node) out.node = untaken;
     if (out.node) {
         out.point = centreOf(out.node);
-        if (all.size() > 1) {
-            out.note = "the first a finger reaches of " + std::to_string(all.size()) + " of that name";
+        // Counted as "find" lists them: the hidden ones are not on the screen.
+        if (visible > 1) {
+            out.note = "the first a finger reaches of " + std::to_string(visible) + " of that name";
             const std::string owner = ownerOf(out.node);
             if (!owner.empty()) out.note += ", in " + owner;
         }
         return out;
     }
     const engine::Rect s = screen();
-    if (covered) {
+    if (disabled) {
+        out.blocked = Pick::Disabled;
+        out.blockedNode = disabled;
+    } else if (covered) {
+        out.blocked = Pick::Covered;
+        out.blockedNode = covered;
+        out.coveredBy = coveredBy;
+    }
+    if (disabled) {
+        const auto* widget = dynamic_cast<const engine::ui::Widget*>(disabled);
+        out.error = "\"" + name + "\" at " + pointText(centreOf(disabled)) + " is disabled (" +
+                    (widget && !widget->isBright() ? "shown dim" : "it takes no touches") +
+                    "): a finger there presses nothing";
+    } else if (covered) {
         out.error = "\"" + name + "\" at " + pointText(centreOf(covered)) + " is covered by " + describe(coveredBy);
     } else if (clipped) {
         out.error = "\"" + name + "\" at " + pointText(centreOf(clipped)) + " is outside the shown part of " +

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ std::string ownerOf(const engine::Node* node);
 // Whether a listener on the node hands a touch at the point on to what lies below instead of
 // keeping it (the tutorial's overlay over its target), told by the game; false when nothing is said.
 void setPassOnTeller(std::function<bool(const engine::Node*, engine::Vec2)> teller);
+// Whether a finger can press the widget: false for one shown dim or, of a kind that is pressed
+// (a button, a check box, a text field), taking no touches; nothing for a node that is no widget
+// or one that is only looked at (a label, a picture).
+std::optional<bool> enabledOf(const engine::Node* node);
+
 // "\"name\"" (or the node's type when it has no name) and its owner.
 std::string describe(const engine::Node* node);
 
@@ -50,13 +56,18 @@ struct Reach {
 Reach reachOf(const engine::Node* node, engine::Vec2 point);
 
 // The node "tap NAME" and "hold NAME" touch: the first shown match on the screen (in tree order)
-// that a touch at its centre reaches, so never one under a box that covers it. Without one, error says why (hidden, off the screen, outside its
-// list, covered); note says which match it is when several have the name.
+// that a touch at its centre reaches, so never one under a box that covers it, nor one disabled.
+// Without one, error says why (hidden, off the screen, outside its list, covered, disabled) and
+// blocked tells a match (blockedNode) that is shown on the screen but disabled or covered (by what
+// lies in front, coveredBy); note says which match it is when several of that name are shown.
 struct Pick {
     engine::Node* node = nullptr;
     engine::Vec2 point;
     std::string note;
     std::string error;
+    enum Blocked { NotBlocked, Disabled, Covered } blocked = NotBlocked;
+    engine::Node* blockedNode = nullptr;
+    engine::Node* coveredBy = nullptr;
 };
 Pick pick(const std::string& name);
 

@@ -119,6 +119,17 @@ int TimerManager::getLoopedCount(int id) {
     return e ? e->node.fired : 0;
 }
 
+double TimerManager::secondsToNextFiring(int id) {
+    std::lock_guard lock(_mutex);
+    const Entry* e = find(id);
+    // A repeat of 0 fires once, as the tick counts it.
+    if (!e || e->node.state == STATE_REMOVED || e->node.fired >= std::max(e->node.repeat, 1)) return -1;
+    // The tick's own rule: due once past the delay and past the next whole interval.
+    const double interval = e->node.interval;
+    const double due = std::max(static_cast<double>(e->node.delay), interval * (e->node.fired + 1));
+    return std::max(0.0, due - e->node.elapsed);
+}
+
 void TimerManager::performAtMainThread(const std::function<void()>& fn) {
     alloc([fn](void*) { fn(); }, 0.0f, 0.0f, 1);
 }

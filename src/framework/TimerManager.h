@@ -49,6 +49,9 @@ public:
     void pauseAll();
     void resumeAll();
     int getLoopedCount(int id);
+    // Seconds of running ticks until the timer fires next (its delay first); negative for an id
+    // not in the table or a timer that will not fire again.
+    double secondsToNextFiring(int id);
 
     // Runs fn once at the next running tick; from inside a timer's call-back, later in that tick.
     void performAtMainThread(const std::function<void()>& fn);

@@ -186,7 +186,7 @@ bool SaveStorage::store(const rapidjson::Document& doc, const std::string& mainP
     return true;
 }
 
-bool SaveStorage::moveAside(const std::string& path)
+bool SaveStorage::moveAside(const std::string& path, const char* what, std::string* movedTo)
 {
     SaveFileLayer& fs = files();
     if (!fs.exists(path)) return false;
@@ -194,10 +194,11 @@ bool SaveStorage::moveAside(const std::string& path)
     for (int n = 1; fs.exists(target) && n < 100; ++n) target = path + kBadSuffix + "." + std::to_string(n);
     if (fs.exists(target) || !fs.rename(path, target)) {
         const std::string why = fs.lastFailure();
-        engine::logTag(engine::LogLevel::Error, "save", "cannot move the unreadable %s aside%s%s", path.c_str(),
+        engine::logTag(engine::LogLevel::Error, "save", "cannot move the %s %s aside%s%s", what, path.c_str(),
                        why.empty() ? "" : ": ", why.c_str());
         return false;
     }
-    engine::logTag(engine::LogLevel::Warn, "save", "unreadable %s moved to %s", path.c_str(), target.c_str());
+    engine::logTag(engine::LogLevel::Warn, "save", "%s %s moved to %s", what, path.c_str(), target.c_str());
+    if (movedTo) *movedTo = target;
     return true;
 }

@@ -62,6 +62,7 @@ public:
     static bool store(const rapidjson::Document& doc, const std::string& mainPath, const std::string& backupPath,
                       std::string* text = nullptr, std::string* failure = nullptr);
     // Moves an unreadable file out of the rotation ("<path>.bad", a numbered name when that is
-    // taken), so nothing written later replaces it. False when it stays where it is.
-    static bool moveAside(const std::string& path);
+    // taken), so nothing written later replaces it. False when it stays where it is. What it is
+    // ("unreadable", "old") names it in the log; movedTo gets the new path.
+    static bool moveAside(const std::string& path, const char* what = "unreadable", std::string* movedTo = nullptr);
 };

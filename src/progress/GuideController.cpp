@@ -354,6 +354,11 @@ void GuideController::execStep(GuideStepInfo* sequence, bool resume)
     }
 }
 
+double GuideController::secondsToMoveOn() const
+{
+    return _delayTimer != 0 ? TimerManager::getInstance()->secondsToNextFiring(_delayTimer) : -1;
+}
+
 void GuideController::clickNextStep()
 {
     GuideInfo* guide = Models::guide;

@@ -56,6 +56,8 @@ public:
     void mainSceneLoaded();
     bool isStarted() const { return _started; }
     static bool isCheckPending();
+    // Seconds until the running step moves on by itself (its delay's timer); negative when none will.
+    double secondsToMoveOn() const;
 
     // Names longer than this are refused before the word filter sees them.
     static constexpr std::size_t kMaxNameBytes = UserInfo::kMaxNameBytes;

@@ -48,7 +48,13 @@ TEST_P(TimerFiringTest, FiresOnTheExpectedTicks) {
     }, c.interval, c.delay, c.repeat);
     for (float dt : c.frames) {
         ++tick;
+        // What it announces before the tick is what the tick does: it fires once the frame
+        // covers the seconds left, and never once it has fired its last.
+        const double left = timers->secondsToNextFiring(id);
+        const std::size_t before = fired.size();
         frame(dt);
+        const bool firedNow = fired.size() > before;
+        EXPECT_EQ(firedNow, left >= 0 && left <= dt + 1e-6) << "tick " << tick << ", " << left << " s left";
     }
     EXPECT_THAT(fired, ElementsAreArray(c.firingTicks));
     const bool finished = c.repeat != kForever && static_cast<int>(fired.size()) >= std::max(c.repeat, 1);
@@ -137,6 +143,7 @@ TEST_F(TimerFixture, UnknownIdsAreIgnored) {
     timers->pause(id + 100);
     timers->resume(id + 100);
     EXPECT_EQ(timers->getLoopedCount(id + 100), 0);
+    EXPECT_LT(timers->secondsToNextFiring(id + 100), 0);
     EXPECT_EQ(timers->getTimerCount(), 1u);
 }
 
