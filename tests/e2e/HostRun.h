@@ -62,7 +62,9 @@ inline HostOutput runHost(const std::filesystem::path& writable, const std::stri
     HostOutput run;
     std::string cmd = quote(kHost) + " --script " + quote(script) + " --writable " + quote(writable.string()) +
                       " --server " + quote(server) + " --res " + quote(kRes);
-    for (const std::string& o : options) cmd += " " + quote(o);
+    // Appended piece by piece: GCC 12 at -O3 takes " " + std::string for copies that may overlap
+    // (a -Werror=restrict false positive in libstdc++).
+    for (const std::string& o : options) cmd.append(" ").append(quote(o));
     cmd += " 2>&1";
     FILE* pipe = ::popen(cmd.c_str(), "r");
     if (!pipe) return run;

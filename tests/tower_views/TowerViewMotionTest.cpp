@@ -62,7 +62,8 @@ TEST_F(TowerViewMotionTest, SwapLightsMarkTheMovingFloorAndItsPartnersWithTheirB
 {
     // 10001 and 10005 are shops of one group; 10003 stands too far from its partner 10001.
     std::string floors = floor(3, 10001) + "," + floor(4, 10005);
-    for (int n = 5; n <= 11; ++n) floors += "," + floor(n, 40001);
+    // Appended piece by piece: "," + std::string is a -Werror=restrict false positive of GCC 12 at -O3.
+    for (int n = 5; n <= 11; ++n) floors.append(",").append(floor(n, 40001));
     BuildingInfo* building = loadTower(floors + "," + floor(12, 10003));
     UserBuildingView* tower = showTower();
     ASSERT_NE(tower, nullptr);
@@ -259,7 +260,7 @@ TEST_F(TowerViewMotionTest, FloorPicturesLoadWhileOnScreenAndAreDroppedWhenTheyL
 {
     // Houses at 3 and 4 near the bottom, at 15 and 16 high up; rough floors between them.
     std::string floors = floor(3, 20001) + "," + floor(4, 20002);
-    for (int n = 5; n <= 20; ++n) floors += "," + floor(n, n == 15 ? 20003 : n == 16 ? 20004 : 40001);
+    for (int n = 5; n <= 20; ++n) floors.append(",").append(floor(n, n == 15 ? 20003 : n == 16 ? 20004 : 40001));
     loadTower(floors);
     UserBuildingView* tower = showTower();
     ASSERT_NE(tower, nullptr);
