@@ -112,4 +112,18 @@ T addSaturated(T a, T b)
     return b > 0 ? std::numeric_limits<T>::max() : std::numeric_limits<T>::min();
 }
 
+// The record a saved id names in its table, or null when the table lacks it, logged under `tag`
+// with the member: the loader skips the entry, as it does any unknown entry.
+template <class Map, class Key>
+auto knownRecord(const Map* table, const Key& id, const char* tag, const char* member) -> typename Map::mapped_type
+{
+    if (table) {
+        auto it = table->find(id);
+        if (it != table->end()) return it->second;
+    }
+    engine::logTag(engine::LogLevel::Warn, tag, "saved %s %lld is not in the tables; skipped", member,
+                   static_cast<long long>(id));
+    return nullptr;
+}
+
 }  // namespace outside

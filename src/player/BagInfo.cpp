@@ -1,8 +1,13 @@
 #include "player/BagInfo.h"
 
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "config/Configures.h"
+#include "kit/OutsideValue.h"
 #include "player/PlayerStatus.h"
 #include "tower/TowerLinks.h"
 
@@ -13,15 +18,31 @@ ModelBaseInfo::JsonValuePtr PropBaseInfo::getJsonValue(rapidjson::MemoryPoolAllo
     return value;
 }
 
+namespace {
+
+constexpr const char* kTag = "bag";
+
+// A saved count of props: never below 0, at most what the count holds.
+std::optional<int> savedCount(const rapidjson::Value& v, const std::string& member) {
+    return outside::inRange<int>(v, 0, std::numeric_limits<int>::max(), kTag, member.c_str());
+}
+
+}  // namespace
+
 bool PropBaseInfo::initWithJson(const rapidjson::Value& value) {
     if (!value.IsObject()) return false;
     for (auto& m : value.GetObject()) {
         std::string_view name(m.name.GetString(), m.name.GetStringLength());
-        if (name == "num" && m.value.IsInt()) _count = m.value.GetInt();
-        else if (name == "id" && m.value.IsInt()) _id = m.value.GetInt();
+        if (name == "num") {
+            if (auto n = savedCount(m.value, "num")) _count = *n;
+        } else if (name == "id" && m.value.IsInt()) {
+            _id = m.value.GetInt();
+        }
     }
     return true;
 }
+
+void PropBaseInfo::updateCount(int delta) { _count = outside::addSaturated(_count, delta); }
 
 ExhibitionInfo::ExhibitionInfo(int propId, int count) : PropBaseInfo(propId, count) {
     if (!Configures::exhibitions) return;
@@ -68,7 +89,8 @@ bool BagInfo::applyCounts(const std::map<int, long>& changes) {
     for (auto& [id, change] : changes) {
         auto it = _props.find(id);
         if (it == _props.end() || change == 0) continue;
-        it->second->updateCount(static_cast<int>(change));
+        it->second->updateCount(static_cast<int>(
+            std::clamp<long>(change, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
         changed = true;
     }
     return changed;
@@ -113,7 +135,11 @@ bool BagInfo::initWithJson(const rapidjson::Value& value) {
         auto i = e.FindMember("id");
         if (i != e.MemberEnd() && i->value.IsInt()) id = i->value.GetInt();
         auto n = e.FindMember("num");
-        if (n != e.MemberEnd() && n->value.IsInt64()) num = static_cast<long>(n->value.GetInt64());
+        if (n != e.MemberEnd()) {
+            std::string member = "bag.";
+            member += std::to_string(id);
+            num = savedCount(n->value, member).value_or(0);
+        }
         saved.emplace(id, num);
     }
     applyCounts(saved);

@@ -16,7 +16,8 @@ public:
 
     int getId() const { return _id; }
     int getCount() const { return _count; }
-    void updateCount(int delta) { _count += delta; }
+    // Held at the count's limits instead of wrapping.
+    void updateCount(int delta);
     PropCfg* getPropCfg() const { return _cfg; }
     std::string getName() const { return _cfg ? _cfg->name : std::string(); }
 

@@ -1,12 +1,24 @@
 #include "player/ItemsInfo.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "config/Configures.h"
+#include "engine/Log.h"
 #include "framework/Utils.h"
+#include "kit/OutsideValue.h"
 #include "player/PlayerStatus.h"
 #include "tower/BuildingInfo.h"
 #include "tower/TowerLinks.h"
+
+namespace {
+
+constexpr const char* kTag = "items";
+
+ItemCfg* savedItem(int id, const char* member) { return outside::knownRecord(Configures::items, id, kTag, member); }
+
+}  // namespace
 
 ItemsInfo::ItemsInfo() {
     for (int kind = 1; kind <= 5; ++kind) _additions[static_cast<ItemAdditionType>(kind)] = nullptr;
@@ -44,7 +56,8 @@ void ItemsInfo::useItem(ItemCfg* cfg) {
 void ItemsInfo::updateWithLeftTime(long seconds) {
     for (auto& [kind, a] : _additions) {
         if (!a) continue;
-        a->lastTime += static_cast<int>(seconds);
+        a->lastTime = static_cast<int>(
+            std::min<long>(outside::addSaturated<long>(a->lastTime, seconds), std::numeric_limits<int>::max()));
         if (a->cfg && a->lastTime < a->cfg->time) continue;
         ItemAddition* ended = a;
         a = nullptr;
@@ -99,20 +112,31 @@ bool ItemsInfo::initWithJson(const rapidjson::Value& value) {
         if (name == "additions" && m.value.IsObject()) {
             for (auto& e : m.value.GetObject()) {
                 const auto kind = static_cast<ItemAdditionType>(Utils::translate<int>(std::string(e.name.GetString())));
-                ItemAddition*& slot = cfgAt(_additions, kind);
+                auto slot = _additions.find(kind);
+                if (slot == _additions.end()) {
+                    engine::logTag(engine::LogLevel::Warn, kTag, "saved addition kind \"%s\" is none of 1 to 5; skipped",
+                                   e.name.GetString());
+                    continue;
+                }
                 if (!e.value.IsObject()) continue;
-                int lastTime = 0;
                 int cfgId = 0;
-                auto t = e.value.FindMember("lastTime");
-                if (t != e.value.MemberEnd() && t->value.IsInt()) lastTime = t->value.GetInt();
                 auto c = e.value.FindMember("cfgId");
                 if (c != e.value.MemberEnd() && c->value.IsInt()) cfgId = c->value.GetInt();
-                ItemCfg* cfg = cfgAt(Configures::items, cfgId);
-                delete slot;
-                slot = new ItemAddition{cfg, lastTime};
+                ItemCfg* cfg = savedItem(cfgId, "additions.cfgId");
+                if (!cfg) continue;
+                // Run time past the item's time ends it at the next count; below 0 it never began.
+                int lastTime = 0;
+                auto t = e.value.FindMember("lastTime");
+                if (t != e.value.MemberEnd())
+                    lastTime = outside::inRange<int>(t->value, 0, std::max(cfg->time, 0), kTag, "additions.lastTime")
+                                   .value_or(0);
+                delete slot->second;
+                slot->second = new ItemAddition{cfg, lastTime};
             }
         } else if (name == "receivedItems" && m.value.IsArray()) {
-            for (auto& e : m.value.GetArray()) _received.insert(cfgAt(Configures::items, e.IsInt() ? e.GetInt() : 0));
+            for (auto& e : m.value.GetArray()) {
+                if (ItemCfg* cfg = savedItem(e.IsInt() ? e.GetInt() : 0, "receivedItems")) _received.insert(cfg);
+            }
         }
     }
     return true;

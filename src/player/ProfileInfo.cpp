@@ -4,9 +4,29 @@
 #include <string>
 
 #include "config/Configures.h"
+#include "engine/Log.h"
 #include "framework/Utils.h"
+#include "kit/JsonUtils.h"
+#include "kit/OutsideValue.h"
 #include "player/PlayerStatus.h"
 #include "tower/TowerLinks.h"
+
+namespace {
+
+constexpr const char* kTag = "profile";
+
+bool isResident(int id) { return Configures::residents && Configures::residents->count(id); }
+
+// The first avatar a new player may choose: what an avatar the tables lack becomes.
+ResidentCfg* firstStartingAvatar() {
+    if (!Configures::system) return nullptr;
+    for (auto& [gender, list] : Configures::system->userInitResidentIds)
+        for (SystemCfg::UserInitResidentCfg* entry : list)
+            if (entry && entry->resident && isResident(entry->resident->id)) return entry->resident;
+    return nullptr;
+}
+
+}  // namespace
 
 ProfileInfo::ProfileInfo() : _bones(kBoneCount, 0) {}
 
@@ -117,4 +137,49 @@ bool ProfileInfo::initWithJson(const rapidjson::Value& value) {
     }
     updateBoneIds();
     return true;
+}
+
+void ProfileInfo::mendSaved(const rapidjson::Value& value, rapidjson::Document& mended) {
+    mended.CopyFrom(value, mended.GetAllocator());
+    if (!mended.IsObject()) return;
+    auto& a = mended.GetAllocator();
+    // An avatar the tables lack (a changed save, tables a resource update changed) becomes the
+    // first starting avatar, with its name and decorations.
+    const rapidjson::Value* saved = JsonUtils::findMember(mended, "cfgId");
+    const int savedId = saved && saved->IsInt() ? saved->GetInt() : 0;
+    if (!isResident(savedId)) {
+        if (ResidentCfg* avatar = firstStartingAvatar()) {
+            engine::logTag(engine::LogLevel::Warn, kTag, "saved avatar %d is not in the tables; set to %d", savedId,
+                           avatar->id);
+            mended.RemoveMember("cfgId");
+            mended.AddMember("cfgId", avatar->id, a);
+        }
+    }
+    // Decorations the tables lack are skipped; a worn one is worn in its own slot, one a slot.
+    auto worn = mended.FindMember("decorations");
+    if (worn != mended.MemberEnd() && worn->value.IsObject()) {
+        rapidjson::Value kept(rapidjson::kObjectType);
+        for (auto& d : worn->value.GetObject()) {
+            DecorateCfg* cfg =
+                outside::knownRecord(Configures::decorates, d.value.IsInt() ? d.value.GetInt() : 0, kTag, "worn decoration");
+            if (!cfg) continue;
+            const std::string type = std::to_string(cfg->type);
+            if (type != d.name.GetString())
+                engine::logTag(engine::LogLevel::Warn, kTag, "saved decoration %d worn as type %s; its type is %d", cfg->id,
+                               d.name.GetString(), cfg->type);
+            if (kept.HasMember(type.c_str())) continue;
+            kept.AddMember(rapidjson::Value(type.c_str(), a), rapidjson::Value(cfg->id), a);
+        }
+        worn->value = kept;
+    }
+    auto collected = mended.FindMember("collected");
+    if (collected != mended.MemberEnd() && collected->value.IsObject()) {
+        rapidjson::Value kept(rapidjson::kObjectType);
+        for (auto& c : collected->value.GetObject()) {
+            const int id = Utils::translate<int>(std::string(c.name.GetString()));
+            if (!outside::knownRecord(Configures::decorates, id, kTag, "collected decoration")) continue;
+            kept.AddMember(rapidjson::Value(c.name, a), rapidjson::Value(c.value, a), a);
+        }
+        collected->value = kept;
+    }
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <rapidjson/document.h>
+
 #include "config/SystemCfg.h"
 #include "residents/ResidentInfo.h"
 
@@ -24,7 +26,11 @@ public:
     ~ProfileInfo() override;
 
     JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    // An avatar or decoration the tables lack is a data error (std::out_of_range).
     bool initWithJson(const rapidjson::Value& value) override;
+    // The player's own saved profile made readable: an avatar the tables lack becomes the first
+    // starting avatar, decorations they lack are dropped, each logged.
+    static void mendSaved(const rapidjson::Value& value, rapidjson::Document& mended);
     std::vector<int> getBones() override { return _bones; }
     bool getIsDecoratable() override { return true; }
     using ResidentInfo::initWithConfigure;

@@ -3,6 +3,7 @@
 #include <map>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
@@ -22,6 +23,7 @@
 #include "framework/TimerManager.h"
 #include "kit/JsonLoader.h"
 #include "kit/JsonUtils.h"
+#include "kit/MD5.h"
 #include "netkit/WeakClient.h"
 #include "player/Models.h"
 #include "player/SaveStorage.h"
@@ -95,6 +97,7 @@ void SaveController::settleRestoreChoice()
 {
     auto& settings = engine::Settings::instance();
     settings.remove(kKeptAsideSetting);
+    settings.remove(kUnbuildableServerSaveSetting);
     settings.flush();
 }
 
@@ -145,8 +148,9 @@ void SaveController::offerServerSave(const std::function<void(int)>& done)
         if (!self || !*self) return;
         const rapidjson::Value* found =
             status == 200 && reply && reply->IsObject() ? JsonUtils::findMember(*reply, "uid") : nullptr;
+        // The server names players from 1 up.
         const int id = found && found->IsInt() ? found->GetInt() : 0;
-        if (id == 0 || !Models::user) {
+        if (id <= 0 || !Models::user) {
             // Asked again at the next launch; until then nothing is uploaded.
             engine::logTag(engine::LogLevel::Warn, "save",
                            "no sign-in: the server's save is looked for at the next launch");
@@ -182,6 +186,15 @@ void SaveController::askForServerSave(int uid, const std::function<void(int)>& d
             done(0);
             return;
         }
+        const std::string digest = MD5(std::string(saveText->GetString(), saveText->GetStringLength())).toString();
+        if (engine::Settings::instance().getString(kUnbuildableServerSaveSetting) == digest) {
+            // The same save failed to build before: offering it again would only fail again. It
+            // stays the account's on the server, and a changed one is offered.
+            engine::logTag(engine::LogLevel::Warn, "save",
+                           "the server's save could not be built before: not offered again");
+            done(0);
+            return;
+        }
         if (!Controllers::box) {
             done(0);
             return;
@@ -189,9 +202,13 @@ void SaveController::askForServerSave(int uid, const std::function<void(int)>& d
         // OK: the server's save; Cancel: the new game, which may then be uploaded.
         Controllers::box->showConfirmView(
             text(kRestoreOfferText, "Restore the saved game of this account from the server?"),
-            [alive, done, saved](void*) {
+            [alive, done, saved, digest](void*) {
                 auto self = alive.lock();
-                if (self && *self) (*self)->restoreServerSave(*saved);
+                if (self && *self && !(*self)->restoreServerSave(*saved)) {
+                    auto& settings = engine::Settings::instance();
+                    settings.setString(kUnbuildableServerSaveSetting, digest);
+                    settings.flush();
+                }
                 done(0);
                 return true;
             },
@@ -209,10 +226,19 @@ bool SaveController::restoreServerSave(rapidjson::Document& doc)
 {
     auto kept = std::make_unique<rapidjson::Document>();
     kept->CopyFrom(doc, kept->GetAllocator());
+    // The game as it stands, to come back exactly as it was should the server's save not build.
+    std::unique_ptr<rapidjson::Document> current = Models::user ? Models::getSaveDoc() : nullptr;
+    const bool wasDirty = ModelBaseInfo::_bDirty;
     if (!loadModels(doc, WeakClient::getInstance()->uid)) {
-        // The new game goes on, and the choice is asked for again at the next launch.
-        engine::logTag(engine::LogLevel::Error, "save", "the server's save cannot be loaded");
-        if (!Models::user) loadUserModels();
+        // The failed load stopped the models' timers and dropped every observer: the game goes
+        // on only once it is built again.
+        engine::logTag(engine::LogLevel::Error, "save", "the server's save cannot be loaded: the game goes on as it was");
+        if (current && loadModels(*current, 0)) {
+            _ownLoaded = true;
+            ModelBaseInfo::_bDirty = ModelBaseInfo::_bDirty || wasDirty;
+        } else if (!loadUserModels()) {
+            engine::logTag(engine::LogLevel::Error, "save", "the own save cannot be loaded again");
+        }
         return false;
     }
     _ownLoaded = true;
@@ -235,7 +261,7 @@ void SaveController::signInIfNeeded()
         if (Models::isVisiting || !Models::user) return;
         const rapidjson::Value* uid = JsonUtils::findMember(*reply, "uid");
         const int id = uid && uid->IsInt() ? uid->GetInt() : 0;
-        if (id == 0) return;
+        if (id <= 0) return;
         Models::user->setUId(id);
         ModelBaseInfo::_bDirty = true;
     });
@@ -245,35 +271,57 @@ bool SaveController::loadUserModels()
 {
     const std::string mainPath = Models::getSaveFilePath();
     const std::string backupPath = Models::getSaveBakFilePath();
+    // A file that reads but cannot be built goes the way of one that cannot be read: the next
+    // file is tried, and a new game stands in for both. Nothing is moved aside before one of them
+    // was built, so a launch that builds none leaves every file as it was.
+    std::unique_ptr<rapidjson::Document> doc;
     std::string from;
-    std::unique_ptr<rapidjson::Document> doc = SaveStorage::readLocal(mainPath, backupPath, &from);
-    if (doc && from == backupPath) {
-        // A damaged main file is kept for whoever can read it, and never copied over the
-        // backup the game now runs from.
-        if (SaveStorage::files().exists(mainPath)) SaveStorage::moveAside(mainPath);
-        else engine::logTag(engine::LogLevel::Warn, "save", "%s is missing: the backup is loaded", mainPath.c_str());
+    std::vector<std::string> failed;
+    for (const std::string& path : {mainPath, backupPath}) {
+        std::unique_ptr<rapidjson::Document> candidate = SaveStorage::read(path);
+        if (!candidate) {
+            failed.push_back(path);
+            continue;
+        }
+        // Only a newer program can tell what such a save holds: it is never set aside for another.
+        if (isNewerThanProgram(*candidate)) {
+            engine::logTag(engine::LogLevel::Error, "save", "%s is from a newer program (version %d, this one %d)",
+                           path.c_str(), saveVersion(*candidate), programVersion());
+            return false;
+        }
+        if (loadModels(*candidate, WeakClient::getInstance()->uid)) {
+            doc = std::move(candidate);
+            from = path;
+            break;
+        }
+        engine::logTag(engine::LogLevel::Error, "save", "%s reads but cannot be built", path.c_str());
+        failed.push_back(path);
     }
-    bool keptAside = false;
     if (!doc) {
-        // Whatever is there cannot be read; keep it for whoever can, out of the rotation.
-        keptAside = SaveStorage::moveAside(mainPath);
-        keptAside = SaveStorage::moveAside(backupPath) || keptAside;
         doc = JsonLoader::parse(kNewGameSave);
         if (!doc || !doc->IsObject()) {
             engine::logTag(engine::LogLevel::Error, "save", "the new-game save cannot be read");
             return false;
         }
         setMember(*doc, "version", rapidjson::Value(programVersion()));
+        if (!loadModels(*doc, WeakClient::getInstance()->uid)) {
+            engine::logTag(engine::LogLevel::Error, "save", "%s cannot be loaded", kNewGameSave);
+            return false;
+        }
         from = kNewGameSave;
     }
-    if (!loadModels(*doc, WeakClient::getInstance()->uid)) {
-        engine::logTag(engine::LogLevel::Error, "save", "%s cannot be loaded", from.c_str());
-        return false;
+    bool keptAside = false;
+    for (const std::string& path : failed) {
+        // Kept for whoever can read or build it, out of the rotation: a store never copies it over
+        // the backup the game now runs from.
+        if (SaveStorage::files().exists(path)) keptAside = SaveStorage::moveAside(path) || keptAside;
+        else if (path == mainPath && from == backupPath)
+            engine::logTag(engine::LogLevel::Warn, "save", "%s is missing: the backup is loaded", mainPath.c_str());
     }
     _ownLoaded = !Models::isVisiting;
     _document = std::move(doc);
     _loadedFrom = from;
-    if (keptAside) {
+    if (keptAside && from == kNewGameSave) {
         // The new game must not replace the account's save on the server before the player chose.
         _keptAsideNow = true;
         auto& settings = engine::Settings::instance();

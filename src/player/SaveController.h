@@ -29,6 +29,9 @@ public:
     // Set while a new game stands in for a save that could not be read and the player has not
     // chosen between it and the server's copy of the account's save.
     static constexpr const char* kKeptAsideSetting = "saveKeptAside";
+    // The digest of the server's save that was taken and could not be built; it is not offered
+    // again, and the choice stays open for a different one.
+    static constexpr const char* kUnbuildableServerSaveSetting = "saveServerUnbuildable";
     // The version of a document without an integer "version".
     static constexpr int kDefaultVersion = 100;
 
@@ -39,16 +42,17 @@ public:
     SaveController() = default;
     // The application's end: what changed since the last tick is stored.
     ~SaveController() override;
-    // Loads the own save. When it cannot be loaded the notice 10054 is shown, its OK ends the
-    // application, and done is never called. A player without a server id then signs in. When
+    // Loads the own save. When nothing can be loaded (or the save is a newer program's) the
+    // notice 10054 is shown, its OK ends the application, and done is never called. A player without a server id then signs in. When
     // a new game replaced a save that could not be read, the player is told so and offered the
     // server's copy of the account's save before done is called.
     void init(const std::function<void(int)>& done) override;
     // Nothing may be uploaded over the server's save while this holds.
     static bool restoreChoicePending();
 
-    // The own save, else (when neither file can be read, which are then moved aside) the
-    // new-game save. False when nothing could be loaded; nothing is written then.
+    // The own save, else its backup, else (the files that could not be read or built are then
+    // moved aside) the new-game save. False when nothing could be loaded or a file is a newer
+    // program's; nothing is written then.
     bool loadUserModels();
     // Migrates the document in place and builds the models from it in place of the loaded ones,
     // after taking down everything that points into those; false leaves no new models.
@@ -111,7 +115,8 @@ private:
     // Asks the server for the account's save and offers it; done(0) once that is settled.
     void offerServerSave(const std::function<void(int)>& done);
     void askForServerSave(int uid, const std::function<void(int)>& done);
-    // Loads the server's save in place of the new game and stores it at once.
+    // Loads the server's save in place of the new game and stores it at once; when it cannot be
+    // built, the game is built again as it stood (false).
     bool restoreServerSave(rapidjson::Document& doc);
     static void settleRestoreChoice();
 

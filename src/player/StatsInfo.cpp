@@ -1,24 +1,34 @@
 #include "player/StatsInfo.h"
 
+#include <algorithm>
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "engine/Clock.h"
 #include "engine/Log.h"
 #include "framework/Utils.h"
+#include "kit/OutsideValue.h"
 #include "kit/StatsCollector.h"
 
 namespace {
 
 int64_t nowSeconds() { return engine::Clock::instance().nowMillis() / 1000; }
 
-int32_t intMember(const rapidjson::Value& value, const char* name) {
+constexpr const char* kTag = "stats";
+
+// A saved counter: never below 0, at most what it holds.
+int32_t countMember(const rapidjson::Value& value, const char* name) {
     auto it = value.FindMember(name);
-    return it != value.MemberEnd() && it->value.IsInt() ? it->value.GetInt() : 0;
+    if (it == value.MemberEnd()) return 0;
+    return outside::inRange<int32_t>(it->value, 0, std::numeric_limits<int32_t>::max(), kTag, name).value_or(0);
 }
 
-int64_t int64Member(const rapidjson::Value& value, const char* name) {
+// A saved time: from the epoch to now; a first start ahead of the clock would record nothing.
+int64_t timeMember(const rapidjson::Value& value, const char* name, int64_t latest) {
     auto it = value.FindMember(name);
-    return it != value.MemberEnd() && it->value.IsInt64() ? it->value.GetInt64() : 0;
+    if (it == value.MemberEnd()) return 0;
+    return outside::inRange<int64_t>(it->value, 0, std::max<int64_t>(latest, 0), kTag, name).value_or(0);
 }
 
 }  // namespace
@@ -35,12 +45,17 @@ ModelBaseInfo::JsonValuePtr StatsDayData::getJsonValue(rapidjson::MemoryPoolAllo
 
 bool StatsDayData::initWithJson(const rapidjson::Value& value) {
     if (!value.IsObject()) return false;
+    // Only the first days are ever recorded: a day outside them is the nearest of them.
     auto day = value.FindMember("days");
-    days = day != value.MemberEnd() && day->value.IsInt() ? day->value.GetInt() : -1;
-    elevator = intMember(value, "elevator");
-    enter = intMember(value, "enter");
-    push = intMember(value, "push");
-    video = intMember(value, "video");
+    std::optional<int32_t> index;
+    if (day != value.MemberEnd())
+        index = outside::inRange<int32_t>(day->value, 0, StatsInfo::kRecordedDays - 1, kTag, "days");
+    if (!index) return false;
+    days = *index;
+    elevator = countMember(value, "elevator");
+    enter = countMember(value, "enter");
+    push = countMember(value, "push");
+    video = countMember(value, "video");
     return true;
 }
 
@@ -64,8 +79,9 @@ ModelBaseInfo::JsonValuePtr StatsInfo::getJsonValue(rapidjson::MemoryPoolAllocat
 
 bool StatsInfo::initWithJson(const rapidjson::Value& value) {
     if (!value.IsObject()) return false;
-    _firstTs = int64Member(value, "first_ts");
-    _lastTs = int64Member(value, "last_ts");
+    const int64_t now = nowSeconds();
+    _firstTs = timeMember(value, "first_ts", now);
+    _lastTs = timeMember(value, "last_ts", Utils::getDays(static_cast<long>(now)));
     auto list = value.FindMember("data");
     if (list != value.MemberEnd() && list->value.IsArray()) {
         for (auto& item : list->value.GetArray()) {
@@ -116,10 +132,10 @@ void StatsInfo::incCount(int kind, int count) {
     if (today < 0 || today >= kRecordedDays) return;
     StatsDayData* data = getDayData(today);
     switch (kind) {
-    case StatsCount_Enter: data->enter += count; break;
-    case StatsCount_Elevator: data->elevator += count; break;
-    case StatsCount_Video: data->video += count; break;
-    case StatsCount_Push: data->push += count; break;
+    case StatsCount_Enter: data->enter = outside::addSaturated(data->enter, count); break;
+    case StatsCount_Elevator: data->elevator = outside::addSaturated(data->elevator, count); break;
+    case StatsCount_Video: data->video = outside::addSaturated(data->video, count); break;
+    case StatsCount_Push: data->push = outside::addSaturated(data->push, count); break;
     default: break;
     }
     _bDirty = true;

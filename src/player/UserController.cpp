@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "config/AchievementCfg.h"
 #include "config/CheckedMap.h"
@@ -15,6 +16,7 @@
 #include "framework/TimerManager.h"
 #include "framework/Utils.h"
 #include "framework/ViewLinks.h"
+#include "kit/OutsideValue.h"
 #include "player/BagInfo.h"
 #include "player/Models.h"
 #include "player/PlayerStatus.h"
@@ -37,6 +39,13 @@ long currentCount(int id) {
 }
 
 bool isProp(int id) { return Configures::prop && Configures::prop->count(id); }
+
+// A count given (sign 1) or taken (sign -1), held at the count's limits.
+long signedChange(long count, int sign) {
+    long change = 0;
+    if (!__builtin_mul_overflow(count, static_cast<long>(sign), &change)) return change;
+    return (count < 0) == (sign < 0) ? std::numeric_limits<long>::max() : std::numeric_limits<long>::min();
+}
 
 }  // namespace
 
@@ -84,8 +93,8 @@ UserController::Plan UserController::plan(const std::map<int, long>& changes, in
     Plan p;
     for (auto& [id, count] : changes) {
         const long current = currentCount(id);
-        const long change = count * sign;
-        const long after = current + change;
+        const long change = signedChange(count, sign);
+        const long after = outside::addSaturated(current, change);
         auto& target = isProp(id) ? p.bagChanges : p.userChanges;
         if (after >= 0) {
             target[id] = change;
@@ -123,8 +132,8 @@ void UserController::applyPlan(const Plan& p, const Applied& applied, long excha
 void UserController::payOrGiveBack(const Applied& applied, const std::map<int, long>& changes, int sign) {
     if (!Models::user) return;
     if (changes.size() == 1 && changes.begin()->first == ResourceId_Diamond) {
-        const long change = changes.begin()->second * sign;
-        const long after = Models::user->getResourceCount(ResourceId_Diamond) + change;
+        const long change = signedChange(changes.begin()->second, sign);
+        const long after = outside::addSaturated(Models::user->getResourceCount(ResourceId_Diamond), change);
         if (after < 0) {
             if (links().showRecharge) links().showRecharge(-after);
             return;

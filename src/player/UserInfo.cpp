@@ -1,7 +1,9 @@
 #include "player/UserInfo.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 #include "config/Configures.h"
@@ -11,6 +13,7 @@
 #include "framework/TimerManager.h"
 #include "kit/Base64.h"
 #include "kit/JsonLoader.h"
+#include "kit/OutsideValue.h"
 #include "player/BagInfo.h"
 #include "player/Models.h"
 #include "player/PlayerStatus.h"
@@ -22,6 +25,17 @@ namespace {
 int64_t nowSeconds() { return engine::Clock::instance().nowMillis() / 1000; }
 
 int today() { return static_cast<int>(nowSeconds() / 86400); }
+
+constexpr const char* kTag = "user";
+constexpr long kMaxCount = std::numeric_limits<long>::max();
+
+// Goods never beyond the warehouse's storage; without a warehouse, what a float holds.
+double goodsCapacity() {
+    BuildingInfo* building = Models::building;
+    WarehouseInfo* warehouse = building ? building->getWarehouse() : nullptr;
+    if (warehouse && warehouse->getLevel()) return static_cast<double>(warehouse->getLevel()->storage);
+    return FLT_MAX;
+}
 
 void* changeWord(long change) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(change)); }
 
@@ -66,50 +80,68 @@ ModelBaseInfo::JsonValuePtr UserInfo::getJsonValue(rapidjson::MemoryPoolAllocato
 }
 
 bool UserInfo::initWithJson(const rapidjson::Value& value) {
+    // Every value read here is outside input (the own save, a friend's, the server's): each is
+    // brought into its range where it is read, and one that had to be mended is logged.
     // Anything but an object (a save without "user") reads as no members: the observer is
     // still registered.
     const rapidjson::Value empty(rapidjson::kObjectType);
+    const int64_t now = nowSeconds();
+    auto pastTime = [now](const rapidjson::Value& v, const char* member, int64_t& into) {
+        if (auto t = outside::inRange<int64_t>(v, 0, std::max<int64_t>(now, 0), kTag, member)) into = *t;
+    };
     for (auto& m : (value.IsObject() ? value : empty).GetObject()) {
         std::string_view name(m.name.GetString(), m.name.GetStringLength());
         const rapidjson::Value& v = m.value;
-        if (name == "latestPlayTime" && v.IsInt64()) {
-            _latestPlayTime = v.GetInt64();
-        } else if (name == "playedTime" && v.IsInt64()) {
-            _playedTime = v.GetInt64();
+        if (name == "latestPlayTime") {
+            // A play time ahead of the clock is no time away; the next tick makes it now.
+            if (auto t = outside::inRange<int64_t>(v, 0, std::numeric_limits<int64_t>::max(), kTag, "latestPlayTime"))
+                _latestPlayTime = *t;
+        } else if (name == "playedTime") {
+            if (auto t = outside::inRange<int64_t>(v, 0, std::numeric_limits<int64_t>::max(), kTag, "playedTime"))
+                _playedTime = *t;
         } else if (name == "goods" && v.IsNumber()) {
-            _goods.set(static_cast<float>(v.GetDouble()));
+            _goods.set(static_cast<float>(outside::clampLogged(v.GetDouble(), 0.0, goodsCapacity(), kTag, "goods")));
         } else if (name == "isEnableNotice") {
             _isEnableNotice = v.IsTrue();
         } else if (name == "miningGuidFished") {
             _miningGuidFished = v.IsTrue();
-        } else if (name == "uid" && v.IsInt()) {
-            _uid = v.GetInt();
+        } else if (name == "uid") {
+            // 0 is a player the server has not named yet: the sign-in gives the id.
+            if (auto uid = outside::inRange<int32_t>(v, 0, std::numeric_limits<int32_t>::max(), kTag, "uid")) _uid = *uid;
         } else if (name == "profile" && v.IsObject()) {
-            auto* profile = new ProfileInfo();
-            try {
-                profile->initWithJson(v);
-            } catch (...) {
-                delete profile;
-                throw;
+            rapidjson::Document mended;
+            ProfileInfo::mendSaved(v, mended);
+            auto profile = std::make_unique<ProfileInfo>();
+            if (profile->initWithJson(mended)) {
+                delete _profile;
+                _profile = profile.release();
             }
-            delete _profile;
-            _profile = profile;
         } else if (name == "resources" && v.IsObject()) {
             for (auto& r : v.GetObject()) {
                 const int id = Utils::translate<int>(std::string(r.name.GetString()));
-                if (_resources.count(id) || !r.value.IsNumber()) continue;
-                _resources[id].set(r.value.IsInt64() ? static_cast<long>(r.value.GetInt64())
-                                                     : static_cast<long>(r.value.GetDouble()));
+                if (_resources.count(id)) continue;
+                std::string member = "resources.";
+                member += std::to_string(id);
+                // Counts never go below 0; one beyond what the count holds stays at its largest.
+                if (auto count = outside::inRange<long>(r.value, 0, kMaxCount, kTag, member.c_str()))
+                    _resources[id].set(*count);
             }
         } else if (name == "payCount" && v.IsObject()) {
             for (auto& p : v.GetObject()) {
                 const int id = Utils::translate<int>(std::string(p.name.GetString()));
-                if (!_payCount.count(id) && p.value.IsInt()) _payCount[id] = p.value.GetInt();
+                if (_payCount.count(id)) continue;
+                std::string member = "payCount.";
+                member += std::to_string(id);
+                if (auto count =
+                        outside::inRange<int32_t>(p.value, 0, std::numeric_limits<int32_t>::max(), kTag, member.c_str()))
+                    _payCount[id] = *count;
             }
-        } else if (name == "dailyRewardLast" && v.IsInt64()) {
-            _dailyRewardLast = v.GetInt64();
-        } else if (name == "dailyRewardCounts" && v.IsInt()) {
-            _dailyRewardCounts = v.GetInt();
+        } else if (name == "dailyRewardLast") {
+            // A claim ahead of the clock would hold the daily reward back until then.
+            pastTime(v, "dailyRewardLast", _dailyRewardLast);
+        } else if (name == "dailyRewardCounts") {
+            if (auto n = outside::inRange<int32_t>(v, 0, std::numeric_limits<int32_t>::max(), kTag, "dailyRewardCounts"))
+                _dailyRewardCounts = *n;
         }
     }
     auto* impl = NotificationManager::getInstance()->getImpl(WarehouseStatus_Produced);
@@ -145,7 +177,8 @@ void UserInfo::updateResourceCount(const std::map<int, long>& changes) {
             if (change < 0) continue;
             it = _resources.emplace(id, EncryptionData<long>(0)).first;
         }
-        it->second.set(std::max(it->second.get() + change, 0L));
+        // A count at its largest stays there instead of wrapping below 0.
+        it->second.set(std::max(outside::addSaturated(it->second.get(), change), 0L));
 
         UserStatus code;
         if (id == ResourceId_Diamond) code = UserStatus_Diamond;
@@ -165,6 +198,7 @@ void UserInfo::updateResourceCount(const std::map<int, long>& changes) {
 
 void UserInfo::updateGoodsCount(float change) {
     float goods = std::max(_goods.get() + change, 0.0f);
+    if (!std::isfinite(goods)) goods = change > 0 ? FLT_MAX : 0.0f;
     BuildingInfo* building = Models::building;
     WarehouseInfo* warehouse = building ? building->getWarehouse() : nullptr;
     if (warehouse && warehouse->getLevel()) goods = std::min(goods, static_cast<float>(warehouse->getLevel()->storage));
@@ -243,7 +277,7 @@ void UserInfo::startGameTimer() {
 int UserInfo::getSinewMaxCount() const { return Configures::system->employSinewMaxCount; }
 
 void UserInfo::sinewUpdateTimer(long seconds) {
-    _playedTime += seconds;
+    _playedTime = outside::addSaturated<int64_t>(_playedTime, seconds);
     _latestPlayTime = nowSeconds();
     // A save without the sinew entry counts as holding none; the first regenerated unit adds it.
     const long sinew = getResourceCount(ResourceId_Sinew);
@@ -271,7 +305,8 @@ void UserInfo::setMiningGuidFished(bool v) {
 }
 
 void UserInfo::addPayCount(int payPointId) {
-    _payCount[payPointId] += 1;
+    int32_t& count = _payCount[payPointId];
+    count = outside::addSaturated<int32_t>(count, 1);
     ModelBaseInfo::_bDirty = true;
     postStatus(UserStatus_PayCounted, this);
 }
@@ -296,23 +331,43 @@ int UserInfo::getCurDailyRewardDayIndex() const {
 }
 
 void UserInfo::addDailyRewardDays() {
-    _dailyRewardCounts += 1;
+    _dailyRewardCounts = outside::addSaturated<int32_t>(_dailyRewardCounts, 1);
     _dailyRewardLast = nowSeconds();
     postStatus(UserStatus_DailyReward, this);
 }
 
-int UserInfo::getTodayPlaySlotsGameCount() const {
+namespace {
+
+// The slot games counted today, from the stored settings: a day ahead of the clock is today, so
+// the count starts afresh tomorrow instead of holding the day's games back until then.
+struct SlotsDay {
+    int day = 0;
+    int games = 0;
+};
+
+SlotsDay storedSlotsDay() {
     auto& settings = engine::Settings::instance();
-    if (settings.getInt("SLOTS_GAME_DATE", 0) < today()) return 0;
-    return settings.getInt("SLOTS_GAME_NUM", 0);
+    const int now = today();
+    SlotsDay stored{outside::clampLogged(settings.getInt("SLOTS_GAME_DATE", 0), 0, now, kTag, "SLOTS_GAME_DATE"),
+                    outside::clampLogged(settings.getInt("SLOTS_GAME_NUM", 0), 0, std::numeric_limits<int>::max(), kTag,
+                                         "SLOTS_GAME_NUM")};
+    return stored;
+}
+
+}  // namespace
+
+int UserInfo::getTodayPlaySlotsGameCount() const {
+    const SlotsDay stored = storedSlotsDay();
+    if (stored.day < today()) return 0;
+    return stored.games;
 }
 
 void UserInfo::setPlaySlotsGameCount(int games) {
     auto& settings = engine::Settings::instance();
-    const int stored = settings.getInt("SLOTS_GAME_DATE", 0);
+    const SlotsDay stored = storedSlotsDay();
     const int day = today();
-    settings.setInt("SLOTS_GAME_DATE", std::max(stored, day));
-    settings.setInt("SLOTS_GAME_NUM", stored < day ? games : settings.getInt("SLOTS_GAME_NUM", 0) + games);
+    settings.setInt("SLOTS_GAME_DATE", std::max(stored.day, day));
+    settings.setInt("SLOTS_GAME_NUM", stored.day < day ? games : outside::addSaturated(stored.games, games));
     settings.flush();
 }
 
@@ -331,8 +386,11 @@ std::map<int, long> UserInfo::rewardStrToMap(const std::string& text) {
         long num = 0;
         auto i = e.FindMember("id");
         if (i != e.MemberEnd() && i->value.IsInt()) id = i->value.GetInt();
+        // A gift is never negative; the bag counts in 32 bits.
         auto n = e.FindMember("num");
-        if (n != e.MemberEnd() && n->value.IsInt64()) num = static_cast<long>(n->value.GetInt64());
+        if (n != e.MemberEnd())
+            num = outside::inRange<long>(n->value, 0, std::numeric_limits<int32_t>::max(), kTag, "FriendReward.num")
+                      .value_or(0);
         rewards.emplace(id, num);
     }
     return rewards;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <stdexcept>
 
 #include "config/Configures.h"
@@ -19,9 +20,13 @@
 
 namespace {
 
+// A key beyond an int names no chain (rather than the one it would wrap onto).
 int keyOf(const rapidjson::Value& name)
 {
-    return static_cast<int>(std::strtol(name.GetString(), nullptr, 10));
+    const long key = std::strtol(name.GetString(), nullptr, 10);
+    if (key < std::numeric_limits<int>::min() || key > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(key);
 }
 
 // old + ceil(r% of the floors), in single precision as the scaling has always been computed.
@@ -123,7 +128,7 @@ bool AchievementInfo::initWithJson(const rapidjson::Value& value)
                 auto it = _randomTasks.find(key);
                 if (it != _randomTasks.end()) chain = &it->second;
             }
-            if (!chain || !m.value.IsObject()) {
+            if (!chain || chain->empty() || !m.value.IsObject()) {
                 engine::logTag(engine::LogLevel::Warn, "achievement", "record \"%s\" has no chain: dropped",
                                m.name.GetString());
                 continue;

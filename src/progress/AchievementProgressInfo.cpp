@@ -1,17 +1,18 @@
 #include "progress/AchievementProgressInfo.h"
 
+#include <limits>
 #include <stdexcept>
+#include <string>
 
+#include "config/CheckedMap.h"
+#include "engine/Log.h"
 #include "framework/NotificationManager.h"
+#include "kit/OutsideValue.h"
 #include "kit/StatsCollector.h"
 
 namespace {
 
-int intMember(const rapidjson::Value& value, const char* name)
-{
-    auto it = value.FindMember(name);
-    return it != value.MemberEnd() && it->value.IsInt() ? it->value.GetInt() : 0;
-}
+constexpr const char* kTag = "achievement";
 
 bool holds(const AchievementConditionCfg& c, int32_t counter)
 {
@@ -44,15 +45,24 @@ ModelBaseInfo::JsonValuePtr AchievementProgressInfo::getJsonValue(rapidjson::Mem
 bool AchievementProgressInfo::initWithJson(const rapidjson::Value& value)
 {
     if (!value.IsObject()) return false;
-    state = static_cast<AchievementState>(intMember(value, "state"));
+    auto s = value.FindMember("state");
+    state = AchievementState_Underway;
+    if (s != value.MemberEnd())
+        state = static_cast<AchievementState>(
+            outside::inRange<int>(s->value, AchievementState_Underway, AchievementState_Locked, kTag, "state")
+                .value_or(AchievementState_Underway));
+    // The level index: below 0 is the first level; past the chain is checked against it.
     auto p = value.FindMember("progress");
     progress = 0;
-    if (p != value.MemberEnd() && p->value.IsUint64()) progress = p->value.GetUint64();
-    // A negative index is past every chain: the level lookup reports it.
-    else if (p != value.MemberEnd() && p->value.IsInt64()) progress = UINT64_MAX;
+    if (p != value.MemberEnd())
+        progress = static_cast<uint64_t>(
+            outside::inRange<int64_t>(p->value, 0, std::numeric_limits<int64_t>::max(), kTag, "progress").value_or(0));
     auto counts = value.FindMember("finishedCount");
     if (counts != value.MemberEnd() && counts->value.IsArray()) {
-        for (const auto& n : counts->value.GetArray()) values.push_back(n.IsInt() ? n.GetInt() : 0);
+        for (const auto& n : counts->value.GetArray())
+            values.push_back(outside::inRange<int32_t>(n, std::numeric_limits<int32_t>::min(),
+                                                       std::numeric_limits<int32_t>::max(), kTag, "finishedCount")
+                                 .value_or(0));
     }
     return true;
 }
@@ -60,7 +70,11 @@ bool AchievementProgressInfo::initWithJson(const rapidjson::Value& value)
 bool AchievementProgressInfo::initWithJson(const rapidjson::Value& value, const std::vector<AchievementCfg*>& chain)
 {
     if (!initWithJson(value)) return false;
-    cfg = chain.at(progress);
+    if (chain.empty()) throw std::out_of_range(kCfgKeyNotFound);
+    // Past its chain the record stands on the chain's last level.
+    const auto last = static_cast<int64_t>(chain.size() - 1);
+    progress = static_cast<uint64_t>(outside::clampLogged<int64_t>(static_cast<int64_t>(progress), 0, last, kTag, "progress"));
+    cfg = chain[progress];
     // Every counter is indexed by its condition: the list must match the level.
     for (std::size_t i = values.size(); i < cfg->condition.size(); ++i) values.push_back(cfg->condition[i]->initValue);
     values.resize(cfg->condition.size());
@@ -89,7 +103,7 @@ void AchievementProgressInfo::updateProgress(int index, int value, bool flag)
     switch (c.conditiontype) {
     case AchievementConditionKind_Carried:
     case AchievementConditionKind_Summed:
-        counter += value;
+        counter = outside::addSaturated(counter, static_cast<int32_t>(value));
         break;
     case AchievementConditionKind_Latest:
         counter = value;

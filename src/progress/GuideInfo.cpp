@@ -1,12 +1,16 @@
 #include "progress/GuideInfo.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <stdexcept>
 
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
 #include "engine/Log.h"
 #include "framework/Utils.h"
+#include "kit/JsonUtils.h"
+#include "kit/OutsideValue.h"
 #include "residents/ResidentInfo.h"
 
 namespace {
@@ -53,7 +57,10 @@ void GuideStepInfo::initWithSequence(int id)
 bool GuideStepInfo::initWithJson(const rapidjson::Value& value)
 {
     initWithSequence(intMember(value, "cfgId"));
-    repeat = intMember(value, "repeat");
+    // Runs count from 0 up to the sequence's "times", where it is used up.
+    repeat = 0;
+    if (const rapidjson::Value* saved = value.IsObject() ? JsonUtils::findMember(value, "repeat") : nullptr)
+        repeat = outside::inRange<int>(*saved, 0, std::max(first->times, 0), "guide", "repeat").value_or(0);
     return true;
 }
 
@@ -128,8 +135,6 @@ bool GuideInfo::initWithJson(const rapidjson::Value& value)
         auto list = value.FindMember("steps");
         if (list != value.MemberEnd() && list->value.IsObject()) {
             for (auto& m : list->value.GetObject()) {
-                const int id = static_cast<int>(std::strtol(m.name.GetString(), nullptr, 10));
-                if (steps.count(id)) continue;
                 // A resource update may drop a sequence: its saved progress goes, the save loads.
                 const int sequence = intMember(m.value, "cfgId");
                 if (!isConfigured(sequence)) {
@@ -137,9 +142,16 @@ bool GuideInfo::initWithJson(const rapidjson::Value& value)
                                    sequence);
                     continue;
                 }
+                // Filed under the sequence it holds, whatever the key says, so that no sequence
+                // is counted twice and none goes missing.
+                const long key = std::strtol(m.name.GetString(), nullptr, 10);
+                if (key != sequence)
+                    engine::logTag(engine::LogLevel::Warn, "guide", "saved tutorial sequence %d stored under \"%s\"",
+                                   sequence, m.name.GetString());
+                if (steps.count(sequence)) continue;
                 auto* step = new GuideStepInfo();
                 step->initWithJson(m.value);
-                steps.emplace(id, step);
+                steps.emplace(sequence, step);
                 if (step->getIsUsedUp()) ++finished;
             }
         }

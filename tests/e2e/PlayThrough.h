@@ -19,6 +19,24 @@
 
 namespace e2e {
 
+// A JSON value as compact text.
+inline std::string json(const rapidjson::Value& value) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    value.Accept(writer);
+    return buffer.GetString();
+}
+
+inline bool has(const std::string& block, const std::string& text) { return block.find(text) != std::string::npos; }
+
+// The first line of a state block that starts with the label ("boxes: ..."), or "".
+inline std::string lineOf(const std::string& block, const std::string& label) {
+    std::istringstream in(block);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(label, 0) == 0) return line;
+    return "";
+}
+
 // Rewrites both save files of a writable folder through the game's own file tool.
 template <typename Edit>
 void editSave(const std::filesystem::path& writable, Edit edit) {

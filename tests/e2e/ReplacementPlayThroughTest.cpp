@@ -22,28 +22,14 @@ namespace {
 
 using e2e::editSave;
 using e2e::floorLine;
+using e2e::has;
 using e2e::HostOutput;
+using e2e::json;
+using e2e::lineOf;
 using e2e::number;
 using e2e::towerOf;
 
 using Lines = std::vector<std::string>;
-
-std::string json(const rapidjson::Value& value) {
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    value.Accept(writer);
-    return buffer.GetString();
-}
-
-bool has(const std::string& block, const std::string& text) { return block.find(text) != std::string::npos; }
-
-// The first line of a state block that starts with the label ("boxes: ..."), or "".
-std::string lineOf(const std::string& block, const std::string& label) {
-    std::istringstream in(block);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(label, 0) == 0) return line;
-    return "";
-}
 
 // A rough floor for a save's floor list.
 rapidjson::Value rough(int number, rapidjson::Document::AllocatorType& a) {

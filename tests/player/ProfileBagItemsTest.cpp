@@ -125,8 +125,15 @@ TEST_F(ItemsTest, RunningItemsGiveTheirBonusAndEnd) {
     EXPECT_EQ(log.count(1), 1);
     EXPECT_FALSE(items.getIsHaveAddtion(ItemAdditionType_SellTime));
 
-    auto bad = gamedata::parse(R"({"additions":{"9":null}})");
-    EXPECT_THROW(ItemsInfo().initWithJson(*bad), std::out_of_range);
+    // A kind outside 1 to 5 and an item the tables lack are skipped, the rest of the member read.
+    auto bad = gamedata::parse(
+        R"({"additions":{"9":{"lastTime":0,"cfgId":101},"1":{"lastTime":0,"cfgId":99999},"2":{"lastTime":-4,"cfgId":102}},"receivedItems":[99999,103]})");
+    ItemsInfo mended;
+    EXPECT_NO_THROW(mended.initWithJson(*bad));
+    EXPECT_FALSE(mended.getIsHaveAddtion(ItemAdditionType_Decoration));
+    ASSERT_TRUE(mended.getIsHaveAddtion(ItemAdditionType_SellTime));
+    EXPECT_EQ(JsonLoader::jsonToStr(*mended.getJsonValue(out.GetAllocator())),
+              R"({"additions":{"1":null,"2":{"lastTime":0,"cfgId":102},"3":null,"4":null,"5":null},"receivedItems":[103]})");
 }
 
 TEST_F(ItemsTest, NoviceItemsEndWithTheirFloorCount) {

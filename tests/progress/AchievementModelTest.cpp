@@ -101,7 +101,7 @@ TEST_F(AchievementRecordTest, NextLevelCarriesKindOneCountersAndRestartsTheOther
     EXPECT_EQ(record.state, AchievementState_Received);
 }
 
-TEST_F(AchievementRecordTest, SavedRecordReadsBackAndBadIndexesAreDataErrors)
+TEST_F(AchievementRecordTest, SavedRecordReadsBackAndBadIndexesAreMended)
 {
     Chains chains("{\"1\": [" + level(100, 25, 1, 9) + "," + level(101, 25, 1, 19) + "]}");
     AchievementProgressInfo record;
@@ -124,9 +124,22 @@ TEST_F(AchievementRecordTest, SavedRecordReadsBackAndBadIndexesAreDataErrors)
     EXPECT_EQ(shortList.cfg, chains.map[1][1]);
     EXPECT_EQ(shortList.values, (std::vector<int32_t>{0}));
 
-    for (const char* bad : {"{\"progress\": 2}", "{\"progress\": -1}"}) {
+    // An index outside the chain stands on its nearest level; a state outside the four on the
+    // nearest state.
+    struct Mended {
+        const char* saved;
+        std::size_t level;
+        AchievementState state;
+    };
+    for (const Mended& m : {Mended{"{\"progress\": 2, \"state\": 4}", 1, AchievementState_Locked},
+                            Mended{"{\"progress\": 18446744073709551615, \"state\": 2}", 1, AchievementState_Received},
+                            Mended{"{\"progress\": 1e308, \"state\": 1e308}", 1, AchievementState_Locked},
+                            Mended{"{\"progress\": -1, \"state\": -1}", 0, AchievementState_Underway}}) {
         AchievementProgressInfo r;
-        EXPECT_THROW(r.initWithJson(*gamedata::parse(bad), chains.map[1]), std::out_of_range) << bad;
+        ASSERT_NO_THROW(r.initWithJson(*gamedata::parse(m.saved), chains.map[1])) << m.saved;
+        EXPECT_EQ(r.cfg, chains.map[1][m.level]) << m.saved;
+        EXPECT_EQ(r.state, m.state) << m.saved;
+        EXPECT_EQ(r.values.size(), r.cfg->condition.size());
     }
 }
 

@@ -66,22 +66,72 @@ TEST_F(SaveControllerTest, UnreadableFilesAreMovedAsideBeforeANewGame)
     EXPECT_EQ(bytes(mainPath() + ".bad"), "garbage one");
 }
 
-TEST_F(SaveControllerTest, AnOwnSaveThatCannotBeBuiltEndsTheGameAndWritesNothing)
+// A save that reads but cannot be built goes the way of one that cannot be read: the backup, then
+// a new game in place of both (which waits for the server's copy), and the notice that ends the
+// game only when nothing builds, with every file as it was.
+TEST_F(SaveControllerTest, AnOwnSaveThatCannotBeBuiltFallsBackToItsBackupThenToANewGame)
 {
     auto broken = std::make_unique<rapidjson::Document>();
     broken->CopyFrom(*newGame, broken->GetAllocator());
     // A floor naming a design the tables lack.
     (*broken)["building"]["floors"][0]["cfgId"] = 99999999;
-    writeSave(mainPath(), *broken);
-    writeSave(backupPath(), *newGame);
-    const std::string before = bytes(mainPath());
+    rapidjson::Document backup;
+    backup.CopyFrom(*newGame, backup.GetAllocator());
+    backup["user"]["resources"]["2001"] = 777;
     engine::test::LogCapture quiet;
-    EXPECT_FALSE(start());
-    EXPECT_TRUE(engine::Director::instance().hasEnded()) << "no box controller: the notice's OK at once";
-    gamedata::runSeconds(2);
-    EXPECT_EQ(bytes(mainPath()), before);
-    EXPECT_FALSE(exists(mainPath() + ".bad"));
-    EXPECT_FALSE(exists(dir + "qv.t1.tmp"));
+    struct Case {
+        const char* name;
+        bool mainBuilds, backupBuilds, newGameBuilds;
+        const char* loadedFrom;  // null: nothing loads
+    };
+    const Case cases[] = {
+        {"main unbuildable", false, true, true, "qv.t2"},
+        {"both unbuildable", false, false, true, SaveController::kNewGameSave},
+        {"nothing builds", false, false, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* leftover : {"qv.t1.bad", "qv.t2.bad", "qv.t1", "qv.t2"}) std::filesystem::remove(dir + leftover);
+        engine::Settings::instance().remove(SaveController::kKeptAsideSetting);
+        writeSave(mainPath(), c.mainBuilds ? backup : *broken);
+        writeSave(backupPath(), c.backupBuilds ? backup : *broken);
+        savetest::writeFile(dir + "configures/config_default.json", savetest::enciphered(c.newGameBuilds ? *newGame : *broken));
+        const std::string mainBefore = bytes(mainPath());
+        const std::string backupBefore = bytes(backupPath());
+        Models::clear();
+        SaveController launch;
+        int result = -1;
+        launch.init([&](int r) { result = r; });
+        if (!c.loadedFrom) {
+            EXPECT_NE(result, 0);
+            EXPECT_TRUE(engine::Director::instance().hasEnded()) << "no box controller: the notice's OK at once";
+            gamedata::runSeconds(2);
+            EXPECT_EQ(bytes(mainPath()), mainBefore);
+            EXPECT_EQ(bytes(backupPath()), backupBefore);
+            EXPECT_FALSE(exists(mainPath() + ".bad"));
+            EXPECT_FALSE(exists(backupPath() + ".bad"));
+            EXPECT_FALSE(exists(dir + "qv.t1.tmp"));
+            continue;
+        }
+        ASSERT_EQ(result, 0);
+        EXPECT_EQ(launch.getLoadedFrom(), c.loadedFrom[0] == 'q' ? dir + c.loadedFrom : std::string(c.loadedFrom));
+        EXPECT_FALSE(engine::Director::instance().hasEnded());
+        EXPECT_EQ(bytes(mainPath() + ".bad"), mainBefore) << "kept aside as it was";
+        EXPECT_EQ(SaveController::restoreChoicePending(), !c.backupBuilds) << "only a new game waits for the server's copy";
+        if (!c.backupBuilds) {
+            EXPECT_EQ(bytes(backupPath() + ".bad"), backupBefore);
+        }
+        // The game plays on, and what it stores builds.
+        EXPECT_EQ(Models::user->getResourceCount(ResourceId_Gold), c.backupBuilds ? 777 : 1000);
+        EXPECT_NE(Models::user->getGameTimerId(), 0u);
+        Models::user->updateResourceCount({{ResourceId_Gold, 1}});
+        gamedata::runSeconds(2);
+        auto stored = SaveStorage::read(mainPath());
+        ASSERT_TRUE(stored);
+        EXPECT_EQ((*stored)["user"]["resources"]["2001"].GetInt64(), c.backupBuilds ? 778 : 1001);
+        EXPECT_TRUE(Models::init(*stored));
+    }
+    engine::Settings::instance().remove(SaveController::kKeptAsideSetting);
 }
 
 TEST_F(SaveControllerTest, VersionsAreMigratedInOrderOrRefused)
