@@ -3,6 +3,7 @@
 // refreshed, a logout. Each plays on to what the player sees afterwards.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <rapidjson/pointer.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -319,6 +320,63 @@ TEST_F(ReplacementPlayThrough, ALogoutFromTheJavaSideWhileTheOwnTowerLoads) {
     EXPECT_EQ(lineOf(s[2], "boxes: "), "boxes: 0") << s[2];
     // The game started again hears the next logout too.
     EXPECT_TRUE(has(s[3], "scene: login")) << s[3];
+}
+
+// A friend's save holding values out of their range (counts beyond what they hold, below 0, past
+// their tables; an avatar, decorations and items the tables lack) is visited with them mended;
+// one that is no tower at all (its player no object) is refused with the notice. The own tower is
+// the same after both, played on and at the next launch.
+TEST_F(ReplacementPlayThrough, VisitsToFriendsWhoseSavesHoldValuesOutOfRange) {
+    pastTheTutorial("a");
+    if (HasFatalFailure()) return;
+    const long long uidB = friendOf("a", "Bee", [](rapidjson::Document& save) {
+        const std::vector<std::pair<const char*, const char*>> hostile = {
+            {"/version", "102"},
+            {"/user/resources/2001", "30444444444444444440"},
+            {"/user/resources/3001", "-5"},
+            {"/user/goods", "1e39"},
+            {"/user/uid", "-5"},
+            {"/user/playedTime", "-1e308"},
+            {"/user/profile", R"({"cfgId":4242,"name":"Bee","decorations":{"1":777777},"collected":{"777777":true}})"},
+            {"/items/additions", R"({"9":{"lastTime":0,"cfgId":101},"2":{"lastTime":1e308,"cfgId":102},"1":{"lastTime":0,"cfgId":0}})"},
+            {"/items/receivedItems", "[108]"},
+            {"/bag", R"([{"id":900001,"num":1e308}])"},
+            {"/achievement", R"({"11":{"state":7,"progress":99,"cfgId":1100,"finishedCount":[1e308]}})"},
+            {"/guideStep", R"({"steps":{"2":{"cfgId":2,"repeat":-2}},"execCfgId":2})"},
+            {"/stats", R"({"first_ts":-5,"last_ts":1e308,"data":[{"days":1e308,"enter":-5}]})"},
+        };
+        for (auto& [pointer, text] : hostile) {
+            rapidjson::Document value;
+            value.Parse(text);
+            rapidjson::Value copy(value, save.GetAllocator());
+            rapidjson::Pointer(pointer).Set(save, copy, save.GetAllocator());
+        }
+    });
+    const long long uidC = friendOf("a", "Cee", [](rapidjson::Document& save) { save["user"].SetString("not a player"); });
+    const HostOutput run = play(
+        "a", "hostile", join({{"wait 8", "state"}, visit(uidB), {"state", "tap btn_friend", "wait 5", "state"},
+                              visit(uidC), {"state", "tap btn_sure", "wait 1", "state", "wait 10", "state", "quit"}}));
+    ASSERT_EQ(run.status, 0) << run.out;
+    const auto s = run.states();
+    ASSERT_EQ(s.size(), 6u) << run.out;
+    EXPECT_TRUE(has(s[1], "scene: friend's tower")) << s[1];
+    EXPECT_TRUE(has(s[1], "gold 9223372036854775807, diamonds 0, goods 500")) << s[1];
+    EXPECT_TRUE(has(s[1], "avatar \"Bee\"")) << s[1];
+    for (std::size_t home : {2u, 4u, 5u}) {
+        EXPECT_TRUE(has(s[home], "scene: own tower")) << s[home];
+        EXPECT_EQ(towerOf(s[home]), towerOf(s[0])) << s[home];
+        EXPECT_EQ(number(s[home], "uid"), number(s[0], "uid"));
+        EXPECT_EQ(number(s[home], "gold"), number(s[0], "gold"));
+    }
+    EXPECT_TRUE(has(lineOf(s[3], "boxes: "), "confirm")) << "the notice of the refused visit: " << s[3];
+    EXPECT_TRUE(has(s[3], "scene: own tower")) << s[3];
+
+    const HostOutput next = e2e::runHost(player("a"), e2e::writeScript(player("a"), "a-next", {"wait 8", "state", "quit"}),
+                                         "none");
+    ASSERT_EQ(next.status, 0) << next.out;
+    ASSERT_EQ(next.states().size(), 1u) << next.out;
+    EXPECT_EQ(towerOf(next.states()[0]), towerOf(s[0]));
+    EXPECT_EQ(number(next.states()[0], "gold"), number(s[0], "gold"));
 }
 
 }  // namespace
