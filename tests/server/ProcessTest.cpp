@@ -372,7 +372,8 @@ TEST_F(Process, PortFileNeverWritesThroughALink) {
 TEST_F(Process, ExactlyOnceActionsHoldAcrossProcesses) {
     for (int processes : {2, 4}) {
         SCOPED_TRACE(std::to_string(processes) + " processes");
-        raceAcross(processes, "p" + std::to_string(processes) + "-");
+        // Built piece by piece: "p" + std::string is a -Werror=restrict false positive of GCC 12 at -O3.
+        raceAcross(processes, std::string("p").append(std::to_string(processes)).append("-"));
     }
 }
 
