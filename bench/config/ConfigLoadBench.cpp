@@ -40,8 +40,20 @@ const std::map<std::string, const char*> kFieldKeyed = {
     {"config_daily_reward.json", "day"}, {"config_stone.json", "id"},
 };
 
-// Every member again under kCopies - 1 new numeric keys; the records still name the original ids,
-// so every cross-reference stays valid.
+// A copy names itself by its new key, as the loader requires of a record keyed by its member name
+// (a shop record in its "detail").
+void nameCopy(Value& record, int key) {
+    Value* named = record.IsObject() && record.HasMember("detail") ? &record["detail"] : &record;
+    if (!named->IsObject()) return;
+    for (const char* field : {"id", "lv", "type"})
+        if (named->HasMember(field)) {
+            (*named)[field].SetInt(key);
+            return;
+        }
+}
+
+// Every member again under kCopies - 1 new numeric keys; the other tables still name the original
+// ids, so every cross-reference stays valid.
 void copyMembers(Value& obj, Document::AllocatorType& a, const char* keyField = nullptr) {
     if (!obj.IsObject()) return;
     Value copies(rapidjson::kObjectType);
@@ -53,7 +65,9 @@ void copyMembers(Value& obj, Document::AllocatorType& a, const char* keyField = 
                 name = std::string(it->name.GetString()) + "_" + std::to_string(i);
                 if (v.IsObject() && v.HasMember(keyField)) v[keyField].SetInt(v[keyField].GetInt() + i * kKeyStep);
             } else {
-                name = std::to_string(std::atoi(it->name.GetString()) + i * kKeyStep);
+                const int key = std::atoi(it->name.GetString()) + i * kKeyStep;
+                name = std::to_string(key);
+                nameCopy(v, key);
             }
             copies.AddMember(Value(name.c_str(), a), v, a);
         }

@@ -88,19 +88,21 @@ void MallInfo::initWithConfigure() {
             _floors.push_back(new FasciaFloorPurchaseInfo(cfg));
         }
     }
+    // Offers are keyed by their record's own id, the one a purchase removes them by and the one the
+    // hired resident or collected decoration then carries.
     if (Configures::fasciaResidents) {
-        for (const auto& [id, cfg] : *Configures::fasciaResidents) {
-            if (Models::hr && Models::hr->getIsEmployedResident(id)) continue;
-            _residents.emplace(id, new FasciaResidentPurchaseInfo(cfg));
+        for (const auto& [key, cfg] : *Configures::fasciaResidents) {
+            if (_residents.count(cfg->id) || (Models::hr && Models::hr->getIsEmployedResident(cfg->id))) continue;
+            _residents.emplace(cfg->id, new FasciaResidentPurchaseInfo(cfg));
         }
     }
     ProfileInfo* profile = Models::user ? Models::user->getProfile() : nullptr;
     if (profile && Configures::fasciaDecorates) {
         const ResidentCfg* avatar = profile->getCfg();
-        for (const auto& [id, cfg] : *Configures::fasciaDecorates) {
-            if (profile->getIsCollectedDecoration(id)) continue;
+        for (const auto& [key, cfg] : *Configures::fasciaDecorates) {
+            if (_decorations.count(cfg->id) || profile->getIsCollectedDecoration(cfg->id)) continue;
             if (!avatar || cfg->sex != avatar->sex) continue;
-            _decorations.emplace(id, new FasciaDecorationPurchaseInfo{cfg});
+            _decorations.emplace(cfg->id, new FasciaDecorationPurchaseInfo{cfg});
         }
     }
     post(MallStatus_OffersRebuilt, this, nullptr);

@@ -6,6 +6,8 @@
 #include "engine/Log.h"
 
 #include <memory>
+#include <optional>
+#include <tuple>
 #include <utility>
 
 using namespace cfgjson;
@@ -58,47 +60,67 @@ std::string gLastFile;
 std::string gLastMember;
 constexpr const char* kShopFile = "configures/config_shop.json";
 
-// A downloaded table is found in the writable folder before the packaged one. One that cannot be
-// used is renamed there, so that from then on (this launch and the next) the packaged copy is read.
-bool setAsideDownloaded(const std::string& name) {
-    if (gSource) return false;  // documents from memory have no file to move
+constexpr const char* kInfoFile = "configures/config_info.json";
+
+// The downloaded tables: the files of a set found in "configures/" under a search path in the
+// writable folder, which the engine searches before the packaged ones. The updater's version
+// records and the server list lie beside them but are no tables: a refused set keeps them, so that
+// the same package is not fetched again at every launch.
+std::vector<std::string> downloadedTables() {
+    std::vector<std::string> out;
+    if (gSource) return out;  // documents from memory have no files
     auto& files = engine::Files::instance();
-    const std::string full = files.fullPath(name);
     const std::string writable = files.writablePath();
-    if (full.empty() || writable.empty() || full.compare(0, writable.size(), writable) != 0 || !files.exists(full))
-        return false;
-    const std::string aside = full + ".refused";
-    if (!files.rename(full, aside)) {
-        engine::logTag(engine::LogLevel::Error, "config", "downloaded %s cannot be set aside", full.c_str());
-        return false;
+    if (writable.empty()) return out;
+    for (const std::string& path : files.searchPaths()) {
+        if (path.compare(0, writable.size(), writable) != 0) continue;
+        for (const std::string& name : setFiles())
+            if (files.exists(path + name)) out.push_back(path + name);
     }
-    engine::logTag(engine::LogLevel::Error, "config", "downloaded %s does not read; set aside as %s", name.c_str(),
-                   aside.c_str());
-    return true;
+    return out;
+}
+
+// A downloaded set is used whole or not at all: a table of it that cannot be used sets every one
+// of them aside (renamed beside itself, kept for a look), so that from then on, this launch and
+// the next, the packaged tables are read.
+void setAsideDownloadedTables(const std::string& why, const char* consequence) {
+    const std::vector<std::string> tables = downloadedTables();
+    std::size_t renamed = 0;
+    for (const std::string& file : tables) renamed += engine::Files::instance().rename(file, file + ".refused");
+    engine::logTag(engine::LogLevel::Error, "config",
+                   "downloaded tables set aside (%zu of %zu files renamed to *.refused): %s; %s", renamed,
+                   tables.size(), why.c_str(), consequence);
+}
+
+constexpr const char* kPackagedRead = "the packaged tables are read";
+constexpr const char* kInUseStay = "the tables in use stay, the next launch reads the packaged ones";
+
+// Where the load failed and why, for the one log line.
+std::string failureText(const std::exception& e) {
+    std::string where = gLastFile;
+    if (!gLastMember.empty()) where += " " + gLastMember;
+    return where.empty() ? std::string(e.what()) : where + ": " + e.what();
+}
+
+std::string problemsText(const std::vector<std::string>& problems) {
+    if (problems.empty()) return {};
+    std::string text = "the set does not check: " + problems.front();
+    if (problems.size() > 1) text += " (and " + std::to_string(problems.size() - 1) + " more)";
+    return text;
 }
 
 // Holds the document of the file being read; each load replaces the last.
 struct Holder {
     DocumentPtr doc;
-    // At start-up a broken download must not end every launch: the packaged copy is read in its
-    // place. A reload refuses it instead, and the tables in use stay.
-    bool packagedInstead = true;
 
     const Value& load(const std::string& name) {
-        if (read(name)) return *doc;
-        if (packagedInstead && setAsideDownloaded(name) && read(name)) return *doc;
-        throw ConfigFileError(name);
-    }
-
-private:
-    bool read(const std::string& name) {
         gLastFile = name;
         gLastMember.clear();
         doc.reset();
-        doc = gSource ? gSource(name) : parseConfigure(name);
-        if (doc && doc->IsObject()) return true;
+        doc = readDocument(name);
+        if (doc && doc->IsObject()) return *doc;
         doc.reset();
-        return false;
+        throw ConfigFileError(name);
     }
 };
 
@@ -134,7 +156,15 @@ std::map<Key, Cfg*>* loadRecords(Holder& h, const std::string& file, KeyOf keyOf
             deleteMap(map);
             throw;
         }
-        if (map->emplace(keyOf(it->name, *record), record).second) {
+        Key k{};
+        try {
+            k = keyOf(it->name, *record);
+        } catch (...) {
+            delete record;
+            deleteMap(map);
+            throw;
+        }
+        if (map->emplace(k, record).second) {
             if (inFileOrder) inFileOrder->push_back(record);
         } else {
             delete record;
@@ -143,11 +173,36 @@ std::map<Key, Cfg*>* loadRecords(Holder& h, const std::string& file, KeyOf keyOf
     return map;
 }
 
+// The id a record of a table keyed by member name gives itself, where it has one.
+template <class Cfg>
+std::optional<long long> ownId(const Cfg& record) {
+    if constexpr (requires { record.id; }) return record.id;
+    else if constexpr (requires { record.lv; }) return record.lv;
+    else if constexpr (requires { record.type; }) return static_cast<long long>(record.type);
+    else return std::nullopt;
+}
+
+// Readers (the mall, the residents, the tower) key a record by its own id as often as by its
+// member name: the two must be one.
+template <class Cfg>
+void requireOwnId(const Cfg& record, int memberKey) {
+    const std::optional<long long> id = ownId(record);
+    if (id && *id != memberKey)
+        throw ConfigDataError(gLastFile, gLastMember,
+                              "record id " + std::to_string(*id) + " differs from its member name");
+}
+
 // Keyed by the member name.
 template <class Cfg, class Key>
 std::map<Key, Cfg*>* loadKeyed(Holder& h, const std::string& file, std::vector<Cfg*>* inFileOrder = nullptr) {
     return loadRecords<Cfg, Key>(
-        h, file, [](const Value& name, const Cfg&) { return static_cast<Key>(key(name)); }, inFileOrder);
+        h, file,
+        [](const Value& name, const Cfg& record) {
+            const int k = key(name);
+            requireOwnId(record, k);
+            return static_cast<Key>(k);
+        },
+        inFileOrder);
 }
 
 // Keyed by a field of the record.
@@ -268,6 +323,7 @@ void stageGroup(const Value& group, StagedShop<Shop>& out) {
         noteMember(it->name);
         auto record = std::make_unique<Shop>();
         record->initWithJson(it->value);
+        requireOwnId(*record, key(it->name));
         out.emplace_back(key(it->name), std::move(record));
     }
 }
@@ -287,9 +343,8 @@ void updateKeyValueCacheData(StagedShop<Shop>& staged, MainMap& main, ShopMap& s
 
 // Reads the whole shop file, then merges it; throws (ConfigFileError, or a record's data error)
 // before anything is merged.
-void mergeShopFile(bool packagedInstead) {
+void mergeShopFile() {
     Holder h;
-    h.packagedInstead = packagedInstead;
     const Value& root = h.load(kShopFile);
     StagedShop<FasciaDecorateCfg> decorations;
     StagedShop<FasciaResidentCfg> shopResidents;
@@ -316,19 +371,108 @@ const std::string& lastLoadingFile() { return gLastFile; }
 const std::string& lastLoadingMember() { return gLastMember; }
 void noteLoadingMember(const char* name) { gLastMember = name ? name : ""; }
 
+const std::vector<std::string>& setFiles() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const char* file :
+             {"config_floor.json", "config_newfloor.json", "config_floor_gold.json", "config_dress.json",
+              "config_resident.json", "config_shop.json", "config_recruit.json", "config_stuff.json",
+              "config_exhibition.json", "config_capacity.json", "config_warehouse.json", "config_cooperation.json",
+              "config_elevator.json", "config_e_upgrade.json", "config_elevatorAds.json", "config_task.json",
+              "config_achievement.json", "config_randtask.json", "config_talk.json", "config_bandit.json",
+              "config_system.json", "config_adsPoint.json", "config_charge.json", "config_codes.json",
+              "config_name.json", "config_guide.json", "config_item.json", "config_words.json", "config_stone.json",
+              "config_mining.json", "config_deep.json", "config_tool.json", "config_daily_reward.json",
+              "config_info.json", "config_default.json", "config_defualt_miner.json"})
+            out.push_back(std::string("configures/") + file);
+        return out;
+    }();
+    return names;
+}
+
+DocumentPtr readDocument(const std::string& name) { return gSource ? gSource(name) : parseConfigure(name); }
+
+static void loadTables();
+
+namespace {
+
+// Every table, and the mineral totals, as one set that can be taken out of use and put back.
+auto everyTable() {
+    return std::tie(floors, decorates, residents, system, building, employs, infos, shopCooperations, warehouses,
+                    elevatorTasks, elevator, stuffs, achievements, achievementTemplates, fasciaFloors, fasciaResidents,
+                    fasciaDecorates, buildNewFloor, iap, serverCodes, guide, userNames, items, sensitiveWords,
+                    mineralCfgs[0], mineralCfgs[1], mining, residentTalk, miningRewards, exhibitions, prop,
+                    miningCapCfg, slots, miningTools, adsPoint, elevatorAdsEffect, dailyReward, mineralTotalWeight[0],
+                    mineralTotalWeight[1]);
+}
+template <class... T>
+std::tuple<T...> valuesOf(const std::tuple<T&...>& tables) {
+    return tables;
+}
+using TableSet = decltype(valuesOf(everyTable()));
+
+std::map<InfoKey, std::string>* loadTexts() {
+    Holder h;
+    const Value& root = h.load(kInfoFile);
+    auto* texts = new std::map<InfoKey, std::string>;
+    for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it)
+        texts->emplace(static_cast<InfoKey>(key(it->name)), toText(it->value));
+    gLastFile.clear();
+    return texts;
+}
+
+// The packaged texts into the map in use: a reader holding one of its texts keeps a valid one.
+void reloadTextsInPlace() {
+    std::unique_ptr<std::map<InfoKey, std::string>> fresh(loadTexts());
+    for (auto it = infos->begin(); it != infos->end();) it = fresh->count(it->first) ? std::next(it) : infos->erase(it);
+    for (auto& [k, text] : *fresh) (*infos)[k] = std::move(text);
+}
+
+// The downloaded set as a launch would read it, loaded and checked while the tables in use are
+// put aside, then dropped: why it cannot be used, or nothing.
+std::string trialOfDownloadedSet() {
+    const TableSet inUse = everyTable();
+    everyTable() = TableSet{};
+    std::string refusal;
+    try {
+        infos = loadTexts();
+        loadTables();
+        refusal = problemsText(checkTables());
+    } catch (const std::exception& e) {
+        refusal = failureText(e);
+    }
+    clear();
+    everyTable() = inUse;
+    resetSensitiveWords();
+    gLastFile.clear();
+    gLastMember.clear();
+    return refusal;
+}
+
+}  // namespace
+
 bool updateCacheData() {
     if (!fasciaFloors) fasciaFloors = new std::map<int, FasciaFloorCfg*>;
     if (!fasciaResidents) fasciaResidents = new std::map<int, FasciaResidentCfg*>;
     if (!fasciaDecorates) fasciaDecorates = new std::map<int, FasciaDecorateCfg*>;
     if (!floors || !residents || !decorates) return false;  // the main tables come first
+    if (!downloadedTables().empty()) {
+        if (const std::string refusal = trialOfDownloadedSet(); !refusal.empty()) {
+            setAsideDownloadedTables(refusal, kInUseStay);
+            return false;
+        }
+    }
     try {
-        mergeShopFile(false);
+        mergeShopFile();
     } catch (const std::exception& e) {
-        engine::logTag(engine::LogLevel::Error, "config", "shop tables not updated (%s %s): %s; the tables in use stay",
-                       gLastFile.c_str(), gLastMember.c_str(), e.what());
-        setAsideDownloaded(kShopFile);
+        const std::string why = failureText(e);
         gLastFile.clear();
         gLastMember.clear();
+        if (downloadedTables().empty())
+            engine::logTag(engine::LogLevel::Error, "config", "shop tables not updated (%s); the tables in use stay",
+                           why.c_str());
+        else
+            setAsideDownloadedTables(why, kInUseStay);
         return false;
     }
     gLastFile.clear();
@@ -336,22 +480,28 @@ bool updateCacheData() {
     return true;
 }
 
-static void loadTables();
-
 void init() {
     if (floors) return;
+    const bool downloaded = !downloadedTables().empty();
+    std::string refusal;
     try {
         loadTables();
-    } catch (const std::exception&) {
-        // A downloaded table that parses but does not read must not end every launch either: it
-        // is set aside, and the tables are read again from the start without it.
-        const std::string failed = gLastFile;
-        if (failed.empty() || !setAsideDownloaded(failed)) throw;
-        std::map<InfoKey, std::string>* texts = std::exchange(infos, nullptr);
-        clear();
-        infos = texts;
-        loadTables();
+        // The packaged set is checked by the data test before it ships; a downloaded one here.
+        if (downloaded) refusal = problemsText(checkTables());
+    } catch (const std::exception& e) {
+        if (!downloaded) throw;
+        refusal = failureText(e);
     }
+    gLastFile.clear();
+    gLastMember.clear();
+    if (refusal.empty()) return;
+    setAsideDownloadedTables(refusal, kPackagedRead);
+    std::map<InfoKey, std::string>* texts = std::exchange(infos, nullptr);
+    clear();
+    infos = texts;
+    if (infos) reloadTextsInPlace();
+    else infos = loadTexts();
+    loadTables();  // a packaged table that does not load still ends start-up: there is nothing else
 }
 
 static void loadTables() {
@@ -364,13 +514,7 @@ static void loadTables() {
     fasciaFloors = new std::map<int, FasciaFloorCfg*>;
     fasciaResidents = new std::map<int, FasciaResidentCfg*>;
     fasciaDecorates = new std::map<int, FasciaDecorateCfg*>;
-    try {
-        mergeShopFile(true);
-    } catch (const std::exception&) {
-        // A download that parses but does not read is set aside like one that does not parse.
-        if (!setAsideDownloaded(kShopFile)) throw;
-        mergeShopFile(true);
-    }
+    mergeShopFile();
     employs = loadKeyed<EmployCfg, EmployType>(h, "configures/config_recruit.json");
     stuffs = loadKeyed<StuffCfg, int>(h, "configures/config_stuff.json");
     prop = new std::map<int, PropCfg*>;
@@ -378,9 +522,11 @@ static void loadTables() {
     {
         const Value& root = h.load("configures/config_exhibition.json");
         for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
+            noteMember(it->name);
             auto* p = new PropCfg;
-            p->initWithJson(it->value);
             exhibitions->push_back(p);
+            p->initWithJson(it->value);
+            requireOwnId(*p, key(it->name));
             prop->emplace(key(it->name), p);
         }
     }
@@ -424,6 +570,10 @@ static void loadTables() {
         const Value* words = find(root, "words");
         sensitiveWords = new std::string(words ? toText(*words) : std::string());
         resetSensitiveWords();
+        if (const std::string error = sensitiveWordsError(*sensitiveWords); !error.empty()) {
+            gLastMember = "words";
+            throw ConfigDataError(gLastFile, gLastMember, "the pattern does not compile: " + error);
+        }
     }
     loadMinerals(h, "configures/config_stone.json");
     mining = loadOne<MiningCfg>(h, "configures/config_mining.json");
@@ -445,13 +595,13 @@ static void loadTables() {
 
 void initInfos() {
     if (infos) return;
-    Holder h;
-    const Value& root = h.load("configures/config_info.json");
-    auto* texts = new std::map<InfoKey, std::string>;
-    for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it)
-        texts->emplace(static_cast<InfoKey>(key(it->name)), toText(it->value));
-    infos = texts;
-    gLastFile.clear();
+    try {
+        infos = loadTexts();
+    } catch (const std::exception& e) {
+        if (downloadedTables().empty()) throw;
+        setAsideDownloadedTables(failureText(e), kPackagedRead);
+        infos = loadTexts();
+    }
 }
 
 void clear() {

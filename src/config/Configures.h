@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -71,18 +72,21 @@ using DocumentPtr = std::unique_ptr<rapidjson::Document>;
 DocumentPtr parseConfigure(const std::string& name);
 
 // Loads every table but the text table, once. A data error (a referenced id a
-// table lacks) escapes as std::out_of_range("map::at:  key not found"); a file
-// that is missing or not JSON escapes as ConfigFileError. Either way the caller
-// ends start-up: the tables are then incomplete. A downloaded file that does not
-// parse (or a downloaded shop file that does not read) is set aside first and the
-// packaged copy read instead.
+// table lacks, a record whose id is not its member name) escapes as
+// std::out_of_range; a file that is missing or not JSON escapes as
+// ConfigFileError. Either way the caller ends start-up: the tables are then
+// incomplete. Downloaded tables are used as one set: when any file fails to load
+// with downloaded tables present, or the set fails checkTables, the whole set is
+// set aside and the packaged tables (the texts too) are loaded instead.
 void init();
 // Loads the text table, once.
 void initInfos();
-// Re-reads "configures/config_shop.json" into the shop tables; records already
-// held are re-read in place, so pointers to them stay valid. A file that does not
-// read changes nothing: it is logged, a downloaded copy is set aside (the packaged
-// one is read from then on), and the answer is false.
+// After a resource update: the downloaded set as the next launch reads it is
+// loaded and checked aside from the tables in use; a set that does not load or
+// check is set aside (the packaged tables are read from then on) and the answer
+// is false. Otherwise "configures/config_shop.json" is re-read into the shop
+// tables; records already held are re-read in place, so pointers to them stay
+// valid. A shop file that does not read changes nothing either.
 bool updateCacheData();
 // Deletes the tables (tests and tools; the game never calls it).
 void clear();
@@ -97,12 +101,30 @@ const std::string& purchaseChannel();
 using DocumentSource = std::function<DocumentPtr(const std::string& name)>;
 void setDocumentSource(DocumentSource source);
 
-// The sensitive-words expression, compiled once on first use; a pattern that
-// does not compile is logged as a data error and filters nothing. Callers cap
-// a name's length before asking.
+// The sensitive-words expression (RE2, matched byte for byte over the whole
+// name, in time linear in it), compiled once on first use; a pattern that does
+// not compile is logged as a data error and filters nothing. The loader refuses
+// such a pattern, so the tables in use always hold one that compiles.
 bool matchesSensitiveWords(const std::string& name);
 // Forgets the compiled expression (a new words text was loaded).
 void resetSensitiveWords();
+// Why RE2 cannot take the pattern; empty when it can.
+std::string sensitiveWordsError(const std::string& pattern);
+
+// What the loaded tables hold that the game cannot use (an id one table names
+// that another lacks, rows of the wrong length, texts with other printf
+// conversions than the code passes), one line each; empty when sound.
+std::vector<std::string> checkTables();
+// One printf conversion: group 1 its length modifier, group 2 its kind ("%" for "%%").
+inline constexpr const char* kPrintfConversion = "%[-+ #0]*[0-9]*(?:\\.[0-9]+)?(hh|h|ll|l|L|z|j|t)?([diouxXeEfgGcsp%])";
+// The printf conversions of a text in order ("lld", "d", "s"...); "%%" is none.
+std::vector<std::string> printfConversions(const std::string& text);
+// The files of a table set ("configures/..."): the tables, the texts and the
+// new-game saves that checkTables reads, as a download may replace them.
+const std::vector<std::string>& setFiles();
+// One file of the set, read as the loader reads it (from the document source
+// when one is set); nothing when it is missing or not JSON.
+DocumentPtr readDocument(const std::string& name);
 
 // Where the last failed load step was, for the start-up log: the file, and the top-level member
 // (or, in the one-record system table, the member) being read; both empty after a full load.
@@ -111,6 +133,13 @@ const std::string& lastLoadingMember();
 void noteLoadingMember(const char* name);
 
 }  // namespace Configures
+
+// A table that reads but holds what the game cannot use: the file, the member and what is wrong.
+class ConfigDataError : public std::out_of_range {
+public:
+    ConfigDataError(const std::string& file, const std::string& member, const std::string& what)
+        : std::out_of_range("data error in " + file + " at " + member + ": " + what) {}
+};
 
 // A configuration file that is missing or unreadable where the tables need it.
 class ConfigFileError : public std::runtime_error {

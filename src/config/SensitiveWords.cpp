@@ -1,11 +1,6 @@
-// GCC 12 reports std::function members inside <regex> as maybe-uninitialized when sanitizers
-// change its inlining; the warning is about the library's own code.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 #include <memory>
-#include <regex>
+
+#include <re2/re2.h>
 
 #include "config/ConfigLog.h"
 #include "config/Configures.h"
@@ -14,15 +9,28 @@ namespace Configures {
 
 namespace {
 
-// The pattern comes from a file a downloaded update can replace, so it is compiled once and a bad
-// one leaves no filter rather than an exception in the middle of the profile step.
+// RE2 matches in time linear in the name whatever the pattern, which a downloaded update can
+// replace. Byte for byte (Latin-1), as the pattern has always been read: a name that is not valid
+// UTF-8 is still matched.
+RE2::Options wordsOptions() {
+    RE2::Options options;
+    options.set_encoding(RE2::Options::EncodingLatin1);
+    options.set_log_errors(false);
+    return options;
+}
+
 struct WordsFilter {
     bool compiled = false;
-    std::unique_ptr<std::regex> pattern;
+    std::unique_ptr<RE2> pattern;
 };
 WordsFilter gWords;
 
 }  // namespace
+
+std::string sensitiveWordsError(const std::string& pattern) {
+    const RE2 compiled(pattern, wordsOptions());
+    return compiled.ok() ? std::string() : compiled.error();
+}
 
 void resetSensitiveWords() { gWords = WordsFilter{}; }
 
@@ -30,21 +38,14 @@ bool matchesSensitiveWords(const std::string& name) {
     if (!sensitiveWords || sensitiveWords->empty()) return false;
     if (!gWords.compiled) {
         gWords.compiled = true;
-        try {
-            gWords.pattern = std::make_unique<std::regex>(*sensitiveWords, std::regex::ECMAScript);
-        } catch (const std::regex_error& e) {
-            configLogDataError("configures/config_words.json", "words", e.what());
-            gWords.pattern.reset();
+        auto pattern = std::make_unique<RE2>(*sensitiveWords, wordsOptions());
+        if (pattern->ok()) {
+            gWords.pattern = std::move(pattern);
+        } else {
+            configLogDataError("configures/config_words.json", "words", pattern->error().c_str());
         }
     }
-    if (!gWords.pattern) return false;
-    try {
-        return std::regex_match(name, *gWords.pattern);
-    } catch (const std::regex_error& e) {
-        // Matching can exhaust the library's limits on a hostile pattern.
-        configLogDataError("configures/config_words.json", "words", e.what());
-        return false;
-    }
+    return gWords.pattern && RE2::FullMatch(name, *gWords.pattern);
 }
 
 }  // namespace Configures

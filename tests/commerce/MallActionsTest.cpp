@@ -186,3 +186,52 @@ TEST_F(MallActionsTest, ResourceUpdateAppliesAFoundPackageAndAlwaysCallsBack) {
     EXPECT_EQ(done, 4);
     EXPECT_EQ(inits, 1) << "a failed update keeps the current packages";
 }
+
+// A shop record whose own id differs from the key its table holds it under (the loader now refuses
+// such a table; one loaded from memory can still hold it): the offer is keyed by the id a purchase
+// removes it by, so the bought resident and decoration leave the offers at once, are not offered
+// again, and the next rebuild frees nothing twice.
+TEST_F(MallActionsTest, AShopRecordWhoseIdIsNotItsKeyLeavesTheOffersWhenBought) {
+    auto& starts = Configures::system->userInitResidentIds;
+    user().setProfile("Ada", starts.at(static_cast<GenderType>(1)).front());
+    const ResidentCfg* avatar = user().getProfile()->getCfg();
+    ASSERT_NE(avatar, nullptr);
+    FasciaResidentCfg* resident = Configures::fasciaResidents->begin()->second;
+    FasciaDecorateCfg* decoration = nullptr;
+    for (auto& [key, cfg] : *Configures::fasciaDecorates)
+        if (cfg->sex == avatar->sex && !decoration) decoration = cfg;
+    ASSERT_NE(decoration, nullptr);
+    struct Renamed {
+        int& id;
+        const int kept;
+        ~Renamed() { id = kept; }
+    };
+    const Renamed residentId{resident->id, resident->id}, decorationId{decoration->id, decoration->id};
+    resident->id += 500;
+    decoration->id += 500;
+    Models::mall->initWithConfigure();
+    setResource(kDiamonds, 100000);
+
+    auto offeredResident = [&]() -> const int* {
+        for (auto& [id, record] : Models::mall->getShopResidents())
+            if (record->getCfg() == resident) return &id;
+        return nullptr;
+    };
+    auto offeredDecoration = [&]() -> const int* {
+        for (auto& [id, record] : Models::mall->getShopDecorations())
+            if (record->cfg == decoration) return &id;
+        return nullptr;
+    };
+    ASSERT_NE(offeredResident(), nullptr);
+    ASSERT_NE(offeredDecoration(), nullptr);
+    Controllers::mall->clickPurchaseResident(nullptr, *offeredResident());
+    Controllers::mall->clickPurchaseDecoration(nullptr, *offeredDecoration());
+    EXPECT_EQ(employed, std::vector<int>{resident->id});
+    EXPECT_TRUE(user().getProfile()->getIsCollectedDecoration(decoration->id));
+    EXPECT_EQ(offeredResident(), nullptr) << "bought, so no longer offered";
+    EXPECT_EQ(offeredDecoration(), nullptr);
+
+    Models::mall->initWithConfigure();
+    EXPECT_EQ(offeredResident(), nullptr) << "hired, so not offered again";
+    EXPECT_EQ(offeredDecoration(), nullptr) << "collected, so not offered again";
+}

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,10 @@ namespace fs = std::filesystem;
 
 const std::string kRes = std::string(WARELOFT_BINARY_DIR) + "/res";
 constexpr int kDecoration = 301;  // a mall decoration of the packaged shop file
+constexpr InfoKey kTextShown{10000};  // a text the code formats with one %lld
+constexpr const char* kSetAside = "downloaded tables set aside";
+
+using Edit = std::function<void(rapidjson::Document&)>;
 
 class DownloadedTablesTest : public ::testing::Test {
 protected:
@@ -45,21 +53,42 @@ protected:
         fs::remove_all(writable);
     }
 
-    fs::path downloaded() const { return writable / "updateRes" / "configures" / "config_shop.json"; }
-    fs::path setAside() const { return writable / "updateRes" / "configures" / "config_shop.json.refused"; }
+public:
+    fs::path downloaded(const std::string& file) const { return writable / "updateRes" / "configures" / file; }
+    fs::path setAside(const std::string& file) const { return downloaded(file + ".refused"); }
 
-    void download(const std::string& text) {
+    void download(const std::string& file, const std::string& text) {
         const std::string bytes = JsonLoader::encipher(text, {kit::kFileKey, kit::kFileKeyBytes});
         ASSERT_FALSE(bytes.empty());
-        ASSERT_TRUE(engine::Files::instance().writeText(downloaded().string(), bytes));
+        ASSERT_TRUE(engine::Files::instance().writeText(downloaded(file).string(), bytes));
+    }
+    // The project's own file, edited, as an update would ship it.
+    void downloadEdited(const std::string& file, const Edit& edit) {
+        std::ifstream in(std::string(WARELOFT_DATA_DIR) + "/configures/" + file);
+        std::stringstream text;
+        text << in.rdbuf();
+        rapidjson::Document doc;
+        doc.Parse(text.str().c_str());
+        ASSERT_FALSE(doc.HasParseError()) << file;
+        edit(doc);
+        download(file, JsonLoader::jsonToStr(doc));
+    }
+    // A good shop file whose decoration 301 costs the given price.
+    void downloadShop(int cost) {
+        downloadEdited("config_shop.json", [cost](rapidjson::Document& doc) { doc["1"]["301"]["cost"].SetInt(cost); });
     }
 
     void launch() {
         Configures::clear();
+        ASSERT_NO_THROW(Configures::initInfos());
         ASSERT_NO_THROW(Configures::init());
     }
 
     FasciaDecorateCfg* decoration() { return cfgAt(Configures::fasciaDecorates, kDecoration); }
+    static int64_t packagedCost() {
+        auto doc = Configures::parseConfigure("configures/config_shop.json");  // before any download
+        return (*doc)["1"]["301"]["cost"].GetInt64();
+    }
 
     fs::path writable;
     std::string savedRoot;
@@ -78,74 +107,168 @@ std::vector<std::string> brokenShopFiles() {
 TEST_F(DownloadedTablesTest, AGoodDownloadIsMergedIntoTheRecordsInUse) {
     launch();
     FasciaDecorateCfg* held = decoration();
-    download(R"({"1": {"301": {"cost": 12345, "name": "Updated"}}})");
+    downloadEdited("config_shop.json", [](rapidjson::Document& doc) {
+        doc["1"]["301"]["cost"].SetInt(12345);
+        doc["1"]["301"]["name"].SetString("Updated");
+    });
+    engine::test::LogCapture capture;
     EXPECT_TRUE(Configures::updateCacheData());
+    EXPECT_FALSE(capture.contains(kSetAside));
     EXPECT_EQ(decoration(), held) << "re-read in place";
     EXPECT_EQ(held->cost, 12345);
     EXPECT_EQ(held->name, "Updated");
-    EXPECT_TRUE(fs::exists(downloaded()));
+    EXPECT_TRUE(fs::exists(downloaded("config_shop.json")));
+
+    // And the next launch uses it.
+    launch();
+    EXPECT_EQ(decoration()->cost, 12345);
+    EXPECT_TRUE(fs::exists(downloaded("config_shop.json")));
 }
 
-TEST_F(DownloadedTablesTest, ABrokenDownloadIsRefusedSetAsideAndTheRelaunchReadsThePackagedCopy) {
-    for (const std::string& broken : brokenShopFiles()) {
-        SCOPED_TRACE(broken.substr(0, 30));
+// A download that does not load or does not check, whichever of its files is at fault, is refused
+// whole while the game runs: the tables in use stay, every downloaded table is renamed aside, and
+// the next launch reads the packaged ones.
+TEST_F(DownloadedTablesTest, ABrokenDownloadIsRefusedWholeAndTheRelaunchReadsThePackagedSet) {
+    std::vector<std::function<void()>> breakages;
+    for (const std::string& broken : brokenShopFiles()) breakages.push_back([this, broken] { download("config_shop.json", broken); });
+    // A good shop file, but a resident table without the avatar the system table names.
+    breakages.push_back([this] {
+        downloadShop(999);
+        downloadEdited("config_resident.json", [](rapidjson::Document& doc) { doc.RemoveMember("20001"); });
+    });
+    // Every file reads, but a text the code formats lost its conversion.
+    breakages.push_back([this] {
+        downloadShop(999);
+        downloadEdited("config_info.json", [](rapidjson::Document& doc) { doc["10000"].SetString("no number"); });
+    });
+    const int64_t packaged = packagedCost();
+    for (std::size_t i = 0; i < breakages.size(); ++i) {
+        SCOPED_TRACE("breakage " + std::to_string(i));
+        fs::remove_all(writable / "updateRes" / "configures");
+        fs::create_directories(writable / "updateRes" / "configures");
         launch();
         FasciaDecorateCfg* held = decoration();
-        const FasciaDecorateCfg packaged = *held;
         // A good download first, so that the tables in use differ from the packaged ones.
-        download(R"({"1": {"301": {"cost": 777, "name": "In use"}}})");
+        downloadShop(777);
         ASSERT_TRUE(Configures::updateCacheData());
+        ASSERT_EQ(held->cost, 777);
 
-        download(broken);
+        breakages[i]();
+        downloadEdited("config_floor.json", [](rapidjson::Document&) {});  // sound itself, refused with the set
         engine::test::LogCapture capture;
         EXPECT_FALSE(Configures::updateCacheData());
-        EXPECT_EQ(capture.count("shop tables not updated"), 1u);
+        EXPECT_EQ(capture.count(kSetAside), 1u);
         EXPECT_EQ(decoration(), held);
         EXPECT_EQ(held->cost, 777) << "the tables in use stay as they were";
-        EXPECT_EQ(held->name, "In use");
-        EXPECT_FALSE(fs::exists(downloaded()));
-        EXPECT_TRUE(fs::exists(setAside()));
+        for (const char* file : {"config_shop.json", "config_floor.json"}) {
+            EXPECT_FALSE(fs::exists(downloaded(file))) << file;
+            EXPECT_TRUE(fs::exists(setAside(file))) << file;
+        }
 
         launch();
-        EXPECT_EQ(decoration()->cost, packaged.cost) << "the next launch reads the packaged copy";
-        EXPECT_EQ(decoration()->name, packaged.name);
+        EXPECT_EQ(decoration()->cost, packaged) << "the next launch reads the packaged set";
     }
 }
 
 // A broken download already in place at launch (the game ended before it could be refused) does
-// not end every launch: it is set aside and the packaged copy is read.
-TEST_F(DownloadedTablesTest, ABrokenDownloadFoundAtLaunchIsSetAsideAndTheGameStarts) {
-    launch();
-    const FasciaDecorateCfg packaged = *decoration();
-    const std::string broken = brokenShopFiles().front();
-    download(broken);
-    launch();
-    EXPECT_EQ(decoration()->cost, packaged.cost);
-    EXPECT_FALSE(fs::exists(downloaded()));
-    EXPECT_TRUE(fs::exists(setAside()));
+// not end the launch, whichever file the error arises in: the whole set is set aside, once, and the
+// packaged set, texts included, is read.
+TEST_F(DownloadedTablesTest, ABrokenDownloadFoundAtLaunchIsSetAsideWholeAndThePackagedSetLoads) {
+    struct Case {
+        const char* name;
+        std::function<void(DownloadedTablesTest&)> download;
+        const char* why;
+    };
+    auto edited = [](const char* file, Edit edit) {
+        return [file, edit](DownloadedTablesTest& t) { t.downloadEdited(file, edit); };
+    };
+    const std::vector<Case> cases = {
+        {"a shop file that is not JSON", [](DownloadedTablesTest& t) { t.download("config_shop.json", brokenShopFiles().front()); },
+         "configures/config_shop.json"},
+        {"a floor table that is not JSON", [](DownloadedTablesTest& t) { t.download("config_floor.json", "not json"); },
+         "configures/config_floor.json"},
+        // The error arises while the packaged system table is read.
+        {"a resident table without a starting avatar",
+         edited("config_resident.json", [](rapidjson::Document& doc) { doc.RemoveMember("20001"); }),
+         "configures/config_system.json"},
+        {"a system table naming a floor no table holds",
+         edited("config_system.json", [](rapidjson::Document& doc) { doc["roughCfgId"].SetInt(12345); }),
+         "configures/config_system.json roughCfgId"},
+        {"a record named other than its id",
+         edited("config_item.json", [](rapidjson::Document& doc) {
+             auto& first = doc.MemberBegin()->value;
+             first["id"].SetInt(first["id"].GetInt() + 1000);
+         }),
+         "record id"},
+        {"a words pattern RE2 cannot take",
+         edited("config_words.json", [](rapidjson::Document& doc) { doc["words"].SetString("(a)\\1"); }),
+         "config_words.json at words"},
+        {"elevator weights that no longer sum to 100",
+         edited("config_elevator.json", [](rapidjson::Document& doc) { doc["1"]["p"][0].SetInt(99); }),
+         "does not check: elevator tasks: row 0"},
+        {"a text the code formats without its conversion",
+         edited("config_info.json", [](rapidjson::Document& doc) { doc["10000"].SetString("no number"); }),
+         "does not check: text 10000"},
+    };
+    const int64_t packaged = packagedCost();
+    Configures::initInfos();
+    const std::string packagedText = cfgAt(Configures::infos, kTextShown);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(writable / "updateRes" / "configures");
+        fs::create_directories(writable / "updateRes" / "configures");
+        downloadShop(777);
+        c.download(*this);
+        download("config_res.json", R"({"versionCode": 7})");  // the updater's record is no table
 
-    // Any other downloaded table likewise.
-    const std::string bytes = JsonLoader::encipher("not json", {kit::kFileKey, kit::kFileKeyBytes});
-    const fs::path floors = writable / "updateRes" / "configures" / "config_floor.json";
-    ASSERT_TRUE(engine::Files::instance().writeText(floors.string(), bytes));
-    launch();
-    EXPECT_FALSE(fs::exists(floors));
-    EXPECT_FALSE(Configures::floors->empty());
+        engine::test::LogCapture capture;
+        launch();
+        EXPECT_EQ(capture.count(kSetAside), 1u);
+        for (const auto& line : capture.lines())
+            if (line.text.find(kSetAside) != std::string::npos) {
+                EXPECT_NE(line.text.find(c.why), std::string::npos) << line.text;
+            }
+        EXPECT_FALSE(fs::exists(downloaded("config_shop.json")));
+        EXPECT_TRUE(fs::exists(setAside("config_shop.json")));
+        EXPECT_TRUE(fs::exists(downloaded("config_res.json")));
+        EXPECT_EQ(decoration()->cost, packaged) << "the packaged set is in use";
+        EXPECT_EQ(cfgAt(Configures::infos, kTextShown), packagedText);
+        EXPECT_TRUE(Configures::checkTables().empty());
+    }
+}
 
-    // One that parses but names what no table holds, too; the texts loaded before stay.
-    const fs::path system = writable / "updateRes" / "configures" / "config_system.json";
-    ASSERT_TRUE(engine::Files::instance().writeText(
-        system.string(), JsonLoader::encipher(R"({"roughCfgId": 12345})", {kit::kFileKey, kit::kFileKeyBytes})));
+// Texts are loaded at launch before the other tables: a downloaded text table that is read then
+// and refused with its set later is replaced by the packaged texts in the same map, so a reader
+// holding a text keeps a valid one.
+TEST_F(DownloadedTablesTest, TextsReadBeforeTheSetIsRefusedAreReplacedInPlace) {
+    Configures::initInfos();
+    const std::string packagedText = cfgAt(Configures::infos, kTextShown);
     Configures::clear();
+    downloadEdited("config_info.json", [](rapidjson::Document& doc) {
+        doc["10000"].SetString("Downloaded %lld");
+        doc.AddMember("99999", "only downloaded", doc.GetAllocator());
+    });
+    downloadEdited("config_resident.json", [](rapidjson::Document& doc) { doc.RemoveMember("20001"); });
     Configures::initInfos();
     const auto* texts = Configures::infos;
-    engine::test::LogCapture capture;
+    const std::string& held = cfgAt(Configures::infos, kTextShown);
+    ASSERT_EQ(held, "Downloaded %lld");
     ASSERT_NO_THROW(Configures::init());
-    EXPECT_TRUE(capture.contains("config_system.json does not read; set aside"));
-    EXPECT_FALSE(fs::exists(system));
     EXPECT_EQ(Configures::infos, texts);
-    EXPECT_NE(Configures::system, nullptr);
-    EXPECT_NE(Configures::system->roughCfgId, nullptr);
+    EXPECT_EQ(held, packagedText);
+    EXPECT_FALSE(Configures::infos->count(InfoKey(99999)));
+
+    // A downloaded text table that does not read at all is refused with its set at once.
+    Configures::clear();
+    fs::remove_all(writable / "updateRes" / "configures");
+    fs::create_directories(writable / "updateRes" / "configures");
+    download("config_info.json", "not json");
+    downloadShop(777);
+    engine::test::LogCapture capture;
+    ASSERT_NO_THROW(Configures::initInfos());
+    EXPECT_EQ(capture.count(kSetAside), 1u);
+    EXPECT_EQ(cfgAt(Configures::infos, kTextShown), packagedText);
+    EXPECT_TRUE(fs::exists(setAside("config_shop.json")));
 }
 
 // A packaged table that does not read still ends start-up: there is nothing to fall back on.

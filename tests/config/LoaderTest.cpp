@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -54,6 +55,10 @@ TEST_F(LoaderTest, EveryTableOnceInTheFixedOrder) {
     std::vector<std::string> expected;
     for (const char* name : kAllFiles) expected.push_back(std::string("configures/") + name);
     EXPECT_EQ(asked, expected);
+    for (const std::string& name : asked)
+        EXPECT_NE(std::find(Configures::setFiles().begin(), Configures::setFiles().end(), name),
+                  Configures::setFiles().end())
+            << name << " is not refused with its set";
     asked.clear();
     Configures::init();
     EXPECT_TRUE(asked.empty());
@@ -69,7 +74,8 @@ TEST_F(LoaderTest, EveryTableOnceInTheFixedOrder) {
 
 TEST_F(LoaderTest, RepeatedKeysKeepTheFirstRecord) {
     files["configures/config_floor.json"] =
-        R"({"40001": {"id": 40001}, "10001": {"name": "first"}, "10001": {"name": "second"}, "abc": {"name": "zero"}})";
+        R"({"40001": {"id": 40001}, "10001": {"id": 10001, "name": "first"}, "10001": {"id": 10001, "name": "second"},
+            "abc": {"name": "zero"}})";
     Configures::init();
     EXPECT_EQ(cfgAt(Configures::floors, 10001)->name, "first");
     EXPECT_EQ(cfgAt(Configures::floors, 0)->name, "zero");
@@ -79,7 +85,7 @@ TEST_F(LoaderTest, LinksFollowFileOrderNotKeyOrder) {
     files["configures/config_newfloor.json"] = R"({"3": {"id": 3}, "1": {"id": 1}, "2": {"id": 2}})";
     files["configures/config_floor_gold.json"] = R"({"2": {"id": 2}, "1": {"id": 1}})";
     files["configures/config_warehouse.json"] = R"({"1": {"id": 1}, "2": {"id": 2}})";
-    files["configures/config_e_upgrade.json"] = R"({"1": {"lv": 1}, "1": {"lv": 9}, "2": {"lv": 2}})";
+    files["configures/config_e_upgrade.json"] = R"({"1": {"lv": 1}, "1": {"lv": 1, "cost": 9}, "2": {"lv": 2}})";
     Configures::init();
     auto* b3 = cfgAt(Configures::building, 3);
     EXPECT_EQ(b3->prev, nullptr);
@@ -91,7 +97,7 @@ TEST_F(LoaderTest, LinksFollowFileOrderNotKeyOrder) {
     EXPECT_EQ(cfgAt(Configures::buildNewFloor, 1)->next, nullptr);
     EXPECT_EQ(cfgAt(Configures::warehouses, 1)->next, cfgAt(Configures::warehouses, 2));
     // A released duplicate takes no place in the chain.
-    EXPECT_EQ(cfgAt(Configures::elevator, 1)->lv, 1);
+    EXPECT_EQ(cfgAt(Configures::elevator, 1)->cost, 0);
     EXPECT_EQ(cfgAt(Configures::elevator, 1)->next, cfgAt(Configures::elevator, 2));
 }
 
@@ -153,7 +159,7 @@ TEST_F(LoaderTest, FieldKeyedAndNameKeyedVariants) {
     files["configures/config_deep.json"] = R"({"a": {"deep": 0}, "b": {"deep": 50}})";
     files["configures/config_daily_reward.json"] = R"({"a": {"day": 1}, "b": {"day": 2}})";
     files["configures/config_tool.json"] = R"({"1001": {"name": "Pick"}})";
-    files["configures/config_exhibition.json"] = R"({"900001": {"id": 900001}, "900001": {"id": 5}, "900002": {"id": 900002}})";
+    files["configures/config_exhibition.json"] = R"({"900001": {"id": 900001}, "900001": {"id": 900001}, "900002": {"id": 900002}})";
     files["configures/config_words.json"] = R"j({"words": "(.*)(bad)(.*)"})j";
     Configures::init();
     EXPECT_EQ(cfgAt(Configures::adsPoint, 4)->rate, 100);
@@ -168,10 +174,81 @@ TEST_F(LoaderTest, FieldKeyedAndNameKeyedVariants) {
     EXPECT_FALSE(Configures::matchesSensitiveWords("fine"));
 }
 
-TEST_F(LoaderTest, ABrokenWordsPatternFiltersNothing) {
-    files["configures/config_words.json"] = R"j({"words": "(unclosed"})j";
+// A pattern RE2 cannot take (a group left open, a back-reference) is a data error at load.
+TEST_F(LoaderTest, AWordsPatternRe2CannotTakeIsADataError) {
+    for (const char* pattern : {R"j((unclosed)j", R"j((a)\\1)j", R"j((?=look)ahead)j"}) {
+        SCOPED_TRACE(pattern);
+        Configures::clear();
+        files["configures/config_words.json"] = std::string(R"({"words": ")") + pattern + "\"}";
+        try {
+            Configures::init();
+            ADD_FAILURE() << "no throw";
+        } catch (const ConfigDataError& e) {
+            EXPECT_NE(std::string(e.what()).find("config_words.json at words"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(Configures::lastLoadingFile(), "configures/config_words.json");
+        EXPECT_EQ(Configures::lastLoadingMember(), "words");
+    }
+}
+
+// The name check runs in time linear in the name: a pattern that backtracks exponentially in a
+// backtracking engine comes back at once on a name of the longest length.
+TEST_F(LoaderTest, ACatastrophicWordsPatternStillMatchesAtOnce) {
+    files["configures/config_words.json"] = R"j({"words": "(a|aa)*b"})j";
     Configures::init();
-    EXPECT_FALSE(Configures::matchesSensitiveWords("(unclosed"));
+    EXPECT_FALSE(Configures::matchesSensitiveWords(std::string(64, 'a')));
+    EXPECT_TRUE(Configures::matchesSensitiveWords(std::string(63, 'a') + "b"));
+    EXPECT_FALSE(Configures::matchesSensitiveWords(std::string(63, 'a') + "bc")) << "the whole name, not a part";
+    // Byte for byte: a name that is not UTF-8 is matched too.
+    Configures::clear();
+    files["configures/config_words.json"] = R"j({"words": ".*admin.*"})j";
+    Configures::init();
+    EXPECT_TRUE(Configures::matchesSensitiveWords("\xff\xfe admin"));
+}
+
+// A record that names itself other than its member is a data error naming the file and the member:
+// readers look records up by either.
+TEST_F(LoaderTest, ARecordWhoseIdIsNotItsMemberNameIsADataError) {
+    struct Case {
+        const char* file;
+        const char* text;
+        const char* member;
+    };
+    const std::vector<Case> cases = {
+        {"config_floor.json", R"({"40001": {"id": 40001}, "10001": {"id": 10002}})", "10001"},
+        {"config_floor.json", R"({"40001": {"id": 40001}, "10001": {"name": "no id"}})", "10001"},
+        {"config_newfloor.json", R"({"0": {"id": 0}, "1": {"id": 2}})", "1"},
+        {"config_floor_gold.json", R"({"3": {"id": 4}})", "3"},
+        {"config_dress.json", R"({"301": {"id": 302}})", "301"},
+        {"config_resident.json", R"({"20001": {"id": 20002}})", "20001"},
+        {"config_shop.json", R"({"2": {"40001": {"detail": {"id": 40002}, "cost": 5}}})", "40001"},
+        {"config_shop.json", R"({"1": {"301": {"cost": 5}}})", "301"},
+        {"config_recruit.json", R"({"1": {"id": 2}})", "1"},
+        {"config_stuff.json", R"({"2001": {"id": 2002}})", "2001"},
+        {"config_exhibition.json", R"({"900001": {"id": 900002}})", "900001"},
+        {"config_warehouse.json", R"({"2": {"id": 1}})", "2"},
+        {"config_cooperation.json", R"({"1": {"id": 7}})", "1"},
+        {"config_elevator.json", R"({"1": {"type": 2}})", "1"},
+        {"config_e_upgrade.json", R"({"1": {"lv": 2}})", "1"},
+        {"config_item.json", R"({"1": {"id": 11}})", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.text);
+        Configures::clear();
+        const std::string name = std::string("configures/") + c.file;
+        const std::string kept = files[name];
+        files[name] = c.text;
+        try {
+            Configures::init();
+            ADD_FAILURE() << "no throw";
+        } catch (const ConfigDataError& e) {
+            EXPECT_NE(std::string(e.what()).find(name + " at " + c.member + ": record id"), std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(Configures::lastLoadingFile(), name);
+        EXPECT_EQ(Configures::lastLoadingMember(), c.member);
+        files[name] = kept;
+    }
 }
 
 TEST_F(LoaderTest, PurchaseCatalogueOfTheChannel) {
@@ -206,7 +283,7 @@ TEST_F(LoaderTest, ShopMergeKeepsPointersValidAcrossAnUpdate) {
     files["configures/config_shop.json"] = R"({
         "3": {"10002": {"detail": {"id": 10002, "name": "new", "goods": [1]}}, "10003": {"detail": {"id": 10003}}},
         "2": {"20": {"detail": {"id": 20}}},
-        "1": {"30": {"cost": 9}}})";
+        "1": {"30": {"detail": {"id": 30}, "cost": 9}}})";
     Configures::updateCacheData();
     EXPECT_EQ(cfgAt(Configures::floors, 10002), shared);
     EXPECT_EQ(shared->name, "new");
@@ -232,7 +309,7 @@ TEST_F(LoaderTest, DataErrorsEscapeForTheCaller) {
     }
     Configures::clear();
     files["configures/config_system.json"] = R"({"roughCfgId": 40001})";
-    files["configures/config_cooperation.json"] = R"({"1": {"floor_coop": [40001]}, "2": {"floor_coop": [10001]}})";
+    files["configures/config_cooperation.json"] = R"({"1": {"id": 1, "floor_coop": [40001]}, "2": {"id": 2, "floor_coop": [10001]}})";
     EXPECT_THROW(Configures::init(), std::out_of_range);
     EXPECT_EQ(Configures::lastLoadingFile(), "configures/config_cooperation.json");
     EXPECT_EQ(Configures::lastLoadingMember(), "2");

@@ -7,8 +7,10 @@
 
 #include <regex>
 
+#include "config/Configures.h"
+
 // One printf conversion of a text: group 1 its length modifier, group 2 its kind ("%" for "%%").
 inline const std::regex& printfConversion() {
-    static const std::regex conversion("%[-+ #0]*[0-9]*(?:\\.[0-9]+)?(hh|h|ll|l|L|z|j|t)?([diouxXeEfgGcsp%])");
+    static const std::regex conversion(Configures::kPrintfConversion);
     return conversion;
 }

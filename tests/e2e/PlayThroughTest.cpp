@@ -4,6 +4,8 @@
 #include <rapidjson/writer.h>
 
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -502,6 +504,64 @@ TEST_F(PlayThrough, AnUnreadableSaveIsKeptAsideAndTheServersCopyRestored) {
     ASSERT_EQ(next.status, 0) << next.out;
     ASSERT_EQ(next.states().size(), 1u) << next.out;
     EXPECT_EQ(towerOf(next.states()[0]), towerOf(uploaded));
+}
+
+// A resource update whose resident table lost the starting avatar that the packaged system table
+// names (the error arises in a packaged file): the launch sets every downloaded table aside, renamed
+// beside itself, loads the packaged set and goes on to the running tower; the next launch finds
+// nothing left to refuse.
+TEST_F(PlayThrough, ADownloadedSetWithABrokenReferenceIsSetAsideAndTheLaunchGoesOn) {
+    pastTheTutorial("a");
+    if (HasFatalFailure()) return;
+    const std::filesystem::path tables = player("a") / "updateRes" / "configures";
+    std::filesystem::create_directories(tables);
+    auto download = [&](const std::string& file, const std::function<void(rapidjson::Document&)>& edit) {
+        std::ifstream in(std::string(WARELOFT_SOURCE_DIR) + "/data/configures/" + file);
+        std::stringstream text;
+        text << in.rdbuf();
+        rapidjson::Document doc;
+        doc.Parse(text.str().c_str());
+        ASSERT_FALSE(doc.HasParseError()) << file;
+        edit(doc);
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        doc.Accept(writer);
+        const std::filesystem::path plain = root_ / file;
+        std::ofstream(plain, std::ios::trunc) << buffer.GetString();
+        ASSERT_EQ(std::system((e2e::quote(e2e::kDataTool) + " encipher " + e2e::quote(plain.string()) + " " +
+                               e2e::quote((tables / file).string()))
+                                  .c_str()),
+                  0);
+    };
+    download("config_resident.json", [](rapidjson::Document& doc) { ASSERT_TRUE(doc.RemoveMember("20001")); });
+    download("config_shop.json", [](rapidjson::Document& doc) { doc["1"]["301"]["cost"].SetInt(1); });
+    if (HasFatalFailure()) return;
+
+    const HostOutput run = play("a", "refused", {"wait 8", "state", "quit"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(run.states().size(), 1u) << run.out;
+    const std::string state = run.states()[0];
+    EXPECT_NE(state.find("(all steps)"), std::string::npos) << state;
+    EXPECT_NE(state.find("scene: own tower"), std::string::npos) << state;
+    EXPECT_NE(state.find("tower: 4 floors"), std::string::npos) << state;
+    std::size_t refusals = 0;
+    for (auto at = run.out.find("downloaded tables set aside"); at != std::string::npos;
+         at = run.out.find("downloaded tables set aside", at + 1))
+        ++refusals;
+    EXPECT_EQ(refusals, 1u) << run.out;
+    EXPECT_TRUE(run.has("downloaded tables set aside (2 of 2 files")) << run.out;
+    EXPECT_TRUE(run.has("config_system.json")) << "the error arose in the packaged system table";
+    for (const char* file : {"config_resident.json", "config_shop.json"}) {
+        EXPECT_FALSE(std::filesystem::exists(tables / file)) << file;
+        EXPECT_TRUE(std::filesystem::exists(tables / (std::string(file) + ".refused"))) << file;
+    }
+
+    const HostOutput again = play("a", "again", {"wait 8", "state", "quit"});
+    ASSERT_EQ(again.status, 0) << again.out;
+    ASSERT_EQ(again.states().size(), 1u) << again.out;
+    EXPECT_NE(again.states()[0].find("scene: own tower"), std::string::npos) << again.out;
+    EXPECT_FALSE(again.has("downloaded tables set aside")) << again.out;
+    EXPECT_EQ(towerOf(again.states()[0]), towerOf(state));
 }
 
 // The tutorial a new game starts with, followed the way a player follows it: each of its taps goes
