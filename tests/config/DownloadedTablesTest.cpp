@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/Configures.h"
+#include "tests/common/DownloadedTables.h"
 #include "engine/Files.h"
 #include "engine/TestHooks.h"
 #include "kit/FileKey.h"
@@ -27,7 +28,7 @@ constexpr int kDecoration = 301;  // a mall decoration of the packaged shop file
 constexpr InfoKey kTextShown{10000};  // a text the code formats with one %lld
 constexpr const char* kSetAside = "downloaded tables set aside";
 
-using Edit = std::function<void(rapidjson::Document&)>;
+using downloads::Edit;
 
 class DownloadedTablesTest : public ::testing::Test {
 protected:
@@ -57,21 +58,10 @@ public:
     fs::path downloaded(const std::string& file) const { return writable / "updateRes" / "configures" / file; }
     fs::path setAside(const std::string& file) const { return downloaded(file + ".refused"); }
 
-    void download(const std::string& file, const std::string& text) {
-        const std::string bytes = JsonLoader::encipher(text, {kit::kFileKey, kit::kFileKeyBytes});
-        ASSERT_FALSE(bytes.empty());
-        ASSERT_TRUE(engine::Files::instance().writeText(downloaded(file).string(), bytes));
-    }
+    void download(const std::string& file, const std::string& text) { downloads::store(downloaded(""), file, text); }
     // The project's own file, edited, as an update would ship it.
     void downloadEdited(const std::string& file, const Edit& edit) {
-        std::ifstream in(std::string(WARELOFT_DATA_DIR) + "/configures/" + file);
-        std::stringstream text;
-        text << in.rdbuf();
-        rapidjson::Document doc;
-        doc.Parse(text.str().c_str());
-        ASSERT_FALSE(doc.HasParseError()) << file;
-        edit(doc);
-        download(file, JsonLoader::jsonToStr(doc));
+        downloads::storeEdited(downloaded(""), std::string(WARELOFT_DATA_DIR) + "/configures", file, edit);
     }
     // A good shop file whose decoration 301 costs the given price.
     void downloadShop(int cost) {

@@ -4,8 +4,6 @@
 #include <rapidjson/writer.h>
 
 #include <filesystem>
-#include <functional>
-#include <sstream>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "PlayThrough.h"
+#include "tests/common/DownloadedTables.h"
 
 namespace {
 
@@ -515,23 +514,8 @@ TEST_F(PlayThrough, ADownloadedSetWithABrokenReferenceIsSetAsideAndTheLaunchGoes
     if (HasFatalFailure()) return;
     const std::filesystem::path tables = player("a") / "updateRes" / "configures";
     std::filesystem::create_directories(tables);
-    auto download = [&](const std::string& file, const std::function<void(rapidjson::Document&)>& edit) {
-        std::ifstream in(std::string(WARELOFT_SOURCE_DIR) + "/data/configures/" + file);
-        std::stringstream text;
-        text << in.rdbuf();
-        rapidjson::Document doc;
-        doc.Parse(text.str().c_str());
-        ASSERT_FALSE(doc.HasParseError()) << file;
-        edit(doc);
-        rapidjson::StringBuffer buffer;
-        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-        doc.Accept(writer);
-        const std::filesystem::path plain = root_ / file;
-        std::ofstream(plain, std::ios::trunc) << buffer.GetString();
-        ASSERT_EQ(std::system((e2e::quote(e2e::kDataTool) + " encipher " + e2e::quote(plain.string()) + " " +
-                               e2e::quote((tables / file).string()))
-                                  .c_str()),
-                  0);
+    auto download = [&](const std::string& file, const downloads::Edit& edit) {
+        downloads::storeEdited(tables, std::string(WARELOFT_SOURCE_DIR) + "/data/configures", file, edit);
     };
     download("config_resident.json", [](rapidjson::Document& doc) { ASSERT_TRUE(doc.RemoveMember("20001")); });
     download("config_shop.json", [](rapidjson::Document& doc) { doc["1"]["301"]["cost"].SetInt(1); });
