@@ -1,11 +1,13 @@
 #include "commerce/AdsInfo.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "config/Configures.h"
 #include "engine/Clock.h"
 #include "framework/Utils.h"
+#include "kit/OutsideValue.h"
 
 namespace {
 
@@ -30,21 +32,23 @@ void writeMap(rapidjson::Value& out, const char* name, const std::map<int, int>&
     out.AddMember(rapidjson::StringRef(name), object, a);
 }
 
-// Entries whose value does not fit the map's type are skipped rather than wrapped.
-void readMap(const rapidjson::Value& object, std::map<int, int>& map) {
+// Counts are never negative: the limits compare against them; a time from before the epoch would
+// overflow the interval's subtraction. Mended values are logged.
+void readMap(const rapidjson::Value& object, std::map<int, int>& map, const char* member) {
     if (!object.IsObject()) return;
     for (auto& m : object.GetObject()) {
-        if (!m.value.IsInt()) continue;
-        map.emplace(Utils::translate<int>(std::string(m.name.GetString(), m.name.GetStringLength())), m.value.GetInt());
+        auto count = outside::inRange<int>(m.value, 0, std::numeric_limits<int>::max(), "ads", member);
+        if (!count) continue;
+        map.emplace(Utils::translate<int>(std::string(m.name.GetString(), m.name.GetStringLength())), *count);
     }
 }
 
-void readMap(const rapidjson::Value& object, std::map<int, int64_t>& map) {
+void readMap(const rapidjson::Value& object, std::map<int, int64_t>& map, const char* member) {
     if (!object.IsObject()) return;
     for (auto& m : object.GetObject()) {
-        if (!m.value.IsInt64()) continue;
-        map.emplace(Utils::translate<int>(std::string(m.name.GetString(), m.name.GetStringLength())),
-                    m.value.GetInt64());
+        auto time = outside::inRange<int64_t>(m.value, 0, std::numeric_limits<int64_t>::max(), "ads", member);
+        if (!time) continue;
+        map.emplace(Utils::translate<int>(std::string(m.name.GetString(), m.name.GetStringLength())), *time);
     }
 }
 
@@ -68,15 +72,16 @@ bool AdsInfo::initWithJson(const rapidjson::Value& value) {
     for (auto& m : value.GetObject()) {
         const std::string name(m.name.GetString(), m.name.GetStringLength());
         if (name == "last_day") {
-            if (m.value.IsInt64()) _lastDay = m.value.GetInt64();
+            if (auto day = outside::inRange<int64_t>(m.value, 0, std::numeric_limits<int64_t>::max(), "ads", "last_day"))
+                _lastDay = *day;
         } else if (name == "total") {
-            readMap(m.value, _totals);
+            readMap(m.value, _totals, "total");
         } else if (name == "last_ts") {
-            readMap(m.value, _lastTs);
+            readMap(m.value, _lastTs, "last_ts");
         } else if (name == "day_count") {
-            readMap(m.value, _dayCounts);
+            readMap(m.value, _dayCounts, "day_count");
         } else if (name == "item") {
-            readMap(m.value, _items);
+            readMap(m.value, _items, "item");
         }
     }
     if (!Utils::isToday(static_cast<long>(_lastDay))) _dayCounts.clear();
@@ -105,7 +110,7 @@ int AdsInfo::sumWithStyle(int style, Fn&& count) const {
     int sum = 0;
     if (!Configures::adsPoint) return 0;
     for (const auto& [id, cfg] : *Configures::adsPoint)
-        if (cfg && cfg->type == style) sum += count(id);
+        if (cfg && cfg->type == style) sum = outside::addSaturated(sum, count(id));
     return sum;
 }
 
@@ -134,15 +139,13 @@ void AdsInfo::incCount(int point) {
     // A run that passes midnight starts the new day's limits instead of carrying yesterday's.
     rollDay();
     const int64_t now = nowSeconds();
-    ++_runCounts[point];
-    ++_dayCounts[point];
-    ++_totals[point];
+    for (auto* counts : {&_runCounts, &_dayCounts, &_totals}) (*counts)[point] = outside::addSaturated((*counts)[point], 1);
     _lastTs[point] = now;
     _lastDay = now;
     ModelBaseInfo::_bDirty = true;
 }
 
 void AdsInfo::addItem(int style) {
-    ++_items[style];
+    _items[style] = outside::addSaturated(_items[style], 1);
     ModelBaseInfo::_bDirty = true;
 }

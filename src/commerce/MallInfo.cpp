@@ -1,10 +1,12 @@
 #include "commerce/MallInfo.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "config/Configures.h"
 #include "framework/NotificationManager.h"
 #include "framework/Utils.h"
+#include "kit/OutsideValue.h"
 #include "player/Models.h"
 #include "player/ProfileInfo.h"
 #include "player/UserInfo.h"
@@ -59,7 +61,9 @@ bool MallInfo::initWithJson(const rapidjson::Value& value) {
             } else if (name == "payTs" && m.value.IsObject()) {
                 for (auto& t : m.value.GetObject()) {
                     const int id = Utils::translate<int>(std::string(t.name.GetString(), t.name.GetStringLength()));
-                    if (t.value.IsInt64()) _payTs.emplace(id, t.value.GetInt64());
+                    // A pay time before the epoch would overflow the free offers' interval subtraction.
+                    if (auto time = outside::inRange<int64_t>(t.value, 0, std::numeric_limits<int64_t>::max(), "mall", "payTs"))
+                        _payTs.emplace(id, *time);
                 }
             } else if (name == "grantedOrders" && m.value.IsArray()) {
                 for (auto& id : m.value.GetArray())

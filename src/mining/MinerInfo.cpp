@@ -1,10 +1,13 @@
 #include "mining/MinerInfo.h"
 
+#include <algorithm>
+
 #include "config/Configures.h"
 #include "engine/Clock.h"
 #include "framework/NotificationManager.h"
 #include "framework/TimerManager.h"
 #include "framework/Utils.h"
+#include "kit/OutsideValue.h"
 #include "mining/ListAt.h"
 #include "mining/MineralInfo.h"
 #include "mining/MiningInfo.h"
@@ -49,7 +52,10 @@ ModelBaseInfo::JsonValuePtr MinerInfo::getJsonValue(rapidjson::MemoryPoolAllocat
 bool MinerInfo::initWithJson(const rapidjson::Value& value) {
     if (!UserSnapshotInfo::initWithJson(value)) return false;
     auto it = value.FindMember("expire");
-    if (it != value.MemberEnd() && it->value.IsInt64()) _expire = it->value.GetInt64();
+    // No catch lasts longer than one made now: the offline rewards measure the work up to it.
+    if (it != value.MemberEnd())
+        if (auto expire = outside::inRange<std::int64_t>(it->value, 0, latestExpire(), "mining", "miner expire"))
+            _expire = *expire;
     return true;
 }
 
@@ -195,6 +201,10 @@ void MinerInfo::setSleep() {
     stopTimer();
     _workState = MinerWorkState_Sleep;
     post(MinerStatus_Sleep);
+}
+
+std::int64_t MinerInfo::latestExpire() {
+    return nowSeconds() + std::max(0, Configures::system ? Configures::system->minerExpireTime : 0);
 }
 
 void MinerInfo::setCatched() {

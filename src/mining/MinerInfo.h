@@ -40,7 +40,7 @@ public:
     // The snapshot members, then "expire". A miner without a profile writes no "profile".
     JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
     // The snapshot, then "expire"; false (nothing more read) without a profile. A member of the
-    // wrong type reads as absent.
+    // wrong type reads as absent; an expiry before 0 or past a catch made now is mended to it.
     bool initWithJson(const rapidjson::Value& value) override;
     // A copy of the snapshot's depth, uid, score and profile.
     int initWithUserSnapshot(const UserSnapshotInfo& snapshot);
@@ -55,6 +55,8 @@ public:
     void setSleep();
     // Expiry: now plus "minerExpireTime".
     void setCatched();
+    // The expiry of a catch made now: no read expiry lies past it.
+    static std::int64_t latestExpire();
     void startAiTimer(float interval, const std::function<void()>& tick);
     void stopTimer();
 

@@ -1,6 +1,7 @@
 #include "mining/MiningInfo.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include "config/CheckedMap.h"
@@ -11,6 +12,7 @@
 #include "framework/TimerManager.h"
 #include "framework/Utils.h"
 #include "kit/JsonLoader.h"
+#include "kit/OutsideValue.h"
 #include "mining/ListAt.h"
 #include "mining/MiningStatus.h"
 #include "player/Models.h"
@@ -95,9 +97,9 @@ bool MiningInfo::initWithJson(const rapidjson::Value& value) {
     const rapidjson::Value* leaveValue = member("leaveTime");
     const rapidjson::Value* sinewValue = member("sinew");
     const rapidjson::Value* countdownValue = member("sinewRecoverLeftSecond");
-    if ((deepValue && !deepValue->IsInt()) || (minersValue && !minersValue->IsArray()) ||
-        (leaveValue && !leaveValue->IsInt64()) || (sinewValue && !sinewValue->IsInt()) ||
-        (countdownValue && !countdownValue->IsInt()))
+    auto notNumber = [](const rapidjson::Value* v) { return v && !v->IsNumber(); };
+    if (notNumber(deepValue) || (minersValue && !minersValue->IsArray()) || notNumber(leaveValue) ||
+        notNumber(sinewValue) || notNumber(countdownValue))
         return false;
     std::vector<std::unique_ptr<MinerInfo>> miners;
     if (minersValue) {
@@ -107,7 +109,14 @@ bool MiningInfo::initWithJson(const rapidjson::Value& value) {
                 continue;
             }
             auto miner = std::make_unique<MinerInfo>();
-            miner->initWithJson(element);
+            try {
+                miner->initWithJson(element);
+            } catch (const std::out_of_range& e) {
+                // A friend caught from a game that knows figures this one does not: the slot stays.
+                engine::logTag(engine::LogLevel::Warn, "mining", "saved miner not read (%s); slot left empty", e.what());
+                miners.emplace_back();
+                continue;
+            }
             // A miner without a figure could be neither drawn nor caught: its slot stays free.
             if (!miner->profile) {
                 engine::logTag(engine::LogLevel::Warn, "mining", "saved miner %d has no profile; slot left empty",
@@ -119,13 +128,38 @@ bool MiningInfo::initWithJson(const rapidjson::Value& value) {
             miners.push_back(std::move(miner));
         }
     }
-    if (deepValue) _deep = deepValue->GetInt();
+    dropSlotsPastCapacity(miners);
+    // Every number here is mended into what play can reach: the depth only grows from a new pit's,
+    // the leave time is not later than now, the stamina countdown runs within one recovery.
+    constexpr int top = std::numeric_limits<int>::max();
+    if (deepValue)
+        if (auto deep = outside::inRange<int>(*deepValue, kNewDeep, top, "mining", "deep")) _deep = *deep;
     _miners = std::move(miners);
-    if (leaveValue) _leaveTime = leaveValue->GetInt64();
-    if (sinewValue) _sinew = sinewValue->GetInt();
-    if (countdownValue) _sinewRecoverLeftSecond = countdownValue->GetInt();
+    if (leaveValue)
+        if (auto leave = outside::inRange<std::int64_t>(*leaveValue, 0, nowSeconds(), "mining", "leaveTime"))
+            _leaveTime = *leave;
+    if (sinewValue)
+        if (auto sinew = outside::inRange<int>(*sinewValue, 0, top, "mining", "sinew")) _sinew = *sinew;
+    if (countdownValue) {
+        const int recover = Configures::system ? std::max(0, Configures::system->miningManualSinewRecoverSec) : 0;
+        if (auto left = outside::inRange<int>(*countdownValue, 0, recover, "mining", "sinewRecoverLeftSecond"))
+            _sinewRecoverLeftSecond = *left;
+    }
     initDefault();
     return true;
+}
+
+void MiningInfo::dropSlotsPastCapacity(std::vector<std::unique_ptr<MinerInfo>>& slots) {
+    if (!Configures::miningCapCfg) return;
+    const std::size_t limit = static_cast<std::size_t>(std::max(0, Configures::miningCapCfg->capacity_init)) +
+                              Configures::miningCapCfg->cost.size();
+    if (slots.size() <= limit) return;
+    engine::logTag(engine::LogLevel::Warn, "mining", "saved miners %zu slots out of [0, %zu]; set to %zu",
+                   slots.size(), limit, limit);
+    // Empty slots go first, from the end, so that no caught friend is lost while empty ones remain.
+    for (std::size_t i = slots.size(); i-- > 0 && slots.size() > limit;)
+        if (!slots[i]) slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(i));
+    slots.resize(std::min(slots.size(), limit));
 }
 
 ModelBaseInfo::JsonValuePtr MiningInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& a) {
@@ -244,7 +278,7 @@ void MiningInfo::destroyMineral(MineralInfo* mineral) {
     mineral->reset();
     if (std::all_of(row.begin(), row.end(), [](MineralInfo* m) { return m == nullptr; })) {
         _matrix.erase(_matrix.begin() + y);
-        ++_deep;
+        _deep = outside::addSaturated(_deep, 1);
     }
 }
 

@@ -36,8 +36,8 @@ public:
 
     // A new pit: "capacity_init" empty slots, left now, full stamina.
     int initWithConfigure();
-    // False when the value is not an object or a member has the wrong type; a miner naming a
-    // resident or decoration the tables lack throws std::out_of_range.
+    // False when the value is not an object or a member has the wrong type; a number out of its
+    // range is mended (logged), as is a miner the tables cannot dress (its slot stays empty).
     bool initWithJson(const rapidjson::Value& value) override;
     JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
     // The pit settles its own time away from the leave time.
@@ -141,6 +141,8 @@ private:
     void addManualReward(MinerInfo* miner, MineralInfo* mineral, std::unique_ptr<RewardCfg> reward);
     void raiseCrazyEnergy(int amount);
     void adopt(MinerInfo* miner) { miner->setField(this); }
+    // More slots than the player can buy come from no game: the extra ones are dropped.
+    static void dropSlotsPastCapacity(std::vector<std::unique_ptr<MinerInfo>>& slots);
 
     std::vector<MinerInfo*> _workingMiners;
     const MineralTable* _currentTable = nullptr;

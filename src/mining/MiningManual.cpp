@@ -4,6 +4,7 @@
 #include "config/Configures.h"
 #include "framework/TimerManager.h"
 #include "framework/ViewLinks.h"
+#include "kit/OutsideValue.h"
 #include "mining/ListAt.h"
 #include "mining/MiningInfo.h"
 #include "mining/MiningStatus.h"
@@ -59,7 +60,7 @@ void MiningInfo::updateSinew(std::int64_t t) {
 }
 
 void MiningInfo::increaseSinew() {
-    ++_sinew;
+    _sinew = outside::addSaturated(_sinew, 1);
     if (_sinew >= sinewMax()) _sinewRecoverLeftSecond = 0;
     ViewLinks::runCheckGuide(nullptr);
     int sinew = _sinew;

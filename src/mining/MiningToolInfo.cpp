@@ -1,11 +1,13 @@
 #include "mining/MiningToolInfo.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
 #include "engine/Log.h"
 #include "framework/NotificationManager.h"
+#include "kit/OutsideValue.h"
 #include "mining/ListAt.h"
 #include "mining/MiningStatus.h"
 
@@ -29,20 +31,16 @@ bool MiningToolInfo::initWithJson(const rapidjson::Value& value) {
     if (!value.IsObject()) return false;
     auto id = value.FindMember("id");
     auto level = value.FindMember("level");
-    if ((id != value.MemberEnd() && !id->value.IsInt()) || (level != value.MemberEnd() && !level->value.IsInt()))
+    if ((id != value.MemberEnd() && !id->value.IsInt()) || (level != value.MemberEnd() && !level->value.IsNumber()))
         return false;
     if (id != value.MemberEnd()) _id = id->value.GetInt();
-    if (level != value.MemberEnd()) _level = level->value.GetInt();
     _cfg = toolCfg(_id);
-    // A level the tool does not have would fail at every later use of its value.
-    if (_level < 0) throw std::out_of_range(kCfgKeyNotFound);
-    // A resource update may take levels away: the tool keeps the top one that is left.
-    if (_level > maxLevel()) {
-        engine::logTag(engine::LogLevel::Warn, "mining", "saved tool %d at level %d of %d; set to the top", _id, _level,
-                       maxLevel());
-        _level = maxLevel();
-        ModelBaseInfo::_bDirty = true;
-    }
+    if (level == value.MemberEnd()) return true;
+    // A level the tool does not have would fail at every later use of its value; a resource
+    // update may also take levels away: the tool keeps the nearest level it has.
+    const int read = outside::toInteger<int>(level->value).value_or(0);
+    _level = outside::clampLogged(read, 0, std::max(0, maxLevel()), "mining", "tool level");
+    if (_level != read || !level->value.IsInt()) ModelBaseInfo::_bDirty = true;
     return true;
 }
 

@@ -13,8 +13,9 @@ public:
     MiningToolInfo(int id, int level);
 
     JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
-    // Reads "id" and "level" where present; an id the tool table lacks, or a level outside the
-    // tool's levels, throws std::out_of_range; a member of the wrong type gives false.
+    // Reads "id" and "level" where present; an id the tool table lacks throws std::out_of_range;
+    // a level outside the tool's levels is mended to the nearest one (logged); a member of the
+    // wrong type gives false.
     bool initWithJson(const rapidjson::Value& value) override;
     bool initWithConfigure(MiningToolCfg* cfg);
 

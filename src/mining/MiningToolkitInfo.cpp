@@ -1,6 +1,8 @@
 #include "mining/MiningToolkitInfo.h"
 
 #include "config/Configures.h"
+#include "engine/Log.h"
+#include "kit/JsonLoader.h"
 
 MiningToolkitInfo::MiningToolkitInfo() { initToolData(); }
 
@@ -25,9 +27,14 @@ bool MiningToolkitInfo::initWithJson(const rapidjson::Value& value) {
     for (auto& element : value.GetArray()) {
         if (!element.IsObject()) return false;
         auto id = element.FindMember("id");
-        if (id != element.MemberEnd() && !id->value.IsInt()) return false;
+        if (id != element.MemberEnd() && !id->value.IsNumber()) return false;
+        // An id no tool has (a number past every id among them) selects nothing: the element is left out.
         MiningToolInfo* tool = getTool(getJsonDataId(element));
-        if (!tool) continue;
+        if (!tool) {
+            engine::logTag(engine::LogLevel::Warn, "mining", "saved tool %s not in the tool table; left out",
+                           id == element.MemberEnd() ? "without id" : JsonLoader::jsonToStr(id->value).c_str());
+            continue;
+        }
         if (!tool->initWithJson(element)) return false;
     }
     return true;

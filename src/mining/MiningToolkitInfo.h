@@ -15,7 +15,7 @@ public:
     JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
     // Every tool back to level 0, then each element's tool reads it; an element naming no
     // configured tool is ignored. False when the value is not an array of objects or an element
-    // has a member of the wrong type; std::out_of_range for a level the tool does not have.
+    // has a member of the wrong type; a level the tool does not have is mended to the nearest.
     bool initWithJson(const rapidjson::Value& value) override;
 
     MiningToolInfo* getTool(int id) const;

@@ -2,7 +2,10 @@
 
 #include <string_view>
 
+#include <limits>
+
 #include "config/Configures.h"
+#include "kit/OutsideValue.h"
 #include "player/ProfileInfo.h"
 
 UserSnapshotInfo::UserSnapshotInfo() = default;
@@ -34,16 +37,20 @@ bool UserSnapshotInfo::initWithJson(const rapidjson::Value& value) {
             if (read->initWithJson(m.value)) profile = std::move(read);
             continue;
         }
-        if (!m.value.IsInt()) continue;
-        const int n = m.value.GetInt();
-        if (name == "score") score = n;
-        else if (name == "residentCount") residentCount = n;
-        else if (name == "dreamJobCount") dreamJobCount = n;
-        else if (name == "roofId") roofId = n;
-        else if (name == "finishedAchievementCount") finishedAchievementCount = n;
-        else if (name == "uid") uid = n;
-        else if (name == "version") version = n;
-        else if (name == "deep") deep = n;
+        // Another player's game wrote these: counts are never negative, ids keep the type's range.
+        constexpr int top = std::numeric_limits<int>::max();
+        constexpr int bottom = std::numeric_limits<int>::min();
+        auto take = [&](int& field, int lo, const char* member) {
+            if (auto n = outside::inRange<int>(m.value, lo, top, "snapshot", member)) field = *n;
+        };
+        if (name == "score") take(score, 0, "score");
+        else if (name == "residentCount") take(residentCount, 0, "residentCount");
+        else if (name == "dreamJobCount") take(dreamJobCount, 0, "dreamJobCount");
+        else if (name == "roofId") take(roofId, bottom, "roofId");
+        else if (name == "finishedAchievementCount") take(finishedAchievementCount, 0, "finishedAchievementCount");
+        else if (name == "uid") take(uid, bottom, "uid");
+        else if (name == "version") take(version, bottom, "version");
+        else if (name == "deep") take(deep, 0, "deep");
     }
     return profile != nullptr;
 }

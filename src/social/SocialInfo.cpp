@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <map>
 
 #include "config/CommerceCfg.h"
@@ -13,6 +14,7 @@
 #include "framework/NotificationManager.h"
 #include "framework/Utils.h"
 #include "kit/JsonLoader.h"
+#include "kit/OutsideValue.h"
 #include "player/Models.h"
 #include "player/UserInfo.h"
 #include "tower/BuildingInfo.h"
@@ -37,7 +39,9 @@ bool SocialInfo::initWithJson(const rapidjson::Value& value)
 {
     if (value.IsObject()) {
         auto count = value.FindMember("friendsCount");
-        if (count != value.MemberEnd() && count->value.IsInt()) _friendsCount = count->value.GetInt();
+        if (count != value.MemberEnd())
+            if (auto n = outside::inRange<int>(count->value, 0, std::numeric_limits<int>::max(), "social", "friendsCount"))
+                _friendsCount = *n;
     }
     initFriendsSnapshotsWithLocal();
     return true;

@@ -287,6 +287,27 @@ TEST_F(AdsTest, SaveMemberRoundTripAndDayCountsOfAnEarlierDay) {
     EXPECT_EQ(later.getTotalCountWithId(kPoint), 2);
 }
 
+// Counts at the top of their type stay there when a show adds one, and sums over points hold at
+// the top instead of wrapping to a negative count that every limit would let through.
+TEST_F(AdsTest, CountsAtTheirTopStayThereWhenShowsAddUp) {
+    point(kPoint, AdsStyles_Video);
+    point(kPoint + 1, AdsStyles_Video);
+    const std::string t = std::to_string(now());
+    AdsInfo ads;
+    ASSERT_TRUE(ads.initWithJson(*gamedata::parse("{\"last_day\":" + t +
+                                                  ",\"total\":{\"9901\":1e308,\"9902\":2147483647},"
+                                                  "\"day_count\":{\"9901\":2147483647,\"9902\":5},\"item\":{\"1\":-3}}")));
+    EXPECT_EQ(ads.getTotalCountWithId(kPoint), 2147483647);
+    EXPECT_EQ(ads.getItemCount(AdsStyles_Video), 0);
+    ads.incCount(kPoint);
+    ads.addItem(AdsStyles_Video);
+    EXPECT_EQ(ads.getTotalCountWithId(kPoint), 2147483647);
+    EXPECT_EQ(ads.getDayCountWithId(kPoint), 2147483647);
+    EXPECT_EQ(ads.getItemCount(AdsStyles_Video), 1);
+    EXPECT_EQ(ads.getTotalCountWithStyle(AdsStyles_Video), 2147483647);
+    EXPECT_EQ(ads.getDayCountWithStyle(AdsStyles_Video), 2147483647);
+}
+
 TEST_F(AdsTest, TowerAndPlayerLinksReachTheController) {
     point(kPoint, AdsStyles_Video);
     auto& links = ControllerLinks::get();

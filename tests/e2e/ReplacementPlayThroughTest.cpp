@@ -65,7 +65,8 @@ protected:
     // changed by EDIT; its uid. The friendship and the friend's save are put into the server's
     // database as its seed file puts them.
     long long friendOf(const std::string& who, const std::string& name,
-                       const std::function<void(rapidjson::Document&)>& edit = {}) {
+                       const std::function<void(rapidjson::Document&)>& edit = {},
+                       const std::function<void(rapidjson::Value&, rapidjson::Document::AllocatorType&)>& editSnapshot = {}) {
         rapidjson::Document save = playedSave();
         if (edit) edit(save);
         const std::string device = "seeded-" + name;
@@ -79,6 +80,7 @@ protected:
         rapidjson::Value snapshot(rapidjson::kObjectType);
         snapshot.AddMember("profile", profile, a);
         snapshot.AddMember("score", static_cast<int>(save["building"]["floors"].Size()), a);
+        if (editSnapshot) editSnapshot(snapshot, a);
         friendPlayer.AddMember("snapshot", snapshot, a);
         friendPlayer.AddMember("saveStr", rapidjson::Value(json(save).c_str(), a), a);
         rapidjson::Value players(rapidjson::kArrayType);
@@ -116,6 +118,145 @@ protected:
         return {"item 5", "wait 2", "tap tower_" + std::to_string(uid), "wait 1", "tap btn_enter", "wait 5"};
     }
 };
+
+// The members of the pit, the tools, the friends count, the ads and the mall's pay times, each
+// given the same kind of hostile number in one save: that save launched offline and played, the
+// game runs on and its next store holds every value mended to the nearest one play can reach.
+TEST_F(ReplacementPlayThrough, HostileNumbersInTheOwnSaveAreMendedAndStored) {
+    constexpr long long kNow = -2;    // the launch's own time
+    constexpr long long kLater = -3;  // a catch made at the launch: its time plus "minerExpireTime"
+    constexpr long long kTop = 2147483647;
+    constexpr long long kTime = 9223372036854775807;
+    struct Row {
+        const char* pointer;
+        std::vector<std::pair<const char*, long long>> columns;  // (value, mended) per kind below
+    };
+    // Kinds: below the range, zero, one past the table or range, the type's largest, non-finite's
+    // stand-ins (JSON holds no infinity): the largest and the lowest doubles.
+    const std::vector<Row> rows = {
+        {"/mining/deep", {{"-5", 19}, {"0", 19}, {"2147483648", kTop}, {"9223372036854775807", kTop}, {"1e308", kTop}, {"-1e308", 19}}},
+        {"/mining/leaveTime", {{"-5", 0}, {"0", 0}, {"4102444800", kNow}, {"9223372036854775807", kNow}, {"1e308", kNow}, {"-1e308", 0}}},
+        {"/mining/sinew", {{"-5", 0}, {"0", 0}, {"2147483648", kTop}, {"9223372036854775807", kTop}, {"1e308", kTop}, {"-1e308", 0}}},
+        {"/mining/sinewRecoverLeftSecond", {{"-5", 0}, {"0", 0}, {"301", 300}, {"9223372036854775807", 300}, {"1e308", 300}, {"-1e308", 0}}},
+        {"/mining/miners/0/expire", {{"-5", 0}, {"0", 0}, {"4102444800", kLater}, {"9223372036854775807", kLater}, {"1e308", kLater}, {"-1e308", 0}}},
+        {"/mining/miners/0/score", {{"-5", 0}, {"0", 0}, {"2147483648", kTop}, {"9223372036854775807", kTop}, {"1e308", kTop}, {"-1e308", 0}}},
+        {"/mining/miners/0/deep", {{"-5", 0}, {"0", 0}, {"2147483648", kTop}, {"9223372036854775807", kTop}, {"1e308", kTop}, {"-1e308", 0}}},
+        {"/tools/0/level", {{"-5", 0}, {"0", 0}, {"5", 4}, {"9223372036854775807", 4}, {"1e308", 4}, {"-1e308", 0}}},
+        {"/social/friendsCount", {{"-5", 0}, {"0", 0}, {"2147483648", kTop}, {"9223372036854775807", kTop}, {"1e308", kTop}, {"-1e308", 0}}},
+        {"/ads/total/101", {{"-5", 0}, {"0", 0}, {"2147483648", kTop}, {"9223372036854775807", kTop}, {"1e308", kTop}, {"-1e308", 0}}},
+        {"/ads/item/1", {{"-5", 0}, {"0", 0}, {"2147483648", kTop}, {"9223372036854775807", kTop}, {"1e308", kTop}, {"-1e308", 0}}},
+        {"/ads/last_ts/101", {{"-5", 0}, {"0", 0}, {"4102444800", 4102444800}, {"9223372036854775807", kTime}, {"1e308", kTime}, {"-1e308", 0}}},
+        {"/ads/last_day", {{"-5", 0}, {"0", 0}, {"4102444800", 4102444800}, {"9223372036854775807", kTime}, {"1e308", kTime}, {"-1e308", 0}}},
+        {"/mall/payTs/1", {{"-5", 0}, {"0", 0}, {"4102444800", 4102444800}, {"9223372036854775807", kTime}, {"1e308", kTime}, {"-1e308", 0}}},
+    };
+    const std::string scaffold =
+        R"({"mining":{"deep":0,"miners":[{"uid":5,"expire":0,"score":0,"deep":0,"profile":{"cfgId":10001,"name":"Ann"}}],)"
+        R"("leaveTime":0,"sinew":0,"sinewRecoverLeftSecond":0},"tools":[{"id":1001,"level":0}],"social":{"friendsCount":0},)"
+        R"("ads":{"last_day":0,"total":{"101":0},"item":{"1":0},"last_ts":{"101":0}},"mall":{"payTs":{"1":0}}})";
+    for (std::size_t kind = 0; kind < rows.front().columns.size(); ++kind) {
+        const std::string who = "kind" + std::to_string(kind);
+        SCOPED_TRACE(who + ": " + rows.front().columns[kind].first);
+        pastTheTutorial(who);
+        if (HasFatalFailure()) return;
+        // The numbers are put in as text, so that each reaches the game as its JSON holds it.
+        editSave(player(who), [&](rapidjson::Document& doc) {
+            rapidjson::Document extra;
+            extra.Parse(scaffold.c_str());
+            ASSERT_FALSE(extra.HasParseError());
+            for (auto& m : extra.GetObject())
+                doc.AddMember(rapidjson::Value(m.name, doc.GetAllocator()), rapidjson::Value(m.value, doc.GetAllocator()),
+                              doc.GetAllocator());
+            // A placeholder of its own per row, then each replaced by the row's number as text.
+            auto placeholder = [](std::size_t i) { return -987654310 - static_cast<int>(i); };
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                rapidjson::Pointer pointer(rows[i].pointer);
+                ASSERT_NE(pointer.Get(doc), nullptr) << rows[i].pointer;
+                pointer.Set(doc, placeholder(i));
+            }
+            std::string text = json(doc);
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                const std::string mark = std::to_string(placeholder(i));
+                const auto at = text.find(mark);
+                ASSERT_NE(at, std::string::npos) << rows[i].pointer;
+                text.replace(at, mark.size(), rows[i].columns[kind].first);
+            }
+            doc.Parse(text.c_str());
+            ASSERT_FALSE(doc.HasParseError()) << text;
+        });
+        if (HasFatalFailure()) return;
+        const long long before = static_cast<long long>(std::time(nullptr));
+        const HostOutput run = e2e::runHost(player(who), e2e::writeScript(player(who), who, {"wait 8", "tap roof", "wait 1",
+                                                                                            "tap btn_sure", "wait 32",
+                                                                                            "state", "quit"}),
+                                            "none");
+        const long long after = static_cast<long long>(std::time(nullptr));
+        ASSERT_EQ(run.status, 0) << run.out;
+        ASSERT_EQ(run.states().size(), 1u) << run.out;
+        EXPECT_TRUE(has(run.states()[0], "scene: own tower")) << run.states()[0];
+        EXPECT_TRUE(has(run.states()[0], "tower: 5 floors")) << run.states()[0];
+        rapidjson::Document stored;
+        editSave(player(who), [&](rapidjson::Document& doc) { stored.CopyFrom(doc, stored.GetAllocator()); });
+        if (HasFatalFailure()) return;
+        for (const Row& row : rows) {
+            const rapidjson::Value* value = rapidjson::Pointer(row.pointer).Get(stored);
+            ASSERT_NE(value, nullptr) << row.pointer << " missing from " << json(stored);
+            ASSERT_TRUE(value->IsInt64()) << row.pointer << ": " << json(*value);
+            const long long mended = row.columns[kind].second;
+            const long long v = value->GetInt64();
+            if (mended == kNow) {
+                EXPECT_GE(v, before) << row.pointer;
+                EXPECT_LE(v, after) << row.pointer;
+            } else if (mended == kLater) {
+                EXPECT_GE(v, before + 14400) << row.pointer;
+                EXPECT_LE(v, after + 14400) << row.pointer;
+            } else {
+                EXPECT_EQ(v, mended) << row.pointer;
+            }
+        }
+    }
+}
+
+// A friend's tower whose save and snapshot hold out-of-range numbers everywhere the pit, its
+// miners, the tools, the ads and the mall read them: the friends list shows it, the visit plays
+// it, and the own tower comes back as it was.
+TEST_F(ReplacementPlayThrough, AVisitToAHostileFriendsTowerLeavesTheOwnIntact) {
+    pastTheTutorial("a");
+    if (HasFatalFailure()) return;
+    const long long uidB = friendOf(
+        "a", "Odd",
+        [](rapidjson::Document& save) {
+            rapidjson::Document extra;
+            extra.Parse(R"({"mining":{"deep":-1e308,"leaveTime":1e308,"sinew":-9223372036854775807,)"
+                        R"("sinewRecoverLeftSecond":1e308,"miners":[null,null,null,null,null,null,null,null,)"
+                        R"({"uid":1e308,"expire":-1e308,"score":1e308,"deep":-1e308,"roofId":1e308,)"
+                        R"("profile":{"cfgId":10001,"name":"Far"}},{"uid":6,"profile":{"cfgId":99999999}}]},)"
+                        R"("tools":[{"id":1e308,"level":1},{"id":1001,"level":1e308},{"id":1002,"level":-1e308}],)"
+                        R"("social":{"friendsCount":-1e308},"ads":{"last_day":-1e308,"total":{"101":1e308},)"
+                        R"("item":{"1":-1e308},"last_ts":{"101":-9223372036854775808}},"mall":{"payTs":{"1":1e308}}})");
+            ASSERT_FALSE(extra.HasParseError());
+            for (auto& m : extra.GetObject())
+                save.AddMember(rapidjson::Value(m.name, save.GetAllocator()), rapidjson::Value(m.value, save.GetAllocator()),
+                               save.GetAllocator());
+        },
+        [](rapidjson::Value& snapshot, rapidjson::Document::AllocatorType& a) {
+            snapshot["score"].SetDouble(1e308);
+            snapshot.AddMember("deep", -1e308, a);
+            snapshot.AddMember("residentCount", 1e308, a);
+            snapshot.AddMember("finishedAchievementCount", -1e308, a);
+        });
+    const HostOutput run = play("a", "hostile", join({{"wait 8", "state"}, visit(uidB),
+                                                      {"state", "wait 20", "tap btn_friend", "wait 5", "state", "quit"}}));
+    ASSERT_EQ(run.status, 0) << run.out;
+    const auto s = run.states();
+    ASSERT_EQ(s.size(), 3u) << run.out;
+    EXPECT_TRUE(has(s[1], "scene: friend's tower")) << s[1];
+    EXPECT_TRUE(has(s[1], "visiting: tower_" + std::to_string(uidB))) << s[1];
+    const std::string& home = s[2];
+    EXPECT_TRUE(has(home, "scene: own tower")) << home;
+    EXPECT_EQ(number(home, "uid"), number(s[0], "uid"));
+    EXPECT_EQ(towerOf(home), towerOf(s[0])) << home;
+    EXPECT_EQ(number(home, "gold"), number(s[0], "gold")) << home;
+}
 
 // A sale collected: its gold goes to the player and a material drops on the floor, waiting to be
 // picked up. A visit now takes the tower down under it; the material is the player's at home.

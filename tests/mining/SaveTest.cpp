@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <rapidjson/pointer.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -101,14 +104,10 @@ TEST_F(SaveTest, UnreadableMembersFailTheLoadCleanly) {
         R"("mining":[])",
         R"("mining":{"deep":"19"})",
         R"("mining":{"miners":{}})",
-        R"("mining":{"leaveTime":1.5})",
+        R"("mining":{"leaveTime":"1"})",
         R"("mining":{"sinew":true})",
         R"("mining":{"sinewRecoverLeftSecond":"1"})",
-        // A miner dressed in what the tables lack.
-        R"("mining":{"miners":[{"uid":5,"profile":{"cfgId":99999999}}]})",
-        R"("mining":{"miners":[{"uid":5,"profile":{"cfgId":20002,"decorations":{"1":424242}}}]})",
         R"("tools":{})",
-        R"("tools":[{"id":1001,"level":-1}])",
         R"("tools":[{"id":1001,"level":"2"}])",
     };
     ASSERT_TRUE(Models::init(*save(R"("mining":{"deep":33})")));
@@ -116,6 +115,101 @@ TEST_F(SaveTest, UnreadableMembersFailTheLoadCleanly) {
         EXPECT_FALSE(Models::init(*save(member))) << member;
         ASSERT_NE(Models::mining, nullptr) << member;
         EXPECT_EQ(Models::mining->getDeep(), 33) << member;
+    }
+}
+
+// One number out of its range never costs the save: each is mended to the nearest value play can
+// reach, and the next store holds the mended value.
+TEST_F(SaveTest, NumbersOutOfRangeAreMendedAndStoredMended) {
+    const long long now = 1'700'000'000;
+    const long long latestExpire = now + 14400;
+    struct Case {
+        const char* member;  // the save's member, with VALUE where the hostile number goes
+        const char* pointer;  // where it is read back in the stored save
+        const char* value;
+        long long mended;
+    } cases[] = {
+        {R"("mining":{"deep":VALUE})", "/mining/deep", "-5", 19},
+        {R"("mining":{"deep":VALUE})", "/mining/deep", "0", 19},
+        {R"("mining":{"deep":VALUE})", "/mining/deep", "2147483648", 2147483647},
+        {R"("mining":{"deep":VALUE})", "/mining/deep", "1e308", 2147483647},
+        {R"("mining":{"deep":VALUE})", "/mining/deep", "-1e308", 19},
+        {R"("mining":{"leaveTime":VALUE})", "/mining/leaveTime", "-1", 0},
+        {R"("mining":{"leaveTime":VALUE})", "/mining/leaveTime", "1.5", 1},
+        {R"("mining":{"leaveTime":VALUE})", "/mining/leaveTime", "1700000001", now},
+        {R"("mining":{"leaveTime":VALUE})", "/mining/leaveTime", "9223372036854775807", now},
+        {R"("mining":{"leaveTime":VALUE})", "/mining/leaveTime", "1e308", now},
+        {R"("mining":{"leaveTime":VALUE})", "/mining/leaveTime", "-1e308", 0},
+        {R"("mining":{"sinew":VALUE})", "/mining/sinew", "-1", 0},
+        {R"("mining":{"sinew":VALUE})", "/mining/sinew", "0", 0},
+        {R"("mining":{"sinew":VALUE})", "/mining/sinew", "1e308", 2147483647},
+        {R"("mining":{"sinew":VALUE})", "/mining/sinew", "-1e308", 0},
+        {R"("mining":{"sinewRecoverLeftSecond":VALUE})", "/mining/sinewRecoverLeftSecond", "-1", 0},
+        {R"("mining":{"sinewRecoverLeftSecond":VALUE})", "/mining/sinewRecoverLeftSecond", "301", 300},
+        {R"("mining":{"sinewRecoverLeftSecond":VALUE})", "/mining/sinewRecoverLeftSecond", "2147483647", 300},
+        {R"("mining":{"sinewRecoverLeftSecond":VALUE})", "/mining/sinewRecoverLeftSecond", "1e308", 300},
+        // A caught miner's members: its catch runs out no later than one made now.
+        {R"("mining":{"miners":[{"uid":5,"expire":VALUE,"profile":{"cfgId":20002}}]})", "/mining/miners/0/expire", "-1", 0},
+        {R"("mining":{"miners":[{"uid":5,"expire":VALUE,"profile":{"cfgId":20002}}]})", "/mining/miners/0/expire",
+         "9223372036854775807", latestExpire},
+        {R"("mining":{"miners":[{"uid":5,"expire":VALUE,"profile":{"cfgId":20002}}]})", "/mining/miners/0/expire",
+         "1e308", latestExpire},
+        {R"("mining":{"miners":[{"uid":5,"deep":VALUE,"profile":{"cfgId":20002}}]})", "/mining/miners/0/deep", "-7", 0},
+        {R"("mining":{"miners":[{"uid":5,"deep":VALUE,"profile":{"cfgId":20002}}]})", "/mining/miners/0/deep", "1e308",
+         2147483647},
+        {R"("mining":{"miners":[{"uid":5,"score":VALUE,"profile":{"cfgId":20002}}]})", "/mining/miners/0/score", "-1", 0},
+        {R"("mining":{"miners":[{"uid":VALUE,"profile":{"cfgId":20002}}]})", "/mining/miners/0/uid", "-1e308",
+         -2147483648LL},
+        // A tool's level is one of its levels (0 to 4).
+        {R"("tools":[{"id":1001,"level":VALUE}])", "/tools/0/level", "-1", 0},
+        {R"("tools":[{"id":1001,"level":VALUE}])", "/tools/0/level", "5", 4},
+        {R"("tools":[{"id":1001,"level":VALUE}])", "/tools/0/level", "2147483647", 4},
+        {R"("tools":[{"id":1001,"level":VALUE}])", "/tools/0/level", "1e308", 4},
+        {R"("tools":[{"id":1001,"level":VALUE}])", "/tools/0/level", "-1e308", 0},
+        // An id past every tool's selects none: the element is left out, the others read.
+        {R"("tools":[{"id":VALUE,"level":3},{"id":1002,"level":2}])", "/tools/1/level", "1e308", 2},
+    };
+    for (const auto& c : cases) {
+        std::string member = c.member;
+        member.replace(member.find("VALUE"), 5, c.value);
+        SCOPED_TRACE(member);
+        ASSERT_TRUE(Models::init(*save(member)));
+        auto out = Models::getSaveDoc();
+        const rapidjson::Value* stored = rapidjson::Pointer(c.pointer).Get(*out);
+        ASSERT_NE(stored, nullptr) << text(*out);
+        ASSERT_TRUE(stored->IsInt64()) << text(*stored);
+        EXPECT_EQ(stored->GetInt64(), c.mended);
+    }
+}
+
+// Slots past what the player can buy (2 given, 4 bought) are dropped, empty ones first.
+TEST_F(SaveTest, SlotsPastTheCapacityTableAreDroppedEmptyOnesFirst) {
+    std::string miners;
+    for (int i = 0; i < 9; ++i) miners += i == 3 || i == 8 ? std::string(kMiner) + "," : "null,";
+    miners.pop_back();
+    ASSERT_TRUE(Models::init(*save(R"("mining":{"miners":[)" + miners + "]}")));
+    const auto& slots = Models::mining->getMiners();
+    ASSERT_EQ(slots.size(), 6u);
+    EXPECT_EQ(std::count_if(slots.begin(), slots.end(), [](auto& m) { return m != nullptr; }), 2);
+    // Caught friends past the capacity too: the first six slots stay.
+    std::string full;
+    for (int i = 0; i < 8; ++i) full += std::string(kMiner) + ",";
+    full.pop_back();
+    ASSERT_TRUE(Models::init(*save(R"("mining":{"miners":[)" + full + "]}")));
+    EXPECT_EQ(Models::mining->getMiners().size(), 6u);
+    auto out = Models::getSaveDoc();
+    EXPECT_EQ((*out)["mining"]["miners"].Size(), 6u);
+}
+
+// A friend caught in a game whose tables know figures this one lacks: the slot is empty, the save reads.
+TEST_F(SaveTest, AMinerTheTablesCannotDressLeavesItsSlotEmpty) {
+    for (const char* miner : {R"({"uid":5,"profile":{"cfgId":99999999}})",
+                              R"({"uid":5,"profile":{"cfgId":20002,"decorations":{"1":424242}}})"}) {
+        ASSERT_TRUE(Models::init(*save(std::string(R"("mining":{"miners":[)") + miner + "," + kMiner + "]}"))) << miner;
+        ASSERT_EQ(Models::mining->getMiners().size(), 2u);
+        EXPECT_EQ(Models::mining->getMiners()[0], nullptr);
+        ASSERT_NE(Models::mining->getMiners()[1], nullptr);
+        EXPECT_EQ(Models::mining->getMiners()[1]->uid, 123456);
     }
 }
 

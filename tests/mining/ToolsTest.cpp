@@ -81,13 +81,17 @@ TEST_F(ToolsTest, SavedLevelsAreReadAndWrittenInIdOrder) {
     EXPECT_TRUE(*value == *expected);
 }
 
-TEST_F(ToolsTest, WrongTypesAreRefusedAndNegativeLevelsAreDataErrors) {
+TEST_F(ToolsTest, WrongTypesAreRefusedAndLevelsBelowZeroAreLevelZero) {
     for (const char* text : {R"({"id":1001})", R"([3])", R"([{"id":"1001","level":1}])", R"([{"id":1001,"level":true}])"}) {
         MiningToolkitInfo kit;
         EXPECT_FALSE(kit.initWithJson(*parse(text))) << text;
     }
-    MiningToolkitInfo kit;
-    EXPECT_THROW(kit.initWithJson(*parse(R"([{"id":1001,"level":-1}])")), std::out_of_range);
+    for (const char* level : {"-1", "-2147483649", "-1e308"}) {
+        MiningToolkitInfo kit;
+        ASSERT_TRUE(kit.initWithJson(*parse(std::string(R"([{"id":1001,"level":)") + level + "}]"))) << level;
+        EXPECT_EQ(kit.getTool(1001)->getLevel(), 0) << level;
+        EXPECT_NO_THROW(kit.getTool(1001)->getBuffTime()) << level;
+    }
 }
 
 // Levels dropped from the tables by a resource update must not cost the player the save.

@@ -111,7 +111,7 @@ TEST_F(SocialInfoTest, UnreadableSnapshotsAreSkipped)
     ASSERT_EQ(uids(model.getRandomSnapshots()), (std::vector<int>{7}));
     const auto& kept = *model.getRandomSnapshots()[0];
     EXPECT_EQ(kept.deep, 0) << "members of another type are ignored";
-    EXPECT_EQ(kept.version, 100);
+    EXPECT_EQ(kept.version, 2147483647) << "a number past the type is held at its top";
 
     for (const auto& text : bad) {
         rapidjson::Document doc;

@@ -56,13 +56,18 @@ TEST_F(SocialViewsTest, TowersGrowWithTheScoreUpToAPeakAndCellsKeepTheirFloorSpr
     const struct {
         int score;
         int floors;
-    } cases[] = {{0, 3}, {5, 4}, {10, 6}, {100, 29}, {300, 49}, {500, 29}, {600, 3}, {607, 1}, {700, 0}};
+    } cases[] = {{0, 3}, {5, 4}, {10, 6}, {100, 29}, {300, 49}, {500, 29}, {600, 3}, {607, 1}, {700, 0},
+                 {2147483647, 0}};
     for (const auto& c : cases) {
         list->updateItemFloorImg(item, c.score);
         EXPECT_EQ(visibleSprites(batch), c.floors) << "score " << c.score;
         EXPECT_NEAR(engine::findByName(item, "rof")->position().y, floorHeight * c.floors, 0.01f) << c.score;
         EXPECT_NEAR(batch->contentSize().height, floorHeight * c.floors + list->getRoofSize().height, 0.01f);
     }
+    // Another player's snapshot may claim any score: the count stays within an int instead of
+    // converting a float past its range.
+    EXPECT_EQ(FriendsTopListView::extraFloors(2147483647), -1000);
+    EXPECT_EQ(FriendsTopListView::extraFloors(300), 46);
     // The tallest tower made 49 sprites; lower ones since then only hid some.
     EXPECT_EQ(batch->childCount(), 49u);
     list->updateItemFloorImg(item, 10);

@@ -1,5 +1,6 @@
 #include "social/views/FriendsTopListView.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -108,7 +109,8 @@ void FriendsTopListView::updateTableItem(engine::Node* item, int index)
 int FriendsTopListView::extraFloors(int score)
 {
     const float s = static_cast<float>(score);
-    return static_cast<int>((s / -600.0f + 1.0f) * s / 3.2f);
+    // Past 600 floors the drawing shrinks to none; held within an int, whatever score a snapshot brings.
+    return static_cast<int>(std::clamp((s / -600.0f + 1.0f) * s / 3.2f, -1000.0f, 1000.0f));
 }
 
 void FriendsTopListView::updateItemFloorImg(engine::Node* item, int score)
