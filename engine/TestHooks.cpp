@@ -44,19 +44,29 @@ std::uint64_t frameCount() { return Director::instance().frameCount(); }
 
 double gameTime() { return Director::instance().gameTime(); }
 
-void resetEngine() {
+namespace {
+
+void resetCore(bool seams) {
     Director::instance().reset();
     Scheduler::instance().clear();
     MainThread::clear();
     AutoreleasePool::drain();
     Files::instance().reset();
     Settings::instance().restart();
-    Clock::install(nullptr);
-    Random::install(nullptr);
+    if (seams) {
+        Clock::install(nullptr);
+        Random::install(nullptr);
+    }
     detail::runResetHooks();
     AutoreleasePool::drain();
     Log::resetEngineErrors();
 }
+
+}  // namespace
+
+void resetEngine() { resetCore(true); }
+
+void resetEngineKeepingSeams() { resetCore(false); }
 
 std::uint64_t engineErrors() { return Log::engineErrors(); }
 

@@ -25,6 +25,9 @@ double gameTime();
 // A fresh engine: no scene, entries, posts, pending releases, engine errors; default clock and
 // random; settings re-read at the next use; the subsystems' reset hooks run.
 void resetEngine();
+// The same, but the clock and random source installed stay: every install keeps the one it
+// replaces alive, so a loop that resets thousands of times (a fuzz target) installs its own once.
+void resetEngineKeepingSeams();
 std::uint64_t engineErrors();
 
 // See Files::failNext.

@@ -2,12 +2,15 @@
 // played (timers, elevator tasks, sales, auto-save), the pit entered when the save has one, then
 // the same save visited as a friend's tower and the way home. Every input starts from the same
 // state and leaves no timer, model, box or file behind, so leaks are found per input.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "engine/Clock.h"
 #include "engine/Director.h"
@@ -17,6 +20,7 @@
 #include "engine/Log.h"
 #include "engine/MainThread.h"
 #include "engine/Object.h"
+#include "engine/Random.h"
 #include "engine/TestHooks.h"
 #include "framework/AppDelegate.h"
 #include "framework/ConfirmBoxView.h"
@@ -54,7 +58,6 @@ namespace {
 constexpr float kFrame = 0.1f;
 constexpr std::int64_t kStartMillis = 1'700'000'000'000LL;
 constexpr int kVisitedUid = 4242;
-
 
 std::string folder;
 
@@ -103,13 +106,32 @@ void playUntilScene(int type, double seconds) {
     for (double t = 0; t < seconds && !director.hasEnded() && scene() != type; t += kFrame) play(kFrame);
 }
 
-// A fresh engine and kit, as a process starting on a phone has them, on a fixed clock.
+// The same draws for every run of an input.
+class FuzzRandom : public engine::Random {
+public:
+    std::uint32_t bits32() override { return static_cast<std::uint32_t>(engine_()); }
+    void restart() { engine_.seed(20261228); }
+
+private:
+    std::mt19937_64 engine_{20261228};
+};
+
+std::shared_ptr<FuzzRandom> random;
+
+// A fresh engine and kit, as a process starting on a phone has them, on a fixed clock. The clock
+// and the random source are installed once: an install keeps the one it replaces.
 void freshEngine() {
-    engine::test::resetEngine();
+    if (!clock) {
+        clock = std::make_shared<engine::ManualClock>(kStartMillis);
+        clock->followFrames(true);
+        engine::Clock::install(clock);
+        random = std::make_shared<FuzzRandom>();
+        engine::Random::install(random);
+    }
+    engine::test::resetEngineKeepingSeams();
     quiet();
-    clock = std::make_shared<engine::ManualClock>(kStartMillis);
-    clock->followFrames(true);
-    engine::Clock::install(clock);
+    clock->set(kStartMillis);
+    random->restart();
     NativeInvoker::getInstance()->reset();
     PlatFormInfo::getInstance()->clear();
     QD::MarketChannelConfMgr::getInstance()->clear();
@@ -152,12 +174,68 @@ void tearDown(std::shared_ptr<engine::InProcessJavaPeer>& java) {
     engine::HttpClient::instance().shutdown();
     engine::JavaPeer::install(nullptr);
     java.reset();
-    engine::test::resetEngine();
+    engine::test::resetEngineKeepingSeams();
     ModelBaseInfo::_bDirty = false;
     wipe();
 }
 
+// Most byte mutations of a save are no JSON any more and only reach the new game. Half of the
+// mutations therefore parse the save and put a hostile number (or another type) into one of its
+// values, the way a damaged or forged save holds it.
+void hostileValue(rapidjson::Value& v, rapidjson::Document::AllocatorType& a, unsigned r) {
+    switch (r % 12) {
+    case 0: v.SetInt(-1); break;
+    case 1: v.SetInt(0); break;
+    case 2: v.SetInt64(v.IsInt() ? std::int64_t{v.GetInt()} + 1 : 1); break;
+    case 3: v.SetInt(2147483647); break;
+    case 4: v.SetInt64(2147483648LL); break;
+    case 5: v.SetInt64(9223372036854775807LL); break;
+    case 6: v.SetUint64(18446744073709551615ULL); break;
+    case 7: v.SetDouble(1e308); break;
+    case 8: v.SetDouble(-1e308); break;
+    case 9: v.SetDouble(0.5); break;
+    case 10: v.SetString("1", a); break;
+    default: v.SetInt64(v.IsInt() ? std::int64_t{v.GetInt()} * 10 + 7 : 99); break;
+    }
+}
+
+// Every value of the tree, in document order.
+void collect(rapidjson::Value& v, std::vector<rapidjson::Value*>& out) {
+    out.push_back(&v);
+    if (v.IsObject())
+        for (auto& m : v.GetObject()) collect(m.value, out);
+    else if (v.IsArray())
+        for (auto& e : v.GetArray()) collect(e, out);
+}
+
 }  // namespace
+
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
+                                               unsigned int seed) {
+    std::minstd_rand draw(seed);
+    rapidjson::Document doc;
+    if (draw() % 2 == 0 || !JsonLoader::parseText(doc, {reinterpret_cast<const char*>(data), size}) || !doc.IsObject())
+        return LLVMFuzzerMutate(data, size, maxSize);
+    std::vector<rapidjson::Value*> values;
+    collect(doc, values);
+    for (unsigned n = 1 + draw() % 3; n > 0; --n) {
+        rapidjson::Value* v = values[draw() % values.size()];
+        if (v == &doc) continue;
+        // Leaves mostly; now and then a whole member becomes a number or null.
+        if ((v->IsObject() || v->IsArray()) && draw() % 4 != 0) continue;
+        if (draw() % 8 == 0) v->SetNull();
+        else hostileValue(*v, doc.GetAllocator(), static_cast<unsigned>(draw()));
+        // A replaced member took its values with it.
+        values.clear();
+        collect(doc, values);
+    }
+    const std::string text = JsonLoader::jsonToStr(doc);
+    if (text.size() > maxSize) return LLVMFuzzerMutate(data, size, maxSize);
+    std::copy(text.begin(), text.end(), data);
+    return text.size();
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     quiet();
