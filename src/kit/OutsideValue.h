@@ -3,7 +3,9 @@
 #include <rapidjson/document.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <type_traits>
@@ -15,6 +17,18 @@
 // one that does not fit is undefined behaviour. Out of range is mended to the nearest sound value
 // with one log line naming the member, so that one bad value never ends the game.
 namespace outside {
+
+// A saved value as it stood, for a log line: integers whole, other numbers to 17 digits.
+struct AsSaved {
+    char text[32];
+    explicit AsSaved(const rapidjson::Value& v)
+    {
+        if (v.IsInt64()) std::snprintf(text, sizeof text, "%lld", static_cast<long long>(v.GetInt64()));
+        else if (v.IsUint64()) std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(v.GetUint64()));
+        else if (v.IsNumber()) std::snprintf(text, sizeof text, "%.17g", v.GetDouble());
+        else std::snprintf(text, sizeof text, "(not a number)");
+    }
+};
 
 // The number as T: nullopt for a non-number; a fraction is cut toward zero; beyond T's range it is
 // T's nearest limit (reported through `clamped`).
@@ -67,8 +81,8 @@ std::optional<T> inRange(const rapidjson::Value& v, T lo, T hi, const char* tag,
     if (!n) return std::nullopt;
     if (clamped || *n < lo || *n > hi) {
         const T mended = clamped ? (*n == std::numeric_limits<T>::max() ? hi : lo) : (*n < lo ? lo : hi);
-        engine::logTag(engine::LogLevel::Warn, tag, "saved %s %.17g out of [%lld, %lld]; set to %lld", member,
-                       v.GetDouble(), static_cast<long long>(lo), static_cast<long long>(hi),
+        engine::logTag(engine::LogLevel::Warn, tag, "saved %s %s out of [%lld, %lld]; set to %lld", member,
+                       AsSaved(v).text, static_cast<long long>(lo), static_cast<long long>(hi),
                        static_cast<long long>(mended));
         return mended;
     }
@@ -91,6 +105,50 @@ T clampLogged(T value, T lo, T hi, const char* tag, const char* member)
                        static_cast<long long>(value), static_cast<long long>(lo), static_cast<long long>(hi),
                        static_cast<long long>(mended));
     return mended;
+}
+
+// The entry of a table keyed by level (or any integer) whose key is nearest the saved number: past
+// the table's last key it is the last, below its first the first, between two keys the nearer
+// (the lower on a tie); a missing or non-numeric value gives the first. Anything but a key the
+// table holds is logged under `tag` with the member's name. Null only for a missing or empty table.
+template <class Map>
+const typename Map::value_type* nearestEntry(const Map* table, const rapidjson::Value* v, const char* tag,
+                                             const char* member)
+{
+    using Key = typename Map::key_type;
+    static_assert(std::is_integral_v<Key>);
+    if (!table || table->empty()) return nullptr;
+    bool clamped = false;
+    const std::optional<Key> key = v ? toInteger<Key>(*v, &clamped) : std::nullopt;
+    auto chosen = table->begin();
+    if (key) {
+        chosen = table->lower_bound(*key);
+        if (chosen == table->end()) {
+            chosen = std::prev(chosen);
+        } else if (chosen != table->begin() && chosen->first != *key) {
+            const auto below = std::prev(chosen);
+            // Differences as doubles: keys at the type's two ends must not overflow.
+            if (static_cast<double>(*key) - static_cast<double>(below->first) <=
+                static_cast<double>(chosen->first) - static_cast<double>(*key))
+                chosen = below;
+        }
+        if (!clamped && chosen->first == *key) return &*chosen;
+        engine::logTag(engine::LogLevel::Warn, tag, "saved %s %s not in its table; set to %lld", member,
+                       AsSaved(*v).text, static_cast<long long>(chosen->first));
+    } else {
+        engine::logTag(engine::LogLevel::Warn, tag, "saved %s missing or not a number; set to %lld", member,
+                       static_cast<long long>(chosen->first));
+    }
+    return &*chosen;
+}
+
+// nearestEntry's record; null only for a missing or empty table.
+template <class Map>
+typename Map::mapped_type nearestRecord(const Map* table, const rapidjson::Value* v, const char* tag,
+                                        const char* member)
+{
+    const typename Map::value_type* entry = nearestEntry(table, v, tag, member);
+    return entry ? entry->second : typename Map::mapped_type{};
 }
 
 // A finite double, or nullopt (non-number, or a value that would poison every sum it enters).

@@ -46,6 +46,12 @@ void Models::linkTower() {
         if (!Models::hr) throw std::out_of_range(kCfgKeyNotFound);
         return Models::hr->getResident(cfgId);
     };
+    TowerLinks::registeredResidents = []() {
+        std::vector<ResidentInfo*> all;
+        if (Models::hr)
+            for (auto& [id, r] : Models::hr->residents) all.push_back(r.get());
+        return all;
+    };
     TowerLinks::profile = []() -> ResidentInfo* { return Models::user ? Models::user->getProfile() : nullptr; };
     TowerLinks::residentsFillBeds = []() -> bool {
         return Models::hr && Models::hr->residents.size() >= Models::hr->getResidentCapacity();

@@ -1,6 +1,7 @@
 #include "residents/HumanResourceInfo.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <string>
 
@@ -31,11 +32,23 @@ bool HumanResourceInfo::initWithJson(const rapidjson::Value& value) {
     // Anything but an object (a save without "hr") reads as no residents: the pool is still built.
     const rapidjson::Value empty(rapidjson::kObjectType);
     const rapidjson::Value& members = value.IsObject() ? value : empty;
+    // A resident of a configuration the tables lack is skipped: a bed or post naming it is then free.
+    auto read = [](const rapidjson::Value& saved, const char* member) -> std::unique_ptr<ResidentInfo> {
+        const std::optional<int> id = ResidentInfo::savedCfgId(saved);
+        if (!id || !Configures::residents || !Configures::residents->count(*id)) {
+            engine::logTag(engine::LogLevel::Warn, "hr", "saved %s: resident %d not in the resident table; skipped",
+                           member, id.value_or(0));
+            return nullptr;
+        }
+        auto r = std::make_unique<ResidentInfo>();
+        r->initWithJson(saved);
+        return r;
+    };
     auto found = members.FindMember("residents");
     if (found != members.MemberEnd() && found->value.IsObject()) {
         for (auto& m : found->value.GetObject()) {
-            auto r = std::make_unique<ResidentInfo>();
-            r->initWithJson(m.value);
+            auto r = read(m.value, "residents");
+            if (!r) continue;
             // Registered under its own configuration id, which beds, posts and expelling look it
             // up by, whatever the save's key; a second record of one configuration is dropped.
             const int id = r->getCfgId();
@@ -45,9 +58,7 @@ bool HumanResourceInfo::initWithJson(const rapidjson::Value& value) {
     found = members.FindMember("employingResidents");
     if (found != members.MemberEnd() && found->value.IsArray()) {
         for (auto& e : found->value.GetArray()) {
-            auto r = std::make_unique<ResidentInfo>();
-            r->initWithJson(e);
-            employingResidents.push_back(std::move(r));
+            if (auto r = read(e, "employingResidents")) employingResidents.push_back(std::move(r));
         }
     }
     hirePool.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "config/Configures.h"
 #include "config/ResidentCfg.h"
 #include "framework/ModelBaseInfo.h"
+#include "kit/OutsideValue.h"
 #include "tower/TowerStatus.h"
 
 class ShopInfo;
@@ -46,6 +48,9 @@ public:
         return value;
     }
     bool initWithJson(const rapidjson::Value& value) override;
+    // The configuration id a saved resident names (0 when it names none), nullopt for a value
+    // that is no resident or no number.
+    static std::optional<int> savedCfgId(const rapidjson::Value& value);
     virtual void initWithConfigure(ResidentCfg* cfg) { _cfg = cfg; }
     virtual std::vector<int> getBones() { return _cfg ? _cfg->decoration : std::vector<int>{}; }
     virtual bool getIsDecoratable() { return false; }
@@ -90,19 +95,28 @@ protected:
     ResidentCfg* _cfg = nullptr;
 };
 
+inline std::optional<int> ResidentInfo::savedCfgId(const rapidjson::Value& value) {
+    if (!value.IsObject()) return std::nullopt;
+    auto it = value.FindMember("cfgId");
+    if (it == value.MemberEnd()) return 0;
+    return outside::toInteger<int>(it->value);
+}
+
 inline bool ResidentInfo::initWithJson(const rapidjson::Value& value) {
     if (!value.IsObject()) return false;
-    int cfgId = 0;
-    auto it = value.FindMember("cfgId");
-    if (it != value.MemberEnd() && it->value.IsInt()) cfgId = it->value.GetInt();
-    _cfg = cfgAt(Configures::residents, cfgId);
+    _cfg = cfgAt(Configures::residents, savedCfgId(value).value_or(0));
     for (auto& m : value.GetObject()) {
-        if (!m.value.IsInt()) continue;
+        const std::optional<int> n = outside::toInteger<int>(m.value);
+        if (!n) continue;
         std::string_view name(m.name.GetString(), m.name.GetStringLength());
-        if (name == "houseNumber") houseNumber = m.value.GetInt();
-        else if (name == "houseIndex") houseIndex = m.value.GetInt();
-        else if (name == "shopNumber") shopNumber = m.value.GetInt();
-        else if (name == "shopIndex") shopIndex = static_cast<ShopWorkerPostion>(m.value.GetInt());
+        // Where it sleeps and works is checked once the tower is read: the floors that hold the
+        // resident tell it (BuildingInfo::settleResidents).
+        if (name == "houseNumber") houseNumber = *n;
+        else if (name == "houseIndex") houseIndex = *n;
+        else if (name == "shopNumber") shopNumber = *n;
+        else if (name == "shopIndex") shopIndex = *n == ShopWorkerPostion_Buyer || *n == ShopWorkerPostion_Seller
+                                                       ? static_cast<ShopWorkerPostion>(*n)
+                                                       : ShopWorkerPostion_None;
     }
     return true;
 }

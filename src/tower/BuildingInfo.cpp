@@ -1,13 +1,17 @@
 #include "tower/BuildingInfo.h"
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 #include <string_view>
 
 #include "config/Configures.h"
+#include "engine/Log.h"
 #include "framework/NotificationManager.h"
 #include "framework/Uid.h"
 #include "framework/Utils.h"
+#include "residents/ResidentInfo.h"
+#include "kit/OutsideValue.h"
 #include "tower/TowerLinks.h"
 
 namespace {
@@ -77,13 +81,21 @@ ModelBaseInfo::JsonValuePtr BuildingInfo::getJsonValue(rapidjson::MemoryPoolAllo
 }
 
 bool BuildingInfo::initWithJson(const rapidjson::Value& value) {
+    // A save (the own, a friend's or the server's copy) is outside input: every number that selects
+    // a record, indexes a table or counts against one is checked here and in the floors', the
+    // elevator's and the residents' readers, against the tables it indexes. Out of range it becomes
+    // the nearest sound value (a count into a row the row's range, a level the table's nearest
+    // level, a place naming a resident the register lacks an empty place, a resident of a design
+    // the tables lack skipped), with one log line naming the member and the value: no single value
+    // may end or freeze the game. A floor whose design the tables lack cannot be skipped without
+    // moving every floor above it and losing what the player built: that save cannot be built.
     if (!value.IsObject()) return false;
     for (auto& m : value.GetObject()) {
         std::string_view name(m.name.GetString(), m.name.GetStringLength());
-        if (name == "roofId" && m.value.IsInt()) {
-            _roofId = m.value.GetInt();
-        } else if (name == "basementId" && m.value.IsInt()) {
-            _basementId = m.value.GetInt();
+        if (name == "roofId") {
+            _roofId = outside::toInteger<int>(m.value).value_or(_roofId);
+        } else if (name == "basementId") {
+            _basementId = outside::inRange<int>(m.value, 0, 1, "tower", "basementId").value_or(_basementId);
         } else if (name == "elevator") {
             delete _elevator;
             _elevator = new ElevatorInfo();
@@ -93,19 +105,18 @@ bool BuildingInfo::initWithJson(const rapidjson::Value& value) {
             _floors.assign(m.value.Size(), nullptr);
             int notRough = 0;
             for (rapidjson::SizeType i = 0; i < m.value.Size(); ++i) {
-                const rapidjson::Value& element = m.value[i];
-                int cfgId = 0;
-                if (element.IsObject()) {
-                    auto id = element.FindMember("cfgId");
-                    if (id != element.MemberEnd() && id->value.IsInt()) cfgId = id->value.GetInt();
+                const int number = static_cast<int>(i) + 1;
+                readFloor(static_cast<std::size_t>(i), m.value[i]);
+                FloorInfoBase* floor = _floors[i];
+                // Residents find their floor by its number, so it is the floor's place, whatever was saved.
+                if (floor->getNumber() != number) {
+                    engine::logTag(engine::LogLevel::Warn, "tower", "saved floor number %d at place %d; set to %d",
+                                   floor->getNumber(), number, number);
+                    floor->setNumber(number);
                 }
-                FloorCfg* cfg = cfgAt(Configures::floors, cfgId);
-                FloorInfoBase* floor = createFloorInfo(static_cast<FloorType>(cfg->kind));
-                if (!floor) throw std::out_of_range(kCfgKeyNotFound);
-                _floors[i] = floor;
-                floor->initWithJson(element);
-                if (cfg->kind != FloorType_Rough) ++notRough;
+                if (floor->getFloorType() != FloorType_Rough) ++notRough;
             }
+            settleResidents();
             // Past the stage table's end the tower stays at its last stage, as decorating does.
             if (Configures::building && !Configures::building->empty() &&
                 notRough > Configures::building->rbegin()->first) {
@@ -145,6 +156,60 @@ bool BuildingInfo::initWithJson(const rapidjson::Value& value) {
         [this](const DecoratingFloorStatus& status, void* sender, void* data) { decoratedFloor(status, sender, data); },
         this, nullptr, PRIORITY_MODEL);
     return true;
+}
+
+void BuildingInfo::readFloor(std::size_t place, const rapidjson::Value& element) {
+    FloorCfg* design = FloorInfoBase::savedDesign(element);
+    if (!design) {
+        const rapidjson::Value* id = element.IsObject() && element.HasMember("cfgId") ? &element["cfgId"] : nullptr;
+        engine::logTag(engine::LogLevel::Error, "tower", "saved floor %zu cfgId %s not in the floor table", place + 1,
+                       id ? outside::AsSaved(*id).text : "(none)");
+        throw std::out_of_range(kCfgKeyNotFound);
+    }
+    FloorInfoBase* floor = createFloorInfo(static_cast<FloorType>(design->kind));
+    if (!floor) throw std::out_of_range(kCfgKeyNotFound);
+    // Held by the tower before it reads: a data error thrown meanwhile still frees it.
+    _floors[place] = floor;
+    floor->initWithJson(element);
+}
+
+void BuildingInfo::settleResidents() {
+    // The floors say who sleeps and works where; a resident's own saved numbers only repeat it.
+    struct Place {
+        int houseNumber, houseIndex, shopNumber;
+        ShopWorkerPostion shopIndex;
+        bool operator!=(const Place& o) const {
+            return houseNumber != o.houseNumber || houseIndex != o.houseIndex || shopNumber != o.shopNumber ||
+                   shopIndex != o.shopIndex;
+        }
+    };
+    auto placeOf = [](const ResidentInfo* r) { return Place{r->houseNumber, r->houseIndex, r->shopNumber, r->shopIndex}; };
+    const std::vector<ResidentInfo*> hired = TowerLinks::getRegisteredResidents();
+    std::vector<Place> saved;
+    for (ResidentInfo* r : hired) {
+        saved.push_back(placeOf(r));
+        r->houseNumber = 0;
+        r->houseIndex = -1;
+        r->shopNumber = 0;
+        r->shopIndex = ShopWorkerPostion_None;
+    }
+    std::set<const ResidentInfo*> housed;
+    std::set<const ResidentInfo*> employed;
+    for (FloorInfoBase* f : _floors) {
+        if (auto* house = dynamic_cast<HouseInfo*>(f)) house->settleBeds(housed);
+        else if (auto* shop = dynamic_cast<ShopInfo*>(f)) shop->settleWorkers(employed);
+    }
+    for (std::size_t i = 0; i < hired.size(); ++i) {
+        const Place now = placeOf(hired[i]);
+        if (now != saved[i]) {
+            engine::logTag(engine::LogLevel::Warn, "tower",
+                           "saved resident %d houseNumber %d houseIndex %d shopNumber %d shopIndex %d; set to %d %d %d %d "
+                           "as its floors hold it",
+                           hired[i]->getCfgId(), saved[i].houseNumber, saved[i].houseIndex, saved[i].shopNumber,
+                           static_cast<int>(saved[i].shopIndex), now.houseNumber, now.houseIndex, now.shopNumber,
+                           static_cast<int>(now.shopIndex));
+        }
+    }
 }
 
 bool BuildingInfo::isDesignInTower(FloorCfg* cfg) const {

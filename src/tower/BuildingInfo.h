@@ -102,6 +102,10 @@ public:
     static const std::vector<FloorFilter> todoFilters;
 
 private:
+    // The saved floor at that place of the list; a design the tables lack is the data error.
+    void readFloor(std::size_t place, const rapidjson::Value& element);
+    // Each resident in at most one bed and one post, and knowing which.
+    void settleResidents();
     void replaceFloor(FloorInfoBase* old, FloorInfoBase* replacement);
     void sortBuildable();
     void unlockBuildable();

@@ -1,6 +1,9 @@
 #include "tower/ElevatorInfo.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -8,6 +11,7 @@
 #include "config/Configures.h"
 #include "framework/TimerManager.h"
 #include "framework/Utils.h"
+#include "kit/OutsideValue.h"
 #include "kit/StatsCollector.h"
 #include "residents/ResidentInfo.h"
 #include "tower/BuildingInfo.h"
@@ -43,15 +47,35 @@ ModelBaseInfo::JsonValuePtr ElevatorInfo::getJsonValue(rapidjson::MemoryPoolAllo
     return value;
 }
 
-bool ElevatorInfo::initWithJson(const rapidjson::Value& value) {
-    if (!value.IsObject()) return false;
-    int level = 0;
-    for (auto& m : value.GetObject()) {
-        std::string_view name(m.name.GetString(), m.name.GetStringLength());
-        if (name == "level" && m.value.IsInt()) level = m.value.GetInt();
-        else if (name == "finishedCount" && m.value.IsInt()) _finishedCount = m.value.GetInt();
+int ElevatorInfo::longestVisitorRun() {
+    // The count indexes every kind's weight row: the shortest row bounds it.
+    std::size_t row = 0;
+    bool first = true;
+    if (Configures::elevatorTasks) {
+        for (const auto& [type, cfg] : *Configures::elevatorTasks) {
+            row = first ? cfg->p.size() : std::min(row, cfg->p.size());
+            first = false;
+        }
     }
-    _level = cfgAt(Configures::elevator, level);
+    return row == 0 ? 0 : static_cast<int>(std::min<std::size_t>(row - 1, std::numeric_limits<int>::max()));
+}
+
+bool ElevatorInfo::initWithJson(const rapidjson::Value& value) {
+    // Anything but an object reads as an elevator with nothing saved: its first level.
+    const rapidjson::Value empty(rapidjson::kObjectType);
+    const rapidjson::Value& members = value.IsObject() ? value : empty;
+    const rapidjson::Value* level = nullptr;
+    for (auto& m : members.GetObject()) {
+        std::string_view name(m.name.GetString(), m.name.GetStringLength());
+        if (name == "level") {
+            level = &m.value;
+        } else if (name == "finishedCount") {
+            if (auto n = outside::inRange<int>(m.value, 0, longestVisitorRun(), "tower", "elevator finishedCount"))
+                _finishedCount = *n;
+        }
+    }
+    _level = outside::nearestRecord(Configures::elevator, level, "tower", "elevator level");
+    if (!_level) throw std::out_of_range(kCfgKeyNotFound);
     // A task is never saved: the elevator starts idle and generates one at its first tick.
     _countdown = 0;
     return true;

@@ -51,6 +51,8 @@ public:
     // The passenger, now the caller's; the task is cancelled.
     ResidentInfo* transferTaskSender();
     void upgrade();
+    // The largest finished count every kind's weight row has an entry for.
+    static int longestVisitorRun();
 
     ElevatorCfg* getLevel() const { return _level; }
     int getTargetFloor() const { return _targetFloor; }

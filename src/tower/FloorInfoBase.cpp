@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <stdexcept>
 
 #include "config/Configures.h"
 #include "framework/Uid.h"
+#include "kit/OutsideValue.h"
 #include "residents/ResidentInfo.h"
 #include "framework/TimerManager.h"
 #include "tower/TowerLinks.h"
@@ -34,16 +38,24 @@ ModelBaseInfo::JsonValuePtr FloorInfoBase::getJsonValue(rapidjson::MemoryPoolAll
     return baseJsonValue(allocator);
 }
 
+FloorCfg* FloorInfoBase::savedDesign(const rapidjson::Value& value) {
+    if (!value.IsObject() || !Configures::floors) return nullptr;
+    auto id = value.FindMember("cfgId");
+    const std::optional<int> cfgId = id != value.MemberEnd() ? outside::toInteger<int>(id->value) : 0;
+    if (!cfgId) return nullptr;
+    auto found = Configures::floors->find(*cfgId);
+    return found != Configures::floors->end() ? found->second : nullptr;
+}
+
 bool FloorInfoBase::initWithJson(const rapidjson::Value& value) {
     if (!value.IsObject()) return false;
-    int cfgId = 0;
     for (auto& m : value.GetObject()) {
         std::string_view name(m.name.GetString(), m.name.GetStringLength());
-        if (name == "number" && m.value.IsInt()) _number = m.value.GetInt();
-        else if (name == "cfgId" && m.value.IsInt()) cfgId = m.value.GetInt();
+        if (name == "number") _number = outside::toInteger<int>(m.value).value_or(_number);
         else if (name == "isActivated") _activated = m.value.IsTrue();
     }
-    _cfg = cfgAt(Configures::floors, cfgId);
+    _cfg = savedDesign(value);
+    if (!_cfg) throw std::out_of_range(kCfgKeyNotFound);
     return true;
 }
 
@@ -104,7 +116,7 @@ float DecoratingFloorInfo::getDecorateProgress() const {
 }
 
 void DecoratingFloorInfo::updateWithLeftTime(long seconds) {
-    _costTime += seconds;
+    _costTime = outside::addSaturated<int64_t>(_costTime, seconds);
     if (_costTime < _totalTime) return;
     if (_timerId != 0) {
         TimerManager::getInstance()->stop(_timerId);
@@ -135,14 +147,26 @@ ModelBaseInfo::JsonValuePtr DecoratingFloorInfo::getJsonValue(rapidjson::MemoryP
 
 bool DecoratingFloorInfo::initWithJson(const rapidjson::Value& value) {
     if (!FloorInfoBase::initWithJson(value)) return false;
-    int targetId = 0;
+    const rapidjson::Value* stageKey = nullptr;
+    std::optional<int> targetId = 0;
     for (auto& m : value.GetObject()) {
         std::string_view name(m.name.GetString(), m.name.GetStringLength());
-        if (name == "costTime" && m.value.IsInt64()) _costTime = m.value.GetInt64();
-        else if (name == "totalTime" && m.value.IsInt64()) _totalTime = m.value.GetInt64();
-        else if (name == "targetFloorCfgId" && m.value.IsInt()) targetId = m.value.GetInt();
-        else if (name == "floorTotal" && m.value.IsInt()) _stageKey = m.value.GetInt();
+        if (name == "costTime") _costTime = outside::toInteger<int64_t>(m.value).value_or(_costTime);
+        else if (name == "totalTime") _totalTime = outside::toInteger<int64_t>(m.value).value_or(_totalTime);
+        else if (name == "targetFloorCfgId") targetId = outside::toInteger<int>(m.value);
+        else if (name == "floorTotal") stageKey = &m.value;
     }
-    _target = cfgAt(Configures::floors, targetId);
+    // A design the tables lack, as the floor's own: the floor cannot be built.
+    _target = cfgAt(Configures::floors, targetId.value_or(0));
+    const auto* stage = outside::nearestEntry(Configures::building, stageKey, "tower", "decoration floorTotal");
+    if (!stage) throw std::out_of_range(kCfgKeyNotFound);
+    _stageKey = stage->first;
+    // No decoration takes longer than the longest stage (bonuses only shorten it), else it would
+    // never end nor have a price to finish; no time is spent before it began.
+    int64_t longest = 0;
+    for (const auto& [key, record] : *Configures::building) longest = std::max(longest, record->time);
+    _totalTime = outside::clampLogged<int64_t>(_totalTime, 0, longest, "tower", "decoration totalTime");
+    _costTime = outside::clampLogged<int64_t>(_costTime, 0, std::numeric_limits<int64_t>::max(), "tower",
+                                              "decoration costTime");
     return true;
 }

@@ -26,6 +26,8 @@ public:
     void updateWithLeftTime(long seconds) override {}
     virtual int initWithConfigure(int number, FloorCfg* cfg);
     virtual void setNumber(int number) { _number = number; }
+    // The design a saved floor names, or null when the floor table lacks it.
+    static FloorCfg* savedDesign(const rapidjson::Value& value);
 
     FloorCfg* getFloorCfg() const { return _cfg; }
     FloorType getFloorType() const { return _cfg ? static_cast<FloorType>(_cfg->kind) : FloorType(0); }

@@ -1,11 +1,15 @@
 #include "tower/HouseInfo.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include "config/Configures.h"
+#include "engine/Log.h"
 #include "framework/TimerManager.h"
+#include "kit/OutsideValue.h"
 #include "residents/ResidentInfo.h"
 #include "tower/TowerLinks.h"
 
@@ -20,11 +24,45 @@ bool HouseInfo::initWithJson(const rapidjson::Value& value) {
     auto it = value.FindMember("employers");
     if (it != value.MemberEnd() && it->value.IsArray()) {
         _beds.clear();
-        for (auto& e : it->value.GetArray()) {
-            _beds.push_back(e.IsInt() ? TowerLinks::getRegisteredResident(e.GetInt()) : nullptr);
+        // No more beds than every enlargement of the design gives.
+        const int64_t most = std::max<int64_t>(_cfg->capacity_init + _cfg->capacity_up * static_cast<int64_t>(_cfg->cost.size()), 0);
+        const auto saved = static_cast<int64_t>(it->value.Size());
+        const auto beds = static_cast<rapidjson::SizeType>(outside::clampLogged<int64_t>(saved, 0, most, "tower", "house employers"));
+        for (rapidjson::SizeType bed = 0; bed < beds; ++bed) {
+            const rapidjson::Value& e = it->value[bed];
+            ResidentInfo* r = nullptr;
+            if (!e.IsNull()) {
+                const std::optional<int> id = outside::toInteger<int>(e);
+                r = id ? TowerLinks::findRegisteredResident(*id) : nullptr;
+                if (!r) {
+                    engine::logTag(engine::LogLevel::Warn, "tower", "saved house %d employers bed %u: resident %s not hired; the bed is free",
+                                   _number, bed, outside::AsSaved(e).text);
+                }
+            }
+            _beds.push_back(r);
         }
     }
     return true;
+}
+
+void HouseInfo::settleBeds(std::set<const ResidentInfo*>& housed) {
+    std::vector<ResidentInfo*> kept;
+    for (ResidentInfo* r : _beds) {
+        if (!r) continue;
+        if (!housed.insert(r).second) {
+            engine::logTag(engine::LogLevel::Warn, "tower", "saved house %d employers: resident %d has a bed already; this one is free",
+                           _number, r->getCfgId());
+            continue;
+        }
+        kept.push_back(r);
+    }
+    // Occupied beds first, as every bed operation expects.
+    std::fill(_beds.begin(), _beds.end(), nullptr);
+    for (std::size_t bed = 0; bed < kept.size(); ++bed) {
+        _beds[bed] = kept[bed];
+        kept[bed]->houseNumber = _number;
+        kept[bed]->houseIndex = static_cast<int>(bed);
+    }
 }
 
 int HouseInfo::initWithConfigure(int number, FloorCfg* cfg) {
@@ -90,7 +128,8 @@ bool HouseInfo::getIsAbleToExpandCapacity() const {
 }
 
 int64_t HouseInfo::getExpandCostDiamondCount() const {
-    const int64_t added = static_cast<int64_t>(_beds.size()) - _cfg->capacity_init;
+    // A house with fewer beds than its design starts with (a save's) pays the first price.
+    const int64_t added = std::max<int64_t>(static_cast<int64_t>(_beds.size()) - _cfg->capacity_init, 0);
     const int64_t index = _cfg->capacity_up == 0 ? 0 : added / _cfg->capacity_up;
     return _cfg->cost.at(static_cast<std::size_t>(index));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <vector>
 
 #include "tower/FloorInfoBase.h"
@@ -13,6 +14,9 @@ public:
     bool initWithJson(const rapidjson::Value& value) override;
     int initWithConfigure(int number, FloorCfg* cfg) override;
     void setNumber(int number) override;
+    // After a load: a resident already in `housed` (a bed of a lower floor) loses this bed, the
+    // beds are packed towards bed 0 and every resident in them knows its floor and bed.
+    void settleBeds(std::set<const ResidentInfo*>& housed);
 
     void setEmployer(const std::vector<ResidentInfo*>& list);
     void expelEmployer(int bed);

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "config/CheckedMap.h"
 #include "framework/Uid.h"
+#include "kit/OutsideValue.h"
 #include "tower/BuildingInfo.h"
 #include "tower/TowerLinks.h"
 
@@ -22,13 +25,17 @@ ModelBaseInfo::JsonValuePtr OrderInfo::getJsonValue(rapidjson::MemoryPoolAllocat
 
 bool OrderInfo::initWithJson(const rapidjson::Value& value) {
     if (!value.IsObject()) return false;
+    constexpr int64_t most = std::numeric_limits<int64_t>::max();
     for (auto& m : value.GetObject()) {
-        if (!m.value.IsInt64()) continue;
         std::string_view name(m.name.GetString(), m.name.GetStringLength());
-        if (name == "sellReceiveGoldCount") receiveGoldCount = m.value.GetInt64();
-        else if (name == "sellCostGoodsCount") costGoodsCount = m.value.GetInt64();
-        else if (name == "sellCostTime") costTime = m.value.GetInt64();
-        else if (name == "sellTotalTime") totalTime = m.value.GetInt64();
+        // None is below 0: no debt, no time before the sale began, so the left time cannot overflow.
+        auto read = [&m](int64_t& into, const char* member) {
+            into = outside::inRange<int64_t>(m.value, 0, most, "tower", member).value_or(into);
+        };
+        if (name == "sellReceiveGoldCount") read(receiveGoldCount, "sellReceiveGoldCount");
+        else if (name == "sellCostGoodsCount") read(costGoodsCount, "sellCostGoodsCount");
+        else if (name == "sellCostTime") read(costTime, "sellCostTime");
+        else if (name == "sellTotalTime") read(totalTime, "sellTotalTime");
     }
     return true;
 }

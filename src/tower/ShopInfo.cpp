@@ -1,12 +1,16 @@
 #include "tower/ShopInfo.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
 #include "config/Configures.h"
+#include "engine/Log.h"
 #include "framework/TimerManager.h"
+#include "kit/OutsideValue.h"
 #include "framework/Utils.h"
 #include "tower/BuildingInfo.h"
 #include "residents/ResidentInfo.h"
@@ -80,23 +84,65 @@ bool ShopInfo::initWithJson(const rapidjson::Value& value) {
         std::string_view name(m.name.GetString(), m.name.GetStringLength());
         if (name == "workers" && m.value.IsObject()) {
             for (auto& w : m.value.GetObject()) {
-                const ShopWorkerPostion post = checkedPost(Utils::translate<int>(std::string(w.name.GetString())));
-                _workers[post] = w.value.IsInt() ? TowerLinks::getRegisteredResident(w.value.GetInt()) : nullptr;
+                const std::string postName(w.name.GetString(), w.name.GetStringLength());
+                const int post = Utils::translate<int>(postName);
+                if ((post != ShopWorkerPostion_Buyer && post != ShopWorkerPostion_Seller) ||
+                    postName != std::to_string(post)) {
+                    engine::logTag(engine::LogLevel::Warn, "tower", "saved shop %d workers post \"%s\" is no post: skipped",
+                                   _number, postName.c_str());
+                    continue;
+                }
+                ResidentInfo* r = nullptr;
+                if (!w.value.IsNull()) {
+                    const std::optional<int> id = outside::toInteger<int>(w.value);
+                    r = id ? TowerLinks::findRegisteredResident(*id) : nullptr;
+                    if (!r) {
+                        engine::logTag(engine::LogLevel::Warn, "tower", "saved shop %d workers post %d: resident %s not hired; the post is empty",
+                                       _number, post, outside::AsSaved(w.value).text);
+                    }
+                }
+                _workers[static_cast<ShopWorkerPostion>(post)] = r;
             }
         } else if (name == "orderRoot" && m.value.IsObject()) {
             _order = std::make_unique<OrderInfo>();
             _order->initWithJson(m.value);
-        } else if (name == "shopLv" && m.value.IsInt()) {
-            _shopLv = m.value.GetInt();
+        } else if (name == "shopLv") {
+            if (auto level = outside::inRange<int>(m.value, 1, topLevel(), "tower", "shopLv")) _shopLv = *level;
         } else if (name == "shopPropLv" && m.value.IsArray()) {
-            if (m.value.Size() > kExhibitionSlots) throw std::out_of_range("shopPropLv holds more than four levels");
-            for (rapidjson::SizeType i = 0; i < m.value.Size(); ++i) {
-                _exhibitionLv[i] = m.value[i].IsInt() ? m.value[i].GetInt() : 0;
+            const rapidjson::SizeType slots = std::min<rapidjson::SizeType>(m.value.Size(), kExhibitionSlots);
+            if (m.value.Size() > kExhibitionSlots) {
+                engine::logTag(engine::LogLevel::Warn, "tower", "saved shop %d shopPropLv holds %u levels: the first %d kept",
+                               _number, m.value.Size(), kExhibitionSlots);
+            }
+            for (rapidjson::SizeType i = 0; i < slots; ++i) {
+                _exhibitionLv[i] =
+                    outside::inRange<int>(m.value[i], 0, kMaxExhibitionLevel, "tower", "shopPropLv").value_or(0);
             }
         }
     }
     findCooperation();
     return true;
+}
+
+void ShopInfo::settleWorkers(std::set<const ResidentInfo*>& employed) {
+    for (auto& [post, resident] : _workers) {
+        if (!resident) continue;
+        if (!employed.insert(resident).second) {
+            engine::logTag(engine::LogLevel::Warn, "tower", "saved shop %d workers post %d: resident %d works elsewhere; the post is empty",
+                           _number, static_cast<int>(post), resident->getCfgId());
+            resident = nullptr;
+            continue;
+        }
+        resident->shopNumber = _number;
+        resident->shopIndex = post;
+    }
+}
+
+int ShopInfo::topLevel() const {
+    // The per-level lists keep an unused entry at position 0.
+    if (!_cfg) return 1;
+    const std::size_t lists = std::min({_cfg->goods.size(), _cfg->time.size(), _cfg->gold.size()});
+    return lists < 2 ? 1 : static_cast<int>(std::min<std::size_t>(lists - 1, std::numeric_limits<int>::max()));
 }
 
 void ShopInfo::setNumber(int number) {
@@ -218,7 +264,7 @@ void ShopInfo::startSellTimer() {
 
 void ShopInfo::updateWithLeftTime(long seconds) {
     if (!_order || _order->getSellLeftTime() == 0) return;
-    _order->costTime += seconds;
+    _order->costTime = outside::addSaturated<int64_t>(_order->costTime, seconds);
     if (_order->getSellLeftTime() > 0) return;
     if (_sellTimerId != 0) {
         TimerManager::getInstance()->stop(_sellTimerId);
@@ -272,11 +318,7 @@ int ShopInfo::receiveStuff() {
     return copy.second;
 }
 
-bool ShopInfo::getIsMaxLevel() const {
-    // The per-level lists keep an unused entry at position 0.
-    const auto levels = _cfg->goods.empty() ? 0 : static_cast<int>(_cfg->goods.size()) - 1;
-    return _shopLv >= levels;
-}
+bool ShopInfo::getIsMaxLevel() const { return _shopLv >= topLevel(); }
 
 int ShopInfo::getUpgradeCostDiamondCount() const {
     if (getIsMaxLevel()) return 0;
@@ -292,7 +334,7 @@ int ShopInfo::getExhibitionLevel(int slot) const { return _exhibitionLv.at(stati
 
 void ShopInfo::exhibitionUpgrade(int slot) {
     int& level = _exhibitionLv.at(static_cast<std::size_t>(slot));
-    if (level >= 3) return;
+    if (level >= kMaxExhibitionLevel) return;
     ++level;
     dirtyPost(ShopStatus_ExhibitionUpgraded, this, statusWord(slot));
 }

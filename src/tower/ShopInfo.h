@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "tower/FloorInfoBase.h"
@@ -14,6 +15,8 @@ class ShopCooperationCfg;
 // neighbouring shops of its cooperation group.
 class ShopInfo : public FloorInfoBase {
 public:
+    static constexpr int kMaxExhibitionLevel = 3;
+
     ShopInfo();
     ~ShopInfo() override;
 
@@ -22,6 +25,9 @@ public:
     void updateWithLeftTime(long seconds) override;
     int initWithConfigure(int number, FloorCfg* cfg) override;
     void setNumber(int number) override;
+    // After a load: a resident already in `employed` (a post of a lower floor, or this shop's
+    // other post) loses this post, and every worker knows its floor and post.
+    void settleWorkers(std::set<const ResidentInfo*>& employed);
 
     void hireWorker(ResidentInfo* resident, ShopWorkerPostion post);
     void fireWorker(ShopWorkerPostion post);
@@ -49,6 +55,8 @@ public:
 
     int getShopLevel() const { return _shopLv; }
     bool getIsMaxLevel() const;
+    // The design's highest level, the one its per-level lists all reach; 1 for lists without any.
+    int topLevel() const;
     int getUpgradeCostDiamondCount() const;
     void upgradeLevel();
     int getExhibitionLevel(int slot) const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "framework/NotificationManager.h"
 
@@ -22,6 +23,8 @@ struct TowerLinks {
     static inline int (*exhibitionIncome)(int propId, int level) = nullptr;
     // The hired resident of a configuration id; throws the data error when none is registered.
     static inline ResidentInfo* (*registeredResident)(int cfgId) = nullptr;
+    // Every hired resident.
+    static inline std::vector<ResidentInfo*> (*registeredResidents)() = nullptr;
     // The player's avatar profile, or null.
     static inline ResidentInfo* (*profile)() = nullptr;
     // How many of a prop the bag holds.
@@ -36,8 +39,13 @@ struct TowerLinks {
         return exhibitionIncome ? exhibitionIncome(propId, level) : 0;
     }
     static ResidentInfo* getProfile() { return profile ? profile() : nullptr; }
+    static std::vector<ResidentInfo*> getRegisteredResidents() {
+        return registeredResidents ? registeredResidents() : std::vector<ResidentInfo*>{};
+    }
     static long getPropCount(int propId) { return propCount ? propCount(propId) : 0; }
     static ResidentInfo* getRegisteredResident(int cfgId);
+    // The same, null when none is registered.
+    static ResidentInfo* findRegisteredResident(int cfgId);
 };
 
 // Small integers travel in the data word of a post.

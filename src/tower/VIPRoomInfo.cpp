@@ -1,9 +1,13 @@
 #include "tower/VIPRoomInfo.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "config/Configures.h"
+#include "engine/Log.h"
+#include "kit/OutsideValue.h"
 #include "residents/ResidentInfo.h"
 #include "tower/TowerLinks.h"
 
@@ -27,12 +31,26 @@ bool VIPRoomInfo::initWithJson(const rapidjson::Value& value) {
         std::string_view name(m.name.GetString(), m.name.GetStringLength());
         if (name == "vips" && m.value.IsArray()) {
             clearSlots();
-            for (auto& e : m.value.GetArray()) {
+            // No more slots than every enlargement of the room gives.
+            const int64_t most =
+                std::max<int64_t>(_cfg->capacity_init + _cfg->capacity_up * static_cast<int64_t>(_cfg->cost.size()), 0);
+            const auto slots = static_cast<rapidjson::SizeType>(
+                outside::clampLogged<int64_t>(m.value.Size(), 0, most, "tower", "VIP room vips"));
+            for (rapidjson::SizeType slot = 0; slot < slots; ++slot) {
+                const rapidjson::Value& e = m.value[slot];
                 ResidentInfo* guest = nullptr;
-                if (e.IsInt()) {
-                    ResidentCfg* cfg = cfgAt(Configures::residents, e.GetInt());
-                    guest = new ResidentInfo();
-                    guest->initWithConfigure(cfg);
+                if (!e.IsNull()) {
+                    const std::optional<int> id = outside::toInteger<int>(e);
+                    auto cfg = id && Configures::residents ? Configures::residents->find(*id)
+                                                           : decltype(Configures::residents->end()){};
+                    if (id && Configures::residents && cfg != Configures::residents->end()) {
+                        guest = new ResidentInfo();
+                        guest->initWithConfigure(cfg->second);
+                    } else {
+                        engine::logTag(engine::LogLevel::Warn, "tower",
+                                       "saved VIP room vips slot %u: resident %s not in the resident table; the slot is empty",
+                                       slot, outside::AsSaved(e).text);
+                    }
                 }
                 _slots.push_back(guest);
             }

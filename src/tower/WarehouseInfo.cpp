@@ -1,9 +1,11 @@
 #include "tower/WarehouseInfo.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "config/Configures.h"
 #include "framework/TimerManager.h"
+#include "kit/OutsideValue.h"
 #include "tower/TowerLinks.h"
 
 WarehouseInfo::~WarehouseInfo() { TimerManager::getInstance()->stop(_timerId); }
@@ -16,10 +18,10 @@ ModelBaseInfo::JsonValuePtr WarehouseInfo::getJsonValue(rapidjson::MemoryPoolAll
 
 bool WarehouseInfo::initWithJson(const rapidjson::Value& value) {
     if (!FloorInfoBase::initWithJson(value)) return false;
-    int level = 0;
     auto it = value.FindMember("level");
-    if (it != value.MemberEnd() && it->value.IsInt()) level = it->value.GetInt();
-    _level = cfgAt(Configures::warehouses, level);
+    _level = outside::nearestRecord(Configures::warehouses, it != value.MemberEnd() ? &it->value : nullptr, "tower",
+                                    "warehouse level");
+    if (!_level) throw std::out_of_range(kCfgKeyNotFound);
     return true;
 }
 

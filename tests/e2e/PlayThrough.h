@@ -6,7 +6,9 @@
 #include <rapidjson/writer.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -16,8 +18,12 @@
 #include "HostRun.h"
 #include "RealServer.h"
 #include "kit/MD5.h"
+#include "server/Cli.h"
+#include "server/Records.h"
 
 namespace e2e {
+
+using Lines = std::vector<std::string>;
 
 // A JSON value as compact text.
 inline std::string json(const rapidjson::Value& value) {
@@ -35,6 +41,15 @@ inline std::string lineOf(const std::string& block, const std::string& label) {
     for (std::string line; std::getline(in, line);)
         if (line.rfind(label, 0) == 0) return line;
     return "";
+}
+
+// A rough floor for a save's floor list.
+inline rapidjson::Value rough(int number, rapidjson::Document::AllocatorType& a) {
+    rapidjson::Value floor(rapidjson::kObjectType);
+    floor.AddMember("number", number, a);
+    floor.AddMember("cfgId", 40001, a);
+    floor.AddMember("isActivated", true, a);
+    return floor;
 }
 
 // Rewrites both save files of a writable folder through the game's own file tool.
@@ -122,6 +137,66 @@ protected:
         std::string id;
         std::ifstream(player(who) / "host-device-id") >> id;
         return MD5(id).toString();
+    }
+
+    // The new game of a player past the tutorial, as a document, for a friend's save.
+    static rapidjson::Document playedSave() {
+        std::ifstream in(std::string(WARELOFT_SOURCE_DIR) + "/data/configures/config_default.json");
+        std::stringstream text;
+        text << in.rdbuf();
+        rapidjson::Document doc;
+        doc.Parse(text.str().c_str());
+        EXPECT_TRUE(doc.IsObject());
+        if (doc.IsObject()) doc.AddMember("version", 101, doc.GetAllocator());
+        return doc;
+    }
+
+    // A friend of the player's on the server, named NAME, whose tower is the played new game
+    // changed by EDIT and whose snapshot EDIT_SNAPSHOT changes; its uid. The friendship and the
+    // friend's save are put into the server's database as its seed file puts them.
+    long long friendOf(const std::string& who, const std::string& name,
+                       const std::function<void(rapidjson::Document&)>& edit = {},
+                       const std::function<void(rapidjson::Value&, rapidjson::Document::AllocatorType&)>&
+                           editSnapshot = {}) {
+        rapidjson::Document save = playedSave();
+        if (edit) edit(save);
+        const std::string device = "seeded-" + name;
+        rapidjson::Document seed(rapidjson::kObjectType);
+        auto& a = seed.GetAllocator();
+        rapidjson::Value friendPlayer(rapidjson::kObjectType);
+        friendPlayer.AddMember("did", rapidjson::Value(device.c_str(), a), a);
+        rapidjson::Value profile(rapidjson::kObjectType);
+        profile.AddMember("cfgId", 10001, a);
+        profile.AddMember("name", rapidjson::Value(name.c_str(), a), a);
+        rapidjson::Value snapshot(rapidjson::kObjectType);
+        snapshot.AddMember("profile", profile, a);
+        snapshot.AddMember("score", static_cast<int>(save["building"]["floors"].Size()), a);
+        if (editSnapshot) editSnapshot(snapshot, a);
+        friendPlayer.AddMember("snapshot", snapshot, a);
+        friendPlayer.AddMember("saveStr", rapidjson::Value(json(save).c_str(), a), a);
+        rapidjson::Value players(rapidjson::kArrayType);
+        players.PushBack(friendPlayer, a);
+        seed.AddMember("players", players, a);
+        rapidjson::Value pair(rapidjson::kArrayType);
+        pair.PushBack(rapidjson::Value(deviceOf(who).c_str(), a), a);
+        pair.PushBack(rapidjson::Value(device.c_str(), a), a);
+        rapidjson::Value friends(rapidjson::kArrayType);
+        friends.PushBack(pair, a);
+        seed.AddMember("friends", friends, a);
+
+        namespace server = wareloft::server;
+        server::Connection conn((root_ / "server.db").string());
+        const auto now = static_cast<int64_t>(std::time(nullptr));
+        server::applySeed(conn, json(seed), now, server::ServiceOptions{});
+        server::Transaction tx(conn, true);
+        const long long uid = server::findOrCreateAccount(conn, server::AccountKind::Device, "", device, now).uid;
+        tx.commit();
+        return uid;
+    }
+
+    // The friends list, the friend's tower tapped in it and its detail box's way in.
+    static Lines visit(long long uid) {
+        return {"item 5", "wait 2", "tap tower_" + std::to_string(uid), "wait 1", "tap btn_enter", "wait 5"};
     }
 
     std::unique_ptr<netkit_test::RealServer> server_;

@@ -28,18 +28,10 @@ using e2e::HostOutput;
 using e2e::json;
 using e2e::lineOf;
 using e2e::number;
+using e2e::rough;
 using e2e::towerOf;
 
-using Lines = std::vector<std::string>;
-
-// A rough floor for a save's floor list.
-rapidjson::Value rough(int number, rapidjson::Document::AllocatorType& a) {
-    rapidjson::Value floor(rapidjson::kObjectType);
-    floor.AddMember("number", number, a);
-    floor.AddMember("cfgId", 40001, a);
-    floor.AddMember("isActivated", true, a);
-    return floor;
-}
+using Lines = e2e::Lines;
 
 class ReplacementPlayThrough : public e2e::PlayThrough {
 protected:
@@ -47,60 +39,6 @@ protected:
         Lines lines;
         for (auto& p : parts) lines.insert(lines.end(), p.begin(), p.end());
         return lines;
-    }
-
-    // The new game of a player past the tutorial, as a document, for a friend's save.
-    static rapidjson::Document playedSave() {
-        std::ifstream in(std::string(WARELOFT_SOURCE_DIR) + "/data/configures/config_default.json");
-        std::stringstream text;
-        text << in.rdbuf();
-        rapidjson::Document doc;
-        doc.Parse(text.str().c_str());
-        EXPECT_TRUE(doc.IsObject());
-        if (doc.IsObject()) doc.AddMember("version", 101, doc.GetAllocator());
-        return doc;
-    }
-
-    // A friend of the player's on the server, named NAME, whose tower is the played new game
-    // changed by EDIT; its uid. The friendship and the friend's save are put into the server's
-    // database as its seed file puts them.
-    long long friendOf(const std::string& who, const std::string& name,
-                       const std::function<void(rapidjson::Document&)>& edit = {},
-                       const std::function<void(rapidjson::Value&, rapidjson::Document::AllocatorType&)>& editSnapshot = {}) {
-        rapidjson::Document save = playedSave();
-        if (edit) edit(save);
-        const std::string device = "seeded-" + name;
-        rapidjson::Document seed(rapidjson::kObjectType);
-        auto& a = seed.GetAllocator();
-        rapidjson::Value friendPlayer(rapidjson::kObjectType);
-        friendPlayer.AddMember("did", rapidjson::Value(device.c_str(), a), a);
-        rapidjson::Value profile(rapidjson::kObjectType);
-        profile.AddMember("cfgId", 10001, a);
-        profile.AddMember("name", rapidjson::Value(name.c_str(), a), a);
-        rapidjson::Value snapshot(rapidjson::kObjectType);
-        snapshot.AddMember("profile", profile, a);
-        snapshot.AddMember("score", static_cast<int>(save["building"]["floors"].Size()), a);
-        if (editSnapshot) editSnapshot(snapshot, a);
-        friendPlayer.AddMember("snapshot", snapshot, a);
-        friendPlayer.AddMember("saveStr", rapidjson::Value(json(save).c_str(), a), a);
-        rapidjson::Value players(rapidjson::kArrayType);
-        players.PushBack(friendPlayer, a);
-        seed.AddMember("players", players, a);
-        rapidjson::Value pair(rapidjson::kArrayType);
-        pair.PushBack(rapidjson::Value(deviceOf(who).c_str(), a), a);
-        pair.PushBack(rapidjson::Value(device.c_str(), a), a);
-        rapidjson::Value friends(rapidjson::kArrayType);
-        friends.PushBack(pair, a);
-        seed.AddMember("friends", friends, a);
-
-        namespace server = wareloft::server;
-        server::Connection conn((root_ / "server.db").string());
-        const auto now = static_cast<int64_t>(std::time(nullptr));
-        server::applySeed(conn, json(seed), now, server::ServiceOptions{});
-        server::Transaction tx(conn, true);
-        const long long uid = server::findOrCreateAccount(conn, server::AccountKind::Device, "", device, now).uid;
-        tx.commit();
-        return uid;
     }
 
     // A friend with a tower of TOTAL floors: the new game's four and rough floors above them.
@@ -113,10 +51,6 @@ protected:
         });
     }
 
-    // The friends list, the friend's tower tapped in it and its detail box's way in.
-    static Lines visit(long long uid) {
-        return {"item 5", "wait 2", "tap tower_" + std::to_string(uid), "wait 1", "tap btn_enter", "wait 5"};
-    }
 };
 
 // The members of the pit, the tools, the friends count, the ads and the mall's pay times, each
@@ -332,6 +266,31 @@ TEST_F(ReplacementPlayThrough, GoingHomeWhileTheFriendsTowerScrolls) {
     // The own rough floor opens its decoration choice.
     EXPECT_EQ(lineOf(s[3], "boxes: "), "boxes: 1 (bottom to top: 1003 decorating type)") << s[3];
     EXPECT_TRUE(has(s[3], "scene: own tower")) << s[3];
+}
+
+// The visited tower finishes a decoration while the visitor looks at it: the tower puts the
+// finished shop in its place and the visit shows it. Before, the floor's view went on showing the
+// replaced floor, and its next tick read the deleted record (a crash a second later).
+TEST_F(ReplacementPlayThrough, AVisitedTowerFinishesADecorationDuringTheVisit) {
+    pastTheTutorial("a");
+    if (HasFatalFailure()) return;
+    const long long uidB = friendOf("a", "Bee", [](rapidjson::Document& save) {
+        rapidjson::Document floor;
+        floor.Parse(R"({"number":4,"cfgId":50001,"isActivated":true,"costTime":0,"totalTime":5,)"
+                    R"("targetFloorCfgId":10002,"floorTotal":3})");
+        save["building"]["floors"][3].CopyFrom(floor, save.GetAllocator());
+    });
+    const HostOutput run =
+        play("a", "decoration", join({{"wait 8", "state"}, visit(uidB), {"state", "wait 10", "state", "tap btn_friend",
+                                                                         "wait 5", "state", "quit"}}));
+    ASSERT_EQ(run.status, 0) << run.out;
+    const auto s = run.states();
+    ASSERT_EQ(s.size(), 4u) << run.out;
+    EXPECT_TRUE(has(s[1], "scene: friend's tower")) << s[1];
+    EXPECT_EQ(floorLine(s[2], 4), "shop 10002 (not activated), level 1, workers 0, no workers") << s[2];
+    EXPECT_TRUE(has(s[2], "scene: friend's tower")) << s[2];
+    EXPECT_TRUE(has(s[3], "scene: own tower")) << s[3];
+    EXPECT_EQ(towerOf(s[3]), towerOf(s[0])) << s[3];
 }
 
 // A friend's save that reads as JSON but names a floor this client has no table for: the visit

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <string>
 
 #include "engine/JsonRead.h"
@@ -68,6 +69,39 @@ TEST(OutsideValue, InRangeMendsToTheNearestBound)
     EXPECT_EQ(outside::inRange<int>(number("[]"), 0, 9, "test", "count"), std::nullopt);
     EXPECT_EQ(outside::clampLogged(12, 1, 10, "test", "level"), 10);
     EXPECT_EQ(outside::clampLogged(0.5f, 1.0f, 10.0f, "test", "speed"), 1.0f);
+}
+
+// Levels 1, 2, 3 and 10: a saved level goes to the nearest one the table holds.
+TEST(OutsideValue, ARecordNearestTheSavedKey)
+{
+    const std::map<int, const char*> table = {{1, "one"}, {2, "two"}, {3, "three"}, {10, "ten"}};
+    struct Case {
+        const char* json;
+        const char* record;
+    };
+    const Case cases[] = {
+        {"2", "two"},        {"-1", "one"},   {"0", "one"},       {"4", "three"},  {"6", "three"},
+        {"7", "ten"},        {"11", "ten"},   {"2147483647", "ten"}, {"1e308", "ten"}, {"-1e308", "one"},
+        {"\"2\"", "one"},  {"null", "one"}, {"2.5", "two"},
+    };
+    for (const auto& c : cases) {
+        const rapidjson::Document v = number(c.json);
+        EXPECT_STREQ(outside::nearestRecord(&table, &v, "test", "level"), c.record) << c.json;
+    }
+    EXPECT_STREQ(outside::nearestRecord(&table, nullptr, "test", "level"), "one");
+    const std::map<int, const char*> empty;
+    const rapidjson::Document two = number("2");
+    EXPECT_EQ(outside::nearestRecord(&empty, &two, "test", "level"), nullptr);
+    EXPECT_EQ(outside::nearestRecord(static_cast<const std::map<int, const char*>*>(nullptr), &two, "test", "level"), nullptr);
+    EXPECT_EQ(outside::nearestEntry(&table, &two, "test", "level")->first, 2);
+}
+
+TEST(OutsideValue, SavedValuesAreShownAsTheyStood)
+{
+    EXPECT_STREQ(outside::AsSaved(number("-9223372036854775807")).text, "-9223372036854775807");
+    EXPECT_STREQ(outside::AsSaved(number("18446744073709551615")).text, "18446744073709551615");
+    EXPECT_STREQ(outside::AsSaved(number("2.5")).text, "2.5");
+    EXPECT_STREQ(outside::AsSaved(number("\"x\"")).text, "(not a number)");
 }
 
 TEST(OutsideValue, SumsHoldAtTheLimits)

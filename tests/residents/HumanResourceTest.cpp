@@ -348,3 +348,55 @@ TEST_F(HumanResourceTest, AnExpelledMallResidentDoesNotReturnToThePool) {
     EXPECT_FALSE(Models::hr->hirePool[mall->level].count(mall->id));
     mall->random = randomFlag;
 }
+
+// A save whose two houses carry each other's floor numbers, their residents the numbers the
+// floors were saved with, and a third resident whose saved bed no house holds. Every floor is
+// numbered by its place and every resident told its bed by the house that holds it, so an expel
+// frees the expelled resident's own bed. Before, the resident of the lower house found the upper
+// house by its number: expelling it freed its neighbour's bed and left its own record in its bed.
+TEST_F(HumanResourceTest, ResidentsFindTheirBedsWhateverNumbersTheSaveGaveTheFloors) {
+    const auto ids = randomIds(3);
+    ASSERT_EQ(ids.size(), 3u);
+    const std::string a = std::to_string(ids[0]), b = std::to_string(ids[1]), stray = std::to_string(ids[2]);
+    auto doc = gamedata::readJson(gamedata::dataDir() + "config_default.json");
+    auto& alloc = doc->GetAllocator();
+    auto& floors = (*doc)["building"]["floors"];
+    floors[2].CopyFrom(*gamedata::parse(R"({"number":5,"cfgId":20001,"isActivated":true,"employers":[)" + a + R"(,null]})"), alloc);
+    floors[3].CopyFrom(*gamedata::parse(R"({"number":3,"cfgId":20002,"isActivated":true,"employers":[)" + b + R"(,null]})"), alloc);
+    floors.PushBack(rapidjson::Value(*gamedata::parse(R"({"number":4,"cfgId":40001,"isActivated":true})"), alloc), alloc);
+    (*doc)["hr"].CopyFrom(*gamedata::parse(R"({"residents":{")" + a + R"(":{"cfgId":)" + a + R"(,"houseNumber":5,"houseIndex":0},")" +
+                                           b + R"(":{"cfgId":)" + b + R"(,"houseNumber":3,"houseIndex":0},")" + stray +
+                                           R"(":{"cfgId":)" + stray + R"(,"houseNumber":4,"houseIndex":1}}})"),
+                          alloc);
+    loadSave(*doc);
+    for (int n = 1; n <= Models::building->getFloorCount(); ++n) EXPECT_EQ(Models::building->getFloor(n)->getNumber(), n);
+    HouseInfo* lower = Models::building->getHouse(3);
+    HouseInfo* upper = Models::building->getHouse(4);
+    ASSERT_NE(lower, nullptr);
+    ASSERT_NE(upper, nullptr);
+    ResidentInfo* first = Models::hr->findResident(ids[0]);
+    ResidentInfo* second = Models::hr->findResident(ids[1]);
+    ResidentInfo* homeless = Models::hr->findResident(ids[2]);
+    ASSERT_TRUE(first && second && homeless);
+    EXPECT_EQ(first->getHouse(), lower);
+    EXPECT_EQ(second->getHouse(), upper);
+    EXPECT_EQ(homeless->getHouse(), nullptr);
+    EXPECT_EQ(homeless->houseNumber, 0);
+
+    // Expelling the stray resident frees no one's bed; expelling the first frees its own.
+    Models::hr->expelResident(homeless);
+    EXPECT_EQ(upper->getBeds()[0], second);
+    const std::unique_ptr<ResidentInfo> out = Models::hr->expelResident(first);
+    ASSERT_EQ(out.get(), first);
+    EXPECT_EQ(lower->getBeds()[0], nullptr);
+    EXPECT_EQ(upper->getBeds()[0], second);
+    EXPECT_EQ(second->getHouse(), upper);
+
+    // The next store holds what the floors hold.
+    rapidjson::Document stored;
+    auto saved = Models::hr->getJsonValue(stored.GetAllocator());
+    EXPECT_EQ((*saved)["residents"][b.c_str()]["houseNumber"].GetInt(), 4);
+    auto tower = Models::building->getJsonValue(stored.GetAllocator());
+    EXPECT_EQ((*tower)["floors"][2]["number"].GetInt(), 3);
+    EXPECT_EQ((*tower)["floors"][3]["number"].GetInt(), 4);
+}

@@ -303,7 +303,7 @@ TEST_F(SaveControllerTest, AVisitRunsTheTowerTimersButNeverSavesAndAFailedVisitG
     auto own = SaveStorage::read(mainPath());
     ASSERT_TRUE(own) << "the own change was stored before the visit replaced it";
 
-    // A visited save that cannot be read: home again with a notice.
+    // A visited save that cannot be built (a floor of a design the tables lack): home again with a notice.
     const std::string res = gamedata::sourceDir() + "/data/res/img_en";
     engine::Files::instance().setSearchPaths({dir, res, res + "/ui"});
     BoxController box;
@@ -311,7 +311,7 @@ TEST_F(SaveControllerTest, AVisitRunsTheTowerTimersButNeverSavesAndAFailedVisitG
     auto broken = std::make_unique<rapidjson::Document>();
     broken->CopyFrom(*newGame, broken->GetAllocator());
     (*broken)["hr"].SetArray();
-    (*broken)["building"]["floors"][2]["employers"].SetArray().PushBack(424242, broken->GetAllocator());
+    (*broken)["building"]["floors"][2]["cfgId"] = 99999999;
     engine::test::LogCapture quiet;
     EXPECT_FALSE(save.loadFriendModels(*broken, 0));
     Controllers::box = nullptr;

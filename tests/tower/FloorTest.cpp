@@ -95,10 +95,13 @@ TEST_F(FloorTest, FastDecorationIsPricedAtTheStageItStartedIn) {
     gamedata::runSeconds(3);
     EXPECT_EQ(log.count(0), 1);
 
+    // A saved stage past the table's last is read as the last: the price has a stage to come from.
     auto bad = gamedata::parse(R"({"number":4,"cfgId":50001,"costTime":0,"totalTime":10,"targetFloorCfgId":10002,"floorTotal":99999})");
     DecoratingFloorInfo stale;
     stale.initWithJson(*bad);
-    EXPECT_THROW(stale.getFastDecorateCostDiamondCount(), std::out_of_range);
+    EXPECT_EQ(stale.getStageKey(), Configures::building->rbegin()->first);
+    EXPECT_EQ(stale.getFastDecorateCostDiamondCount(),
+              cfgPriceFromRate(Configures::building->rbegin()->second->completion, 10));
 }
 
 TEST_F(FloorTest, ActivationAndFindGame) {

@@ -296,11 +296,12 @@ TEST_F(ShopTest, SaveMemberRoundTripsAndAFinishedSaleLoadsFinished) {
     auto written = shop.getJsonValue(out.GetAllocator());
     EXPECT_TRUE(*written == *doc);
 
-    auto bad = gamedata::parse(R"({"number":4,"cfgId":10001,"workers":{"2":null}})");
+    // A post that is none of the two is skipped, a resident not hired leaves its post empty.
+    auto bad = gamedata::parse(R"({"number":4,"cfgId":10001,"workers":{"2":)" + std::to_string(worker->getCfgId()) +
+                               R"(,"1":123456}})");
     ShopInfo other;
-    EXPECT_THROW(other.initWithJson(*bad), std::out_of_range);
-    auto missing = gamedata::parse(R"({"number":4,"cfgId":10001,"workers":{"0":123456}})");
-    EXPECT_THROW(other.initWithJson(*missing), std::out_of_range);
+    EXPECT_TRUE(other.initWithJson(*bad));
+    EXPECT_EQ(other.getWorkerCount(), 0);
 }
 
 // The save machinery reaches every model through its base: the shop's value, nested members and

@@ -209,6 +209,23 @@ TEST_F(TowerViewTest, RoofHintFollowsTheGoldAndThePrice)
     EXPECT_EQ(points->childByTag(100), nullptr);
 }
 
+// A saved roof id that has no style of its own shows the first style; before, the roof showed
+// no picture at all.
+TEST_F(TowerViewTest, ARoofIdWithoutAStyleShowsTheFirstStyle)
+{
+    for (int roofId : {0, 5, -1, 2147483647}) {
+        loadTower(floor(3, 40001), 0, roofId);
+        UserBuildingView* tower = showTower();
+        ASSERT_NE(tower, nullptr) << roofId;
+        RoofView* roof = tower->getRoofView();
+        EXPECT_EQ(roof->getRoofLevel(), 0) << roofId;
+        engine::Node* style = engine::findByName(roof, "roof_1");
+        ASSERT_NE(style, nullptr) << roofId;
+        EXPECT_TRUE(style->isVisible()) << roofId;
+        GameView::destroyInstance();
+    }
+}
+
 TEST_F(TowerViewTest, AnOpenBasementLiftsTheFloorsAndTakesItsTaps)
 {
     loadTower(floor(3, 40001), 1);

@@ -95,13 +95,13 @@ protected:
     }
 
     // Warehouse, VIP room, then the floors given.
-    BuildingInfo* loadTower(const std::string& floors, int basement = 0)
+    BuildingInfo* loadTower(const std::string& floors, int basement = 0, int roofId = 0)
     {
         delete TowerLinks::building;
         auto* building = new BuildingInfo();
         TowerLinks::building = building;
         const std::string json =
-            R"({"roofId":0,"basementId":)" + std::to_string(basement) +
+            R"({"roofId":)" + std::to_string(roofId) + R"(,"basementId":)" + std::to_string(basement) +
             R"(,"elevator":{"level":1,"finishedCount":0,"generateLeftTime":0},"floors":[)" +
             R"({"number":1,"cfgId":60001,"isActivated":true,"level":1},)" +
             R"({"number":2,"cfgId":70001,"isActivated":true,"vips":[null],"isAvailabable":false})" +

@@ -6,6 +6,7 @@
 
 #include "engine/ui/ScrollView.h"
 #include "framework/BoxViewBase.h"
+#include "tower/ShopInfo.h"
 
 class ShopInfo;
 class FloorCfg;
@@ -14,7 +15,7 @@ class FloorCfg;
 // income bonus and the exhibition level-up panel (1032).
 class ShopUpgradeBoxView : public BoxViewBase {
 public:
-    static constexpr int kMaxExhibitionLevel = 3;
+    static constexpr int kMaxExhibitionLevel = ShopInfo::kMaxExhibitionLevel;
 
     static ShopUpgradeBoxView* create() { return engine::create<ShopUpgradeBoxView>(); }
     const char* typeName() const override { return "ShopUpgradeBoxView"; }

@@ -514,17 +514,22 @@ void UserBuildingView::showBuildFloorAniamtion(int uid, int number)
         2.8f, key);
 }
 
+void BuildingViewBase::replaceFloorView(FloorInfoBase* old, FloorInfoBase* successor)
+{
+    removeFloor(old ? old->getNumber() : successor->getNumber());
+    addFloor(successor, true);
+    if (FloorViewBase* view = getFloorViewWithFloorNum(successor->getNumber())) {
+        if (!view->isFloorEnable()) view->setFloorEnable(true);
+        view->setVisible(true);
+    }
+}
+
 void UserBuildingView::onChangeFloor(const BuildingStatus& status, void*, void* data)
 {
     auto* pair = static_cast<std::pair<FloorInfoBase*, FloorInfoBase*>*>(data);
     if (!pair || !pair->second) return;
     if (status == BuildingStatus_Redecorated) GameMusic::getInstance()->playSoundEffect("newfloor", false, 1.0f);
-    removeFloor(pair->first ? pair->first->getNumber() : pair->second->getNumber());
-    addFloor(pair->second, true);
-    if (FloorViewBase* view = getFloorViewWithFloorNum(pair->second->getNumber())) {
-        if (!view->isFloorEnable()) view->setFloorEnable(true);
-        view->setVisible(true);
-    }
+    replaceFloorView(pair->first, pair->second);
     removeFastDecorateBtn();
 }
 
@@ -642,6 +647,19 @@ void UserBuildingView::swapFloorComplete()
     if (!_swapMgr) return;
     _swapMgr->release();
     _swapMgr = nullptr;
+}
+
+bool FriendBuildingView::init()
+{
+    if (!BuildingViewBase::init()) return false;
+    NotificationManager::getInstance()->getImpl(BuildingStatus_DecorateFinished)->addObserver(
+        BuildingStatus_DecorateFinished,
+        [this](const BuildingStatus&, void*, void* data) {
+            auto* pair = static_cast<std::pair<FloorInfoBase*, FloorInfoBase*>*>(data);
+            if (pair && pair->second) replaceFloorView(pair->first, pair->second);
+        },
+        this, TowerLinks::building, PRIORITY_NORMAL);
+    return true;
 }
 
 void FriendBuildingView::initFloor()

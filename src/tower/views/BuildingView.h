@@ -100,6 +100,9 @@ public:
     static constexpr const char* kName = "BuildingView";
 
 protected:
+    // The view of a floor the tower replaced (a finished decoration, a floor turned back) gives way
+    // to one of its successor: the old view must not outlive the floor it shows.
+    void replaceFloorView(FloorInfoBase* old, FloorInfoBase* successor);
     // Scrolls the inner container to -target at the speed, animating at most one window height.
     void moveToTarget(float target, float speed);
     void openBasementGeometry();
@@ -172,6 +175,8 @@ class FriendBuildingView : public BuildingViewBase {
 public:
     static FriendBuildingView* create() { return engine::create<FriendBuildingView>(); }
     const char* typeName() const override { return "FriendBuildingView"; }
+    // Follows the decorations the visited tower finishes meanwhile.
+    bool init() override;
     void initFloor() override;
     void floorClick(int number, engine::Vec2 location) override;
 };

@@ -103,6 +103,8 @@ void RoofView::showAnimation()
 
 void RoofView::upgrade(int level)
 {
+    // A roof id without a style of its own (a save's) shows the first style rather than no roof.
+    if (!roofStyles().count(level)) level = roofStyles().begin()->first;
     if (level == _roofLevel) return;
     _roofLevel = level;
     initBg();
