@@ -2,9 +2,9 @@
 
 #include <fstream>
 #include <optional>
-#include <random>
 
 #include "engine/MainThread.h"
+#include "engine/Random.h"
 #include "kit/JsonLoader.h"
 #include "kit/JsonUtils.h"
 #include "kit/NativeInvoker.h"
@@ -72,10 +72,11 @@ std::string deviceIdOf(const std::string& writableFolder) {
                              "host-device-id";
     std::string id;
     if (std::ifstream in(path); in >> id && id.size() == 16) return id;
-    std::random_device random;
+    // From the engine's source, so a run given a seed is the same device every time.
+    auto& random = engine::Random::instance();
     const char* digits = "0123456789abcdef";
     id.clear();
-    for (int i = 0; i < 16; ++i) id += digits[random() % 16];
+    for (int i = 0; i < 16; ++i) id += digits[random.uniform(0, 15)];
     std::ofstream(path, std::ios::trunc) << id << "\n";
     return id;
 }
