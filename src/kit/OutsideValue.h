@@ -30,6 +30,25 @@ struct AsSaved {
     }
 };
 
+// A double as T: nullopt for NaN; a fraction is cut toward zero; beyond T's range (infinities too)
+// it is T's nearest limit (reported through `clamped`). A cast would be undefined there.
+template <class T>
+std::optional<T> fromDouble(double d, bool* clamped = nullptr)
+{
+    static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>);
+    using Limits = std::numeric_limits<T>;
+    if (clamped) *clamped = false;
+    if (std::isnan(d)) return std::nullopt;
+    // Both bounds are exact doubles: min is -2^k or 0, max + 1 is 2^k.
+    const double lo = static_cast<double>(Limits::min());
+    const double hiExclusive = static_cast<double>(Limits::max() / 2 + 1) * 2.0;
+    if (d < lo || d >= hiExclusive) {
+        if (clamped) *clamped = true;
+        return d < lo ? Limits::min() : Limits::max();
+    }
+    return static_cast<T>(d);
+}
+
 // The number as T: nullopt for a non-number; a fraction is cut toward zero; beyond T's range it is
 // T's nearest limit (reported through `clamped`).
 template <class T>
@@ -58,16 +77,7 @@ std::optional<T> toInteger(const rapidjson::Value& v, bool* clamped = nullptr)
         if (u > static_cast<std::uint64_t>(Limits::max())) return limit(true);
         return static_cast<T>(u);
     }
-    if (v.IsNumber()) {
-        const double d = v.GetDouble();
-        if (std::isnan(d)) return std::nullopt;
-        // Both bounds are exact doubles: min is -2^k or 0, max + 1 is 2^k.
-        const double lo = static_cast<double>(Limits::min());
-        const double hiExclusive = static_cast<double>(Limits::max() / 2 + 1) * 2.0;
-        if (d < lo) return limit(false);
-        if (d >= hiExclusive) return limit(true);
-        return static_cast<T>(d);
-    }
+    if (v.IsNumber()) return fromDouble<T>(v.GetDouble(), clamped);
     return std::nullopt;
 }
 

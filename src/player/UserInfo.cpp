@@ -205,7 +205,7 @@ void UserInfo::updateGoodsCount(float change) {
     _goods.set(goods);
     // Goods are saved state like every other resource.
     ModelBaseInfo::_bDirty = true;
-    postStatus(UserStatus_Goods, this, changeWord(static_cast<long>(std::ceil(change))));
+    postStatus(UserStatus_Goods, this, changeWord(outside::fromDouble<long>(std::ceil(change)).value_or(0)));
 }
 
 void UserInfo::onReceiveGoods(WarehouseStatus, void*, void* data) {
@@ -213,7 +213,8 @@ void UserInfo::onReceiveGoods(WarehouseStatus, void*, void* data) {
 }
 
 long UserInfo::getResourceCount(int id) const {
-    if (id == ResourceId_Goods) return static_cast<long>(std::floor(_goods.get()));
+    // Without a warehouse to bound them, saved goods can stand near the float's largest.
+    if (id == ResourceId_Goods) return outside::fromDouble<long>(std::floor(_goods.get())).value_or(0);
     auto it = _resources.find(id);
     return it == _resources.end() ? 0 : it->second.get();
 }

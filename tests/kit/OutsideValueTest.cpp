@@ -57,6 +57,10 @@ TEST(OutsideValue, SixtyFourBitCountsFromDoublesStayDefined)
     EXPECT_EQ(outside::toInteger<long>(number("-9223372036854775808.0")), std::numeric_limits<long>::min());
     EXPECT_EQ(outside::toInteger<long>(number("9.2e18")), 9200000000000000000L);
     EXPECT_EQ(outside::toInteger<unsigned>(number("-1")), 0u);
+    // Numbers the game computes, such as goods held in a float.
+    EXPECT_EQ(outside::fromDouble<long>(std::numeric_limits<double>::infinity()), std::numeric_limits<long>::max());
+    EXPECT_EQ(outside::fromDouble<long>(-std::numeric_limits<float>::max()), std::numeric_limits<long>::min());
+    EXPECT_EQ(outside::fromDouble<int>(std::numeric_limits<double>::quiet_NaN()), std::nullopt);
 }
 
 TEST(OutsideValue, InRangeMendsToTheNearestBound)

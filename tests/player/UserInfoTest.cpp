@@ -90,6 +90,16 @@ TEST_F(UserTest, GoodsStayWithinTheWarehouse) {
     EXPECT_EQ(user().getResourceCount(4001), 10);
 }
 
+// A tower without a warehouse leaves saved goods unbounded: their count holds at the largest.
+TEST_F(UserTest, GoodsBeyondACountWithoutAWarehouseReadAsTheLargestCount) {
+    BuildingInfo* building = Models::building;
+    Models::building = nullptr;
+    UserInfo loaded;
+    loaded.initWithJson(*gamedata::parse(R"({"goods":1e308})"));
+    Models::building = building;
+    EXPECT_EQ(loaded.getResourceCount(4001), std::numeric_limits<long>::max());
+}
+
 TEST_F(UserTest, WarehouseProductionReachesTheGoods) {
     const float before = user().getGoods();
     Models::building->getWarehouse()->updateWithLeftTime(3600);
