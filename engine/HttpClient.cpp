@@ -100,13 +100,15 @@ bool HttpClient::takeJob(Job& job) {
 
 void HttpClient::workerLoop() {
     // One handle for the worker's life: it keeps the connections to the servers alive between
-    // transfers. A test's reset or keepAlive off closes them before the next transfer.
+    // transfers, and with keep-alive off each transfer still opens and closes its own. A test's
+    // reset closes them before the next transfer, and so does turning keep-alive off.
     CURL* curl = nullptr;
+    bool holdsConnections = false;
     std::uint64_t connectionsOf = epoch_.load();
     Job job;
     while (takeJob(job)) {
         const bool keep = keepAlive_.load();
-        if (curl && (!keep || connectionsOf != job.epoch)) {
+        if (curl && (connectionsOf != job.epoch || (holdsConnections && !keep))) {
             curl_easy_cleanup(curl);
             curl = nullptr;
         }
@@ -116,22 +118,18 @@ void HttpClient::workerLoop() {
         if (curl) {
             // Every option is set again for each transfer; only the connections carry over.
             curl_easy_reset(curl);
-            result = perform(curl, job, connectTimeout_.load(), readTimeout_.load());
+            result = perform(curl, job, connectTimeout_.load(), readTimeout_.load(), keep);
+            holdsConnections = keep;
         } else {
             result.error = "curl_easy_init failed";
         }
         complete(job.request, job.epoch, std::move(result));
         job = Job();
-        // Closed after the reply is on its way.
-        if (curl && !keep) {
-            curl_easy_cleanup(curl);
-            curl = nullptr;
-        }
     }
     if (curl) curl_easy_cleanup(curl);
 }
 
-HttpClient::Result HttpClient::perform(void* handle, const Job& job, int connectSeconds, int readSeconds) {
+HttpClient::Result HttpClient::perform(void* handle, const Job& job, int connectSeconds, int readSeconds, bool keep) {
     Result result;
     CURL* curl = static_cast<CURL*>(handle);
     char errorBuffer[CURL_ERROR_SIZE] = {0};
@@ -156,6 +154,10 @@ HttpClient::Result HttpClient::perform(void* handle, const Job& job, int connect
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    if (!keep) {
+        curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    }
     if (job.post) {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job.body.size()));

@@ -129,7 +129,7 @@ private:
     ~HttpClient() = delete;  // lives until the process ends: completions may still sit in the queue
     bool takeJob(Job& job);
     void workerLoop();
-    Result perform(void* curl, const Job& job, int connectSeconds, int readSeconds);
+    Result perform(void* curl, const Job& job, int connectSeconds, int readSeconds, bool keep);
     void complete(HttpRequest* request, std::uint64_t epoch, Result result);
     void dropQueued();
 

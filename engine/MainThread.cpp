@@ -1,5 +1,6 @@
 #include "engine/MainThread.h"
 
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -9,6 +10,7 @@ namespace {
 
 struct Queue {
     std::mutex mutex;
+    std::condition_variable posted;
     std::vector<std::function<void()>> items;
     std::vector<std::function<void()>> running;
     std::thread::id main = std::this_thread::get_id();
@@ -24,14 +26,23 @@ Queue& queue() {
 void MainThread::post(std::function<void()> fn) {
     if (!fn) return;
     auto& q = queue();
-    std::lock_guard lock(q.mutex);
-    q.items.push_back(std::move(fn));
+    {
+        std::lock_guard lock(q.mutex);
+        q.items.push_back(std::move(fn));
+    }
+    q.posted.notify_one();
 }
 
 std::size_t MainThread::pending() {
     auto& q = queue();
     std::lock_guard lock(q.mutex);
     return q.items.size();
+}
+
+bool MainThread::waitForPost(std::chrono::nanoseconds timeout) {
+    auto& q = queue();
+    std::unique_lock lock(q.mutex);
+    return q.posted.wait_for(lock, timeout, [&q] { return !q.items.empty(); });
 }
 
 bool MainThread::isMainThread() { return std::this_thread::get_id() == queue().main; }

@@ -10,6 +10,7 @@
 #include "engine/Director.h"
 #include "engine/HttpClient.h"
 #include "engine/Log.h"
+#include "engine/MainThread.h"
 #include "engine/TestHooks.h"
 #include "kit/JsonLoader.h"
 #include "kit/PlatFormInfo.h"
@@ -44,6 +45,17 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) 
     return size * count;
 }
 
+// The host's frame loop without the wait for the next vsync: asleep until the client hands a
+// reply over, then a frame that delivers it. Polling frames instead would take a core from the
+// threads that carry the request.
+template <class Done>
+void waitFrames(const Done& done) {
+    while (!done()) {
+        engine::MainThread::waitForPost(std::chrono::milliseconds(100));
+        engine::Director::instance().mainLoop(1.0f / 60.0f);
+    }
+}
+
 // One request the way an app without the client would send it: a fresh handle, the same header
 // and the same encoded body, the reply read but not parsed.
 double plainRoundTrip(const std::string& url, const std::string& body, curl_slist* headers) {
@@ -75,7 +87,7 @@ double engineRoundTrip(const std::string& url, const std::string& body) {
     req->setCompletion([&done](engine::HttpClient*, engine::HttpResponse*) { done = true; });
     engine::HttpClient::instance().send(req);
     req->release();
-    while (!done) engine::Director::instance().mainLoop(1.0f / 60.0f);
+    waitFrames([&done] { return done; });
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
@@ -89,8 +101,7 @@ double clientRoundTrip(const rapidjson::Document& members) {
         replied = true;
         result = code;
     });
-    // The host's frame loop, without the wait for the next vsync.
-    while (!replied) engine::Director::instance().mainLoop(1.0f / 60.0f);
+    waitFrames([&replied] { return replied; });
     if (result != 200) return -1;
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }

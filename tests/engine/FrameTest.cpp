@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,6 +112,36 @@ TEST_F(FrameTest, PostsFromSeveralThreadsKeepEachThreadsOrderAndAllArrive) {
     std::vector<int> expected(kEach);
     for (int i = 0; i < kEach; ++i) expected[i] = i;
     for (auto& v : seen) EXPECT_EQ(v, expected);
+}
+
+// The time-outs are ten seconds where the wait must end at once: the difference is what is
+// checked, not a speed.
+TEST_F(FrameTest, WaitForPostSleepsUntilWorkIsHandedOverOrTheTimeIsUp) {
+    using std::chrono::milliseconds;
+    using std::chrono::seconds;
+    using std::chrono::steady_clock;
+    auto start = steady_clock::now();
+    EXPECT_FALSE(MainThread::waitForPost(milliseconds(30)));
+    EXPECT_GE(steady_clock::now() - start, milliseconds(30));
+
+    MainThread::post([&] { log.push_back("waiting"); });
+    start = steady_clock::now();
+    EXPECT_TRUE(MainThread::waitForPost(seconds(10))) << "work already waiting";
+    EXPECT_TRUE(MainThread::waitForPost(seconds(10))) << "until it has run";
+    EXPECT_LT(steady_clock::now() - start, seconds(5));
+    test::runFrames(1);
+
+    std::thread poster([&] {
+        std::this_thread::sleep_for(milliseconds(50));
+        MainThread::post([&] { log.push_back("handed over"); });
+    });
+    start = steady_clock::now();
+    EXPECT_TRUE(MainThread::waitForPost(seconds(10)));
+    EXPECT_LT(steady_clock::now() - start, seconds(5)) << "woken by the post";
+    poster.join();
+    test::runFrames(1);
+    EXPECT_THAT(log, ElementsAre("waiting", "handed over"));
+    EXPECT_FALSE(MainThread::waitForPost(milliseconds(1))) << "nothing left";
 }
 
 TEST_F(FrameTest, PumpUntilGivesUpAfterTheRealTimeout) {

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -258,6 +260,66 @@ TEST_F(HttpClientTest, ConnectionsAreKeptForTheNextTransferToTheServer) {
     // The server closes every connection after one request: the next transfer reconnects.
     server.http().set_keep_alive_max_count(1);
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(peer().empty());
+}
+
+// A kept connection ends without the client knowing: the server closes it while it idles, or a
+// transfer on it runs past the read time-out. Either way the next transfer opens a new one and
+// its body reaches the server once.
+TEST_F(HttpClientTest, AKeptConnectionThatEndedIsReplacedForTheNextTransfer) {
+    std::atomic<int> posts{0};
+    LoopbackServer closing;
+    closing.http().set_keep_alive_timeout(1);
+    closing.http().Get("/peer", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(std::to_string(req.remote_port), "text/plain");
+    });
+    closing.http().Post("/count", [&posts](const httplib::Request& req, httplib::Response& res) {
+        ++posts;
+        res.set_content(req.body + "|" + std::to_string(req.remote_port), "text/plain");
+    });
+    closing.http().Get("/hang", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        res.set_content("late", "text/plain");
+    });
+    closing.start();
+    auto transfer = [](HttpRequest::Type type, const std::string& url) {
+        Seen seen;
+        auto* req = makeRequest(type, url, seen);
+        req->setBody("once");
+        sendAndDrop(req);
+        EXPECT_TRUE(netkit_test::drainHttp());
+        return seen;
+    };
+    auto port = [](const Seen& seen) { return seen.body.substr(seen.body.find('|') + 1); };
+
+    struct Case {
+        const char* what;
+        std::function<void()> end;  // ends the kept connection
+    };
+    const std::vector<Case> cases = {
+        {"closed by the server while idle", [] { std::this_thread::sleep_for(std::chrono::milliseconds(1800)); }},
+        {"timed out in a transfer",
+         [&] {
+             HttpClient::instance().setReadTimeout(1);
+             Seen hung = transfer(HttpRequest::Type::Get, closing.url("/hang"));
+             EXPECT_FALSE(hung.succeeded);
+             EXPECT_TRUE(hung.body.empty());
+             HttpClient::instance().setReadTimeout(10);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Seen first = transfer(HttpRequest::Type::Get, closing.url("/peer"));
+        ASSERT_TRUE(first.succeeded) << first.error;
+        ASSERT_EQ(transfer(HttpRequest::Type::Get, closing.url("/peer")).body, first.body) << "kept";
+        c.end();
+        const int before = posts.load();
+        Seen next = transfer(HttpRequest::Type::Post, closing.url("/count"));
+        EXPECT_TRUE(next.succeeded) << next.error;
+        EXPECT_EQ(next.status, 200);
+        EXPECT_EQ(next.body.substr(0, 5), "once|");
+        EXPECT_NE(port(next), first.body) << "a new connection";
+        EXPECT_EQ(posts.load(), before + 1);
+    }
 }
 
 TEST_F(HttpClientTest, EngineResetAndShutdownRunNoCompletion) {
