@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <type_traits>
 
 #include "engine/Log.h"
 
@@ -45,16 +46,205 @@ bool safeName(const std::string& name, bool directory) {
     }
 }
 
-bool pathExists(const std::string& p) {
-    std::error_code ec;
-    return fs::exists(fs::path(p), ec);
+// The whole file in one buffer, read in large blocks (a stream iterator goes byte by byte).
+bool readWhole(const std::string& path, std::string& out) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    // The size is a first guess: a file that grows meanwhile is read to its end all the same.
+    out.resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t done = 0;
+    for (;;) {
+        if (done == out.size()) out.resize(out.size() * 2);
+        ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    out.resize(done);
+    return true;
 }
 
+// Opens, writes all, fsyncs (unless told not to) and closes; false (errno kept) on any failure.
+bool writeAndSync(const std::string& path, int flags, std::string_view bytes, bool sync) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else done += static_cast<std::size_t>(n);
+    }
+    ok = ok && (!sync || ::fsync(fd) == 0);
+    const int err = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) errno = err;
+    return ok;
+}
+
+// fsync of the folder holding path; false (errno kept) when it cannot be opened or synced.
+bool syncFolderOf(const std::string& path) {
+    const std::string dir = fs::path(path).parent_path().string();
+    const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return false;
+    const bool ok = ::fsync(dfd) == 0;
+    const int err = errno;
+    ::close(dfd);
+    if (!ok) errno = err;
+    return ok;
+}
+
+bool failedWith(std::string& error, int err) {
+    error = std::strerror(err);
+    return false;
+}
+
+bool failedWith(std::string& error, const std::error_code& ec) {
+    error = ec.message();
+    return false;
+}
+
+class DiskFiles final : public FileLayer {
+public:
+    FileStatus status(const std::string& path, bool followLinks) override {
+        std::error_code ec;
+        const fs::file_status st = followLinks ? fs::status(path, ec) : fs::symlink_status(path, ec);
+        FileStatus out;
+        switch (st.type()) {
+        case fs::file_type::not_found:
+        case fs::file_type::none: return out;
+        case fs::file_type::regular: {
+            out.kind = FileStatus::Kind::File;
+            const auto size = fs::file_size(path, ec);
+            if (!ec) out.size = size;
+            return out;
+        }
+        case fs::file_type::directory: out.kind = FileStatus::Kind::Folder; return out;
+        case fs::file_type::symlink: out.kind = FileStatus::Kind::Link; return out;
+        default: out.kind = ec ? FileStatus::Kind::Missing : FileStatus::Kind::Other; return out;
+        }
+    }
+    bool read(const std::string& path, std::string& bytes) override { return readWhole(path, bytes); }
+    bool write(const std::string& path, std::string_view bytes, bool exclusive, bool sync,
+               std::string& error) override {
+        return writeAndSync(path, exclusive ? O_EXCL : O_TRUNC, bytes, sync) || failedWith(error, errno);
+    }
+    bool sync(const std::string& path, std::string& error) override {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool ok = fd >= 0 && ::fsync(fd) == 0;
+        const int err = errno;
+        if (fd >= 0) ::close(fd);
+        return ok || failedWith(error, err);
+    }
+    bool rename(const std::string& from, const std::string& to, std::string& error) override {
+        std::error_code ec;
+        fs::rename(fs::path(from), fs::path(to), ec);
+        return !ec || failedWith(error, ec);
+    }
+    bool link(const std::string& from, const std::string& to, std::string& error) override {
+        return ::link(from.c_str(), to.c_str()) == 0 || failedWith(error, errno);
+    }
+    bool removeFile(const std::string& path, std::string& error) override {
+        return ::unlink(path.c_str()) == 0 || failedWith(error, errno);
+    }
+    bool syncFolder(const std::string& path, std::string& error) override {
+        return syncFolderOf(path) || failedWith(error, errno);
+    }
+    bool createFolder(const std::string& path, std::string& error) override {
+        std::error_code ec;
+        fs::create_directories(fs::path(path), ec);
+        if (ec) return failedWith(error, ec);
+        if (!fs::is_directory(fs::path(path), ec)) return failedWith(error, ENOTDIR);
+        return true;
+    }
+    bool removeFolder(const std::string& path, std::string& error) override {
+        // remove_all deletes symbolic links themselves, never what they point at.
+        std::error_code ec;
+        fs::remove_all(fs::path(path), ec);
+        return !ec || failedWith(error, ec);
+    }
+    bool renameKeepsDataOrder(const std::string& path) override {
+        struct stat st {};
+        const std::string dir = fs::path(path).parent_path().string();
+        if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return false;
+        // One answer per device: the save's folder asks at every store.
+        static std::mutex mutex;
+        static std::vector<std::pair<dev_t, bool>> known;
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& [dev, ordered] : known)
+            if (dev == st.st_dev) return ordered;
+        std::string mountinfo;
+        if (std::FILE* in = std::fopen("/proc/self/mountinfo", "re")) {
+            char buffer[4096];
+            std::size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) mountinfo.append(buffer, n);
+            std::fclose(in);
+        }
+        const bool ordered = Files::mountKeepsRenameOrder(mountinfo, major(st.st_dev), minor(st.st_dev));
+        known.emplace_back(st.st_dev, ordered);
+        return ordered;
+    }
+};
+
 }  // namespace
+
+ForwardingFileLayer::ForwardingFileLayer(FileLayer* to) : to_(to ? *to : Files::disk()) {}
+
+FileStatus ForwardingFileLayer::status(const std::string& path, bool followLinks) {
+    return to_.status(path, followLinks);
+}
+bool ForwardingFileLayer::read(const std::string& path, std::string& bytes) { return to_.read(path, bytes); }
+bool ForwardingFileLayer::write(const std::string& path, std::string_view bytes, bool exclusive, bool sync,
+                                std::string& error) {
+    return to_.write(path, bytes, exclusive, sync, error);
+}
+bool ForwardingFileLayer::sync(const std::string& path, std::string& error) { return to_.sync(path, error); }
+bool ForwardingFileLayer::rename(const std::string& from, const std::string& to, std::string& error) {
+    return to_.rename(from, to, error);
+}
+bool ForwardingFileLayer::link(const std::string& from, const std::string& to, std::string& error) {
+    return to_.link(from, to, error);
+}
+bool ForwardingFileLayer::removeFile(const std::string& path, std::string& error) {
+    return to_.removeFile(path, error);
+}
+bool ForwardingFileLayer::syncFolder(const std::string& path, std::string& error) {
+    return to_.syncFolder(path, error);
+}
+bool ForwardingFileLayer::createFolder(const std::string& path, std::string& error) {
+    return to_.createFolder(path, error);
+}
+bool ForwardingFileLayer::removeFolder(const std::string& path, std::string& error) {
+    return to_.removeFolder(path, error);
+}
+bool ForwardingFileLayer::renameKeepsDataOrder(const std::string& path) { return to_.renameKeepsDataOrder(path); }
 
 Files& Files::instance() {
     static Files f;
     return f;
+}
+
+FileLayer& Files::disk() {
+    static DiskFiles files;
+    return files;
+}
+
+FileLayer* Files::setLayer(FileLayer* layer) { return layer_.exchange(layer); }
+
+FileLayer& Files::layer() const {
+    FileLayer* layer = layer_.load();
+    return layer ? *layer : disk();
 }
 
 Files::Files() : unresolved_{""} { searchPaths_ = {""}; }
@@ -137,7 +327,7 @@ bool Files::resolveForRead(const std::string& name, std::string& out) const {
     }
     for (const auto& sp : paths) {
         std::string candidate = sp + name;
-        if (pathExists(candidate)) {
+        if (layer().status(candidate).kind != FileStatus::Kind::Missing) {
             out = std::move(candidate);
             return true;
         }
@@ -168,47 +358,21 @@ std::string Files::fullPath(const std::string& name) const {
 
 bool Files::exists(const std::string& name) const {
     std::string p;
-    return resolveForRead(name, p) && pathExists(p);
+    return resolveForRead(name, p) && layer().status(p).kind != FileStatus::Kind::Missing;
 }
 
 bool Files::isDirectory(const std::string& name) const {
     std::string p;
-    std::error_code ec;
-    return resolveForRead(name, p) && fs::is_directory(fs::path(p), ec);
+    return resolveForRead(name, p) && layer().status(p).kind == FileStatus::Kind::Folder;
 }
 
-namespace {
-
-// The whole file in one buffer, read in large blocks (a stream iterator goes byte by byte).
-template <class Out>
-bool readWhole(const std::string& path, Out& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    // The size is a first guess: a file that grows meanwhile is read to its end all the same.
-    out.resize(static_cast<std::size_t>(st.st_size) + 1);
-    std::size_t done = 0;
-    for (;;) {
-        if (done == out.size()) out.resize(out.size() * 2);
-        ssize_t n = ::read(fd, reinterpret_cast<char*>(out.data()) + done, out.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    out.resize(done);
-    return true;
+bool Files::fileSize(const std::string& name, std::uint64_t& size) const {
+    std::string p;
+    if (!resolveForRead(name, p)) return false;
+    const FileStatus st = layer().status(p);
+    size = st.size;
+    return st.kind == FileStatus::Kind::File;
 }
-
-}  // namespace
 
 template <class Out>
 Out Files::readAs(const std::string& name) const {
@@ -219,15 +383,18 @@ Out Files::readAs(const std::string& name) const {
     }
     {
         std::lock_guard lock(mutex_);
-        if (readLog_.size() == kReadLogSize) readLog_.pop_front();
-        readLog_.push_back(p);
+        if (keepReadLog_) {
+            if (readLog_.size() == kReadLogSize) readLog_.pop_front();
+            readLog_.push_back(p);
+        }
     }
-    Out out;
-    if (!readWhole(p, out)) {
+    std::string bytes;
+    if (!layer().read(p, bytes)) {
         logTag(LogLevel::Warn, "files", "cannot read \"%s\"", p.c_str());
         return {};
     }
-    return out;
+    if constexpr (std::is_same_v<Out, std::string>) return bytes;
+    else return Out(bytes.begin(), bytes.end());
 }
 
 std::string Files::readText(const std::string& name) const { return readAs<std::string>(name); }
@@ -265,7 +432,7 @@ bool refusedAs(std::string* error, const std::string& path) {
 
 }  // namespace
 
-bool Files::writeRaw(const std::string& path, const char* data, std::size_t size) {
+bool Files::writeRaw(const std::string& path, std::string_view bytes) {
     if (injected("write", path)) {
         logTag(LogLevel::Error, "files", "write of \"%s\" failed (injected)", path.c_str());
         return false;
@@ -273,48 +440,21 @@ bool Files::writeRaw(const std::string& path, const char* data, std::size_t size
     // One temporary name per write, so two writers of the same file never share a half-written one.
     static std::atomic<unsigned> serial{0};
     const std::string tmp = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(serial++);
-    if (!writeAndSync(tmp, O_EXCL, data, size)) {
-        logTag(LogLevel::Error, "files", "cannot write \"%s\": %s", tmp.c_str(), std::strerror(errno));
-        ::unlink(tmp.c_str());
+    FileLayer& files = layer();
+    std::string why;
+    if (!files.write(tmp, bytes, true, true, why)) {
+        logTag(LogLevel::Error, "files", "cannot write \"%s\": %s", tmp.c_str(), why.c_str());
+        files.removeFile(tmp, why);
         return false;
     }
-    if (injected("rename", path) || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (injected("rename", path) || !files.rename(tmp, path, why)) {
         logTag(LogLevel::Error, "files", "cannot rename \"%s\" over \"%s\"", tmp.c_str(), path.c_str());
-        ::unlink(tmp.c_str());
+        files.removeFile(tmp, why);
         return false;
     }
     // The rename itself reaches the disk with the folder.
-    syncFolderOf(path);
+    files.syncFolder(path, why);
     return true;
-}
-
-bool Files::syncFolderOf(const std::string& path) {
-    const std::string dir = fs::path(path).parent_path().string();
-    const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) return false;
-    const bool ok = ::fsync(dfd) == 0;
-    const int err = errno;
-    ::close(dfd);
-    if (!ok) errno = err;
-    return ok;
-}
-
-bool Files::writeAndSync(const std::string& path, int flags, const char* data, std::size_t size, bool sync) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
-    if (fd < 0) return false;
-    std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < size) {
-        ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
-    }
-    ok = ok && (!sync || ::fsync(fd) == 0);
-    const int err = errno;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok) errno = err;
-    return ok;
 }
 
 bool Files::writeSyncedInPlace(const std::string& path, std::string_view bytes, std::string* error) {
@@ -329,8 +469,9 @@ bool Files::writeInPlaceAs(const std::string& path, std::string_view bytes, bool
     std::string p;
     if (!resolveForWrite(path, p)) return refusedAs(error, path);
     if (injected("write", p)) return failedAs(error, LogLevel::Error, "cannot write \"" + p + "\" (injected)");
-    if (!writeAndSync(p, O_TRUNC, bytes.data(), bytes.size(), sync))
-        return failedAs(error, LogLevel::Error, "cannot write \"" + p + "\": " + std::strerror(errno));
+    std::string why;
+    if (!layer().write(p, bytes, false, sync, why))
+        return failedAs(error, LogLevel::Error, "cannot write \"" + p + "\": " + why);
     return true;
 }
 
@@ -338,35 +479,12 @@ bool Files::syncFile(const std::string& path, std::string* error) {
     std::string p;
     if (!resolveForWrite(path, p)) return refusedAs(error, path);
     if (injected("sync", p)) return failedAs(error, LogLevel::Error, "cannot sync \"" + p + "\" (injected)");
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    bool ok = fd >= 0 && ::fsync(fd) == 0;
-    const int err = errno;
-    if (fd >= 0) ::close(fd);
-    if (!ok) return failedAs(error, LogLevel::Error, "cannot sync \"" + p + "\": " + std::strerror(err));
+    std::string why;
+    if (!layer().sync(p, why)) return failedAs(error, LogLevel::Error, "cannot sync \"" + p + "\": " + why);
     return true;
 }
 
-bool Files::renameKeepsDataOrder(const std::string& path) const {
-    struct stat st {};
-    const std::string dir = fs::path(path).parent_path().string();
-    if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return false;
-    // One answer per device: the save's folder asks at every store.
-    static std::mutex mutex;
-    static std::vector<std::pair<dev_t, bool>> known;
-    std::lock_guard<std::mutex> lock(mutex);
-    for (const auto& [dev, ordered] : known)
-        if (dev == st.st_dev) return ordered;
-    std::string mountinfo;
-    if (std::FILE* in = std::fopen("/proc/self/mountinfo", "re")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) mountinfo.append(buffer, n);
-        std::fclose(in);
-    }
-    const bool ordered = mountKeepsRenameOrder(mountinfo, major(st.st_dev), minor(st.st_dev));
-    known.emplace_back(st.st_dev, ordered);
-    return ordered;
-}
+bool Files::renameKeepsDataOrder(const std::string& path) const { return layer().renameKeepsDataOrder(path); }
 
 bool Files::mountKeepsRenameOrder(std::string_view mountinfo, unsigned major, unsigned minor) {
     const std::string device = std::to_string(major) + ":" + std::to_string(minor);
@@ -410,25 +528,26 @@ bool Files::mountKeepsRenameOrder(std::string_view mountinfo, unsigned major, un
 
 bool Files::writeText(const std::string& path, std::string_view text) {
     std::string p;
-    return resolveForWrite(path, p) && writeRaw(p, text.data(), text.size());
+    return resolveForWrite(path, p) && writeRaw(p, text);
 }
 
 bool Files::writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::string p;
     return resolveForWrite(path, p) &&
-           writeRaw(p, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+           writeRaw(p, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 bool Files::removeFile(const std::string& path, std::string* error) {
     std::string p;
     if (!resolveForWrite(path, p)) return refusedAs(error, path);
-    std::error_code ec;
-    auto st = fs::symlink_status(fs::path(p), ec);
-    if (ec || st.type() == fs::file_type::not_found)
+    FileLayer& files = layer();
+    const FileStatus::Kind kind = files.status(p, false).kind;
+    if (kind == FileStatus::Kind::Missing)
         return failedAs(error, LogLevel::Warn, "remove of missing \"" + p + "\"");
-    if (st.type() == fs::file_type::directory)
+    if (kind == FileStatus::Kind::Folder)
         return failedAs(error, LogLevel::Warn, "removeFile of the folder \"" + p + "\"");
-    if (injected("remove", p) || !fs::remove(fs::path(p), ec) || ec)
+    std::string why;
+    if (injected("remove", p) || !files.removeFile(p, why))
         return failedAs(error, LogLevel::Error, "cannot remove \"" + p + "\"");
     return true;
 }
@@ -437,13 +556,11 @@ bool Files::rename(const std::string& from, const std::string& to, std::string* 
     std::string a, b;
     if (!resolveForWrite(from, a, true)) return refusedAs(error, from);
     if (!resolveForWrite(to, b, true)) return refusedAs(error, to);
-    std::error_code ec;
     if (injected("rename", a) || injected("rename", b))
         return failedAs(error, LogLevel::Error, "rename of \"" + a + "\" failed (injected)");
-    fs::rename(fs::path(a), fs::path(b), ec);
-    if (ec)
-        return failedAs(error, LogLevel::Error,
-                        "cannot rename \"" + a + "\" to \"" + b + "\": " + ec.message());
+    std::string why;
+    if (!layer().rename(a, b, why))
+        return failedAs(error, LogLevel::Error, "cannot rename \"" + a + "\" to \"" + b + "\": " + why);
     return true;
 }
 
@@ -453,9 +570,9 @@ bool Files::link(const std::string& from, const std::string& to, std::string* er
     if (!resolveForWrite(to, b)) return refusedAs(error, to);
     if (injected("link", a) || injected("link", b))
         return failedAs(error, LogLevel::Error, "link of \"" + a + "\" failed (injected)");
-    if (::link(a.c_str(), b.c_str()) != 0)
-        return failedAs(error, LogLevel::Error,
-                        "cannot link \"" + a + "\" as \"" + b + "\": " + std::strerror(errno));
+    std::string why;
+    if (!layer().link(a, b, why))
+        return failedAs(error, LogLevel::Error, "cannot link \"" + a + "\" as \"" + b + "\": " + why);
     return true;
 }
 
@@ -464,17 +581,17 @@ bool Files::syncFolder(const std::string& path, std::string* error) {
     if (!resolveForWrite(path, p)) return refusedAs(error, path);
     if (injected("syncFolder", p))
         return failedAs(error, LogLevel::Error, "cannot sync the folder of \"" + p + "\" (injected)");
-    if (!syncFolderOf(p))
-        return failedAs(error, LogLevel::Error, "cannot sync the folder of \"" + p + "\": " + std::strerror(errno));
+    std::string why;
+    if (!layer().syncFolder(p, why))
+        return failedAs(error, LogLevel::Error, "cannot sync the folder of \"" + p + "\": " + why);
     return true;
 }
 
 bool Files::createDirectory(const std::string& path) {
     std::string p;
     if (!resolveForWrite(path, p, true)) return false;
-    std::error_code ec;
-    fs::create_directories(fs::path(p), ec);
-    if (ec || !fs::is_directory(fs::path(p), ec)) {
+    std::string why;
+    if (!layer().createFolder(p, why)) {
         logTag(LogLevel::Error, "files", "cannot create the folder \"%s\"", p.c_str());
         return false;
     }
@@ -485,9 +602,8 @@ bool Files::removeDirectory(const std::string& path) {
     std::string p;
     if (!resolveForWrite(path, p, true)) return false;
     while (p.size() > 1 && p.back() == '/') p.pop_back();
-    std::error_code ec;
-    auto st = fs::symlink_status(fs::path(p), ec);
-    if (ec || st.type() != fs::file_type::directory) {
+    FileLayer& files = layer();
+    if (files.status(p, false).kind != FileStatus::Kind::Folder) {
         logTag(LogLevel::Warn, "files", "\"%s\" is no folder", p.c_str());
         return false;
     }
@@ -495,13 +611,18 @@ bool Files::removeDirectory(const std::string& path) {
         logTag(LogLevel::Error, "files", "cannot remove \"%s\" (injected)", p.c_str());
         return false;
     }
-    // remove_all deletes symbolic links themselves, never what they point at.
-    fs::remove_all(fs::path(p), ec);
-    if (ec) {
-        logTag(LogLevel::Error, "files", "cannot remove \"%s\": %s", p.c_str(), ec.message().c_str());
+    std::string why;
+    if (!files.removeFolder(p, why)) {
+        logTag(LogLevel::Error, "files", "cannot remove \"%s\": %s", p.c_str(), why.c_str());
         return false;
     }
     return true;
+}
+
+void Files::keepReadLog(bool keep) {
+    std::lock_guard lock(mutex_);
+    keepReadLog_ = keep;
+    if (!keep) readLog_.clear();
 }
 
 std::vector<std::string> Files::readLog() const {
@@ -519,6 +640,7 @@ void Files::reset() {
     unresolved_ = {""};
     resolveEntries();
     readLog_.clear();
+    keepReadLog_ = false;
     failures_.clear();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -9,11 +10,74 @@
 
 namespace engine {
 
+// What an absolute path names, links followed unless asked otherwise.
+struct FileStatus {
+    enum class Kind { Missing, File, Folder, Link, Other };
+    Kind kind = Kind::Missing;
+    std::uint64_t size = 0;
+};
+
+// The operations Files comes down to, on absolute paths: the disk's (Files::disk()), or a stand-in
+// installed with Files::setLayer, so that a test can fail or stop at any one call and a fuzz target
+// can run without touching the disk (MemoryFiles). A failure returns false and says why in error.
+class FileLayer {
+public:
+    virtual ~FileLayer() = default;
+    virtual FileStatus status(const std::string& path, bool followLinks = true) = 0;
+    // The whole file; false when it is missing, a folder or cannot be read.
+    virtual bool read(const std::string& path, std::string& bytes) = 0;
+    // Creates or truncates the file (exclusive: only creates) and writes it, synced when told.
+    virtual bool write(const std::string& path, std::string_view bytes, bool exclusive, bool sync,
+                       std::string& error) = 0;
+    virtual bool sync(const std::string& path, std::string& error) = 0;
+    // Replaces the target when it exists.
+    virtual bool rename(const std::string& from, const std::string& to, std::string& error) = 0;
+    // A second name for the file's data, no copy made; fails where the file system has no links.
+    virtual bool link(const std::string& from, const std::string& to, std::string& error) = 0;
+    // A file or a link itself, never a folder.
+    virtual bool removeFile(const std::string& path, std::string& error) = 0;
+    // Makes the renames, links and removals done in the path's folder durable.
+    virtual bool syncFolder(const std::string& path, std::string& error) = 0;
+    // With the folders above it.
+    virtual bool createFolder(const std::string& path, std::string& error) = 0;
+    // With all it holds; links are removed, never followed.
+    virtual bool removeFolder(const std::string& path, std::string& error) = 0;
+    // See Files::renameKeepsDataOrder.
+    virtual bool renameKeepsDataOrder(const std::string&) { return false; }
+};
+
+// Hands every call to another layer (the disk by default): a stand-in overrides only the calls it
+// changes.
+class ForwardingFileLayer : public FileLayer {
+public:
+    explicit ForwardingFileLayer(FileLayer* to = nullptr);
+    FileStatus status(const std::string& path, bool followLinks = true) override;
+    bool read(const std::string& path, std::string& bytes) override;
+    bool write(const std::string& path, std::string_view bytes, bool exclusive, bool sync,
+               std::string& error) override;
+    bool sync(const std::string& path, std::string& error) override;
+    bool rename(const std::string& from, const std::string& to, std::string& error) override;
+    bool link(const std::string& from, const std::string& to, std::string& error) override;
+    bool removeFile(const std::string& path, std::string& error) override;
+    bool syncFolder(const std::string& path, std::string& error) override;
+    bool createFolder(const std::string& path, std::string& error) override;
+    bool removeFolder(const std::string& path, std::string& error) override;
+    bool renameKeepsDataOrder(const std::string& path) override;
+
+protected:
+    FileLayer& to_;
+};
+
 // Files in the resource tree (through the search paths) and the writable folder. Relative names
 // with a ".." or empty segment are refused: a name from data cannot leave either tree. No caching.
 class Files {
 public:
     static Files& instance();
+
+    // The layer every call goes through; null puts the disk back. The previous one is returned.
+    FileLayer* setLayer(FileLayer* layer);
+    FileLayer& layer() const;
+    static FileLayer& disk();
 
     void setResourceRoot(const std::string& dir);
     std::string resourceRoot() const;
@@ -32,6 +96,8 @@ public:
     // Empty when missing.
     std::string readText(const std::string& name) const;
     std::vector<std::uint8_t> readBytes(const std::string& name) const;
+    // The size of the file the name resolves to; false when there is none.
+    bool fileSize(const std::string& name, std::uint64_t& size) const;
 
     // Writes and the rest take absolute paths or names under the writable folder. Writes go to a
     // temporary file beside the target, synced, then renamed over it.
@@ -63,13 +129,15 @@ public:
     // Recursive; symbolic links are removed, never followed.
     bool removeDirectory(const std::string& path);
 
-    // The last kReadLogSize full paths read, in order (test hook): a game that runs for days reads
-    // without end.
+    // The last kReadLogSize full paths read, in order, while a test keeps the log (test hook; reset
+    // stops it): the game itself keeps none.
     static constexpr std::size_t kReadLogSize = 512;
+    void keepReadLog(bool keep);
     std::vector<std::string> readLog() const;
     // The next op ("write", "rename", "remove", "link", "syncFolder") on a path ending in the suffix fails.
     void failNext(const std::string& op, const std::string& pathSuffix);
-    // Search paths back to the root alone; logs and injections cleared; root and writable kept.
+    // Search paths back to the root alone; logs and injections cleared and the read log stopped;
+    // root, writable and layer kept.
     void reset();
 
 private:
@@ -79,13 +147,8 @@ private:
     bool resolveForWrite(const std::string& path, std::string& out, bool directory = false) const;
     template <class Out>
     Out readAs(const std::string& name) const;
-    bool writeRaw(const std::string& path, const char* data, std::size_t size);
+    bool writeRaw(const std::string& path, std::string_view bytes);
     bool writeInPlaceAs(const std::string& path, std::string_view bytes, bool sync, std::string* error);
-    // Opens, writes all, fsyncs (unless told not to) and closes; false (errno kept) on any failure.
-    static bool writeAndSync(const std::string& path, int flags, const char* data, std::size_t size,
-                             bool sync = true);
-    // fsync of the folder holding path; false (errno kept) when it cannot be opened or synced.
-    static bool syncFolderOf(const std::string& path);
     void resolveEntries();
 
     mutable std::mutex mutex_;
@@ -93,6 +156,8 @@ private:
     std::string writable_;
     std::vector<std::string> searchPaths_;
     std::vector<std::string> unresolved_;
+    std::atomic<FileLayer*> layer_{nullptr};
+    bool keepReadLog_ = false;
     mutable std::deque<std::string> readLog_;
     std::vector<std::pair<std::string, std::string>> failures_;
 };

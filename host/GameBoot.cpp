@@ -126,7 +126,7 @@ bool keepSaveAside(std::ostream& out, std::ostream& err) {
     // after it.
     const std::string dir = engine::Files::instance().writablePath();
     for (const std::string& path : {dir + SaveController::kMainSave, dir + SaveController::kBackupSave}) {
-        if (!SaveStorage::files().exists(path)) continue;
+        if (!engine::Files::instance().exists(path)) continue;
         std::string to;
         if (!SaveStorage::moveAside(path, "old", &to)) {
             err << "wareloft: --new-game: cannot move " << path << " aside, so the game would load it\n";

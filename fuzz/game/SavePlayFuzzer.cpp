@@ -254,7 +254,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (save) {
         SaveStorage::store(*save, Models::getSaveFilePath(), Models::getSaveBakFilePath());
     } else {
-        SaveStorage::files().write(Models::getSaveFilePath(), text);
+        engine::Files::instance().writeInPlace(Models::getSaveFilePath(), text);
     }
     auto java = host::makeGameJava([](const std::string&) {});
     kit::java::platformInfoSetInfo("other_id", "fuzz-device-0001");

@@ -76,6 +76,21 @@ void TimerManager::stopAll() {
     for (auto& e : _timers) e.node.state = STATE_REMOVED;
 }
 
+void TimerManager::clear() {
+    std::vector<Entry> gone;
+    {
+        std::lock_guard lock(_mutex);
+        if (_ticking) {
+            for (auto& e : _timers) e.node.state = STATE_REMOVED;
+            return;
+        }
+        gone.swap(_timers);
+        _dropped = 0;
+    }
+    // Call-backs die outside the lock: what they hold may stop timers as it goes.
+    gone.clear();
+}
+
 void TimerManager::stopModelTimers() {
     std::lock_guard lock(_mutex);
     for (auto& e : _timers) {

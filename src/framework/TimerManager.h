@@ -41,6 +41,9 @@ public:
     int allocForController(const std::function<void(void*)>& callback, float interval, float delay, int repeat);
     void stop(int id);
     void stopAll();
+    // Drops every record at once, its call-back with it, where stopAll leaves them for the next
+    // tick: for tests and fuzz targets between runs, never from inside a tick.
+    void clear();
     // Every timer but the controllers' own: those of the models and of what shows them, which a
     // load, a visit or going home replaces.
     void stopModelTimers();

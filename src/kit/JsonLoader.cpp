@@ -102,9 +102,8 @@ JsonLoader::DocumentPtr JsonLoader::parse(const std::string& fileName)
     const std::string full = files.fullPath(fileName);
     if (full.empty()) return nullptr;
     // A file over the limit is refused before it is read into memory.
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(full, ec);
-    if (ec || size == 0 || size > kMaxFileBytes) return nullptr;
+    std::uint64_t size = 0;
+    if (!files.fileSize(full, size) || size == 0 || size > kMaxFileBytes) return nullptr;
     const std::vector<std::uint8_t> bytes = files.readBytes(full);
     if (bytes.empty()) return nullptr;
     return parseBytes({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, builtInKey());

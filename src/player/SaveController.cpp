@@ -314,7 +314,7 @@ bool SaveController::loadUserModels()
     for (const std::string& path : failed) {
         // Kept for whoever can read or build it, out of the rotation: a store never copies it over
         // the backup the game now runs from.
-        if (SaveStorage::files().exists(path)) keptAside = SaveStorage::moveAside(path) || keptAside;
+        if (engine::Files::instance().exists(path)) keptAside = SaveStorage::moveAside(path) || keptAside;
         else if (path == mainPath && from == backupPath)
             engine::logTag(engine::LogLevel::Warn, "save", "%s is missing: the backup is loaded", mainPath.c_str());
     }

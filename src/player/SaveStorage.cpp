@@ -1,7 +1,6 @@
 #include "player/SaveStorage.h"
 
-#include <filesystem>
-#include <system_error>
+#include <cstdint>
 
 #include "engine/Files.h"
 #include "engine/Log.h"
@@ -17,50 +16,28 @@ using DocumentPtr = SaveStorage::DocumentPtr;
 
 constexpr std::string_view fileKey() { return {kit::kFileKey, kit::kFileKeyBytes}; }
 
-// Failures are kept for the store to tell, not logged: a store that fails is tried again every
-// second.
-class EngineFileLayer final : public SaveFileLayer {
-public:
-    bool read(const std::string& path, std::string& bytes) override {
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(path, ec);
-        if (ec || size == 0 || size > JsonLoader::kMaxFileBytes) return false;
-        const auto raw = engine::Files::instance().readBytes(path);
-        if (raw.empty()) return false;
-        bytes.assign(reinterpret_cast<const char*>(raw.data()), raw.size());
-        return true;
-    }
-    bool exists(const std::string& path) override { return engine::Files::instance().exists(path); }
-    // The temporary file is renamed into place by the store, so it needs no rename of its own.
-    bool write(const std::string& path, std::string_view bytes) override {
-        return engine::Files::instance().writeInPlace(path, bytes, &_failure);
-    }
-    bool sync(const std::string& path) override { return engine::Files::instance().syncFile(path, &_failure); }
-    bool rename(const std::string& from, const std::string& to) override {
-        return engine::Files::instance().rename(from, to, &_failure);
-    }
-    bool remove(const std::string& path) override { return engine::Files::instance().removeFile(path, &_failure); }
-    bool link(const std::string& from, const std::string& to) override {
-        return engine::Files::instance().link(from, to, &_failure);
-    }
-    bool syncFolder(const std::string& path) override {
-        return engine::Files::instance().syncFolder(path, &_failure);
-    }
-    bool renameKeepsDataOrder(const std::string& path) override {
-        return engine::Files::instance().renameKeepsDataOrder(path);
-    }
-    std::string lastFailure() const override { return _failure; }
+engine::Files& files() { return engine::Files::instance(); }
 
-private:
-    std::string _failure;
-};
+// The file's bytes when it is there, not empty and within the size a save may have.
+bool readBytes(const std::string& path, std::string& bytes)
+{
+    std::uint64_t size = 0;
+    if (!files().fileSize(path, size) || size == 0 || size > JsonLoader::kMaxFileBytes) return false;
+    bytes = files().readText(path);
+    return !bytes.empty();
+}
 
-SaveFileLayer* current = nullptr;
+// A file that may be missing goes without a word.
+void removeQuietly(const std::string& path)
+{
+    std::string ignored;
+    files().removeFile(path, &ignored);
+}
 
 // What the last successful store put at which path: a main file still holding exactly those
 // bytes is known to decipher and parse without doing it again.
 struct LastStored {
-    SaveFileLayer* layer = nullptr;
+    engine::FileLayer* layer = nullptr;
     std::string path;
     std::string bytes;
 };
@@ -73,9 +50,9 @@ LastStored& lastStored()
 // The file's bytes when it deciphers and parses.
 bool readable(const std::string& path, std::string& bytes)
 {
-    if (!SaveStorage::files().read(path, bytes)) return false;
+    if (!readBytes(path, bytes)) return false;
     const LastStored& last = lastStored();
-    if (last.layer == &SaveStorage::files() && last.path == path && last.bytes == bytes) return true;
+    if (last.layer == &files().layer() && last.path == path && last.bytes == bytes) return true;
     DocumentPtr doc = JsonLoader::parseBytes(bytes, fileKey());
     return doc && doc->IsObject();
 }
@@ -91,20 +68,20 @@ std::string& backupFailing()
 // The backup gets the previous main file's data by a second name: the data is already durable,
 // so nothing is copied or synced. Without links it is a synced copy. A failure leaves the old
 // backup (or none) in place and the main file's store goes on.
-void rotateBackup(SaveFileLayer& fs, const std::string& mainPath, const std::string& backupPath,
-                  const std::string& previous)
+void rotateBackup(const std::string& mainPath, const std::string& backupPath, const std::string& previous)
 {
+    engine::Files& fs = files();
     const std::string backupTemp = backupPath + SaveStorage::kTempSuffix;
-    if (fs.exists(backupTemp)) fs.remove(backupTemp);
-    bool made = fs.link(mainPath, backupTemp);
-    if (!made) made = fs.write(backupTemp, previous) && fs.sync(backupTemp);
-    made = made && fs.rename(backupTemp, backupPath);
+    if (fs.exists(backupTemp)) removeQuietly(backupTemp);
+    std::string why;
+    bool made = fs.link(mainPath, backupTemp, &why);
+    if (!made) made = fs.writeInPlace(backupTemp, previous, &why) && fs.syncFile(backupTemp, &why);
+    made = made && fs.rename(backupTemp, backupPath, &why);
     if (made) {
         if (backupFailing() == backupPath) backupFailing().clear();
         return;
     }
-    const std::string why = fs.lastFailure();
-    fs.remove(backupTemp);
+    removeQuietly(backupTemp);
     if (backupFailing() == backupPath) return;
     backupFailing() = backupPath;
     engine::logTag(engine::LogLevel::Error, "save", "cannot back %s up as %s%s%s; tried again at the next store",
@@ -113,18 +90,10 @@ void rotateBackup(SaveFileLayer& fs, const std::string& mainPath, const std::str
 
 }  // namespace
 
-SaveFileLayer& SaveStorage::files()
-{
-    static EngineFileLayer engineFiles;
-    return current ? *current : engineFiles;
-}
-
-void SaveStorage::setFiles(SaveFileLayer* layer) { current = layer; }
-
 SaveStorage::DocumentPtr SaveStorage::read(const std::string& path)
 {
     std::string bytes;
-    if (!files().read(path, bytes)) return nullptr;
+    if (!readBytes(path, bytes)) return nullptr;
     DocumentPtr doc = JsonLoader::parseBytes(bytes, fileKey());
     if (!doc || !doc->IsObject()) return nullptr;
     return doc;
@@ -146,11 +115,11 @@ SaveStorage::DocumentPtr SaveStorage::readLocal(const std::string& mainPath, con
 bool SaveStorage::store(const rapidjson::Document& doc, const std::string& mainPath, const std::string& backupPath,
                         std::string* text, std::string* failure)
 {
-    SaveFileLayer& fs = files();
-    // The layer's own account of the step that failed is read before the clean-up's calls.
-    auto fail = [failure, &fs](std::string why, bool fileStep = true) {
-        const std::string detail = fileStep ? fs.lastFailure() : std::string();
-        if (failure) *failure = detail.empty() ? std::move(why) : why + ": " + detail;
+    engine::Files& fs = files();
+    // The files' own account of the step that failed, told with what the store was doing.
+    std::string detail;
+    auto fail = [failure, &detail](std::string why, bool fileStep = true) {
+        if (failure) *failure = !fileStep || detail.empty() ? std::move(why) : why + ": " + detail;
         return false;
     };
     rapidjson::StringBuffer buffer;
@@ -164,36 +133,34 @@ bool SaveStorage::store(const rapidjson::Document& doc, const std::string& mainP
     const std::string temp = mainPath + kTempSuffix;
     // Only a rename over an existing main file keeps the order: the first save is synced.
     const bool ordered = fs.exists(mainPath) && fs.renameKeepsDataOrder(mainPath);
-    if (!fs.write(temp, bytes) || (!ordered && !fs.sync(temp))) {
-        const bool result = fail("cannot write " + temp);
-        fs.remove(temp);
-        return result;
+    if (!fs.writeInPlace(temp, bytes, &detail) || (!ordered && !fs.syncFile(temp, &detail))) {
+        removeQuietly(temp);
+        return fail("cannot write " + temp);
     }
     // The previous main file becomes the backup before the main file is touched, so the main file
     // is replaced by one rename and is never missing. A broken main file is never put over a good
     // backup; it is simply replaced.
     std::string previous;
-    if (readable(mainPath, previous)) rotateBackup(fs, mainPath, backupPath, previous);
-    if (!fs.rename(temp, mainPath)) {
+    if (readable(mainPath, previous)) rotateBackup(mainPath, backupPath, previous);
+    if (!fs.rename(temp, mainPath, &detail)) {
         // The main file still holds the previous save.
-        const bool result = fail("cannot rename " + temp + " to " + mainPath);
-        fs.remove(temp);
-        return result;
+        removeQuietly(temp);
+        return fail("cannot rename " + temp + " to " + mainPath);
     }
     // Until the folder is synced, a power cut can undo the rename: the store is not done before.
-    if (!fs.syncFolder(mainPath)) return fail("cannot sync the folder of " + mainPath);
-    lastStored() = {&fs, mainPath, bytes};
+    if (!fs.syncFolder(mainPath, &detail)) return fail("cannot sync the folder of " + mainPath);
+    lastStored() = {&fs.layer(), mainPath, bytes};
     return true;
 }
 
 bool SaveStorage::moveAside(const std::string& path, const char* what, std::string* movedTo)
 {
-    SaveFileLayer& fs = files();
+    engine::Files& fs = files();
     if (!fs.exists(path)) return false;
     std::string target = path + kBadSuffix;
     for (int n = 1; fs.exists(target) && n < 100; ++n) target = path + kBadSuffix + "." + std::to_string(n);
-    if (fs.exists(target) || !fs.rename(path, target)) {
-        const std::string why = fs.lastFailure();
+    std::string why;
+    if (fs.exists(target) || !fs.rename(path, target, &why)) {
         engine::logTag(engine::LogLevel::Error, "save", "cannot move the %s %s aside%s%s", what, path.c_str(),
                        why.empty() ? "" : ": ", why.c_str());
         return false;

@@ -6,32 +6,8 @@
 
 #include <rapidjson/document.h>
 
-// The file operations the save needs, one call each, so that a stand-in can fail or stop at any
-// one of them. Paths are absolute.
-class SaveFileLayer {
-public:
-    virtual ~SaveFileLayer() = default;
-    // False when the file is missing or cannot be read.
-    virtual bool read(const std::string& path, std::string& bytes) = 0;
-    virtual bool exists(const std::string& path) = 0;
-    virtual bool write(const std::string& path, std::string_view bytes) = 0;
-    // Makes what write put there durable.
-    virtual bool sync(const std::string& path) = 0;
-    // Replaces the target when it exists.
-    virtual bool rename(const std::string& from, const std::string& to) = 0;
-    virtual bool remove(const std::string& path) = 0;
-    // A second name for the file's data without copying it; false where links are not supported.
-    virtual bool link(const std::string& from, const std::string& to) = 0;
-    // Makes the renames done in the path's folder durable.
-    virtual bool syncFolder(const std::string& path) = 0;
-    // True where a file renamed over the path reaches the disk no later than the rename, so that
-    // the folder's sync makes both durable and the file needs no sync of its own.
-    virtual bool renameKeepsDataOrder(const std::string&) { return false; }
-    // What the last failed call met, when the layer can tell ("" otherwise).
-    virtual std::string lastFailure() const { return {}; }
-};
-
-// Reads and writes the enciphered save files so that a failure or a crash at any step leaves a
+// Reads and writes the enciphered save files through the engine's files (whose layer a test
+// replaces to fail or stop at any one call) so that a failure or a crash at any step leaves a
 // readable main file: the new text goes to a temporary file beside the main file and is synced
 // (unless the file system orders its data before the rename that replaces the main file);
 // when the current main file deciphers and parses, it becomes the backup by a second name for the
@@ -45,10 +21,6 @@ public:
 
     static constexpr const char* kTempSuffix = ".tmp";
     static constexpr const char* kBadSuffix = ".bad";
-
-    // The engine's files unless a stand-in is set; null restores the engine's.
-    static SaveFileLayer& files();
-    static void setFiles(SaveFileLayer* layer);
 
     // The document of an enciphered file, or null when it is missing, damaged or not a JSON object.
     static DocumentPtr read(const std::string& path);

@@ -1,10 +1,13 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "EngineFixture.h"
 #include "engine/Files.h"
+#include "engine/MemoryFiles.h"
 
 using namespace engine;
 using ::testing::ElementsAre;
@@ -14,6 +17,7 @@ namespace {
 
 TEST_F(FilesTest, SearchPathsResolveAgainstTheRootAndUpdateResComesFirst) {
     auto& f = Files::instance();
+    f.keepReadLog(true);
     put(res + "img_en/ui/a.json", "packaged");
     put(res + "img_en/ui/b.json", "packaged b");
     put(writable + "updateRes/a.json", "update");
@@ -28,16 +32,24 @@ TEST_F(FilesTest, SearchPathsResolveAgainstTheRootAndUpdateResComesFirst) {
     EXPECT_THAT(f.readLog(), ElementsAre(writable + "updateRes/a.json", res + "img_en/ui/b.json"));
 }
 
-TEST_F(FilesTest, TheReadLogKeepsOnlyTheLatestReads) {
+// The game keeps no log of its reads; a test that asks for one gets the latest, until a reset.
+TEST_F(FilesTest, TheReadLogIsKeptOnlyWhenAskedForAndOnlyTheLatestReads) {
     auto& f = Files::instance();
     put(res + "one.json", "1");
     put(res + "two.json", "2");
+    for (int i = 0; i < 10; ++i) f.readText("one.json");
+    EXPECT_TRUE(f.readLog().empty()) << "not asked for";
+    f.keepReadLog(true);
     for (std::size_t i = 0; i < Files::kReadLogSize * 3; ++i) f.readText("one.json");
     f.readText("two.json");
     const auto log = f.readLog();
     ASSERT_EQ(log.size(), Files::kReadLogSize);
     EXPECT_EQ(log.back(), res + "two.json");
     EXPECT_EQ(log.front(), res + "one.json");
+    f.reset();
+    EXPECT_TRUE(f.readLog().empty());
+    f.readText(res + "two.json");
+    EXPECT_TRUE(f.readLog().empty()) << "a reset stops the log";
 }
 
 TEST_F(FilesTest, AFileJustWrittenToUpdateResIsFoundAtOnce) {
@@ -207,6 +219,151 @@ TEST_F(FilesTest, FoldersAreCreatedRenamedAndRemovedWithoutFollowingLinks) {
     EXPECT_EQ(slurp(writable + "two.txt"), "1");
     EXPECT_FALSE(f.exists(writable + "one.txt"));
     EXPECT_FALSE(f.rename("one.txt", "three.txt")) << "a missing source";
+}
+
+std::string said(bool ok, const std::string& why) { return ok ? std::string("ok") : "failed: " + why; }
+
+// Every call of the files, done once on the disk and once in memory, answers the same and leaves
+// the same tree; the memory run leaves the disk untouched.
+TEST_F(FilesTest, TheMemoryLayerAnswersAsTheDiskDoes) {
+    using Step = std::function<std::string(Files&)>;
+    auto read = [](const char* name) { return [name](Files& f) { return "read " + f.readText(name); }; };
+    struct Case {
+        const char* what;
+        Step step;
+    };
+    const std::string w = writable;
+    const Case cases[] = {
+        {"a first write", [](Files& f) { return said(f.writeText("a.txt", "one"), ""); }},
+        {"read back", read("a.txt")},
+        {"replaced", [](Files& f) { return said(f.writeText("a.txt", "two, longer"), ""); }},
+        {"in place", [&](Files& f) { std::string e; return said(f.writeInPlace("b.tmp", "bee", &e), e); }},
+        {"shorter in place", [&](Files& f) { std::string e; return said(f.writeInPlace("b.tmp", "b", &e), e); }},
+        {"synced", [&](Files& f) { std::string e; return said(f.syncFile("b.tmp", &e), e); }},
+        {"sync of a missing file", [&](Files& f) { std::string e; return said(f.syncFile("none", &e), e); }},
+        {"into a missing folder", [&](Files& f) { std::string e; return said(f.writeInPlace("no/x", "x", &e), e); }},
+        {"below a file", [&](Files& f) { std::string e; return said(f.writeInPlace("a.txt/x", "x", &e), e); }},
+        {"a folder", [](Files& f) { return said(f.createDirectory("d/e/"), ""); }},
+        {"a folder below a file", [](Files& f) { return said(f.createDirectory("a.txt/d"), ""); }},
+        {"a write over a folder", [&](Files& f) { std::string e; return said(f.writeInPlace("d", "x", &e), e); }},
+        {"is a folder", [](Files& f) { return said(f.isDirectory("d/e") && !f.isDirectory("a.txt"), ""); }},
+        {"size", [](Files& f) { std::uint64_t n = 0; return said(f.fileSize("a.txt", n), "") + std::to_string(n); }},
+        {"no size of a folder", [](Files& f) { std::uint64_t n = 0; return said(f.fileSize("d", n), ""); }},
+        {"a link", [&](Files& f) { std::string e; return said(f.link("b.tmp", "c.txt", &e), e); }},
+        {"a write through the link", [&](Files& f) { std::string e; return said(f.writeInPlace("c.txt", "both", &e), e); }},
+        {"seen through the other name", read("b.tmp")},
+        {"a link over a file", [&](Files& f) { std::string e; return said(f.link("b.tmp", "a.txt", &e), e); }},
+        {"a link of a folder", [&](Files& f) { std::string e; return said(f.link("d", "d2", &e), e); }},
+        {"a link of a missing file", [&](Files& f) { std::string e; return said(f.link("none", "n2", &e), e); }},
+        {"a rename over a file", [&](Files& f) { std::string e; return said(f.rename("b.tmp", "a.txt", &e), e); }},
+        {"the renamed text", read("a.txt")},
+        {"the old name is gone", [](Files& f) { return said(!f.exists("b.tmp"), ""); }},
+        {"a file over a folder", [&](Files& f) { std::string e; return said(f.rename("a.txt", "d", &e), e); }},
+        {"a folder over a file", [&](Files& f) { std::string e; return said(f.rename("d", "c.txt", &e), e); }},
+        {"into itself", [&](Files& f) { std::string e; return said(f.rename("d", "d/e/f", &e), e); }},
+        {"a file into the folder", [&](Files& f) { std::string e; return said(f.rename("c.txt", "d/e/c.txt", &e), e); }},
+        {"a full folder over an empty one",
+         [&](Files& f) { std::string e; return said(f.createDirectory("g") && f.rename("d", "g", &e), e); }},
+        {"moved with it", read("g/e/c.txt")},
+        {"over a full folder",
+         [&](Files& f) { std::string e; return said(f.createDirectory("h/i") && f.rename("h", "g", &e), e); }},
+        {"a rename to a missing folder", [&](Files& f) { std::string e; return said(f.rename("h", "no/h", &e), e); }},
+        {"the folder's sync", [&](Files& f) { std::string e; return said(f.syncFolder("g/e/c.txt", &e), e); }},
+        {"the sync of a missing folder", [&](Files& f) { std::string e; return said(f.syncFolder("no/x", &e), e); }},
+        {"a file removed", [&](Files& f) { std::string e; return said(f.removeFile("g/e/c.txt", &e), e); }},
+        {"a missing file removed", [&](Files& f) { std::string e; return said(f.removeFile("g/e/c.txt", &e), e); }},
+        {"a folder by removeFile", [&](Files& f) { std::string e; return said(f.removeFile("g", &e), e); }},
+        {"a folder removed", [](Files& f) { return said(f.removeDirectory("h"), ""); }},
+        {"a file by removeDirectory", [](Files& f) { return said(f.writeText("k", "k") && f.removeDirectory("k"), ""); }},
+        {"bytes", [](Files& f) { return said(f.writeBytes("bin", {0, 1, 2}) && f.readBytes("bin").size() == 3, ""); }},
+        {"found through the search paths",
+         [w](Files& f) { f.setSearchPaths({w + "g", ""}); return f.fullPath("e") + " " + f.readText("bin"); }},
+    };
+    auto run = [&] {
+        test::LogCapture quiet;
+        std::vector<std::string> out;
+        for (const Case& c : cases) out.push_back(c.step(Files::instance()));
+        Files::instance().setSearchPaths({""});
+        return out;
+    };
+    // What the tree holds, below the writable folder, by the files' own calls.
+    const std::vector<std::string> names = {"a.txt", "b.tmp", "c.txt", "d", "g", "g/e", "g/e/c.txt", "h",
+                                            "h/i", "k", "bin", "no", "d2", "n2"};
+    auto tree = [&] {
+        std::vector<std::string> out;
+        auto& f = Files::instance();
+        for (const std::string& name : names)
+            out.push_back(name + (f.isDirectory(w + name) ? " folder" : f.exists(w + name) ? " " + f.readText(w + name) : ""));
+        return out;
+    };
+
+    MemoryFiles memory;
+    std::string error;
+    ASSERT_TRUE(memory.createFolder(w, error)) << error;
+    Files::instance().setLayer(&memory);
+    const auto inMemory = run();
+    const auto memoryTree = tree();
+    const std::size_t held = memory.size();
+    Files::instance().setLayer(nullptr);
+    EXPECT_TRUE(fs::is_empty(writable)) << "nothing reached the disk";
+
+    const auto onDisk = run();
+    ASSERT_EQ(inMemory.size(), onDisk.size());
+    for (std::size_t i = 0; i < onDisk.size(); ++i) EXPECT_EQ(inMemory[i], onDisk[i]) << cases[i].what;
+    EXPECT_EQ(memoryTree, tree());
+    std::size_t onDiskEntries = 0;
+    for (auto it = fs::recursive_directory_iterator(writable); it != fs::recursive_directory_iterator(); ++it)
+        ++onDiskEntries;
+    // "/" and the folders down to the writable one besides.
+    const std::size_t above = static_cast<std::size_t>(std::count(w.begin(), w.end(), '/'));
+    EXPECT_EQ(held, onDiskEntries + above);
+}
+
+// The base comes back whole after writes, links, renames and removals, its files' data included.
+TEST(MemoryFiles, RestoringTheBaseUndoesAllThatWasDoneSince) {
+    MemoryFiles memory;
+    std::string e;
+    ASSERT_TRUE(memory.put("/pkg/table.json", "packaged"));
+    ASSERT_TRUE(memory.createFolder("/save", e));
+    memory.keepAsBase();
+    const std::size_t base = memory.size();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(memory.link("/pkg/table.json", "/save/linked", e)) << e;
+        ASSERT_TRUE(memory.write("/save/linked", "changed through a link", false, false, e)) << e;
+        std::string text;
+        ASSERT_TRUE(memory.read("/pkg/table.json", text));
+        EXPECT_EQ(text, "changed through a link") << "a link shares the data";
+        ASSERT_TRUE(memory.write("/save/new", "new", true, false, e));
+        EXPECT_FALSE(memory.write("/save/new", "again", true, false, e)) << "an exclusive write of a taken name";
+        ASSERT_TRUE(memory.rename("/pkg", "/moved", e)) << e;
+        ASSERT_TRUE(memory.removeFolder("/save", e));
+        memory.restoreBase();
+        EXPECT_EQ(memory.size(), base);
+        ASSERT_TRUE(memory.read("/pkg/table.json", text));
+        EXPECT_EQ(text, "packaged");
+        EXPECT_EQ(memory.status("/save").kind, FileStatus::Kind::Folder);
+        EXPECT_EQ(memory.status("/save/new").kind, FileStatus::Kind::Missing);
+        EXPECT_EQ(memory.status("/moved").kind, FileStatus::Kind::Missing);
+    }
+}
+
+// A tree read from the disk holds its files at the same paths, folders included.
+TEST_F(FilesTest, AMemoryTreeTakesAFolderFromTheDisk) {
+    put(res + "configures/a.json", "a");
+    put(res + "img/ui/b.png", "b");
+    MemoryFiles memory;
+    ASSERT_TRUE(memory.putFromDisk(res));
+    auto& f = Files::instance();
+    f.setLayer(&memory);
+    f.setSearchPaths({"img/ui", "configures"});
+    EXPECT_EQ(f.readText("a.json"), "a");
+    EXPECT_EQ(f.readText("b.png"), "b");
+    EXPECT_TRUE(f.isDirectory(res + "img"));
+    fs::remove_all(res);
+    EXPECT_EQ(f.readText("b.png"), "b") << "read from memory";
+    f.setLayer(nullptr);
+    EXPECT_FALSE(memory.putFromDisk(res)) << "a folder gone";
 }
 
 }  // namespace

@@ -23,11 +23,9 @@ protected:
         engine::test::resetEngine();
     }
 
-    // Drops every record, leaving the manager running but unscheduled.
+    // Drops every record, leaving the manager unscheduled.
     void drain() {
-        timers->stopAll();
-        timers->init();
-        timers->onTimer(0);
+        timers->clear();
         timers->removeTimer();
         ASSERT_EQ(timers->getTimerCount(), 0u);
     }

@@ -345,6 +345,27 @@ TEST_F(TimerFixture, DroppedCallbackMayUseTheManagerAsItDies) {
     EXPECT_EQ(timers->getTimerCount(), 0u);
 }
 
+// Stopped timers stay in the table until a tick; a clear drops them and what their call-backs hold
+// at once, running or stopped, and one whose call-back stops another as it dies leaves none behind.
+TEST_F(TimerFixture, ClearDropsEveryRecordAndItsCallbackAtOnce) {
+    auto held = std::make_shared<int>(0);
+    int calls = 0;
+    const int other = timers->alloc([&](void*) { ++calls; }, 0, 0, kForever);
+    timers->alloc([held](void*) {}, 1, 0, kForever);
+    timers->alloc([held](void*) {}, 1, 0, kForever);
+    timers->alloc([holder = std::make_shared<StopsOnDestruction>(other)](void*) {}, 1, 0, kForever);
+    timers->stopAll();
+    EXPECT_EQ(timers->getTimerCount(), 4u) << "stopped, not yet removed";
+    EXPECT_EQ(held.use_count(), 3);
+    timers->clear();
+    EXPECT_EQ(timers->getTimerCount(), 0u);
+    EXPECT_EQ(held.use_count(), 1) << "the call-backs are gone";
+    const int next = timers->alloc([&](void*) { ++calls; }, 0, 0, 1);
+    EXPECT_GT(next, other) << "ids go on";
+    frame(0.25f);
+    EXPECT_EQ(calls, 1) << "only the timer made after the clear";
+}
+
 TEST_F(TimerFixture, RecordDroppedThisTickIsGoneForLaterCallbacks) {
     const int stopped = timers->alloc([](void*) {}, 1, 0, kForever);
     timers->stop(stopped);

@@ -63,6 +63,7 @@ TEST_F(ViewHelperTest, ImageLookupsFormatTheirPatternsAndGiveNullForAMissingFile
 }
 
 TEST_F(ViewHelperTest, GreyMaterialIconGetsTheCachedGreyProgramReadOnce) {
+    engine::Files::instance().keepReadLog(true);
     putPng("stuff/stuff_1001.png", 10, 10);
     engine::Sprite* plain = ViewHelper::getMaterialIcon(1001, false);
     ASSERT_NE(plain, nullptr);

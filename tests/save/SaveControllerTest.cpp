@@ -363,28 +363,19 @@ TEST_F(SaveControllerTest, ALogoutStoresWhatChangedSinceTheLastTick)
 }
 
 // The engine's files, with every write failing while broken is set.
-class BreakableFiles final : public SaveFileLayer {
+class BreakableFiles final : public engine::ForwardingFileLayer {
 public:
     bool broken = false;
 
-    bool read(const std::string& path, std::string& bytes) override {
-        const auto raw = engine::Files::instance().readBytes(path);
-        bytes.assign(raw.begin(), raw.end());
-        return !raw.empty();
+    bool write(const std::string& path, std::string_view bytes, bool exclusive, bool sync,
+               std::string& error) override {
+        if (broken) error = "broken";
+        return !broken && ForwardingFileLayer::write(path, bytes, exclusive, sync, error);
     }
-    bool exists(const std::string& path) override { return engine::Files::instance().exists(path); }
-    bool write(const std::string& path, std::string_view bytes) override {
-        return !broken && engine::Files::instance().writeSyncedInPlace(path, bytes);
+    bool link(const std::string& from, const std::string& to, std::string& error) override {
+        if (broken) error = "broken";
+        return !broken && ForwardingFileLayer::link(from, to, error);
     }
-    bool sync(const std::string&) override { return true; }
-    bool rename(const std::string& from, const std::string& to) override {
-        return engine::Files::instance().rename(from, to);
-    }
-    bool remove(const std::string& path) override { return engine::Files::instance().removeFile(path); }
-    bool link(const std::string& from, const std::string& to) override {
-        return !broken && engine::Files::instance().link(from, to);
-    }
-    bool syncFolder(const std::string& path) override { return engine::Files::instance().syncFolder(path); }
 };
 
 // The own save loaded with a box controller whose boxes open for real, none open at the start.
@@ -444,7 +435,7 @@ TEST_F(SaveNoticeTest, AStoreThatFailsIsToldOnceAndTriedUntilItGoesThrough)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SaveStorage::setFiles(c.standIn ? &files : nullptr);
+        engine::Files::instance().setLayer(c.standIn ? &files : nullptr);
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(round == 0 ? "first failure" : "failing again after a store went through");
             view->removeAllBox();
@@ -491,7 +482,7 @@ TEST_F(SaveNoticeTest, AStoreThatFailsIsToldOnceAndTriedUntilItGoesThrough)
 TEST_F(SaveNoticeTest, ANoticeClosedByThePlayerIsNotShownAgainNorIsAnotherBoxClosed)
 {
     BreakableFiles files;
-    SaveStorage::setFiles(&files);
+    engine::Files::instance().setLayer(&files);
     Models::user->updateResourceCount({{ResourceId_Gold, 3}});
     files.broken = true;
     {

@@ -76,10 +76,10 @@ protected:
         ASSERT_TRUE(newGame);
         savetest::writeFile(dir + "configures/config_default.json", savetest::enciphered(*newGame));
         Models::isVisiting = false;
-        SaveStorage::setFiles(nullptr);
+        engine::Files::instance().setLayer(nullptr);
     }
     void TearDown() override {
-        SaveStorage::setFiles(nullptr);
+        engine::Files::instance().setLayer(nullptr);
         Models::clear();
         Models::isVisiting = false;
         gamedata::resetWorld();

@@ -15,24 +15,19 @@ namespace fs = std::filesystem;
 // Plain files whose n-th write, sync or rename (counted together) fails. In crash mode that
 // operation and every later one do nothing, as if the power went there, and a crash at a sync
 // leaves only the first half of what the last write put down.
-class FailingFiles final : public SaveFileLayer {
+class FailingFiles final : public engine::ForwardingFileLayer {
 public:
     enum class Mode { Fail, Crash };
     FailingFiles(int failAt, Mode mode) : failAt_(failAt), mode_(mode) {}
 
-    bool read(const std::string& path, std::string& bytes) override {
-        if (!fs::exists(path)) return false;
-        bytes = savetest::readFile(path);
-        return !bytes.empty();
-    }
-    bool exists(const std::string& path) override { return fs::exists(path); }
-    bool write(const std::string& path, std::string_view bytes) override {
+    bool write(const std::string& path, std::string_view bytes, bool exclusive, bool sync,
+               std::string& error) override {
         if (hit("write", path)) return false;
-        savetest::writeFile(path, std::string(bytes));
         lastWrite_ = path;
-        return true;
+        return ForwardingFileLayer::write(path, bytes, exclusive, sync, error);
     }
-    bool sync(const std::string& path) override {
+    // Counted, never done: the disk's own syncs would only slow the many stores down.
+    bool sync(const std::string& path, std::string&) override {
         if (hit("sync", path)) {
             if (mode_ == Mode::Crash && path == lastWrite_) {
                 std::error_code ec;
@@ -42,24 +37,16 @@ public:
         }
         return true;
     }
-    bool rename(const std::string& from, const std::string& to) override {
-        if (hit("rename", to)) return false;
-        std::error_code ec;
-        fs::rename(from, to, ec);
-        return !ec;
+    bool rename(const std::string& from, const std::string& to, std::string& error) override {
+        return !hit("rename", to) && ForwardingFileLayer::rename(from, to, error);
     }
-    bool remove(const std::string& path) override {
-        if (crashed_) return false;
-        std::error_code ec;
-        return fs::remove(path, ec);
+    bool removeFile(const std::string& path, std::string& error) override {
+        return !crashed_ && ForwardingFileLayer::removeFile(path, error);
     }
-    bool link(const std::string& from, const std::string& to) override {
-        if (hit("link", to) || !links_) return false;
-        std::error_code ec;
-        fs::create_hard_link(from, to, ec);
-        return !ec;
+    bool link(const std::string& from, const std::string& to, std::string& error) override {
+        return !hit("link", to) && links_ && ForwardingFileLayer::link(from, to, error);
     }
-    bool syncFolder(const std::string& path) override { return !hit("syncFolder", path); }
+    bool syncFolder(const std::string& path, std::string&) override { return !hit("syncFolder", path); }
 
     bool renameKeepsDataOrder(const std::string&) override { return ordered_; }
 
@@ -199,10 +186,10 @@ TEST_F(SaveStorageTest, AFailureAtAnyStepLeavesTheOldOrTheNewSave)
             ASSERT_TRUE(store(2));
             FailingFiles counter(1 << 30, FailingFiles::Mode::Fail);
             layer(counter);
-            SaveStorage::setFiles(&counter);
+            engine::Files::instance().setLayer(&counter);
             ASSERT_TRUE(store(3));
             steps = counter.ops();
-            SaveStorage::setFiles(nullptr);
+            engine::Files::instance().setLayer(nullptr);
             const auto& log = counter.log();
             ASSERT_FALSE(log.empty());
             // The renames reach the disk before the store says it is done.
@@ -238,10 +225,10 @@ TEST_F(SaveStorageTest, AFailureAtAnyStepLeavesTheOldOrTheNewSave)
 
                     FailingFiles files(n, mode);
                     layer(files);
-                    SaveStorage::setFiles(&files);
+                    engine::Files::instance().setLayer(&files);
                     std::string failure;
                     const bool stored = SaveStorage::store(*marked(20), mainPath(), backupPath(), nullptr, &failure);
-                    SaveStorage::setFiles(nullptr);
+                    engine::Files::instance().setLayer(nullptr);
                     // A backup that cannot be made does not hold up the main file.
                     const bool backupStep = files.failedPath().rfind(backupPath(), 0) == 0;
                     if (files.ops() >= n && !(backupStep && mode == FailingFiles::Mode::Fail)) {

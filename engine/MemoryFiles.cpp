@@ -1,0 +1,264 @@
+#include "engine/MemoryFiles.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace engine {
+namespace {
+
+// The disk's words for the same failure, so that a message reads the same on either layer.
+bool failed(std::string& error, int err) {
+    error = std::strerror(err);
+    return false;
+}
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+}  // namespace
+
+MemoryFiles::MemoryFiles() { tree_["/"] = Entry{}; }
+
+std::string MemoryFiles::normal(const std::string& path) {
+    if (path.empty() || path.front() != '/') return {};
+    std::string out;
+    std::size_t at = 0;
+    while (at < path.size()) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string::npos) end = path.size();
+        const std::string_view seg(path.data() + at, end - at);
+        if (seg == "..") return {};
+        if (!seg.empty() && seg != ".") {
+            out += '/';
+            out += seg;
+        }
+        at = end + 1;
+    }
+    return out.empty() ? "/" : out;
+}
+
+std::string MemoryFiles::parentOf(const std::string& path) {
+    if (path == "/") return {};
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool MemoryFiles::folderAt(const std::string& path) const {
+    auto it = tree_.find(path);
+    return it != tree_.end() && it->second.folder();
+}
+
+bool MemoryFiles::makeFolders(const std::string& path, std::string& error) {
+    if (path.empty()) return failed(error, ENOENT);
+    std::vector<std::string> missing;
+    for (std::string at = path; !at.empty(); at = parentOf(at)) {
+        auto it = tree_.find(at);
+        if (it == tree_.end()) {
+            missing.push_back(at);
+            continue;
+        }
+        if (!it->second.folder()) return failed(error, ENOTDIR);
+        break;
+    }
+    for (const std::string& folder : missing) tree_[folder] = Entry{};
+    return true;
+}
+
+MemoryFiles::Tree::iterator MemoryFiles::below(const std::string& path, Tree::iterator& end) {
+    // "/a-b" sorts between "/a" and "/a/x": what lies below starts at "/a/" and goes on while it
+    // has that prefix.
+    const std::string prefix = path == "/" ? path : path + "/";
+    auto first = tree_.lower_bound(prefix);
+    end = first;
+    while (end != tree_.end() && startsWith(end->first, prefix)) ++end;
+    return first;
+}
+
+bool MemoryFiles::put(const std::string& path, std::string_view bytes) {
+    std::string error;
+    {
+        std::lock_guard lock(mutex_);
+        if (!makeFolders(parentOf(normal(path)), error)) return false;
+    }
+    return write(path, bytes, false, false, error);
+}
+
+bool MemoryFiles::putFromDisk(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::string top = normal(fs::absolute(folder, ec).string());
+    if (ec || top.empty()) return false;
+    {
+        std::string error;
+        std::lock_guard lock(mutex_);
+        if (!makeFolders(top, error)) return false;
+    }
+    for (fs::recursive_directory_iterator it(top, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string path = it->path().string();
+        std::string bytes, error;
+        if (it->is_directory(ec)) {
+            std::lock_guard lock(mutex_);
+            if (!makeFolders(normal(path), error)) return false;
+        } else if (it->is_regular_file(ec)) {
+            if (!Files::disk().read(path, bytes) || !put(path, bytes)) return false;
+        }
+    }
+    return !ec;
+}
+
+void MemoryFiles::keepAsBase() {
+    std::lock_guard lock(mutex_);
+    for (auto& [path, entry] : tree_)
+        if (entry.data) entry.data->inBase = true;
+    base_ = tree_;
+}
+
+void MemoryFiles::restoreBase() {
+    std::lock_guard lock(mutex_);
+    tree_ = base_;
+    if (tree_.empty()) tree_["/"] = Entry{};
+}
+
+std::size_t MemoryFiles::size() const {
+    std::lock_guard lock(mutex_);
+    return tree_.size();
+}
+
+FileStatus MemoryFiles::status(const std::string& path, bool) {
+    std::lock_guard lock(mutex_);
+    auto it = tree_.find(normal(path));
+    FileStatus out;
+    if (it == tree_.end()) return out;
+    if (it->second.folder()) {
+        out.kind = FileStatus::Kind::Folder;
+    } else {
+        out.kind = FileStatus::Kind::File;
+        out.size = it->second.data->bytes.size();
+    }
+    return out;
+}
+
+bool MemoryFiles::read(const std::string& path, std::string& bytes) {
+    std::lock_guard lock(mutex_);
+    auto it = tree_.find(normal(path));
+    if (it == tree_.end() || it->second.folder()) return false;
+    bytes = it->second.data->bytes;
+    return true;
+}
+
+bool MemoryFiles::write(const std::string& path, std::string_view bytes, bool exclusive, bool, std::string& error) {
+    std::lock_guard lock(mutex_);
+    const std::string name = normal(path);
+    if (name.empty()) return failed(error, ENOENT);
+    const std::string parent = parentOf(name);
+    if (!folderAt(parent)) return failed(error, tree_.count(parent) ? ENOTDIR : ENOENT);
+    auto it = tree_.find(name);
+    if (it == tree_.end()) {
+        tree_[name] = Entry{std::make_shared<Data>(Data{std::string(bytes)})};
+        return true;
+    }
+    if (it->second.folder()) return failed(error, EISDIR);
+    if (exclusive) return failed(error, EEXIST);
+    std::shared_ptr<Data> data = it->second.data;
+    if (!data->inBase) {
+        data->bytes.assign(bytes);
+        return true;
+    }
+    // Every name of the base's data gets the new data, as a write through one of two links is
+    // seen through both.
+    auto fresh = std::make_shared<Data>(Data{std::string(bytes)});
+    for (auto& [other, entry] : tree_)
+        if (entry.data == data) entry.data = fresh;
+    return true;
+}
+
+bool MemoryFiles::sync(const std::string& path, std::string& error) {
+    std::lock_guard lock(mutex_);
+    return tree_.count(normal(path)) > 0 || failed(error, ENOENT);
+}
+
+bool MemoryFiles::rename(const std::string& from, const std::string& to, std::string& error) {
+    std::lock_guard lock(mutex_);
+    const std::string a = normal(from), b = normal(to);
+    auto source = tree_.find(a);
+    if (source == tree_.end() || b.empty()) return failed(error, ENOENT);
+    if (a == "/" || b == "/") return failed(error, EBUSY);
+    const std::string parent = parentOf(b);
+    if (!folderAt(parent)) return failed(error, tree_.count(parent) ? ENOTDIR : ENOENT);
+    if (a == b) return true;
+    auto target = tree_.find(b);
+    if (!source->second.folder()) {
+        if (target != tree_.end() && target->second.folder()) return failed(error, EISDIR);
+        tree_[b] = source->second;
+        tree_.erase(a);
+        return true;
+    }
+    if (startsWith(b, a + "/")) return failed(error, EINVAL);
+    if (target != tree_.end()) {
+        if (!target->second.folder()) return failed(error, ENOTDIR);
+        Tree::iterator end;
+        if (below(b, end) != end) return failed(error, ENOTEMPTY);
+    }
+    Tree moved;
+    Tree::iterator end;
+    for (auto it = below(a, end); it != end;) {
+        moved[b + it->first.substr(a.size())] = it->second;
+        it = tree_.erase(it);
+    }
+    tree_.erase(a);
+    moved[b] = Entry{};
+    tree_.merge(moved);
+    return true;
+}
+
+bool MemoryFiles::link(const std::string& from, const std::string& to, std::string& error) {
+    std::lock_guard lock(mutex_);
+    const std::string a = normal(from), b = normal(to);
+    auto source = tree_.find(a);
+    if (source == tree_.end() || b.empty()) return failed(error, ENOENT);
+    if (source->second.folder()) return failed(error, EPERM);
+    if (tree_.count(b)) return failed(error, EEXIST);
+    const std::string parent = parentOf(b);
+    if (!folderAt(parent)) return failed(error, tree_.count(parent) ? ENOTDIR : ENOENT);
+    tree_[b] = source->second;
+    return true;
+}
+
+bool MemoryFiles::removeFile(const std::string& path, std::string& error) {
+    std::lock_guard lock(mutex_);
+    auto it = tree_.find(normal(path));
+    if (it == tree_.end()) return failed(error, ENOENT);
+    if (it->second.folder()) return failed(error, EISDIR);
+    tree_.erase(it);
+    return true;
+}
+
+bool MemoryFiles::syncFolder(const std::string& path, std::string& error) {
+    std::lock_guard lock(mutex_);
+    // The folder a path ending in '/' names, else the one holding it.
+    const std::string name = normal(path);
+    const bool itself = name == "/" || (!path.empty() && path.back() == '/');
+    return folderAt(itself ? name : parentOf(name)) || failed(error, ENOENT);
+}
+
+bool MemoryFiles::createFolder(const std::string& path, std::string& error) {
+    std::lock_guard lock(mutex_);
+    return makeFolders(normal(path), error);
+}
+
+bool MemoryFiles::removeFolder(const std::string& path, std::string& error) {
+    std::lock_guard lock(mutex_);
+    const std::string name = normal(path);
+    auto it = tree_.find(name);
+    if (it == tree_.end()) return failed(error, ENOENT);
+    if (!it->second.folder()) return failed(error, ENOTDIR);
+    Tree::iterator end;
+    const Tree::iterator first = below(name, end);
+    tree_.erase(first, end);
+    if (name != "/") tree_.erase(name);
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "engine/Files.h"
+
+namespace engine {
+
+// A file tree in memory behind Files (Files::setLayer), for a fuzz target or a test that must touch
+// no disk: folders must exist before files are put in them, an exclusive write of a taken name
+// fails, a link shares the data, a rename replaces its target, as on the disk. "/" always exists.
+// keepAsBase() marks what it holds now; restoreBase() brings exactly that back, so that each input
+// starts from the same tree and leaves nothing behind.
+class MemoryFiles final : public FileLayer {
+public:
+    MemoryFiles();
+
+    // The file with the folders above it, made where missing (set-up of the tree, not a call the
+    // game makes); false where a file stands in the way.
+    bool put(const std::string& path, std::string_view bytes);
+    // Every file below the disk's folder at the same path here; false when it cannot be read.
+    bool putFromDisk(const std::string& folder);
+    void keepAsBase();
+    void restoreBase();
+    // Entries (files and folders) held now, "/" included.
+    std::size_t size() const;
+
+    FileStatus status(const std::string& path, bool followLinks = true) override;
+    bool read(const std::string& path, std::string& bytes) override;
+    bool write(const std::string& path, std::string_view bytes, bool exclusive, bool sync,
+               std::string& error) override;
+    bool sync(const std::string& path, std::string& error) override;
+    bool rename(const std::string& from, const std::string& to, std::string& error) override;
+    bool link(const std::string& from, const std::string& to, std::string& error) override;
+    bool removeFile(const std::string& path, std::string& error) override;
+    bool syncFolder(const std::string& path, std::string& error) override;
+    bool createFolder(const std::string& path, std::string& error) override;
+    bool removeFolder(const std::string& path, std::string& error) override;
+
+private:
+    // Names linked to one another share the data. The base's data is never written in place (a
+    // write gives its names new data), so restoring the base is a copy of the map.
+    struct Data {
+        std::string bytes;
+        bool inBase = false;
+    };
+    // Null data: a folder.
+    struct Entry {
+        std::shared_ptr<Data> data;
+        bool folder() const { return !data; }
+    };
+    using Tree = std::map<std::string, Entry>;
+
+    // "/a/b" for "/a//b/", "/a/./b" and the like; "" for a relative or climbing path.
+    static std::string normal(const std::string& path);
+    static std::string parentOf(const std::string& path);
+    bool folderAt(const std::string& path) const;
+    bool makeFolders(const std::string& path, std::string& error);
+    // The entries at and below the path, in the map's order.
+    Tree::iterator below(const std::string& path, Tree::iterator& end);
+
+    mutable std::mutex mutex_;
+    Tree tree_;
+    Tree base_;
+};
+
+}  // namespace engine
