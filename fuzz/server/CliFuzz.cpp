@@ -45,7 +45,7 @@ int call(GameService& service, const std::string& token, const char* action, con
 
 void expectServable(const std::set<std::string>& gifts) {
     fuzz::World& w = fuzz::world();
-    GameService service(w.options);
+    GameService& service = *w.service;
     for (const char* action : {"compensate.getCompensate", "friends.getFriendsSnapshot", "user.getRandomUserSnapshots",
                                "mining.getFriendsMining"})
         if (call(service, w.token, action) != 200) __builtin_trap();

@@ -1,7 +1,9 @@
 // What the server's fuzz targets share: one database in memory, filled once with two
 // players who are friends (one with a save), a gift code and a compensation, and put back
-// as it was before every input, so no input sees what another left. Each input gets a
-// service of its own too, with the same seed, so its random picks are the same each time.
+// as it was before every input, so no input sees what another left. The service serving
+// them stays for the whole run (opening one costs more than the input it serves): between
+// inputs it holds nothing but its prepared statements and its random picker, which orders
+// the random players of a reply and goes on from where the last input left it.
 #pragma once
 
 #include <rapidjson/document.h>
@@ -27,8 +29,9 @@ struct World {
     std::string token;       // the first player's
     std::string friendUid;   // the second player's, who has a save and is the first one's friend
     std::string gift = "CODE";
-    // Holds the database while no service has it open, and puts it back.
+    // Holds the database beside the service, and puts it back.
     std::unique_ptr<Connection> keeper;
+    std::unique_ptr<GameService> service;
     std::vector<std::string> restore;  // statements, in order, that make the database as it was
 
     int64_t version = -1;  // the database's data version as the last reset left it
@@ -109,6 +112,7 @@ inline World& world() {
             w.restore.push_back("INSERT INTO main." + t + " SELECT * FROM base." + t);
         }
         w.restore.push_back("COMMIT");
+        w.service = std::make_unique<GameService>(w.options);
         return w;
     }();
     return w;

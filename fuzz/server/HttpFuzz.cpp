@@ -147,13 +147,11 @@ HttpOptions limits() {
     return options;
 }
 
-// One server for the whole run: starting one per input takes its threads milliseconds to be
-// scheduled on a busy machine. Between inputs it holds no connection and no request memory,
-// and the database is put back; only its random picker, which orders the random players of
-// a reply, goes on from where the last input left it.
+// One server for the whole run, as the service is: starting one per input takes its threads
+// milliseconds to be scheduled on a busy machine. Between inputs it holds no connection and
+// no request memory.
 struct Server {
-    GameService service{fuzz::world().options};
-    HttpServer http{service, limits()};
+    HttpServer http{*fuzz::world().service, limits()};
     int port = -1;
     Server() {
         __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);

@@ -20,9 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
     std::string body = data[0] & 1 ? urlEncode(fuzz::replaceAll(fuzz::replaceAll(rest, "@T", w.token), "@U", w.friendUid))
                                    : rest;
-    GameService service(w.options);
     rapidjson::Document d;
-    d.Parse(service.handle(body).c_str());
+    d.Parse(w.service->handle(body).c_str());
     if (d.HasParseError() || !d.IsObject() || !d.HasMember("__state") || !d["__state"].IsInt() ||
         d["__state"].GetInt() == 505)
         __builtin_trap();
