@@ -74,11 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
     if ((data[0] & 1) == 0) {
         try {
-            Connection conn(fuzz::kStore);
-            applySeed(conn, rest, w.options.clock(), w.options);
+            applySeed(*w.keeper, rest, w.options.clock(), w.options);
         } catch (const std::runtime_error&) {
             return 0;
         }
+        w.changed();
         expectServable(seededGifts(rest));
         return 0;
     }

@@ -42,6 +42,8 @@ struct World {
         for (const std::string& sql : restore) keeper->query(sql.c_str()).run();
         version = dataVersion();
     }
+    // The keeper's own writes do not move the version it reads.
+    void changed() { version = -1; }
     int64_t dataVersion() {
         auto q = keeper->query("PRAGMA data_version");
         return q.step() ? q.integer(0) : -1;
