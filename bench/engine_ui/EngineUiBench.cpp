@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/Figures.h"
 #include "engine/Actions.h"
 #include "engine/Armature.h"
 #include "engine/Director.h"
@@ -148,10 +149,9 @@ void BM_Frame(benchmark::State& state) {
     state.counters["nodes"] = double(countTree(w.scene));
     state.counters["actions"] = double(runningActionCount());
     state.counters["armatures"] = kArmatures;
-    state.counters["frame_us"] = frame;
     state.counters["plain_loop_us"] = baseline;
     state.counters["x_plain_loop"] = frame / baseline;
-    state.counters["target_us"] = 1000;
+    figures::report(state, "engine frame of 5,402 nodes", frame, "us", figures::atMost(1000));
 }
 BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond);
 
@@ -169,11 +169,10 @@ void BM_Touch(benchmark::State& state) {
     state.counters["nodes"] = double(countTree(w.scene));
     state.counters["touch_us"] = touch;
     state.counters["bare_walk_us"] = baseline;
-    state.counters["x_bare_walk"] = touch / baseline;
-    state.counters["target_us"] = 50;
+    figures::report(state, "touch through 5,402 nodes over a bare walk", touch / baseline, "x", figures::atMost(1.5));
 }
 BENCHMARK(BM_Touch)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+WARELOFT_BENCHMARK_MAIN();

@@ -23,6 +23,7 @@
 #include "framework/TimerManager.h"
 #include "kit/FileKey.h"
 #include "kit/JsonLoader.h"
+#include "bench/common/Figures.h"
 #include "bench/common/RawCost.h"
 #include "player/Models.h"
 #include "player/SaveController.h"
@@ -154,7 +155,8 @@ void BM_AutoSave(benchmark::State& state)
     state.counters["raw_ms"] = raw * 1000.0 / static_cast<double>(state.iterations());
     // Of the save's time, building the document from the models (not part of the raw cost).
     state.counters["build_ms"] = build * 1000.0 / static_cast<double>(state.iterations());
-    state.counters["save_over_raw"] = save / raw;
+    figures::report(state, "auto-save of 300 floors over a raw write, encipher and fsync", save / raw, "x",
+                    figures::atMost(1.2));
     Models::clear();
 }
 
@@ -190,4 +192,4 @@ BENCHMARK(BM_LoadSave)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+WARELOFT_BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/common/Figures.h"
 #include "player/Models.h"
 #include "tests/tower/GameData.h"
 #include "tower/BuildingInfo.h"
@@ -62,7 +63,7 @@ void BM_TowerGameSecond(benchmark::State& state) {
     auto* timers = TimerManager::getInstance();
     towerSecondUs = timeTicks(state, [&] { timers->onTimer(1.0f); });
     state.counters["timers"] = static_cast<double>(timers->getTimerCount());
-    state.counters["us_per_second"] = towerSecondUs;
+    figures::report(state, "one game second of 300 floors", towerSecondUs, "us", figures::atMost(200));
     TowerLinks::building = nullptr;
     building.reset();
     gamedata::resetWorld();
@@ -84,12 +85,11 @@ BENCHMARK(BM_EmptyTimersSecond)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    figures::runBenchmarks();
     if (towerSecondUs > 0 && emptySecondUs > 0) {
         std::printf("one game second, %d floors, %d shops selling: %.2f us (target under 200 us); "
                     "as many empty timers: %.2f us; ratio %.2f\n",
                     kFloors, kShops, towerSecondUs, emptySecondUs, towerSecondUs / emptySecondUs);
     }
-    benchmark::Shutdown();
     return 0;
 }
