@@ -15,6 +15,24 @@ struct EventDispatcher::Binding {
     TouchTarget* target = nullptr;
     bool hitOnly = true;  // the target's offeredOnHitOnly(), read once
     std::vector<TouchListener*> listeners;  // retained, in order of addition
+    std::uint64_t listedAs = 0;  // the serial of its entry while in the running scene's tree, else 0
+};
+
+// A node that takes touches in the running scene's tree. Valid while its binding still carries
+// the serial: a node that left, or died and whose address came back, is then passed over.
+struct EventDispatcher::Entry {
+    Node* node;
+    Binding* binding;
+    std::uint64_t serial;
+};
+
+// One node on the way from the scene down to the listed node a walk stands at.
+struct EventDispatcher::Level {
+    Node* node;
+    Vec2 point;  // the touch in the node's space, once known
+    bool known;
+    bool visible;  // it and every ancestor
+    signed char cut;  // a clipping target above or here cuts the point off its descendants; -1 unknown
 };
 
 struct EventDispatcher::Candidate {
@@ -150,10 +168,20 @@ private:
 }  // namespace
 
 struct EventDispatcher::Impl {
-    // Stable, mostly contiguous storage: bindings made together are walked together.
+    // Stable storage: entries point into it, and a freed binding is only ever reused.
     std::deque<Binding> bindings;
     std::vector<Binding*> free;
     FlatIndex<Binding> index;
+    // The nodes of the running scene that take touches, in the order a touch is offered to them,
+    // so a touch never walks the nodes that take none. Nodes that joined since wait in `joined`;
+    // entries of nodes that left are dropped before the next touch reads the order.
+    std::vector<Entry> order;
+    std::vector<Entry> joined;
+    std::size_t left = 0;
+    bool reordered = false;  // a z changed: the whole order is sorted again
+    std::uint64_t listSerial = 0;
+    std::vector<Level> levels;
+    std::vector<Node*> chain;
     std::vector<Candidate> candidates;
     bool collecting = false;
     std::vector<Active> active;
@@ -176,6 +204,7 @@ EventDispatcher::EventDispatcher() : impl_(new Impl) {
     detail::addNodeCleanupHook([this](Node* n, bool dying) { onNodeGone(n, dying); });
     detail::addResetHook([this] { reset(); });
     detail::setTouchSink([this](TouchPhase p, int id, float x, float y) { dispatch(p, id, {x, y}); });
+    detail::setTreeChangeHook([this](Node* n, TreeChange c) { onTreeChange(n, c); });
 }
 
 EventDispatcher::Binding* EventDispatcher::binding(const Node* node) const { return impl_->index.find(node); }
@@ -192,16 +221,112 @@ EventDispatcher::Binding& EventDispatcher::bindingFor(Node* node) {
     *b = Binding{};
     b->node = node;
     impl_->index.insert(node, b);
+    node->touchBound_ = true;
+    if (node->entered_) list(node, *b);
     return *b;
 }
 
 void EventDispatcher::dropIfEmpty(const Node* node) {
     Binding* b = binding(node);
     if (b && !b->target && b->listeners.empty()) {
+        unlist(*b);
+        // A dying node is still a Node here: its destructor runs the clean-up hooks first.
+        const_cast<Node*>(node)->touchBound_ = false;
         impl_->index.erase(node);
         *b = Binding{};
         impl_->free.push_back(b);
     }
+}
+
+void EventDispatcher::list(Node* node, Binding& b) {
+    if (b.listedAs) return;
+    b.listedAs = ++impl_->listSerial;
+    impl_->joined.push_back({node, &b, b.listedAs});
+}
+
+void EventDispatcher::unlist(Binding& b) {
+    if (!b.listedAs) return;
+    b.listedAs = 0;
+    // Entries of nodes that left are dropped now and then even when no touch comes, so a scene
+    // that keeps adding and removing widgets holds no more of them than it shows.
+    Impl& im = *impl_;
+    if (++im.left > 64 && im.left * 2 > im.order.size() + im.joined.size()) dropLeft();
+}
+
+void EventDispatcher::dropLeft() {
+    Impl& im = *impl_;
+    auto gone = [](const Entry& e) { return e.binding->listedAs != e.serial; };
+    std::erase_if(im.order, gone);
+    std::erase_if(im.joined, gone);
+    im.left = 0;
+}
+
+void EventDispatcher::onTreeChange(Node* node, TreeChange change) {
+    switch (change) {
+        case TreeChange::Entered:
+            if (Binding* b = binding(node)) list(node, *b);
+            break;
+        case TreeChange::Left:
+            if (Binding* b = binding(node)) unlist(*b);
+            break;
+        case TreeChange::Reordered:
+            impl_->reordered = true;
+            break;
+    }
+}
+
+namespace {
+// Where a node stands in the offer: from the scene down, each node's place among its siblings,
+// later first (a higher z, or the same z added later), then the node itself, which comes after
+// its children of z 0 and up and before those below 0. A touch is offered in descending order
+// of these places, compared level by level.
+using Place = std::pair<long long, std::uint64_t>;
+constexpr Place kSelf{-1, 0};
+}  // namespace
+
+void EventDispatcher::putInOrder() {
+    Impl& im = *impl_;
+    if (!im.left && im.joined.empty() && !im.reordered) return;
+    if (im.left) dropLeft();
+    std::vector<const Node*> chain;
+    auto placeOf = [&chain](const Node* n, std::vector<Place>& out) {
+        chain.clear();
+        for (const Node* p = n; p->parent(); p = p->parent()) chain.push_back(p);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) out.push_back({2LL * (*it)->z(), (*it)->arrival_});
+        out.push_back(kSelf);
+    };
+    if (im.reordered || im.joined.size() * 8 > im.order.size()) {
+        im.order.insert(im.order.end(), im.joined.begin(), im.joined.end());
+        std::vector<Place> keys;
+        struct Keyed {
+            std::size_t from, to;
+            Entry entry;
+        };
+        std::vector<Keyed> keyed;
+        keyed.reserve(im.order.size());
+        for (const Entry& e : im.order) {
+            const std::size_t from = keys.size();
+            placeOf(e.node, keys);
+            keyed.push_back({from, keys.size(), e});
+        }
+        std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+            return std::lexicographical_compare(keys.begin() + std::ptrdiff_t(b.from), keys.begin() + std::ptrdiff_t(b.to),
+                                                keys.begin() + std::ptrdiff_t(a.from), keys.begin() + std::ptrdiff_t(a.to));
+        });
+        for (std::size_t i = 0; i < keyed.size(); ++i) im.order[i] = keyed[i].entry;
+    } else {
+        std::vector<Place> ka, kb;
+        auto before = [&](const Entry& a, const Entry& b) {
+            ka.clear();
+            kb.clear();
+            placeOf(a.node, ka);
+            placeOf(b.node, kb);
+            return std::lexicographical_compare(kb.begin(), kb.end(), ka.begin(), ka.end());
+        };
+        for (const Entry& e : im.joined) im.order.insert(std::upper_bound(im.order.begin(), im.order.end(), e, before), e);
+    }
+    im.joined.clear();
+    im.reordered = false;
 }
 
 void EventDispatcher::add(TouchListener* listener, Node* node) {
@@ -334,63 +459,77 @@ inline Vec2 intoChild(const Node* n, Vec2 p) {
 }
 }  // namespace
 
-// The touch point in a node's space and whether it shows, worked out only when a widget on the
-// way needs them: most nodes are passed without reading more than their children.
-struct EventDispatcher::Frame {
-    Node* node;
-    const Frame* parent;
-    mutable Vec2 local;
-    mutable bool known;
-    mutable signed char shown;  // -1 unknown
-    Vec2 point() const {
-        if (!known) {
-            local = intoChild(node, parent->point());
-            known = true;
-        }
-        return local;
+Vec2 EventDispatcher::localAt(std::size_t k, Vec2 world) {
+    auto& levels = impl_->levels;
+    std::size_t j = k + 1;
+    while (j > 0 && !levels[j - 1].known) --j;
+    Vec2 p = j == 0 ? world : levels[j - 1].point;
+    for (; j <= k; ++j) {
+        p = intoChild(levels[j].node, p);
+        levels[j].point = p;
+        levels[j].known = true;
     }
-    bool visible() const {
-        if (shown < 0) shown = node->isVisible() && (!parent || parent->visible());
-        return shown > 0;
-    }
-};
+    return p;
+}
 
-void EventDispatcher::collect(const Frame& f, Binding* b, bool clipped) {
-    Node* node = f.node;
-    bool inside = false;
-    bool clipsBelow = clipped;
-    const auto& kids = node->treeChildren();
-    // Below a hidden or clipped-off node no widget can claim.
-    if (b && b->target && !clipped && f.visible()) {
-        const Vec2 local = f.point();
-        const Size size = node->contentSize();
-        inside = local.x >= 0 && local.y >= 0 && local.x <= size.width && local.y <= size.height;
-        if (!inside && !kids.empty() && b->target->clipsTouches()) clipsBelow = true;
+bool EventDispatcher::cutBelow(std::size_t k, Vec2 world) {
+    Level& l = impl_->levels[k];
+    if (l.cut >= 0) return l.cut > 0;
+    bool cut = k > 0 && cutBelow(k - 1, world);
+    // Below a hidden node no widget can claim, so a hidden clipping node cuts nothing more.
+    if (!cut && l.visible) {
+        Binding* b = binding(l.node);
+        if (b && b->target && b->target->clipsTouches()) {
+            const Vec2 p = localAt(k, world);
+            const Size s = l.node->contentSize();
+            cut = !(p.x >= 0 && p.y >= 0 && p.x <= s.width && p.y <= s.height);
+        }
     }
+    impl_->levels[k].cut = cut ? 1 : 0;
+    return cut;
+}
 
-    // Children are sorted by z, so the negative ones are a prefix.
-    std::size_t negative = 0;
-    if (!kids.empty() && kids.front()->z() < 0)
-        while (negative < kids.size() && kids[negative]->z() < 0) ++negative;
-    // Leaves are handled here, without a call: a bare one offers nothing, a bound one only itself.
-    auto visit = [&](Node* c) {
-        Binding* cb = binding(c);
-        if (!c->treeChildren().empty()) {
-            collect(Frame{c, &f, {}, false, -1}, cb, clipsBelow);
-            return;
+template <class Fn>
+std::size_t EventDispatcher::walkListed(Vec2 world, Fn&& fn) {
+    putInOrder();
+    impl_->index.refreshFilter();
+    const Node* scene = Director::instance().runningScene();
+    auto& levels = impl_->levels;
+    auto& chain = impl_->chain;
+    levels.clear();
+    const auto& order = impl_->order;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        Node* node = order[i].node;
+        // Listed nodes come subtree by subtree: the levels of the one before mostly hold the way.
+        chain.clear();
+        std::size_t keep = 0;
+        for (Node* p = node; p; p = p->parent()) {
+            std::size_t j = levels.size();
+            while (j > 0 && levels[j - 1].node != p) --j;
+            if (j > 0) {
+                keep = j;
+                break;
+            }
+            chain.push_back(p);
         }
-        if (!cb) return;
-        bool in = false;
-        if (cb->target && !clipsBelow && c->isVisible() && f.visible()) {
-            const Vec2 p = intoChild(c, f.point());
-            const Size s = c->contentSize();
-            in = p.x >= 0 && p.y >= 0 && p.x <= s.width && p.y <= s.height;
+        levels.resize(keep);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            const bool shown = (*it)->isVisible() && (levels.empty() || levels.back().visible);
+            levels.push_back({*it, {}, false, shown, -1});
         }
-        offer(c, *cb, in);
-    };
-    for (std::size_t i = kids.size(); i > negative; --i) visit(kids[i - 1]);
-    if (b) offer(node, *b, inside);
-    for (std::size_t i = negative; i > 0; --i) visit(kids[i - 1]);
+        // Only while one scene leaves and the next comes are nodes of another scene listed.
+        if (levels.front().node != scene) continue;
+        Binding& b = *order[i].binding;
+        bool hit = false;
+        const std::size_t top = levels.size() - 1;
+        if (b.target && levels[top].visible && !(top > 0 && cutBelow(top - 1, world))) {
+            const Vec2 p = localAt(top, world);
+            const Size s = node->contentSize();
+            hit = p.x >= 0 && p.y >= 0 && p.x <= s.width && p.y <= s.height;
+        }
+        if (fn(node, b, hit)) return i;
+    }
+    return order.size();
 }
 
 void EventDispatcher::offer(Node* node, Binding& b, bool hit) {
@@ -415,11 +554,22 @@ bool EventDispatcher::began(int id, Vec2 point) {
 
     auto& cands = impl_->candidates;
     cands.clear();
-    if (Scene* scene = Director::instance().runningScene()) {
+    if (Director::instance().runningScene()) {
         impl_->collecting = true;
-        impl_->index.refreshFilter();
-        Frame top{scene, nullptr, intoChild(scene, point), true, -1};
-        collect(top, binding(scene), false);
+        // Until a handler runs nothing can change, so the order is read in place. From the first
+        // one on, what is left of the offer is fixed as it stands: a handler's changes to the tree
+        // reach only the next touch.
+        bool stopHit = false;
+        const std::size_t at = walkListed(point, [&](Node*, Binding& b, bool hit) {
+            stopHit = hit;
+            if (b.target && (hit || !b.hitOnly) && b.target->acceptsTouches()) return true;
+            for (TouchListener* l : b.listeners)
+                if (!l->isRemoved() && l->onBegan) return true;
+            return false;
+        });
+        // The loop below passes over what the walk passed over, as nothing has changed yet.
+        const auto& order = impl_->order;
+        for (std::size_t i = at; i < order.size(); ++i) offer(order[i].node, *order[i].binding, i == at && stopHit);
     }
     Active active{touch, {}};
     bool handlerRan = false;
@@ -462,23 +612,13 @@ std::vector<EventDispatcher::Reach> EventDispatcher::reachAt(Vec2 point) {
     std::vector<Reach> out;
     Scene* scene = Director::instance().runningScene();
     if (!scene || depth_ > 0 || impl_->collecting) return out;
-    auto& cands = impl_->candidates;
-    cands.clear();
-    impl_->collecting = true;
-    impl_->index.refreshFilter();
-    Frame top{scene, nullptr, intoChild(scene, point), true, -1};
-    collect(top, binding(scene), false);
-    impl_->collecting = false;
-    for (auto& c : cands) {
-        if (c.target) {
-            // A target offered without a hit decides for itself; counted only where it is hit.
-            if (c.hit && c.target->acceptsTouches()) out.push_back({c.node, true, true});
-        } else {
-            if (!c.listener->isRemoved() && c.listener->onBegan) out.push_back({c.node, false, c.listener->swallows()});
-            c.listener->release();
-        }
-    }
-    cands.clear();
+    walkListed(point, [&](Node* node, Binding& b, bool hit) {
+        // A target offered without a hit decides for itself; counted only where it is hit.
+        if (b.target && hit && b.target->acceptsTouches()) out.push_back({node, true, true});
+        for (auto it = b.listeners.rbegin(); it != b.listeners.rend(); ++it)
+            if (!(*it)->isRemoved() && (*it)->onBegan) out.push_back({node, false, (*it)->swallows()});
+        return false;
+    });
     return out;
 }
 

@@ -108,14 +108,26 @@ private:
     struct Claim;
     struct Active;
 
+    struct Entry;
+    struct Level;
+
     Binding* binding(const Node* node) const;
     Binding& bindingFor(Node* node);
     void dropIfEmpty(const Node* node);
     void onNodeGone(Node* node, bool dying);
+    void onTreeChange(Node* node, TreeChange change);
+    void list(Node* node, Binding& binding);
+    void unlist(Binding& binding);
+    void dropLeft();
+    void putInOrder();
     bool process(TouchPhase phase, int id, Vec2 point);
     bool began(int id, Vec2 point);
-    struct Frame;
-    void collect(const Frame& frame, Binding* binding, bool clipped);
+    // Each listed node front to back with whether the point hits it (for a target), until fn
+    // returns true; gives the index it stopped at, or the count.
+    template <class Fn>
+    std::size_t walkListed(Vec2 point, Fn&& fn);
+    Vec2 localAt(std::size_t level, Vec2 world);
+    bool cutBelow(std::size_t level, Vec2 world);
     void offer(Node* node, Binding& binding, bool hit);
 
     struct Impl;

@@ -13,6 +13,7 @@ struct HookTables {
     std::deque<std::function<void(Node*, bool)>> cleanup;
     std::deque<std::function<void()>> reset;
     std::function<void(TouchPhase, int, float, float)> touch;
+    std::function<void(Node*, TreeChange)> tree;
 };
 
 HookTables& hooks() {
@@ -32,6 +33,8 @@ void addResetHook(std::function<void()> fn) { hooks().reset.push_back(std::move(
 
 void setTouchSink(std::function<void(TouchPhase, int, float, float)> fn) { hooks().touch = std::move(fn); }
 
+void setTreeChangeHook(std::function<void(Node*, TreeChange)> fn) { hooks().tree = std::move(fn); }
+
 void runFramePhase(FramePhase phase, float dt) {
     auto& fn = hooks().phases[static_cast<std::size_t>(phase)];
     if (fn) fn(dt);
@@ -45,6 +48,10 @@ void runNodeCleanupHooks(Node* node, bool dying) {
 void runResetHooks() {
     auto& list = hooks().reset;
     for (std::size_t i = 0; i < list.size(); ++i) list[i]();
+}
+
+void runTreeChangeHook(Node* node, TreeChange change) {
+    if (auto& fn = hooks().tree) fn(node, change);
 }
 
 bool sendTouch(TouchPhase phase, int id, float x, float y) {

@@ -10,6 +10,7 @@ class Node;
 
 enum class FramePhase { Actions, Armatures };
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
+enum class TreeChange { Entered, Left, Reordered };
 
 // Seams through which the engine's own subsystems plug into the core; not for the game.
 namespace detail {
@@ -24,10 +25,14 @@ void addNodeCleanupHook(std::function<void(Node* node, bool dying)> fn);
 void addResetHook(std::function<void()> fn);
 // View::touches* convert to design points and hand each touch here.
 void setTouchSink(std::function<void(TouchPhase, int id, float x, float y)> fn);
+// Told when a node marked as taking touches joins (Entered) or leaves (Left) the running scene's
+// tree, and when a z change moves a node of that tree among its siblings (Reordered); one hook.
+void setTreeChangeHook(std::function<void(Node* node, TreeChange change)> fn);
 
 void runFramePhase(FramePhase phase, float dt);
 void runNodeCleanupHooks(Node* node, bool dying);
 void runResetHooks();
+void runTreeChangeHook(Node* node, TreeChange change);
 // A lookup by name that found nothing: logged and counted when it was made under a loaded layout.
 void noteLookupMiss(const Node* under, std::string_view name);
 bool sendTouch(TouchPhase phase, int id, float x, float y);

@@ -149,6 +149,7 @@ void Node::setZ(int z) {
     z_ = z;
     arrival_ = nextArrival();
     if (parent_) parent_->sortChildren();
+    if (entered_) detail::runTreeChangeHook(this, TreeChange::Reordered);
 }
 
 void Node::sortChildren() {
@@ -274,6 +275,7 @@ void Node::cleanup() {
 void Node::enterTree() {
     if (entered_) return;
     entered_ = true;
+    if (touchBound_) detail::runTreeChangeHook(this, TreeChange::Entered);
     retain();
     onEnter();
     std::vector<Node*> kids = children_;
@@ -285,6 +287,7 @@ void Node::enterTree() {
 void Node::exitTree() {
     if (!entered_) return;
     entered_ = false;
+    if (touchBound_) detail::runTreeChangeHook(this, TreeChange::Left);
     std::vector<Node*> kids = children_;
     for (Node* c : kids)
         if (c->parent_ == this) c->exitTree();

@@ -127,6 +127,7 @@ protected:
 
 private:
     friend class Director;
+    friend class EventDispatcher;
     void enterTree();
     void exitTree();
     void sortChildren();
@@ -146,6 +147,8 @@ private:
     bool visible_ = true;
     bool ignoreAnchor_ = false;
     bool entered_ = false;
+    // Set by the touch dispatcher while it keeps this node: entering and leaving the tree are told.
+    bool touchBound_ = false;
     void* userPointer_ = nullptr;
     Object* userObject_ = nullptr;
 };

@@ -173,6 +173,46 @@ void BM_Touch(benchmark::State& state) {
 }
 BENCHMARK(BM_Touch)->Unit(benchmark::kMicrosecond);
 
+// The same tap, in turns without and with 20,000 more nodes that take no touches beside the buttons:
+// what a tap costs must not grow with them.
+void BM_TouchBesideIdleNodes(benchmark::State& state) {
+    World w;
+    constexpr int kIdle = 20000;
+    std::vector<Retained<Node>> holders;
+    std::vector<Node*> layers(w.scene->treeChildren().begin(), w.scene->treeChildren().end());
+    for (std::size_t l = 0; l < layers.size(); ++l) {
+        Node* h = Node::create();
+        for (int i = 0; i < kIdle / int(layers.size()); ++i) {
+            Node* n = Node::create();
+            n->setContentSize(20, 20);
+            n->setPosition(float((i * 53) % 1000), float((int(l) * 29 + i * 17) % 1900));
+            h->addChild(n, i % 3 - 1);
+        }
+        holders.emplace_back(h);
+    }
+    auto taps = [&](int n) {
+        auto t0 = Clock::now();
+        for (int i = 0; i < n; ++i) Input::tap(100, 100);
+        return microsSince(t0, n);
+    };
+    double without = 0, with = 0;
+    std::int64_t rounds = 0;
+    for (auto _ : state) {
+        without += taps(100);
+        for (std::size_t l = 0; l < layers.size(); ++l) layers[l]->addChild(holders[l].get(), 1);
+        with += taps(100);
+        for (auto& h : holders) h->removeFromParent(false);
+        ++rounds;
+    }
+    if (w.clicks != rounds * 200) state.SkipWithError("a tap missed its button");
+    state.counters["nodes_with"] = double(countTree(w.scene) + kIdle);
+    state.counters["touch_us"] = without / double(rounds);
+    state.counters["touch_beside_idle_us"] = with / double(rounds);
+    figures::report(state, "touch beside 20,000 more idle nodes over without them", with / without, "x",
+                    figures::atMost(1.1));
+}
+BENCHMARK(BM_TouchBesideIdleNodes)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 WARELOFT_BENCHMARK_MAIN();
