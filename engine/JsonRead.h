@@ -21,39 +21,51 @@ inline constexpr std::size_t kMaxDepth = 512;
 
 namespace detail {
 
-// Hands the reader's events to the document, refusing the two above.
-class GuardedHandler {
+// Hands the reader's events on to next (a document, or any of RapidJSON's handlers), refusing the
+// two above.
+template <class Next>
+class Guard {
 public:
     using Ch = char;
-    explicit GuardedHandler(rapidjson::Document& doc) : doc_(doc) {}
+    explicit Guard(Next& next) : next_(next) {}
 
-    bool Null() { return doc_.Null(); }
-    bool Bool(bool b) { return doc_.Bool(b); }
-    bool Int(int i) { return doc_.Int(i); }
-    bool Uint(unsigned i) { return doc_.Uint(i); }
-    bool Int64(std::int64_t i) { return doc_.Int64(i); }
-    bool Uint64(std::uint64_t i) { return doc_.Uint64(i); }
-    bool Double(double d) { return std::isfinite(d) && doc_.Double(d); }
-    bool RawNumber(const Ch* s, rapidjson::SizeType n, bool copy) { return doc_.RawNumber(s, n, copy); }
-    bool String(const Ch* s, rapidjson::SizeType n, bool copy) { return doc_.String(s, n, copy); }
-    bool Key(const Ch* s, rapidjson::SizeType n, bool copy) { return doc_.Key(s, n, copy); }
-    bool StartObject() { return ++depth_ <= kMaxDepth && doc_.StartObject(); }
+    bool Null() { return next_.Null(); }
+    bool Bool(bool b) { return next_.Bool(b); }
+    bool Int(int i) { return next_.Int(i); }
+    bool Uint(unsigned i) { return next_.Uint(i); }
+    bool Int64(std::int64_t i) { return next_.Int64(i); }
+    bool Uint64(std::uint64_t i) { return next_.Uint64(i); }
+    bool Double(double d) { return std::isfinite(d) && next_.Double(d); }
+    bool RawNumber(const Ch* s, rapidjson::SizeType n, bool copy) { return next_.RawNumber(s, n, copy); }
+    bool String(const Ch* s, rapidjson::SizeType n, bool copy) { return next_.String(s, n, copy); }
+    bool Key(const Ch* s, rapidjson::SizeType n, bool copy) { return next_.Key(s, n, copy); }
+    bool StartObject() { return ++depth_ <= kMaxDepth && next_.StartObject(); }
     bool EndObject(rapidjson::SizeType n)
     {
         --depth_;
-        return doc_.EndObject(n);
+        return next_.EndObject(n);
     }
-    bool StartArray() { return ++depth_ <= kMaxDepth && doc_.StartArray(); }
+    bool StartArray() { return ++depth_ <= kMaxDepth && next_.StartArray(); }
     bool EndArray(rapidjson::SizeType n)
     {
         --depth_;
-        return doc_.EndArray(n);
+        return next_.EndArray(n);
     }
 
 private:
-    rapidjson::Document& doc_;
+    Next& next_;
     std::size_t depth_ = 0;
 };
+
+// How many bytes of a byte order mark parse's UTF-8 stream takes from the start of a text ended by
+// a NUL: as much of EF BB BF as is there.
+inline std::size_t markLength(const char* text)
+{
+    static constexpr char kMark[] = "\xEF\xBB\xBF";
+    std::size_t n = 0;
+    while (n < 3 && text[n] == kMark[n]) ++n;
+    return n;
+}
 
 }  // namespace detail
 
@@ -67,9 +79,72 @@ rapidjson::ParseResult parse(rapidjson::Document& doc, std::string_view text)
     auto generate = [text, &result](rapidjson::Document& target) {
         rapidjson::MemoryStream memory(text.data(), text.size());
         rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
-        detail::GuardedHandler handler(target);
+        detail::Guard<rapidjson::Document> handler(target);
         rapidjson::Reader reader;
         result = reader.Parse<Flags | rapidjson::kParseIterativeFlag>(stream, handler);
+        return !result.IsError();
+    };
+    doc.Populate(generate);
+    return result;
+}
+
+// Reads a text as parse does, handing its events to handler (any of RapidJSON's handlers) instead
+// of building a document: for a reader that wants a few values of a large text, or only to know
+// that it reads. The text is in a buffer of the caller's, ended by a NUL, and its strings are
+// decoded in place (RapidJSON's in-situ reading, which copies nothing): the buffer is changed.
+template <unsigned Flags = rapidjson::kParseDefaultFlags, class Handler>
+rapidjson::ParseResult readInPlace(char* text, Handler& handler)
+{
+    rapidjson::InsituStringStream stream(text + detail::markLength(text));
+    detail::Guard<Handler> guard(handler);
+    rapidjson::Reader reader;
+    return reader.Parse<Flags | rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag>(stream, guard);
+}
+
+namespace detail {
+
+// Hands on to a document, showing every name and string to a look first.
+template <class Look>
+class Looking {
+public:
+    Looking(rapidjson::Document& doc, Look& look) : doc_(doc), look_(look) {}
+
+    bool Null() { return doc_.Null(); }
+    bool Bool(bool b) { return doc_.Bool(b); }
+    bool Int(int i) { return doc_.Int(i); }
+    bool Uint(unsigned i) { return doc_.Uint(i); }
+    bool Int64(std::int64_t i) { return doc_.Int64(i); }
+    bool Uint64(std::uint64_t i) { return doc_.Uint64(i); }
+    bool Double(double d) { return doc_.Double(d); }
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) { return doc_.RawNumber(s, n, copy); }
+    bool String(const char* s, rapidjson::SizeType n, bool copy) { return look_(s, n) && doc_.String(s, n, copy); }
+    bool Key(const char* s, rapidjson::SizeType n, bool copy) { return look_(s, n) && doc_.Key(s, n, copy); }
+    bool StartObject() { return doc_.StartObject(); }
+    bool EndObject(rapidjson::SizeType n) { return doc_.EndObject(n); }
+    bool StartArray() { return doc_.StartArray(); }
+    bool EndArray(rapidjson::SizeType n) { return doc_.EndArray(n); }
+
+private:
+    rapidjson::Document& doc_;
+    Look& look_;
+};
+
+}  // namespace detail
+
+// Parses a text held in a buffer of the caller's into doc as parse does, decoding its strings in
+// place (RapidJSON's in-situ reading): nothing of it is copied, so the buffer, ended by a NUL, is
+// changed and must outlive doc, whose strings point into it. look(chars, length) sees every name
+// and string as read; false refuses the text.
+template <unsigned Flags = rapidjson::kParseDefaultFlags, class Look>
+rapidjson::ParseResult parseInPlace(rapidjson::Document& doc, char* text, Look look)
+{
+    rapidjson::ParseResult result;
+    auto generate = [text, &look, &result](rapidjson::Document& target) {
+        rapidjson::InsituStringStream stream(text + detail::markLength(text));
+        detail::Looking<Look> looking(target, look);
+        detail::Guard<detail::Looking<Look>> guard(looking);
+        rapidjson::Reader reader;
+        result = reader.Parse<Flags | rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag>(stream, guard);
         return !result.IsError();
     };
     doc.Populate(generate);

@@ -176,7 +176,7 @@ void applySeed(Connection& conn, std::string_view json, int64_t now, const Servi
                 throw std::runtime_error("seed player " + did + ": save or snapshot not valid");
             auto has = conn.query("SELECT 1 FROM saves WHERE uid = ?");
             has.bind(1, uid);
-            if (!has.step()) storeSave(conn, uid, stored, saveText, now);
+            if (!has.step()) storeSave(conn, uid, stored, storedSave(saveText), now);
         }
     }
     if (auto friends = root.FindMember("friends"); friends != root.MemberEnd()) {

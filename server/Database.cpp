@@ -37,7 +37,7 @@ Transaction::Transaction(Connection& conn, bool write) : conn_(conn) {
 Transaction::~Transaction() {
     if (open_) {
         try {
-            conn_.exec("ROLLBACK");
+            conn_.backend().rollback();
         } catch (const DbError&) {
             // Nothing to do: a failed rollback leaves the database to roll back on its own.
         }
@@ -46,7 +46,7 @@ Transaction::~Transaction() {
 
 void Transaction::commit() {
     conn_.committing_ = true;
-    conn_.exec("COMMIT");
+    conn_.backend().commit();
     conn_.committing_ = false;
     open_ = false;
     if (writer_.owns_lock()) writer_.unlock();

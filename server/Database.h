@@ -41,6 +41,8 @@ public:
     virtual bool step() = 0;
     virtual int64_t integer(int column) const = 0;
     virtual std::string text(int column) const = 0;
+    // The same without a copy, good until the next step or the end of the borrow.
+    virtual std::string_view textView(int column) const = 0;
     virtual bool isNull(int column) const = 0;
     // Forgets the result and the bindings.
     virtual void reset() = 0;
@@ -78,6 +80,7 @@ public:
 
     int64_t integer(int column) const { return stmt_.integer(column); }
     std::string text(int column) const { return stmt_.text(column); }
+    std::string_view textView(int column) const { return stmt_.textView(column); }
     bool isNull(int column) const { return stmt_.isNull(column); }
 
 private:
@@ -92,6 +95,8 @@ public:
     virtual std::unique_ptr<Statement> prepare(const char* sql) = 0;
     virtual int64_t changes() const = 0;
     virtual void begin(bool write) = 0;
+    virtual void commit() { exec("COMMIT"); }
+    virtual void rollback() { exec("ROLLBACK"); }
     // True where one writer at a time holds the whole database (SQLite), so a writer needs no
     // lock of its own on the rows it checks.
     virtual bool oneWriter() const = 0;

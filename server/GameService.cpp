@@ -101,12 +101,19 @@ int64_t friendCount(Connection& conn, int64_t uid) {
     return q.step() ? q.integer(0) : 0;
 }
 
+constexpr const char* kSnapshotOf = "SELECT snapshot FROM snapshots WHERE uid = ?";
+
 bool snapshotOf(Connection& conn, int64_t uid, std::string& out) {
-    auto q = conn.query("SELECT snapshot FROM snapshots WHERE uid = ?");
+    auto q = conn.query(kSnapshotOf);
     q.bind(1, uid);
     if (!q.step()) return false;
     out = q.text(0);
     return true;
+}
+
+// The head of a reply that succeeded, up to its member's value: what the document would write.
+std::string replyHead(const char* member) {
+    return "{\"__state\":" + std::to_string(kOk) + ",\"" + member + "\":";
 }
 
 }  // namespace
@@ -116,6 +123,9 @@ struct GameService::Context {
     Connection& conn;
     const Value& request;
     rapidjson::Document& reply;
+    // A reply an action writes whole, when it carries stored text as it stands; the document is
+    // then not written.
+    std::string& written;
     int64_t uid = 0;
 
     Allocator& alloc() { return reply.GetAllocator(); }
@@ -140,6 +150,23 @@ struct GameService::Context {
 namespace {
 
 using Context = GameService::Context;
+
+// A reply whose one member is a list of stored texts, written as the document would write it
+// without the document: each text goes from the database's row to the reply once.
+class TextList {
+public:
+    TextList(std::string& out, const std::string& head) : out_(out) { out_ = head + '['; }
+    void add(std::string_view text) {
+        if (!first_) out_ += ',';
+        first_ = false;
+        appendJsonString(out_, text);
+    }
+    void end() { out_ += "]}"; }
+
+private:
+    std::string& out_;
+    bool first_ = true;
+};
 
 int signIn(Context& ctx) {
     const Value& req = ctx.request;
@@ -196,11 +223,13 @@ int uploadSave(Context& ctx) {
     if (save == req.MemberEnd() || !save->value.IsString()) return kBadMember;
     const auto& opts = ctx.service.options();
     std::string_view saveText(save->value.GetString(), save->value.GetStringLength());
-    std::string stored;
-    if (int rc = buildSnapshot(snap->value, saveText, ctx.uid, opts.maxSave, opts.maxSnapshot, stored); rc != kOk)
+    std::string snapshot;
+    if (int rc = buildSnapshot(snap->value, saveText, ctx.uid, opts.maxSave, opts.maxSnapshot, snapshot); rc != kOk)
         return rc;
+    // Escaped before the writer's turn, which another may be waiting for.
+    std::string stored = storedSave(saveText);
     Transaction tx(ctx.conn, true);
-    storeSave(ctx.conn, ctx.uid, stored, saveText, ctx.now());
+    storeSave(ctx.conn, ctx.uid, snapshot, stored, ctx.now());
     tx.commit();
     return kOk;
 }
@@ -212,7 +241,13 @@ int getSave(Context& ctx) {
     auto q = ctx.conn.query("SELECT save FROM saves WHERE uid = ?");
     q.bind(1, target);
     if (!q.step()) return accountExists(ctx.conn, target) ? kNoSave : kNoSuchPlayer;
-    ctx.add("saveStr", ctx.text(q.text(0)));
+    // The reply's one copy of the save: stored as its JSON string, it goes in as it stands.
+    std::string_view stored = q.textView(0);
+    static const std::string kHead = replyHead("saveStr");
+    ctx.written.reserve(kHead.size() + stored.size() + 1);
+    ctx.written = kHead;
+    appendStoredSave(ctx.written, stored);
+    ctx.written += '}';
     return kOk;
 }
 
@@ -227,26 +262,29 @@ int getRandomUserSnapshots(Context& ctx) {
         while (q.step()) pool.push_back(q.integer(0));
     }
     size_t count = std::min(pool.size(), static_cast<size_t>(std::max(0, ctx.service.options().randomCount)));
-    Value list(rapidjson::kArrayType);
+    static const std::string kHead = replyHead("snapshots");
+    TextList list(ctx.written, kHead);
     for (size_t i = 0; i < count; ++i) {
         size_t j = i + static_cast<size_t>(ctx.service.randomBelow(pool.size() - i));
         std::swap(pool[i], pool[j]);
-        std::string text;
-        if (snapshotOf(ctx.conn, pool[i], text)) list.PushBack(ctx.text(text), ctx.alloc());
+        auto q = ctx.conn.query(kSnapshotOf);
+        q.bind(1, pool[i]);
+        if (q.step()) list.add(q.textView(0));
     }
-    ctx.add("snapshots", std::move(list));
+    list.end();
     return kOk;
 }
 
 int getFriendsSnapshot(Context& ctx) {
-    Value list(rapidjson::kArrayType);
     Transaction tx(ctx.conn, false);
     auto q = ctx.conn.query(
         "SELECT s.snapshot FROM friends f JOIN snapshots s ON s.uid = f.friend WHERE f.uid = ? ORDER BY f.friend "
         "LIMIT ?");
     q.bind(1, ctx.uid).bind(2, ctx.service.options().maxFriends);
-    while (q.step()) list.PushBack(ctx.text(q.text(0)), ctx.alloc());
-    ctx.add("snapshots", std::move(list));
+    static const std::string kHead = replyHead("snapshots");
+    TextList list(ctx.written, kHead);
+    while (q.step()) list.add(q.textView(0));
+    list.end();
     return kOk;
 }
 
@@ -515,8 +553,22 @@ std::string GameService::handle(std::string_view body) {
     if (body.size() > options_.maxBody) return reject(kBodyTooLarge);
     auto decoded = urlDecode(body);
     if (!decoded) return reject(kMalformedRequest);
+    // Read once, in place, each text checked as it is read: the escapes of JSON can still spell a
+    // lone surrogate or a NUL, which the back ends would store differently or not at all.
     rapidjson::Document request;
-    if (!engine::json::parse<kParseFlags>(request, *decoded) || !request.IsObject()) return reject(kMalformedRequest);
+    bool storable = true;
+    auto check = [&storable](const char* text, rapidjson::SizeType length) {
+        storable = storable && storableText({text, length});
+        return true;
+    };
+    if (!engine::json::parseInPlace(request, decoded->data(), check) || !request.IsObject())
+        return reject(kMalformedRequest);
+    if (!storable) {
+        // Bytes that are no UTF-8 as they came make the request unreadable; what only the escapes
+        // spell is a bad member, told below once the action is known.
+        rapidjson::Document again;
+        if (!engine::json::parse<kParseFlags>(again, *urlDecode(body))) return reject(kMalformedRequest);
+    }
     const Value& root = request;
     auto action = root.FindMember("__action");
     auto version = root.FindMember("__clientVersion");
@@ -527,11 +579,10 @@ std::string GameService::handle(std::string_view body) {
     if (!known) return reject(kUnknownAction);
 
     rapidjson::Document reply;
+    std::string written;
     int state = kServerError;
     int64_t uid = 0;
-    // The escapes of JSON can still spell a lone surrogate or a NUL, which the back ends would
-    // store differently or not at all.
-    if (!storableStrings(root)) {
+    if (!storable) {
         logResult(known->name, kBadMember, 0);
         return "{\"__state\":" + std::to_string(kBadMember) + "}";
     }
@@ -546,7 +597,8 @@ std::string GameService::handle(std::string_view body) {
         for (bool retried = false;;) {
             reply.SetObject();
             reply.AddMember("__state", Value(static_cast<int>(kOk)), reply.GetAllocator());
-            Context ctx{*this, *conn, request, reply, 0};
+            written.clear();
+            Context ctx{*this, *conn, request, reply, written, 0};
             try {
                 state = kOk;
                 if (known->run != signIn) state = authenticate(*conn, request, now(), ctx.uid);
@@ -565,6 +617,7 @@ std::string GameService::handle(std::string_view body) {
     }
     logResult(known->name, state, uid);
     if (state != kOk) return "{\"__state\":" + std::to_string(state) + "}";
+    if (!written.empty()) return written;
     return toJson(reply);
 }
 

@@ -149,9 +149,11 @@ public:
     int64_t integer(int column) const override {
         return result_ ? std::strtoll(PQgetvalue(result_, row_, column), nullptr, 10) : 0;
     }
-    std::string text(int column) const override {
+    std::string text(int column) const override { return std::string(textView(column)); }
+    std::string_view textView(int column) const override {
         if (!result_) return {};
-        return std::string(PQgetvalue(result_, row_, column), static_cast<size_t>(PQgetlength(result_, row_, column)));
+        return std::string_view(PQgetvalue(result_, row_, column),
+                                static_cast<size_t>(PQgetlength(result_, row_, column)));
     }
     bool isNull(int column) const override { return !result_ || PQgetisnull(result_, row_, column); }
     void reset() override {

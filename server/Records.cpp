@@ -4,11 +4,14 @@
 #include <rapidjson/writer.h>
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 #include "engine/JsonRead.h"
 #include "server/GameService.h"
 #include "server/ResultCodes.h"
+#include "server/ByteScan.h"
 
 namespace wareloft::server {
 
@@ -32,12 +35,74 @@ bool withinDepth(const rapidjson::Value& root, int maxDepth) {
     return true;
 }
 
+// Reads a save for what the snapshot takes from it: whether it is an object, and its
+// "mining"."deep" where that is an integer, as a document's first members of those names give it.
+struct SaveReading {
+    bool object = false;
+    int64_t deep = 0;
+
+    bool Null() { return value(); }
+    bool Bool(bool) { return value(); }
+    bool Int(int i) { return value(i); }
+    bool Uint(unsigned u) { return u <= static_cast<unsigned>(INT32_MAX) ? value(static_cast<int>(u)) : value(); }
+    bool Int64(int64_t) { return value(); }
+    bool Uint64(uint64_t) { return value(); }
+    bool Double(double) { return value(); }
+    bool RawNumber(const char*, rapidjson::SizeType, bool) { return value(); }
+    bool String(const char*, rapidjson::SizeType, bool) { return value(); }
+    bool Key(const char* s, rapidjson::SizeType n, bool) {
+        std::string_view name(s, n);
+        if (depth_ == 1 && !miningSeen_ && name == "mining") {
+            miningSeen_ = true;
+            next_ = Next::Mining;
+        } else if (depth_ == 2 && inMining_ && !deepSeen_ && name == "deep") {
+            deepSeen_ = true;
+            next_ = Next::Deep;
+        }
+        return true;
+    }
+    bool StartObject() {
+        if (depth_ == 0) object = true;
+        if (next_ == Next::Mining) inMining_ = true;
+        next_ = Next::Other;
+        ++depth_;
+        return true;
+    }
+    bool EndObject(rapidjson::SizeType) {
+        if (--depth_ == 1) inMining_ = false;
+        return true;
+    }
+    bool StartArray() {
+        next_ = Next::Other;
+        ++depth_;
+        return true;
+    }
+    bool EndArray(rapidjson::SizeType) {
+        --depth_;
+        return true;
+    }
+
+private:
+    enum class Next { Other, Mining, Deep };
+    bool value(std::optional<int> integer = std::nullopt) {
+        if (next_ == Next::Deep && integer) deep = std::max(0, *integer);
+        next_ = Next::Other;
+        return true;
+    }
+
+    int depth_ = 0;
+    bool miningSeen_ = false, inMining_ = false, deepSeen_ = false;
+    Next next_ = Next::Other;
+};
+
 }  // namespace
 
 bool storableText(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
     while (p < end) {
+        p += bytes::asciiPlain(p, static_cast<size_t>(end - p));
+        if (p == end) break;
         unsigned char lead = *p++;
         if (lead < 0x80) {
             if (lead == 0) return false;
@@ -103,14 +168,12 @@ Account findOrCreateAccount(Connection& conn, AccountKind kind, std::string_view
 int buildSnapshot(const rapidjson::Value& in, std::string_view saveText, int64_t uid, size_t maxSave,
                   size_t maxSnapshot, std::string& out) {
     if (saveText.size() > maxSave) return kSaveTooLarge;
-    rapidjson::Document save;
-    if (!engine::json::parse<kParseFlags>(save, saveText) || !save.IsObject()) return kSaveInvalid;
-    const rapidjson::Value& saveRoot = save;
-    int64_t deep = 0;
-    if (auto mining = saveRoot.FindMember("mining"); mining != saveRoot.MemberEnd() && mining->value.IsObject()) {
-        auto d = mining->value.FindMember("deep");
-        if (d != mining->value.MemberEnd() && d->value.IsInt()) deep = std::max(0, d->value.GetInt());
-    }
+    // Read through once for what the snapshot takes, on a copy decoded in place: the save itself is
+    // stored as it came. Its characters were checked with the request's.
+    SaveReading save;
+    std::string scratch(saveText);
+    if (!engine::json::readInPlace(scratch.data(), save) || !save.object) return kSaveInvalid;
+    int64_t deep = save.deep;
 
     if (!in.IsObject()) return kSaveInvalid;
     auto profile = in.FindMember("profile");
@@ -136,7 +199,101 @@ int buildSnapshot(const rapidjson::Value& in, std::string_view saveText, int64_t
     return kOk;
 }
 
-void storeSave(Connection& conn, int64_t uid, std::string_view snapshot, std::string_view saveText, int64_t now) {
+namespace {
+
+// What RapidJSON's writer puts after a backslash for each byte it escapes; 0 where it copies it.
+constexpr auto kEscapes = [] {
+    struct Table {
+        char of[256];
+    } t{};
+    for (int c = 0; c < 0x20; ++c) t.of[c] = 'u';
+    t.of['\b'] = 'b';
+    t.of['\t'] = 't';
+    t.of['\n'] = 'n';
+    t.of['\f'] = 'f';
+    t.of['\r'] = 'r';
+    t.of['"'] = '"';
+    t.of['\\'] = '\\';
+    return t;
+}();
+
+}  // namespace
+
+void appendJsonString(std::string& out, std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    // Sized first, then written without a check per byte: a save is some 50 KB, and a snapshot
+    // has a quote every few bytes.
+    size_t size = n + 2;
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; n - i >= 16; i += 16) {
+        for (unsigned mask = bytes::jsonEscapes(p + i); mask != 0; mask &= mask - 1)
+            size += kEscapes.of[p[i + static_cast<size_t>(__builtin_ctz(mask))]] == 'u' ? 5 : 1;
+    }
+#endif
+    for (size_t k = i; k < n; ++k) size += kEscapes.of[p[k]] == 0 ? 0 : kEscapes.of[p[k]] == 'u' ? 5 : 1;
+
+    size_t start = out.size();
+    out.resize(start + size);
+    char* to = out.data() + start;
+    *to++ = '"';
+    auto escape = [&to](unsigned char c) {
+        char e = kEscapes.of[c];
+        *to++ = '\\';
+        *to++ = e;
+        if (e == 'u') {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            *to++ = '0';
+            *to++ = '0';
+            *to++ = kHex[c >> 4];
+            *to++ = kHex[c & 15];
+        }
+    };
+    i = 0;
+#if defined(__SSE2__)
+    for (; n - i >= 16; i += 16) {
+        if (bytes::jsonEscapes(p + i) == 0) {
+            std::memcpy(to, p + i, 16);
+            to += 16;
+            continue;
+        }
+        for (size_t k = i; k < i + 16; ++k) {
+            if (kEscapes.of[p[k]] == 0) {
+                *to++ = static_cast<char>(p[k]);
+            } else {
+                escape(p[k]);
+            }
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (kEscapes.of[p[i]] == 0) {
+            *to++ = static_cast<char>(p[i]);
+        } else {
+            escape(p[i]);
+        }
+    }
+    *to = '"';
+}
+
+std::string storedSave(std::string_view saveText) {
+    std::string stored;
+    appendJsonString(stored, saveText);
+    return stored;
+}
+
+void appendStoredSave(std::string& out, std::string_view stored) {
+    // A save stored before it was kept as its JSON string is its text itself, a JSON object: never
+    // begun by a quote.
+    if (!stored.empty() && stored.front() == '"') {
+        out.append(stored);
+    } else {
+        appendJsonString(out, stored);
+    }
+}
+
+void storeSave(Connection& conn, int64_t uid, std::string_view snapshot, std::string_view stored, int64_t now) {
     {
         auto q = conn.query(
             "INSERT INTO snapshots (uid, snapshot, updated) VALUES (?, ?, ?) "
@@ -145,7 +302,7 @@ void storeSave(Connection& conn, int64_t uid, std::string_view snapshot, std::st
     }
     auto q = conn.query(
         "INSERT INTO saves (uid, save) VALUES (?, ?) ON CONFLICT (uid) DO UPDATE SET save = excluded.save");
-    q.bind(1, uid).bind(2, saveText).run();
+    q.bind(1, uid).bind(2, stored).run();
 }
 
 bool normaliseRewards(std::string_view json, std::string& out) {

@@ -30,12 +30,22 @@ Account findOrCreateAccount(Connection& conn, AccountKind kind, std::string_view
                             std::string_view ident, int64_t now);
 
 // Checks an uploaded save and its snapshot and builds the stored snapshot text: the
-// snapshot's own members with "uid" and "deep" set by the server. Returns a result code.
+// snapshot's own members with "uid" and "deep" set by the server. Returns a result code. The
+// save's text must be storable text already (checked with the request it came in).
 int buildSnapshot(const rapidjson::Value& snapshot, std::string_view saveText, int64_t uid, size_t maxSave,
                   size_t maxSnapshot, std::string& out);
 
-// Writes a player's save and snapshot in the caller's write transaction.
-void storeSave(Connection& conn, int64_t uid, std::string_view snapshot, std::string_view saveText, int64_t now);
+// Appends text as a JSON string, byte for byte as RapidJSON's writer writes it.
+void appendJsonString(std::string& out, std::string_view text);
+
+// A save as it is stored: its text as a JSON string, so that a reply carries it as it stands.
+std::string storedSave(std::string_view saveText);
+// Appends a stored save to a reply as its JSON string. Saves stored as their bare text, as the
+// server kept them before, read as well.
+void appendStoredSave(std::string& out, std::string_view stored);
+
+// Writes a player's save (as storedSave gives it) and snapshot in the caller's write transaction.
+void storeSave(Connection& conn, int64_t uid, std::string_view snapshot, std::string_view stored, int64_t now);
 
 // A reward list as the game reads it: an array of objects with integer "type", "cfgid"
 // and "count" and only plain values. A single object counts as a list of one. On

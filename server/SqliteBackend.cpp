@@ -93,10 +93,11 @@ public:
         fail(db_, "step");
     }
     int64_t integer(int column) const override { return sqlite3_column_int64(stmt_, column); }
-    std::string text(int column) const override {
+    std::string text(int column) const override { return std::string(textView(column)); }
+    std::string_view textView(int column) const override {
         auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
         if (!p) return {};
-        return std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
+        return std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
     }
     bool isNull(int column) const override { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
     void reset() override {
@@ -129,7 +130,10 @@ public:
             throw;
         }
     }
-    ~SqliteBackend() override { sqlite3_close(db_); }
+    ~SqliteBackend() override {
+        for (sqlite3_stmt* stmt : ends_) sqlite3_finalize(stmt);
+        sqlite3_close(db_);
+    }
 
     void exec(const char* sql) override {
         char* err = nullptr;
@@ -146,14 +150,33 @@ public:
         return std::make_unique<SqliteStatement>(db_, stmt);
     }
     int64_t changes() const override { return sqlite3_changes64(db_); }
-    void begin(bool write) override { exec(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
+    // Prepared once: every request runs two of these, and reading their SQL again each time cost
+    // more than most of the requests' own statements.
+    void begin(bool write) override { run(write ? kBeginWrite : kBeginRead); }
+    void commit() override { run(kCommit); }
+    void rollback() override { run(kRollback); }
     bool oneWriter() const override { return true; }
     void lockNewAccounts() override {}
     void createSchema() override { exec(kSchema); }
     Link recover() override { return Link::Up; }
 
 private:
+    enum End { kBeginRead, kBeginWrite, kCommit, kRollback, kEnds };
+    void run(End end) {
+        static const char* const kSql[kEnds] = {"BEGIN", "BEGIN IMMEDIATE", "COMMIT", "ROLLBACK"};
+        sqlite3_stmt*& stmt = ends_[end];
+        if (!stmt && sqlite3_prepare_v3(db_, kSql[end], -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+            throw DbError(sqlite3_errmsg(db_));
+        if (sqlite3_step(stmt) != SQLITE_DONE) {
+            DbError error(sqlite3_errmsg(db_));
+            sqlite3_reset(stmt);
+            throw error;
+        }
+        sqlite3_reset(stmt);
+    }
+
     sqlite3* db_ = nullptr;
+    sqlite3_stmt* ends_[kEnds] = {};
 };
 
 }  // namespace

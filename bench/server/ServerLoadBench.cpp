@@ -404,6 +404,46 @@ void BM_MixedLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_MixedLoad)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// What one request of each kind costs the service itself, without HTTP: one thread, the
+// requests of the mixed load in turn, each kind's mean over several rounds.
+void BM_RequestCost(benchmark::State& state) {
+    auto dir = wareloft::server::test::freshDir("bench-cost");
+    ServiceOptions options;
+    options.dbPath = (dir / "bench.db").string();
+    GameService service(options);
+    Players players([&] { return [&](const std::string& b) { return service.handle(b); }; });
+    MixedLoad mixed(players);
+    struct Kind {
+        const char* name;
+        const std::vector<std::string>* bodies;
+        double micros = 0;
+        int count = 0;
+    } kinds[] = {{"upload of 50 KB", &mixed.uploads},
+                 {"save read of 50 KB", &mixed.saveReads},
+                 {"friends' snapshots (50)", &mixed.friendsReads},
+                 {"turned away", &mixed.rejected}};
+    int failed = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < gRounds; ++round) {
+            for (auto& k : kinds) {
+                auto t0 = std::chrono::steady_clock::now();
+                for (int c = 0; c < kClients; ++c) {
+                    int expected = &k == &kinds[3] ? 604 : 200;
+                    if (envelopeState(service.handle((*k.bodies)[c])) != expected) ++failed;
+                }
+                k.micros += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+                k.count += kClients;
+            }
+        }
+    }
+    std::printf("per request in the service, without HTTP (one thread, %d of each kind):\n", kinds[0].count);
+    for (const auto& k : kinds) std::printf("  %-26s %8.1f us\n", k.name, k.micros / k.count);
+    state.counters["failed"] = failed;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_RequestCost)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // The mixed load and uploads alone on one, two and four processes of the server program
 // sharing one PostgreSQL database, beside one process on an SQLite file, each condition in
 // turn for several rounds; then four PostgreSQL processes with one of them stopped (SIGSTOP)

@@ -93,4 +93,69 @@ TEST(JsonReadTest, ReadsTheWholeViewAndTheCallersFlags)
     EXPECT_FALSE(engine::json::parse<rapidjson::kParseValidateEncodingFlag>(doc, badUtf8));
 }
 
+// Reading in place, to a document or to a handler of events, takes exactly the texts parse takes,
+// byte order mark and all, and leaves the same document.
+TEST(JsonReadTest, InPlaceReadersTakeWhatParseTakes)
+{
+    struct Counter {
+        int values = 0;
+        bool Null() { return ++values; }
+        bool Bool(bool) { return ++values; }
+        bool Int(int) { return ++values; }
+        bool Uint(unsigned) { return ++values; }
+        bool Int64(std::int64_t) { return ++values; }
+        bool Uint64(std::uint64_t) { return ++values; }
+        bool Double(double) { return ++values; }
+        bool RawNumber(const char*, rapidjson::SizeType, bool) { return ++values; }
+        bool String(const char*, rapidjson::SizeType, bool) { return ++values; }
+        bool Key(const char*, rapidjson::SizeType, bool) { return true; }
+        bool StartObject() { return true; }
+        bool EndObject(rapidjson::SizeType) { return true; }
+        bool StartArray() { return true; }
+        bool EndArray(rapidjson::SizeType) { return true; }
+    };
+    const std::vector<std::string> texts = {
+        R"({"a":[1,2.5,"x\"y\u00e9",null,true],"b":{}})",
+        "\xEF\xBB\xBF[1]",
+        "\xEF\xBB[1]",
+        "\xEF[1]",
+        "\xEF\xBB\xBF\xEF\xBB\xBF[1]",
+        nested(engine::json::kMaxDepth),
+        nested(engine::json::kMaxDepth + 1),
+        "[1e309]",
+        "{nope}",
+        std::string("[1]\0[", 5),
+        " \t\r\n\"text\" ",
+        "",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        rapidjson::Document parsed, inPlace;
+        bool read = !engine::json::parse(parsed, text).IsError();
+        std::string buffer = text;
+        int looked = 0;
+        auto look = [&looked](const char*, rapidjson::SizeType) { return ++looked > 0; };
+        EXPECT_EQ(!engine::json::parseInPlace(inPlace, buffer.data(), look).IsError(), read);
+        if (read) {
+            EXPECT_EQ(written(inPlace), written(parsed));
+        }
+        buffer = text;
+        Counter counter;
+        EXPECT_EQ(!engine::json::readInPlace(buffer.data(), counter).IsError(), read);
+    }
+    // The look sees every name and string, and can refuse the text.
+    std::string buffer = R"({"k":["v","w"]})";
+    std::vector<std::string> seen;
+    rapidjson::Document doc;
+    EXPECT_TRUE(engine::json::parseInPlace(doc, buffer.data(), [&seen](const char* s, rapidjson::SizeType n) {
+        seen.emplace_back(s, n);
+        return true;
+    }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"k", "v", "w"}));
+    buffer = R"(["ok","no"])";
+    EXPECT_TRUE(engine::json::parseInPlace(doc, buffer.data(), [](const char* s, rapidjson::SizeType) {
+        return std::string_view(s) != "no";
+    }).IsError());
+}
+
 }  // namespace

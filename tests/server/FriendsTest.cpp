@@ -98,6 +98,30 @@ TEST_F(Friends, RandomPlayersAreOthersWithSnapshots) {
     EXPECT_EQ(h.call("user.getRandomUserSnapshots", "{}", alone)["snapshots"].Size(), 3u);
 }
 
+// The lists of snapshots are written straight from the stored texts: byte for byte what the
+// document writer makes of the same reply, whatever the names hold.
+TEST_F(Friends, SnapshotListsAreWrittenAsTheDocumentWriterWritesThem) {
+    Player me = h.signIn("dev-me");
+    const std::string names[] = {"plain", "say \"hi\" \\ /", std::string("tab\tnew\nline\x01\x1f", 15),
+                                 "caf\xC3\xA9 \xF0\x9F\x90\xB1 \xE2\x80\xA8", std::string(40, '"')};
+    int score = 1;
+    for (const auto& name : names) {
+        Player p = h.signIn("dev-" + std::to_string(score));
+        ASSERT_EQ(h.status("user.uploadSave", ServerHarness::uploadMembers(score++, 20, name), p), kOk) << name;
+        ASSERT_EQ(h.status("friends.addFriend", id(p.uid), me), kOk);
+    }
+    for (const char* action : {"friends.getFriendsSnapshot", "user.getRandomUserSnapshots"}) {
+        SCOPED_TRACE(action);
+        auto reply = h.call(action, "{}", me);
+        ASSERT_EQ(ServerHarness::state(reply), kOk);
+        ASSERT_GT(reply["snapshots"].Size(), 0u);
+        EXPECT_EQ(h.lastBody, compact(reply));
+    }
+    rapidjson::Document first;
+    first.Parse(h.call("friends.getFriendsSnapshot", "{}", me)["snapshots"][1].GetString());
+    EXPECT_EQ(std::string(first["profile"]["name"].GetString()), names[1]);
+}
+
 TEST_F(Friends, FindGameFollowsTheCooldown) {
     Player a = h.playerWithSave("dev-a");
     Player b = h.playerWithSave("dev-b");

@@ -44,6 +44,49 @@ TEST_F(Saves, UploadedSaveComesBackAsTextAndOthersMayReadIt) {
     EXPECT_STREQ(h.call("user.getSave", uid(a.uid), b)["saveStr"].GetString(), "{\"v\":2}");
 }
 
+// The reply to a read is what the server wrote before it kept saves as their JSON strings, byte for
+// byte: for a save uploaded now, and for one an older server stored as its bare text.
+TEST_F(Saves, ASaveComesBackByteForByteWhetherStoredNowOrByAnOlderServer) {
+    Player a = h.signIn("dev-a");
+    Player b = h.signIn("dev-b");
+    std::string runs;
+    // Names of every length before an escape, built piece by piece (GCC 12's -Wrestrict at -O3).
+    for (int k = 0; k < 40; ++k) {
+        runs += k ? ",\"" : "\"";
+        runs.append(static_cast<size_t>(k), 'r');
+        runs += "\":\"\\\\/\"";
+    }
+    const std::string saves[] = {
+        "{}",
+        " \t{\n\"a\" : [1, 2.5, true, null],\r\n\"q\":\"say \\\"hi\\\" \\\\ \\/ \\u0001\"}\n",
+        "{\"mining\":{\"deep\":3},\"name\":\"caf\xC3\xA9 \xF0\x9D\x84\x9E \xE2\x80\xA8 \x7F\"}",
+        "\xEF\xBB\xBF{\"marked\":1}",
+        "{" + runs + "}",
+    };
+    auto expected = [](const std::string& save) {
+        rapidjson::Document d;
+        d.SetObject();
+        d.AddMember("__state", kOk, d.GetAllocator());
+        d.AddMember("saveStr", rapidjson::Value(save.c_str(), static_cast<rapidjson::SizeType>(save.size()), d.GetAllocator()),
+                    d.GetAllocator());
+        return compact(d);
+    };
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save);
+        ASSERT_EQ(h.status("user.uploadSave", upload("{\"profile\":{}}", quoted(save)), a), kOk) << h.lastBody;
+        h.call("user.getSave", uid(a.uid), b);
+        EXPECT_EQ(h.lastBody, expected(save));
+        {
+            // As an older server stored it.
+            Connection conn(h.database().target());
+            auto q = conn.query("UPDATE saves SET save = ? WHERE uid = ?");
+            q.bind(1, save).bind(2, a.uid).run();
+        }
+        h.call("user.getSave", uid(a.uid), b);
+        EXPECT_EQ(h.lastBody, expected(save));
+    }
+}
+
 TEST_F(Saves, MissingPlayerOrSave) {
     Player a = h.signIn("dev-a");
     EXPECT_EQ(h.status("user.getSave", uid(a.uid), a), kNoSave);
@@ -71,6 +114,43 @@ TEST_F(Saves, SnapshotTakesUidFromTheTokenAndDepthFromTheSave) {
     ASSERT_EQ(h.status("user.uploadSave", upload("{\"profile\":{}}", quoted("{}")), a), kOk);
     snap.Parse(h.call("friends.getFriendsSnapshot", "{}", b)["snapshots"][0].GetString());
     EXPECT_EQ(snap["deep"].GetInt(), 0);
+}
+
+// The depth a snapshot shows is the save's "mining"."deep" where that is a 32-bit integer, read
+// from the first members of those names as the game's reader of the save finds them.
+TEST_F(Saves, DepthComesFromTheFirstMiningObjectsFirstIntegerDeep) {
+    Player a = h.signIn("dev-a");
+    Player b = h.signIn("dev-b");
+    ASSERT_EQ(h.status("friends.addFriend", "{\"friendId\":" + std::to_string(a.uid) + "}", b), kOk);
+    struct Case {
+        const char* save;
+        int deep;
+    } cases[] = {
+        {R"({"mining":{"deep":31}})", 31},
+        {R"({"x":{"mining":{"deep":5}},"mining":{"a":[{"deep":6}],"b":{"deep":7},"deep":32}})", 32},
+        {R"({"mining":{"deep":33,"deep":8}})", 33},
+        {R"({"mining":{"deep":34},"mining":{"deep":9}})", 34},
+        {R"({"mining":7,"mining":{"deep":10}})", 0},
+        {R"({"mining":[{"deep":11}]})", 0},
+        {R"({"mining":{"deep":-12}})", 0},
+        {R"({"mining":{"deep":2147483647}})", 2147483647},
+        {R"({"mining":{"deep":2147483648}})", 0},
+        {R"({"mining":{"deep":-2147483649}})", 0},
+        {R"({"mining":{"deep":35.0}})", 0},
+        {R"({"mining":{"deep":"36"}})", 0},
+        {R"({"mining":{"deep":{"deep":37}}})", 0},
+        {R"({"mining":{},"deep":38})", 0},
+        {"\xEF\xBB\xBF{\"mining\":{\"deep\":39}}", 39},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.save);
+        ASSERT_EQ(h.status("user.uploadSave", upload("{\"profile\":{}}", quoted(c.save)), a), kOk);
+        auto reply = h.call("friends.getFriendsSnapshot", "{}", b);
+        ASSERT_EQ(reply["snapshots"].Size(), 1u);
+        rapidjson::Document snap;
+        snap.Parse(reply["snapshots"][0].GetString());
+        EXPECT_EQ(snap["deep"].GetInt64(), c.deep);
+    }
 }
 
 TEST_F(Saves, InvalidUploadsAreRefusedAndChangeNothing) {
@@ -133,6 +213,14 @@ TEST_F(Saves, TextEitherBackEndWouldAlterIsRefusedBeforeItIsStored) {
         {"NUL in the save", "user.uploadSave", R"("snapshot":{"profile":{"name":"A"}},"saveStr":"{}\u0000")",
          kBadMember},
         {"NUL in a gift code", "gift.getReward", R"("saveStr":"NONE\u0000x")", kBadMember},
+        // As sent, bytes that are no UTF-8 make the request unreadable, wherever they stand.
+        {"a surrogate's bytes in a device id", "auth.signIn", "\"did\":\"\xED\xB0\x80\"", kMalformedRequest},
+        {"a cut sequence in the save", "user.uploadSave",
+         R"("snapshot":{"profile":{"name":"A"}},"saveStr":"{\"a\":\")" "\xC3" R"(\"}")", kMalformedRequest},
+        {"an overlong form in a member's name", "user.uploadSave",
+         R"("snapshot":{"profile":{"n)" "\xC0\xAF" R"(":"A"}},)" + save, kMalformedRequest},
+        {"bytes past U+10FFFF beside an escaped NUL", "auth.signIn", "\"did\":\"\\u0000\xF4\x90\x80\x80\"",
+         kMalformedRequest},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
