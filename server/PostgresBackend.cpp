@@ -268,6 +268,12 @@ private:
         // "Already exists, skipping" and the like are no news.
         PQsetNoticeProcessor(conn_, quiet, nullptr);
         exec(kSessionSettings);
+        // A save is some 50 KB, which PostgreSQL compresses: its own method took more of its time
+        // than the rest of an upload, LZ4 about a tenth of that for much the same size. Where the
+        // database lacks LZ4 (before version 14, or built without it) saves keep the default, and
+        // values stored either way read alike.
+        PGresult* lz4 = PQexec(conn_, "SET default_toast_compression = 'lz4'");
+        PQclear(lz4);
     }
 
     PGconn* conn_;

@@ -20,12 +20,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -240,6 +244,13 @@ void summarize(LoadResult& r) {
     r.maxMs = all.back();
 }
 
+// The machine's load average over the last minute: the figures are taken on a shared machine.
+double machineLoad() {
+    double load = 0;
+    std::ifstream("/proc/loadavg") >> load;
+    return load;
+}
+
 // Of an even count, the mean of the middle two.
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -397,9 +408,10 @@ void BM_MixedLoad(benchmark::State& state) {
                 " (medians of the rounds' ratios)\n",
                 idleRps, idleP99, slowRps, slowP99);
     double mixedOfBaseline = medianRatio(alone, turnedAway, &LoadResult::rps);
-    std::printf("  throughput of the round trip alone: mixed %.2fx (goal 0.5), uploads alone %.2fx, reads alone %.2fx\n",
+    std::printf("  throughput of the round trip alone: mixed %.2fx (goal 0.5), uploads alone %.2fx, reads alone %.2fx"
+                " (machine load %.1f)\n",
                 mixedOfBaseline, medianRatio(uploadsAlone, turnedAway, &LoadResult::rps),
-                medianRatio(readsAlone, turnedAway, &LoadResult::rps));
+                medianRatio(readsAlone, turnedAway, &LoadResult::rps), machineLoad());
     state.counters["mixed_of_baseline"] = mixedOfBaseline;
 }
 BENCHMARK(BM_MixedLoad)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -444,6 +456,103 @@ void BM_RequestCost(benchmark::State& state) {
 }
 BENCHMARK(BM_RequestCost)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// Seconds of CPU a process has used, user and system, from /proc; 0 when it cannot be read.
+double cpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto close = all.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(all.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 0; i < 13 && fields >> field; ++i)
+        if (i >= 11) ticks += std::atof(field.c_str());
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double ownCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Where a load's CPU went, summed over its rounds: the clients (this process), the server
+// programs, the database's sessions of them; and what those sessions were doing, sampled.
+struct Spent {
+    double clients = 0, servers = 0, database = 0, wall = 0, load = 0;
+    long requests = 0;
+    int loads = 0;
+    std::map<std::string, int> sessions;  // what pg_stat_activity said, by times seen
+
+    void print(const std::string& name) const {
+        if (requests == 0) return;
+        double per = 1e6 / static_cast<double>(requests);
+        std::printf("  %-34s CPU per request: clients %5.0f us, servers %5.0f us, database %5.0f us; %4.1f cores busy"
+                    " of %ld, machine load %.1f\n",
+                    name.c_str(), clients * per, servers * per, database * per, (clients + servers + database) / wall,
+                    sysconf(_SC_NPROCESSORS_ONLN), load / loads);
+        int seen = 0;
+        for (const auto& [what, n] : sessions) seen += n;
+        if (seen == 0) return;
+        std::vector<std::pair<int, std::string>> top;
+        for (const auto& [what, n] : sessions) top.emplace_back(n, what);
+        std::sort(top.rbegin(), top.rend());
+        std::printf("  %-34s database sessions:", "");
+        for (size_t i = 0; i < std::min<size_t>(top.size(), 5); ++i)
+            std::printf(" %s %.0f%%", top[i].second.c_str(), 100.0 * top[i].first / seen);
+        std::printf("\n");
+    }
+};
+
+// Runs one load while counting what it spends; db is null on SQLite.
+template <class Load>
+LoadResult measured(Spent& spent, const std::vector<pid_t>& servers, const wareloft::server::test::TestDatabase* db,
+                    Load load) {
+    std::vector<pid_t> sessions;
+    std::unique_ptr<Connection> watch;
+    if (db) {
+        watch = std::make_unique<Connection>(db->server());
+        auto q = watch->query("SELECT pid FROM pg_stat_activity WHERE application_name = ?");
+        q.bind(1, db->schema());
+        while (q.step()) sessions.push_back(static_cast<pid_t>(q.integer(0)));
+    }
+    auto total = [&](const std::vector<pid_t>& pids) {
+        double sum = 0;
+        for (pid_t pid : pids) sum += cpuSeconds(pid);
+        return sum;
+    };
+    double clients0 = ownCpuSeconds(), servers0 = total(servers), database0 = total(sessions);
+    std::atomic<bool> done{false};
+    std::thread sampler([&] {
+        if (!watch) return;
+        while (!done) {
+            auto q = watch->query(
+                "SELECT state, coalesce(wait_event_type || ':' || wait_event, '') FROM pg_stat_activity "
+                "WHERE application_name = ?");
+            q.bind(1, db->schema());
+            while (q.step()) {
+                std::string state = q.text(0), wait = q.text(1);
+                ++spent.sessions[state == "active" && wait.empty() ? std::string("running")
+                                                                   : wait.empty() ? state : state + " " + wait];
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    auto start = std::chrono::steady_clock::now();
+    LoadResult result = load();
+    spent.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    done = true;
+    sampler.join();
+    spent.clients += ownCpuSeconds() - clients0;
+    spent.servers += total(servers) - servers0;
+    spent.database += total(sessions) - database0;
+    spent.requests += static_cast<long>(result.latencies.size());
+    spent.load += machineLoad();
+    ++spent.loads;
+    return result;
+}
+
 // The mixed load and uploads alone on one, two and four processes of the server program
 // sharing one PostgreSQL database, beside one process on an SQLite file, each condition in
 // turn for several rounds; then four PostgreSQL processes with one of them stopped (SIGSTOP)
@@ -454,30 +563,33 @@ void BM_StorageBackEnds(benchmark::State& state) {
         std::string name;
         int processes;  // 0: one process on SQLite
         std::vector<LoadResult> mixed, uploads;
+        Spent mixedSpent, uploadsSpent;
     };
-    std::vector<Condition> conditions = {{"one process on SQLite", 0, {}, {}},
-                                         {"one process on PostgreSQL", 1, {}, {}},
-                                         {"two processes on PostgreSQL", 2, {}, {}},
-                                         {"four processes on PostgreSQL", 4, {}, {}}};
+    std::vector<Condition> conditions = {{"one process on SQLite", 0, {}, {}, {}, {}},
+                                         {"one process on PostgreSQL", 1, {}, {}, {}, {}},
+                                         {"two processes on PostgreSQL", 2, {}, {}, {}, {}},
+                                         {"four processes on PostgreSQL", 4, {}, {}, {}, {}}};
     LoadResult stopped;
     for (auto _ : state) {
         for (int round = 0; round < gStorageRounds; ++round) {
             for (auto& c : conditions) {
-                auto run = [&](const std::string& db) {
-                    Processes group(db, std::max(1, c.processes), dir);
+                auto run = [&](const std::string& target, const wareloft::server::test::TestDatabase* db) {
+                    Processes group(target, std::max(1, c.processes), dir);
                     MixedLoad mixed(*group.players);
                     runLoad(group.ports, mixed);  // warms the pages and the connections
-                    c.mixed.push_back(runLoad(group.ports, mixed));
-                    c.uploads.push_back(runLoad(group.ports, [&](int client, int) {
-                        return std::pair<const std::string&, int>(mixed.uploads[client], 200);
+                    c.mixed.push_back(measured(c.mixedSpent, group.pids, db, [&] { return runLoad(group.ports, mixed); }));
+                    c.uploads.push_back(measured(c.uploadsSpent, group.pids, db, [&] {
+                        return runLoad(group.ports, [&](int client, int) {
+                            return std::pair<const std::string&, int>(mixed.uploads[client], 200);
+                        });
                     }));
                 };
                 if (c.processes == 0) {
                     auto file = dir / ("round-" + std::to_string(round) + ".db");
-                    run(file.string());
+                    run(file.string(), nullptr);
                 } else {
                     wareloft::server::test::TestDatabase db(dir);
-                    run(db.target());
+                    run(db.target(), &db);
                 }
             }
         }
@@ -507,14 +619,20 @@ void BM_StorageBackEnds(benchmark::State& state) {
         return medianRatio(of, to, &LoadResult::rps);
     };
     // The ratios first: they are what the figures are for.
-    std::printf("storage: %d keep-alive clients x %d requests, %d rounds; mixed: 1 upload of 50 KB : 9 reads\n",
-                kClients, gLoad, gStorageRounds);
+    std::printf("storage: %d keep-alive clients x %d requests, %d rounds; mixed: 1 upload of 50 KB : 9 reads; "
+                "machine load %.1f at the end\n",
+                kClients, gLoad, gStorageRounds, machineLoad());
+    std::printf("  four processes on PostgreSQL over one: mixed %.2fx (goal 2), uploads %.2fx (goal 2); over one on "
+                "SQLite: mixed %.2fx (goal 1)\n",
+                ratio(3, 1, false), ratio(3, 1, true), ratio(3, 0, false));
     for (size_t i = 3; i >= 1; --i)
         std::printf("  %-28s mixed %.2fx, uploads %.2fx of one PostgreSQL process; mixed %.2fx, uploads %.2fx of "
                     "one SQLite process\n",
                     (conditions[i].name + ":").c_str(), ratio(i, 1, false), ratio(i, 1, true), ratio(i, 0, false),
                     ratio(i, 0, true));
     printLine("four on PostgreSQL, one stopped", stopped);
+    std::printf("  one of four stopped: slowest request %.0f ms (goal: none over 1000 ms), %d failed\n", stopped.maxMs,
+                stopped.failed);
     std::vector<LoadResult> mixedAll, uploadsAll;
     for (auto& c : conditions) {
         mixedAll.push_back(pooled(c.mixed));
@@ -523,6 +641,10 @@ void BM_StorageBackEnds(benchmark::State& state) {
         printLine(c.name + ", uploads", uploadsAll.back());
     }
     std::printf("  (ratios: medians of the rounds'; the stopped line counts only the clients of the three left)\n");
+    for (auto& c : conditions) {
+        c.mixedSpent.print(c.name + ", mixed");
+        c.uploadsSpent.print(c.name + ", uploads");
+    }
     state.counters["pg4_mixed_ratio"] = ratio(3, 1, false);
     state.counters["pg4_uploads_ratio"] = ratio(3, 1, true);
     state.counters["pg4_sqlite_mixed_ratio"] = ratio(3, 0, false);

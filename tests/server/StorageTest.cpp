@@ -60,3 +60,39 @@ TEST(Storage, ALostPostgresLinkIsMadeAgainBeforeARequestFails) {
     EXPECT_GT(served.load(), 0);
     EXPECT_EQ(failed.load(), 0);
 }
+
+// Saves are compressed with LZ4 where the database has it: its default method cost an upload
+// several times the rest of its work in the database.
+TEST(Storage, SavesAreCompressedWithLz4WhereTheDatabaseHasIt) {
+    if (!TestDatabase::postgres()) GTEST_SKIP() << "runs on PostgreSQL (scripts/with-postgres)";
+    ServerHarness h("lz4");
+    h.start();
+    Connection admin(h.database().target());
+    {
+        auto q = admin.query("SELECT 1 FROM pg_settings WHERE name = 'default_toast_compression' AND 'lz4' = ANY(enumvals)");
+        if (!q.step()) GTEST_SKIP() << "this PostgreSQL has no LZ4";
+    }
+    Player p = h.signIn("dev-lz4");
+    std::string save = "{\"mining\":{\"deep\":3},\"floors\":[";
+    for (int i = 0; i < 2000; ++i) {
+        save += i ? ",{\"id\":" : "{\"id\":";
+        save += std::to_string(i);
+        save += ",\"level\":4}";
+    }
+    save += "]}";
+    rapidjson::Document members;
+    members.SetObject();
+    auto& a = members.GetAllocator();
+    rapidjson::Value snapshot(rapidjson::kObjectType);
+    snapshot.AddMember("profile", rapidjson::Value(rapidjson::kObjectType), a);
+    members.AddMember("snapshot", snapshot, a);
+    members.AddMember("saveStr", rapidjson::Value(save.c_str(), a), a);
+    ASSERT_EQ(h.status("user.uploadSave", compact(members), p), kOk);
+    auto q = admin.query("SELECT pg_column_compression(save) FROM saves WHERE uid = ?");
+    q.bind(1, p.uid);
+    ASSERT_TRUE(q.step());
+    EXPECT_EQ(q.text(0), "lz4");
+    std::string reply = h.postRaw(envelope("user.getSave", "{\"uid\":" + std::to_string(p.uid) + "}", &p.token))
+                            ["saveStr"].GetString();
+    EXPECT_EQ(reply, save);
+}
