@@ -21,13 +21,18 @@ inline constexpr std::size_t kMaxDepth = 512;
 
 namespace detail {
 
+// Takes every text.
+struct AnyText {
+    bool operator()(const char*, rapidjson::SizeType) const { return true; }
+};
+
 // Hands the reader's events on to next (a document, or any of RapidJSON's handlers), refusing the
-// two above.
-template <class Next>
+// two above, and every name and string that look refuses.
+template <class Next, class Look = AnyText>
 class Guard {
 public:
     using Ch = char;
-    explicit Guard(Next& next) : next_(next) {}
+    explicit Guard(Next& next, Look look = {}) : next_(next), look_(look) {}
 
     bool Null() { return next_.Null(); }
     bool Bool(bool b) { return next_.Bool(b); }
@@ -37,8 +42,8 @@ public:
     bool Uint64(std::uint64_t i) { return next_.Uint64(i); }
     bool Double(double d) { return std::isfinite(d) && next_.Double(d); }
     bool RawNumber(const Ch* s, rapidjson::SizeType n, bool copy) { return next_.RawNumber(s, n, copy); }
-    bool String(const Ch* s, rapidjson::SizeType n, bool copy) { return next_.String(s, n, copy); }
-    bool Key(const Ch* s, rapidjson::SizeType n, bool copy) { return next_.Key(s, n, copy); }
+    bool String(const Ch* s, rapidjson::SizeType n, bool copy) { return look_(s, n) && next_.String(s, n, copy); }
+    bool Key(const Ch* s, rapidjson::SizeType n, bool copy) { return look_(s, n) && next_.Key(s, n, copy); }
     bool StartObject() { return ++depth_ <= kMaxDepth && next_.StartObject(); }
     bool EndObject(rapidjson::SizeType n)
     {
@@ -54,6 +59,7 @@ public:
 
 private:
     Next& next_;
+    Look look_;
     std::size_t depth_ = 0;
 };
 
@@ -101,36 +107,6 @@ rapidjson::ParseResult readInPlace(char* text, Handler& handler)
     return reader.Parse<Flags | rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag>(stream, guard);
 }
 
-namespace detail {
-
-// Hands on to a document, showing every name and string to a look first.
-template <class Look>
-class Looking {
-public:
-    Looking(rapidjson::Document& doc, Look& look) : doc_(doc), look_(look) {}
-
-    bool Null() { return doc_.Null(); }
-    bool Bool(bool b) { return doc_.Bool(b); }
-    bool Int(int i) { return doc_.Int(i); }
-    bool Uint(unsigned i) { return doc_.Uint(i); }
-    bool Int64(std::int64_t i) { return doc_.Int64(i); }
-    bool Uint64(std::uint64_t i) { return doc_.Uint64(i); }
-    bool Double(double d) { return doc_.Double(d); }
-    bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) { return doc_.RawNumber(s, n, copy); }
-    bool String(const char* s, rapidjson::SizeType n, bool copy) { return look_(s, n) && doc_.String(s, n, copy); }
-    bool Key(const char* s, rapidjson::SizeType n, bool copy) { return look_(s, n) && doc_.Key(s, n, copy); }
-    bool StartObject() { return doc_.StartObject(); }
-    bool EndObject(rapidjson::SizeType n) { return doc_.EndObject(n); }
-    bool StartArray() { return doc_.StartArray(); }
-    bool EndArray(rapidjson::SizeType n) { return doc_.EndArray(n); }
-
-private:
-    rapidjson::Document& doc_;
-    Look& look_;
-};
-
-}  // namespace detail
-
 // Parses a text held in a buffer of the caller's into doc as parse does, decoding its strings in
 // place (RapidJSON's in-situ reading): nothing of it is copied, so the buffer, ended by a NUL, is
 // changed and must outlive doc, whose strings point into it. look(chars, length) sees every name
@@ -139,10 +115,9 @@ template <unsigned Flags = rapidjson::kParseDefaultFlags, class Look>
 rapidjson::ParseResult parseInPlace(rapidjson::Document& doc, char* text, Look look)
 {
     rapidjson::ParseResult result;
-    auto generate = [text, &look, &result](rapidjson::Document& target) {
+    auto generate = [text, look, &result](rapidjson::Document& target) {
         rapidjson::InsituStringStream stream(text + detail::markLength(text));
-        detail::Looking<Look> looking(target, look);
-        detail::Guard<detail::Looking<Look>> guard(looking);
+        detail::Guard<rapidjson::Document, Look> guard(target, look);
         rapidjson::Reader reader;
         result = reader.Parse<Flags | rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag>(stream, guard);
         return !result.IsError();
