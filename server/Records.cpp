@@ -207,13 +207,12 @@ constexpr auto kEscapes = [] {
         char of[256];
     } t{};
     for (int c = 0; c < 0x20; ++c) t.of[c] = 'u';
-    t.of['\b'] = 'b';
-    t.of['\t'] = 't';
-    t.of['\n'] = 'n';
-    t.of['\f'] = 'f';
-    t.of['\r'] = 'r';
-    t.of['"'] = '"';
-    t.of['\\'] = '\\';
+    for (char c : {'b', 't', 'n', 'f', 'r'}) {
+        char control = c == 'b' ? '\b' : c == 't' ? '\t' : c == 'n' ? '\n' : c == 'f' ? '\f' : '\r';
+        t.of[static_cast<unsigned char>(control)] = c;
+    }
+    t.of[static_cast<unsigned char>('"')] = '"';
+    t.of[static_cast<unsigned char>('\\')] = '\\';
     return t;
 }();
 
