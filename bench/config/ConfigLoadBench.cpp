@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/Figures.h"
 #include "config/Configures.h"
 #include "engine/Files.h"
 #include "kit/JsonLoader.h"
@@ -158,25 +159,49 @@ void BM_LoadTenfold(benchmark::State& state) {
         Configures::init();
         records = Configures::floors->size() + Configures::residents->size() + Configures::infos->size();
     }
-    const double raw = rawSeconds(5);
-    const auto start = std::chrono::steady_clock::now();
-    constexpr int rounds = 5;
+    // Rounds of each taken in turn, so that drift in the machine's load hits both alike, and in
+    // turn first after the tear-down, whose freed blocks the next large allocation sorts. The
+    // tear-down is timed apart: the game loads its tables once and never deletes them.
+    double raw = 0, loaded = 0, parseInLoad = 0, cleared = 0;
+    constexpr int rounds = 20;
+    Configures::clear();
+    Configures::setDocumentSource([&parseInLoad](const std::string& name) {
+        const auto start = std::chrono::steady_clock::now();
+        auto doc = Configures::parseConfigure(name);
+        parseInLoad += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return doc;
+    });
     for (int r = 0; r < rounds; ++r) {
-        Configures::clear();
+        if (r % 2 == 0) raw += rawSeconds(1);
+        const auto start = std::chrono::steady_clock::now();
         Configures::initInfos();
         Configures::init();
+        const auto built = std::chrono::steady_clock::now();
+        if (r % 2 == 1) raw += rawSeconds(1);
+        const auto clearing = std::chrono::steady_clock::now();
+        Configures::clear();
+        loaded += std::chrono::duration<double>(built - start).count();
+        cleared += std::chrono::duration<double>(std::chrono::steady_clock::now() - clearing).count();
     }
-    const double loaded = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+    Configures::setDocumentSource(nullptr);
+    raw /= rounds;
+    loaded /= rounds;
+    parseInLoad /= rounds;
+    cleared /= rounds;
     state.counters["raw_ms"] = raw * 1e3;
     state.counters["load_ms"] = loaded * 1e3;
+    state.counters["parse_in_load_ms"] = parseInLoad * 1e3;
+    state.counters["clear_ms"] = cleared * 1e3;
     state.counters["load_vs_raw"] = loaded / raw;
+    state.counters["load_and_clear_vs_raw"] = (loaded + cleared) / raw;
     state.counters["sample_rows"] = static_cast<double>(records);
+    figures::report(state, "data set load over raw decipher and parse", loaded / raw, "x", figures::atMost(1.3));
     Configures::clear();
 }
 
 BENCHMARK(BM_RawDecipherParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadTenfold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTenfold)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+WARELOFT_BENCHMARK_MAIN();

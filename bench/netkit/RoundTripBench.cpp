@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/common/Figures.h"
 #include "engine/Director.h"
 #include "engine/HttpClient.h"
 #include "engine/Log.h"
@@ -171,6 +172,10 @@ void BM_RoundTrip(benchmark::State& state) {
         // Goals: a fresh connection each at most 1.05x plain libcurl; kept connections at most 0.5x.
         state.counters["fresh_over_plain"] = freshTotal / plainTotal;
         state.counters["kept_over_plain"] = engineTotal / plainTotal;
+        figures::report(state, "request on a fresh connection over plain libcurl", freshTotal / plainTotal, "x",
+                        figures::atMost(1.05));
+        figures::report(state, "request on a kept connection over plain libcurl", engineTotal / plainTotal, "x",
+                        figures::atMost(0.5));
     }
     std::filesystem::remove_all(dir);
     engine::Log::setSink(nullptr);
@@ -196,4 +201,4 @@ BENCHMARK(BM_EnvelopeEncode);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+WARELOFT_BENCHMARK_MAIN();

@@ -9,11 +9,6 @@ using Alloc = rapidjson::MemoryPoolAllocator<>;
 
 namespace {
 
-void appendFloats(std::vector<float>& out, const Value& v) {
-    if (!v.IsArray()) return;
-    for (const auto& e : v.GetArray()) out.push_back(static_cast<float>(toDouble(e)));
-}
-
 Value floatArray(const std::vector<float>& list, Alloc& alloc) {
     Value a(rapidjson::kArrayType);
     for (float f : list) a.PushBack(Value(static_cast<double>(f)), alloc);
@@ -33,7 +28,7 @@ int AchievementConditionCfg::initWithJson(const Value& json) {
         else if (isName(n, "type")) type = toInt(v);
         else if (isName(n, "des")) des = toText(v);
         else if (isName(n, "npc")) npc = toInt(v);
-        else if (isName(n, "param")) appendFloats(param, v);
+        else if (isName(n, "param")) appendArray(param, v, toFloat);
     }
     return 0;
 }
@@ -70,7 +65,7 @@ int RewardCfg::initWithJson(const Value& json) {
                 for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m) map.emplace(key(m->name), toInt(m->value));
                 decorations = std::move(map);
             }
-        } else if (isName(n, "param")) appendFloats(param, v);
+        } else if (isName(n, "param")) appendArray(param, v, toFloat);
     }
     return 0;
 }
@@ -133,22 +128,26 @@ int AchievementCfg::initWithJson(const Value& json) {
         else if (isName(n, "taskId")) taskId = toInt(v);
         else if (isName(n, "name")) name = toText(v);
         else if (isName(n, "reward")) {
-            if (v.IsArray())
+            if (v.IsArray()) {
+                if (reward.empty()) reward.reserve(v.Size());
                 for (const auto& e : v.GetArray()) {
                     auto* r = new RewardCfg;
                     r->initWithJson(e);
                     reward.push_back(r);
                 }
+            }
         } else if (isName(n, "icon")) icon = toText(v);
         else if (isName(n, "title")) title = toInt(v);
         else if (isName(n, "unlock")) unlock = toInt(v);
         else if (isName(n, "condition")) {
-            if (v.IsArray())
+            if (v.IsArray()) {
+                if (condition.empty()) condition.reserve(v.Size());
                 for (const auto& e : v.GetArray()) {
                     auto* c = new AchievementConditionCfg;
                     c->initWithJson(e);
                     condition.push_back(c);
                 }
+            }
         }
     }
     return 0;

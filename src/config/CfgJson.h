@@ -75,9 +75,13 @@ inline const Value* find(const Value& obj, std::string_view name) {
     return nullptr;
 }
 
+// Room for the elements is made once: the tables read thousands of short lists, and growing each
+// by doubling was most of the loader's allocations. Only into an empty list: a list that a file
+// appends to again and again (a repeated member) still grows by doubling, never by each append.
 template <class T, class Conv>
 void appendArray(std::vector<T>& out, const Value& v, Conv conv) {
     if (!v.IsArray()) return;
+    if (out.empty()) out.reserve(v.Size());
     for (const auto& e : v.GetArray()) out.push_back(conv(e));
 }
 

@@ -174,6 +174,7 @@ void SlotsCfg::initGroupJson(const Value& column) {
 
 void SlotsCfg::initItemJson(const Value& array, std::vector<SlotsItemType*>& out) {
     if (!array.IsArray()) return;
+    if (out.empty()) out.reserve(array.Size());
     for (const auto& e : array.GetArray()) {
         auto* s = new SlotsItemType;
         s->initWithJson(e);

@@ -146,6 +146,7 @@ template <class Cfg, class Key, class KeyOf>
 std::map<Key, Cfg*>* loadRecords(Holder& h, const std::string& file, KeyOf keyOf, std::vector<Cfg*>* inFileOrder) {
     const Value& root = h.load(file);
     auto* map = new std::map<Key, Cfg*>;
+    if (inFileOrder) inFileOrder->reserve(root.MemberCount());
     for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
         noteMember(it->name);
         auto* record = new Cfg;
@@ -164,7 +165,10 @@ std::map<Key, Cfg*>* loadRecords(Holder& h, const std::string& file, KeyOf keyOf
             deleteMap(map);
             throw;
         }
-        if (map->emplace(k, record).second) {
+        // Files list their records in key order, so the end is where each goes.
+        const std::size_t held = map->size();
+        map->emplace_hint(map->end(), k, record);
+        if (map->size() != held) {
             if (inFileOrder) inFileOrder->push_back(record);
         } else {
             delete record;
@@ -246,7 +250,8 @@ std::map<Key, Cfg*>* loadLinked(Holder& h, const std::string& file, bool backwar
 std::map<int, std::string>* loadTexts(Holder& h, const std::string& file) {
     const Value& root = h.load(file);
     auto* map = new std::map<int, std::string>;
-    for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) map->emplace(key(it->name), toText(it->value));
+    for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it)
+        map->emplace_hint(map->end(), key(it->name), toText(it->value));
     return map;
 }
 
@@ -257,6 +262,7 @@ void loadAchievementFile(Holder& h, const std::string& file, int group) {
         const int k = key(it->name);
         auto& list = (*achievements)[k];
         if (!it->value.IsArray()) continue;
+        if (list.empty()) list.reserve(it->value.Size());
         AchievementCfg* before = nullptr;
         for (const auto& e : it->value.GetArray()) {
             auto* level = new AchievementCfg;
@@ -280,6 +286,7 @@ void loadGuide(Holder& h, const std::string& file) {
     for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
         auto& list = (*guide)[key(it->name)];
         if (!it->value.IsArray()) continue;
+        if (list.empty()) list.reserve(it->value.Size());
         GuideStepCfg* before = nullptr;
         int index = 0;
         for (const auto& e : it->value.GetArray()) {
@@ -416,7 +423,7 @@ std::map<InfoKey, std::string>* loadTexts() {
     const Value& root = h.load(kInfoFile);
     auto* texts = new std::map<InfoKey, std::string>;
     for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it)
-        texts->emplace(static_cast<InfoKey>(key(it->name)), toText(it->value));
+        texts->emplace_hint(texts->end(), static_cast<InfoKey>(key(it->name)), toText(it->value));
     gLastFile.clear();
     return texts;
 }
@@ -521,6 +528,7 @@ static void loadTables() {
     exhibitions = new std::vector<PropCfg*>;
     {
         const Value& root = h.load("configures/config_exhibition.json");
+        exhibitions->reserve(root.MemberCount());
         for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
             noteMember(it->name);
             auto* p = new PropCfg;
@@ -543,12 +551,14 @@ static void loadTables() {
     achievementTemplates = new std::vector<AchievementCfg*>;
     {
         const Value& root = h.load("configures/config_randtask.json");
-        if (const Value* list = find(root, "300"); list && list->IsArray())
+        if (const Value* list = find(root, "300"); list && list->IsArray()) {
+            achievementTemplates->reserve(list->Size());
             for (const auto& e : list->GetArray()) {
                 auto* t = new AchievementCfg;
                 t->initWithJson(e);
                 achievementTemplates->push_back(t);
             }
+        }
     }
     residentTalk = loadOne<ResidentTalkCfg>(h, "configures/config_talk.json");
     slots = loadOne<SlotsCfg>(h, "configures/config_bandit.json");

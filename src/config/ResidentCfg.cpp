@@ -66,6 +66,7 @@ ResidentTalkCfg::~ResidentTalkCfg() {
 std::vector<ResidentTalkItem*>* ResidentTalkCfg::initVecItemByJson(const Value& array) {
     auto* list = new std::vector<ResidentTalkItem*>;
     if (!array.IsArray()) return list;
+    list->reserve(array.Size());
     for (const auto& e : array.GetArray()) {
         auto* item = new ResidentTalkItem;
         item->initWithJson(e);

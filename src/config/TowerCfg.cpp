@@ -10,7 +10,9 @@ namespace {
 
 // Lists indexed by shop level: element 0 is 0 and array element i sits at i + 1.
 std::vector<int64_t> levelList(const Value& v) {
-    std::vector<int64_t> out{0};
+    std::vector<int64_t> out;
+    out.reserve(1 + (v.IsArray() ? v.Size() : 0));
+    out.push_back(0);
     appendArray(out, v, toInt64);
     return out;
 }
@@ -131,8 +133,10 @@ int ShopCooperationCfg::initWithJson(const Value& json) {
         const Value& v = it->value;
         if (isName(n, "id")) id = toInt(v);
         else if (isName(n, "floor_coop")) {
-            if (v.IsArray())
+            if (v.IsArray()) {
+                if (floor_coop.empty()) floor_coop.reserve(v.Size());
                 for (const auto& e : v.GetArray()) floor_coop.push_back(cfgAt(Configures::floors, toInt(e)));
+            }
         } else if (isName(n, "buff")) buff = static_cast<float>(toInt(v)) / 100.0f;
     }
     return 0;
