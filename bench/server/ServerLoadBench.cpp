@@ -413,6 +413,13 @@ void BM_MixedLoad(benchmark::State& state) {
                 mixedOfBaseline, medianRatio(uploadsAlone, turnedAway, &LoadResult::rps),
                 medianRatio(readsAlone, turnedAway, &LoadResult::rps), machineLoad());
     state.counters["mixed_of_baseline"] = mixedOfBaseline;
+    // For scripts/bench: the body runs once a repetition.
+    std::printf("figure: server mixed load over the round trip alone = %.3gx (goal >= 0.5x)\n", mixedOfBaseline);
+    std::printf("figure: server uploads alone over the round trip alone = %.3gx\n",
+                medianRatio(uploadsAlone, turnedAway, &LoadResult::rps));
+    std::printf("figure: server reads alone over the round trip alone = %.3gx\n",
+                medianRatio(readsAlone, turnedAway, &LoadResult::rps));
+    std::fflush(stdout);
 }
 BENCHMARK(BM_MixedLoad)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -633,6 +640,11 @@ void BM_StorageBackEnds(benchmark::State& state) {
     printLine("four on PostgreSQL, one stopped", stopped);
     std::printf("  one of four stopped: slowest request %.0f ms (goal: none over 1000 ms), %d failed\n", stopped.maxMs,
                 stopped.failed);
+    std::printf("figure: storage, four PostgreSQL processes over one, mixed = %.3gx (goal >= 2x)\n", ratio(3, 1, false));
+    std::printf("figure: storage, four PostgreSQL processes over one, uploads = %.3gx (goal >= 2x)\n", ratio(3, 1, true));
+    std::printf("figure: storage, four PostgreSQL processes over one SQLite, mixed = %.3gx (goal >= 1x)\n",
+                ratio(3, 0, false));
+    std::printf("figure: storage, slowest request with one of four stopped = %.0fms (goal <= 1000ms)\n", stopped.maxMs);
     std::vector<LoadResult> mixedAll, uploadsAll;
     for (auto& c : conditions) {
         mixedAll.push_back(pooled(c.mixed));
