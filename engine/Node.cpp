@@ -146,10 +146,26 @@ bool Node::isRunning() const {
 }
 
 void Node::setZ(int z) {
-    z_ = z;
-    arrival_ = nextArrival();
-    if (parent_) parent_->sortChildren();
-    if (entered_) detail::runTreeChangeHook(this, TreeChange::Reordered);
+    if (parent_) {
+        // The siblings stay sorted by z and arrival: this one is found where it stands and moved
+        // past the siblings between there and its new place, not the whole list sorted again.
+        std::vector<Node*>& kids = parent_->children_;
+        const auto order = [](const Node* a, const Node* b) { return before(a, b, a->arrival_, b->arrival_); };
+        const auto at = std::lower_bound(kids.begin(), kids.end(), this, order);
+        const bool found = at != kids.end() && *at == this;
+        const int was = z_;
+        z_ = z;
+        arrival_ = nextArrival();
+        // Its arrival is the latest: it goes after every sibling of its new z.
+        if (!found) parent_->sortChildren();
+        else if (z >= was) std::rotate(at, at + 1, std::upper_bound(at + 1, kids.end(), this, order));
+        else std::rotate(std::upper_bound(kids.begin(), at, this, order), at, at + 1);
+    } else {
+        z_ = z;
+        arrival_ = nextArrival();
+    }
+    // A leaf that takes no touches moves no node that does past another: the touch order holds.
+    if (entered_ && (touchBound_ || !children_.empty())) detail::runTreeChangeHook(this, TreeChange::Reordered);
 }
 
 void Node::sortChildren() {

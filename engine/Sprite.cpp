@@ -49,6 +49,7 @@ void Sprite::setTexture(Texture* texture) {
     texture_ = texture;
     file_.clear();
     frameName_.clear();
+    frameTexture_.clear();
     Size s = texture ? texture->size() : Size{};
     rect_ = {{0, 0}, s};
     rotated_ = false;
@@ -57,10 +58,15 @@ void Sprite::setTexture(Texture* texture) {
 }
 
 void Sprite::applyFrame(const SpriteFrame& f) {
-    Texture* t = Textures::instance().load(f.texture);
-    if (t) t->retain();
-    if (texture_) texture_->release();
-    texture_ = t;
+    // Another frame of the sheet it shows keeps the texture it holds: finding the file again would
+    // cost more than the whole change of picture.
+    if (!texture_ || frameTexture_.empty() || f.texture != frameTexture_) {
+        Texture* t = Textures::instance().load(f.texture);
+        if (t) t->retain();
+        if (texture_) texture_->release();
+        texture_ = t;
+        frameTexture_ = t ? f.texture : std::string();
+    }
     file_.clear();
     frameName_ = f.name;
     rect_ = f.rect;

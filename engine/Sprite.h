@@ -51,6 +51,8 @@ private:
     Texture* texture_ = nullptr;
     std::string file_;
     std::string frameName_;
+    // The sheet's texture name of the frame shown, while texture_ is that sheet's.
+    std::string frameTexture_;
     Rect rect_;
     bool rotated_ = false;
     Size untrimmed_;

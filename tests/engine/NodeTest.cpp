@@ -50,6 +50,29 @@ TEST_F(NodeTest, SetZMovesAChildInFrontOfTheOthersOfItsNewZ) {
     EXPECT_THAT(names(root->children()), ElementsAre("c", "b", "a"));
 }
 
+// Wherever a child stands and whatever z it takes (lower, the same, higher, past every other), it
+// ends after the others of its new z and before those of a higher one, the rest in their order.
+TEST_F(NodeTest, SetZPlacesTheChildAfterTheOthersOfItsNewZFromAnyPlace) {
+    const std::vector<std::pair<std::string, int>> start = {{"a", 0}, {"b", 0}, {"c", 1}, {"d", 1},
+                                                            {"e", 1}, {"f", 2}, {"g", 2}};
+    for (std::size_t moved = 0; moved < start.size(); ++moved) {
+        for (int z : {-1, 0, 1, 2, 3}) {
+            SCOPED_TRACE(start[moved].first + " to z " + std::to_string(z));
+            Retained<Node> parent(named("parent"));
+            for (const auto& [name, at] : start) parent->addChild(named(name.c_str()), at);
+            parent->childByName(start[moved].first)->setZ(z);
+            std::vector<std::string> want;
+            for (int level = -1; level <= 3; ++level) {
+                for (std::size_t i = 0; i < start.size(); ++i)
+                    if (i != moved && start[i].second == level) want.push_back(start[i].first);
+                if (level == z) want.push_back(start[moved].first);
+            }
+            EXPECT_EQ(names(parent->children()), want);
+            EXPECT_EQ(parent->childByName(start[moved].first)->z(), z);
+        }
+    }
+}
+
 TEST_F(NodeTest, AddChildRefusesNullParentedSelfAndAncestors) {
     Node* child = named("child");
     Node* grandchild = named("grandchild");
