@@ -1,11 +1,14 @@
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/common/Figures.h"
 #include "engine/Director.h"
 #include "engine/Files.h"
 #include "engine/SpriteFrames.h"
@@ -17,23 +20,44 @@
 #include "tower/views/BuildingViewPool.h"
 #include "tower/views/FloorViewBase.h"
 
-// Scrolling the tower: one step of the visibility check while the view moves by a floor, on a
-// tall and a short tower (the check touches only the floors near the middle, so the ratio stays
-// near 1), and the floor sprites taken from the warm pool against the same sprites made afresh.
+// Scrolling the tower: one step of the visibility check while the view moves by a floor, on towers
+// of 12 to 1,000 floors. Each step stays where the shown span lies wholly within the tower, so every
+// step shows one floor and hides one at every height: the work is the same, and a step's cost
+// should not depend on the height. Also the floor sprites taken from the warm pool against the same
+// sprites made afresh.
 namespace {
 
-double tallStepUs = 0;
-double shortStepUs = 0;
-double pooledUs = 0;
-double freshUs = 0;
+constexpr int kHeights[] = {12, 50, 300, 1000};
+
+// A figure's runs as (iterations, microseconds). The library's first runs of a benchmark only find
+// its iteration count; the median is over the runs of the largest, the repetitions it reports.
+using Runs = std::vector<std::pair<benchmark::IterationCount, double>>;
+std::map<int, Runs> stepUs;
+Runs pooledUs;
+Runs freshUs;
+
+double median(const Runs& runs)
+{
+    benchmark::IterationCount most = 0;
+    for (const auto& [iterations, us] : runs) most = std::max(most, iterations);
+    std::vector<double> v;
+    for (const auto& [iterations, us] : runs)
+        if (iterations == most) v.push_back(us);
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 template <typename Fn>
-double timeSteps(benchmark::State& state, Fn&& step)
+double timeSteps(benchmark::State& state, Runs& runs, Fn&& step)
 {
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) step();
     const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-    return state.iterations() ? spent.count() / static_cast<double>(state.iterations()) : 0;
+    const double us = state.iterations() ? spent.count() / static_cast<double>(state.iterations()) : 0;
+    runs.emplace_back(state.iterations(), us);
+    return us;
 }
 
 void setUpEngine()
@@ -66,9 +90,23 @@ std::unique_ptr<BuildingInfo> makeTower(int floors)
     return building;
 }
 
+// The middle floor of each step, up from the lowest middle whose span starts at floor 2 to the
+// highest whose span ends at the top floor, and down again: only rough floors come and go, at
+// every height alike (the warehouse on floor 1 costs more to show than a rough floor).
+struct Steps {
+    int low, high, n, direction = 1;
+    int next()
+    {
+        if (n + direction > high || n + direction < low) direction = -direction;
+        n += direction;
+        return n;
+    }
+};
+
 // Steps a tower view of that height up and down by one floor a step.
-double scrollStep(benchmark::State& state, int floors)
+void scrollStep(benchmark::State& state)
 {
+    const int floors = static_cast<int>(state.range(0));
     setUpEngine();
     auto building = makeTower(floors);
     engine::Scene* scene = engine::Scene::create();
@@ -76,15 +114,32 @@ double scrollStep(benchmark::State& state, int floors)
     UserBuildingView* tower = UserBuildingView::create();
     scene->addChild(tower);
     tower->initFloor();
-    int n = 1;
-    int direction = 1;
-    const double us = timeSteps(state, [&] {
-        n += direction;
-        if (n >= floors || n <= 1) direction = -direction;
-        tower->floorMoveToCenter(n, false);
+    const int span = tower->getHalfSpan();
+    Steps steps{span + 2, floors - span, span + 2};
+    tower->floorMoveToCenter(steps.n, false);
+    tower->checkFloorScroll(false);
+    // One round trip unmeasured: it warms the pool and proves each step shows a floor not shown
+    // before it, and keeps the shown span whole.
+    int shownNew = 0;
+    int round = 0;
+    bool whole = true;
+    for (int i = 0; i < 2 * (steps.high - steps.low); ++i, ++round) {
+        const int first = tower->getFirstShownFloor();
+        tower->floorMoveToCenter(steps.next(), false);
+        tower->checkFloorScroll(false);
+        const int entering = tower->getFirstShownFloor() < first ? tower->getFirstShownFloor() : tower->getLastShownFloor();
+        FloorViewBase* view = tower->getFloorViewWithFloorNum(entering);
+        shownNew += view && view->isFloorEnable() && tower->getFirstShownFloor() != first;
+        whole = whole && tower->getFirstShownFloor() >= 2 && tower->getLastShownFloor() <= floors;
+    }
+    const double us = timeSteps(state, stepUs[floors], [&] {
+        tower->floorMoveToCenter(steps.next(), false);
         tower->checkFloorScroll(false);
     });
     state.counters["floors"] = floors;
+    figures::report(state, "scroll step at " + std::to_string(floors) + " floors", us, "us");
+    state.counters["new_floor_per_step"] = round ? static_cast<double>(shownNew) / round : 0;
+    state.counters["span_whole"] = whole;
     state.counters["pool_sprites"] = static_cast<double>(BuildingViewPool::getInstance()->createdCount());
     tower->removeAllFloors();
     tower->removeFromParent();
@@ -92,29 +147,15 @@ double scrollStep(benchmark::State& state, int floors)
     building.reset();
     engine::test::resetEngine();
     BuildingViewPool::destroyInstance();
-    return us;
 }
-
-void BM_ScrollStepTallTower(benchmark::State& state)
-{
-    tallStepUs = scrollStep(state, 300);
-    state.counters["us_per_step"] = tallStepUs;
-}
-BENCHMARK(BM_ScrollStepTallTower)->Unit(benchmark::kMicrosecond);
-
-void BM_ScrollStepShortTower(benchmark::State& state)
-{
-    shortStepUs = scrollStep(state, 12);
-    state.counters["us_per_step"] = shortStepUs;
-}
-BENCHMARK(BM_ScrollStepShortTower)->Unit(benchmark::kMicrosecond);
+BENCHMARK(scrollStep)->Name("BM_ScrollStep")->Arg(12)->Arg(50)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // What one floor shows while enabled: shaft, bar and the sign, taken and given back.
 void BM_FloorSpritesPooled(benchmark::State& state)
 {
     setUpEngine();
     BuildingViewPool* pool = BuildingViewPool::getInstance();
-    pooledUs = timeSteps(state, [&] {
+    timeSteps(state, pooledUs, [&] {
         engine::Sprite* shaft = pool->getElevatorBgImg();
         engine::Sprite* bar = pool->getFloorBarImg(1);
         engine::Sprite* sign = pool->getUnactivatedView();
@@ -134,7 +175,7 @@ void BM_FloorSpritesFresh(benchmark::State& state)
     BuildingViewPool* pool = BuildingViewPool::getInstance();
     engine::SpriteBatch* bottom = pool->getBottomBatchNode();
     engine::SpriteBatch* top = pool->getTopBatchNode();
-    freshUs = timeSteps(state, [&] {
+    timeSteps(state, freshUs, [&] {
         engine::Sprite* made[3] = {engine::Sprite::fromFrame("elevator_bg.png"), engine::Sprite::fromFrame("floor_bar_1.png"),
                                    engine::Sprite::fromFrame("shop_open_ready.png")};
         bottom->addChild(made[0], BuildingViewPool::LAYER_ELEVATOR_BG);
@@ -153,13 +194,27 @@ BENCHMARK(BM_FloorSpritesFresh)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    if (tallStepUs > 0 && shortStepUs > 0)
-        std::printf("scroll step, 300 floors: %.3f us; 12 floors: %.3f us; ratio %.2f (height-independent near 1)\n",
-                    tallStepUs, shortStepUs, tallStepUs / shortStepUs);
-    if (pooledUs > 0 && freshUs > 0)
-        std::printf("a floor's sprites from the pool: %.3f us; made afresh: %.3f us; ratio %.2f\n", pooledUs, freshUs,
-                    pooledUs / freshUs);
-    benchmark::Shutdown();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    figures::runBenchmarks();
+    // Medians over the repetitions of this one run.
+    std::string line;
+    for (int floors : kHeights) {
+        if (stepUs[floors].empty()) continue;
+        char part[64];
+        std::snprintf(part, sizeof part, "%s%d floors %.3f us", line.empty() ? "" : "; ", floors, median(stepUs[floors]));
+        line += part;
+    }
+    if (!line.empty()) std::printf("scroll step: %s\n", line.c_str());
+    const double at50 = median(stepUs[50]);
+    const double at1000 = median(stepUs[1000]);
+    if (at50 > 0 && at1000 > 0)
+        std::fputs(figures::line("scroll step at 1,000 floors over one at 50", at1000 / at50, {"x", figures::atMost(1.3)})
+                       .c_str(),
+                   stdout);
+    const double pooled = median(pooledUs);
+    const double fresh = median(freshUs);
+    if (pooled > 0 && fresh > 0)
+        std::printf("a floor's sprites from the pool: %.3f us; made afresh: %.3f us; ratio %.2f\n", pooled, fresh,
+                    pooled / fresh);
     return 0;
 }

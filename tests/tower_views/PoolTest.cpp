@@ -30,10 +30,13 @@ TEST_F(PoolTest, GivenBackSpritesAreTakenAgainByKind)
     EXPECT_EQ(bar->parent(), pool->getTopBatchNode());
     EXPECT_EQ(bar->z(), BuildingViewPool::LAYER_FLOOR_BAR);
     pool->disposeFloorBarImg(bar);
-    EXPECT_EQ(bar->parent(), nullptr);
+    // Given back, it waits hidden in its batch.
+    EXPECT_EQ(bar->parent(), pool->getTopBatchNode());
+    EXPECT_FALSE(bar->isVisible());
     engine::Sprite* other = pool->getFloorBarImg(2);
     EXPECT_NE(other, bar);
     EXPECT_EQ(pool->getFloorBarImg(1), bar);
+    EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(pool->getDreamJobFlag(3), nullptr);
     pool->disposeDreamJobFlag(nullptr);
     EXPECT_EQ(pool->createdCount(), 3u);

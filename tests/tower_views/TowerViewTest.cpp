@@ -1,6 +1,11 @@
 #include "TowerViewsFixture.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "engine/Armature.h"
@@ -8,6 +13,7 @@
 #include "framework/Controllers.h"
 #include "tower/BuildingController.h"
 #include "tower/views/BatchFloorWidgets.h"
+#include "tower/views/FloorShopView.h"
 #include "tower/views/FloorViewBase.h"
 #include "tower/views/RoofBasementViews.h"
 #include "tower/views/TowerViewLinks.h"
@@ -39,6 +45,16 @@ protected:
         for (auto& [n, view] : tower->getFloorViews())
             if (view->isFloorEnable()) out.push_back(n);
         return out;
+    }
+
+    // The own-tower scene shown again on the running game, once its tower view exists.
+    UserBuildingView* enterTowerAgain()
+    {
+        GameView::getInstance()->showScene(GameView::SCENE_USER_BUILDING);
+        auto* scene = dynamic_cast<UserBuildingSceneView*>(GameView::getInstance()->getCurScene());
+        if (!scene) return nullptr;
+        for (int i = 0; i < 120 && !scene->getBuildingView(); ++i) frames(1);
+        return scene->getBuildingView();
     }
 
     std::vector<RoughInfo*> roughTaps;
@@ -80,6 +96,165 @@ TEST_F(TowerViewTest, ScrollingATallTowerMakesNoSpritesOnceThePoolIsWarm)
     sweep();
     EXPECT_EQ(BuildingViewPool::getInstance()->createdCount(), warm);
     EXPECT_LE(enabledFloors(tower).size(), 7u);
+}
+
+// What the pool's batches show, read back from the sprites a player would see: each shown pooled
+// sprite by the floor whose band it stands in, and the number each floor's glyphs spell.
+struct BatchesShow {
+    std::map<int, std::string> numbers;
+    std::map<int, std::vector<std::string>> pictures;
+    std::vector<std::string> strays;
+};
+
+BatchesShow readBatches(UserBuildingView* tower)
+{
+    BuildingViewPool* pool = BuildingViewPool::getInstance();
+    const float h = pool->getFloorSize().height;
+    BatchesShow out;
+    std::map<int, std::vector<std::pair<float, std::string>>> digits;
+    for (engine::SpriteBatch* batch : {pool->getBottomBatchNode(), pool->getTopBatchNode(), pool->getFloorNumBatchNode()}) {
+        if (!batch) continue;
+        for (engine::Node* child : batch->treeChildren()) {
+            auto* sprite = dynamic_cast<engine::Sprite*>(child);
+            if (!sprite || !sprite->isVisible()) continue;
+            const std::string& frame = sprite->frameName();
+            // A floor's own picture stays in the bottom batch while its view lives.
+            if (frame.size() > 6 && frame.compare(0, 6, "floor_") == 0 && std::isdigit(static_cast<unsigned char>(frame[6])))
+                continue;
+            const int n = static_cast<int>(std::floor(sprite->position().y / h)) + 1;
+            const FloorViewBase* view = tower->getFloorViewWithFloorNum(n);
+            if (!view || !view->isFloorEnable()) {
+                out.strays.push_back(frame + " on floor " + std::to_string(n));
+                continue;
+            }
+            const std::string digit = "floor_txt_floornum_";
+            if (frame.compare(0, digit.size(), digit) == 0)
+                digits[n].emplace_back(sprite->position().x, std::string(1, static_cast<char>(std::stoi(frame.substr(digit.size())))));
+            else
+                out.pictures[n].push_back(frame);
+        }
+    }
+    for (auto& [n, glyphs] : digits) {
+        std::sort(glyphs.begin(), glyphs.end());
+        for (auto& [x, c] : glyphs) out.numbers[n] += c;
+    }
+    for (auto& [n, frames] : out.pictures) std::sort(frames.begin(), frames.end());
+    return out;
+}
+
+// Floors come and go by showing and hiding the pool's sprites where they stand: after every move,
+// jump and swap, each shown floor shows its own number, name, bar and shaft (and a shop its sign)
+// and nothing stays shown for a floor that left.
+TEST_F(TowerViewTest, EveryMoveShowsEachShownFloorsOwnSpritesAndLeavesNothingBehind)
+{
+    std::string floors;
+    for (int n = 3; n <= 40; ++n) {
+        if (!floors.empty()) floors += ",";
+        if (n % 3 == 0) floors += floor(n, 40001);
+        else floors += floor(n, n % 3 == 1 ? 10001 : 10002, n % 3 == 1, R"(,"workers":{},"shopLv":1)");
+    }
+    BuildingInfo* building = loadTower(floors);
+    UserBuildingView* tower = showTower();
+    ASSERT_NE(tower, nullptr);
+    struct Move {
+        const char* what;
+        int centre;
+        int swapA = 0, swapB = 0;
+    };
+    std::vector<Move> moves = {{"at the bottom", 1}};
+    for (int n = 2; n <= 20; ++n) moves.push_back({"a floor up", n});
+    for (int n = 19; n >= 12; --n) moves.push_back({"a floor down", n});
+    moves.insert(moves.end(), {{"a jump up", 35},
+                               {"back to the bottom", 1},
+                               {"a swap on screen", 2, 3, 5},
+                               {"a swap off screen", 2, 30, 36},
+                               {"to the swapped floors", 33},
+                               {"a swap across the screen's edge", 33, 29, 31},
+                               {"the top", 40},
+                               {"down again", 36}});
+    for (const Move& move : moves) {
+        SCOPED_TRACE(std::string(move.what) + ", centred on " + std::to_string(move.centre));
+        if (move.swapA) building->moveFloor(move.swapA, move.swapB);
+        tower->floorMoveToCenter(move.centre, false);
+        frames(1);
+        const BatchesShow shown = readBatches(tower);
+        EXPECT_TRUE(shown.strays.empty()) << shown.strays.size() << " shown for no shown floor, first " << shown.strays[0];
+        std::map<int, std::string> numbers;
+        std::map<int, std::vector<std::string>> pictures;
+        for (auto& [n, view] : tower->getFloorViews()) {
+            if (!view->isFloorEnable()) continue;
+            numbers[n] = std::to_string(n);
+            FloorInfoBase* info = view->getFloor();
+            ASSERT_EQ(info->getNumber(), n);
+            const long id = info->getFloorCfg()->id;
+            std::vector<std::string>& mine = pictures[n];
+            mine = {"elevator_bg.png", "floor_bar_" + std::to_string(info->getFloorCfg()->industry) + ".png",
+                    "floor_name_" + std::to_string(id) + ".png"};
+            if (!info->getIsActivated()) mine.push_back("shop_open_ready.png");
+            else if (dynamic_cast<FloorShopView*>(view)) mine.push_back("shop_close_view.png");
+            // A shop's placeholder until its picture has loaded.
+            if (auto* dynamic = dynamic_cast<FloorDynamicBgView*>(view); dynamic && dynamic->getNormalBg())
+                mine.push_back("floor_normal.png");
+            std::sort(mine.begin(), mine.end());
+        }
+        ASSERT_FALSE(numbers.empty());
+        EXPECT_EQ(shown.numbers, numbers);
+        EXPECT_EQ(shown.pictures, pictures);
+    }
+}
+
+// The batch keeps no floor name for each floor ever shown: a name a floor gives back shows the next
+// floor's, whatever its design, so a sweep of the tower leaves as many names as show at once.
+TEST_F(TowerViewTest, ASweepOfTheTowerKeepsOnlyTheNamesShownAtOnce)
+{
+    std::string floors;
+    for (int n = 3; n <= 40; ++n) {
+        if (!floors.empty()) floors += ",";
+        floors += n % 2 ? floor(n, 40001) : floor(n, 10001, true, R"(,"workers":{},"shopLv":1)");
+    }
+    loadTower(floors);
+    UserBuildingView* tower = showTower();
+    ASSERT_NE(tower, nullptr);
+    for (int n = 1; n <= 40; ++n) {
+        tower->floorMoveToCenter(n, false);
+        frames(1);
+    }
+    std::size_t names = 0;
+    for (engine::Node* child : BuildingViewPool::getInstance()->getTopBatchNode()->treeChildren())
+        if (auto* sprite = dynamic_cast<engine::Sprite*>(child); sprite && sprite->frameName().rfind("floor_name_", 0) == 0)
+            ++names;
+    EXPECT_LE(names, static_cast<std::size_t>(2 * tower->getHalfSpan() + 1));
+    EXPECT_GT(names, 0u);
+}
+
+// A pool torn down while a tower still shows its sprites (the next launch in the same process makes
+// a new one): the old tower's views give their sprites back to no pool, and the next tower shows
+// sprites of its own pool. Before, the new pool filed the old pool's freed sprites and lent them.
+TEST_F(TowerViewTest, ATowerOutlivingItsPoolHandsNoneOfItsSpritesToTheNextPool)
+{
+    tallTower(12);
+    ASSERT_NE(showTower(), nullptr);
+    frames(1);
+    BuildingViewPool::destroyInstance();
+    GameView::getInstance()->removeCurScene();
+    frames(2);
+    BuildingViewPool* next = BuildingViewPool::getInstance();
+    EXPECT_EQ(next->freeCount(), 0u) << "sprites of the old pool were filed in the new one";
+    EXPECT_EQ(next->createdCount(), 0u);
+    UserBuildingView* tower = enterTowerAgain();
+    ASSERT_NE(tower, nullptr);
+    frames(1);
+    int shown = 0;
+    for (auto& [n, view] : tower->getFloorViews()) {
+        if (!view->isFloorEnable()) continue;
+        ++shown;
+        ASSERT_NE(view->getElevatorBg(), nullptr) << n;
+        EXPECT_EQ(view->getElevatorBg()->parent(), next->getBottomBatchNode()) << n;
+        ASSERT_NE(view->getFloorNumTxt(), nullptr) << n;
+        for (engine::Sprite* glyph : view->getFloorNumTxt()->getGlyphs())
+            EXPECT_EQ(glyph->parent(), next->getFloorNumBatchNode()) << n;
+    }
+    EXPECT_GT(shown, 0);
 }
 
 TEST_F(TowerViewTest, ATapReachesTheFloorAndADragDoesNot)
@@ -291,12 +466,10 @@ TEST_F(TowerViewTest, LeavingAndEnteringTheSceneBuildsAFreshTowerOnTheSamePool)
     engine::SpriteBatch* batch = BuildingViewPool::getInstance()->getTopBatchNode();
     GameView::getInstance()->removeCurScene();
     frames(1);
-    GameView::getInstance()->showScene(GameView::SCENE_USER_BUILDING);
+    UserBuildingView* second = enterTowerAgain();
+    ASSERT_NE(second, nullptr);
     auto* scene = dynamic_cast<UserBuildingSceneView*>(GameView::getInstance()->getCurScene());
     ASSERT_NE(scene, nullptr);
-    for (int i = 0; i < 120 && !scene->getBuildingView(); ++i) frames(1);
-    UserBuildingView* second = scene->getBuildingView();
-    ASSERT_NE(second, nullptr);
     EXPECT_EQ(BuildingViewPool::getInstance()->getTopBatchNode(), batch);
     EXPECT_EQ(batch->parent(), second->getFloorContainer());
     EXPECT_EQ(second->getFloorViews().size(), 3u);

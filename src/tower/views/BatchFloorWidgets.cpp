@@ -1,7 +1,5 @@
 #include "tower/views/BatchFloorWidgets.h"
 
-#include <cstdio>
-
 #include "framework/Utils.h"
 
 BatchFloorTxt::BatchFloorTxt(std::string font, BuildingViewPool::enum_ViewLayer layer)
@@ -18,17 +16,9 @@ void BatchFloorTxt::setString(const std::string& text)
 {
     removeTxtView();
     if (!text.empty()) {
-        BuildingViewPool* pool = BuildingViewPool::getInstance();
+        BuildingViewPool::getInstance()->getTxtGlyphs(_font, _layer, _numLayer, text, _glyphs, _glyphChars);
         _width = 0;
-        for (char c : text) {
-            char frame[128] = {0};
-            std::snprintf(frame, sizeof frame, "floor_txt_%s_%d.png", _font.c_str(),
-                          static_cast<int>(static_cast<signed char>(c)));
-            engine::Sprite* glyph = _numLayer ? pool->getBottomTxtSprite(frame, _layer) : pool->getTopTxtSprite(frame, _layer);
-            if (!glyph) continue;
-            _glyphs.push_back(glyph);
-            _width += glyph->contentSize().width;
-        }
+        for (engine::Sprite* glyph : _glyphs) _width += glyph->contentSize().width;
         updateTxtPos();
     }
     _text = text;
@@ -70,6 +60,8 @@ void BatchFloorTxt::setEnable(bool on)
 void BatchFloorTxt::setFontName(const std::string& font)
 {
     if (font == _font) return;
+    // Its glyphs go back as the font they show.
+    removeTxtView();
     _font = font;
     setString(_text);
 }
@@ -82,12 +74,9 @@ void BatchFloorTxt::setVisible(bool visible)
 void BatchFloorTxt::removeTxtView()
 {
     if (_glyphs.empty()) return;
-    BuildingViewPool* pool = BuildingViewPool::getInstance();
-    for (engine::Sprite* glyph : _glyphs) {
-        if (_numLayer) pool->disposeBottomTxtSprite(glyph);
-        else pool->disposeTopTxtSprite(glyph);
-    }
+    BuildingViewPool::getInstance()->disposeTxtGlyphs(_font, _layer, _numLayer, _glyphs, _glyphChars);
     _glyphs.clear();
+    _glyphChars.clear();
 }
 
 BatchFloorTimerView::~BatchFloorTimerView()

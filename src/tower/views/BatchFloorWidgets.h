@@ -44,6 +44,8 @@ private:
     std::string _font;
     std::string _text;
     std::vector<engine::Sprite*> _glyphs;
+    // The byte each glyph shows, which files it when given back.
+    std::vector<char> _glyphChars;
     bool _enabled = false;
     enum_BatchFloorTxtAnchor _anchor = ANCHOR_CENTRE;
     float _x = 0;

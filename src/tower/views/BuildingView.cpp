@@ -201,6 +201,7 @@ void BuildingViewBase::addFloor(FloorInfoBase* floor, bool refresh)
         view->setVisible(false);
         _floorContainer->addChild(view, 30);
         _floorViews[floor->getNumber()] = view;
+        _viewsByNumberStale = true;
     } else {
         // A view already stands there: this one never joins the tower.
         view->removeFloor();
@@ -217,6 +218,7 @@ void BuildingViewBase::removeFloor(int number)
     if (it == _floorViews.end()) return;
     FloorViewBase* view = it->second;
     _floorViews.erase(it);
+    _viewsByNumberStale = true;
     view->removeFloor();
     updateScrollViewSize();
 }
@@ -226,6 +228,7 @@ void BuildingViewBase::removeAllFloors()
     // The views die as they leave the container; the map must not keep them.
     std::map<int, FloorViewBase*> views;
     views.swap(_floorViews);
+    _viewsByNumberStale = true;
     for (auto& [number, view] : views) view->removeFloor();
 }
 
@@ -283,21 +286,39 @@ void BuildingViewBase::checkFloorScroll(bool force)
     if (last == _lastShown && !force) return;
     for (int n = _firstShown; n <= _lastShown; ++n) {
         if (n >= first && n <= last) continue;
-        auto it = _floorViews.find(n);
-        if (it != _floorViews.end() && it->second->isFloorEnable()) {
-            it->second->setFloorEnable(false);
-            it->second->setVisible(false);
+        FloorViewBase* view = scrollFloorView(n);
+        if (view && view->isFloorEnable()) {
+            view->setFloorEnable(false);
+            view->setVisible(false);
         }
     }
     for (int n = first; n <= last; ++n) {
-        auto it = _floorViews.find(n);
-        if (it != _floorViews.end() && !it->second->isFloorEnable()) {
-            it->second->setFloorEnable(true);
-            it->second->setVisible(true);
+        FloorViewBase* view = scrollFloorView(n);
+        if (view && !view->isFloorEnable()) {
+            view->setFloorEnable(true);
+            view->setVisible(true);
         }
     }
     _firstShown = first;
     _lastShown = last;
+}
+
+FloorViewBase* BuildingViewBase::scrollFloorView(int number)
+{
+    if (_viewsByNumberStale) {
+        _viewsByNumber.clear();
+        // Numbers run from 1 up; a map with others, or far larger ones, is looked up as it is.
+        const bool dense = _floorViews.empty() || (_floorViews.begin()->first >= 0 &&
+                                                   static_cast<std::size_t>(_floorViews.rbegin()->first) <=
+                                                       2 * _floorViews.size() + 64);
+        if (!dense) return getFloorViewWithFloorNum(number);
+        _viewsByNumberStale = false;
+        if (!_floorViews.empty()) _viewsByNumber.assign(static_cast<std::size_t>(_floorViews.rbegin()->first) + 1, nullptr);
+        for (auto& [n, view] : _floorViews) _viewsByNumber[static_cast<std::size_t>(n)] = view;
+    }
+    return number >= 0 && static_cast<std::size_t>(number) < _viewsByNumber.size()
+               ? _viewsByNumber[static_cast<std::size_t>(number)]
+               : nullptr;
 }
 
 FloorViewBase* BuildingViewBase::getFloorViewWithFloorNum(int number) const
@@ -543,6 +564,7 @@ void UserBuildingView::onSwapFloor(const BuildingStatus&, void*, void* data)
     a->second->updateFloorViewPos();
     b->second->updateFloorViewPos();
     std::swap(a->second, b->second);
+    _viewsByNumberStale = true;
     floorMoveToCenter(numbers->first, true);
     GameMusic::getInstance()->playSoundEffect("floor_move", false, 1.0f);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <vector>
 
 #include "engine/EventDispatcher.h"
 #include "engine/Node.h"
@@ -107,6 +108,8 @@ protected:
     void moveToTarget(float target, float speed);
     void openBasementGeometry();
     float centreTarget(int number) const;
+    // The view of floor n for the visibility check.
+    FloorViewBase* scrollFloorView(int number);
 
     BuildingScrollView* _scrollView = nullptr;
     engine::Node* _animationLayer = nullptr;
@@ -122,6 +125,10 @@ protected:
     int _lastShown = 0;
     float _lastInnerY = 0;
     std::map<int, FloorViewBase*> _floorViews;
+    // _floorViews by number for the visibility check of every frame, whose map lookups would grow
+    // with the tower; rebuilt there after any change of the map.
+    std::vector<FloorViewBase*> _viewsByNumber;
+    bool _viewsByNumberStale = true;
     engine::Node* _elementLayer = nullptr;
     engine::Node* _topNode = nullptr;
     float _shaftWidth = 0;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/SpriteFrames.h"
+
 namespace {
 
 std::string formatted(const char* format, long value)
@@ -31,7 +33,19 @@ void BuildingViewPool::destroyInstance()
 
 BuildingViewPool::~BuildingViewPool()
 {
-    for (engine::Sprite* sprite : _created) sprite->release();
+    std::unordered_set<engine::Sprite*> idle;
+    auto file = [&idle](const FreeList& list) { idle.insert(list.begin(), list.end()); };
+    for (const FreeList* list : {&_freeElevatorBg, &_freeNormalBg, &_freeShopIdel, &_freeSellFinish, &_freeShopClose,
+                                 &_freeUnactivated})
+        file(*list);
+    for (const FreeMap* map : {&_freeFloorBars, &_freeProgressBars, &_freeProgressBgs, &_freeNames, &_freeDreamJobFlags})
+        for (const auto& [kind, list] : *map) file(list);
+    for (const auto& shelf : _glyphShelves)
+        for (const FreeList& list : shelf->free) file(list);
+    for (engine::Sprite* sprite : _created) {
+        if (idle.count(sprite)) sprite->release();
+        else s_orphans.insert(sprite);
+    }
     for (engine::SpriteBatch* batch : {_bottomBatch, _topBatch, _numBatch})
         if (batch) batch->release();
 }
@@ -55,63 +69,107 @@ void BuildingViewPool::init()
     disposeFloorBarImg(getFloorBarImg(1));
 }
 
-engine::Sprite* BuildingViewPool::make(const std::string& frame, engine::Vec2 anchor)
+engine::Sprite* BuildingViewPool::make(const std::string& frame, engine::Vec2 anchor, engine::SpriteBatch* batch, int z)
 {
     engine::Sprite* sprite = engine::Sprite::fromFrame(frame);
     if (!sprite) return nullptr;
     sprite->setAnchor(anchor);
     sprite->retain();
     _created.push_back(sprite);
+    // It joins its batch once, for good.
+    if (batch) batch->addChild(sprite, z);
     return sprite;
 }
 
-engine::Sprite* BuildingViewPool::take(FreeList& list, const std::string& frame, engine::Vec2 anchor,
-                                       engine::SpriteBatch* batch, int z)
+engine::Sprite* BuildingViewPool::lend(FreeList& list)
 {
-    engine::Sprite* sprite = nullptr;
-    if (!list.empty()) {
-        sprite = list.back();
-        list.pop_back();
-    } else {
-        sprite = make(frame, anchor);
-    }
-    if (sprite && batch) batch->addChild(sprite, z);
+    if (list.empty()) return nullptr;
+    engine::Sprite* sprite = list.back();
+    list.pop_back();
+    sprite->setVisible(true);
+    // In front of the others of its layer, as a sprite added now stands: the draw order (and the
+    // front-most first of a search) is the one of sprites added as they are shown.
+    sprite->setZ(sprite->z());
     return sprite;
 }
 
-engine::Sprite* BuildingViewPool::take(FreeMap& map, int kind, const std::string& frame, engine::Vec2 anchor,
+template <typename Frame>
+engine::Sprite* BuildingViewPool::take(FreeList& list, Frame&& frame, engine::Vec2 anchor, engine::SpriteBatch* batch,
+                                       int z)
+{
+    if (engine::Sprite* sprite = lend(list)) return sprite;
+    return make(frame(), anchor, batch, z);
+}
+
+template <typename Frame>
+engine::Sprite* BuildingViewPool::take(FreeMap& map, int kind, Frame&& frame, engine::Vec2 anchor,
                                        engine::SpriteBatch* batch, int z)
 {
-    engine::Sprite* sprite = nullptr;
-    if (auto it = map.find(kind); it != map.end()) {
-        sprite = it->second;
-        map.erase(it);
-    } else {
-        sprite = make(frame, anchor);
-        if (sprite) sprite->setTag(kind);
-    }
-    if (sprite && batch) batch->addChild(sprite, z);
+    if (engine::Sprite* sprite = lend(map[kind])) return sprite;
+    engine::Sprite* sprite = make(frame(), anchor, batch, z);
+    if (sprite) sprite->setTag(kind);
     return sprite;
+}
+
+engine::Sprite* BuildingViewPool::lendAs(FreeList& list, const std::string& frame)
+{
+    engine::Sprite* sprite = lend(list);
+    if (!sprite) return nullptr;
+    sprite->setFrame(frame);
+    return sprite;
+}
+
+bool BuildingViewPool::releaseOrphan(engine::Sprite* sprite)
+{
+    if (s_orphans.empty()) return false;
+    auto it = s_orphans.find(sprite);
+    if (it == s_orphans.end()) return false;
+    s_orphans.erase(it);
+    sprite->removeFromParent(false);
+    sprite->release();
+    return true;
 }
 
 void BuildingViewPool::giveBack(FreeList& list, engine::Sprite* sprite)
 {
-    if (!sprite) return;
+    if (!sprite || releaseOrphan(sprite)) return;
+    sprite->setVisible(false);
     list.push_back(sprite);
-    sprite->removeFromParent(false);
 }
 
 void BuildingViewPool::giveBack(FreeMap& map, engine::Sprite* sprite)
 {
-    if (!sprite) return;
-    map.emplace(sprite->tag(), sprite);
-    sprite->removeFromParent(false);
+    if (!sprite || releaseOrphan(sprite)) return;
+    sprite->setVisible(false);
+    map[sprite->tag()].push_back(sprite);
+}
+
+std::size_t BuildingViewPool::freeCount() const
+{
+    std::size_t n = 0;
+    for (const FreeList* list : {&_freeElevatorBg, &_freeNormalBg, &_freeShopIdel, &_freeSellFinish, &_freeShopClose,
+                                 &_freeUnactivated})
+        n += list->size();
+    for (const FreeMap* map : {&_freeFloorBars, &_freeProgressBars, &_freeProgressBgs, &_freeNames, &_freeDreamJobFlags})
+        for (const auto& [kind, list] : *map) n += list.size();
+    for (const auto& shelf : _glyphShelves)
+        for (const FreeList& list : shelf->free) n += list.size();
+    return n;
+}
+
+std::size_t BuildingViewPool::freeGlyphCount(const std::string& frame) const
+{
+    std::size_t n = 0;
+    for (const auto& shelf : _glyphShelves)
+        for (const FreeList& list : shelf->free)
+            for (const engine::Sprite* sprite : list) n += sprite->frameName() == frame;
+    return n;
 }
 
 engine::Sprite* BuildingViewPool::getElevatorBgImg()
 {
     const bool fresh = _freeElevatorBg.empty();
-    engine::Sprite* sprite = take(_freeElevatorBg, "elevator_bg.png", kBottomLeft, _bottomBatch, LAYER_ELEVATOR_BG);
+    engine::Sprite* sprite = take(_freeElevatorBg, [] { return std::string("elevator_bg.png"); }, kBottomLeft, _bottomBatch, LAYER_ELEVATOR_BG);
     if (fresh && sprite && sprite->texture()) sprite->texture()->setAliased(true);
     return sprite;
 }
@@ -120,21 +178,21 @@ void BuildingViewPool::disposeElevatorBgImg(engine::Sprite* sprite) { giveBack(_
 
 engine::Sprite* BuildingViewPool::getFloorNormalBgImg()
 {
-    return take(_freeNormalBg, "floor_normal.png", kBottomLeft, _bottomBatch, LAYER_FLOOR_NORMAL_BG);
+    return take(_freeNormalBg, [] { return std::string("floor_normal.png"); }, kBottomLeft, _bottomBatch, LAYER_FLOOR_NORMAL_BG);
 }
 
 void BuildingViewPool::disposeFloorNormalBgImg(engine::Sprite* sprite) { giveBack(_freeNormalBg, sprite); }
 
 engine::Sprite* BuildingViewPool::getFloorBarImg(int kind)
 {
-    return take(_freeFloorBars, kind, formatted("floor_bar_%ld.png", kind), kMiddleLeft, _topBatch, LAYER_FLOOR_BAR);
+    return take(_freeFloorBars, kind, [kind] { return formatted("floor_bar_%ld.png", kind); }, kMiddleLeft, _topBatch, LAYER_FLOOR_BAR);
 }
 
 void BuildingViewPool::disposeFloorBarImg(engine::Sprite* sprite) { giveBack(_freeFloorBars, sprite); }
 
 engine::Sprite* BuildingViewPool::getProgressBar(int kind)
 {
-    return take(_freeProgressBars, kind, formatted("progress_bar_%ld.png", kind), kMiddleLeft, _topBatch,
+    return take(_freeProgressBars, kind, [kind] { return formatted("progress_bar_%ld.png", kind); }, kMiddleLeft, _topBatch,
                 LAYER_PROGRESS_BAR);
 }
 
@@ -142,7 +200,7 @@ void BuildingViewPool::disposeProgressBar(engine::Sprite* sprite) { giveBack(_fr
 
 engine::Sprite* BuildingViewPool::getProgressBg(int kind)
 {
-    return take(_freeProgressBgs, kind, formatted("progress_bg_%ld.png", kind), kMiddleLeft, _topBatch,
+    return take(_freeProgressBgs, kind, [kind] { return formatted("progress_bg_%ld.png", kind); }, kMiddleLeft, _topBatch,
                 LAYER_PROGRESS_BG);
 }
 
@@ -151,7 +209,7 @@ void BuildingViewPool::disposeProgressBg(engine::Sprite* sprite) { giveBack(_fre
 engine::Sprite* BuildingViewPool::getDreamJobFlag(int kind)
 {
     if (kind != 1 && kind != 2) return nullptr;
-    return take(_freeDreamJobFlags, kind, formatted("dream_job_flag_%ld.png", kind), kMiddleLeft, _topBatch,
+    return take(_freeDreamJobFlags, kind, [kind] { return formatted("dream_job_flag_%ld.png", kind); }, kMiddleLeft, _topBatch,
                 LAYER_DREAM_JOB);
 }
 
@@ -159,79 +217,107 @@ void BuildingViewPool::disposeDreamJobFlag(engine::Sprite* sprite) { giveBack(_f
 
 engine::Sprite* BuildingViewPool::getShopIdelIcon()
 {
-    return take(_freeShopIdel, "shop_idel_icon.png", kCentre, _topBatch, LAYER_SHOP_IDEL);
+    return take(_freeShopIdel, [] { return std::string("shop_idel_icon.png"); }, kCentre, _topBatch, LAYER_SHOP_IDEL);
 }
 
 void BuildingViewPool::disposeShopIdelIcon(engine::Sprite* sprite) { giveBack(_freeShopIdel, sprite); }
 
 engine::Sprite* BuildingViewPool::getShopSellFinishIcon()
 {
-    return take(_freeSellFinish, "shop_sell_finish_icon.png", kCentre, _topBatch, LAYER_SELL_FINISH);
+    return take(_freeSellFinish, [] { return std::string("shop_sell_finish_icon.png"); }, kCentre, _topBatch, LAYER_SELL_FINISH);
 }
 
 void BuildingViewPool::disposeShopSellFinishIcon(engine::Sprite* sprite) { giveBack(_freeSellFinish, sprite); }
 
 engine::Sprite* BuildingViewPool::getShopCloseView()
 {
-    return take(_freeShopClose, "shop_close_view.png", kBottomLeft, _topBatch, LAYER_SHOP_CLOSE);
+    return take(_freeShopClose, [] { return std::string("shop_close_view.png"); }, kBottomLeft, _topBatch, LAYER_SHOP_CLOSE);
 }
 
 void BuildingViewPool::disposeShopCloseView(engine::Sprite* sprite) { giveBack(_freeShopClose, sprite); }
 
 engine::Sprite* BuildingViewPool::getUnactivatedView()
 {
-    return take(_freeUnactivated, "shop_open_ready.png", kBottomLeft, _topBatch, LAYER_UNACTIVATED);
+    return take(_freeUnactivated, [] { return std::string("shop_open_ready.png"); }, kBottomLeft, _topBatch, LAYER_UNACTIVATED);
 }
 
 void BuildingViewPool::disposeUnactivatedView(engine::Sprite* sprite) { giveBack(_freeUnactivated, sprite); }
 
-engine::Sprite* BuildingViewPool::takeGlyph(const std::string& frame, engine::SpriteBatch* batch, int z,
-                                            bool antiAliased)
+BuildingViewPool::GlyphShelf& BuildingViewPool::glyphShelf(const std::string& font, int z, bool bottom)
 {
-    engine::Sprite* sprite = nullptr;
-    if (auto it = _freeGlyphs.find(frame); it != _freeGlyphs.end()) {
-        sprite = it->second;
-        _freeGlyphs.erase(it);
-    } else {
-        sprite = make(frame, kMiddleLeft);
-        if (!sprite) return nullptr;
-        sprite->setName(frame);
-        if (antiAliased && sprite->texture()) sprite->texture()->setAliased(false);
+    for (const auto& shelf : _glyphShelves)
+        if (shelf->z == z && shelf->bottom == bottom && shelf->font == font) return *shelf;
+    auto& shelf = _glyphShelves.emplace_back(std::make_unique<GlyphShelf>());
+    shelf->font = font;
+    shelf->z = z;
+    shelf->bottom = bottom;
+    return *shelf;
+}
+
+void BuildingViewPool::getTxtGlyphs(const std::string& font, enum_ViewLayer layer, bool bottom, const std::string& text,
+                                    std::vector<engine::Sprite*>& glyphs, std::vector<char>& bytes)
+{
+    GlyphShelf& shelf = glyphShelf(font, layer, bottom);
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        std::string& frame = shelf.frames[b];
+        if (frame.empty()) {
+            frame = "floor_txt_" + font + "_" + std::to_string(static_cast<int>(static_cast<signed char>(c))) + ".png";
+            shelf.bytes.push_back(b);
+        }
+        engine::Sprite* sprite = lend(shelf.free[b]);
+        // Another byte's free glyph shows this one: the glyphs kept are the most shown at once, not
+        // some of each digit.
+        if (!sprite && engine::SpriteFrames::instance().find(frame)) {
+            for (unsigned char other : shelf.bytes) {
+                if ((sprite = lendAs(shelf.free[other], frame))) {
+                    sprite->setName(frame);
+                    break;
+                }
+            }
+        }
+        if (!sprite) {
+            sprite = make(frame, kMiddleLeft, bottom ? _numBatch : _topBatch, layer);
+            if (!sprite) continue;
+            sprite->setName(frame);
+            // The floor numbers are drawn smooth.
+            if (bottom && sprite->texture()) sprite->texture()->setAliased(false);
+        }
+        glyphs.push_back(sprite);
+        bytes.push_back(c);
     }
-    if (batch) batch->addChild(sprite, z);
-    return sprite;
 }
 
-void BuildingViewPool::giveBackGlyph(engine::Sprite* sprite)
+void BuildingViewPool::disposeTxtGlyphs(const std::string& font, enum_ViewLayer layer, bool bottom,
+                                        const std::vector<engine::Sprite*>& glyphs, const std::vector<char>& bytes)
 {
-    if (!sprite) return;
-    _freeGlyphs.emplace(sprite->name(), sprite);
-    sprite->removeFromParent(false);
+    if (glyphs.empty()) return;
+    GlyphShelf& shelf = glyphShelf(font, layer, bottom);
+    for (std::size_t i = 0; i < glyphs.size() && i < bytes.size(); ++i)
+        giveBack(shelf.free[static_cast<unsigned char>(bytes[i])], glyphs[i]);
 }
-
-engine::Sprite* BuildingViewPool::getBottomTxtSprite(const std::string& frame, enum_ViewLayer layer)
-{
-    return takeGlyph(frame, _numBatch, layer, true);
-}
-
-void BuildingViewPool::disposeBottomTxtSprite(engine::Sprite* sprite) { giveBackGlyph(sprite); }
-
-engine::Sprite* BuildingViewPool::getTopTxtSprite(const std::string& frame, enum_ViewLayer layer)
-{
-    return takeGlyph(frame, _topBatch, layer, false);
-}
-
-void BuildingViewPool::disposeTopTxtSprite(engine::Sprite* sprite) { giveBackGlyph(sprite); }
 
 engine::Sprite* BuildingViewPool::getFloorNameImg(unsigned long id)
 {
-    engine::Sprite* sprite = engine::Sprite::fromFrame(formatted("floor_name_%ld.png", static_cast<long>(id)));
-    if (!sprite) return nullptr;
-    sprite->setAnchor(kMiddleLeft);
-    sprite->setTag(static_cast<int>(id));
-    if (_topBatch) _topBatch->addChild(sprite, LAYER_FLOOR_NAME);
+    const int kind = static_cast<int>(id);
+    if (engine::Sprite* sprite = lend(_freeNames[kind])) return sprite;
+    const std::string frame = formatted("floor_name_%ld.png", static_cast<long>(id));
+    // Another design's free name shows this one: the names kept are the most shown at once, not one
+    // for each design ever shown.
+    if (engine::SpriteFrames::instance().find(frame)) {
+        for (auto& [other, list] : _freeNames) {
+            if (engine::Sprite* sprite = lendAs(list, frame)) {
+                sprite->setTag(kind);
+                return sprite;
+            }
+        }
+    }
+    engine::Sprite* sprite = make(frame, kMiddleLeft, _topBatch, LAYER_FLOOR_NAME);
+    if (sprite) sprite->setTag(kind);
     return sprite;
 }
+
+void BuildingViewPool::disposeFloorNameImg(engine::Sprite* sprite) { giveBack(_freeNames, sprite); }
 
 engine::Sprite* BuildingViewPool::getFloorBatchImg(unsigned long id)
 {

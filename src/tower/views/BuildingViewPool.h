@@ -1,9 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/Geometry.h"
@@ -12,7 +15,9 @@
 
 // The tower's three shared sprite batches and the free lists of the small sprites that floors
 // show while on screen. Pooled sprites are referenced by the pool for the whole process, so a warm
-// pool lets a tall tower scroll without creating any.
+// pool lets a tall tower scroll without creating any. A free sprite stays in its batch, hidden:
+// lending it shows it and giving it back hides it, so a scroll step never searches, re-sorts or
+// re-checks a batch's children, however many the tower holds.
 class BuildingViewPool {
 public:
     enum enum_ViewLayer : int {
@@ -71,14 +76,18 @@ public:
     void disposeShopCloseView(engine::Sprite* sprite);
     engine::Sprite* getUnactivatedView();
     void disposeUnactivatedView(engine::Sprite* sprite);
-    // Glyphs of the floor-number batch and of the top batch.
-    engine::Sprite* getBottomTxtSprite(const std::string& frame, enum_ViewLayer layer);
-    void disposeBottomTxtSprite(engine::Sprite* sprite);
-    engine::Sprite* getTopTxtSprite(const std::string& frame, enum_ViewLayer layer);
-    void disposeTopTxtSprite(engine::Sprite* sprite);
-
-    // Not pooled: the caller removes them from their batch.
+    // A glyph "floor_txt_FONT_CODE.png" for each byte of text that has one, appended to glyphs with
+    // its byte to bytes: in the floor-number batch when bottom, else in the top batch. They are
+    // given back with the same font, layer and batch.
+    void getTxtGlyphs(const std::string& font, enum_ViewLayer layer, bool bottom, const std::string& text,
+                      std::vector<engine::Sprite*>& glyphs, std::vector<char>& bytes);
+    void disposeTxtGlyphs(const std::string& font, enum_ViewLayer layer, bool bottom,
+                          const std::vector<engine::Sprite*>& glyphs, const std::vector<char>& bytes);
+    // A design's name: a free one of another design takes its picture when none of it is free.
     engine::Sprite* getFloorNameImg(unsigned long id);
+    void disposeFloorNameImg(engine::Sprite* sprite);
+
+    // Not pooled: the caller removes it from its batch.
     engine::Sprite* getFloorBatchImg(unsigned long id);
 
     // Floor pictures as textures of their own, loaded while the floor is on screen. getFloorImg
@@ -91,24 +100,44 @@ public:
 
     // Sprites the pool has made so far, in batches or free lists (the pool's whole footprint).
     std::size_t createdCount() const { return _created.size(); }
-    std::size_t freeGlyphCount(const std::string& frame) const { return _freeGlyphs.count(frame); }
+    // Free sprites showing that frame, and all free sprites (each hidden in its batch).
+    std::size_t freeGlyphCount(const std::string& frame) const;
+    std::size_t freeCount() const;
 
 private:
     BuildingViewPool() = default;
     static inline BuildingViewPool* s_instance = nullptr;
+    // Sprites a torn-down pool had lent out: each keeps that pool's reference until its holder gives
+    // it back, so a view outliving its pool never hands a freed sprite to the next one.
+    static inline std::unordered_set<engine::Sprite*> s_orphans;
 
     using FreeList = std::vector<engine::Sprite*>;
-    using FreeMap = std::multimap<int, engine::Sprite*>;
+    // Free lists by kind (the sprite's tag).
+    using FreeMap = std::unordered_map<int, FreeList>;
+    // One font's glyphs at one layer of one batch: free lists and frame names by byte, made once.
+    struct GlyphShelf {
+        std::string font;
+        int z = 0;
+        bool bottom = false;
+        std::array<FreeList, 256> free;
+        std::array<std::string, 256> frames;
+        // The bytes whose lists were ever used.
+        std::vector<unsigned char> bytes;
+    };
 
-    engine::Sprite* make(const std::string& frame, engine::Vec2 anchor);
-    engine::Sprite* take(FreeList& list, const std::string& frame, engine::Vec2 anchor, engine::SpriteBatch* batch,
+    engine::Sprite* make(const std::string& frame, engine::Vec2 anchor, engine::SpriteBatch* batch, int z);
+    static engine::Sprite* lend(FreeList& list);
+    template <typename Frame>
+    engine::Sprite* take(FreeList& list, Frame&& frame, engine::Vec2 anchor, engine::SpriteBatch* batch, int z);
+    template <typename Frame>
+    engine::Sprite* take(FreeMap& map, int kind, Frame&& frame, engine::Vec2 anchor, engine::SpriteBatch* batch,
                          int z);
-    engine::Sprite* take(FreeMap& map, int kind, const std::string& frame, engine::Vec2 anchor,
-                         engine::SpriteBatch* batch, int z);
     static void giveBack(FreeList& list, engine::Sprite* sprite);
     static void giveBack(FreeMap& map, engine::Sprite* sprite);
-    engine::Sprite* takeGlyph(const std::string& frame, engine::SpriteBatch* batch, int z, bool antiAliased);
-    void giveBackGlyph(engine::Sprite* sprite);
+    static bool releaseOrphan(engine::Sprite* sprite);
+    // A free sprite of another kind shown as frame (which must be known), or null when none is free.
+    static engine::Sprite* lendAs(FreeList& list, const std::string& frame);
+    GlyphShelf& glyphShelf(const std::string& font, int z, bool bottom);
 
     engine::SpriteBatch* _bottomBatch = nullptr;
     engine::SpriteBatch* _topBatch = nullptr;
@@ -118,7 +147,8 @@ private:
     FreeMap _freeFloorBars;
     FreeMap _freeProgressBars;
     FreeMap _freeProgressBgs;
-    std::multimap<std::string, engine::Sprite*> _freeGlyphs;
+    std::vector<std::unique_ptr<GlyphShelf>> _glyphShelves;
+    FreeMap _freeNames;
     FreeMap _freeDreamJobFlags;
     FreeList _freeShopIdel;
     FreeList _freeSellFinish;

@@ -1,6 +1,5 @@
 #include "tower/views/FloorViewBase.h"
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,12 +43,7 @@ FloorViewBase::FloorViewBase(FloorInfoBase* floor) : _floor(floor)
 FloorViewBase::~FloorViewBase()
 {
     FloorViewBase::removeFloor();
-    // The name is only hidden while the view lives; a view that goes leaves nothing in the batch.
-    if (_floorName) {
-        _floorName->removeFromParent();
-        _floorName->release();
-        _floorName = nullptr;
-    }
+    if (_floorNum) _floorNum->release();
 }
 
 UserBuildingView* FloorViewBase::ownTowerView()
@@ -173,19 +167,17 @@ void FloorViewBase::removeFloorBar()
 
 void FloorViewBase::addFloorName()
 {
-    if (!_floorName) {
-        _floorName = BuildingViewPool::getInstance()->getFloorNameImg(static_cast<unsigned long>(_floorCfgId));
-        if (!_floorName) return;
-        // The batch holds the name; the view keeps its own reference so a hidden name survives.
-        _floorName->retain();
+    if (_floorName) return;
+    _floorName = BuildingViewPool::getInstance()->getFloorNameImg(static_cast<unsigned long>(_floorCfgId));
+    if (_floorName)
         _floorName->setPosition(_floorSize.width + _roomsSize.width * 0.02f, getBaseY() + _floorSize.height * 0.95f);
-    }
-    _floorName->setVisible(true);
 }
 
 void FloorViewBase::removeFloorName()
 {
-    if (_floorName) _floorName->setVisible(false);
+    if (!_floorName) return;
+    BuildingViewPool::getInstance()->disposeFloorNameImg(_floorName);
+    _floorName = nullptr;
 }
 
 void FloorViewBase::setFloorNumVisible(bool visible)
@@ -197,24 +189,31 @@ void FloorViewBase::setFloorNumVisible(bool visible)
 
 void FloorViewBase::addFloorNum()
 {
-    if (_floorNum || !_floor) return;
-    _floorNum = BatchFloorTxt::create(BatchFloorTxt::FONT_NAME_FLOOR_NUM, BuildingViewPool::LAYER_FLOOR_NUM);
-    if (!_floorNum) return;
-    _floorNum->retain();
-    char text[32] = {0};
-    std::snprintf(text, sizeof text, "%d", _floor->getNumber());
-    _floorNum->setString(text);
-    _floorNum->setAnchorPos(BatchFloorTxt::ANCHOR_CENTRE);
+    if (!_floor || _floorNumShown) return;
+    // The text is made once and kept while the view lives; only its glyphs come and go.
+    if (!_floorNum) {
+        _floorNum = BatchFloorTxt::create(BatchFloorTxt::FONT_NAME_FLOOR_NUM, BuildingViewPool::LAYER_FLOOR_NUM);
+        if (!_floorNum) return;
+        _floorNum->retain();
+        _floorNum->setAnchorPos(BatchFloorTxt::ANCHOR_CENTRE);
+    }
+    _floorNumShown = true;
+    const int number = _floor->getNumber();
+    if (number != _floorNumFor) {
+        _floorNumFor = number;
+        _floorNumText = std::to_string(number);
+    }
+    // Positioned before its glyphs are taken, so each is placed once.
     _floorNum->setPos(_floorSize.width * 0.45f, getBaseY() + _floorSize.height * 0.65f);
+    _floorNum->setString(_floorNumText);
 }
 
 void FloorViewBase::removeFloorNum()
 {
-    if (!_floorNum) return;
-    // At once, not when the text itself goes: the next floor on screen takes these glyphs.
+    if (!_floorNumShown) return;
+    _floorNumShown = false;
+    // At once: the next floor on screen takes these glyphs.
     _floorNum->removeTxtView();
-    _floorNum->release();
-    _floorNum = nullptr;
 }
 
 void FloorViewBase::addUnactivatedView()
@@ -340,7 +339,7 @@ void FloorViewBase::updateFloorViewPos()
     const float base = getBaseY();
     setPosition(position().x, base);
     nameAfterFloor();
-    if (_floorNum) {
+    if (_floorNumShown && _floor && _floor->getNumber() != _floorNumFor) {
         removeFloorNum();
         addFloorNum();
     }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/Node.h"
@@ -86,6 +88,10 @@ protected:
     engine::Sprite* _floorBar = nullptr;
     engine::Sprite* _unactivated = nullptr;
     BatchFloorTxt* _floorNum = nullptr;
+    bool _floorNumShown = false;
+    // The number _floorNumText spells, made when the floor's number changes, not at each showing.
+    int _floorNumFor = std::numeric_limits<int>::min();
+    std::string _floorNumText;
     int _floorType = 0;
     std::uint64_t _floorCfgId = 0;
     std::map<ResidentInfo*, engine::Node*> _residentViews;
