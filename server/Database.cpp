@@ -74,6 +74,9 @@ ConnectionPool::Lease ConnectionPool::acquire() {
     // A database that restarted is met again here; when it is still away the request
     // fails on its first statement with the back end's own message.
     conn->recover();
+    // A COMMIT that failed under the last request says nothing of this one, which may run no
+    // transaction of its own.
+    conn->committing_ = false;
     return Lease(*this, std::move(conn));
 }
 

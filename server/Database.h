@@ -139,6 +139,7 @@ public:
 
 private:
     friend class Transaction;
+    friend class ConnectionPool;
     bool committing_ = false;
     std::unique_ptr<Backend> backend_;
     std::mutex* writeLock_ = nullptr;

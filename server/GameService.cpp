@@ -237,7 +237,8 @@ int uploadSave(Context& ctx) {
 int getSave(Context& ctx) {
     int64_t target = 0;
     if (int rc = intMember(ctx.request, "uid", target); rc != kOk) return rc;
-    Transaction tx(ctx.conn, false);
+    // One statement sees one moment on its own: no transaction around it, which on PostgreSQL are
+    // two more round trips. (A save missing and its player made meanwhile is told either way.)
     auto q = ctx.conn.query("SELECT save FROM saves WHERE uid = ?");
     q.bind(1, target);
     if (!q.step()) return accountExists(ctx.conn, target) ? kNoSave : kNoSuchPlayer;
@@ -276,7 +277,7 @@ int getRandomUserSnapshots(Context& ctx) {
 }
 
 int getFriendsSnapshot(Context& ctx) {
-    Transaction tx(ctx.conn, false);
+    // One statement, so no transaction around it, as for a save.
     auto q = ctx.conn.query(
         "SELECT s.snapshot FROM friends f JOIN snapshots s ON s.uid = f.friend WHERE f.uid = ? ORDER BY f.friend "
         "LIMIT ?");
