@@ -138,7 +138,8 @@ public:
     bool read(const std::string& path, std::string& bytes) override { return readWhole(path, bytes); }
     bool write(const std::string& path, std::string_view bytes, bool exclusive, bool sync,
                std::string& error) override {
-        return writeAndSync(path, exclusive ? O_EXCL : O_TRUNC, bytes, sync) || failedWith(error, errno);
+        // Never through a link at the path itself: an unpacked archive entry must not reach outside.
+        return writeAndSync(path, (exclusive ? O_EXCL : O_TRUNC) | O_NOFOLLOW, bytes, sync) || failedWith(error, errno);
     }
     bool sync(const std::string& path, std::string& error) override {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

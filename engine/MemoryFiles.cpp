@@ -126,6 +126,14 @@ std::size_t MemoryFiles::size() const {
     return tree_.size();
 }
 
+std::vector<std::string> MemoryFiles::paths() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    out.reserve(tree_.size());
+    for (const auto& [path, entry] : tree_) out.push_back(path);
+    return out;
+}
+
 FileStatus MemoryFiles::status(const std::string& path, bool) {
     std::lock_guard lock(mutex_);
     auto it = tree_.find(normal(path));

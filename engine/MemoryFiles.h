@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/Files.h"
 
@@ -28,6 +29,8 @@ public:
     void restoreBase();
     // Entries (files and folders) held now, "/" included.
     std::size_t size() const;
+    // Their paths, in order.
+    std::vector<std::string> paths() const;
 
     FileStatus status(const std::string& path, bool followLinks = true) override;
     bool read(const std::string& path, std::string& bytes) override;

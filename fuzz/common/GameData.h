@@ -11,7 +11,9 @@
 
 #include "config/Configures.h"
 #include "engine/Clock.h"
+#include "engine/Files.h"
 #include "engine/Log.h"
+#include "engine/MemoryFiles.h"
 #include "kit/JsonLoader.h"
 
 namespace fuzzdata {
@@ -32,6 +34,18 @@ inline void loadTables() {
     Configures::setDocumentSource(readTable);
     Configures::initInfos();
     Configures::init();
+}
+
+// The writable folder in memory, empty, and every file the game reads or writes there: an input
+// touches no disk, and restoring the memory's base after it leaves nothing behind.
+inline constexpr const char* kMemoryWritable = "/fuzz/writable/";
+inline void filesInMemory(engine::MemoryFiles& memory) {
+    std::string error;
+    if (!memory.createFolder(kMemoryWritable, error)) std::abort();
+    memory.keepAsBase();
+    auto& files = engine::Files::instance();
+    files.setLayer(&memory);
+    files.setWritablePath(kMemoryWritable);
 }
 
 template <class Model>

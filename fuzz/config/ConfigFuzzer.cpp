@@ -1,36 +1,25 @@
-// Loads the configuration tables from the project's own data set with one file replaced by the
-// input: a downloaded update can replace any of them. Data errors must come out as the two
-// exceptions the loader documents, never as a crash or an overrun. Files are parsed as the game parses
-// them, so deep nesting and out-of-range numbers reach the same limits.
+// One file of the table set replaced by the input (its first byte picks which), read over the
+// project's own tables, loaded once, and checked with them: a downloaded update can replace any
+// of them. Data errors must come out as the two exceptions the loader documents, or as problems
+// the checks name, never as a crash or an overrun; afterwards the packaged tables are in use again
+// and nothing the input made is left. Files are parsed as the game parses them, so deep nesting
+// and out-of-range numbers reach the same limits.
 #include <rapidjson/document.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "config/Configures.h"
+#include "engine/Log.h"
 #include "kit/JsonLoader.h"
 
 namespace {
-
-std::map<std::string, std::string>& dataSet() {
-    static std::map<std::string, std::string> files = [] {
-        std::map<std::string, std::string> out;
-        for (auto& entry : std::filesystem::directory_iterator(WARELOFT_DATA_DIR "/configures")) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            out["configures/" + entry.path().filename().string()] =
-                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        return out;
-    }();
-    return files;
-}
 
 Configures::DocumentPtr parse(const std::string& text) {
     auto doc = std::make_unique<rapidjson::Document>();
@@ -38,31 +27,57 @@ Configures::DocumentPtr parse(const std::string& text) {
     return doc;
 }
 
+// The packaged files, parsed once: the files read along with the replaced one and the new-game
+// saves the checks read are copies of these.
+const std::map<std::string, Configures::DocumentPtr>& packaged() {
+    static const std::map<std::string, Configures::DocumentPtr> files = [] {
+        std::map<std::string, Configures::DocumentPtr> out;
+        for (const std::string& name : Configures::setFiles()) {
+            std::ifstream in(WARELOFT_DATA_DIR "/" + name, std::ios::binary);
+            auto doc = parse(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+            if (!doc) std::abort();
+            out[name] = std::move(doc);
+        }
+        return out;
+    }();
+    return files;
+}
+
+std::string replaced;
+std::string input;
+
+void setUp() {
+    engine::Log::setSink([](engine::LogLevel, std::string_view, std::string_view) {});
+    Configures::setDocumentSource([](const std::string& name) -> Configures::DocumentPtr {
+        if (name == replaced) return parse(input);
+        auto it = packaged().find(name);
+        if (it == packaged().end()) return nullptr;
+        auto doc = std::make_unique<rapidjson::Document>();
+        doc->CopyFrom(*it->second, doc->GetAllocator());
+        return doc;
+    });
+    Configures::initInfos();
+    Configures::init();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool ready = (setUp(), true);
+    (void)ready;
     if (size < 1) return 0;
-    auto& files = dataSet();
-    auto target = files.begin();
-    std::advance(target, data[0] % files.size());
-    const std::string replaced = target->first;
-    const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
-
-    Configures::setDocumentSource([&](const std::string& name) -> Configures::DocumentPtr {
-        if (name == replaced) return parse(input);
-        auto it = files.find(name);
-        return it == files.end() ? nullptr : parse(it->second);
-    });
+    const auto& files = Configures::setFiles();
+    replaced = files[data[0] % files.size()];
+    input.assign(reinterpret_cast<const char*>(data + 1), size - 1);
     try {
-        Configures::initInfos();
-        Configures::init();
-        Configures::updateCacheData();
-        Configures::matchesSensitiveWords("fuzz");
+        Configures::checkWithFile(replaced);
     } catch (const std::out_of_range&) {
     } catch (const ConfigFileError&) {
     }
-    Configures::clear();
-    Configures::resetSensitiveWords();
-    Configures::setDocumentSource({});
+    // The packaged words are the ones matched again.
+    if (!Configures::matchesSensitiveWords("admin")) std::abort();
+    replaced.clear();
+    input.clear();
+    input.shrink_to_fit();
     return 0;
 }

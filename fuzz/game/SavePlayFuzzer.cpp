@@ -31,21 +31,15 @@
 #include "framework/ViewResourceManage.h"
 #include "framework/WaitingBox.h"
 #include "host/GameJava.h"
-#include "kit/AdsHelper.h"
-#include "kit/ComponentManager.h"
 #include "kit/JavaEntries.h"
 #include "kit/JsonLoader.h"
-#include "kit/MarketChannelConfMgr.h"
-#include "kit/MobileQQCenter.h"
-#include "kit/NativeInvoker.h"
-#include "kit/Pay.h"
-#include "kit/PlatFormInfo.h"
-#include "kit/UserCenter.h"
+#include "kit/TestHooks.h"
 #include "mining/MiningController.h"
 #include "mining/UserSnapshotInfo.h"
 #include "player/Models.h"
 #include "player/SaveStorage.h"
 #include "social/GameRegistry.h"
+#include "tower/views/BuildingViewPool.h"
 #include "social/SocialController.h"
 #include "social/VisitCache.h"
 
@@ -132,14 +126,7 @@ void freshEngine() {
     quiet();
     clock->set(kStartMillis);
     random->restart();
-    NativeInvoker::getInstance()->reset();
-    PlatFormInfo::getInstance()->clear();
-    QD::MarketChannelConfMgr::getInstance()->clear();
-    QD::ComponentManager::resetInstance();
-    Pay::resetInstance();
-    UserCenterJavaStdImpl::resetInstance();
-    QD::AdsHelper::resetInstance();
-    MobileQQCenter::resetInstance();
+    kit::test::resetKit();
     auto& files = engine::Files::instance();
     files.setWritablePath(folder);
     files.setResourceRoot(WARELOFT_RES_DIR);
@@ -166,7 +153,7 @@ void tearDown(std::shared_ptr<engine::InProcessJavaPeer>& java) {
     Models::clear();
     Models::isVisiting = false;
     Models::isFriend = 0;
-    TimerManager::getInstance()->stopAll();
+    TimerManager::getInstance()->clear();
     TimerManager::getInstance()->removeTimer();
     GameView::destroyInstance();
     WaitingBox::destroyInstance();
@@ -175,6 +162,9 @@ void tearDown(std::shared_ptr<engine::InProcessJavaPeer>& java) {
     engine::JavaPeer::install(nullptr);
     java.reset();
     engine::test::resetEngineKeepingSeams();
+    // Once the views that give sprites back to it are gone: its pooled sprites belong to this
+    // launch's textures, which the engine's reset lets go.
+    BuildingViewPool::destroyInstance();
     ModelBaseInfo::_bDirty = false;
     wipe();
 }

@@ -36,17 +36,11 @@
 #include "kit/FileKey.h"
 #include "kit/JavaEntries.h"
 #include "kit/JsonLoader.h"
-#include "kit/AdsHelper.h"
-#include "kit/ComponentManager.h"
-#include "kit/MarketChannelConfMgr.h"
-#include "kit/MobileQQCenter.h"
-#include "kit/NativeInvoker.h"
-#include "kit/Pay.h"
-#include "kit/PlatFormInfo.h"
-#include "kit/UserCenter.h"
+#include "kit/TestHooks.h"
 #include "netkit/WeakClient.h"
 #include "player/Models.h"
 #include "social/GameRegistry.h"
+#include "tower/views/BuildingViewPool.h"
 
 namespace {
 
@@ -90,22 +84,18 @@ void takeDown() {
     WeakClient::getInstance()->clearServerTable();
     AppDelegate::destroy();
     Models::clear();
-    TimerManager::getInstance()->stopAll();
+    TimerManager::getInstance()->clear();
     TimerManager::getInstance()->removeTimer();
     GameView::destroyInstance();
     ViewResourceManage::destroyInstance();
     NotificationManager::getInstance()->clearAll();
     Configures::clear();
     engine::JavaPeer::install(nullptr);
-    NativeInvoker::getInstance()->reset();
-    PlatFormInfo::getInstance()->clear();
-    QD::MarketChannelConfMgr::getInstance()->clear();
-    QD::ComponentManager::resetInstance();
-    Pay::resetInstance();
-    UserCenterJavaStdImpl::resetInstance();
-    QD::AdsHelper::resetInstance();
-    MobileQQCenter::resetInstance();
+    kit::test::resetKit();
     engine::test::resetEngine();
+    // Once the views that give sprites back to it are gone: its pooled sprites belong to this
+    // launch's textures, which the engine's reset lets go.
+    BuildingViewPool::destroyInstance();
 }
 
 }  // namespace

@@ -1,37 +1,36 @@
 // Arbitrary bytes as the snapshot texts of a friends reply, as one added friend's object, and as
 // the snapshot cache: other players' games write them, so nothing in them may crash this one.
+// The cache lies in memory, gone after each input.
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "config/Configures.h"
 #include "fuzz/common/GameData.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
+#include "engine/MemoryFiles.h"
 #include "kit/FileKey.h"
 #include "kit/JsonLoader.h"
 #include "social/SocialInfo.h"
 
 namespace {
 
+engine::MemoryFiles& memory()
+{
+    static engine::MemoryFiles files;
+    return files;
+}
+
 void setUp()
 {
     fuzzdata::loadTables();
-    char tmpl[] = "/tmp/wareloft-fuzz-social-XXXXXX";
-    if (!mkdtemp(tmpl)) std::abort();
-    engine::Files::instance().setWritablePath(std::string(tmpl) + "/");
+    fuzzdata::filesInMemory(memory());
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+// The snapshot readers over the bytes; what they made dies with the social model.
+void readSnapshots(const std::string& bytes)
 {
-    static const bool ready = (setUp(), true);
-    (void)ready;
-    const std::string bytes(reinterpret_cast<const char*>(data), size);
-
     SocialInfo social;
     rapidjson::Document reply(rapidjson::kArrayType);
     reply.PushBack(rapidjson::Value(bytes.c_str(), static_cast<rapidjson::SizeType>(bytes.size()), reply.GetAllocator()),
@@ -48,8 +47,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!s->profile) std::abort();
 
     // The cache file as another build may have left it.
-    std::ofstream(SocialInfo::cachePath(), std::ios::binary | std::ios::trunc)
-        << JsonLoader::encipher(bytes, {kit::kFileKey, kit::kFileKeyBytes});
+    engine::Files::instance().writeInPlace(SocialInfo::cachePath(),
+                                           JsonLoader::encipher(bytes, {kit::kFileKey, kit::kFileKeyBytes}));
     social.initFriendsSnapshotsWithLocal();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const bool ready = (setUp(), true);
+    (void)ready;
+    readSnapshots(std::string(reinterpret_cast<const char*>(data), size));
+    memory().restoreBase();
     return 0;
 }

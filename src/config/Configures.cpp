@@ -5,6 +5,7 @@
 #include "engine/Files.h"
 #include "engine/Log.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -303,6 +304,7 @@ void loadGuide(Holder& h, const std::string& file) {
 
 void loadMinerals(Holder& h, const std::string& file) {
     const Value& root = h.load(file);
+    mineralTotalWeight[0] = mineralTotalWeight[1] = 0;
     mineralCfgs[0] = new std::map<int, MineralCfg*>;
     mineralCfgs[1] = new std::map<int, MineralCfg*>;
     for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
@@ -456,6 +458,16 @@ std::string trialOfDownloadedSet() {
     return refusal;
 }
 
+// The tables made since `before`: those of `now` that differ from it, the rest empty.
+template <std::size_t... I>
+TableSet madeSince(const TableSet& before, const TableSet& now, std::index_sequence<I...>) {
+    TableSet out;
+    ((std::get<I>(out) = std::get<I>(now) == std::get<I>(before) ? std::tuple_element_t<I, TableSet>{}
+                                                                      : std::get<I>(now)),
+     ...);
+    return out;
+}
+
 }  // namespace
 
 bool updateCacheData() {
@@ -511,96 +523,238 @@ void init() {
     loadTables();  // a packaged table that does not load still ends start-up: there is nothing else
 }
 
+namespace {
+
+// The loads of the set's tables, in the order they depend on one another; each reads one file.
+struct LoadStep {
+    const char* file;
+    void (*load)(Holder& h);
+};
+
+const std::vector<LoadStep>& loadSteps() {
+    static const std::vector<LoadStep> steps = {
+        {"configures/config_floor.json", [](Holder& h) {
+            floors = loadKeyed<FloorCfg, int>(h, "configures/config_floor.json");
+        }},
+        {"configures/config_newfloor.json", [](Holder& h) {
+            building = loadLinked<BuildingCfg, int>(h, "configures/config_newfloor.json", true);
+        }},
+        {"configures/config_floor_gold.json", [](Holder& h) {
+            buildNewFloor = loadLinked<BuildNewFloorCfg, int>(h, "configures/config_floor_gold.json", false);
+        }},
+        {"configures/config_dress.json", [](Holder& h) {
+            decorates = loadKeyed<DecorateCfg, int>(h, "configures/config_dress.json");
+        }},
+        {"configures/config_resident.json", [](Holder& h) {
+            residents = loadKeyed<ResidentCfg, int>(h, "configures/config_resident.json");
+        }},
+        {"configures/config_shop.json", [](Holder& h) {
+            fasciaFloors = new std::map<int, FasciaFloorCfg*>;
+            fasciaResidents = new std::map<int, FasciaResidentCfg*>;
+            fasciaDecorates = new std::map<int, FasciaDecorateCfg*>;
+            mergeShopFile();
+        }},
+        {"configures/config_recruit.json", [](Holder& h) {
+            employs = loadKeyed<EmployCfg, EmployType>(h, "configures/config_recruit.json");
+        }},
+        {"configures/config_stuff.json", [](Holder& h) {
+            stuffs = loadKeyed<StuffCfg, int>(h, "configures/config_stuff.json");
+        }},
+        {"configures/config_exhibition.json", [](Holder& h) {
+            prop = new std::map<int, PropCfg*>;
+            exhibitions = new std::vector<PropCfg*>;
+            {
+                const Value& root = h.load("configures/config_exhibition.json");
+                exhibitions->reserve(root.MemberCount());
+                for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
+                    noteMember(it->name);
+                    auto* p = new PropCfg;
+                    exhibitions->push_back(p);
+                    p->initWithJson(it->value);
+                    requireOwnId(*p, key(it->name));
+                    prop->emplace(key(it->name), p);
+                }
+            }
+        }},
+        {"configures/config_capacity.json", [](Holder& h) {
+            miningCapCfg = loadOne<MiningCapacityCfg>(h, "configures/config_capacity.json");
+        }},
+        {"configures/config_warehouse.json", [](Holder& h) {
+            warehouses = loadLinked<WarehouseCfg, int>(h, "configures/config_warehouse.json", false);
+        }},
+        {"configures/config_cooperation.json", [](Holder& h) {
+            shopCooperations = loadKeyed<ShopCooperationCfg, int>(h, "configures/config_cooperation.json");
+        }},
+        {"configures/config_elevator.json", [](Holder& h) {
+            elevatorTasks = loadKeyed<ElevatorTaskCfg, ElevatorTaskType>(h, "configures/config_elevator.json");
+        }},
+        {"configures/config_e_upgrade.json", [](Holder& h) {
+            elevator = loadLinked<ElevatorCfg, int>(h, "configures/config_e_upgrade.json", false);
+        }},
+        {"configures/config_elevatorAds.json", [](Holder& h) {
+            elevatorAdsEffect = loadByField<ElevatorAdsEffectCfg, ElevatorTaskAdsEffectType>(
+                h, "configures/config_elevatorAds.json", &ElevatorAdsEffectCfg::type);
+        }},
+        {"configures/config_task.json", [](Holder& h) {
+            achievements = new std::map<int, std::vector<AchievementCfg*>>;
+            loadAchievementFile(h, "configures/config_task.json", -1);
+        }},
+        {"configures/config_achievement.json", [](Holder& h) {
+            loadAchievementFile(h, "configures/config_achievement.json", 0);
+        }},
+        {"configures/config_randtask.json", [](Holder& h) {
+            achievementTemplates = new std::vector<AchievementCfg*>;
+            {
+                const Value& root = h.load("configures/config_randtask.json");
+                if (const Value* list = find(root, "300"); list && list->IsArray()) {
+                    achievementTemplates->reserve(list->Size());
+                    for (const auto& e : list->GetArray()) {
+                        auto* t = new AchievementCfg;
+                        t->initWithJson(e);
+                        achievementTemplates->push_back(t);
+                    }
+                }
+            }
+        }},
+        {"configures/config_talk.json", [](Holder& h) {
+            residentTalk = loadOne<ResidentTalkCfg>(h, "configures/config_talk.json");
+        }},
+        {"configures/config_bandit.json", [](Holder& h) {
+            slots = loadOne<SlotsCfg>(h, "configures/config_bandit.json");
+        }},
+        {"configures/config_system.json", [](Holder& h) {
+            system = loadOne<SystemCfg>(h, "configures/config_system.json");
+        }},
+        {"configures/config_adsPoint.json", [](Holder& h) {
+            adsPoint = loadByField<AdsPointCfg, int>(h, "configures/config_adsPoint.json", &AdsPointCfg::id);
+        }},
+        {"configures/config_charge.json", [](Holder& h) {
+            {
+                const Value& root = h.load("configures/config_charge.json");
+                iap = new IAPCfg;
+                static const Value null;
+                const Value* catalogue = find(root, gChannel.c_str());
+                iap->initWithJson(catalogue ? *catalogue : null);
+            }
+        }},
+        {"configures/config_codes.json", [](Holder& h) {
+            serverCodes = loadTexts(h, "configures/config_codes.json");
+        }},
+        {"configures/config_name.json", [](Holder& h) {
+            userNames = loadOne<UserNamesCfg>(h, "configures/config_name.json");
+        }},
+        {"configures/config_guide.json", [](Holder& h) {
+            loadGuide(h, "configures/config_guide.json");
+        }},
+        {"configures/config_item.json", [](Holder& h) {
+            items = loadKeyed<ItemCfg, int>(h, "configures/config_item.json");
+        }},
+        {"configures/config_words.json", [](Holder& h) {
+            {
+                const Value& root = h.load("configures/config_words.json");
+                const Value* words = find(root, "words");
+                sensitiveWords = new std::string(words ? toText(*words) : std::string());
+                resetSensitiveWords();
+                if (const std::string error = sensitiveWordsError(*sensitiveWords); !error.empty()) {
+                    gLastMember = "words";
+                    throw ConfigDataError(gLastFile, gLastMember, "the pattern does not compile: " + error);
+                }
+            }
+        }},
+        {"configures/config_stone.json", [](Holder& h) {
+            loadMinerals(h, "configures/config_stone.json");
+        }},
+        {"configures/config_mining.json", [](Holder& h) {
+            mining = loadOne<MiningCfg>(h, "configures/config_mining.json");
+        }},
+        {"configures/config_deep.json", [](Holder& h) {
+            miningRewards = loadByField<MiningRewardCfg, int>(h, "configures/config_deep.json", &MiningRewardCfg::deep);
+        }},
+        {"configures/config_tool.json", [](Holder& h) {
+            {
+                const Value& root = h.load("configures/config_tool.json");
+                miningTools = new std::map<int, MiningToolCfg*>;
+                for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
+                    auto* tool = new MiningToolCfg;
+                    tool->initWithJson(it->value);
+                    tool->id = key(it->name);
+                    if (!miningTools->emplace(tool->id, tool).second) delete tool;
+                }
+            }
+        }},
+        {"configures/config_daily_reward.json", [](Holder& h) {
+            dailyReward = loadByField<DailyRewardCfg, int>(h, "configures/config_daily_reward.json", &DailyRewardCfg::day);
+        }},
+    };
+    return steps;
+}
+
+}  // namespace
+
 static void loadTables() {
     Holder h;
-    floors = loadKeyed<FloorCfg, int>(h, "configures/config_floor.json");
-    building = loadLinked<BuildingCfg, int>(h, "configures/config_newfloor.json", true);
-    buildNewFloor = loadLinked<BuildNewFloorCfg, int>(h, "configures/config_floor_gold.json", false);
-    decorates = loadKeyed<DecorateCfg, int>(h, "configures/config_dress.json");
-    residents = loadKeyed<ResidentCfg, int>(h, "configures/config_resident.json");
-    fasciaFloors = new std::map<int, FasciaFloorCfg*>;
-    fasciaResidents = new std::map<int, FasciaResidentCfg*>;
-    fasciaDecorates = new std::map<int, FasciaDecorateCfg*>;
-    mergeShopFile();
-    employs = loadKeyed<EmployCfg, EmployType>(h, "configures/config_recruit.json");
-    stuffs = loadKeyed<StuffCfg, int>(h, "configures/config_stuff.json");
-    prop = new std::map<int, PropCfg*>;
-    exhibitions = new std::vector<PropCfg*>;
-    {
-        const Value& root = h.load("configures/config_exhibition.json");
-        exhibitions->reserve(root.MemberCount());
-        for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
-            noteMember(it->name);
-            auto* p = new PropCfg;
-            exhibitions->push_back(p);
-            p->initWithJson(it->value);
-            requireOwnId(*p, key(it->name));
-            prop->emplace(key(it->name), p);
-        }
-    }
-    miningCapCfg = loadOne<MiningCapacityCfg>(h, "configures/config_capacity.json");
-    warehouses = loadLinked<WarehouseCfg, int>(h, "configures/config_warehouse.json", false);
-    shopCooperations = loadKeyed<ShopCooperationCfg, int>(h, "configures/config_cooperation.json");
-    elevatorTasks = loadKeyed<ElevatorTaskCfg, ElevatorTaskType>(h, "configures/config_elevator.json");
-    elevator = loadLinked<ElevatorCfg, int>(h, "configures/config_e_upgrade.json", false);
-    elevatorAdsEffect = loadByField<ElevatorAdsEffectCfg, ElevatorTaskAdsEffectType>(
-        h, "configures/config_elevatorAds.json", &ElevatorAdsEffectCfg::type);
-    achievements = new std::map<int, std::vector<AchievementCfg*>>;
-    loadAchievementFile(h, "configures/config_task.json", -1);
-    loadAchievementFile(h, "configures/config_achievement.json", 0);
-    achievementTemplates = new std::vector<AchievementCfg*>;
-    {
-        const Value& root = h.load("configures/config_randtask.json");
-        if (const Value* list = find(root, "300"); list && list->IsArray()) {
-            achievementTemplates->reserve(list->Size());
-            for (const auto& e : list->GetArray()) {
-                auto* t = new AchievementCfg;
-                t->initWithJson(e);
-                achievementTemplates->push_back(t);
-            }
-        }
-    }
-    residentTalk = loadOne<ResidentTalkCfg>(h, "configures/config_talk.json");
-    slots = loadOne<SlotsCfg>(h, "configures/config_bandit.json");
-    system = loadOne<SystemCfg>(h, "configures/config_system.json");
-    adsPoint = loadByField<AdsPointCfg, int>(h, "configures/config_adsPoint.json", &AdsPointCfg::id);
-    {
-        const Value& root = h.load("configures/config_charge.json");
-        iap = new IAPCfg;
-        static const Value null;
-        const Value* catalogue = find(root, gChannel.c_str());
-        iap->initWithJson(catalogue ? *catalogue : null);
-    }
-    serverCodes = loadTexts(h, "configures/config_codes.json");
-    userNames = loadOne<UserNamesCfg>(h, "configures/config_name.json");
-    loadGuide(h, "configures/config_guide.json");
-    items = loadKeyed<ItemCfg, int>(h, "configures/config_item.json");
-    {
-        const Value& root = h.load("configures/config_words.json");
-        const Value* words = find(root, "words");
-        sensitiveWords = new std::string(words ? toText(*words) : std::string());
-        resetSensitiveWords();
-        if (const std::string error = sensitiveWordsError(*sensitiveWords); !error.empty()) {
-            gLastMember = "words";
-            throw ConfigDataError(gLastFile, gLastMember, "the pattern does not compile: " + error);
-        }
-    }
-    loadMinerals(h, "configures/config_stone.json");
-    mining = loadOne<MiningCfg>(h, "configures/config_mining.json");
-    miningRewards = loadByField<MiningRewardCfg, int>(h, "configures/config_deep.json", &MiningRewardCfg::deep);
-    {
-        const Value& root = h.load("configures/config_tool.json");
-        miningTools = new std::map<int, MiningToolCfg*>;
-        for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
-            auto* tool = new MiningToolCfg;
-            tool->initWithJson(it->value);
-            tool->id = key(it->name);
-            if (!miningTools->emplace(tool->id, tool).second) delete tool;
-        }
-    }
-    dailyReward = loadByField<DailyRewardCfg, int>(h, "configures/config_daily_reward.json", &DailyRewardCfg::day);
+    for (const LoadStep& step : loadSteps()) step.load(h);
     gLastFile.clear();
     gLastMember.clear();
+}
+
+namespace {
+
+// The load steps a file is read with: the tower's tables with the shop, which merges into them,
+// and the tables whose records point into those (the cooperations, the system table); the two
+// achievement files, which fill one table; after the texts, the catalogue, which words its prices
+// with them.
+std::vector<const LoadStep*> stepsReading(const std::string& file) {
+    static const std::vector<std::string> tower = {
+        "configures/config_floor.json", "configures/config_newfloor.json", "configures/config_floor_gold.json",
+        "configures/config_dress.json", "configures/config_resident.json", kShopFile};
+    static const std::vector<std::string> intoTheTower = {"configures/config_cooperation.json",
+                                                          "configures/config_system.json"};
+    static const std::vector<std::string> achievementFiles = {"configures/config_task.json",
+                                                              "configures/config_achievement.json"};
+    auto in = [&file](const std::vector<std::string>& group) {
+        return std::find(group.begin(), group.end(), file) != group.end();
+    };
+    std::vector<std::string> files = {file};
+    if (in(tower)) {
+        files = tower;
+        files.insert(files.end(), intoTheTower.begin(), intoTheTower.end());
+    } else if (in(achievementFiles)) {
+        files = achievementFiles;
+    } else if (file == kInfoFile) {
+        files = {"configures/config_charge.json"};
+    }
+    std::vector<const LoadStep*> out;
+    for (const LoadStep& step : loadSteps())
+        if (std::find(files.begin(), files.end(), step.file) != files.end()) out.push_back(&step);
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> checkWithFile(const std::string& file) {
+    const TableSet inUse = everyTable();
+    // What the file made is deleted and the tables in use are back, whatever became of the load.
+    auto putBack = [&inUse] {
+        everyTable() = madeSince(inUse, valuesOf(everyTable()), std::make_index_sequence<std::tuple_size_v<TableSet>>{});
+        clear();
+        everyTable() = inUse;
+        resetSensitiveWords();
+    };
+    std::vector<std::string> problems;
+    try {
+        if (file == kInfoFile) infos = loadTexts();
+        Holder h;
+        for (const LoadStep* step : stepsReading(file)) step->load(h);
+        gLastFile.clear();
+        gLastMember.clear();
+        problems = checkTables();
+    } catch (...) {
+        putBack();
+        throw;
+    }
+    putBack();
+    return problems;
 }
 
 void initInfos() {

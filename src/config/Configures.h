@@ -88,6 +88,12 @@ void initInfos();
 // tables; records already held are re-read in place, so pointers to them stay
 // valid. A shop file that does not read changes nothing either.
 bool updateCacheData();
+// One file of the set read over the tables in use, as a download replacing it alone would be
+// read: the tables it makes (with those read along with it: the tower's with the shop, the two
+// achievement files) stand in for the ones in use while the set is checked, then are deleted and
+// the ones in use are back. The problems checkTables finds; a file that does not load escapes as
+// from init. For fuzz targets: one table against the rest, loaded once.
+std::vector<std::string> checkWithFile(const std::string& file);
 // Deletes the tables (tests and tools; the game never calls it).
 void clear();
 

@@ -154,4 +154,71 @@ TEST_F(WholeData, FilesOutsideTheTables) {
     }
 }
 
+// Each file of the set read alone over the packaged tables, as it is, edited so that the set no
+// longer checks, and as no JSON: the tables in use are the same ones afterwards, their records
+// untouched, and what the file made is gone (the sanitizers' leak check sees it).
+TEST_F(WholeData, OneFileReadOverTheTablesInUseLeavesThemAsTheyWere) {
+    auto inUse = [] {
+        return std::vector<const void*>{Configures::floors, Configures::fasciaFloors, Configures::decorates,
+                                        Configures::residents, Configures::achievements, Configures::infos,
+                                        Configures::sensitiveWords, Configures::mineralCfgs[0], Configures::system,
+                                        Configures::items, Configures::exhibitions};
+    };
+    const auto before = inUse();
+    const int weights[2] = {Configures::mineralTotalWeight[0], Configures::mineralTotalWeight[1]};
+    const std::string floorName = Configures::floors->begin()->second->name;
+    std::string replaced, text;
+    Configures::setDocumentSource([&](const std::string& name) -> Configures::DocumentPtr {
+        if (name != replaced || text.empty()) return Configures::parseConfigure(name);
+        auto doc = std::make_unique<rapidjson::Document>();
+        doc->Parse(text.c_str());
+        return doc->HasParseError() ? nullptr : std::move(doc);
+    });
+    struct Case {
+        const char* file;
+        // "" reads the packaged file.
+        const char* text;
+        bool problems;
+        bool throws;
+    };
+    const Case cases[] = {
+        {"configures/config_floor.json", "", false, false},
+        {"configures/config_shop.json", "", false, false},
+        {"configures/config_achievement.json", "", false, false},
+        {"configures/config_stone.json", "", false, false},
+        {"configures/config_info.json", "", false, false},
+        {"configures/config_words.json", "", false, false},
+        {"configures/config_default.json", "", false, false},
+        {"configures/config_words.json", R"({"words": ".*zzz.*"})", false, false},
+        {"configures/config_item.json", R"({"1": {"id": 1, "effect": 99, "time": 1}})", true, false},
+        {"configures/config_recruit.json", R"({"1": {"id": 2}})", false, true},
+        {"configures/config_shop.json", "[1, 2]", false, true},
+        {"configures/config_task.json", "{", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.text);
+        replaced = c.file;
+        text = c.text;
+        std::vector<std::string> problems;
+        bool threw = false;
+        try {
+            problems = Configures::checkWithFile(c.file);
+        } catch (const std::out_of_range&) {
+            threw = true;
+        } catch (const ConfigFileError&) {
+            threw = true;
+        }
+        EXPECT_EQ(threw, c.throws);
+        EXPECT_EQ(!problems.empty(), c.problems) << (problems.empty() ? "" : problems.front());
+        EXPECT_EQ(inUse(), before);
+        EXPECT_EQ(Configures::mineralTotalWeight[0], weights[0]);
+        EXPECT_EQ(Configures::mineralTotalWeight[1], weights[1]);
+        EXPECT_EQ(Configures::floors->begin()->second->name, floorName);
+        EXPECT_TRUE(Configures::matchesSensitiveWords("admin")) << "the words in use";
+        EXPECT_FALSE(Configures::matchesSensitiveWords("zzz"));
+    }
+    Configures::setDocumentSource({});
+    EXPECT_TRUE(Configures::checkTables().empty());
+}
+
 }  // namespace

@@ -2,8 +2,12 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "TempDir.h"
+#include "engine/Files.h"
+#include "engine/MemoryFiles.h"
 #include "kit/periphery/ZipFileUtils.h"
 
 namespace fs = std::filesystem;
@@ -168,6 +172,48 @@ TEST(ZipStreams, CreateDirectoryMakesParents)
     TempDir dir;
     EXPECT_TRUE(ZipFileUtils::createDirectory((dir / "x/y/z/").c_str()));
     EXPECT_TRUE(fs::is_directory(dir / "x/y/z"));
+}
+
+// The archive and what it unpacks go through the engine's files: with the files in memory, the
+// same archive unpacks there, refuses the same entries, and the disk sees nothing of it.
+TEST(UncompressZip, ThroughFilesInMemoryAsOnTheDisk)
+{
+    struct Case {
+        const char* archive;
+        bool unpacks;
+        std::vector<std::pair<std::string, std::string>> files;
+        // Files and folders the memory gains.
+        std::size_t entries;
+    };
+    const Case cases[] = {
+        {"good.zip", true, {{"dir/a.txt", "alpha\n"}, {"dir/sub/b.bin", binaryPattern()}, {"top.txt", "top level"}}, 5},
+        {"absolute.zip", false, {{"ok.txt", "fine"}}, 1},
+        {"dotdot.zip", false, {}, 1},
+        {"no_such.zip", false, {}, 0},
+        {"des_cbc.txt", false, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        engine::MemoryFiles memory;
+        const std::string dest = "/in-memory/a/b/dest/";
+        std::string bytes, error;
+        ASSERT_TRUE(memory.createFolder(dest, error));
+        if (engine::Files::disk().read(fixture(c.archive), bytes)) {
+            ASSERT_TRUE(memory.put("/in-memory/in.zip", bytes));
+        }
+        const std::size_t before = memory.size();
+        engine::Files::instance().setLayer(&memory);
+        const bool unpacked = ZipFileUtils::uncompressZipFile("/in-memory/in.zip", dest);
+        engine::Files::instance().setLayer(nullptr);
+        EXPECT_EQ(unpacked, c.unpacks);
+        for (const auto& [name, text] : c.files) {
+            std::string held;
+            EXPECT_TRUE(memory.read(dest + name, held)) << name;
+            EXPECT_EQ(held, text) << name;
+        }
+        EXPECT_EQ(memory.size(), before + c.entries) << "nothing but the entries";
+        EXPECT_FALSE(fs::exists("/in-memory"));
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "kit/ComponentManager.h"
 #include "kit/JsonLoader.h"
 #include "kit/JsonUtils.h"
+#include "kit/TestHooks.h"
 #include "kit/MarketChannelConfMgr.h"
 #include "kit/MobileQQCenter.h"
 #include "kit/NativeInvoker.h"
@@ -37,14 +38,7 @@ protected:
     void SetUp() override
     {
         engine::test::resetEngine();
-        NativeInvoker::getInstance()->reset();
-        PlatFormInfo::getInstance()->clear();
-        QD::MarketChannelConfMgr::getInstance()->clear();
-        QD::ComponentManager::resetInstance();
-        Pay::resetInstance();
-        UserCenterJavaStdImpl::resetInstance();
-        QD::AdsHelper::resetInstance();
-        MobileQQCenter::resetInstance();
+        kit::test::resetKit();
         java = std::make_shared<engine::InProcessJavaPeer>();
         engine::JavaPeer::install(java);
 

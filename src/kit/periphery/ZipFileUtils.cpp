@@ -1,15 +1,10 @@
 #include "kit/periphery/ZipFileUtils.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unzip.h>
 #include <zlib.h>
 
-#include "kit/periphery/FileUtilsExt.h"
+#include "engine/Files.h"
 
 namespace {
 
@@ -41,40 +36,71 @@ bool isSafeEntryName(const char* name, uLong nameLength)
 // No part of the entry's path below the destination may be a symbolic link.
 bool hasLinkBelow(const std::string& destination, const std::string& name)
 {
+    engine::FileLayer& files = engine::Files::instance().layer();
     size_t pos = 0;
     while (pos < name.size()) {
         size_t end = name.find('/', pos);
         if (end == std::string::npos)
             end = name.size();
-        const std::string prefix = destination + name.substr(0, end);
-        struct stat info;
-        if (::lstat(prefix.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+        if (files.status(destination + name.substr(0, end), false).kind == engine::FileStatus::Kind::Link)
             return true;
         pos = end + 1;
     }
     return false;
 }
 
-FILE* openTargetNoFollow(const std::string& path)
+// The archive read whole through the engine's files, served to minizip from memory.
+struct ArchiveBytes {
+    std::string bytes;
+    ZPOS64_T at = 0;
+};
+
+voidpf ZCALLBACK openArchive(voidpf opaque, const void*, int mode)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return nullptr;
-    FILE* file = ::fdopen(fd, "wb");
-    if (!file)
-        ::close(fd);
-    return file;
+    return (mode & ZLIB_FILEFUNC_MODE_READ) ? opaque : nullptr;
 }
 
+uLong ZCALLBACK readArchive(voidpf, voidpf stream, void* buffer, uLong size)
+{
+    auto* archive = static_cast<ArchiveBytes*>(stream);
+    const ZPOS64_T left = archive->bytes.size() - archive->at;
+    const uLong n = static_cast<uLong>(size < left ? size : left);
+    std::memcpy(buffer, archive->bytes.data() + archive->at, n);
+    archive->at += n;
+    return n;
+}
+
+uLong ZCALLBACK writeArchive(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T ZCALLBACK tellArchive(voidpf, voidpf stream) { return static_cast<ArchiveBytes*>(stream)->at; }
+
+long ZCALLBACK seekArchive(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto* archive = static_cast<ArchiveBytes*>(stream);
+    ZPOS64_T base = 0;
+    switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
+    case ZLIB_FILEFUNC_SEEK_CUR: base = archive->at; break;
+    case ZLIB_FILEFUNC_SEEK_END: base = archive->bytes.size(); break;
+    default: return -1;
+    }
+    if (offset > archive->bytes.size() - base)
+        return -1;
+    archive->at = base + offset;
+    return 0;
+}
+
+int ZCALLBACK closeArchive(voidpf, voidpf) { return 0; }
+
+int ZCALLBACK archiveError(voidpf, voidpf) { return 0; }
+
+// The entry's whole text, then written through the engine's files, which never write through a
+// link at the target.
 bool unpackCurrentFile(unzFile archive, const std::string& target)
 {
     if (unzOpenCurrentFile(archive) != UNZ_OK)
         return false;
-    FILE* out = openTargetNoFollow(target);
-    if (!out) {
-        unzCloseCurrentFile(archive);
-        return false;
-    }
+    std::string bytes;
     bool ok = true;
     char buffer[kReadChunk];
     for (;;) {
@@ -85,55 +111,51 @@ bool unpackCurrentFile(unzFile archive, const std::string& target)
         }
         if (read == 0)
             break;
-        if (std::fwrite(buffer, 1, static_cast<size_t>(read), out) != static_cast<size_t>(read)) {
-            ok = false;
-            break;
-        }
+        bytes.append(buffer, static_cast<size_t>(read));
     }
-    if (std::fclose(out) != 0)
-        ok = false;
     // A bad CRC shows up here, once the whole entry was read.
     if (unzCloseCurrentFile(archive) != UNZ_OK)
         ok = false;
-    return ok;
+    std::string error;
+    return engine::Files::instance().writeInPlace(target, bytes, &error) && ok;
 }
 
 // The end record alone, with no entries before it: minizip finds no archive in it, yet it is
 // the archive that holds nothing.
-bool isEmptyArchive(const std::string& path)
+bool isEmptyArchive(const std::string& bytes)
 {
     constexpr size_t kEndRecord = 22;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    unsigned char bytes[kEndRecord + 1];
-    const size_t read = std::fread(bytes, 1, sizeof bytes, file);
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0)
-        size = std::ftell(file);
-    std::fclose(file);
-    if (read < kEndRecord || std::memcmp(bytes, "PK\x05\x06", 4) != 0)
+    if (bytes.size() < kEndRecord || std::memcmp(bytes.data(), "PK\x05\x06", 4) != 0)
         return false;
     for (size_t i = 4; i < 20; ++i)
         if (bytes[i] != 0)
             return false;   // disks, entry counts, central folder size and offset are all 0
-    const long comment = bytes[20] | (bytes[21] << 8);
-    return size == static_cast<long>(kEndRecord) + comment;
+    const size_t comment = static_cast<unsigned char>(bytes[20]) | (static_cast<unsigned char>(bytes[21]) << 8);
+    return bytes.size() == kEndRecord + comment;
 }
 
 } // namespace
 
 bool ZipFileUtils::createDirectory(const char* path)
 {
-    QD::FileUtilsExt::getInstance()->createDir(path ? path : "");
+    if (path && *path)
+        engine::Files::instance().createDirectory(path);
     return true;
 }
 
 bool ZipFileUtils::uncompressZipFile(const std::string& archivePath, const std::string& destination)
 {
-    unzFile archive = unzOpen64(archivePath.c_str());
+    ArchiveBytes bytes;
+    auto& files = engine::Files::instance();
+    std::uint64_t size = 0;
+    if (!files.fileSize(archivePath, size))
+        return false;
+    bytes.bytes = files.readText(archivePath);
+    zlib_filefunc64_def io{openArchive, readArchive, writeArchive, tellArchive, seekArchive, closeArchive,
+                           archiveError, &bytes};
+    unzFile archive = unzOpen2_64(archivePath.c_str(), &io);
     if (!archive)
-        return isEmptyArchive(archivePath);
+        return isEmptyArchive(bytes.bytes);
     unz_global_info64 global;
     if (unzGetGlobalInfo64(archive, &global) != UNZ_OK) {
         unzClose(archive);

@@ -13,7 +13,9 @@ public:
     // Archives come from downloads: an entry named absolutely, with a ".." segment, empty,
     // 512 bytes or longer or holding a NUL is refused, and no symbolic link under the
     // destination is followed. A file entry's folder must exist or come earlier in the
-    // archive. False at the first failure; files written before it stay.
+    // archive. False at the first failure; files written before it stay. The archive, and each
+    // entry before it is written, are held whole in memory, and both go through the engine's
+    // files (so a stand-in layer serves them too).
     static bool uncompressZipFile(const std::string& archivePath, const std::string& destination);
 
     // A zlib stream (RFC 1950) of the input at zlib's level.
