@@ -1,5 +1,7 @@
 #include "commerce/CommerceRegistry.h"
 
+#include <memory>
+
 #include "commerce/AdsController.h"
 #include "commerce/AdsInfo.h"
 #include "commerce/MallController.h"
@@ -11,7 +13,7 @@
 #include "framework/Controllers.h"
 #include "framework/GameView.h"
 #include "framework/NotificationManager.h"
-#include "mining/views/MiningViewLinks.h"
+#include "mining/views/MiningSlots.h"
 #include "player/Models.h"
 #include "player/UIController.h"
 #include "player/UserController.h"
@@ -20,6 +22,13 @@
 #include "tower/ControllerLinks.h"
 
 namespace {
+
+class SlotMachine final : public MiningSlots {
+public:
+    void showSlotsBox() override {
+        if (Controllers::slots) Controllers::slots->clickShowSlotsBox();
+    }
+};
 
 bool adsEnabled(int point, bool withRate) { return Controllers::ads && Controllers::ads->checkEnable(point, withRate); }
 
@@ -108,9 +117,7 @@ void registerCommerce() {
     };
 
     // The slot-machine buttons of the mining HUD and of the manual-mining result.
-    MiningViewLinks::get().showSlotsBox = [] {
-        if (Controllers::slots) Controllers::slots->clickShowSlotsBox();
-    };
+    MiningSlotsPort::install(std::make_unique<SlotMachine>());
 
     registerCommerceBoxes();
 }

@@ -12,7 +12,6 @@
 #include "framework/OptionalLink.h"
 #include "framework/ViewLinks.h"
 #include "mining/MiningController.h"
-#include "mining/views/MiningViewLinks.h"
 #include "player/SaveController.h"
 #include "player/UIController.h"
 #include "player/UserController.h"
@@ -90,7 +89,6 @@ TEST(LinksFilledTest, EverySlotIsFilledAfterTheGameRegisters)
     expectFilled("AchievementController", AchievementController::links());
     expectFilled("GuideController", GuideController::links());
     expectFilled("MiningController", MiningController::links());
-    expectFilled("MiningViewLinks", MiningViewLinks::get());
     expectFilled("MallController", MallController::links());
     expectFilled("SocialController", SocialController::links());
 

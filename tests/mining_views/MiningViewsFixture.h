@@ -26,7 +26,6 @@
 #include "mining/views/MiningFieldViews.h"
 #include "mining/views/MiningSceneView.h"
 #include "mining/views/MiningUIViews.h"
-#include "mining/views/MiningViewLinks.h"
 #include "mining/views/MiningViewsRegistry.h"
 #include "residents/views/ResidentViewPool.h"
 #include "tests/mining/MiningFixture.h"
@@ -64,7 +63,6 @@ protected:
         Controllers::mining = new MiningController();
         Controllers::user = new UserController();
         MiningController::links() = {};
-        MiningViewLinks::get() = {};
         GameView::getInstance();
         cell = MiningView::getMineralSize();
         ASSERT_GT(cell.height, 0);
@@ -83,7 +81,6 @@ protected:
         delete Controllers::box;
         Controllers::box = nullptr;
         MiningController::links() = {};
-        MiningViewLinks::get() = {};
         GameView::destroyInstance();
         engine::test::runFrames(1);
         ResidentViewPool::getInstance()->releaseAll();

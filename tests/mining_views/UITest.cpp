@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "mining/views/MiningSlots.h"
 #include "player/PlayerStatus.h"
 #include "tests/common/FingerReach.h"
 #include "tests/mining_views/MiningViewsFixture.h"
@@ -51,8 +54,13 @@ TEST_F(MiningViewsTest, MiningHudShowsStaminaItsRefillAndTheResources) {
 }
 
 TEST_F(MiningViewsTest, MiningHudButtonsReachTheControllerAndTheSlotMachine) {
+    struct CountingSlots final : MiningSlots {
+        explicit CountingSlots(int& n) : count(n) {}
+        void showSlotsBox() override { ++count; }
+        int& count;
+    };
     int slots = 0;
-    MiningViewLinks::get().showSlotsBox = [&slots] { ++slots; };
+    MiningSlotsPort::Scoped fake(std::make_unique<CountingSlots>(slots));
     auto* ui = GameView::getInstance()->showUIView(GameView::UI_MINING);
     ASSERT_NE(ui, nullptr);
     press(seek(ui, "btn_man"));

@@ -24,7 +24,7 @@
 #include "mining/MiningStatus.h"
 #include "mining/MiningToolInfo.h"
 #include "mining/MiningToolkitInfo.h"
-#include "mining/views/MiningViewLinks.h"
+#include "mining/views/MiningSlots.h"
 #include "player/Models.h"
 #include "player/ProfileInfo.h"
 #include "residents/views/ResidentView.h"
@@ -479,7 +479,7 @@ void MiningManualRewardBox::onBtnClick(engine::ui::Widget* sender) {
     if (sender->name() == "btn_again") {
         if (Controllers::mining) Controllers::mining->showManualMining(this);
     } else if (sender->name() == "btn_slots") {
-        if (auto& slots = MiningViewLinks::get().showSlotsBox) slots();
+        MiningSlotsPort::get().showSlotsBox();
     }
 }
 

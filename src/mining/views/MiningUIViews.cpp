@@ -13,7 +13,7 @@
 #include "mining/MiningController.h"
 #include "mining/MiningInfo.h"
 #include "mining/MiningStatus.h"
-#include "mining/views/MiningViewLinks.h"
+#include "mining/views/MiningSlots.h"
 #include "player/Models.h"
 #include "player/UserInfo.h"
 #include "player/PlayerStatus.h"
@@ -97,7 +97,7 @@ void MiningUIView::onBtnClick(engine::ui::Widget* sender) {
     if (!sender) return;
     const std::string& name = sender->name();
     if (name == "btn_bag") {
-        if (auto& slots = MiningViewLinks::get().showSlotsBox) slots();
+        MiningSlotsPort::get().showSlotsBox();
         return;
     }
     MiningController* mining = Controllers::mining;

@@ -1,0 +1,12 @@
+#include <gtest/gtest.h>
+
+#include "mining/views/MiningSlots.h"
+#include "social/GameRegistry.h"
+
+// A port left to its null implementation is a subsystem that silently does nothing: after the
+// game's registration every one has its real implementation.
+TEST(PortsInstalledTest, EveryPortIsInstalledAfterTheGameRegisters)
+{
+    registerGame();
+    EXPECT_TRUE(MiningSlotsPort::installed());
+}
