@@ -10,6 +10,7 @@
 #include "player/UIController.h"
 #include "player/UserController.h"
 #include "progress/AchievementInfo.h"
+#include "progress/TaskRewardAnimation.h"
 #include "residents/HumanResourceInfo.h"
 #include "residents/ResidentInfo.h"
 #include "tower/BuildingInfo.h"
@@ -48,12 +49,6 @@ struct Claim {
 BoxViewBase* openBox(int id) { return id ? GameView::getInstance()->getBoxById(id) : nullptr; }
 
 }  // namespace
-
-AchievementController::Links& AchievementController::links()
-{
-    static Links links;
-    return links;
-}
 
 void AchievementController::init(const std::function<void(int)>& done) { ControllerBase::init(done); }
 
@@ -222,7 +217,7 @@ void AchievementController::showTaskReward(BoxViewBase* box, AchievementProgress
         if (!self) return;
         if (AchievementProgressInfo* r = claim.current()) self->grantTask(boxId, r, rate);
     };
-    if (BoxViewBase* open = openBox(boxId); open && links().showRewardAnimation) links().showRewardAnimation(open, done);
+    if (BoxViewBase* open = openBox(boxId)) TaskRewardAnimationPort::get().play(open, done);
     else done();
 }
 

@@ -53,13 +53,6 @@ public:
     // Keeps the dream-job counter equal to the residents working in their dream job.
     void syncDreamJob();
 
-    // The task box's reward animation (its done call-back grants the claim). Without it the claim
-    // is granted at once.
-    struct Links {
-        std::function<void(BoxViewBase* box, const std::function<void()>& done)> showRewardAnimation;
-    };
-    static Links& links();
-
 private:
     void grantAchievement(AchievementProgressInfo* record);
     void grantTask(int boxId, AchievementProgressInfo* record, int rate);

@@ -19,7 +19,6 @@
 #include "player/views/UserInfoBox.h"
 #include "player/views/UserMainUIView.h"
 #include "player/views/avatar/AvatarBoxLinks.h"
-#include "progress/AchievementController.h"
 #include "progress/GuideController.h"
 #include "residents/boxes/ResidentBoxLinks.h"
 #include "social/GameRegistry.h"
@@ -86,7 +85,6 @@ TEST(LinksFilledTest, EverySlotIsFilledAfterTheGameRegisters)
     expectFilled("SaveController", SaveController::links());
     expectFilled("UIController", UIController::links());
     expectFilled("UserController", UserController::links());
-    expectFilled("AchievementController", AchievementController::links());
     expectFilled("GuideController", GuideController::links());
     expectFilled("MiningController", MiningController::links());
     expectFilled("MallController", MallController::links());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "mining/views/MiningSlots.h"
+#include "progress/TaskRewardAnimation.h"
 #include "social/GameRegistry.h"
 
 // A port left to its null implementation is a subsystem that silently does nothing: after the
@@ -9,4 +10,5 @@ TEST(PortsInstalledTest, EveryPortIsInstalledAfterTheGameRegisters)
 {
     registerGame();
     EXPECT_TRUE(MiningSlotsPort::installed());
+    EXPECT_TRUE(TaskRewardAnimationPort::installed());
 }

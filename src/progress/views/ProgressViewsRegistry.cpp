@@ -1,5 +1,6 @@
 #include "progress/views/ProgressViewsRegistry.h"
 
+#include <memory>
 #include <variant>
 
 #include "framework/BoxArgs.h"
@@ -7,9 +8,22 @@
 #include "framework/ViewLinks.h"
 #include "progress/AchievementController.h"
 #include "progress/GuideController.h"
+#include "progress/TaskRewardAnimation.h"
 #include "progress/views/AchievementBox.h"
 #include "progress/views/GuideViewBase.h"
 #include "progress/views/TaskBoxView.h"
+
+namespace {
+
+class TaskBoxRewardAnimation final : public TaskRewardAnimation {
+public:
+    void play(BoxViewBase* box, const std::function<void()>& done) override {
+        if (auto* task = dynamic_cast<TaskBoxView*>(box)) task->showRewardAnimation(done);
+        else if (done) done();
+    }
+};
+
+}  // namespace
 
 void registerProgressViews() {
     if (!BoxRegistry::find(GameView::BOX_ACHIEVEMENT))
@@ -23,10 +37,7 @@ void registerProgressViews() {
                 if (task && group) task->showBox(group->value);
             });
     }
-    AchievementController::links().showRewardAnimation = [](BoxViewBase* box, const std::function<void()>& done) {
-        if (auto* task = dynamic_cast<TaskBoxView*>(box)) task->showRewardAnimation(done);
-        else if (done) done();
-    };
+    TaskRewardAnimationPort::install(std::make_unique<TaskBoxRewardAnimation>());
 
     ViewLinks::guideView() = []() -> engine::Node* { return GuideViewBase::getInstance(); };
     auto& guide = GuideController::links();
