@@ -1,5 +1,7 @@
 #include "social/SocialRegistry.h"
 
+#include <memory>
+
 #include "commerce/MallController.h"
 #include "framework/Controllers.h"
 #include "mining/MinerInfo.h"
@@ -7,13 +9,22 @@
 #include "mining/MiningInfo.h"
 #include "player/Models.h"
 #include "player/UIController.h"
+#include "player/views/FriendCount.h"
 #include "player/views/SettingBox.h"
-#include "player/views/UserInfoBox.h"
 #include "progress/AchievementController.h"
 #include "social/SocialController.h"
 #include "social/SocialInfo.h"
 #include "tower/BuildingController.h"
 #include "tower/views/TowerViewLinks.h"
+
+namespace {
+
+class SocialFriendCount final : public FriendCount {
+public:
+    int friendsCount() const override { return Models::social ? Models::social->getFriendsCount() : 0; }
+};
+
+}  // namespace
 
 void registerSocial()
 {
@@ -50,8 +61,7 @@ void registerSocial()
         setting.clickUploadSave = [] {
             if (Controllers::social) Controllers::social->clickUploadSave();
         };
-    auto& info = UserInfoBox::links();
-    if (!info.friendsCount) info.friendsCount = [] { return Models::social ? Models::social->getFriendsCount() : 0; };
+    FriendCountPort::install(std::make_unique<SocialFriendCount>());
 
     auto& mall = MallController::links();
     if (!mall.uploadPayLog)

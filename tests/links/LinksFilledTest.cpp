@@ -16,7 +16,6 @@
 #include "player/UIController.h"
 #include "player/UserController.h"
 #include "player/views/SettingBox.h"
-#include "player/views/UserInfoBox.h"
 #include "player/views/UserMainUIView.h"
 #include "player/views/avatar/AvatarBoxLinks.h"
 #include "progress/GuideController.h"
@@ -80,7 +79,6 @@ TEST(LinksFilledTest, EverySlotIsFilledAfterTheGameRegisters)
     expectFilled("ResidentBoxLinks", ResidentBoxLinks::get());
     expectFilled("UserMainUIView", UserMainUIView::links());
     expectFilled("SettingBox", SettingBox::links());
-    expectFilled("UserInfoBox", UserInfoBox::links());
     expectFilled("AvatarBoxLinks", AvatarBoxLinks::get());
     expectFilled("SaveController", SaveController::links());
     expectFilled("UIController", UIController::links());

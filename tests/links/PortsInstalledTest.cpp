@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "mining/views/MiningSlots.h"
+#include "player/views/FriendCount.h"
 #include "progress/TaskRewardAnimation.h"
 #include "social/GameRegistry.h"
 
@@ -11,4 +12,5 @@ TEST(PortsInstalledTest, EveryPortIsInstalledAfterTheGameRegisters)
     registerGame();
     EXPECT_TRUE(MiningSlotsPort::installed());
     EXPECT_TRUE(TaskRewardAnimationPort::installed());
+    EXPECT_TRUE(FriendCountPort::installed());
 }

@@ -1,3 +1,4 @@
+#include <memory>
 #include <ostream>
 
 #include "PlayerViewsFixture.h"
@@ -16,6 +17,7 @@
 #include "player/ProfileInfo.h"
 #include "player/UserInfo.h"
 #include "player/views/BagBoxView.h"
+#include "player/views/FriendCount.h"
 #include "player/views/MaterialTipsBox.h"
 #include "player/views/SettingBox.h"
 #include "player/views/UserInfoBox.h"
@@ -283,10 +285,12 @@ TEST(UserInfoBonus, TextsByKind) {
 TEST_F(PlayerBoxesTest, UserInfoCardShowsTheTowerAndFollowsARename) {
     ASSERT_FALSE(Configures::system->userInitResidentIds.empty());
     user().setProfile("Avatar", Configures::system->userInitResidentIds.begin()->second.at(0));
-    UserInfoBox::links().friendsCount = [] { return 7; };
+    struct SevenFriends final : FriendCount {
+        int friendsCount() const override { return 7; }
+    };
+    FriendCountPort::Scoped friends(std::make_unique<SevenFriends>());
     Controllers::ui->clickItem(UIController::ITEM_USER_INFO, nullptr);
     auto* box = openBox<UserInfoBox>(GameView::BOX_USER_INFO);
-    UserInfoBox::links() = {};
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(seekAs<engine::ui::Text>(box, "lb_num_floor")->text(), std::to_string(Models::building->getFloorCount()));
     EXPECT_EQ(seekAs<engine::ui::Text>(box, "lb_num_friend")->text(), "7");

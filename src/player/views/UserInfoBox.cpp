@@ -12,6 +12,7 @@
 #include "player/ProfileInfo.h"
 #include "player/UserController.h"
 #include "player/UserInfo.h"
+#include "player/views/FriendCount.h"
 #include "player/views/ViewFind.h"
 #include "residents/HumanResourceInfo.h"
 #include "residents/views/ResidentView.h"
@@ -26,11 +27,6 @@ void setText(engine::Node* root, const char* name, const std::string& text) {
     if (auto* label = seek<engine::ui::Text>(root, name)) label->setText(text);
 }
 }  // namespace
-
-UserInfoBox::Links& UserInfoBox::links() {
-    static Links links;
-    return links;
-}
 
 const std::map<int, std::string>& UserInfoBox::itemTemplates() {
     static const std::map<int, std::string> map = {
@@ -103,7 +99,7 @@ void UserInfoBox::onUpdate(ResidentStatus, void*, void*) {
     setText(_root, "lb_num_floor", std::to_string(building ? building->getFloorCount() : 0));
     setText(_root, "lb_num_store", std::to_string(building ? building->getFloorCount(FloorType_Shop) : 0));
     setText(_root, "lb_num_employee", std::to_string(Models::hr ? Models::hr->residents.size() : 0));
-    setText(_root, "lb_num_friend", std::to_string(links().friendsCount ? links().friendsCount() : 0));
+    setText(_root, "lb_num_friend", std::to_string(FriendCountPort::get().friendsCount()));
 
     ProfileInfo* profile = Models::user ? Models::user->getProfile() : nullptr;
     if (engine::Node* holder = seek(_root, "ico_employee")) {

@@ -35,12 +35,6 @@ public:
     // The text a bonus of that kind shows ("-5%", "+3").
     static std::string bonusText(int kind, int value);
 
-    struct Links {
-        // SocialInfo's friend count; 0 while the social subsystem is not linked.
-        std::function<int()> friendsCount;
-    };
-    static Links& links();
-
 private:
     engine::Node* _root = nullptr;
 };
