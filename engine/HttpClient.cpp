@@ -73,6 +73,12 @@ void HttpClient::send(HttpRequest* request) {
             request->headers(),
             request->type() == HttpRequest::Type::Post ? request->body() : std::string()};
     logTag(LogLevel::Info, "http", "%s %s (%zu bytes)", methodName(job.post), job.url.c_str(), job.body.size());
+    if (transport_) {
+        Answer answer = transport_(*request);
+        if (!answer.succeeded) answer.body.clear();
+        complete(request, job.epoch, Result{answer.succeeded, answer.status, std::move(answer.body), std::move(answer.error)});
+        return;
+    }
     bool started = false;
     {
         std::lock_guard lock(mutex_);

@@ -102,6 +102,20 @@ public:
     // Main thread. Retains the request; the completion runs in a later frame, never inside this call.
     void send(HttpRequest* request);
 
+    // What an in-process transport answers for one transfer.
+    struct Answer {
+        bool succeeded = true;
+        long status = 200;
+        std::string body;
+        std::string error;
+    };
+    // Answers every transfer in-process instead of on the wire, so that the readers of replies can
+    // be driven fast and without a server (fuzz targets); the completion still runs in a later
+    // frame, as a wire answer's does. Main thread; an empty function gives the wire back. An
+    // engine reset keeps it.
+    using Transport = std::function<Answer(const HttpRequest&)>;
+    void setTransport(Transport transport) { transport_ = std::move(transport); }
+
     // Requests sent whose completion has not run yet (queued, on the wire or posted).
     std::size_t inFlight() const { return inFlight_.load(); }
 
@@ -138,6 +152,7 @@ private:
     std::atomic<std::size_t> inFlight_{0};
     std::atomic<std::uint64_t> epoch_{0};
     std::atomic<bool> keepAlive_{true};
+    Transport transport_;
 
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -375,3 +375,44 @@ TEST_F(HttpClientTest, LogsNeverCarryHeadersOrBodies) {
 }
 
 }  // namespace
+
+TEST_F(HttpClientTest, AnInProcessTransportAnswersInALaterFrameUntilTheWireIsGivenBack) {
+    struct Case {
+        HttpClient::Answer answer;
+        bool succeeded;
+        long status;
+        std::string body;
+    } cases[] = {
+        {{true, 200, "{\"__state\":200}", ""}, true, 200, "{\"__state\":200}"},
+        {{true, 500, "down", ""}, true, 500, "down"},
+        // A failed transfer has no body, whatever the transport left in it.
+        {{false, 0, "partial", "refused"}, false, 0, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> asked;
+        HttpClient::instance().setTransport([&](const HttpRequest& request) {
+            asked.push_back(request.url() + " " + request.body());
+            return c.answer;
+        });
+        Seen seen;
+        auto* req = makeRequest(HttpRequest::Type::Post, "http://nowhere.invalid/x", seen);
+        req->setBody("cmd=1");
+        sendAndDrop(req);
+        EXPECT_FALSE(seen.called) << "never inside send";
+        EXPECT_EQ(HttpClient::instance().inFlight(), 1u);
+        engine::test::runFrames(1);
+        EXPECT_EQ(asked, std::vector<std::string>{"http://nowhere.invalid/x cmd=1"});
+        EXPECT_EQ(seen.calls, 1);
+        EXPECT_TRUE(seen.inFrame);
+        EXPECT_EQ(seen.succeeded, c.succeeded);
+        EXPECT_EQ(seen.status, c.status);
+        EXPECT_EQ(seen.body, c.body);
+        EXPECT_EQ(seen.error, c.answer.error);
+        EXPECT_EQ(HttpClient::instance().inFlight(), 0u);
+    }
+    HttpClient::instance().setTransport({});
+    Seen wire;
+    sendAndDrop(makeRequest(HttpRequest::Type::Get, server.url("/get"), wire));
+    ASSERT_TRUE(netkit_test::drainHttp());
+    EXPECT_EQ(wire.body, "got /get");
+}
