@@ -5,6 +5,7 @@
 #include "framework/BoxController.h"
 #include "framework/Controllers.h"
 #include "framework/Utils.h"
+#include "kit/OutsideValue.h"
 #include "player/Models.h"
 #include "player/UserController.h"
 #include "player/UserInfo.h"
@@ -47,7 +48,8 @@ std::vector<int> SlotsController::buildIconList() {
 int SlotsController::nextDiamondPrice() {
     const std::vector<int>& costs = slotsCfg().cost_d;
     if (costs.empty()) return 0;
-    const int n = (Models::user ? Models::user->getTodayPlaySlotsGameCount() : 0) + 1;
+    // The day's count comes from the settings file: its largest is the last price, not a wrap.
+    const int n = outside::addSaturated(Models::user ? Models::user->getTodayPlaySlotsGameCount() : 0, 1);
     return n < static_cast<int>(costs.size()) ? costs[static_cast<std::size_t>(n)] : costs.back();
 }
 

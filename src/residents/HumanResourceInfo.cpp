@@ -10,6 +10,7 @@
 #include "engine/Log.h"
 #include "engine/Settings.h"
 #include "framework/Utils.h"
+#include "kit/OutsideValue.h"
 #include "tower/BuildingInfo.h"
 #include "tower/TowerLinks.h"
 
@@ -273,5 +274,6 @@ void HumanResourceInfo::incTodayEmployCount(EmployType type) {
     checkTodayEmployEnable(type);
     auto& settings = engine::Settings::instance();
     const std::string key = "employ_count_" + std::to_string(static_cast<int>(type));
-    settings.setInt(key, settings.getInt(key, 0) + 1);
+    // The stored count is the settings file's: it holds at its largest instead of wrapping.
+    settings.setInt(key, outside::addSaturated(settings.getInt(key, 0), 1));
 }

@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "CommerceFixture.h"
 #include "commerce/SlotsViewBox.h"
 #include "commerce/WheelView.h"
@@ -126,6 +128,24 @@ TEST_F(SlotsTest, DiamondPricesRiseThroughTheDayAndTicketsDoNotCount) {
     EXPECT_EQ(SlotsController::nextDiamondPrice(), 20);
     cfg->cost_d.clear();
     EXPECT_EQ(SlotsController::nextDiamondPrice(), 0);
+}
+
+// The day's count is read from the settings file: one at its largest asks the last price, and a
+// pull paid then leaves it there.
+TEST_F(SlotsTest, ADayCountAtItsLargestAsksTheLastPrice) {
+    auto& settings = engine::Settings::instance();
+    const int today = static_cast<int>(engine::Clock::instance().nowMillis() / 1000 / 86400);
+    for (const int stored : {std::numeric_limits<int>::max() - 1, std::numeric_limits<int>::max()}) {
+        SCOPED_TRACE(stored);
+        settings.setInt("SLOTS_GAME_DATE", today);
+        settings.setInt("SLOTS_GAME_NUM", stored);
+        EXPECT_EQ(SlotsController::nextDiamondPrice(), 50);
+        setResource(kTicket, 0);
+        setResource(kDiamonds, 1000);
+        Controllers::slots->clickStartGame(nullptr);
+        EXPECT_EQ(user().getResourceCount(kDiamonds), 950);
+        EXPECT_EQ(settings.getInt("SLOTS_GAME_NUM"), std::numeric_limits<int>::max());
+    }
 }
 
 TEST(WheelViewTest, SpeedsAreCountedPerFrame) {

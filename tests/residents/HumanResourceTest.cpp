@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <limits>
 #include <memory>
 
+#include "engine/Clock.h"
 #include "engine/Random.h"
 #include "engine/Settings.h"
 #include "engine/TestHooks.h"
@@ -187,6 +189,15 @@ TEST_F(HumanResourceTest, DailyRecruitmentCounters) {
     Models::hr->incTodayEmployCount(EmployType(1));
     EXPECT_EQ(settings.getInt("employ_count_1"), 1);
     EXPECT_EQ(settings.getInt("employ_days_1"), static_cast<int>((1'700'000'000LL + 86400) / 86400));
+}
+
+TEST_F(HumanResourceTest, ADailyRecruitmentCountAtItsLargestHoldsThere) {
+    auto& settings = engine::Settings::instance();
+    const int today = static_cast<int>(engine::Clock::instance().nowMillis() / 1000 / 86400);
+    settings.setInt("employ_days_1", today);
+    settings.setInt("employ_count_1", std::numeric_limits<int>::max());
+    Models::hr->incTodayEmployCount(EmployType(1));
+    EXPECT_EQ(settings.getInt("employ_count_1"), std::numeric_limits<int>::max());
 }
 
 // Four beds in all: a second record of a hired configuration takes no bed, what is left when
