@@ -46,10 +46,16 @@ Player& player() {
     return *p;
 }
 
+void note(std::string call) {
+    auto& calls = player().calls;
+    if (calls.size() >= Audio::kCallLogSize) calls.erase(calls.begin(), calls.end() - (Audio::kCallLogSize - 1));
+    calls.push_back(std::move(call));
+}
+
 void record(const char* fmt, int id, const std::string& file) {
     char buf[64];
     std::snprintf(buf, sizeof buf, fmt, id);
-    player().calls.push_back(file.empty() ? std::string(buf) : std::string(buf) + " " + file);
+    note(file.empty() ? std::string(buf) : std::string(buf) + " " + file);
 }
 
 void ensureClock() {
@@ -96,7 +102,7 @@ int Audio::play(const std::string& file, bool loop, float volume) {
     std::string path = Files::instance().fullPath(file);
     if (path.empty()) {
         logTag(LogLevel::Warn, "engine", "sound not found: %s", file.c_str());
-        player().calls.push_back("play -1 " + file);
+        note("play -1 " + file);
         return -1;
     }
     auto& pl = player();
@@ -127,11 +133,11 @@ void Audio::resume(int id) {
 }
 
 void Audio::stopAll() {
-    player().calls.push_back("stopAll");
+    note("stopAll");
     player().plays.clear();
 }
 
-void Audio::uncacheAll() { player().calls.push_back("uncacheAll"); }
+void Audio::uncacheAll() { note("uncacheAll"); }
 
 Audio::State Audio::state(int id) {
     auto it = player().plays.find(id);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ public:
     // Ends a play as if it reached its end.
     static void finish(int id);
 
+    // The last kCallLogSize calls, oldest first (test hook): a game that runs for days plays
+    // without end.
+    static constexpr std::size_t kCallLogSize = 512;
     static const std::vector<std::string>& calls();
     static std::vector<int> playing();
     static void reset();

@@ -77,4 +77,14 @@ TEST_F(AudioTest, StopAndStopAllCallNoFinishHandler) {
     EXPECT_THAT(Audio::calls(), ElementsAre("play 0 sound/click.mp3", "play 1 sound/click.mp3", "stop 0", "stopAll"));
 }
 
+// A game plays for days: the record keeps the latest calls, not every one.
+TEST_F(AudioTest, TheCallRecordKeepsTheLatestCalls) {
+    const int plays = static_cast<int>(Audio::kCallLogSize) + 40;
+    for (int i = 0; i < plays; ++i) Audio::stop(Audio::play("sound/click.mp3"));
+    const auto& calls = Audio::calls();
+    ASSERT_EQ(calls.size(), Audio::kCallLogSize);
+    EXPECT_EQ(calls.front(), "play " + std::to_string(plays - static_cast<int>(Audio::kCallLogSize) / 2) + " sound/click.mp3");
+    EXPECT_EQ(calls.back(), "stop " + std::to_string(plays - 1));
+}
+
 }  // namespace
