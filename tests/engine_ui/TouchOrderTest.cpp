@@ -119,7 +119,9 @@ TEST_F(TouchOrderTest, TheOfferFollowsTheTreeThroughEveryKindOfChange) {
         return in[pick(in.size())];
     };
     auto make = [&](Node* parent) {
-        const std::string name = "n" + std::to_string(++made);
+        // Appended, not "n" + ...: gcc 12 at -O3 reports a false overlap in that operator+.
+        std::string name = "n";
+        name += std::to_string(++made);
         Node* n;
         switch (pick(4)) {
             case 0: {
