@@ -16,9 +16,11 @@ struct Queue {
     std::thread::id main = std::this_thread::get_id();
 };
 
+// Never destroyed: a request thread may still post (and signal the condition) while the process
+// exits, after a static queue's destructor would have run.
 Queue& queue() {
-    static Queue q;
-    return q;
+    static Queue* q = new Queue;
+    return *q;
 }
 
 }  // namespace
