@@ -9,12 +9,15 @@
 #   #save FILE [SED]  the run starts from the save FILE (JSON, under SOURCE_DIR), edited by the
 #               sed expression SED when given
 #   #options ARGS  more host options (words split at blanks)
+# With WARELOFT_GOLDEN=FILE in the environment the whole output must also be FILE's (see
+# golden-compare.sh; the resource root is the value of the host option --res). WARELOFT_PLAYED=1
+# starts it as "#played" does; WARELOFT_BEFORE=SCRIPT runs SCRIPT first on the same folder.
 set -u
 host=$1 tool=$2 source=$3 writable=$4 script=$5
 shift 5
 rm -rf "$writable"
 mkdir -p "$writable"
-if grep -q '^#played' "$script"; then
+if [ "${WARELOFT_PLAYED:-}" = "1" ] || grep -q '^#played' "$script"; then
   sh "$source/tests/common/played-save.sh" "$source/data/configures/config_default.json" "$tool" "$writable" >/dev/null || exit 1
 fi
 save=$(sed -n 's/^#save \([^ ]*\).*/\1/p' "$script" | head -n 1)
@@ -24,10 +27,22 @@ if [ -n "$save" ]; then
   "$tool" encipher "$writable/save.json" "$writable/qv.t1" >/dev/null || exit 1
 fi
 out="$writable.out"
+if [ -n "${WARELOFT_BEFORE:-}" ]; then
+  # shellcheck disable=SC2086 # the options are words
+  "$host" --script "$WARELOFT_BEFORE" --writable "$writable" $(sed -n 's/^#options //p' "$WARELOFT_BEFORE") "$@" >"$out" 2>&1 ||
+    { echo "check: $WARELOFT_BEFORE, run first, failed:"; cat "$out"; exit 1; }
+fi
 options=$(sed -n 's/^#options //p' "$script")
 # shellcheck disable=SC2086 # the options are words
 "$host" --script "$script" --writable "$writable" $options "$@" >"$out" 2>&1
 status=$?
+golden=0
+if [ -n "${WARELOFT_GOLDEN:-}" ]; then
+  res=$(printf '%s\n' "$@" | sed -n '/^--res$/{n;p;}' | tail -n 1)
+  cp "$out" "$out.raw"
+  echo "#status $status" >>"$out.raw"
+  sh "$(dirname "$0")/golden-compare.sh" "$out.raw" "$writable" "$res" "$WARELOFT_GOLDEN" "$script" "$source" || golden=1
+fi
 want=$(sed -n 's/^#status \([0-9]*\).*/\1/p' "$script" | head -n 1)
 [ -n "$want" ] || want=0
 awk -v status="$status" -v want="$want" '
@@ -51,6 +66,7 @@ awk -v status="$status" -v want="$want" '
     exit bad
   }' "$script" "$out"
 result=$?
+[ "$golden" -eq 0 ] || result=1
 if [ "$result" -ne 0 ]; then
   echo "---- output of $script"
   cat "$out"
