@@ -29,14 +29,19 @@
 #include "kit/JsonLoader.h"
 #include "kit/MarketChannelConfMgr.h"
 #include "kit/Pay.h"
+#include "mining/MinerInfo.h"
+#include "mining/MiningInfo.h"
 #include "netkit/ServerEnvelope.h"
 #include "netkit/WeakClient.h"
 #include "player/Models.h"
 #include "player/SaveController.h"
 #include "player/UserController.h"
 #include "player/UserInfo.h"
+#include "progress/AchievementController.h"
 #include "social/SocialInfo.h"
 #include "social/VisitCache.h"
+#include "social/views/FriendMainUI.h"
+#include "social/views/LoginSceneView.h"
 #include "tower/BuildingInfo.h"
 #include "tower/FloorInfoBase.h"
 
@@ -178,13 +183,20 @@ bool isValidJsonText(const rapidjson::Value* text, rapidjson::Document& doc)
     return text && text->IsString() && JsonLoader::parseText(doc, {text->GetString(), text->GetStringLength()});
 }
 
-}  // namespace
-
-SocialController::Links& SocialController::links()
+void friendAdded()
 {
-    static Links links;
-    return links;
+    if (Controllers::achievement) Controllers::achievement->addFriend();
 }
+
+// The visit's UI, when it is the one showing.
+FriendMainUI* friendUI() { return dynamic_cast<FriendMainUI*>(GameView::getInstance()->getCurUIView()); }
+
+void setFriendsMiner(const rapidjson::Value& friends)
+{
+    if (Models::mining) Models::mining->setFriendsMiner(friends);
+}
+
+}  // namespace
 
 SocialController::SocialController() { s_fatalShown = false; }
 
@@ -342,8 +354,7 @@ void showLoginScene(int group, bool firstGameNotice)
     GameView::getInstance()->setNormalImgVisible(false);
     if (!Controllers::scene) return;
     Controllers::scene->loadLoginScene([group, firstGameNotice] {
-        if (auto& show = SocialController::links().showLoginButtons)
-            show(GameView::getInstance()->getCurScene(), group);
+        if (auto* login = dynamic_cast<LoginSceneView*>(GameView::getInstance()->getCurScene())) login->showBtn(group);
         if (firstGameNotice && Controllers::social) Controllers::social->checkStoreRiskTips();
     });
 }
@@ -525,7 +536,7 @@ void SocialController::clickAddFriend()
                 if (code != kOk) return;
                 const rapidjson::Value* snapshot = member(reply, "snapshot");
                 if (snapshot && snapshot->IsObject() && Models::social) Models::social->addFriendSnapshots(*snapshot);
-                if (auto& add = links().achievementAddFriend) add();
+                friendAdded();
                 notice(infoText(kFriendAddedText));
                 const int box = _pSearchBox;
                 _pSearchBox = 0;
@@ -555,7 +566,7 @@ void SocialController::clickRemomveFriend(BoxViewBase* box)
                 [uid, detail](int code, rapidjson::Document*) {
                     if (code != kOk) return;
                     if (Models::social) Models::social->removeFriendSnapshot(Models::social->findFriend(uid));
-                    if (auto& remove = links().achievementRemoveFriend) remove();
+                    if (Controllers::achievement) Controllers::achievement->removeFriend();
                     closeBox(detail);
                 },
                 true);
@@ -700,8 +711,7 @@ void SocialController::clickBackHome()
     _pRewardBox = 0;
     if (!Controllers::scene) return;
     Controllers::scene->loadMainScene([wasFriend] {
-        if (wasFriend == 2)
-            if (auto& add = links().achievementAddFriend) add();
+        if (wasFriend == 2) friendAdded();
         showBox(GameView::BOX_FRIENDS_TOP);
         if (Controllers::social) Controllers::social->updateFriendsData({});
     });
@@ -714,7 +724,7 @@ void SocialController::clickAddStranger()
         "friends.addFriend", requestWith({{"friendId", visitedUid()}}),
         [](int code, rapidjson::Document*) {
             if (code != kOk) return;
-            if (auto& hide = links().setAddBtnVisible) hide(GameView::getInstance()->getCurUIView(), false);
+            if (FriendMainUI* ui = friendUI()) ui->setAddBtnVisible(false);
             Models::isFriend = 2;
             notice(infoText(kFriendAddedText));
         },
@@ -774,7 +784,7 @@ void SocialController::clickFriendFloor(FloorInfoBase* floor)
 {
     if (!Models::social || !Models::social->getFindGameEnabled()) return;
     if (!floor || floor != hidingFloor()) {
-        if (auto& hint = links().showFindGameInfo) hint(GameView::getInstance()->getCurUIView(), true);
+        if (FriendMainUI* ui = friendUI()) ui->showFindGameInfo(true);
         return;
     }
     setFriendTaskTime([] {
@@ -978,7 +988,7 @@ void SocialController::getFriendsMiningSnapshot(const std::function<void()>& cal
         // The tutorial's catch step shows an empty list and asks nobody.
         Models::user->setMiningGuidFished(true);
         rapidjson::Document empty(rapidjson::kObjectType);
-        if (auto& set = links().setFriendsMiner) set(empty);
+        setFriendsMiner(empty);
         if (callback) callback();
         return;
     }
@@ -987,7 +997,7 @@ void SocialController::getFriendsMiningSnapshot(const std::function<void()>& cal
         "mining.getFriendsMining", request,
         [callback](int code, rapidjson::Document* reply) {
             if (code != kOk) return;
-            if (auto& set = links().setFriendsMiner) set(memberOrNull(reply, "friendsSnapshot"));
+            setFriendsMiner(memberOrNull(reply, "friendsSnapshot"));
             if (callback) callback();
         },
         true);
@@ -1000,14 +1010,11 @@ void SocialController::catchMiner(int uid, int expire, const std::function<void(
         [callback](int code, rapidjson::Document* reply) {
             if (code != kOk || !member(reply, "expire")) return;
             std::unique_ptr<UserSnapshotInfo> miner;
-            if (auto& make = links().makeMiner) {
-                try {
-                    miner = make(*reply);
-                } catch (const std::exception& e) {
-                    engine::logTag(engine::LogLevel::Warn, kTag, "caught miner unreadable: %s", e.what());
-                }
-            } else {
-                miner = SocialInfo::readSnapshot(*reply);
+            try {
+                auto read = std::make_unique<MinerInfo>();
+                if (read->initWithJson(*reply)) miner = std::move(read);
+            } catch (const std::exception& e) {
+                engine::logTag(engine::LogLevel::Warn, kTag, "caught miner unreadable: %s", e.what());
             }
             // A miner without an avatar cannot be drawn: the catch is treated as failed.
             if (!miner || !miner->profile) {

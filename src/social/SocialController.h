@@ -15,8 +15,6 @@ class BoxViewBase;
 class FloorInfoBase;
 class IAPPointCfg;
 class RewardCfg;
-class SceneViewBase;
-class UIViewBase;
 class UserSnapshotInfo;
 
 // The game's accounts and its requests to the game server: login and logout, friends and random
@@ -153,21 +151,6 @@ public:
     void getFriendsMiningSnapshot(const std::function<void()>& callback);
     void catchMiner(int uid, int expire, const std::function<void(UserSnapshotInfo*)>& callback);
     void releaseMiner(int uid, const std::function<void()>& callback);
-
-    // What this controller asks of views and models that the subsystems above it or beside it
-    // bring (the login scene, the friend UI, the mining model, achievements). Empty: skipped.
-    struct Links {
-        std::function<void(SceneViewBase* scene, int group)> showLoginButtons;
-        std::function<void(UIViewBase* ui, bool visible)> showFindGameInfo;
-        std::function<void(UIViewBase* ui, bool visible)> setAddBtnVisible;
-        std::function<void()> achievementAddFriend;
-        std::function<void()> achievementRemoveFriend;
-        // MiningInfo::setFriendsMiner on the loaded mining model.
-        std::function<void(const rapidjson::Value& friends)> setFriendsMiner;
-        // A miner read from a catch reply; by default a plain snapshot.
-        std::function<std::unique_ptr<UserSnapshotInfo>(const rapidjson::Value& reply)> makeMiner;
-    };
-    static Links& links();
 
 private:
     void callContinuation();

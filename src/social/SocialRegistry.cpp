@@ -4,14 +4,11 @@
 
 #include "commerce/MallController.h"
 #include "framework/Controllers.h"
-#include "mining/MinerInfo.h"
 #include "mining/MiningController.h"
-#include "mining/MiningInfo.h"
 #include "player/Models.h"
 #include "player/UIController.h"
 #include "player/views/FriendCount.h"
 #include "player/views/SettingBox.h"
-#include "progress/AchievementController.h"
 #include "social/SocialController.h"
 #include "social/SocialInfo.h"
 #include "tower/BuildingController.h"
@@ -82,25 +79,5 @@ void registerSocial()
     if (!mining.releaseMiner)
         mining.releaseMiner = [](int uid, const std::function<void()>& released) {
             if (Controllers::social) Controllers::social->releaseMiner(uid, released);
-        };
-
-    auto& own = SocialController::links();
-    if (!own.achievementAddFriend)
-        own.achievementAddFriend = [] {
-            if (Controllers::achievement) Controllers::achievement->addFriend();
-        };
-    if (!own.achievementRemoveFriend)
-        own.achievementRemoveFriend = [] {
-            if (Controllers::achievement) Controllers::achievement->removeFriend();
-        };
-    if (!own.setFriendsMiner)
-        own.setFriendsMiner = [](const rapidjson::Value& friends) {
-            if (Models::mining) Models::mining->setFriendsMiner(friends);
-        };
-    if (!own.makeMiner)
-        own.makeMiner = [](const rapidjson::Value& reply) -> std::unique_ptr<UserSnapshotInfo> {
-            auto miner = std::make_unique<MinerInfo>();
-            if (!miner->initWithJson(reply)) return nullptr;
-            return miner;
         };
 }

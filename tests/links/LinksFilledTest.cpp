@@ -21,7 +21,6 @@
 #include "progress/GuideController.h"
 #include "residents/boxes/ResidentBoxLinks.h"
 #include "social/GameRegistry.h"
-#include "social/SocialController.h"
 #include "tower/BuildingController.h"
 #include "tower/ControllerLinks.h"
 #include "tower/TowerLinks.h"
@@ -86,7 +85,6 @@ TEST(LinksFilledTest, EverySlotIsFilledAfterTheGameRegisters)
     expectFilled("GuideController", GuideController::links());
     expectFilled("MiningController", MiningController::links());
     expectFilled("MallController", MallController::links());
-    expectFilled("SocialController", SocialController::links());
 
     // The two structures of static slots, named one by one.
     EXPECT_TRUE(ViewLinks::clickUIItem());

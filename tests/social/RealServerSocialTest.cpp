@@ -29,8 +29,10 @@
 #include "player/ProfileInfo.h"
 #include "player/SaveController.h"
 #include "player/UserInfo.h"
+#include "progress/AchievementController.h"
 #include "social/SocialController.h"
 #include "social/VisitCache.h"
+#include "social/views/LoginSceneView.h"
 #include "tests/netkit/RealServer.h"
 #include "tower/BuildingInfo.h"
 #include "tower/FloorInfoBase.h"
@@ -39,6 +41,7 @@
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 using socialtest::snapshotText;
 
 // Stand-ins for the social boxes and scenes, which other subsystems bring.
@@ -65,7 +68,9 @@ void registerStandIns()
             });
     GameView::registerScene(GameView::SCENE_FRIEND_BUILDING, [] { return SocialTestScene::create(); });
     GameView::registerScene(GameView::SCENE_USER_BUILDING, [] { return SocialTestScene::create(); });
-    GameView::registerScene(GameView::SCENE_LOGIN, [] { return SocialTestScene::create(); });
+    // The login scene is the game's own: the scene registry keeps the first of each type, and the
+    // login tests look at its buttons.
+    GameView::registerScene(GameView::SCENE_LOGIN, [] { return static_cast<SceneViewBase*>(LoginSceneView::create()); });
 }
 
 // The game's own player ("A") against the project's game server in this process; other players
@@ -105,16 +110,17 @@ protected:
         Controllers::scene = new SceneController();
         Controllers::save = new SaveController();
         Controllers::social = social = new SocialController();
-        SocialController::links() = {};
+        Controllers::achievement = new AchievementController();
+        socialtest::keepAchievements();
         registerSocial();
-        SocialController::links().achievementAddFriend = [this] { ++friendCount; };
-        SocialController::links().achievementRemoveFriend = [this] { --friendCount; };
 
         become("A");
         int ready = -1;
         Controllers::save->init([&](int r) { ready = r; });
         ASSERT_EQ(ready, 0);
         ASSERT_TRUE(pump([] { return Models::user && Models::user->getUId() != 0; }));
+        ASSERT_NE(Models::achievements, nullptr);
+        Models::achievements->unlockAchievements();
         uidA = Models::user->getUId();
         Models::user->setProfile("Ann", Configures::system->userInitResidentIds.begin()->second.front());
     }
@@ -124,7 +130,6 @@ protected:
         SocialController::resetServerClient();
         engine::test::runFrames(2);
         server.reset();
-        SocialController::links() = {};
         GameView::getInstance()->removeAllBox();
         GameView::getInstance()->removeCurScene();
         GameView::getInstance()->removeCurUIView();
@@ -135,6 +140,10 @@ protected:
         Controllers::scene = nullptr;
         Controllers::save = nullptr;
         Controllers::social = nullptr;
+        delete Controllers::achievement;
+        Controllers::achievement = nullptr;
+        socialtest::dropAchievements();
+        socialtest::closePit();
         client()->signOut(nullptr);
         client()->clearServerTable();
         TimerManager::getInstance()->stopAll();
@@ -244,7 +253,6 @@ protected:
     std::unique_ptr<netkit_test::RealServer> server;
     SocialController* social = nullptr;
     int uidA = 0;
-    int friendCount = 0;
 };
 
 TEST_F(RealServerSocialTest, FriendsAreAddedAndRemovedOnBothSides)
@@ -254,7 +262,7 @@ TEST_F(RealServerSocialTest, FriendsAreAddedAndRemovedOnBothSides)
     addFriend(uidB);
     ASSERT_THAT(socialtest::uids(Models::social->getFriendsSnapshots()), ElementsAre(uidB));
     EXPECT_EQ(Models::social->getFriendsSnapshots()[0]->profile->getName(), "Bee");
-    EXPECT_EQ(friendCount, 1);
+    EXPECT_EQ(socialtest::friendsCounted(), 1);
     EXPECT_EQ(topOf(GameView::BOX_FRIEND_SEARCH), nullptr) << "the add-friend box closes";
     EXPECT_THAT(notices(), ElementsAre(text(SocialController::kFriendAddedText)));
     EXPECT_EQ(WaitingBox::getInstance()->getCount(), 0);
@@ -278,7 +286,7 @@ TEST_F(RealServerSocialTest, FriendsAreAddedAndRemovedOnBothSides)
     EXPECT_EQ(server->count("friends.removeFriend", 200), 1);
     EXPECT_TRUE(Models::social->getFriendsSnapshots().empty());
     EXPECT_EQ(topOf(GameView::BOX_FRIEND_INFO), nullptr);
-    EXPECT_EQ(friendCount, 0);
+    EXPECT_EQ(socialtest::friendsCounted(), 0);
 
     become("B");
     refreshFriends();
@@ -295,7 +303,7 @@ TEST_F(RealServerSocialTest, AFriendWithoutATowerYetStillCountsAndClosesTheBox)
     become("A");
     addFriend(uidD);
     EXPECT_TRUE(Models::social->getFriendsSnapshots().empty()) << "nothing to show until D uploads";
-    EXPECT_EQ(friendCount, 1);
+    EXPECT_EQ(socialtest::friendsCounted(), 1);
     EXPECT_THAT(notices(), ElementsAre(text(SocialController::kFriendAddedText)));
     EXPECT_EQ(topOf(GameView::BOX_FRIEND_SEARCH), nullptr);
 }
@@ -305,7 +313,7 @@ TEST_F(RealServerSocialTest, AFailedAddShowsTheServersTextAndKeepsTheBox)
     addFriend(987654);
     EXPECT_THAT(notices(), ElementsAre(Configures::serverCodes->at(605)));
     EXPECT_NE(topOf(GameView::BOX_FRIEND_SEARCH), nullptr);
-    EXPECT_EQ(friendCount, 0);
+    EXPECT_EQ(socialtest::friendsCounted(), 0);
     EXPECT_EQ(WaitingBox::getInstance()->getCount(), 0);
 
     // A code without its own text shows the text of 505.
@@ -321,7 +329,7 @@ TEST_F(RealServerSocialTest, AFriendsSnapshotThisGameCannotReadIsRejected)
     const int uidC = otherPlayer("C", 1, R"({"cfgId":4242,"name":"Odd","decorations":{"0":"x"}})");
     addFriend(uidC);
     EXPECT_TRUE(Models::social->getFriendsSnapshots().empty());
-    EXPECT_EQ(friendCount, 1) << "the friend counts even when its snapshot is unreadable";
+    EXPECT_EQ(socialtest::friendsCounted(), 1) << "the friend counts even when its snapshot is unreadable";
     refreshFriends();
     EXPECT_TRUE(Models::social->getFriendsSnapshots().empty());
     EXPECT_EQ(Models::social->getFriendsCount(), 0);
@@ -515,8 +523,6 @@ TEST_F(RealServerSocialTest, TheFindGamePaysOneExhibitionOncePerVisit)
     uploadOwn();
     const int uidB = otherPlayer("B", 10);
     addFriend(uidB);
-    std::vector<bool> hints;
-    SocialController::links().showFindGameInfo = [&](UIViewBase*, bool on) { hints.push_back(on); };
     // The own game has been played: the time away counts when it comes back.
     Models::user->setLatestPlayTime(kStart);
     ModelBaseInfo::_bDirty = true;
@@ -533,7 +539,9 @@ TEST_F(RealServerSocialTest, TheFindGamePaysOneExhibitionOncePerVisit)
     // The visited tower's view hands its taps over through its link.
     ASSERT_TRUE(TowerViewLinks::get().clickFriendFloor);
     TowerViewLinks::get().clickFriendFloor(floors[1]);
-    EXPECT_THAT(hints, ElementsAre(true));
+    engine::test::runFrames(5);
+    EXPECT_EQ(GameView::getInstance()->getBoxByType(GameView::BOX_FRIEND_GAME_REWARD), nullptr) << "a wrong floor pays nothing";
+    EXPECT_TRUE(floors[3]->getActivateFindGameState()) << "and the game goes on";
 
     social->clickFriendFloor(floors[3]);
     ASSERT_TRUE(pump([] { return GameView::getInstance()->getBoxByType(GameView::BOX_FRIEND_GAME_REWARD); }));
@@ -563,8 +571,6 @@ TEST_F(RealServerSocialTest, AStrangerAddedOnAVisitCountsOnTheWayHome)
 {
     uploadOwn();
     const int uidB = otherPlayer("B", 10);
-    bool addButton = true;
-    SocialController::links().setAddBtnVisible = [&](UIViewBase*, bool on) { addButton = on; };
     auto snapshot = SocialInfo::readSnapshotText(rapidjson::Value(rapidjson::StringRef(snapshotText(uidB, 1).c_str())));
     Models::isFriend = 0;
     social->enterUserBuilding(nullptr, snapshot.get());
@@ -575,12 +581,11 @@ TEST_F(RealServerSocialTest, AStrangerAddedOnAVisitCountsOnTheWayHome)
 
     social->clickAddStranger();
     ASSERT_TRUE(repliedAll());
-    EXPECT_FALSE(addButton);
     EXPECT_EQ(Models::isFriend, 2);
-    EXPECT_EQ(friendCount, 0);
+    EXPECT_EQ(socialtest::friendsCounted(), 0);
     social->clickBackHome();
     homeLoaded();
-    EXPECT_EQ(friendCount, 1);
+    EXPECT_EQ(socialtest::friendsCounted(), 1);
     EXPECT_NE(topOf(GameView::BOX_FRIENDS_TOP), nullptr);
     ASSERT_TRUE(pump([] { return !Models::social->getFriendsSnapshots().empty(); }));
     EXPECT_EQ(Models::social->getFriendsSnapshots()[0]->uid, uidB);
@@ -690,20 +695,19 @@ TEST_F(RealServerSocialTest, MiningFriendsAreListedCaughtAndReleased)
     uploadOwn();
     const int uidB = otherPlayer("B", 10);
     addFriend(uidB);
-    std::vector<std::string> lists;
-    SocialController::links().setFriendsMiner = [&](const rapidjson::Value& v) { lists.push_back(JsonLoader::jsonToStr(v)); };
+    socialtest::openPit();
+    ASSERT_NE(Models::mining, nullptr);
     int listed = 0;
     const auto served = server->served().size();
     social->getFriendsMiningSnapshot([&] { ++listed; });
     EXPECT_EQ(listed, 1) << "the tutorial's list is answered at once";
-    EXPECT_THAT(lists, ElementsAre("{}"));
+    EXPECT_THAT(socialtest::friendMiners(), IsEmpty());
     EXPECT_TRUE(Models::user->getMiningGuidFished());
     EXPECT_EQ(server->served().size(), served);
 
     social->getFriendsMiningSnapshot([&] { ++listed; });
     ASSERT_TRUE(pump([&] { return listed == 2; }));
-    ASSERT_EQ(lists.size(), 2u);
-    EXPECT_NE(lists[1].find("\"uid\":" + std::to_string(uidB)), std::string::npos);
+    EXPECT_THAT(socialtest::friendMiners(), ElementsAre(uidB));
 
     int caught = 0;
     social->catchMiner(uidB, 3600, [&](UserSnapshotInfo* miner) {

@@ -12,7 +12,11 @@
 #include "engine/Settings.h"
 #include "engine/TestHooks.h"
 #include "kit/JsonLoader.h"
+#include "mining/MinerInfo.h"
+#include "mining/MiningInfo.h"
 #include "player/Models.h"
+#include "progress/AchievementInfo.h"
+#include "progress/AchievementStatus.h"
 #include "social/SocialInfo.h"
 #include "social/SocialRegistry.h"
 #include "tests/common/TestFolders.h"
@@ -37,6 +41,52 @@ inline std::vector<int> uids(const SocialInfo::Snapshots& list) {
     std::vector<int> out;
     for (const auto& s : list) out.push_back(s->uid);
     return out;
+}
+
+// The mining model, built as the game builds it when the pit opens; closePit takes it away again.
+inline void openPit() {
+    Models::registerMember<MiningInfo>(
+        "mining", Models::mining,
+        [](const rapidjson::Value*) {
+            auto model = std::make_unique<MiningInfo>();
+            model->initWithConfigure();
+            return model.release();
+        },
+        /*whenAbsent*/ false);
+    Models::generateMining();
+}
+inline void closePit() { Models::unregisterMember("mining"); }
+
+// The uids of the friends' miners the pit offers, its own default miner left out.
+inline std::vector<int> friendMiners() {
+    std::vector<int> out;
+    if (!Models::mining) return out;
+    for (const MinerInfo* miner : Models::mining->getFriendsMiners())
+        if (miner != Models::mining->getDefaultMiner()) out.push_back(miner->uid);
+    return out;
+}
+
+// The achievements model, read from the save as the game reads it; dropAchievements takes it away.
+inline void keepAchievements() {
+    Models::registerMember<AchievementInfo>("achievement", Models::achievements, [](const rapidjson::Value* v) {
+        auto model = std::make_unique<AchievementInfo>();
+        if (v) model->initWithJson(*v);
+        else model->initWithConfigure();
+        return model.release();
+    });
+}
+inline void dropAchievements() { Models::unregisterMember("achievement"); }
+
+// How far the achievements that count friends have got: the highest progress among them.
+inline int friendsCounted() {
+    int most = 0;
+    if (!Models::achievements) return most;
+    for (const auto& [id, record] : Models::achievements->getRecords()) {
+        const auto& conditions = record->cfg->condition;
+        for (std::size_t i = 0; i < conditions.size() && i < record->getValues().size(); ++i)
+            if (conditions[i]->type == AchievementEventType_Friends) most = std::max(most, record->getValues()[i]);
+    }
+    return most;
 }
 
 }  // namespace socialtest

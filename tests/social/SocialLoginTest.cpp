@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <memory>
+#include <set>
 
 #include "config/CommerceCfg.h"
 #include "engine/HttpClient.h"
@@ -21,6 +22,8 @@
 #include "netkit/WeakClient.h"
 #include "player/UserInfo.h"
 #include "social/SocialController.h"
+#include "social/views/LoginSceneView.h"
+#include "social/views/SocialViewFind.h"
 #include "tests/netkit/LoopbackServer.h"
 #include "tests/common/OfferedQQCenter.h"
 #include "tower/BuildingInfo.h"
@@ -42,23 +45,16 @@ public:
     std::vector<std::string> calls;
 };
 
-class LoginScene : public SceneViewBase {
-public:
-    static LoginScene* create() { return engine::create<LoginScene>(); }
-};
-
 class SocialLoginTest : public SocialFixture {
 protected:
     void SetUp() override
     {
         SocialFixture::SetUp();
-        GameView::registerScene(GameView::SCENE_LOGIN, [] { return LoginScene::create(); });
+        GameView::registerScene(GameView::SCENE_LOGIN, [] { return LoginSceneView::create(); });
         const std::string data = std::string(WARELOFT_SOURCE_DIR) + "/data/res/img_en/";
         engine::Files::instance().setSearchPaths({(dir / "writable").string() + "/", data + "ui/", data});
         Controllers::box = new BoxController();
         Controllers::scene = new SceneController();
-        SocialController::links() = {};
-        SocialController::links().showLoginButtons = [this](SceneViewBase*, int group) { groups.push_back(group); };
         UserCenterJavaStdImpl::resetInstance();  // the default one an earlier call made
         QD::UserCenter::INSTANCE = &userCenter;
         Controllers::social = &social;
@@ -69,7 +65,6 @@ protected:
         Controllers::social = nullptr;
         if (MobileQQCenter::m_sInstance == qq) MobileQQCenter::m_sInstance = nullptr;
         delete qq;
-        SocialController::links() = {};
         delete Controllers::box;
         delete Controllers::scene;
         Controllers::box = nullptr;
@@ -85,8 +80,23 @@ protected:
         qq = new OfferedQQCenter();
         MobileQQCenter::m_sInstance = qq;
     }
-    // The login scene reports loaded, and the buttons are shown.
-    void sceneLoaded() { GameView::getInstance()->getCurScene()->onLoadComplete(); }
+    // The login scene reports loaded, and the group of buttons it shows then is kept (-1: none).
+    void sceneLoaded()
+    {
+        GameView::getInstance()->getCurScene()->onLoadComplete();
+        groups.push_back(shownGroup());
+    }
+    static int shownGroup()
+    {
+        auto* login = dynamic_cast<LoginSceneView*>(GameView::getInstance()->getCurScene());
+        if (!login || !login->getLayout()) return -1;
+        std::set<int> shown;
+        for (const auto& row : LoginSceneView::buttons()) {
+            engine::Node* button = socialviews::seek(login->getLayout(), row.name);
+            if (button && button->isVisible()) shown.insert(row.group);
+        }
+        return shown.size() == 1 ? *shown.begin() : -1;
+    }
     int waiting() const { return GameView::getInstance()->getWaittingBox()->getCount(); }
     std::vector<std::string> notices() const
     {

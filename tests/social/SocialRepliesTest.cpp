@@ -32,7 +32,6 @@ protected:
         Models::user->setUId(777);
         Controllers::box = new BoxController();
         Controllers::social = &social;
-        SocialController::links() = {};
         server = std::make_unique<netkit_test::FakeGameServer>(
             [this](const rapidjson::Document&, const std::string& action, int index) {
                 auto it = replies.find(action);
@@ -57,7 +56,7 @@ protected:
         engine::test::runFrames(2);
         server.reset();
         client()->clearServerTable();
-        SocialController::links() = {};
+        socialtest::closePit();
         Controllers::social = nullptr;
         delete Controllers::box;
         Controllers::box = nullptr;
@@ -111,15 +110,20 @@ TEST_F(SocialRepliesTest, OnlyTheJsonValueTrueOpensTheFindGame)
 
 TEST_F(SocialRepliesTest, MiningRepliesAreHandedOverAsTheySayAndABadCatchCallsNothing)
 {
-    std::vector<std::string> lists;
-    SocialController::links().setFriendsMiner = [&](const rapidjson::Value& v) { lists.push_back(JsonLoader::jsonToStr(v)); };
+    socialtest::openPit();
+    ASSERT_NE(Models::mining, nullptr);
+    // A list held from before, which a reply without one replaces.
+    replies["mining.getFriendsMining"] = "{\"__state\":200,\"friendsSnapshot\":[" + socialtest::snapshotText(8, 1) + "]}";
     Models::user->setMiningGuidFished(true);
+    social.getFriendsMiningSnapshot({});
+    settle();
+    ASSERT_THAT(socialtest::friendMiners(), ElementsAre(8));
     replies["mining.getFriendsMining"] = R"({"__state":200})";
     int listed = 0;
     social.getFriendsMiningSnapshot([&] { ++listed; });
     settle();
     EXPECT_EQ(listed, 1);
-    EXPECT_THAT(lists, ElementsAre("null"));
+    EXPECT_THAT(socialtest::friendMiners(), IsEmpty());
 
     int caught = 0;
     social.catchMiner(5, 60, [&](UserSnapshotInfo*) { ++caught; });

@@ -63,17 +63,4 @@ void registerSocialViews()
         registered = true;
         registerViews();
     }
-    auto& links = SocialController::links();
-    if (!links.showLoginButtons)
-        links.showLoginButtons = [](SceneViewBase* scene, int group) {
-            if (auto* login = dynamic_cast<LoginSceneView*>(scene)) login->showBtn(group);
-        };
-    if (!links.showFindGameInfo)
-        links.showFindGameInfo = [](UIViewBase* ui, bool wrongFloor) {
-            if (auto* friendUI = dynamic_cast<FriendMainUI*>(ui)) friendUI->showFindGameInfo(wrongFloor);
-        };
-    if (!links.setAddBtnVisible)
-        links.setAddBtnVisible = [](UIViewBase* ui, bool visible) {
-            if (auto* friendUI = dynamic_cast<FriendMainUI*>(ui)) friendUI->setAddBtnVisible(visible);
-        };
 }
