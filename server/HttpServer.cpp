@@ -70,6 +70,8 @@ struct HttpServer::Request {
     bool tooLarge = false;  // over the cap: the rest is read and thrown away
     bool busy = false;      // beyond the request memory: the rest is read and thrown away
     size_t held = 0;        // of the request memory, given back when the request ends
+    bool handled = false;   // a worker ran it: its reply waits to be queued
+    std::string reply;
 };
 
 namespace {
@@ -190,25 +192,17 @@ struct HttpCallbacks {
                 *uploadSize = 0;
                 return MHD_YES;
             }
+            if (request->handled) {
+                std::string text = std::move(request->reply);
+                return answer(self, c, text.empty() ? self.service_.reject(kServerError) : std::move(text));
+            }
             enter(self, c, Phase::Handling);
             if (request->refused) return answer(self, c, self.service_.reject(kMalformedRequest));
             if (request->tooLarge) return answer(self, c, self.service_.reject(kBodyTooLarge));
-            size_t reading = kReadingPerByte * request->body.size() +
-                             kReplyPerSaveByte * self.service_.options().maxSave;
-            if (request->busy || !self.take(reading)) return answer(self, c, self.service_.reject(kServerBusy));
-            std::string text;
-            try {
-                text = self.service_.handle(request->body);
-            } catch (...) {
-                self.give(reading);
-                throw;
-            }
-            // From here the request holds only its reply, until the reply is sent.
-            std::string().swap(request->body);
-            self.give(reading + request->held);
-            self.held_ += text.size();
-            request->held = text.size();
-            return answer(self, c, std::move(text));
+            // The daemon calls again once a worker has the reply.
+            if (self.dispatch(c, request)) return MHD_YES;
+            self.handle(*request);
+            return answer(self, c, std::move(request->reply));
         } catch (const std::exception&) {
             return reply(c, self.service_.reject(kServerError));
         }
@@ -248,6 +242,7 @@ HttpServer::HttpServer(GameService& service, HttpOptions options) : service_(ser
     // The daemon shares its connection limit out among its event loops; a loop left with none
     // never lets the daemon stop.
     options_.threads = std::min(options_.threads, options_.maxConnections);
+    if (options_.workers <= 0) options_.workers = std::max(1, service_.options().connections);
 }
 
 HttpServer::~HttpServer() {
@@ -293,7 +288,14 @@ bool HttpServer::startDaemon() {
     if (stopped_ || daemon_) return true;
     if (listenSocket_ < 0) return false;
     // Without its own wake-up channel a single event loop sees the stop only at its next time-out.
-    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC;
+    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_ALLOW_SUSPEND_RESUME;
+    // The loops only read and write: a request runs on a worker, so the clients a loop holds never
+    // wait on one another's storage, and whichever worker is free takes the oldest request.
+    {
+        std::lock_guard jobs(jobsMutex_);
+        workersStopping_ = false;
+    }
+    for (int i = 0; i < options_.workers; ++i) workers_.emplace_back([this] { work(); });
     MHD_OptionItem pool[] = {{MHD_OPTION_THREAD_POOL_SIZE, options_.threads, nullptr}, {MHD_OPTION_END, 0, nullptr}};
     daemon_ = MHD_start_daemon(
         flags, 0, nullptr, nullptr, &HttpCallbacks::onRequest, this, MHD_OPTION_LISTEN_SOCKET, listenSocket_,
@@ -335,6 +337,67 @@ bool HttpServer::run() {
 
 void HttpServer::start() { startDaemon(); }
 
+bool HttpServer::dispatch(MHD_Connection* c, Request* request) {
+    {
+        std::lock_guard lock(jobsMutex_);
+        if (workersStopping_) return false;
+        // Suspended before it is queued, so a worker never resumes it first.
+        MHD_suspend_connection(c);
+        jobs_.push_back({c, request});
+    }
+    jobsChanged_.notify_one();
+    return true;
+}
+
+void HttpServer::work() {
+    std::unique_lock lock(jobsMutex_);
+    for (;;) {
+        jobsChanged_.wait(lock, [&] { return workersStopping_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;
+        Job job = jobs_.front();
+        jobs_.pop_front();
+        bool stopping = workersStopping_;
+        lock.unlock();
+        // What was still waiting when the stop came is not run: the client hears that it was not.
+        try {
+            if (stopping) {
+                job.request->handled = true;
+                job.request->reply = service_.reject(kServerBusy);
+            } else {
+                handle(*job.request);
+            }
+        } catch (const std::exception&) {
+            // Out of memory: the loop answers with the failure code.
+            job.request->reply.clear();
+        }
+        MHD_resume_connection(job.connection);
+        lock.lock();
+    }
+}
+
+void HttpServer::handle(Request& request) {
+    request.handled = true;
+    size_t reading = kReadingPerByte * request.body.size() + kReplyPerSaveByte * service_.options().maxSave;
+    if (request.busy || !take(reading)) {
+        request.reply = service_.reject(kServerBusy);
+        return;
+    }
+    std::string text;
+    try {
+        text = service_.handle(request.body);
+    } catch (...) {
+        give(reading);
+        request.reply = service_.reject(kServerError);
+        return;
+    }
+    // From here the request holds only its reply, until the reply is sent.
+    std::string().swap(request.body);
+    give(reading + request.held);
+    held_ += text.size();
+    request.held = text.size();
+    request.reply = std::move(text);
+}
+
 bool HttpServer::take(size_t bytes) {
     size_t now = held_.load();
     do {
@@ -354,6 +417,15 @@ void HttpServer::stop() {
     }
     changed_.notify_all();
     if (sweeper_.joinable()) sweeper_.join();
+    // Every suspended connection is resumed before the daemon stops, which it requires: the
+    // workers finish what they run and answer what waits, and from here a loop runs a request itself.
+    {
+        std::lock_guard lock(jobsMutex_);
+        workersStopping_ = true;
+    }
+    jobsChanged_.notify_all();
+    for (auto& worker : workers_) worker.join();
+    workers_.clear();
     if (daemon) MHD_stop_daemon(daemon);
 }
 

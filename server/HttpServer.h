@@ -3,11 +3,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_set>
+#include <vector>
 
 struct MHD_Daemon;
 struct MHD_Connection;
@@ -25,6 +27,7 @@ struct HttpOptions {
     std::chrono::milliseconds bodyTimeout{30'000};    // from the end of the headers to the end of the body
     int keepAliveSeconds = 5;             // a connection silent this long is closed
     int threads = 0;                      // event loops; 0 takes the service's database connections
+    int workers = 0;                      // threads that run requests; 0 takes the service's database connections
     // What the requests of all clients together may hold: bodies being read, what their reading
     // takes, replies not yet sent. A request that would go beyond it is answered 618.
     size_t requestMemory = 96u << 20;
@@ -60,6 +63,11 @@ private:
     friend struct HttpCallbacks;
     bool startDaemon();
     void sweep();
+    // Hands a read request to the workers; false when they are stopping and it must be run here.
+    bool dispatch(MHD_Connection* c, Request* request);
+    void work();
+    // Runs a read request and leaves its reply in it.
+    void handle(Request& request);
     // Takes bytes of the request memory; false, taking nothing, when they are not there.
     bool take(size_t bytes);
     void give(size_t bytes) { held_ -= bytes; }
@@ -77,6 +85,17 @@ private:
     std::unordered_set<Connection*> connections_;
     std::thread sweeper_;
     std::atomic<size_t> held_{0};
+
+    // Requests read whole, their connections suspended until a worker has the reply.
+    struct Job {
+        MHD_Connection* connection;
+        Request* request;
+    };
+    std::mutex jobsMutex_;  // guards what follows
+    std::condition_variable jobsChanged_;
+    std::deque<Job> jobs_;  // the oldest first
+    bool workersStopping_ = false;
+    std::vector<std::thread> workers_;
 };
 
 }  // namespace wareloft::server

@@ -431,3 +431,108 @@ TEST_F(Http, RequestsBeyondTheRequestMemoryAreAnsweredBusy) {
         break;
     }
 }
+
+namespace {
+
+// Holds the service's next look at the clock, that is the next request, until opened: a request
+// that takes as long as the test wants, wherever the storage is.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool armed = false, holding = false, open = false;
+
+    // Stands in for the service's clock, which every authenticated request reads.
+    void pass() {
+        std::unique_lock lock(mutex);
+        if (!armed) return;
+        armed = false;
+        holding = true;
+        changed.notify_all();
+        changed.wait_for(lock, kPatience, [&] { return open; });
+    }
+    bool waitHolding() {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, kPatience, [&] { return holding; });
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+}  // namespace
+
+// A request that takes long holds up no other client of the same event loop: another worker
+// answers them meanwhile.
+TEST_F(Http, ASlowRequestHoldsUpNoClientOfItsLoop) {
+    Gate gate;
+    auto clock = h.options.clock;
+    h.options.clock = [&gate, clock] {
+        gate.pass();
+        return clock();
+    };
+    HttpOptions limits;
+    limits.threads = 1;
+    limits.workers = 2;
+    startWith(limits);
+    {
+        std::lock_guard lock(gate.mutex);
+        gate.armed = true;
+    }
+    RawClient slow(h.port());
+    ASSERT_TRUE(slow.send(post(getSave())));
+    ASSERT_TRUE(gate.waitHolding());
+    for (int i = 0; i < 3; ++i) {
+        RawClient other(h.port());
+        ASSERT_TRUE(other.send(post(getSave())));
+        EXPECT_EQ(stateOf(other.reply(5s)), kNoSave) << "request " << i << " waited behind the slow one";
+    }
+    gate.release();
+    EXPECT_EQ(stateOf(slow.reply()), kNoSave);
+}
+
+// A stop waits for the request that runs and never runs those still waiting for a worker: they
+// hear the busy code or nothing, as the stop closes their connections. It ends all the same.
+TEST_F(Http, StopFinishesWhatRunsAndNeverRunsWhatWaits) {
+    Gate gate;
+    auto clock = h.options.clock;
+    h.options.clock = [&gate, clock] {
+        gate.pass();
+        return clock();
+    };
+    HttpOptions limits;
+    limits.workers = 1;
+    startWith(limits);
+    {
+        std::lock_guard lock(gate.mutex);
+        gate.armed = true;
+    }
+    auto upload = [&](int deep) {
+        return post(envelope("user.uploadSave", ServerHarness::uploadMembers(deep, deep), &player.token));
+    };
+    RawClient running(h.port());
+    ASSERT_TRUE(running.send(upload(1)));
+    ASSERT_TRUE(gate.waitHolding());
+    std::vector<std::unique_ptr<RawClient>> waiting;
+    for (int deep = 2; deep <= 4; ++deep) {
+        waiting.push_back(std::make_unique<RawClient>(h.port()));
+        ASSERT_TRUE(waiting.back()->send(upload(deep)));
+    }
+    std::this_thread::sleep_for(200ms);  // read and queued behind the one that runs
+    auto stopped = std::async(std::launch::async, [&] { h.stopHttp(); });
+    EXPECT_EQ(stopped.wait_for(300ms), std::future_status::timeout) << "the stop did not wait for the running request";
+    gate.release();
+    ASSERT_EQ(stopped.wait_for(kPatience), std::future_status::ready);
+    for (auto& c : waiting) {
+        std::string reply = c->reply(2s);
+        if (!reply.empty()) {
+            EXPECT_EQ(stateOf(reply), kServerBusy) << reply;
+        }
+    }
+    rapidjson::Document saved;
+    saved.Parse(h.service().handle(getSave()).c_str());
+    ASSERT_EQ(ServerHarness::state(saved), kOk);
+    EXPECT_NE(std::string(saved["saveStr"].GetString()).find("\"deep\":1}"), std::string::npos)
+        << saved["saveStr"].GetString();
+}
