@@ -12,13 +12,20 @@
 #include "social/SocialController.h"
 #include "social/SocialInfo.h"
 #include "tower/BuildingController.h"
-#include "tower/views/TowerViewLinks.h"
+#include "tower/views/FriendFloorTaps.h"
 
 namespace {
 
 class SocialFriendCount final : public FriendCount {
 public:
     int friendsCount() const override { return Models::social ? Models::social->getFriendsCount() : 0; }
+};
+
+class SocialFriendFloorTaps final : public FriendFloorTaps {
+public:
+    void clickFriendFloor(FloorInfoBase* floor) override {
+        if (Controllers::social) Controllers::social->clickFriendFloor(floor);
+    }
 };
 
 }  // namespace
@@ -38,11 +45,7 @@ void registerSocial()
                 Controllers::social->uploadSave(Models::getSaveStr(), true, false, {});
         };
 
-    auto& tower = TowerViewLinks::get();
-    if (!tower.clickFriendFloor)
-        tower.clickFriendFloor = [](FloorInfoBase* floor) {
-            if (Controllers::social) Controllers::social->clickFriendFloor(floor);
-        };
+    FriendFloorTapsPort::install(std::make_unique<SocialFriendFloorTaps>());
 
     auto& ui = UIController::links();
     if (!ui.clickShowFriendList)

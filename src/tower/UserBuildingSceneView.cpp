@@ -7,7 +7,7 @@
 #include "framework/ViewResourceManage.h"
 #include "tower/views/BuildingView.h"
 #include "tower/views/BuildingViewPool.h"
-#include "tower/views/TowerViewLinks.h"
+#include "tower/views/TowerFigures.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ void UserBuildingSceneView::onExitScene()
     removeSky();
     removeBuilding();
     BuildingViewPool::getInstance()->dispose();
-    if (auto& dispose = TowerViewLinks::get().disposeResidentPool) dispose();
+    TowerFiguresPort::get().disposePool();
     GameMusic::getInstance()->stopBackground();
     SceneViewBase::onExitScene();
 }
@@ -53,7 +53,7 @@ void UserBuildingSceneView::onExitScene()
 void UserBuildingSceneView::onLoadComplete()
 {
     BuildingViewPool::getInstance()->init();
-    if (auto& init = TowerViewLinks::get().initResidentPool) init();
+    TowerFiguresPort::get().initPool();
     initBuilding();
     initSky();
     SceneViewBase::onLoadComplete();

@@ -24,7 +24,6 @@
 #include "tower/BuildingController.h"
 #include "tower/ControllerLinks.h"
 #include "tower/TowerLinks.h"
-#include "tower/views/TowerViewLinks.h"
 
 namespace {
 
@@ -73,7 +72,6 @@ TEST(LinksFilledTest, EverySlotIsFilledAfterTheGameRegisters)
     registerGame();
     expectFilled("Controllers", Controllers::links());
     expectFilled("ControllerLinks", ControllerLinks::get());
-    expectFilled("TowerViewLinks", TowerViewLinks::get());
     expectFilled("BuildingController", BuildingController::links());
     expectFilled("ResidentBoxLinks", ResidentBoxLinks::get());
     expectFilled("UserMainUIView", UserMainUIView::links());

@@ -4,6 +4,10 @@
 #include "player/views/FriendCount.h"
 #include "progress/TaskRewardAnimation.h"
 #include "social/GameRegistry.h"
+#include "tower/views/FriendFloorTaps.h"
+#include "tower/views/MainUiDrops.h"
+#include "tower/views/PlayerWatch.h"
+#include "tower/views/TowerFigures.h"
 
 // A port left to its null implementation is a subsystem that silently does nothing: after the
 // game's registration every one has its real implementation.
@@ -13,4 +17,8 @@ TEST(PortsInstalledTest, EveryPortIsInstalledAfterTheGameRegisters)
     EXPECT_TRUE(MiningSlotsPort::installed());
     EXPECT_TRUE(TaskRewardAnimationPort::installed());
     EXPECT_TRUE(FriendCountPort::installed());
+    EXPECT_TRUE(TowerFiguresPort::installed());
+    EXPECT_TRUE(PlayerWatchPort::installed());
+    EXPECT_TRUE(MainUiDropsPort::installed());
+    EXPECT_TRUE(FriendFloorTapsPort::installed());
 }

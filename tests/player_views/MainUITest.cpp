@@ -12,7 +12,7 @@
 #include "tower/ControllerLinks.h"
 #include "tower/ElevatorController.h"
 #include "tower/ElevatorInfo.h"
-#include "tower/views/TowerViewLinks.h"
+#include "tower/views/MainUiDrops.h"
 
 using testing::ElementsAre;
 using testing::Pair;
@@ -268,12 +268,12 @@ TEST_F(MainUITest, GoldEffectFliesIntoTheCoinIconAndGoes) {
     EXPECT_TRUE(icon->children().empty());
 }
 
-TEST_F(MainUITest, MaterialEffectFliesIntoTheGoodsIconThroughTheTowerLink) {
+TEST_F(MainUITest, MaterialEffectFliesIntoTheGoodsIconThroughTheTowerPort) {
     UserMainUIView* view = showMainUI();
     engine::Node* drop = engine::Node::create();
     GameView::getInstance()->getSceneLayer()->addChild(drop);
-    ASSERT_TRUE(TowerViewLinks::get().setMaterialArmature);
-    EXPECT_TRUE(TowerViewLinks::get().setMaterialArmature(drop));
+    ASSERT_TRUE(MainUiDropsPort::installed());
+    EXPECT_TRUE(MainUiDropsPort::get().takeMaterial(drop));
     engine::Node* icon = seek(view->group("top"), "ico_goods");
     EXPECT_EQ(drop->parent(), icon);
     engine::test::runFrames(40);
@@ -281,7 +281,7 @@ TEST_F(MainUITest, MaterialEffectFliesIntoTheGoodsIconThroughTheTowerLink) {
 
     GameView::getInstance()->removeCurUIView();
     engine::Node* other = engine::Node::create();
-    EXPECT_FALSE(TowerViewLinks::get().setGoldArmature(other));
+    EXPECT_FALSE(MainUiDropsPort::get().takeGold(other));
 }
 
 // Task icons: progress records stand in as plain structs.

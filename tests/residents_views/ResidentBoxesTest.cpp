@@ -25,7 +25,7 @@
 #include "residents/views/ResidentViewsRegistry.h"
 #include "tower/ShopController.h"
 #include "tower/ControllerLinks.h"
-#include "tower/views/TowerViewLinks.h"
+#include "tower/views/TowerFigures.h"
 
 using ::testing::ElementsAre;
 
@@ -410,27 +410,27 @@ TEST_F(ResidentBoxesTest, ResidentInfoShowsBonusesJobAndDreamsAndFollowsPostChan
     EXPECT_NE(GameView::getInstance()->getBoxByType(GameView::BOX_SHOP_LIST), nullptr);
 }
 
-TEST_F(ResidentBoxesTest, TowerViewsReachTheFiguresThroughTheirLinks) {
-    auto& links = TowerViewLinks::get();
-    ASSERT_TRUE(links.createResidentView);
+TEST_F(ResidentBoxesTest, TowerViewsReachTheFiguresThroughTheirPort) {
+    ASSERT_TRUE(TowerFiguresPort::installed());
+    TowerFigures& figures = TowerFiguresPort::get();
     ResidentInfo* r = resident(10002);
-    engine::Node* node = links.createResidentView(r);
+    engine::Node* node = figures.create(r);
     auto* view = dynamic_cast<ResidentView*>(node);
     ASSERT_NE(view, nullptr);
     scene->addChild(view);
-    links.setResidentWalkWidth(view, -5.0f);
+    figures.setWalkWidth(view, -5.0f);
     EXPECT_EQ(view->getMaxOffsetX(), 0.0f);
-    links.setResidentState(view, ResidentView::STATE_ELEVATOR);
+    figures.setState(view, FigureState::Elevator);
     EXPECT_NE(view->getArmature(), nullptr);
-    links.addFloorTips(view, 12);
+    figures.addFloorTips(view, 12);
     EXPECT_NE(view->getTipsView(), nullptr);
-    links.removeTips(view);
+    figures.removeTips(view);
     EXPECT_EQ(view->getTipsView(), nullptr);
-    links.setResidentViewEnable(view, false);
+    figures.setEnabled(view, false);
     EXPECT_EQ(view->getArmature(), nullptr);
-    links.initResidentPool();
+    figures.initPool();
     EXPECT_TRUE(ResidentViewPool::getInstance()->isInitialised());
-    EXPECT_EQ(links.createResidentView(nullptr), nullptr);
+    EXPECT_EQ(figures.create(nullptr), nullptr);
 }
 
 TEST_F(ResidentBoxesTest, EveryLayoutHoldsTheWidgetsItsBoxLooksUp) {

@@ -36,7 +36,7 @@
 #include "tests/netkit/RealServer.h"
 #include "tower/BuildingInfo.h"
 #include "tower/FloorInfoBase.h"
-#include "tower/views/TowerViewLinks.h"
+#include "tower/views/FriendFloorTaps.h"
 
 namespace {
 
@@ -536,9 +536,9 @@ TEST_F(RealServerSocialTest, TheFindGamePaysOneExhibitionOncePerVisit)
     ASSERT_EQ(floors.size(), 4u);
     social->clickStartFindGame();
     ASSERT_TRUE(floors[3]->getActivateFindGameState()) << "floor 4 is the only one above the third";
-    // The visited tower's view hands its taps over through its link.
-    ASSERT_TRUE(TowerViewLinks::get().clickFriendFloor);
-    TowerViewLinks::get().clickFriendFloor(floors[1]);
+    // The visited tower's view hands its taps over through its port.
+    ASSERT_TRUE(FriendFloorTapsPort::installed());
+    FriendFloorTapsPort::get().clickFriendFloor(floors[1]);
     engine::test::runFrames(5);
     EXPECT_EQ(GameView::getInstance()->getBoxByType(GameView::BOX_FRIEND_GAME_REWARD), nullptr) << "a wrong floor pays nothing";
     EXPECT_TRUE(floors[3]->getActivateFindGameState()) << "and the game goes on";

@@ -10,7 +10,7 @@
 #include "tower/BuildingInfo.h"
 #include "tower/FloorInfoBase.h"
 #include "tower/views/BuildingView.h"
-#include "tower/views/TowerViewLinks.h"
+#include "tower/views/FriendFloorTaps.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ TEST_F(FriendTowerTest, AFriendsTowerIsDrawnFromTheVisitedSaveWithItsUIAndTheFin
     for (const auto& floor : floors)
         if (floor->getActivateFindGameState()) hiding = floor;
     ASSERT_NE(hiding, nullptr);
-    TowerViewLinks::get().clickFriendFloor(floors.front() == hiding ? floors.back() : floors.front());
+    FriendFloorTapsPort::get().clickFriendFloor(floors.front() == hiding ? floors.back() : floors.front());
     EXPECT_EQ(kWrongLines.count(bubbleLine()), 1u) << bubbleLine();
     engine::test::runFor(3.0f + 2.0f + 0.2f);
     EXPECT_EQ(kFindLines.count(bubbleLine()), 1u) << bubbleLine();

@@ -29,7 +29,7 @@ protected:
         figures.link();
     }
     void TearDown() override {
-        boxtest::FigureLog::unlink();
+        figures.unlink();
         TowerControllerFixture::TearDown();
     }
     HouseInfo* makeHouse() { return Models::building->getHouse(decorateTopRough(0)); }

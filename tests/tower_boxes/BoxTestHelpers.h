@@ -1,12 +1,13 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "../tower_views/FakeFigures.h"
 #include "engine/ui/Widgets.h"
 #include "framework/ViewHelper.h"
-#include "tower/views/TowerViewLinks.h"
 
 // Reading back what a box shows.
 namespace boxtest {
@@ -23,22 +24,15 @@ inline bool shownIn(engine::Node* root, const char* name) {
     return n && n->isVisible();
 }
 
-// Stands in for the residents' figures: records each figure made and the state it was put in.
+// Stands in for the residents' figures while linked: records each figure made and the state it was
+// put in.
 struct FigureLog {
-    std::vector<std::pair<ResidentInfo*, int>> drawn;
-    void link() {
-        TowerViewLinks::get().createResidentView = [this](ResidentInfo* r) -> engine::Node* {
-            drawn.emplace_back(r, -1);
-            return engine::Node::create();
-        };
-        TowerViewLinks::get().setResidentState = [this](engine::Node*, int state) {
-            if (!drawn.empty()) drawn.back().second = state;
-        };
-    }
-    static void unlink() {
-        TowerViewLinks::get().createResidentView = nullptr;
-        TowerViewLinks::get().setResidentState = nullptr;
-    }
+    void link() { installed.emplace(); }
+    void unlink() { installed.reset(); }
+    const std::vector<FakeFigures::Made>& drawn() const { return installed->fake->made; }
+
+private:
+    std::optional<InstalledFigures> installed;
 };
 
 }  // namespace boxtest

@@ -27,7 +27,7 @@ protected:
         figures.link();
     }
     void TearDown() override {
-        boxtest::FigureLog::unlink();
+        figures.unlink();
         TowerControllerFixture::TearDown();
     }
     ShopBoxView* open() {
@@ -127,8 +127,9 @@ TEST_F(ShopBoxViewTest, CrownsShowTheWorkersDreamAndTheResultLineItsBonus) {
                   formatText("%s%d(-%d%%)", {infoText(21202), static_cast<long>(base - shop->getSellCostGoodsCount()), percent}));
         auto* stars = dynamic_cast<engine::ui::LoadingBar*>(find(panel, "bar_star"));
         EXPECT_FLOAT_EQ(stars->percent(), ShopBoxView::starPercent(cfg->buyer, Configures::system->residentMaxLevel));
-        ASSERT_FALSE(figures.drawn.empty());
-        EXPECT_EQ(figures.drawn.back(), std::make_pair(worker, 8));
+        ASSERT_FALSE(figures.drawn().empty());
+        EXPECT_EQ(figures.drawn().back().resident, worker);
+        EXPECT_EQ(figures.drawn().back().state, FigureState::ShopPortrait);
         Controllers::box->closeBox(box);
     }
     *cfg = saved;

@@ -35,7 +35,7 @@ protected:
         figures.link();
     }
     void TearDown() override {
-        boxtest::FigureLog::unlink();
+        figures.unlink();
         delete Controllers::vipRoom;
         Controllers::vipRoom = nullptr;
         delete Controllers::warehouse;
@@ -92,8 +92,9 @@ TEST_F(VIPRoomWarehouseBoxesTest, VipRoomFollowsItsPurchaseSlotsAndGuests) {
     auto* guest = new ResidentInfo(cfg);
     room()->storeVIP(0, guest);
     EXPECT_EQ(kinds(box)[0], 'g');
-    ASSERT_FALSE(figures.drawn.empty());
-    EXPECT_EQ(figures.drawn.back(), std::make_pair(guest, 4));
+    ASSERT_FALSE(figures.drawn().empty());
+    EXPECT_EQ(figures.drawn().back().resident, guest);
+    EXPECT_EQ(figures.drawn().back().state, FigureState::Box);
     EXPECT_EQ(find(box, "point1")->children()[0]->tag(), 0);
     EXPECT_EQ(find(box, "point3")->children()[0]->tag(), 2);
 

@@ -1,4 +1,5 @@
 #include "TowerViewsFixture.h"
+#include "FakeFigures.h"
 
 #include <map>
 
@@ -6,28 +7,14 @@
 #include "tower/HouseInfo.h"
 #include "tower/views/ElevatorView.h"
 #include "tower/views/FloorViews.h"
-#include "tower/views/TowerViewLinks.h"
 
 namespace {
 
-// Resident figures stood in by plain nodes that remember what the tower asked of them.
 class ResidentLinksTest : public TowerViewsTest {
 protected:
-    void SetUp() override
-    {
-        TowerViewsTest::SetUp();
-        auto& links = TowerViewLinks::get();
-        links.createResidentView = [](ResidentInfo*) { return engine::Node::create(); };
-        links.setResidentState = [this](engine::Node* view, int state) { states[view] = state; };
-        links.setResidentViewEnable = [this](engine::Node* view, bool on) { shown[view] = on; };
-    }
-    void TearDown() override
-    {
-        TowerViewLinks::get() = TowerViewLinks{};
-        TowerViewsTest::TearDown();
-    }
-    std::map<engine::Node*, int> states;
-    std::map<engine::Node*, bool> shown;
+    InstalledFigures figures;
+    std::map<engine::Node*, FigureState>& states = figures.fake->states;
+    std::map<engine::Node*, bool>& shown = figures.fake->shown;
 };
 
 TEST_F(ResidentLinksTest, HouseResidentsLeaveForWorkAndComeHome)
@@ -42,7 +29,7 @@ TEST_F(ResidentLinksTest, HouseResidentsLeaveForWorkAndComeHome)
     engine::Node* figure = view->getResidentView(first);
     ASSERT_NE(figure, nullptr);
     EXPECT_EQ(figure->parent(), view);
-    EXPECT_EQ(states[figure], 1);
+    EXPECT_EQ(states[figure], FigureState::Room);
     // On screen, so the figures were switched on with the floor.
     EXPECT_TRUE(shown[figure]);
 
@@ -97,7 +84,7 @@ TEST_F(ResidentLinksTest, FindGameHidesTheAvatarInTheHall)
     building->getFloor(3)->setActivateFindGameState(true);
     EXPECT_FALSE(figure->isVisible());
     ASSERT_NE(third->getFindGameView(), nullptr);
-    EXPECT_EQ(states[third->getFindGameView()], 10);
+    EXPECT_EQ(states[third->getFindGameView()], FigureState::FindGame);
     building->getFloor(3)->setActivateFindGameState(false);
     EXPECT_TRUE(figure->isVisible());
     EXPECT_EQ(third->getFindGameView(), nullptr);
@@ -114,7 +101,7 @@ TEST_F(ResidentLinksTest, ThePassengerWalksIntoItsFloorAndTheCarGoesBackDown)
     car->addResident(resident(10001));
     engine::Node* passenger = car->getPassengerView();
     ASSERT_NE(passenger, nullptr);
-    EXPECT_EQ(states[passenger], 2);
+    EXPECT_EQ(states[passenger], FigureState::Elevator);
     postStatus(ElevatorStatus_AtTargetFloor, TowerLinks::building->getElevator(), statusWord(5));
     engine::test::runFor(0.5);
     EXPECT_NE(car->getCurrentAction(), ElevatorView::ACTION_OPEN);
@@ -124,7 +111,7 @@ TEST_F(ResidentLinksTest, ThePassengerWalksIntoItsFloorAndTheCarGoesBackDown)
     engine::test::runFor(1.3);
     EXPECT_EQ(car->getPassengerView(), nullptr);
     EXPECT_EQ(passenger->parent(), tower->getFloorViewWithFloorNum(5));
-    EXPECT_EQ(states[passenger], 3);
+    EXPECT_EQ(states[passenger], FigureState::Visitor);
     // The doors close, and 0.6 s later the car returns to floor 1.
     engine::test::runFor(6.0);
     EXPECT_EQ(car->getState(), ElevatorView::IDLE);

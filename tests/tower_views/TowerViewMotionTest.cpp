@@ -1,4 +1,5 @@
 #include "TowerViewsFixture.h"
+#include "FakeFigures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +22,6 @@
 #include "tower/views/ElevatorView.h"
 #include "tower/views/FloorViewBase.h"
 #include "tower/views/RoofBasementViews.h"
-#include "tower/views/TowerViewLinks.h"
 
 namespace {
 
@@ -33,13 +33,9 @@ protected:
     {
         TowerViewsTest::SetUp();
         Controllers::building = new BuildingController();
-        auto& links = TowerViewLinks::get();
-        links.createResidentView = [](ResidentInfo*) { return engine::Node::create(); };
-        links.addFloorTips = [this](engine::Node* view, int floor) { floorTips.push_back({view, floor}); };
     }
     void TearDown() override
     {
-        TowerViewLinks::get() = TowerViewLinks{};
         delete Controllers::building;
         Controllers::building = nullptr;
         TowerViewsTest::TearDown();
@@ -53,7 +49,8 @@ protected:
         for (int i = 0; i < 600 && car->getState() != ElevatorView::IDLE; ++i) frames(1);
     }
 
-    std::vector<std::pair<engine::Node*, int>> floorTips;
+    InstalledFigures figures;
+    std::vector<std::pair<engine::Node*, int>>& floorTips = figures.fake->floorTips;
 };
 
 std::string picture(int cfgId) { return "floors/floor_" + std::to_string(cfgId) + ".png"; }

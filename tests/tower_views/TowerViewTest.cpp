@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,9 @@
 #include "tower/views/BatchFloorWidgets.h"
 #include "tower/views/FloorShopView.h"
 #include "tower/views/FloorViewBase.h"
+#include "tower/views/FriendFloorTaps.h"
+#include "tower/views/PlayerWatch.h"
 #include "tower/views/RoofBasementViews.h"
-#include "tower/views/TowerViewLinks.h"
 
 namespace {
 
@@ -512,9 +514,20 @@ TEST_F(TowerViewTest, AFriendsTowerForwardsFloorTapsAndIgnoresBuildingChanges)
 {
     BuildingInfo* building = loadTower(floor(3, 40001), 1);
     BuildingViewPool::getInstance()->init();
-    std::vector<FloorInfoBase*> visited;
-    TowerViewLinks::get().clickFriendFloor = [&](FloorInfoBase* f) { visited.push_back(f); };
-    TowerViewLinks::get().isVisiting = [] { return true; };
+    struct Visits final : FriendFloorTaps {
+        std::vector<FloorInfoBase*> floors;
+        void clickFriendFloor(FloorInfoBase* floor) override { floors.push_back(floor); }
+    };
+    auto* visits = new Visits();
+    FriendFloorTapsPort::Scoped taps{std::unique_ptr<FriendFloorTaps>(visits)};
+    const std::vector<FloorInfoBase*>& visited = visits->floors;
+    struct Visiting final : PlayerWatch {
+        void observeGold(void*, const std::function<void()>&) override {}
+        void observeProfileReplaced(void*, const std::function<void()>&) override {}
+        void observeResidentExpelled(void*, const std::function<void()>&) override {}
+        bool isVisiting() const override { return true; }
+    };
+    PlayerWatchPort::Scoped visiting{std::make_unique<Visiting>()};
     GameView::getInstance()->init();
     FriendBuildingView* tower = FriendBuildingView::create();
     ASSERT_NE(tower, nullptr);
@@ -532,7 +545,6 @@ TEST_F(TowerViewTest, AFriendsTowerForwardsFloorTapsAndIgnoresBuildingChanges)
     building->createRough();
     engine::test::runFor(3.0);
     EXPECT_EQ(tower->getFloorViews().size(), 3u);
-    TowerViewLinks::get() = TowerViewLinks{};
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "player/views/PlayerViewsRegistry.h"
 
+#include <memory>
+
 #include "framework/BoxArgs.h"
 #include "framework/GameView.h"
 #include "framework/NotificationManager.h"
@@ -15,7 +17,8 @@
 #include "residents/HumanResourceInfo.h"
 #include "tower/BuildingController.h"
 #include "tower/ControllerLinks.h"
-#include "tower/views/TowerViewLinks.h"
+#include "tower/views/MainUiDrops.h"
+#include "tower/views/PlayerWatch.h"
 
 namespace {
 
@@ -50,6 +53,45 @@ void registerBoxes() {
     BoxRegistry::add(GameView::BOX_USER_INFO, [] { return static_cast<BoxViewBase*>(UserInfoBox::create()); });
 }
 
+class MainUIDrops final : public MainUiDrops {
+public:
+    bool takeGold(engine::Node* animation) override {
+        UserMainUIView* view = mainUI();
+        if (view) view->setGoldArmature(animation);
+        return view != nullptr;
+    }
+    bool takeMaterial(engine::Node* animation) override {
+        UserMainUIView* view = mainUI();
+        if (view) view->setMaterialArmature(animation);
+        return view != nullptr;
+    }
+};
+
+// The player's posts are heard from the player loaded when the view asks.
+class ModelsWatch final : public PlayerWatch {
+public:
+    void observeGold(void* observer, const std::function<void()>& changed) override {
+        observeUser(UserStatus_Gold, observer, changed);
+    }
+    void observeProfileReplaced(void* observer, const std::function<void()>& replaced) override {
+        observeUser(UserStatus_ProfileReplaced, observer, replaced);
+    }
+    void observeResidentExpelled(void* observer, const std::function<void()>& expelled) override {
+        NotificationManager::getInstance()->getImpl(HRStatus_Expelled)->addObserver(
+            HRStatus_Expelled, [expelled](const HRStatus&, void*, void*) { expelled(); }, observer, nullptr,
+            PRIORITY_NORMAL);
+    }
+    bool isVisiting() const override { return Models::isVisiting; }
+
+private:
+    static void observeUser(UserStatus status, void* observer, const std::function<void()>& callback) {
+        if (!Models::user) return;
+        NotificationManager::getInstance()->getImpl(status)->addObserver(
+            status, [callback](const UserStatus&, void*, void*) { callback(); }, observer, Models::user,
+            PRIORITY_NORMAL);
+    }
+};
+
 void registerLinks() {
     auto& building = BuildingController::links();
     building.setGiftButtonVisible = [](bool visible) { withMainUI([visible](auto* v) { v->setGiftButtonVisible(visible); }); };
@@ -57,32 +99,8 @@ void registerLinks() {
     building.showFloorControl = [] { withMainUI([](auto* v) { v->showFloorControl(); }); };
     building.closeFloorControl = [] { withMainUI([](auto* v) { v->closeFloorControl(); }); };
 
-    auto& views = TowerViewLinks::get();
-    views.setGoldArmature = [](engine::Node* animation) {
-        UserMainUIView* view = mainUI();
-        if (view) view->setGoldArmature(animation);
-        return view != nullptr;
-    };
-    views.setMaterialArmature = [](engine::Node* animation) {
-        UserMainUIView* view = mainUI();
-        if (view) view->setMaterialArmature(animation);
-        return view != nullptr;
-    };
-    if (!views.observeUser)
-        views.observeUser = [](int code, void* observer, const std::function<void()>& callback) {
-            if (!Models::user) return;
-            const auto status = static_cast<UserStatus>(code);
-            NotificationManager::getInstance()->getImpl(status)->addObserver(
-                status, [callback](const UserStatus&, void*, void*) { callback(); }, observer, Models::user,
-                PRIORITY_NORMAL);
-        };
-    if (!views.observeHR)
-        views.observeHR = [](int code, void* observer, const std::function<void()>& callback) {
-            const auto status = static_cast<HRStatus>(code);
-            NotificationManager::getInstance()->getImpl(status)->addObserver(
-                status, [callback](const HRStatus&, void*, void*) { callback(); }, observer, nullptr, PRIORITY_NORMAL);
-        };
-    if (!views.isVisiting) views.isVisiting = [] { return Models::isVisiting; };
+    MainUiDropsPort::install(std::make_unique<MainUIDrops>());
+    PlayerWatchPort::install(std::make_unique<ModelsWatch>());
 
     auto& tower = ControllerLinks::get();
     tower.setGoodsArrowVisible = [](bool visible) { withMainUI([visible](auto* v) { v->setGoodsArrowVisible(visible); }); };

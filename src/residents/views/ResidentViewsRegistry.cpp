@@ -1,6 +1,7 @@
 #include "residents/views/ResidentViewsRegistry.h"
 
 #include <algorithm>
+#include <memory>
 #include <variant>
 
 #include "framework/BoxArgs.h"
@@ -15,7 +16,7 @@
 #include "residents/views/ResidentView.h"
 #include "residents/views/ResidentViewPool.h"
 #include "tower/ControllerLinks.h"
-#include "tower/views/TowerViewLinks.h"
+#include "tower/views/TowerFigures.h"
 
 namespace {
 
@@ -47,33 +48,40 @@ void registerBoxes() {
 
 ResidentView* figure(engine::Node* node) { return dynamic_cast<ResidentView*>(node); }
 
-void linkTowerViews() {
-    auto& links = TowerViewLinks::get();
-    links.createResidentView = [](ResidentInfo* resident) -> engine::Node* {
+static_assert(static_cast<int>(FigureState::Room) == ResidentView::STATE_ROOM);
+static_assert(static_cast<int>(FigureState::Elevator) == ResidentView::STATE_ELEVATOR);
+static_assert(static_cast<int>(FigureState::Visitor) == ResidentView::STATE_VISITOR);
+static_assert(static_cast<int>(FigureState::Box) == ResidentView::STATE_BOX);
+static_assert(static_cast<int>(FigureState::ShopPortrait) == ResidentView::STATE_SHOP_PORTRAIT);
+static_assert(static_cast<int>(FigureState::FindGame) == ResidentView::STATE_FIND_GAME);
+
+class ResidentViewFigures final : public TowerFigures {
+public:
+    engine::Node* create(ResidentInfo* resident) override {
         if (!resident || !resident->getCfg()) return nullptr;
         return engine::create<ResidentView>(resident);
-    };
-    links.setResidentState = [](engine::Node* view, int state) {
-        if (ResidentView* v = figure(view)) v->entryState(state);
-    };
-    links.setResidentViewEnable = [](engine::Node* view, bool on) {
+    }
+    void setState(engine::Node* view, FigureState state) override {
+        if (ResidentView* v = figure(view)) v->entryState(static_cast<int>(state));
+    }
+    void setEnabled(engine::Node* view, bool on) override {
         if (ResidentView* v = figure(view)) v->setViewEnable(on);
-    };
-    links.setResidentWalkWidth = [](engine::Node* view, float width) {
+    }
+    void setWalkWidth(engine::Node* view, float width) override {
         if (ResidentView* v = figure(view)) v->setMaxOffsetX(width);
-    };
-    links.addFloorTips = [](engine::Node* view, int floor) {
+    }
+    void addFloorTips(engine::Node* view, int floor) override {
         if (ResidentView* v = figure(view)) v->addTips(floor);
-    };
-    links.addRewardTips = [](engine::Node* view, int resource, int count) {
+    }
+    void addRewardTips(engine::Node* view, int resource, int count) override {
         if (ResidentView* v = figure(view)) v->addTips(resource, count);
-    };
-    links.removeTips = [](engine::Node* view) {
+    }
+    void removeTips(engine::Node* view) override {
         if (ResidentView* v = figure(view)) v->removeTips();
-    };
-    links.initResidentPool = [] { ResidentViewPool::getInstance()->init(); };
-    links.disposeResidentPool = [] { ResidentViewPool::getInstance()->dispose(); };
-}
+    }
+    void initPool() override { ResidentViewPool::getInstance()->init(); }
+    void disposePool() override { ResidentViewPool::getInstance()->dispose(); }
+};
 
 }  // namespace
 
@@ -83,7 +91,7 @@ void registerResidentViews() {
         done = true;
         registerBoxes();
     }
-    linkTowerViews();
+    TowerFiguresPort::install(std::make_unique<ResidentViewFigures>());
     ControllerLinks::get().showEmployAnimation = [](BoxViewBase* box) {
         // A rewarded ad may report after the player closed the box; the candidates then wait
         // for the next recruitment tap.

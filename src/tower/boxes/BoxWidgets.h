@@ -5,7 +5,7 @@
 #include "engine/Sprite.h"
 #include "engine/ui/Widgets.h"
 #include "framework/ViewHelper.h"
-#include "tower/views/TowerViewLinks.h"
+#include "tower/views/TowerFigures.h"
 
 // Lookups and fills the tower's boxes make on their layouts: a widget missing from a layout is
 // skipped, never dereferenced.
@@ -41,12 +41,11 @@ inline void fillWithPicture(engine::Node* holder, engine::Sprite* picture) {
     holder->addChild(picture);
 }
 
-// A resident's figure in a behaviour state, made through the tower views' figure links; null
-// while the residents' views are not linked.
-inline engine::Node* residentFigure(ResidentInfo* resident, int state) {
-    auto& links = TowerViewLinks::get();
-    engine::Node* view = links.createResidentView ? links.createResidentView(resident) : nullptr;
-    if (view && links.setResidentState) links.setResidentState(view, state);
+// A resident's figure in a behaviour state; null while the residents' views are not installed.
+inline engine::Node* residentFigure(ResidentInfo* resident, FigureState state) {
+    TowerFigures& figures = TowerFiguresPort::get();
+    engine::Node* view = figures.create(resident);
+    if (view) figures.setState(view, state);
     return view;
 }
 

@@ -33,7 +33,7 @@ using boxwidgets::showChild;
 namespace {
 
 constexpr int kTextNoJob = 20001;
-constexpr int kResidentViewState = 4;
+constexpr FigureState kResidentViewState = FigureState::Box;
 
 const std::map<std::string, const char*>& buttons() {
     static const std::map<std::string, const char*> names = {

@@ -33,7 +33,7 @@ namespace {
 
 constexpr int kTextBuyInLine = 21202;
 constexpr int kTextSellOutLine = 21203;
-constexpr int kWorkerViewState = 8;
+constexpr FigureState kWorkerViewState = FigureState::ShopPortrait;
 
 const std::map<std::string, const char*>& contentButtons() {
     static const std::map<std::string, const char*> buttons = {

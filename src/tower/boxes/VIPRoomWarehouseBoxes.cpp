@@ -32,7 +32,7 @@ using boxwidgets::showChild;
 namespace {
 
 constexpr int kTextProductionUnit = 21204;
-constexpr int kGuestViewState = 4;
+constexpr FigureState kGuestViewState = FigureState::Box;
 constexpr int kWarehouseMaterials[] = {1001, 1002, 1003};
 
 

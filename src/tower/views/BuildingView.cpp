@@ -23,7 +23,7 @@
 #include "tower/views/FloorShopView.h"
 #include "tower/views/FloorViews.h"
 #include "tower/views/RoofBasementViews.h"
-#include "tower/views/TowerViewLinks.h"
+#include "tower/views/FriendFloorTaps.h"
 
 namespace {
 
@@ -698,6 +698,5 @@ void FriendBuildingView::floorClick(int number, engine::Vec2)
     BuildingInfo* building = TowerLinks::building;
     if (!building || number > building->getFloorCount()) return;
     FloorViewBase* view = getFloorViewWithFloorNum(number);
-    if (view && !view->onFloorClick())
-        if (auto& click = TowerViewLinks::get().clickFriendFloor) click(view->getFloor());
+    if (view && !view->onFloorClick()) FriendFloorTapsPort::get().clickFriendFloor(view->getFloor());
 }

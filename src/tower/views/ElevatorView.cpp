@@ -18,7 +18,7 @@
 #include "tower/views/BuildingView.h"
 #include "tower/views/BuildingViewPool.h"
 #include "tower/views/FloorViewBase.h"
-#include "tower/views/TowerViewLinks.h"
+#include "tower/views/TowerFigures.h"
 
 namespace {
 
@@ -284,7 +284,7 @@ void ElevatorView::onStartTask()
 {
     const int kind = _model ? static_cast<int>(_model->getTaskType()) : 0;
     if (kind >= 1 && kind <= 3 && _passengerView && _model)
-        if (auto& tips = TowerViewLinks::get().addFloorTips) tips(_passengerView, _model->getTargetFloor());
+        TowerFiguresPort::get().addFloorTips(_passengerView, _model->getTargetFloor());
     if (UserBuildingView* tower = FloorViewBase::ownTowerView()) tower->floorMoveToBottom(1);
 }
 
@@ -330,11 +330,11 @@ void ElevatorView::addResident(ResidentInfo* resident)
         _passengerView->removeFromParent();
         _passengerView = nullptr;
     }
-    auto& links = TowerViewLinks::get();
-    if (!resident || !links.createResidentView) return;
-    _passengerView = links.createResidentView(resident);
+    if (!resident) return;
+    TowerFigures& figures = TowerFiguresPort::get();
+    _passengerView = figures.create(resident);
     if (!_passengerView) return;
-    if (links.setResidentState) links.setResidentState(_passengerView, 2);
+    figures.setState(_passengerView, FigureState::Elevator);
     _passengerView->setPosition(0, windowWidth() * 0.0166f);
     addChild(_passengerView, 30, 30);
 }
@@ -342,8 +342,7 @@ void ElevatorView::addResident(ResidentInfo* resident)
 void ElevatorView::elevatorOpen()
 {
     if (!_passenger) return;
-    if (_passengerView)
-        if (auto& remove = TowerViewLinks::get().removeTips) remove(_passengerView);
+    if (_passengerView) TowerFiguresPort::get().removeTips(_passengerView);
     scheduleOnce([this](float) { playAction(ACTION_OPEN); }, 0.6f, kOpenKey);
 }
 
@@ -375,8 +374,7 @@ void ElevatorView::openComplete()
             if (floor) {
                 floor->addVisitor(visitor, vip);
                 if (!vip && _model)
-                    if (auto& tips = TowerViewLinks::get().addRewardTips)
-                        tips(visitor, _model->getRewardId(), _model->getRewardCount());
+                    TowerFiguresPort::get().addRewardTips(visitor, _model->getRewardId(), _model->getRewardCount());
             }
             visitor->release();
         }

@@ -12,7 +12,7 @@
 #include "tower/views/BatchFloorWidgets.h"
 #include "tower/views/BuildingView.h"
 #include "tower/views/BuildingViewPool.h"
-#include "tower/views/TowerViewLinks.h"
+#include "tower/views/MainUiDrops.h"
 
 namespace {
 
@@ -310,8 +310,7 @@ void FloorShopView::onDropMaterialComplete(MaterialReceiveAnimation* animation, 
 void FloorShopView::addGoldAnimationToUI(GoldReceiveAnimation* animation)
 {
     animation->retain();
-    auto& take = TowerViewLinks::get().setGoldArmature;
-    if (!take || !take(animation)) animation->removeFromParent();
+    if (!MainUiDropsPort::get().takeGold(animation)) animation->removeFromParent();
     animation->showAction(GOLD_ACTION_FLY, nullptr);
     animation->release();
 }
@@ -319,8 +318,7 @@ void FloorShopView::addGoldAnimationToUI(GoldReceiveAnimation* animation)
 void FloorShopView::addMaterialAnimationToUI(MaterialReceiveAnimation* animation)
 {
     animation->retain();
-    auto& take = TowerViewLinks::get().setMaterialArmature;
-    if (!take || !take(animation)) animation->removeFromParent();
+    if (!MainUiDropsPort::get().takeMaterial(animation)) animation->removeFromParent();
     animation->showAction(MATERIAL_ACTION_FLY, nullptr);
     animation->release();
 }

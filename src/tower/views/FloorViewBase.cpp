@@ -14,7 +14,7 @@
 #include "tower/views/BatchFloorWidgets.h"
 #include "tower/views/BuildingView.h"
 #include "tower/views/BuildingViewPool.h"
-#include "tower/views/TowerViewLinks.h"
+#include "tower/views/TowerFigures.h"
 
 namespace {
 
@@ -106,8 +106,8 @@ void FloorViewBase::setFloorEnable(bool on)
         removeUnactivatedView();
     }
     setFloorNumVisible(on);
-    if (auto& enable = TowerViewLinks::get().setResidentViewEnable)
-        for (auto& [resident, view] : _residentViews) enable(view, on);
+    TowerFigures& figures = TowerFiguresPort::get();
+    for (auto& [resident, view] : _residentViews) figures.setEnabled(view, on);
 }
 
 bool FloorViewBase::onFloorClick()
@@ -253,13 +253,13 @@ void FloorViewBase::onActiveFloorAnimationFinish()
 
 engine::Node* FloorViewBase::createResidentView(ResidentInfo* resident)
 {
-    auto& links = TowerViewLinks::get();
-    if (!resident || !links.createResidentView) return nullptr;
-    engine::Node* view = links.createResidentView(resident);
+    if (!resident) return nullptr;
+    TowerFigures& figures = TowerFiguresPort::get();
+    engine::Node* view = figures.create(resident);
     if (!view) return nullptr;
     addChild(view, 100);
     view->setPosition(residentPlace());
-    if (links.setResidentState) links.setResidentState(view, 1);
+    figures.setState(view, FigureState::Room);
     return view;
 }
 
@@ -267,12 +267,11 @@ void FloorViewBase::addResident(ResidentInfo* resident, bool show)
 {
     engine::Node* view = createResidentView(resident);
     if (!view) return;
-    auto& links = TowerViewLinks::get();
+    TowerFigures& figures = TowerFiguresPort::get();
     _residentViews.emplace(resident, view);
-    if (links.setResidentWalkWidth)
-        links.setResidentWalkWidth(view, engine::Director::instance().windowSize().width - view->position().x);
-    if (links.setResidentState) links.setResidentState(view, 1);
-    if (show && links.setResidentViewEnable) links.setResidentViewEnable(view, true);
+    figures.setWalkWidth(view, engine::Director::instance().windowSize().width - view->position().x);
+    figures.setState(view, FigureState::Room);
+    if (show) figures.setEnabled(view, true);
 }
 
 void FloorViewBase::removeResident(ResidentInfo* resident)
@@ -293,7 +292,7 @@ engine::Node* FloorViewBase::getResidentView(ResidentInfo* resident)
 void FloorViewBase::addVisitor(engine::Node* visitor, bool vip)
 {
     if (!visitor) return;
-    if (auto& state = TowerViewLinks::get().setResidentState) state(visitor, 3);
+    TowerFiguresPort::get().setState(visitor, FigureState::Visitor);
     addChild(visitor, 100);
     visitor->setPosition(residentPlace());
     if (!vip) return;
@@ -313,12 +312,10 @@ void FloorViewBase::onStartFindGame(const FloorStatus&, void*, void* data)
     if (_findGameView) _findGameView->removeFromParent();
     _findGameView = createResidentView(avatar);
     if (!_findGameView) return;
-    auto& links = TowerViewLinks::get();
-    if (links.setResidentWalkWidth)
-        links.setResidentWalkWidth(_findGameView,
-                                   engine::Director::instance().windowSize().width * 0.5f - _findGameView->position().x);
-    if (links.setResidentState) links.setResidentState(_findGameView, 10);
-    if (links.setResidentViewEnable) links.setResidentViewEnable(_findGameView, true);
+    TowerFigures& figures = TowerFiguresPort::get();
+    figures.setWalkWidth(_findGameView, engine::Director::instance().windowSize().width * 0.5f - _findGameView->position().x);
+    figures.setState(_findGameView, FigureState::FindGame);
+    figures.setEnabled(_findGameView, true);
 }
 
 void FloorViewBase::onEndFindGame(const FloorStatus&, void*, void*)

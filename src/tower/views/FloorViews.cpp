@@ -22,7 +22,8 @@
 #include "tower/WarehouseInfo.h"
 #include "tower/views/BatchFloorWidgets.h"
 #include "tower/views/BuildingView.h"
-#include "tower/views/TowerViewLinks.h"
+#include "tower/views/PlayerWatch.h"
+#include "tower/views/TowerFigures.h"
 
 FloorDecoratingView::~FloorDecoratingView()
 {
@@ -221,9 +222,8 @@ bool FloorHallView::init()
                              addResident(pair->first, _enabled);
                      },
                      this, _floor, PRIORITY_NORMAL);
-    auto& links = TowerViewLinks::get();
-    if (links.observeHR)
-        links.observeHR(2, this, [] { GameMusic::getInstance()->playSoundEffect("resident_evict", false, 1.0f); });
+    PlayerWatch& player = PlayerWatchPort::get();
+    player.observeResidentExpelled(this, [] { GameMusic::getInstance()->playSoundEffect("resident_evict", false, 1.0f); });
     auto* floors = NotificationManager::getInstance()->getImpl(FloorStatus_FindGameStarted);
     floors->addObserver(FloorStatus_FindGameStarted,
                         [this](const FloorStatus& s, void* sender, void* data) { onStartFindGame(s, sender, data); },
@@ -231,7 +231,7 @@ bool FloorHallView::init()
     floors->addObserver(FloorStatus_FindGameEnded,
                         [this](const FloorStatus& s, void* sender, void* data) { onEndFindGame(s, sender, data); }, this,
                         nullptr, PRIORITY_NORMAL);
-    if (links.observeUser) links.observeUser(5, this, [this] { onUserChangeProfile(); });
+    player.observeProfileReplaced(this, [this] { onUserChangeProfile(); });
     if (auto* room = dynamic_cast<VIPRoomInfo*>(_floor))
         for (ResidentInfo* guest : room->getSlots())
             if (guest) addResident(guest, false);
@@ -247,7 +247,7 @@ void FloorHallView::onUserChangeProfile()
     if (!_avatar) return;
     addResident(_avatar, false);
     if (engine::Node* view = getResidentView(_avatar))
-        if (auto& enable = TowerViewLinks::get().setResidentViewEnable) enable(view, true);
+        TowerFiguresPort::get().setEnabled(view, true);
 }
 
 void FloorHallView::onStartFindGame(const FloorStatus&, void*, void*)

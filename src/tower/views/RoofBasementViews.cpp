@@ -15,7 +15,7 @@
 #include "tower/views/BuildingView.h"
 #include "tower/views/BuildingViewPool.h"
 #include "tower/views/FloorViewBase.h"
-#include "tower/views/TowerViewLinks.h"
+#include "tower/views/PlayerWatch.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ bool RoofView::init()
         [this](const BuildingStatus& s, void* sender, void* data) { onUpdateRoof(s, sender, data); }, this, building,
         PRIORITY_NORMAL);
     onUpdateRoof(BuildingStatus_RoughAdded, building, nullptr);
-    if (auto& observe = TowerViewLinks::get().observeUser) observe(0, this, [this] { onUpdateGold(); });
+    PlayerWatchPort::get().observeGold(this, [this] { onUpdateGold(); });
     onUpdateGold();
     initBg();
     return true;
@@ -144,7 +144,7 @@ void RoofView::onClick()
 bool BasementView::init()
 {
     if (!engine::Node::init()) return false;
-    const bool visiting = TowerViewLinks::get().isVisiting && TowerViewLinks::get().isVisiting();
+    const bool visiting = PlayerWatchPort::get().isVisiting();
     _open = TowerLinks::building && TowerLinks::building->getBasementId() != 0 && !visiting;
     if (_open) {
         initArmature();
