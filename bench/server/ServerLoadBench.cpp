@@ -464,8 +464,8 @@ void BM_RequestCost(benchmark::State& state) {
 BENCHMARK(BM_RequestCost)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Seconds of CPU a process has used, user and system, from /proc; 0 when it cannot be read.
-double cpuSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+double statCpuSeconds(const std::string& statFile) {
+    std::ifstream in(statFile);
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto close = all.rfind(')');
     if (close == std::string::npos) return 0;
@@ -475,6 +475,17 @@ double cpuSeconds(pid_t pid) {
     for (int i = 0; i < 13 && fields >> field; ++i)
         if (i >= 11) ticks += std::atof(field.c_str());
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double cpuSeconds(pid_t pid) { return statCpuSeconds("/proc/" + std::to_string(pid) + "/stat"); }
+
+// Each thread's CPU seconds of a process, by thread id.
+std::map<std::string, double> threadCpuSeconds(pid_t pid) {
+    std::map<std::string, double> threads;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
+        threads[task.path().filename().string()] = statCpuSeconds((task.path() / "stat").string());
+    return threads;
 }
 
 double ownCpuSeconds() {
@@ -488,6 +499,9 @@ double ownCpuSeconds() {
 // programs, the database's sessions of them; and what those sessions were doing, sampled.
 struct Spent {
     double clients = 0, servers = 0, database = 0, wall = 0, load = 0;
+    // Of a server program's CPU in one load, the most one of its threads took: a process whose
+    // clients all wait on one thread shows it here, well above one worker's share.
+    double busiestThread = 0;
     long requests = 0;
     int loads = 0;
     std::map<std::string, int> sessions;  // what pg_stat_activity said, by times seen
@@ -496,9 +510,9 @@ struct Spent {
         if (requests == 0) return;
         double per = 1e6 / static_cast<double>(requests);
         std::printf("  %-34s CPU per request: clients %5.0f us, servers %5.0f us, database %5.0f us; %4.1f cores busy"
-                    " of %ld, machine load %.1f\n",
+                    " of %ld, machine load %.1f; a server's busiest thread %.0f%% of its CPU\n",
                     name.c_str(), clients * per, servers * per, database * per, (clients + servers + database) / wall,
-                    sysconf(_SC_NPROCESSORS_ONLN), load / loads);
+                    sysconf(_SC_NPROCESSORS_ONLN), load / loads, 100 * busiestThread);
         int seen = 0;
         for (const auto& [what, n] : sessions) seen += n;
         if (seen == 0) return;
@@ -530,6 +544,8 @@ LoadResult measured(Spent& spent, const std::vector<pid_t>& servers, const warel
         return sum;
     };
     double clients0 = ownCpuSeconds(), servers0 = total(servers), database0 = total(sessions);
+    std::vector<std::map<std::string, double>> threads0;
+    for (pid_t pid : servers) threads0.push_back(threadCpuSeconds(pid));
     std::atomic<bool> done{false};
     std::thread sampler([&] {
         if (!watch) return;
@@ -554,6 +570,15 @@ LoadResult measured(Spent& spent, const std::vector<pid_t>& servers, const warel
     spent.clients += ownCpuSeconds() - clients0;
     spent.servers += total(servers) - servers0;
     spent.database += total(sessions) - database0;
+    for (size_t i = 0; i < servers.size(); ++i) {
+        double all = 0, most = 0;
+        for (const auto& [thread, seconds] : threadCpuSeconds(servers[i])) {
+            double used = seconds - threads0[i][thread];
+            all += used;
+            most = std::max(most, used);
+        }
+        if (all > 0) spent.busiestThread = std::max(spent.busiestThread, most / all);
+    }
     spent.requests += static_cast<long>(result.latencies.size());
     spent.load += machineLoad();
     ++spent.loads;
