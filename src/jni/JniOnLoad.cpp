@@ -1,6 +1,7 @@
 #include "engine/Log.h"
 #include "framework/AppDelegate.h"
 #include "jni/JniJavaPeer.h"
+#include "social/GameRegistry.h"
 
 #include <jni.h>
 
@@ -11,6 +12,7 @@
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
 {
     engine::logTag(engine::LogLevel::Debug, "main", "libwareloft loaded");
+    registerGame();
     AppDelegate::startHook(std::make_shared<jnibridge::JniJavaPeer>(vm));
     return JNI_VERSION_1_4;
 }

@@ -73,7 +73,6 @@ void Models::linkTower() {
 
     auto& save = SaveController::links();
     if (!save.buildModels) save.buildModels = [](const rapidjson::Document& doc) { return Models::init(doc); };
-    if (!save.hasModels) save.hasModels = [] { return Models::user != nullptr && Models::building != nullptr; };
 }
 
 namespace {

@@ -57,6 +57,8 @@ public:
     static const std::vector<const char*>& memberOrder();
 
     static void linkTower();
+    // A player's models are loaded: the save's player and its tower, read and dropped together.
+    static bool hasModels() { return user != nullptr && building != nullptr; }
 
     // A subsystem above the player owns one member of the save document ("mall", "guideStep",
     // "social", "achievement", "mining", "tools", "ads", "stats"). build makes the model from the

@@ -334,7 +334,7 @@ bool SaveController::loadUserModels()
 
 void SaveController::takeDownModelViews()
 {
-    if (links().hasModels ? !links().hasModels() : !Models::user) return;
+    if (!Models::hasModels()) return;
     if (Controllers::scene) Controllers::scene->cancelMainScene();
     if (!GameView::m_sInstance) return;
     GameView* view = GameView::m_sInstance;
@@ -561,7 +561,7 @@ void SaveController::applicationDidEnterBackground() { storeOwnIfDirty(); }
 
 void SaveController::applicationWillEnterForeground()
 {
-    if (links().hasModels ? !links().hasModels() : !Models::user) return;
+    if (!Models::hasModels()) return;
     applyTimeAway();
 }
 

@@ -98,7 +98,6 @@ public:
 
     struct Links {
         std::function<bool(const rapidjson::Document&)> buildModels;
-        std::function<bool()> hasModels;
         // Optional: nothing above the player applies time away of its own (the pit settles from
         // its leave time when it is entered).
         OptionalLink<void()> applyTimeAway;

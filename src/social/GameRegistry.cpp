@@ -112,7 +112,6 @@ void registerGame()
 
     auto& save = SaveController::links();
     if (!save.buildModels) save.buildModels = [](const rapidjson::Document& doc) { return Models::init(doc); };
-    if (!save.hasModels) save.hasModels = [] { return Models::user != nullptr; };
 
     GameView::registerScene(GameView::SCENE_USER_BUILDING, [] { return UserBuildingSceneView::create(); });
     if (!ViewLinks::clickUIItem())
@@ -132,11 +131,3 @@ void registerGame()
     registerSocial();
     registerSocialViews();
 }
-
-namespace {
-
-// Java loads the whole library at once (every archive linked whole), so this runs before the
-// start hook; the host calls registerGame itself.
-const bool registered = (registerGame(), true);
-
-}  // namespace

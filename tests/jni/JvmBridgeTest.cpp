@@ -1,5 +1,6 @@
 #include "engine/JavaPeer.h"
 #include "engine/TestHooks.h"
+#include "framework/Controllers.h"
 #include "kit/IDGenerator.h"
 #include "kit/JsonLoader.h"
 #include "kit/JsonUtils.h"
@@ -181,6 +182,15 @@ protected:
 
     NativeInvoker* bridge = NativeInvoker::getInstance();
 };
+
+// The load hook registers the game as the host does before it starts: every controller of the
+// chain can be made.
+TEST_F(JvmBridgeTest, TheLoadHookRegistersTheGame)
+{
+    const auto& factories = Controllers::links().factories;
+    for (const auto slot : Controllers::chainOrder())
+        EXPECT_TRUE(factories[slot]) << Controllers::slotName(slot);
+}
 
 TEST_F(JvmBridgeTest, NativeCallsReachJavaWholeAndExact)
 {
