@@ -6,6 +6,7 @@
 #include "engine/Log.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -304,6 +305,9 @@ void loadGuide(Holder& h, const std::string& file) {
 
 void loadMinerals(Holder& h, const std::string& file) {
     const Value& root = h.load(file);
+    // Summed wide: the checks that follow refuse a total past the integer's range, which until then
+    // is held at the limit.
+    long long totals[2] = {0, 0};
     mineralTotalWeight[0] = mineralTotalWeight[1] = 0;
     mineralCfgs[0] = new std::map<int, MineralCfg*>;
     mineralCfgs[1] = new std::map<int, MineralCfg*>;
@@ -313,11 +317,12 @@ void loadMinerals(Holder& h, const std::string& file) {
         const int which = (m->id >= 2000 && m->id <= 2999) ? 1 : 0;
         m->totalWeight = &mineralTotalWeight[which];
         if (mineralCfgs[which]->emplace(m->id, m).second) {
-            mineralTotalWeight[which] += m->p;
+            totals[which] += m->p;
         } else {
             delete m;
         }
     }
+    for (int which : {0, 1}) mineralTotalWeight[which] = static_cast<int>(std::min<long long>(totals[which], INT_MAX));
 }
 
 // One group of the shop file read into new records first, so that a group that fails to read

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <climits>
 #include <set>
 #include <sstream>
 #include <string>
@@ -166,7 +167,7 @@ void checkResidents(Problems& p) {
             p.require(false, "hiring type ", type, " missing");
             continue;
         }
-        int sum = 0;
+        long long sum = 0;
         for (int w : e->second->probability) sum += w;
         p.require(sum == 1000, "hiring type ", type, ": weights sum to ", sum);
         p.require(stuffs->count(e->second->cost_type), "hiring type ", type, ": cost type ", e->second->cost_type);
@@ -229,7 +230,8 @@ void checkTowerParts(Problems& p) {
     }
     p.require(rows > 0, "elevator tasks: no weights");
     for (std::size_t n = 0; n < rows; ++n) {
-        int sum = 0;
+        // Wide enough for any table's weights: a weight near the integer's limit is refused, not summed past it.
+        long long sum = 0;
         for (const auto& [t, task] : *elevatorTasks) sum += n < task->p.size() ? task->p[n] : 0;
         p.require(sum == 100, "elevator tasks: row ", n, " sums to ", sum);
     }
@@ -386,8 +388,13 @@ void checkCommerce(Problems& p) {
 }
 
 void checkMining(Problems& p) {
-    for (int which : {0, 1})
+    for (int which : {0, 1}) {
         p.require(!mineralCfgs[which]->empty() && mineralTotalWeight[which] > 0, "minerals: none of kind ", which);
+        // A draw sums the weights in an int.
+        long long total = 0;
+        for (const auto& [id, m] : *mineralCfgs[which]) total += m->p;
+        p.require(total <= INT_MAX, "minerals of kind ", which, ": weights sum to ", total);
+    }
     const MiningCfg* m = mining;
     p.require(m->mineralRowCount > 0, "mining: no rows");
     p.require(!m->minerScoopValue.empty() && m->minerRestProbability.size() == m->minerScoopValue.size() &&

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -196,6 +197,15 @@ TEST_F(DownloadedTablesTest, ABrokenDownloadFoundAtLaunchIsSetAsideWholeAndThePa
         {"elevator weights that no longer sum to 100",
          edited("config_elevator.json", [](rapidjson::Document& doc) { doc["1"]["p"][0].SetInt(99); }),
          "does not check: elevator tasks: row 0"},
+        {"elevator weights whose sum passes the integer's range",
+         edited("config_elevator.json", [](rapidjson::Document& doc) { doc["1"]["p"][0].SetInt(INT_MAX); }),
+         "does not check: elevator tasks: row 0"},
+        {"mineral weights whose sum passes the integer's range",
+         edited("config_stone.json", [](rapidjson::Document& doc) {
+             doc["n1"]["p"].SetInt(INT_MAX);
+             doc["n2"]["p"].SetInt(INT_MAX);
+         }),
+         "does not check: minerals of kind 0: weights sum to "},
         {"a text the code formats without its conversion",
          edited("config_info.json", [](rapidjson::Document& doc) { doc["10000"].SetString("no number"); }),
          "does not check: text 10000"},
