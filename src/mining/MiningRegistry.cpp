@@ -1,5 +1,6 @@
 #include "mining/MiningRegistry.h"
 
+#include <memory>
 #include <stdexcept>
 
 #include "framework/Controllers.h"
@@ -8,7 +9,7 @@
 #include "mining/MiningToolkitInfo.h"
 #include "mining/views/MiningViewsRegistry.h"
 #include "player/Models.h"
-#include "progress/GuideController.h"
+#include "progress/TutorialMining.h"
 #include "tower/BuildingController.h"
 
 namespace {
@@ -20,6 +21,16 @@ T* readModel(const rapidjson::Value* member, const char* name) {
         throw std::runtime_error(std::string("save member \"") + name + "\" not readable");
     return model.release();
 }
+
+// The pit's mode as the tutorial's conditions read it.
+class PitMode final : public TutorialMining {
+public:
+    bool isManualScoop() const override { return Models::mining && Models::mining->getIsManualScoop(); }
+    bool isManualMinerCrazy() const override {
+        MiningInfo* mining = Models::mining;
+        return mining && mining->getIsManualScoop() && mining->getManualScoopState() == MinerScoopState_Crazy;
+    }
+};
 
 }  // namespace
 
@@ -39,11 +50,6 @@ void registerMining() {
     BuildingController::links().enterMining = [] {
         if (Controllers::mining) Controllers::mining->clickEnterMining();
     };
-    auto& guide = GuideController::links();
-    guide.isManualScoop = [] { return Models::mining && Models::mining->getIsManualScoop(); };
-    guide.manualMinerScoopState = [] {
-        MiningInfo* mining = Models::mining;
-        return mining && mining->getIsManualScoop() ? static_cast<int>(mining->getManualScoopState()) : -1;
-    };
+    TutorialMiningPort::install(std::make_unique<PitMode>());
     registerMiningViews();
 }

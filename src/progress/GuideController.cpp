@@ -16,6 +16,7 @@
 #include "player/Models.h"
 #include "player/UserInfo.h"
 #include "progress/GuideInfo.h"
+#include "progress/TutorialMining.h"
 #include "residents/HumanResourceInfo.h"
 #include "tower/BuildingController.h"
 #include "tower/BuildingInfo.h"
@@ -53,6 +54,8 @@ ShopInfo* topShop()
 }
 
 bool miningShown() { return view()->getCurSceneType() == GameView::SCENE_MINING && Models::mining; }
+
+bool manualScoop() { return TutorialMiningPort::get().isManualScoop(); }
 
 bool usedUp(int id) { return cfgAt(Models::guide ? &Models::guide->steps : nullptr, id)->getIsUsedUp(); }
 
@@ -103,13 +106,9 @@ const std::map<int, GuideConditionCheck>& GuideConditionChecks()
         {16, [](int v, void*) { return gold() > v; }},
         {17, [](int, void*) { return true; }},
         {18, [](int v, void*) { return matches(Models::hr && Models::hr->getIsHaveIdelResident(), v); }},
-        {19, [](int, void*) { return miningShown() && !ask(GuideController::links().isManualScoop); }},
-        {20, [](int, void*) { return miningShown() && ask(GuideController::links().isManualScoop); }},
-        {21,
-         [](int, void*) {
-             auto& l = GuideController::links();
-             return miningShown() && ask(l.isManualScoop) && l.manualMinerScoopState && l.manualMinerScoopState() == 2;
-         }},
+        {19, [](int, void*) { return miningShown() && !manualScoop(); }},
+        {20, [](int, void*) { return miningShown() && manualScoop(); }},
+        {21, [](int, void*) { return miningShown() && manualScoop() && TutorialMiningPort::get().isManualMinerCrazy(); }},
         // The first sequence points at a rough floor by its number: once that floor is decorated
         // the sequence would point at what is gone, with every timer paused.
         {22,

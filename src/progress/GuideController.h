@@ -63,7 +63,7 @@ public:
     static constexpr std::size_t kMaxNameBytes = UserInfo::kMaxNameBytes;
 
     // What the tutorial asks of the views above it: the overlay, the own tower's view, the main
-    // UI, the shop box, the mining model and the avatar box. An empty entry is a view that does not
+    // UI, the shop box and the avatar box. An empty entry is a view that does not
     // exist yet: a move is skipped, a question answers no; without the overlay no step is shown.
     struct Links {
         std::function<void(GuideStepCfg* step, int data)> showGuide;
@@ -78,9 +78,6 @@ public:
         std::function<bool()> getElevatorContainerVisible;
         // The shop of a box when it is the shop box, else null.
         std::function<ShopInfo*(BoxViewBase* box)> shopOfBox;
-        // MiningInfo::getIsManualScoop and the manual miner's MinerScoopState (-1 without one).
-        std::function<bool()> isManualScoop;
-        std::function<int()> manualMinerScoopState;
         // SelectAvatarBox::setName and setResidentView.
         std::function<void(SelectAvatarBox* box, const std::string& name)> setAvatarName;
         std::function<void(SelectAvatarBox* box, const std::vector<ResidentInfo*>& residents)> setAvatarResidents;

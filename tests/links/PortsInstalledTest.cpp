@@ -3,6 +3,7 @@
 #include "mining/views/MiningSlots.h"
 #include "player/views/FriendCount.h"
 #include "progress/TaskRewardAnimation.h"
+#include "progress/TutorialMining.h"
 #include "social/GameRegistry.h"
 #include "tower/views/FriendFloorTaps.h"
 #include "tower/views/MainUiDrops.h"
@@ -21,4 +22,5 @@ TEST(PortsInstalledTest, EveryPortIsInstalledAfterTheGameRegisters)
     EXPECT_TRUE(PlayerWatchPort::installed());
     EXPECT_TRUE(MainUiDropsPort::installed());
     EXPECT_TRUE(FriendFloorTapsPort::installed());
+    EXPECT_TRUE(TutorialMiningPort::installed());
 }
