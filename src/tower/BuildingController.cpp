@@ -18,7 +18,12 @@
 #include "residents/ResidentInfo.h"
 #include "tower/BuildingInfo.h"
 #include "tower/ControllerHelpers.h"
+#include "tower/DecoratingController.h"
+#include "tower/HouseController.h"
+#include "tower/ShopController.h"
 #include "tower/TowerLinks.h"
+#include "tower/VIPRoomController.h"
+#include "tower/WarehouseController.h"
 
 namespace {
 
@@ -128,23 +133,23 @@ void BuildingController::clickFloor(FloorInfoBase* floor, void*) {
     auto& l = links();
     switch (floor->getFloorType()) {
         case FloorType_Shop:
-            if (l.clickShop) l.clickShop(static_cast<ShopInfo*>(floor));
+            if (Controllers::shop) Controllers::shop->clickShop(static_cast<ShopInfo*>(floor));
             break;
         case FloorType_House:
-            if (l.clickHouse) l.clickHouse(static_cast<HouseInfo*>(floor));
+            if (Controllers::house) Controllers::house->clickHouse(static_cast<HouseInfo*>(floor));
             break;
         case FloorType_Rough:
-            if (l.clickRough) l.clickRough(static_cast<RoughInfo*>(floor));
+            if (Controllers::decorating) Controllers::decorating->clickRough(static_cast<RoughInfo*>(floor));
             break;
         case FloorType_Decorating:
             _fastDecorateUid = floor->getUid();
             if (l.addFastDecorateBtn) l.addFastDecorateBtn(static_cast<DecoratingFloorInfo*>(floor));
             break;
         case FloorType_Warehouse:
-            if (l.clickWarehouse) l.clickWarehouse(static_cast<WarehouseInfo*>(floor));
+            if (Controllers::warehouse) Controllers::warehouse->clickWarehouse();
             break;
         case FloorType_VIPRoom:
-            if (l.clickVIPRoom) l.clickVIPRoom(static_cast<VIPRoomInfo*>(floor));
+            if (Controllers::vipRoom) Controllers::vipRoom->clickVIPRoom(static_cast<VIPRoomInfo*>(floor));
             break;
     }
 }

@@ -5,17 +5,11 @@
 #include <vector>
 
 #include "framework/ControllerBase.h"
-#include "framework/OptionalLink.h"
 
 class BoxViewBase;
 class DecoratingFloorInfo;
 class FloorInfoBase;
 class ResidentInfo;
-class ShopInfo;
-class HouseInfo;
-class RoughInfo;
-class WarehouseInfo;
-class VIPRoomInfo;
 
 // Tower-level actions: buying the next floor at the roof, taps on floors, the basement, finishing
 // a decoration for diamonds, moving a floor, turning a floor back into a rough one, the to-do
@@ -65,12 +59,6 @@ public:
         std::function<void()> generateMining;
         std::function<void()> enterMining;
         std::function<void()> uploadSave;
-        // The floor kinds' own controllers; optional: each fills its entry while it exists.
-        OptionalLink<void(ShopInfo*)> clickShop;
-        OptionalLink<void(HouseInfo*)> clickHouse;
-        OptionalLink<void(RoughInfo*)> clickRough;
-        OptionalLink<void(WarehouseInfo*)> clickWarehouse;
-        OptionalLink<void(VIPRoomInfo*)> clickVIPRoom;
         // The main UI.
         std::function<void(bool)> setGiftButtonVisible;
         std::function<void()> updateDailyRewardBtn;

@@ -35,13 +35,6 @@ BuildableFloorInfo* offeredDesign(int cfgId) {
 
 }  // namespace
 
-DecoratingController::~DecoratingController() { BuildingController::links().clickRough = nullptr; }
-
-void DecoratingController::init(const std::function<void(int)>& done) {
-    BuildingController::links().clickRough = [this](RoughInfo* rough) { clickRough(rough); };
-    done(0);
-}
-
 RoughInfo* DecoratingController::getRough() const { return towerctl::floorByUid<RoughInfo>(_roughUid); }
 
 void DecoratingController::clickRough(RoughInfo* rough) {

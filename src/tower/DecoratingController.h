@@ -12,9 +12,7 @@ class RoughInfo;
 class DecoratingController : public ControllerBase {
 public:
     DecoratingController() = default;
-    ~DecoratingController() override;
     // Nothing to prepare: ready at once.
-    void init(const std::function<void(int)>& done) override;
 
     void clickRough(RoughInfo* rough);
     void clickSelectDecorateType(BoxViewBase* box, DecorateFloorType type);

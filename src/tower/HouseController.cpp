@@ -13,13 +13,6 @@ HouseInfo* houseByUid(int uid) { return towerctl::floorByUid<HouseInfo>(uid); }
 
 }  // namespace
 
-HouseController::~HouseController() { BuildingController::links().clickHouse = nullptr; }
-
-void HouseController::init(const std::function<void(int)>& done) {
-    BuildingController::links().clickHouse = [this](HouseInfo* house) { clickHouse(house); };
-    ControllerBase::init(done);
-}
-
 void HouseController::clickHouse(HouseInfo* house) {
     if (!house || !Controllers::box) return;
     int uid = house->getUid();

@@ -10,9 +10,7 @@ class HouseInfo;
 class HouseController : public ControllerBase {
 public:
     HouseController() = default;
-    ~HouseController() override;
     // Takes the taps on its floors from the building controller; ready at once.
-    void init(const std::function<void(int)>& done) override;
 
     void clickHouse(HouseInfo* house);
     void clickBedGrid(BoxViewBase* box, HouseInfo* house, int bed);

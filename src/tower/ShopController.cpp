@@ -40,13 +40,6 @@ bool refusedBelow(int floors) {
 
 }  // namespace
 
-ShopController::~ShopController() { BuildingController::links().clickShop = nullptr; }
-
-void ShopController::init(const std::function<void(int)>& done) {
-    BuildingController::links().clickShop = [this](ShopInfo* shop) { clickShop(shop); };
-    done(0);
-}
-
 ShopInfo* ShopController::getPostShop() const { return shopByUid(_shopUid); }
 
 void ShopController::clickShop(ShopInfo* shop) {

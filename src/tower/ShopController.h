@@ -12,9 +12,7 @@ class ShopInfo;
 class ShopController : public ControllerBase {
 public:
     ShopController() = default;
-    ~ShopController() override;
     // Nothing to prepare: ready at once.
-    void init(const std::function<void(int)>& done) override;
 
     void clickShop(ShopInfo* shop);
     void clickStartSell(BoxViewBase* box, ShopInfo* shop);

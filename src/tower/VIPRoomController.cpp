@@ -26,13 +26,6 @@ bool sendGuest(VIPRoomInfo* vip, ElevatorInfo* car, int slot) {
 
 }  // namespace
 
-VIPRoomController::~VIPRoomController() { BuildingController::links().clickVIPRoom = nullptr; }
-
-void VIPRoomController::init(const std::function<void(int)>& done) {
-    BuildingController::links().clickVIPRoom = [this](VIPRoomInfo* room) { clickVIPRoom(room); };
-    ControllerBase::init(done);
-}
-
 void VIPRoomController::clickVIPRoom(VIPRoomInfo*) {
     if (Controllers::box) Controllers::box->showBox(GameView::BOX_VIP_ROOM);
 }

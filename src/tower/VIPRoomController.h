@@ -9,9 +9,7 @@ class VIPRoomInfo;
 class VIPRoomController : public ControllerBase {
 public:
     VIPRoomController() = default;
-    ~VIPRoomController() override;
     // Takes the taps on its floors from the building controller; ready at once.
-    void init(const std::function<void(int)>& done) override;
 
     void clickVIPRoom(VIPRoomInfo* room);
     void clickPurchase();

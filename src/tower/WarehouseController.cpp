@@ -3,13 +3,6 @@
 #include "tower/ControllerHelpers.h"
 #include "tower/ControllerLinks.h"
 
-WarehouseController::~WarehouseController() { BuildingController::links().clickWarehouse = nullptr; }
-
-void WarehouseController::init(const std::function<void(int)>& done) {
-    BuildingController::links().clickWarehouse = [this](WarehouseInfo*) { clickWarehouse(); };
-    ControllerBase::init(done);
-}
-
 void WarehouseController::clickWarehouse() {
     if (Controllers::box) Controllers::box->showBox(GameView::BOX_WAREHOUSE);
 }

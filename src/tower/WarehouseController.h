@@ -9,9 +9,7 @@ class WarehouseInfo;
 class WarehouseController : public ControllerBase {
 public:
     WarehouseController() = default;
-    ~WarehouseController() override;
     // Takes the taps on its floors from the building controller; ready at once.
-    void init(const std::function<void(int)>& done) override;
 
     void clickWarehouse();
     void clickUpgradeWarehouse(BoxViewBase* box, WarehouseInfo* warehouse);

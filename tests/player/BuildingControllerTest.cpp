@@ -3,6 +3,7 @@
 #include "ControllerFixture.h"
 #include "framework/TextFormat.h"
 #include "player/PlayerStatus.h"
+#include "tower/ShopController.h"
 #include "tower/TowerStatus.h"
 
 using ::testing::ElementsAre;
@@ -98,23 +99,25 @@ TEST_F(BuildingControllerTest, DailyRewardButtonIsRefreshedOnlyAtTheSixthFloor) 
 TEST_F(BuildingControllerTest, FirstTapActivatesAndUploadsAndFiveFloorsShowTheTip) {
     Models::building->createRough();  // five floors
     auto* d = Models::building->decorateRough(static_cast<RoughInfo*>(Models::building->getFloor(5)),
-                                              Models::building->getBuildableVector(cfgAt(Configures::floors, 20002))->front());
+                                              Models::building->getBuildableVector(cfgAt(Configures::floors, 10001))->front());
     d->fastDecorate();
-    FloorInfoBase* house = Models::building->getFloor(5);
-    ASSERT_FALSE(house->getIsActivated());
-    int houseTaps = 0;
-    BuildingController::links().clickHouse = [&](HouseInfo*) { ++houseTaps; };
-    Controllers::building->clickFloor(house);
-    EXPECT_TRUE(house->getIsActivated());
+    FloorInfoBase* shop = Models::building->getFloor(5);
+    ASSERT_EQ(shop->getFloorType(), FloorType_Shop);
+    ASSERT_FALSE(shop->getIsActivated());
+    Controllers::shop = new ShopController();
+    Controllers::building->clickFloor(shop);
+    EXPECT_TRUE(shop->getIsActivated());
     EXPECT_EQ(uploads, 1);
-    EXPECT_EQ(houseTaps, 0);
+    EXPECT_EQ(standIn(GameView::BOX_SHOP), nullptr) << "the first tap only activates";
     ASSERT_NE(confirm(), nullptr);
     EXPECT_EQ(confirm()->getTextLabel()->text(), infoText(12007));
     confirm()->onOkClick(nullptr);
     EXPECT_NE(standIn(1041), nullptr);
-    Controllers::building->clickFloor(house);
-    EXPECT_EQ(houseTaps, 1);
+    Controllers::building->clickFloor(shop);
+    EXPECT_NE(standIn(GameView::BOX_SHOP), nullptr);
     EXPECT_EQ(uploads, 1);
+    delete Controllers::shop;
+    Controllers::shop = nullptr;
 }
 
 TEST_F(BuildingControllerTest, FastDecorationPaysDiamondsOrOnlyRemovesTheButton) {

@@ -1,10 +1,14 @@
 #include "TowerViewsFixture.h"
 
+#include "framework/BoxArgs.h"
+#include "framework/BoxController.h"
+#include "framework/BoxViewBase.h"
 #include "framework/Controllers.h"
 #include "framework/LightEffectView.h"
 #include "tower/BuildingController.h"
 #include "framework/Utils.h"
 #include "tower/HouseInfo.h"
+#include "tower/ShopController.h"
 #include "tower/ShopInfo.h"
 #include "tower/views/BatchFloorWidgets.h"
 #include "tower/views/ElevatorView.h"
@@ -14,6 +18,18 @@
 namespace {
 
 using FloorViewTest = TowerViewsTest;
+
+// Stands in for the shop box of the tower's boxes: that it opened is the tap reaching the shop.
+class ShopBoxStandIn : public BoxViewBase {
+public:
+    static ShopBoxStandIn* create() { return engine::create<ShopBoxStandIn>(); }
+    bool init() override
+    {
+        if (!BoxViewBase::init()) return false;
+        _showStyle = 1;
+        return true;
+    }
+};
 
 TEST_F(FloorViewTest, HouseShowsBedsTakenOverBeds)
 {
@@ -119,8 +135,13 @@ TEST_F(FloorViewTest, DroppedMaterialsWaitOnTheFloorUntilTapped)
     UserBuildingView* tower = showTower();
     ASSERT_NE(tower, nullptr);
     Controllers::building = new BuildingController();
-    int shopTaps = 0;
-    BuildingController::links().clickShop = [&](ShopInfo*) { ++shopTaps; };
+    Controllers::shop = new ShopController();
+    Controllers::box = new BoxController();
+    static const bool registered = BoxRegistry::add(
+        GameView::BOX_SHOP, [] { return ShopBoxStandIn::create(); },
+        [](BoxViewBase* box, const BoxArgs&) { box->BoxViewBase::showBox(); });
+    ASSERT_TRUE(registered);
+    auto shopBoxOpen = [] { return GameView::getInstance()->getBoxByType(GameView::BOX_SHOP) != nullptr; };
     auto* view = dynamic_cast<FloorShopView*>(tower->getFloorViewWithFloorNum(3));
     ASSERT_NE(view, nullptr);
     ShopInfo* shop = building->getShop(3);
@@ -136,7 +157,7 @@ TEST_F(FloorViewTest, DroppedMaterialsWaitOnTheFloorUntilTapped)
     EXPECT_EQ(b->getAction(), MATERIAL_ACTION_STAND);
 
     tower->floorClick(3, {});
-    EXPECT_EQ(shopTaps, 0) << "picking up a material opens no shop box";
+    EXPECT_FALSE(shopBoxOpen()) << "picking up a material opens no shop box";
     EXPECT_EQ(a->getAction(), MATERIAL_ACTION_CLICK);
     EXPECT_EQ(b->getAction(), MATERIAL_ACTION_STAND);
     engine::test::runFor(0.4);
@@ -147,9 +168,12 @@ TEST_F(FloorViewTest, DroppedMaterialsWaitOnTheFloorUntilTapped)
     engine::test::runFor(0.4);
     EXPECT_TRUE(view->getMaterialAnimations().empty());
     tower->floorClick(3, {});
-    EXPECT_EQ(shopTaps, 1);
+    EXPECT_TRUE(shopBoxOpen());
 
-    BuildingController::links().clickShop = nullptr;
+    delete Controllers::box;
+    Controllers::box = nullptr;
+    delete Controllers::shop;
+    Controllers::shop = nullptr;
     delete Controllers::building;
     Controllers::building = nullptr;
 }

@@ -13,6 +13,7 @@
 #include "engine/Input.h"
 #include "framework/Controllers.h"
 #include "tower/BuildingController.h"
+#include "tower/DecoratingController.h"
 #include "tower/views/BatchFloorWidgets.h"
 #include "tower/views/FloorShopView.h"
 #include "tower/views/FloorViewBase.h"
@@ -28,11 +29,12 @@ protected:
     {
         TowerViewsTest::SetUp();
         Controllers::building = new BuildingController();
-        BuildingController::links().clickRough = [this](RoughInfo* rough) { roughTaps.push_back(rough); };
+        Controllers::decorating = new DecoratingController();
     }
     void TearDown() override
     {
-        BuildingController::links().clickRough = nullptr;
+        delete Controllers::decorating;
+        Controllers::decorating = nullptr;
         delete Controllers::building;
         Controllers::building = nullptr;
         TowerViewsTest::TearDown();
@@ -59,7 +61,9 @@ protected:
         return scene->getBuildingView();
     }
 
-    std::vector<RoughInfo*> roughTaps;
+    // The rough floor a tap reached, through the building controller to the decorating one.
+    static RoughInfo* tappedRough() { return Controllers::decorating->getRough(); }
+    static RoughInfo* rough(int number) { return static_cast<RoughInfo*>(TowerLinks::building->getFloor(number)); }
 };
 
 TEST_F(TowerViewTest, OnlyFloorsNearTheMiddleAreEnabledAndScrollingMovesThem)
@@ -269,13 +273,12 @@ TEST_F(TowerViewTest, ATapReachesTheFloorAndADragDoesNot)
     engine::Input::touchBegan(1, 540, y);
     engine::Input::touchMoved(1, 540, y + 15);
     engine::Input::touchEnded(1, 540, y + 15);
-    EXPECT_TRUE(roughTaps.empty());
+    EXPECT_EQ(tappedRough(), nullptr);
     frames(60);
     engine::Input::touchBegan(2, 540, y);
     engine::Input::touchMoved(2, 540, y + 14);
     engine::Input::touchEnded(2, 540, y + 14);
-    ASSERT_EQ(roughTaps.size(), 1u);
-    EXPECT_EQ(roughTaps[0], static_cast<RoughInfo*>(TowerLinks::building->getFloor(3)));
+    EXPECT_EQ(tappedRough(), rough(3));
 }
 
 TEST_F(TowerViewTest, TheFirstTapAfterTheFastButtonOnlyRemovesIt)
@@ -290,9 +293,9 @@ TEST_F(TowerViewTest, TheFirstTapAfterTheFastButtonOnlyRemovesIt)
     EXPECT_EQ(tower->getFastDecorateBtns().begin()->second->name(), "NORMAL");
     engine::Input::tap(540, floorY(3));
     EXPECT_TRUE(tower->getFastDecorateBtns().empty());
-    EXPECT_TRUE(roughTaps.empty());
+    EXPECT_EQ(tappedRough(), nullptr);
     engine::Input::tap(540, floorY(3));
-    EXPECT_EQ(roughTaps.size(), 1u);
+    EXPECT_EQ(tappedRough(), rough(3));
 }
 
 TEST_F(TowerViewTest, ANewFloorShowsAfterItsEffectAndTheRoofWaitsMeanwhile)
@@ -416,7 +419,7 @@ TEST_F(TowerViewTest, AnOpenBasementLiftsTheFloorsAndTakesItsTaps)
     EXPECT_FLOAT_EQ(tower->getScrollInnerContainer()->position().y, -h);
     // Floors keep their numbers: a tap on floor 3 still reaches it.
     engine::Input::tap(540, floorY(3));
-    EXPECT_EQ(roughTaps.size(), 1u);
+    EXPECT_EQ(tappedRough(), rough(3));
 }
 
 // With the tower at its bottom the basement shows under floor 1: whatever stands for it there (its
@@ -456,7 +459,7 @@ TEST_F(TowerViewTest, EveryPartNamedBasementLiesInTheBasementAndItsTapEntersTheP
         engine::Input::tap(box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2);
         EXPECT_EQ(entered, before + 1);
     }
-    EXPECT_TRUE(roughTaps.empty());
+    EXPECT_EQ(tappedRough(), nullptr);
     BuildingController::links().enterMining = nullptr;
 }
 
@@ -539,7 +542,7 @@ TEST_F(TowerViewTest, AFriendsTowerForwardsFloorTapsAndIgnoresBuildingChanges)
     engine::Input::tap(540, floorY(3));
     ASSERT_EQ(visited.size(), 1u);
     EXPECT_EQ(visited[0], building->getFloor(3));
-    EXPECT_TRUE(roughTaps.empty());
+    EXPECT_EQ(tappedRough(), nullptr);
     engine::Input::tap(540, floorY(5));
     EXPECT_EQ(visited.size(), 1u) << "above the top floor nothing happens";
     building->createRough();
