@@ -7,6 +7,7 @@
 
 #include "bench/common/Figures.h"
 #include "player/Models.h"
+#include "player/TowerPorts.h"
 #include "tests/tower/GameData.h"
 #include "tower/BuildingInfo.h"
 
@@ -39,7 +40,7 @@ std::unique_ptr<BuildingInfo> makeTower() {
     }
     auto doc = gamedata::parse(R"({"floors":[)" + floors + "]}");
     auto building = std::make_unique<BuildingInfo>();
-    TowerLinks::building = building.get();
+    TowerModel::building = building.get();
     building->initWithJson(*doc);
     return building;
 }
@@ -57,6 +58,7 @@ void BM_TowerGameSecond(benchmark::State& state) {
     gamedata::load();
     gamedata::resetWorld();
     Models::linkTower();
+    installTowerPorts();
     auto building = makeTower();
     startSales(*building);
     building->getWarehouse()->startProduceTimer();
@@ -64,7 +66,7 @@ void BM_TowerGameSecond(benchmark::State& state) {
     towerSecondUs = timeTicks(state, [&] { timers->onTimer(1.0f); });
     state.counters["timers"] = static_cast<double>(timers->getTimerCount());
     figures::report(state, "one game second of 300 floors", towerSecondUs, "us", figures::atMost(200));
-    TowerLinks::building = nullptr;
+    TowerModel::building = nullptr;
     building.reset();
     gamedata::resetWorld();
 }

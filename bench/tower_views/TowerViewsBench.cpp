@@ -15,7 +15,7 @@
 #include "engine/TestHooks.h"
 #include "tests/tower/GameData.h"
 #include "tower/BuildingInfo.h"
-#include "tower/TowerLinks.h"
+#include "tower/TowerModel.h"
 #include "tower/views/BuildingView.h"
 #include "tower/views/BuildingViewPool.h"
 #include "tower/views/FloorViewBase.h"
@@ -85,7 +85,7 @@ std::unique_ptr<BuildingInfo> makeTower(int floors)
         list += ",{\"number\":" + std::to_string(n) + ",\"cfgId\":40001,\"isActivated\":true}";
     auto doc = gamedata::parse(R"({"roofId":0,"floors":[)" + list + "]}");
     auto building = std::make_unique<BuildingInfo>();
-    TowerLinks::building = building.get();
+    TowerModel::building = building.get();
     building->initWithJson(*doc);
     return building;
 }
@@ -143,7 +143,7 @@ void scrollStep(benchmark::State& state)
     state.counters["pool_sprites"] = static_cast<double>(BuildingViewPool::getInstance()->createdCount());
     tower->removeAllFloors();
     tower->removeFromParent();
-    TowerLinks::building = nullptr;
+    TowerModel::building = nullptr;
     building.reset();
     engine::test::resetEngine();
     BuildingViewPool::destroyInstance();

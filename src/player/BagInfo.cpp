@@ -9,7 +9,7 @@
 #include "config/Configures.h"
 #include "kit/OutsideValue.h"
 #include "player/PlayerStatus.h"
-#include "tower/TowerLinks.h"
+#include "tower/TowerModel.h"
 
 ModelBaseInfo::JsonValuePtr PropBaseInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
     auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);

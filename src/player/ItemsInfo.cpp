@@ -10,7 +10,7 @@
 #include "kit/OutsideValue.h"
 #include "player/PlayerStatus.h"
 #include "tower/BuildingInfo.h"
-#include "tower/TowerLinks.h"
+#include "tower/TowerModel.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ void ItemsInfo::forceRemoveAddition(ItemAdditionType kind) {
 }
 
 bool ItemsInfo::getIsHaveNoviceAddition() const {
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     const int floors = building ? building->getFloorCount() : 0;
     return floors < Configures::system->noviceItemExpireFloorCount;
 }

@@ -33,34 +33,6 @@
 
 void Models::linkTower() {
     linkTowerControllers();
-    TowerLinks::resourceCount = [](int id) -> long { return Models::user ? Models::user->getResourceCount(id) : 0; };
-    TowerLinks::decorationAddition = [](int kind) -> int {
-        ProfileInfo* profile = Models::user ? Models::user->getProfile() : nullptr;
-        return profile ? profile->getDecorationAddition(kind) : 0;
-    };
-    TowerLinks::itemAddition = [](int kind) -> int {
-        return Models::items ? Models::items->getAddition(static_cast<ItemAdditionType>(kind)) : 0;
-    };
-    TowerLinks::exhibitionIncome = [](int propId, int level) -> int { return ExhibitionInfo::getIncome(propId, level); };
-    TowerLinks::registeredResident = [](int cfgId) -> ResidentInfo* {
-        if (!Models::hr) throw std::out_of_range(kCfgKeyNotFound);
-        return Models::hr->getResident(cfgId);
-    };
-    TowerLinks::registeredResidents = []() {
-        std::vector<ResidentInfo*> all;
-        if (Models::hr)
-            for (auto& [id, r] : Models::hr->residents) all.push_back(r.get());
-        return all;
-    };
-    TowerLinks::profile = []() -> ResidentInfo* { return Models::user ? Models::user->getProfile() : nullptr; };
-    TowerLinks::residentsFillBeds = []() -> bool {
-        return Models::hr && Models::hr->residents.size() >= Models::hr->getResidentCapacity();
-    };
-    TowerLinks::propCount = [](int propId) -> long {
-        PropBaseInfo* prop = Models::bag ? Models::bag->getProp(propId) : nullptr;
-        return prop ? prop->getCount() : 0;
-    };
-
     auto& building = BuildingController::links();
     building.pay = [](const BuildingController::Applied& applied, const std::map<int, long>& price, int sign) {
         if (Controllers::user) Controllers::user->payOrGiveBack(applied, price, sign);

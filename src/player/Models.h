@@ -9,7 +9,7 @@
 #include <rapidjson/document.h>
 
 #include "framework/ModelBaseInfo.h"
-#include "tower/TowerLinks.h"
+#include "tower/TowerModel.h"
 
 class BuildingInfo;
 class UserInfo;
@@ -26,11 +26,11 @@ class AdsInfo;
 class StatsInfo;
 
 // The registry of the loaded save's models. The tower is the one the tower library sees through
-// TowerLinks::building; linkTower gives the tower models their view of the player, the bag, the
-// items and the residents.
+// TowerModel::building; installTowerPorts (player/TowerPorts.h) gives the tower models their view
+// of the player, the bag, the items and the residents.
 class Models {
 public:
-    static inline BuildingInfo*& building = TowerLinks::building;
+    static inline BuildingInfo*& building = TowerModel::building;
     static inline UserInfo* user = nullptr;
     static inline BagInfo* bag = nullptr;
     static inline HumanResourceInfo* hr = nullptr;

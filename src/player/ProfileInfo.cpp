@@ -9,7 +9,7 @@
 #include "kit/JsonUtils.h"
 #include "kit/OutsideValue.h"
 #include "player/PlayerStatus.h"
-#include "tower/TowerLinks.h"
+#include "tower/TowerModel.h"
 
 namespace {
 

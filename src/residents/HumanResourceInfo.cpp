@@ -12,7 +12,7 @@
 #include "framework/Utils.h"
 #include "kit/OutsideValue.h"
 #include "tower/BuildingInfo.h"
-#include "tower/TowerLinks.h"
+#include "tower/TowerModel.h"
 
 ModelBaseInfo::JsonValuePtr HumanResourceInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
     auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
@@ -85,7 +85,7 @@ ResidentInfo* HumanResourceInfo::findResident(int cfgId) const {
 
 unsigned long HumanResourceInfo::getResidentCapacity() const {
     unsigned long beds = 0;
-    if (BuildingInfo* building = TowerLinks::building) {
+    if (BuildingInfo* building = TowerModel::building) {
         for (FloorInfoBase* f : building->getFloorList()) {
             if (auto* house = dynamic_cast<HouseInfo*>(f)) beds += house->getBeds().size();
         }
@@ -159,7 +159,7 @@ std::vector<ResidentInfo*> HumanResourceInfo::placeResidents(std::vector<std::un
         if (r) engine::logTag(engine::LogLevel::Warn, "hr", "resident %d is already hired: not placed", r->getCfgId());
         return true;
     };
-    if (BuildingInfo* building = TowerLinks::building) {
+    if (BuildingInfo* building = TowerModel::building) {
         for (FloorInfoBase* f : building->getFloorList()) {
             if (list.empty()) break;
             auto* house = dynamic_cast<HouseInfo*>(f);
@@ -198,7 +198,7 @@ std::vector<ResidentInfo*> HumanResourceInfo::placeResidents(std::vector<std::un
 
 unsigned long HumanResourceInfo::getFreeBedCount() const {
     unsigned long free = 0;
-    if (BuildingInfo* building = TowerLinks::building) {
+    if (BuildingInfo* building = TowerModel::building) {
         for (FloorInfoBase* f : building->getFloorList()) {
             if (auto* house = dynamic_cast<HouseInfo*>(f)) free += static_cast<unsigned long>(house->getEmployableResidentCount());
         }
@@ -240,7 +240,7 @@ std::unique_ptr<ResidentInfo> HumanResourceInfo::expelResident(ResidentInfo* res
 
 long HumanResourceInfo::getEmployCost(EmployType type) const {
     if (type == 1) {
-        BuildingInfo* building = TowerLinks::building;
+        BuildingInfo* building = TowerModel::building;
         return building && building->getStage() ? building->getStage()->recruit : 0;
     }
     if (type == 2 || type == 3) return static_cast<long>(cfgAt(Configures::employs, type)->cost_num);

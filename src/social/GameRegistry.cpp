@@ -24,6 +24,7 @@
 #include "player/SaveController.h"
 #include "player/StatsController.h"
 #include "player/UIController.h"
+#include "player/TowerPorts.h"
 #include "player/UserController.h"
 #include "progress/AchievementController.h"
 #include "progress/GuideController.h"
@@ -119,6 +120,7 @@ void registerGame()
             if (Controllers::ui) Controllers::ui->clickItem(item, data);
         };
 
+    installTowerPorts();
     // Each subsystem fills its own links, lowest first.
     registerTowerViews();
     registerTowerBoxes();

@@ -21,7 +21,7 @@
 #include "tower/DecoratingController.h"
 #include "tower/HouseController.h"
 #include "tower/ShopController.h"
-#include "tower/TowerLinks.h"
+#include "tower/TowerModel.h"
 #include "tower/VIPRoomController.h"
 #include "tower/WarehouseController.h"
 
@@ -55,7 +55,7 @@ BuildingController::~BuildingController() {
 }
 
 void BuildingController::init(const std::function<void(int)>& done) {
-    if (BuildingInfo* building = TowerLinks::building) {
+    if (BuildingInfo* building = TowerModel::building) {
         StatsCollector::getInstance()->setLevel(building->getFloorCount());
     } else if (auto& count = floorCount()) {
         StatsCollector::getInstance()->setLevel(count());
@@ -78,7 +78,7 @@ void BuildingController::pay(const Applied& applied, int id, long count) {
 }
 
 void BuildingController::clickRoof() {
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     if (!building || !boxes()) return;
     BuildNewFloorCfg* price = building->getNextFloorPrice();
     if (!price) {
@@ -101,7 +101,7 @@ void BuildingController::clickRoof() {
 }
 
 void BuildingController::onFloorBought() {
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     if (!building) return;
     auto& l = links();
     const bool novice = l.hasNoviceAddition && l.hasNoviceAddition();
@@ -209,7 +209,7 @@ void BuildingController::clickMoveFloor(BoxViewBase* box, FloorInfoBase* floor) 
 }
 
 void BuildingController::onMoveFloor(bool up) {
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     FloorInfoBase* floor = getMovingFloor();
     if (!building || !floor) {
         _movingUid = 0;
@@ -241,7 +241,7 @@ void BuildingController::clickRedecorateFloor(BoxViewBase* box, FloorInfoBase* f
             GameView* view = getGameView();
             if (BoxViewBase* shopBox = view->getBoxByType(GameView::BOX_SHOP)) view->removeBox(shopBox);
             towerctl::closeBox(boxId);
-            BuildingInfo* building = TowerLinks::building;
+            BuildingInfo* building = TowerModel::building;
             FloorInfoBase* floor = towerctl::floorByUid(uid);
             if (!building || !floor) return true;
             if (auto* shop = dynamic_cast<ShopInfo*>(floor)) {
@@ -262,14 +262,14 @@ void BuildingController::clickRedecorateFloor(BoxViewBase* box, FloorInfoBase* f
 }
 
 void BuildingController::clickTodo() {
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     if (!building) return;
     FloorInfoBase* floor = building->getTodoFloor();
     if (floor && links().floorMoveTodo) links().floorMoveTodo(floor->getNumber());
 }
 
 void BuildingController::showNotificationTips() {
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     if (!building || !boxes()) return;
     const int count = building->getFloorCount();
     if (count == 5) {

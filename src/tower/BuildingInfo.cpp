@@ -12,7 +12,9 @@
 #include "framework/Utils.h"
 #include "residents/ResidentInfo.h"
 #include "kit/OutsideValue.h"
-#include "tower/TowerLinks.h"
+#include "tower/TowerModel.h"
+#include "tower/PlayerAccount.h"
+#include "tower/ResidentRegister.h"
 
 namespace {
 
@@ -53,7 +55,7 @@ BuildingInfo::~BuildingInfo() {
         for (BuildableFloorInfo* b : list) delete b;
     }
     delete _elevator;
-    if (TowerLinks::building == this) TowerLinks::building = nullptr;
+    if (TowerModel::building == this) TowerModel::building = nullptr;
 }
 
 FloorInfoBase* BuildingInfo::createFloorInfo(FloorType type) {
@@ -184,7 +186,7 @@ void BuildingInfo::settleResidents() {
         }
     };
     auto placeOf = [](const ResidentInfo* r) { return Place{r->houseNumber, r->houseIndex, r->shopNumber, r->shopIndex}; };
-    const std::vector<ResidentInfo*> hired = TowerLinks::getRegisteredResidents();
+    const std::vector<ResidentInfo*> hired = ResidentRegisterPort::get().residents();
     std::vector<Place> saved;
     for (ResidentInfo* r : hired) {
         saved.push_back(placeOf(r));
@@ -470,7 +472,7 @@ bool BuildingInfo::getIsDecoratingFloor() const { return getFloorCount(FloorType
 int BuildingInfo::getValidFloorCount() const { return _stage ? _stage->id : 0; }
 
 bool BuildingInfo::getIsAbleToBuildFloor() const {
-    return _price && TowerLinks::getResourceCount(2001) >= _price->gold;
+    return _price && PlayerAccountPort::get().resourceCount(2001) >= _price->gold;
 }
 
 FloorInfoBase* BuildingInfo::getTodoFloor() const {

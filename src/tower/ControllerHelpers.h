@@ -13,7 +13,7 @@
 #include "framework/GameView.h"
 #include "tower/BuildingController.h"
 #include "tower/BuildingInfo.h"
-#include "tower/TowerLinks.h"
+#include "tower/TowerModel.h"
 
 // Small steps every floor and resident controller repeats.
 namespace towerctl {
@@ -72,12 +72,12 @@ inline int floorUid(const FloorInfoBase* floor) { return floor ? floor->getUid()
 // The loaded tower's floor with that uid, as that kind; null once it has left the tower.
 template <class T = FloorInfoBase>
 T* floorByUid(int uid) {
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     return building ? building->findFloorAs<T>(uid) : nullptr;
 }
 
-inline int towerUid() { return TowerLinks::building ? TowerLinks::building->getUid() : 0; }
+inline int towerUid() { return TowerModel::building ? TowerModel::building->getUid() : 0; }
 
-inline int floorCount() { return TowerLinks::building ? TowerLinks::building->getFloorCount() : 0; }
+inline int floorCount() { return TowerModel::building ? TowerModel::building->getFloorCount() : 0; }
 
 }  // namespace towerctl

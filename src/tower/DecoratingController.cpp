@@ -18,7 +18,7 @@ constexpr int kDecorateTypeMall = DecorateFloorType_Specialty;
 // The design still offered for that floor configuration: in the tower's lists, or the mall's
 // speciality designs offered while they are not in the tower.
 BuildableFloorInfo* offeredDesign(int cfgId) {
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     if (!building) return nullptr;
     for (const auto& [type, list] : building->getBuildableFloors()) {
         for (BuildableFloorInfo* entry : list) {
@@ -53,7 +53,7 @@ void DecoratingController::clickSelectDecorateType(BoxViewBase* box, DecorateFlo
 }
 
 void DecoratingController::clickDecorateRoughFloor(BoxViewBase* box, BuildableFloorInfo* design) {
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     if (!building || !design) return;
     if (building->getIsDecoratingFloor()) {
         towerctl::notice(kTextOneAtATime);
@@ -74,7 +74,7 @@ void DecoratingController::clickDecorateRoughFloor(BoxViewBase* box, BuildableFl
 
 bool DecoratingController::decorate(int boxId, int cfgId) {
     towerctl::closeBox(boxId);
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     RoughInfo* rough = getRough();
     BuildableFloorInfo* design = offeredDesign(cfgId);
     // The tower may have changed while the payment was offered.

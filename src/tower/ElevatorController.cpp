@@ -34,7 +34,7 @@ constexpr int kEffectDecorating = 5;
 // The VIP tips box while it is open, for its two call-backs.
 int vipTipsBox = 0;
 
-ElevatorInfo* elevator() { return TowerLinks::building ? TowerLinks::building->getElevator() : nullptr; }
+ElevatorInfo* elevator() { return TowerModel::building ? TowerModel::building->getElevator() : nullptr; }
 
 bool adsEnabled(int point) {
     auto& link = ControllerLinks::get().adsEnabled;
@@ -85,7 +85,7 @@ void ElevatorController::clickElevator() {
     };
     BoxCallback store = [](void*) {
         ElevatorInfo* car = elevator();
-        VIPRoomInfo* room = TowerLinks::building ? TowerLinks::building->getVIPRoom() : nullptr;
+        VIPRoomInfo* room = TowerModel::building ? TowerModel::building->getVIPRoom() : nullptr;
         if (!car || !room || car->getTaskState() != ElevatorInfo::State_Waiting || !car->getPassenger()) return;
         if (!room->getIsAvailable()) {
             towerctl::notice(kTextRoomNotBought);
@@ -137,7 +137,7 @@ void ElevatorController::onMoveElevatorToHall() {
 }
 
 void ElevatorController::onResidentInFloor() {
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     ElevatorInfo* car = elevator();
     // A delivery happens once: finishing the task drops the passenger.
     if (!building || !car || car->getTaskState() != ElevatorInfo::State_AtFloor || !car->getPassenger()) return;
@@ -237,7 +237,7 @@ bool ElevatorController::startAdsEffect(FloorInfoBase* floor) {
 }
 
 void ElevatorController::handleAdsEffect(int number, int effect) {
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     if (!building || number < 1 || number > building->getFloorCount()) return;
     FloorInfoBase* floor = building->getFloor(number);
     if (!floor) return;

@@ -15,7 +15,8 @@
 #include "kit/StatsCollector.h"
 #include "residents/ResidentInfo.h"
 #include "tower/BuildingInfo.h"
-#include "tower/TowerLinks.h"
+#include "tower/TowerModel.h"
+#include "tower/PlayerAccount.h"
 #include "tower/TowerStatus.h"
 
 namespace {
@@ -103,7 +104,7 @@ void ElevatorInfo::onTaskTick() {
 }
 
 bool ElevatorInfo::acceptsGuest(const ResidentInfo* guest) const {
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     if (!guest || !building || building->getFloorCount() < Configures::system->elevatorTaskUnlock) return false;
     for (const auto& [type, cfg] : Configures::system->elevatorTaskResidentCfgIds) {
         if (cfg == guest->getCfg()) return isVIPTask(type);
@@ -112,7 +113,7 @@ bool ElevatorInfo::acceptsGuest(const ResidentInfo* guest) const {
 }
 
 bool ElevatorInfo::startTask(ResidentInfo* guest) {
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     if (!building || building->getFloorCount() < Configures::system->elevatorTaskUnlock) return false;
     if (guest) {
         // Only a VIP guest whose configuration is a task kind's passenger is taken.
@@ -162,13 +163,13 @@ bool ElevatorInfo::setTaskData() {
     if (isVIPTask(_taskType)) return true;
     _targetFloor = createTaskFloor();
     if (_targetFloor == 0) return false;
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     BuildingCfg* stage = building ? building->getStage() : nullptr;
     if (!stage) return false;
     const float n = static_cast<float>(building->getFloorCount());
     switch (_taskType) {
         case kVisitorGold: {
-            const float d = static_cast<float>(TowerLinks::getDecorationAddition(ProfileAdditionType_Elevator));
+            const float d = static_cast<float>(PlayerAccountPort::get().decorationAddition(ProfileAdditionType_Elevator));
             _rewardId = 2001;
             _rewardCount = static_cast<int>(std::ceil(stage->e_gold * ((1.0f + d / 100.0f) * n)));
             break;
@@ -188,7 +189,7 @@ bool ElevatorInfo::setTaskData() {
 }
 
 int ElevatorInfo::createTaskFloor() {
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     if (!building) return 0;
     std::vector<FloorInfoBase*> decorating;
     std::vector<FloorInfoBase*> others;
@@ -220,7 +221,7 @@ int ElevatorInfo::createTaskFloor() {
 }
 
 ElevatorTaskAdsEffectType ElevatorInfo::checkFloorAdsEffect(FloorInfoBase* floor) const {
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     if (!floor || !building) return ElevatorTaskAdsEffectType(0);
     const int n = building->getFloorCount();
     auto offered = [n](int type, auto&& condition) {
@@ -243,7 +244,7 @@ ElevatorTaskAdsEffectType ElevatorInfo::checkFloorAdsEffect(FloorInfoBase* floor
     if (auto* warehouse = dynamic_cast<WarehouseInfo*>(floor)) {
         WarehouseCfg* level = warehouse->getLevel();
         if (!level) return ElevatorTaskAdsEffectType(0);
-        const float goods = static_cast<float>(TowerLinks::getResourceCount(4001));
+        const float goods = static_cast<float>(PlayerAccountPort::get().resourceCount(4001));
         const float storage = static_cast<float>(level->storage);
         return offered(kAdsWarehouse,
                        [goods, storage](int c) { return goods < static_cast<float>(c) / 100.0f * storage; });

@@ -11,7 +11,8 @@
 #include "kit/OutsideValue.h"
 #include "residents/ResidentInfo.h"
 #include "framework/TimerManager.h"
-#include "tower/TowerLinks.h"
+#include "tower/TowerModel.h"
+#include "tower/PlayerAccount.h"
 
 FloorInfoBase::FloorInfoBase() : _uid(nextUid()) {}
 
@@ -75,7 +76,7 @@ void FloorInfoBase::setActivated() {
 void FloorInfoBase::setActivateFindGameState(bool on) {
     if (on == _findGame) return;
     _findGame = on;
-    postStatus(on ? FloorStatus_FindGameStarted : FloorStatus_FindGameEnded, this, TowerLinks::getProfile());
+    postStatus(on ? FloorStatus_FindGameStarted : FloorStatus_FindGameEnded, this, PlayerAccountPort::get().profile());
 }
 
 int RoughInfo::initWithConfigure(int number, FloorCfg* cfg) {
@@ -94,10 +95,10 @@ int DecoratingFloorInfo::initWithConfigure(int number, FloorCfg* cfg) {
 
 void DecoratingFloorInfo::setDecorateInfo(BuildingCfg* stage, FloorCfg* target) {
     _target = target;
-    const int d = TowerLinks::getDecorationAddition(ProfileAdditionType_Decoration);
+    const int d = PlayerAccountPort::get().decorationAddition(ProfileAdditionType_Decoration);
     const float share = std::max(1.0f - static_cast<float>(d) / 100.0f, 0.0f);
     const auto t = static_cast<int64_t>(std::ceil(share * static_cast<float>(stage->time)));
-    const int i = TowerLinks::getItemAddition(ItemAdditionType_Decoration);
+    const int i = PlayerAccountPort::get().itemAddition(ItemAdditionType_Decoration);
     _totalTime = static_cast<int64_t>(std::ceil(static_cast<float>(t * (100 - i)) / 100.0f));
     _stageKey = stage->id;
     startDecorateTimer();

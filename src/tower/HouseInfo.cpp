@@ -11,7 +11,8 @@
 #include "framework/TimerManager.h"
 #include "kit/OutsideValue.h"
 #include "residents/ResidentInfo.h"
-#include "tower/TowerLinks.h"
+#include "tower/TowerModel.h"
+#include "tower/ResidentRegister.h"
 
 ModelBaseInfo::JsonValuePtr HouseInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
     auto value = baseJsonValue(allocator);
@@ -33,7 +34,7 @@ bool HouseInfo::initWithJson(const rapidjson::Value& value) {
             ResidentInfo* r = nullptr;
             if (!e.IsNull()) {
                 const std::optional<int> id = outside::toInteger<int>(e);
-                r = id ? TowerLinks::findRegisteredResident(*id) : nullptr;
+                r = id ? findRegisteredResident(*id) : nullptr;
                 if (!r) {
                     engine::logTag(engine::LogLevel::Warn, "tower", "saved house %d employers bed %u: resident %s not hired; the bed is free",
                                    _number, bed, outside::AsSaved(e).text);

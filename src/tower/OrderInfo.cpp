@@ -10,7 +10,7 @@
 #include "framework/Uid.h"
 #include "kit/OutsideValue.h"
 #include "tower/BuildingInfo.h"
-#include "tower/TowerLinks.h"
+#include "tower/TowerModel.h"
 
 OrderInfo::OrderInfo() : _uid(nextUid()) {}
 
@@ -48,7 +48,7 @@ float OrderInfo::getSellProgress() const {
 }
 
 int64_t OrderInfo::getFastSellCostDiamondCount() const {
-    BuildingCfg* stage = TowerLinks::building ? TowerLinks::building->getStage() : nullptr;
+    BuildingCfg* stage = TowerModel::building ? TowerModel::building->getStage() : nullptr;
     if (!stage) return 0;
     return cfgPriceFromRate(stage->hurry, getSellLeftTime());
 }

@@ -5,7 +5,7 @@
 #include "config/Configures.h"
 #include "tower/BuildingInfo.h"
 #include "tower/ShopInfo.h"
-#include "tower/TowerLinks.h"
+#include "tower/TowerModel.h"
 
 namespace {
 
@@ -36,13 +36,13 @@ void ResidentInfo::setShop(int number, ShopWorkerPostion post) {
 }
 
 ShopInfo* ResidentInfo::getShop() const {
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     if (shopNumber < 1 || !building || shopNumber > building->getFloorCount()) return nullptr;
     return building->getShop(shopNumber);
 }
 
 HouseInfo* ResidentInfo::getHouse() const {
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     if (houseNumber < 1 || !building || houseNumber > building->getFloorCount()) return nullptr;
     return building->getHouse(houseNumber);
 }

@@ -112,7 +112,7 @@ void ShopController::clickReceiveStuff(int shopUid) {
     // the shop's pending one, and the one it left when it became another floor meanwhile. Each
     // is paid once however many drops stood for it.
     ShopInfo* shop = shopByUid(shopUid);
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     const int id = shop ? shop->receiveStuff() : building ? building->takeTurnedBackStuff(shopUid) : 0;
     if (id == 0) return;
     towerctl::pay(nullptr, {{id, 1}}, 1);

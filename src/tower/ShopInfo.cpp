@@ -14,7 +14,9 @@
 #include "framework/Utils.h"
 #include "tower/BuildingInfo.h"
 #include "residents/ResidentInfo.h"
-#include "tower/TowerLinks.h"
+#include "tower/TowerModel.h"
+#include "tower/PlayerAccount.h"
+#include "tower/ResidentRegister.h"
 #include "tower/WarehouseInfo.h"
 
 namespace {
@@ -95,7 +97,7 @@ bool ShopInfo::initWithJson(const rapidjson::Value& value) {
                 ResidentInfo* r = nullptr;
                 if (!w.value.IsNull()) {
                     const std::optional<int> id = outside::toInteger<int>(w.value);
-                    r = id ? TowerLinks::findRegisteredResident(*id) : nullptr;
+                    r = id ? findRegisteredResident(*id) : nullptr;
                     if (!r) {
                         engine::logTag(engine::LogLevel::Warn, "tower", "saved shop %d workers post %d: resident %s not hired; the post is empty",
                                        _number, post, outside::AsSaved(w.value).text);
@@ -197,7 +199,7 @@ int ShopInfo::getState() const {
 
 int ShopInfo::getSellReceiveGoldAddition() const {
     ResidentInfo* seller = _workers.at(ShopWorkerPostion_Seller);
-    int p = (seller ? seller->getReceiveGoldAddition() : 0) + TowerLinks::getDecorationAddition(ProfileAdditionType_Gold);
+    int p = (seller ? seller->getReceiveGoldAddition() : 0) + PlayerAccountPort::get().decorationAddition(ProfileAdditionType_Gold);
     if (_cooperation) {
         const float run = static_cast<float>(_cooperating.size()) - 1.0f;
         p = static_cast<int>(_cooperation->buff * run * 100.0f + static_cast<float>(p));
@@ -207,14 +209,14 @@ int ShopInfo::getSellReceiveGoldAddition() const {
 
 int ShopInfo::getSellReduceGoodsAddition() const {
     ResidentInfo* buyer = _workers.at(ShopWorkerPostion_Buyer);
-    return -(buyer ? buyer->getReduceGoodsAddition() : 0) - TowerLinks::getDecorationAddition(ProfileAdditionType_Goods);
+    return -(buyer ? buyer->getReduceGoodsAddition() : 0) - PlayerAccountPort::get().decorationAddition(ProfileAdditionType_Goods);
 }
 
 float ShopInfo::exhibitionIncome() const {
     if (_cfg->exhibition.size() > kExhibitionSlots) throw std::out_of_range("a shop shows at most four exhibitions");
     float sum = 0;
     for (std::size_t i = 0; i < _cfg->exhibition.size(); ++i) {
-        sum += static_cast<float>(TowerLinks::getExhibitionIncome(_cfg->exhibition[i], _exhibitionLv[i]));
+        sum += static_cast<float>(PlayerAccountPort::get().exhibitionIncome(_cfg->exhibition[i], _exhibitionLv[i]));
     }
     return sum;
 }
@@ -224,7 +226,7 @@ int64_t ShopInfo::getSellReceiveGoldCount() const {
     const float base = static_cast<float>(_cfg->gold.at(static_cast<std::size_t>(_shopLv)));
     const float g1 = std::ceil((p / 100.0f + 1.0f) * base);
     const float share = static_cast<float>(Configures::system->exhibitionIncomeAddition) / 100.0f;
-    const float item = static_cast<float>(100 + TowerLinks::getItemAddition(ItemAdditionType_Gold));
+    const float item = static_cast<float>(100 + PlayerAccountPort::get().itemAddition(ItemAdditionType_Gold));
     return static_cast<int64_t>(std::ceil((exhibitionIncome() * share + item) * g1 / 100.0f));
 }
 
@@ -232,13 +234,13 @@ int64_t ShopInfo::getSellCostGoodsCount() const {
     const float r = static_cast<float>(getSellReduceGoodsAddition());
     const float base = static_cast<float>(_cfg->goods.at(static_cast<std::size_t>(_shopLv)));
     const auto g2 = static_cast<int64_t>(std::ceil(std::max(r / 100.0f + 1.0f, 0.0f) * base));
-    const int item = TowerLinks::getItemAddition(ItemAdditionType_Goods);
+    const int item = PlayerAccountPort::get().itemAddition(ItemAdditionType_Goods);
     return static_cast<int64_t>(std::ceil(static_cast<float>((100 - item) * g2) / 100.0f));
 }
 
 int64_t ShopInfo::getSellTotalTime() const {
     const int64_t base = _cfg->time.at(static_cast<std::size_t>(_shopLv));
-    const int item = TowerLinks::getItemAddition(ItemAdditionType_SellTime);
+    const int item = PlayerAccountPort::get().itemAddition(ItemAdditionType_SellTime);
     return static_cast<int64_t>(std::ceil(static_cast<float>(base * (100 - item)) / 100.0f));
 }
 
@@ -286,14 +288,14 @@ std::unique_ptr<OrderInfo> ShopInfo::receiveGold() {
     _sellTimerId = 0;
     dirtyPost(ShopStatus_ReceiveGold, this, order.get());
 
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     WarehouseInfo* warehouse = building ? building->getWarehouse() : nullptr;
     // A tower without a warehouse drops like one at the first level.
     const int level = warehouse && warehouse->getLevel() ? warehouse->getLevel()->id : 1;
     int stuff = 0;
     if (level <= 1) {
         for (int id : {1001, 1002, 1003}) {
-            if (TowerLinks::getResourceCount(id) < 1) {
+            if (PlayerAccountPort::get().resourceCount(id) < 1) {
                 stuff = id;
                 break;
             }

@@ -8,8 +8,8 @@ namespace {
 constexpr int kTextReplaceTask = 10011;
 constexpr int kTextElevatorDelivering = 10038;
 
-VIPRoomInfo* room() { return TowerLinks::building ? TowerLinks::building->getVIPRoom() : nullptr; }
-ElevatorInfo* elevator() { return TowerLinks::building ? TowerLinks::building->getElevator() : nullptr; }
+VIPRoomInfo* room() { return TowerModel::building ? TowerModel::building->getVIPRoom() : nullptr; }
+ElevatorInfo* elevator() { return TowerModel::building ? TowerModel::building->getElevator() : nullptr; }
 
 ResidentInfo* guestAt(VIPRoomInfo* vip, int slot) {
     if (!vip || slot < 0 || static_cast<std::size_t>(slot) >= vip->getSlots().size()) return nullptr;

@@ -9,7 +9,7 @@
 #include "engine/Log.h"
 #include "kit/OutsideValue.h"
 #include "residents/ResidentInfo.h"
-#include "tower/TowerLinks.h"
+#include "tower/TowerModel.h"
 
 VIPRoomInfo::~VIPRoomInfo() { clearSlots(); }
 

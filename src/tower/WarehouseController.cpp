@@ -8,7 +8,7 @@ void WarehouseController::clickWarehouse() {
 }
 
 void WarehouseController::clickUpgradeWarehouse(BoxViewBase*, WarehouseInfo* warehouse) {
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     if (!building || !warehouse || building->getWarehouse() != warehouse) return;
     WarehouseCfg* level = warehouse->getLevel();
     // The top level has nothing to pay for.
@@ -29,7 +29,7 @@ void WarehouseController::clickUpgradeWarehouse(BoxViewBase*, WarehouseInfo* war
 }
 
 void WarehouseController::onReceiveStuff(int) {
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     WarehouseInfo* warehouse = building ? building->getWarehouse() : nullptr;
     if (auto& arrow = ControllerLinks::get().setGoodsArrowVisible) {
         // At the top level there is nothing to upgrade to, whatever the player holds.

@@ -6,7 +6,8 @@
 #include "config/Configures.h"
 #include "framework/TimerManager.h"
 #include "kit/OutsideValue.h"
-#include "tower/TowerLinks.h"
+#include "tower/TowerModel.h"
+#include "tower/PlayerAccount.h"
 
 WarehouseInfo::~WarehouseInfo() { TimerManager::getInstance()->stop(_timerId); }
 
@@ -39,9 +40,9 @@ void WarehouseInfo::startProduceTimer() {
 
 void WarehouseInfo::updateWithLeftTime(long seconds) {
     // The avatar's warehouse bonus is read by the game but never applied to the amount.
-    (void)TowerLinks::getDecorationAddition(ProfileAdditionType_Warehouse);
+    (void)PlayerAccountPort::get().decorationAddition(ProfileAdditionType_Warehouse);
     const float income = _level ? _level->income : 0.0f;
-    const float bonus = static_cast<float>(100 + TowerLinks::getItemAddition(ItemAdditionType_Warehouse));
+    const float bonus = static_cast<float>(100 + PlayerAccountPort::get().itemAddition(ItemAdditionType_Warehouse));
     float amount = std::ceil(income / 3600.0f * static_cast<float>(seconds) * bonus / 100.0f);
     postStatus(WarehouseStatus_Produced, this, &amount);
 }
@@ -59,7 +60,7 @@ void WarehouseInfo::upgradeLevel() {
 bool WarehouseInfo::getIsAbleToUpgrade() const {
     if (!_level) return false;
     for (auto& [id, count] : _level->stuff) {
-        if (TowerLinks::getResourceCount(id) < count) return false;
+        if (PlayerAccountPort::get().resourceCount(id) < count) return false;
     }
     return true;
 }

@@ -23,7 +23,6 @@
 #include "social/GameRegistry.h"
 #include "tower/BuildingController.h"
 #include "tower/ControllerLinks.h"
-#include "tower/TowerLinks.h"
 
 namespace {
 
@@ -84,15 +83,12 @@ TEST(LinksFilledTest, EverySlotIsFilledAfterTheGameRegisters)
     expectFilled("MiningController", MiningController::links());
     expectFilled("MallController", MallController::links());
 
-    // The two structures of static slots, named one by one.
+    // The structure of static slots, named one by one.
     EXPECT_TRUE(ViewLinks::clickUIItem());
     EXPECT_TRUE(ViewLinks::checkGuide());
     EXPECT_TRUE(ViewLinks::guideView());
     EXPECT_TRUE(ViewLinks::guideCovered());
     EXPECT_TRUE(ViewLinks::guideUncovered());
-    EXPECT_TRUE(TowerLinks::resourceCount && TowerLinks::decorationAddition && TowerLinks::itemAddition &&
-                TowerLinks::exhibitionIncome && TowerLinks::registeredResident && TowerLinks::profile &&
-                TowerLinks::propCount && TowerLinks::residentsFillBeds);
 }
 
 // The walk itself: it must see every member, so an empty one among filled ones is found.

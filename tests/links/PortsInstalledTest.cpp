@@ -5,6 +5,8 @@
 #include "progress/TaskRewardAnimation.h"
 #include "progress/TutorialMining.h"
 #include "social/GameRegistry.h"
+#include "tower/PlayerAccount.h"
+#include "tower/ResidentRegister.h"
 #include "tower/views/FriendFloorTaps.h"
 #include "tower/views/MainUiDrops.h"
 #include "tower/views/PlayerWatch.h"
@@ -23,4 +25,6 @@ TEST(PortsInstalledTest, EveryPortIsInstalledAfterTheGameRegisters)
     EXPECT_TRUE(MainUiDropsPort::installed());
     EXPECT_TRUE(FriendFloorTapsPort::installed());
     EXPECT_TRUE(TutorialMiningPort::installed());
+    EXPECT_TRUE(PlayerAccountPort::installed());
+    EXPECT_TRUE(ResidentRegisterPort::installed());
 }

@@ -11,6 +11,7 @@
 #include "player/BagInfo.h"
 #include "player/ItemsInfo.h"
 #include "player/Models.h"
+#include "player/TowerPorts.h"
 #include "player/ProfileInfo.h"
 #include "player/UserInfo.h"
 #include "residents/HumanResourceInfo.h"
@@ -32,6 +33,7 @@ protected:
         auto& settings = engine::Settings::instance();
         for (const char* key : {"FriendReward", "SLOTS_GAME_DATE", "SLOTS_GAME_NUM"}) settings.remove(key);
         Models::linkTower();
+        installTowerPorts();
         loadSave(*gamedata::readJson(gamedata::dataDir() + "config_default.json"));
     }
     void TearDown() override {

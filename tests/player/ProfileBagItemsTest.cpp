@@ -4,6 +4,7 @@
 #include "PlayerFixture.h"
 #include "player/PlayerStatus.h"
 #include "tower/ControllerLinks.h"
+#include "tower/PlayerAccount.h"
 
 using gamedata::PostLog;
 
@@ -69,10 +70,10 @@ TEST_F(ProfileTest, WearingClearsNewFlagsAndSumsBonuses) {
 TEST_F(ProfileTest, TheAvatarsBonusesReachTheTower) {
     auto* choice = Configures::system->userInitResidentIds.begin()->second.front();
     user().setProfile("Fay", choice);
-    EXPECT_EQ(TowerLinks::getDecorationAddition(ProfileAdditionType_Gold),
+    EXPECT_EQ(PlayerAccountPort::get().decorationAddition(ProfileAdditionType_Gold),
               user().getProfile()->getDecorationAddition(ProfileAdditionType_Gold));
-    EXPECT_EQ(TowerLinks::getProfile(), user().getProfile());
-    EXPECT_EQ(TowerLinks::getResourceCount(2001), user().getResourceCount(2001));
+    EXPECT_EQ(PlayerAccountPort::get().profile(), user().getProfile());
+    EXPECT_EQ(PlayerAccountPort::get().resourceCount(2001), user().getResourceCount(2001));
 }
 
 TEST_F(BagTest, CountsOnlyExhibitionsAndWritesWhatIsHeld) {

@@ -20,6 +20,7 @@
 #include "framework/GameView.h"
 #include "kit/JsonLoader.h"
 #include "player/Models.h"
+#include "player/TowerPorts.h"
 #include "player/UserInfo.h"
 #include "progress/AchievementInfo.h"
 #include "progress/GuideInfo.h"
@@ -117,6 +118,7 @@ protected:
         engine::Director::instance().setView(view);
         java = std::make_shared<engine::InProcessJavaPeer>();
         engine::JavaPeer::install(java);
+        installTowerPorts();
         static const bool registered = (registerProgress(), true);
         (void)registered;
         Models::isVisiting = false;

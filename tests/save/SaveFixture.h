@@ -14,6 +14,7 @@
 #include "kit/FileKey.h"
 #include "kit/JsonLoader.h"
 #include "player/Models.h"
+#include "player/TowerPorts.h"
 #include "player/SaveController.h"
 #include "player/SaveStorage.h"
 #include "player/UserInfo.h"
@@ -77,6 +78,8 @@ protected:
         savetest::writeFile(dir + "configures/config_default.json", savetest::enciphered(*newGame));
         Models::isVisiting = false;
         engine::Files::instance().setLayer(nullptr);
+        // The tower reads the player through the ports the game installs.
+        installTowerPorts();
     }
     void TearDown() override {
         engine::Files::instance().setLayer(nullptr);

@@ -31,6 +31,7 @@
 #include "kit/PlatFormInfo.h"
 #include "netkit/WeakClient.h"
 #include "player/Models.h"
+#include "player/TowerPorts.h"
 #include "player/SaveController.h"
 #include "player/UserInfo.h"
 #include "residents/views/ResidentViewsRegistry.h"
@@ -56,6 +57,7 @@ protected:
         registerTowerViews();
         registerResidentViews();
         registerSocialViews();
+        installTowerPorts();
         const std::string w = (dir / "writable").string() + "/";
         const std::string data = std::string(WARELOFT_SOURCE_DIR) + "/data/res/img_en/";
         engine::Files::instance().setSearchPaths({w, data + "ui/", data});

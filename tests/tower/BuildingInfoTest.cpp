@@ -30,7 +30,7 @@ TEST_F(BuildingTest, NewGameSaveReadsAndWritesBackTheSameMember) {
     ASSERT_TRUE(doc);
     rapidjson::Value& member = (*doc)["building"];
     auto* b = new BuildingInfo();
-    TowerLinks::building = b;
+    TowerModel::building = b;
     ASSERT_TRUE(b->initWithJson(member));
 
     EXPECT_EQ(b->getFloorCount(), 4);
@@ -60,7 +60,7 @@ TEST_F(BuildingTest, EmptyTowerStandsAtTheFirstStageAndPrice) {
 
 TEST_F(BuildingTest, MissingFloorConfigurationIsADataError) {
     auto* b = new BuildingInfo();
-    TowerLinks::building = b;
+    TowerModel::building = b;
     auto doc = gamedata::parse(R"({"floors":[{"number":1,"cfgId":12345}]})");
     try {
         b->initWithJson(*doc);

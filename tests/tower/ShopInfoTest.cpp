@@ -69,7 +69,7 @@ TEST_P(ShopSaleValues, FollowTheBonuses) {
     item[ItemAdditionType_Gold] = c.itemGold;
     static int each;
     each = c.exhibitionEach;
-    TowerLinks::exhibitionIncome = [](int, int) { return each; };
+    account->income = [](int, int) { return each; };
     Configures::system->exhibitionIncomeAddition = c.exhibitionAddition;
     design.exhibition = c.exhibitionEach ? std::vector<int>{900001, 900002} : std::vector<int>{};
     ShopInfo shop;

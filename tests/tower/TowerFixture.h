@@ -12,7 +12,8 @@
 #include "player/Models.h"
 #include "tower/BuildingInfo.h"
 #include "residents/ResidentInfo.h"
-#include "tower/TowerLinks.h"
+#include "tower/TowerModel.h"
+#include "tests/tower/AccountFakes.h"
 
 // A tower read from a save member, with the player links answering from plain maps.
 class TowerFixture : public ::testing::Test {
@@ -21,6 +22,8 @@ protected:
     static inline std::map<int, int> item;
     static inline std::map<int, long> resources;
     static inline std::map<int, ResidentInfo*> registered;
+    ScopedAccount account;
+    ScopedResidents hired;
 
     void SetUp() override {
         gamedata::load();
@@ -29,24 +32,23 @@ protected:
         item.clear();
         resources.clear();
         registered.clear();
-        TowerLinks::decorationAddition = [](int kind) { return decoration.count(kind) ? decoration[kind] : 0; };
-        TowerLinks::itemAddition = [](int kind) { return item.count(kind) ? item[kind] : 0; };
-        TowerLinks::resourceCount = [](int id) -> long { return resources.count(id) ? resources[id] : 0; };
-        TowerLinks::registeredResident = [](int id) { return cfgAt(registered, id); };
-        TowerLinks::exhibitionIncome = [](int, int) { return 0; };
-        TowerLinks::profile = []() -> ResidentInfo* { return nullptr; };
+        account->decoration = [](ProfileAdditionType kind) { return decoration.count(kind) ? decoration[kind] : 0; };
+        account->item = [](ItemAdditionType kind) { return item.count(kind) ? item[kind] : 0; };
+        account->resources = [](int id) -> long { return resources.count(id) ? resources[id] : 0; };
+        account->income = [](int, int) { return 0; };
+        account->avatar = []() -> ResidentInfo* { return nullptr; };
+        hired->lookup = [](int id) { return cfgAt(registered, id); };
     }
     void TearDown() override {
-        delete TowerLinks::building;
-        TowerLinks::building = nullptr;
-        Models::linkTower();
+        delete TowerModel::building;
+        TowerModel::building = nullptr;
         gamedata::resetWorld();
     }
 
     BuildingInfo* loadTower(const std::string& json) {
-        delete TowerLinks::building;
+        delete TowerModel::building;
         auto* building = new BuildingInfo();
-        TowerLinks::building = building;
+        TowerModel::building = building;
         auto doc = gamedata::parse(json);
         building->initWithJson(*doc);
         return building;

@@ -1,8 +1,11 @@
 #include "BoxTestHelpers.h"
 #include "tests/tower_controllers/TowerControllerFixture.h"
 
+#include <optional>
+
 #include "config/SystemCfg.h"
 #include "engine/TestHooks.h"
+#include "tests/tower/AccountFakes.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Widgets.h"
 #include "framework/LightEffectView.h"
@@ -23,12 +26,10 @@ protected:
         TowerControllerFixture::SetUp();
         shop = makeShop();
         ASSERT_NE(shop, nullptr);
-        savedIncome = TowerLinks::exhibitionIncome;
-        savedProps = TowerLinks::propCount;
+        account = scopedAccount.emplace().operator->();
     }
     void TearDown() override {
-        TowerLinks::exhibitionIncome = savedIncome;
-        TowerLinks::propCount = savedProps;
+        scopedAccount.reset();
         TowerControllerFixture::TearDown();
     }
     ShopUpgradeBoxView* open() {
@@ -45,8 +46,9 @@ protected:
         return n;
     }
     ShopInfo* shop = nullptr;
-    int (*savedIncome)(int, int) = nullptr;
-    long (*savedProps)(int) = nullptr;
+    // After the fixture's own ports: the answers not set here are the game's.
+    std::optional<ScopedAccount> scopedAccount;
+    FakeAccount* account = nullptr;
 };
 
 TEST_F(ShopUpgradeBoxesTest, UpgradePanelShowsBothLevelsAndDimsAtTheTop) {
@@ -80,8 +82,8 @@ TEST_F(ShopUpgradeBoxesTest, UpgradePanelShowsBothLevelsAndDimsAtTheTop) {
 
 TEST_F(ShopUpgradeBoxesTest, ExhibitionTotalsAndTheTapRules) {
     needExhibitions();
-    TowerLinks::exhibitionIncome = [](int, int level) { return level == 0 ? 0 : level == 1 ? 10 : 25; };
-    TowerLinks::propCount = [](int) -> long { return 1; };
+    account->income = [](int, int level) { return level == 0 ? 0 : level == 1 ? 10 : 25; };
+    account->props = [](int) -> long { return 1; };
     const int addition = Configures::system->exhibitionIncomeAddition;
     Configures::system->exhibitionIncomeAddition = 50;
     shop->exhibitionUpgrade(0);  // level 1: 10
@@ -123,7 +125,7 @@ TEST_F(ShopUpgradeBoxesTest, ExhibitionTotalsAndTheTapRules) {
 
 TEST_F(ShopUpgradeBoxesTest, ASecondExhibitionLevelPlaysTheEffectThenClosesThePanel) {
     needExhibitions();
-    TowerLinks::propCount = [](int) -> long { return 99; };
+    account->props = [](int) -> long { return 99; };
     shop->exhibitionUpgrade(0);
     ShopUpgradeBoxView* box = open();
     ASSERT_NE(box, nullptr);

@@ -73,7 +73,7 @@ TEST_F(ResidentLinksTest, FindGameHidesTheAvatarInTheHall)
     BuildingInfo* building = loadTower(floor(3, 40001));
     static ResidentInfo* avatar = nullptr;
     avatar = resident(10003);
-    TowerLinks::profile = [] { return avatar; };
+    account->avatar = [] { return avatar; };
     UserBuildingView* tower = showTower();
     ASSERT_NE(tower, nullptr);
     auto* hall = dynamic_cast<FloorHallView*>(tower->getFloorViewWithFloorNum(2));
@@ -88,7 +88,6 @@ TEST_F(ResidentLinksTest, FindGameHidesTheAvatarInTheHall)
     building->getFloor(3)->setActivateFindGameState(false);
     EXPECT_TRUE(figure->isVisible());
     EXPECT_EQ(third->getFindGameView(), nullptr);
-    TowerLinks::profile = nullptr;
 }
 
 TEST_F(ResidentLinksTest, ThePassengerWalksIntoItsFloorAndTheCarGoesBackDown)
@@ -102,7 +101,7 @@ TEST_F(ResidentLinksTest, ThePassengerWalksIntoItsFloorAndTheCarGoesBackDown)
     engine::Node* passenger = car->getPassengerView();
     ASSERT_NE(passenger, nullptr);
     EXPECT_EQ(states[passenger], FigureState::Elevator);
-    postStatus(ElevatorStatus_AtTargetFloor, TowerLinks::building->getElevator(), statusWord(5));
+    postStatus(ElevatorStatus_AtTargetFloor, TowerModel::building->getElevator(), statusWord(5));
     engine::test::runFor(0.5);
     EXPECT_NE(car->getCurrentAction(), ElevatorView::ACTION_OPEN);
     engine::test::runFor(0.2);

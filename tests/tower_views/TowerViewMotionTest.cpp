@@ -165,7 +165,7 @@ TEST_F(TowerViewMotionTest, TheTowerFollowsTheCarOnlyWhileThePlayerSteersIt)
     EXPECT_FLOAT_EQ(settled, 960 - car->position().y);
 
     // The car's own way back down does not drag the tower with it.
-    TowerLinks::building->getElevator()->cancelTask();
+    TowerModel::building->getElevator()->cancelTask();
     frames(30);
     EXPECT_LT(car->position().y, 960 - settled - 1);
     untilIdle(car);
@@ -179,7 +179,7 @@ TEST_F(TowerViewMotionTest, TheCarAnswersACancelledTaskAnUpgradeAndAStartedTask)
     UserBuildingView* tower = showTower();
     ASSERT_NE(tower, nullptr);
     ElevatorView* car = tower->getElevatorView();
-    ElevatorInfo* model = TowerLinks::building->getElevator();
+    ElevatorInfo* model = TowerModel::building->getElevator();
     ElevatorCfg* level = model->getLevel();
     ASSERT_NE(level, nullptr);
     ASSERT_NE(level->next, nullptr);

@@ -63,7 +63,7 @@ protected:
 
     // The rough floor a tap reached, through the building controller to the decorating one.
     static RoughInfo* tappedRough() { return Controllers::decorating->getRough(); }
-    static RoughInfo* rough(int number) { return static_cast<RoughInfo*>(TowerLinks::building->getFloor(number)); }
+    static RoughInfo* rough(int number) { return static_cast<RoughInfo*>(TowerModel::building->getFloor(number)); }
 };
 
 TEST_F(TowerViewTest, OnlyFloorsNearTheMiddleAreEnabledAndScrollingMovesThem)

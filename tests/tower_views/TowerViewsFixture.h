@@ -19,7 +19,8 @@
 #include "framework/ViewResourceManage.h"
 #include "residents/ResidentInfo.h"
 #include "tower/BuildingInfo.h"
-#include "tower/TowerLinks.h"
+#include "tower/TowerModel.h"
+#include "tests/tower/AccountFakes.h"
 #include "tower/UserBuildingSceneView.h"
 #include "tower/views/BuildingView.h"
 #include "tower/views/BuildingViewPool.h"
@@ -55,8 +56,8 @@ protected:
             engine::SpriteFrames::instance().addSheet(sheet);
         GameView::registerScene(GameView::SCENE_USER_BUILDING, [] { return UserBuildingSceneView::create(); });
         registerTowerViews();
-        TowerLinks::registeredResident = [](int id) { return resident(id); };
-        TowerLinks::resourceCount = [](int id) -> long { return id == 2001 ? gold : 0; };
+        hired->lookup = [](int id) { return resident(id); };
+        account->resources = [](int id) -> long { return id == 2001 ? gold : 0; };
     }
 
     void TearDown() override
@@ -65,10 +66,8 @@ protected:
         ViewResourceManage::destroyInstance();
         engine::test::resetEngine();
         BuildingViewPool::destroyInstance();
-        delete TowerLinks::building;
-        TowerLinks::building = nullptr;
-        TowerLinks::registeredResident = nullptr;
-        TowerLinks::resourceCount = nullptr;
+        delete TowerModel::building;
+        TowerModel::building = nullptr;
         residents().clear();
         gamedata::resetWorld();
         std::error_code ec;
@@ -87,6 +86,8 @@ protected:
         return slot.get();
     }
     static inline long gold = 0;
+    ScopedAccount account;
+    ScopedResidents hired;
 
     static std::string floor(int number, int cfgId, bool activated = true, const std::string& extra = "")
     {
@@ -97,9 +98,9 @@ protected:
     // Warehouse, VIP room, then the floors given.
     BuildingInfo* loadTower(const std::string& floors, int basement = 0, int roofId = 0)
     {
-        delete TowerLinks::building;
+        delete TowerModel::building;
         auto* building = new BuildingInfo();
-        TowerLinks::building = building;
+        TowerModel::building = building;
         const std::string json =
             R"({"roofId":)" + std::to_string(roofId) + R"(,"basementId":)" + std::to_string(basement) +
             R"(,"elevator":{"level":1,"finishedCount":0,"generateLeftTime":0},"floors":[)" +

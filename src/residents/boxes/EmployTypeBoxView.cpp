@@ -10,7 +10,7 @@
 #include "residents/ResidentController.h"
 #include "residents/boxes/ResidentBoxHelpers.h"
 #include "residents/boxes/ResidentBoxLinks.h"
-#include "tower/TowerLinks.h"
+#include "tower/PlayerAccount.h"
 
 const std::map<std::string, std::string> EmployTypeBoxView::BUTTONS = {
     {"btn_case1", "btn_normal"}, {"btn_case2", "btn_normal"}, {"btn_case3", "btn_normal"}};
@@ -57,7 +57,7 @@ void EmployTypeBoxView::onTimer(void*) {
     const int cap = links.sinewMaxCount ? links.sinewMaxCount()
                                         : (Configures::system ? Configures::system->employSinewMaxCount : 0);
     if (_sinewBar) {
-        const long count = TowerLinks::getResourceCount(kSinew);
+        const long count = PlayerAccountPort::get().resourceCount(kSinew);
         _sinewBar->setPercent(cap > 0 ? static_cast<float>(count * 100) / static_cast<float>(cap) : 0.0f);
     }
     if (_sinewTime) {

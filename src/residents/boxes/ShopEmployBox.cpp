@@ -12,7 +12,7 @@
 #include "tower/BuildingInfo.h"
 #include "tower/ShopController.h"
 #include "tower/ShopInfo.h"
-#include "tower/TowerLinks.h"
+#include "tower/TowerModel.h"
 
 const std::vector<std::string> ShopEmployBox::TABS = {"check_all", "check_clothes", "check_foods", "check_recreation",
                                                       "check_merchandise"};
@@ -56,7 +56,7 @@ std::vector<ResidentInfo*> ShopEmployBox::sortResidentList() const {
     ShopInfo* shop = getShop();
     FloorCfg* floor = shop ? shop->getFloorCfg() : nullptr;
     IndustryType industry = static_cast<IndustryType>(floor ? floor->industry : 0);
-    const int floors = TowerLinks::building ? TowerLinks::building->getFloorCount() : 0;
+    const int floors = TowerModel::building ? TowerModel::building->getFloorCount() : 0;
     const std::vector<ResidentSorterType> keys =
         floors <= kShortTower
             ? std::vector<ResidentSorterType>{ResidentSorterType_NoJob, ResidentSorterType_DreamJob,

@@ -11,7 +11,7 @@
 #include "residents/views/ResidentView.h"
 #include "tower/BuildingInfo.h"
 #include "tower/ShopInfo.h"
-#include "tower/TowerLinks.h"
+#include "tower/TowerModel.h"
 
 const std::vector<std::string> ShopListBox::TABS = {"check_all", "check_clothes", "check_foods", "check_recreation",
                                                     "check_merchandise"};
@@ -72,8 +72,8 @@ void ShopListBox::onTabSelected(engine::ui::CheckBox* tab) {
     selectTab(tab);
     const int industry = residentbox::tabIndustry(tab->name());
     _shown.assign(1, 0);
-    if (TowerLinks::building) {
-        for (ShopInfo* shop : sortShopList(TowerLinks::building->getShopList(), r))
+    if (TowerModel::building) {
+        for (ShopInfo* shop : sortShopList(TowerModel::building->getShopList(), r))
             if (industry == 0 || shop->getFloorCfg()->industry == industry) _shown.push_back(shop->getUid());
     }
     _table->reload();

@@ -14,7 +14,7 @@
 #include "framework/ViewHelper.h"
 #include "tower/ControllerLinks.h"
 #include "tower/DecoratingController.h"
-#include "tower/TowerLinks.h"
+#include "tower/TowerModel.h"
 
 using boxwidgets::child;
 using boxwidgets::setBar;
@@ -114,7 +114,7 @@ std::vector<BuildableFloorInfo*> designsOf(DecorateFloorType type) {
     std::vector<BuildableFloorInfo*> source;
     if (type == DecorateFloorType_Specialty) {
         if (auto& mall = ControllerLinks::get().specialtyDesigns) source = mall();
-    } else if (BuildingInfo* building = TowerLinks::building) {
+    } else if (BuildingInfo* building = TowerModel::building) {
         source = cfgAt(building->getBuildableFloors(), type);
     }
     return source;

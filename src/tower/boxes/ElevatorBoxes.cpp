@@ -12,7 +12,7 @@
 #include "tower/BuildingInfo.h"
 #include "tower/ElevatorController.h"
 #include "tower/ElevatorInfo.h"
-#include "tower/TowerLinks.h"
+#include "tower/TowerModel.h"
 
 using boxwidgets::child;
 using boxwidgets::setBar;
@@ -22,7 +22,7 @@ using boxwidgets::showChild;
 namespace {
 
 
-ElevatorInfo* elevator() { return TowerLinks::building ? TowerLinks::building->getElevator() : nullptr; }
+ElevatorInfo* elevator() { return TowerModel::building ? TowerModel::building->getElevator() : nullptr; }
 
 }  // namespace
 

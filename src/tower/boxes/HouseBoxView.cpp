@@ -22,7 +22,7 @@
 #include "tower/HouseController.h"
 #include "tower/HouseInfo.h"
 #include "tower/ShopInfo.h"
-#include "tower/TowerLinks.h"
+#include "tower/ResidentRegister.h"
 #include "tower/TowerStatus.h"
 
 using boxwidgets::child;
@@ -222,7 +222,7 @@ void HouseBoxView::onHREvent() {
     engine::Node* root = child(_widgetRoot, "root");
     auto* recruit = child<engine::ui::Widget>(root, "btn_recurit");
     if (!recruit) return;
-    const bool full = TowerLinks::residentsFillBeds && TowerLinks::residentsFillBeds();
+    const bool full = ResidentRegisterPort::get().fillBeds();
     if (full) {
         recruit->removeAllChildren();
         return;

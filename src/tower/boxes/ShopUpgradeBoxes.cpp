@@ -26,7 +26,8 @@
 #include "tower/ControllerHelpers.h"
 #include "tower/ShopController.h"
 #include "tower/ShopInfo.h"
-#include "tower/TowerLinks.h"
+#include "tower/TowerModel.h"
+#include "tower/PlayerAccount.h"
 #include "tower/TowerStatus.h"
 
 using boxwidgets::child;
@@ -179,7 +180,7 @@ void ShopUpgradeBoxView::updateExhibitionContainer() {
         const engine::Size size = holder->contentSize();
         cell->setPosition(size.width / 2, size.height / 2);
         holder->addChild(cell);
-        total += static_cast<float>(TowerLinks::getExhibitionIncome(prop, level));
+        total += static_cast<float>(PlayerAccountPort::get().exhibitionIncome(prop, level));
     }
     setText(_root, "num_percent", std::to_string(static_cast<int>(total)));
     setText(_root, "percent_bg", formatText("/%d", {100}));
@@ -207,7 +208,7 @@ engine::ui::Widget* ShopUpgradeBoxView::getStuffContainer(FloorCfg* cfg, int pro
     setBar(cell, "bar_star", starsOf(level));
     showChild(cell, "Panel_add", level == 0);
     showChild(cell, "star_bg", level > 0);
-    if (level == 0) setText(cell, "stuff_num", std::to_string(TowerLinks::getPropCount(prop)));
+    if (level == 0) setText(cell, "stuff_num", std::to_string(PlayerAccountPort::get().propCount(prop)));
     auto propCfg = Configures::prop ? Configures::prop->find(prop) : decltype(Configures::prop->find(prop)){};
     if (Configures::prop && propCfg != Configures::prop->end() && propCfg->second)
         setText(cell, "stuff_name", propCfg->second->name);
@@ -236,7 +237,7 @@ void ShopUpgradeBoxView::showStuffUpgradeContainer(int prop, int level, int slot
         }
     }
     setBar(child(_levelUp, "stuff1"), "bar_star", starsOf(level));
-    const long owned = TowerLinks::getPropCount(prop);
+    const long owned = PlayerAccountPort::get().propCount(prop);
     PropCfg* cfg = cfgAt(*Configures::prop, prop);
     const long needed = cfg->upgarde.at(static_cast<std::size_t>(level - 1));
     engine::Node* middle = child(_levelUp, "stuff2");
@@ -318,7 +319,7 @@ void CooperateShopBox::onCloseClick(engine::ui::Widget*) {
 }
 
 void CooperateShopBox::showBox(int shopUid) {
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     ShopInfo* shop = towerctl::floorByUid<ShopInfo>(shopUid);
     if (!shop) {
         engine::logTag(engine::LogLevel::Error, "box", "cooperation box shown without a shop");

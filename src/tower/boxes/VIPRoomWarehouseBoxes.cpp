@@ -17,7 +17,8 @@
 #include "framework/ViewHelper.h"
 #include "residents/ResidentInfo.h"
 #include "tower/BuildingInfo.h"
-#include "tower/TowerLinks.h"
+#include "tower/TowerModel.h"
+#include "tower/PlayerAccount.h"
 #include "tower/TowerStatus.h"
 #include "tower/VIPRoomController.h"
 #include "tower/VIPRoomInfo.h"
@@ -81,7 +82,7 @@ bool VIPRoomBox::init() {
         return false;
     }
     _item->setVisible(false);
-    _room = TowerLinks::building ? TowerLinks::building->getVIPRoom() : nullptr;
+    _room = TowerModel::building ? TowerModel::building->getVIPRoom() : nullptr;
     auto* channel = NotificationManager::getInstance()->getImpl(VIPRoomStatus_Available);
     for (VIPRoomStatus status : {VIPRoomStatus_Available, VIPRoomStatus_Expanded, VIPRoomStatus_Stored, VIPRoomStatus_Used})
         channel->addObserver(status, [this](const VIPRoomStatus&, void*, void*) { onUpdate(); }, this, _room,
@@ -239,7 +240,7 @@ void WarehouseBox::showBox() {
     updateView();
     // Shown again, it must not react twice.
     NotificationManager::getInstance()->removeObserverAll(this);
-    WarehouseInfo* warehouse = TowerLinks::building ? TowerLinks::building->getWarehouse() : nullptr;
+    WarehouseInfo* warehouse = TowerModel::building ? TowerModel::building->getWarehouse() : nullptr;
     NotificationManager::getInstance()
         ->getImpl(WarehouseStatus_Upgraded)
         ->addObserver(
@@ -249,7 +250,7 @@ void WarehouseBox::showBox() {
 
 void WarehouseBox::onButtonClick(engine::ui::Widget* sender) {
     if (!sender || sender->name() != "btn_levelUp" || !Controllers::warehouse) return;
-    WarehouseInfo* warehouse = TowerLinks::building ? TowerLinks::building->getWarehouse() : nullptr;
+    WarehouseInfo* warehouse = TowerModel::building ? TowerModel::building->getWarehouse() : nullptr;
     Controllers::warehouse->clickUpgradeWarehouse(this, warehouse);
 }
 
@@ -269,7 +270,7 @@ void WarehouseBox::onUpgrade() {
 }
 
 void WarehouseBox::updateView() {
-    WarehouseInfo* warehouse = TowerLinks::building ? TowerLinks::building->getWarehouse() : nullptr;
+    WarehouseInfo* warehouse = TowerModel::building ? TowerModel::building->getWarehouse() : nullptr;
     WarehouseCfg* c = warehouse ? warehouse->getLevel() : nullptr;
     if (!c) return;
     engine::Node* root = child(_widgetRoot, "root");
@@ -280,7 +281,7 @@ void WarehouseBox::updateView() {
     for (int material : kWarehouseMaterials) {
         // The top level asks for nothing: its table lists no materials.
         const int64_t asked = c->next ? cfgAt(c->stuff, material) : 0;
-        const long have = TowerLinks::resourceCount ? TowerLinks::resourceCount(material) : 0;
+        const long have = PlayerAccountPort::get().resourceCount(material);
         const std::string n = "lb_num_numerator" + std::to_string(pair);
         const std::string d = "lb_num_dinominator" + std::to_string(pair);
         setText(root, d.c_str(), std::to_string(asked));

@@ -17,7 +17,7 @@
 #include "framework/ViewHelper.h"
 #include "tower/BuildingController.h"
 #include "tower/BuildingInfo.h"
-#include "tower/TowerLinks.h"
+#include "tower/TowerModel.h"
 #include "tower/views/BuildingViewPool.h"
 #include "tower/views/ElevatorView.h"
 #include "tower/views/FloorShopView.h"
@@ -459,7 +459,7 @@ UserBuildingView::~UserBuildingView()
 bool UserBuildingView::init()
 {
     if (!BuildingViewBase::init()) return false;
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     auto* impl = NotificationManager::getInstance()->getImpl(BuildingStatus_RoughCreated);
     auto observe = [&](BuildingStatus code, void (UserBuildingView::*handler)(const BuildingStatus&, void*, void*)) {
         impl->addObserver(
@@ -477,7 +477,7 @@ bool UserBuildingView::init()
 
 void UserBuildingView::initFloor()
 {
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     if (!building) return;
     for (FloorInfoBase* floor : building->getFloorList()) addFloor(floor, false);
     scrollToBottom();
@@ -491,7 +491,7 @@ void UserBuildingView::initFloor()
 void UserBuildingView::floorClick(int number, engine::Vec2)
 {
     if (removeFastDecorateBtn()) return;
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     const int top = building ? building->getFloorCount() : static_cast<int>(_floorViews.size());
     if (number > top) {
         if (!_newFloorAnimating && _roofView) _roofView->onClick();
@@ -527,7 +527,7 @@ void UserBuildingView::showBuildFloorAniamtion(int uid, int number)
             _pendingFloors.erase(std::remove(_pendingFloors.begin(), _pendingFloors.end(), uid), _pendingFloors.end());
             _newFloorAnimating = !_pendingFloors.empty();
             // A load in the meantime replaces every floor; only a floor still in the tower is drawn.
-            BuildingInfo* building = TowerLinks::building;
+            BuildingInfo* building = TowerModel::building;
             if (FloorInfoBase* floor = building ? building->findFloor(uid) : nullptr) addFloor(floor, true);
             inner->setPosition(inner->position().x, y);
             checkFloorScroll(true);
@@ -577,7 +577,7 @@ void UserBuildingView::onActivateBasement(const BuildingStatus&, void*, void*)
 void UserBuildingView::moveElevator(enum_ElevatorState state)
 {
     if (!_elevatorView) return;
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     const float top = _floorHeight * static_cast<float>(building ? building->getFloorCount() : 0);
     switch (state) {
     case UP_PRESSED:
@@ -646,7 +646,7 @@ void UserBuildingView::onFastBtnClick(engine::Node* button)
     for (auto& [uid, recorded] : _fastBtns) {
         if (recorded != button) continue;
         // The floor may have finished decorating since the button was put up.
-        FloorInfoBase* floor = TowerLinks::building ? TowerLinks::building->findFloor(uid) : nullptr;
+        FloorInfoBase* floor = TowerModel::building ? TowerModel::building->findFloor(uid) : nullptr;
         if (Controllers::building) Controllers::building->clickFastBuildFloor(floor, button->name() == "ADS");
         return;
     }
@@ -680,13 +680,13 @@ bool FriendBuildingView::init()
             auto* pair = static_cast<std::pair<FloorInfoBase*, FloorInfoBase*>*>(data);
             if (pair && pair->second) replaceFloorView(pair->first, pair->second);
         },
-        this, TowerLinks::building, PRIORITY_NORMAL);
+        this, TowerModel::building, PRIORITY_NORMAL);
     return true;
 }
 
 void FriendBuildingView::initFloor()
 {
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     if (!building) return;
     for (FloorInfoBase* floor : building->getFloorList()) addFloor(floor, false);
     scheduleOnce([this](float) { scrollToBottom(); }, 0, "initFloor");
@@ -695,7 +695,7 @@ void FriendBuildingView::initFloor()
 
 void FriendBuildingView::floorClick(int number, engine::Vec2)
 {
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     if (!building || number > building->getFloorCount()) return;
     FloorViewBase* view = getFloorViewWithFloorNum(number);
     if (view && !view->onFloorClick()) FriendFloorTapsPort::get().clickFriendFloor(view->getFloor());

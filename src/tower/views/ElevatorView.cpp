@@ -14,7 +14,7 @@
 #include "tower/BuildingInfo.h"
 #include "tower/ElevatorController.h"
 #include "tower/ElevatorInfo.h"
-#include "tower/TowerLinks.h"
+#include "tower/TowerModel.h"
 #include "tower/views/BuildingView.h"
 #include "tower/views/BuildingViewPool.h"
 #include "tower/views/FloorViewBase.h"
@@ -59,7 +59,7 @@ bool ElevatorView::init()
 {
     if (!engine::Node::init()) return false;
     _floorHeight = BuildingViewPool::getInstance()->getFloorSize().height;
-    _model = TowerLinks::building ? TowerLinks::building->getElevator() : nullptr;
+    _model = TowerModel::building ? TowerModel::building->getElevator() : nullptr;
     updateView();
     readSpeeds();
     auto* impl = NotificationManager::getInstance()->getImpl(ElevatorStatus_TaskStarted);

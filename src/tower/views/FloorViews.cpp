@@ -17,7 +17,7 @@
 #include "residents/ResidentInfo.h"
 #include "tower/FloorInfoBase.h"
 #include "tower/HouseInfo.h"
-#include "tower/TowerLinks.h"
+#include "tower/PlayerAccount.h"
 #include "tower/VIPRoomInfo.h"
 #include "tower/WarehouseInfo.h"
 #include "tower/views/BatchFloorWidgets.h"
@@ -235,7 +235,7 @@ bool FloorHallView::init()
     if (auto* room = dynamic_cast<VIPRoomInfo*>(_floor))
         for (ResidentInfo* guest : room->getSlots())
             if (guest) addResident(guest, false);
-    _avatar = TowerLinks::getProfile();
+    _avatar = PlayerAccountPort::get().profile();
     if (_avatar) addResident(_avatar, false);
     return true;
 }
@@ -243,7 +243,7 @@ bool FloorHallView::init()
 void FloorHallView::onUserChangeProfile()
 {
     if (_avatar) removeResident(_avatar);
-    _avatar = TowerLinks::getProfile();
+    _avatar = PlayerAccountPort::get().profile();
     if (!_avatar) return;
     addResident(_avatar, false);
     if (engine::Node* view = getResidentView(_avatar))

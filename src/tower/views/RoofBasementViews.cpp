@@ -11,7 +11,7 @@
 #include "framework/Utils.h"
 #include "tower/BuildingController.h"
 #include "tower/BuildingInfo.h"
-#include "tower/TowerLinks.h"
+#include "tower/TowerModel.h"
 #include "tower/views/BuildingView.h"
 #include "tower/views/BuildingViewPool.h"
 #include "tower/views/FloorViewBase.h"
@@ -55,7 +55,7 @@ bool RoofView::init()
         addChild(layout);
         _root = layout->childByName("root");
     }
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     NotificationManager::getInstance()->getImpl(BuildingStatus_RoughAdded)->addObserver(
         BuildingStatus_RoughAdded,
         [this](const BuildingStatus& s, void* sender, void* data) { onUpdateRoof(s, sender, data); }, this, building,
@@ -69,7 +69,7 @@ bool RoofView::init()
 
 void RoofView::onUpdateRoof(const BuildingStatus&, void*, void*)
 {
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     if (!building) return;
     upgrade(building->getRoofId());
     if (BuildNewFloorCfg* next = building->getNextFloorPrice()) {
@@ -83,7 +83,7 @@ void RoofView::onUpdateRoof(const BuildingStatus&, void*, void*)
 
 void RoofView::onUpdateGold()
 {
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     if (building && building->getIsAbleToBuildFloor()) {
         showAnimation();
     } else if (engine::Node* points = nodeIn(_root, "point_container")) {
@@ -145,7 +145,7 @@ bool BasementView::init()
 {
     if (!engine::Node::init()) return false;
     const bool visiting = PlayerWatchPort::get().isVisiting();
-    _open = TowerLinks::building && TowerLinks::building->getBasementId() != 0 && !visiting;
+    _open = TowerModel::building && TowerModel::building->getBasementId() != 0 && !visiting;
     if (_open) {
         initArmature();
         if (_armature) _armature->play("kuangjing2", -1, 1);
@@ -256,7 +256,7 @@ bool SwapFloorAnimationMgr::init()
     NotificationManager::getInstance()->getImpl(BuildingStatus_FloorMoved)->addObserver(
         BuildingStatus_FloorMoved,
         [this](const BuildingStatus& s, void* sender, void* data) { onSwapFloor(s, sender, data); }, this,
-        TowerLinks::building, PRIORITY_NORMAL);
+        TowerModel::building, PRIORITY_NORMAL);
     return true;
 }
 
@@ -267,7 +267,7 @@ void SwapFloorAnimationMgr::onSwapFloor(const BuildingStatus&, void*, void*)
 
 void SwapFloorAnimationMgr::updateAnimation()
 {
-    BuildingInfo* building = TowerLinks::building;
+    BuildingInfo* building = TowerModel::building;
     UserBuildingView* tower = FloorViewBase::ownTowerView();
     if (!building || !tower) return;
     const std::vector<FloorInfoBase*> list = building->getNeighbourCooperateInfo(_floor);
