@@ -30,6 +30,7 @@
 #include "player/UserInfo.h"
 #include "residents/HumanResourceInfo.h"
 #include "tower/ControllerLinks.h"
+#include "tower/TowerEvents.h"
 
 namespace {
 
@@ -432,9 +433,7 @@ void MallController::clickPurchaseResident(BoxViewBase*, int residentId) {
                 auto it = mall->getShopResidents().find(residentId);
                 if (it != mall->getShopResidents().end()) mall->purchaseFasciaResident(it->second);
             }
-            if (hired) {
-                if (auto& employed = ControllerLinks::get().employResidents) employed({hired});
-            }
+            if (hired) TowerEventsPort::get().employResidents({hired});
         },
         kDiamonds, static_cast<long>(cfg->cost), -1);
 }

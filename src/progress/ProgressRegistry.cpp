@@ -10,6 +10,7 @@
 #include "player/Models.h"
 #include "player/SaveController.h"
 #include "player/StateReport.h"
+#include "player/StatsInfo.h"
 #include "player/UIController.h"
 #include "player/UserController.h"
 #include "player/views/UserMainUIView.h"
@@ -23,6 +24,7 @@
 #include "progress/views/ProgressViewsRegistry.h"
 #include "tower/BuildingController.h"
 #include "tower/ControllerLinks.h"
+#include "tower/TowerEvents.h"
 #include "tower/UserBuildingSceneView.h"
 #include "tower/boxes/ShopBoxView.h"
 #include "tower/views/BuildingView.h"
@@ -64,39 +66,47 @@ void registerModels()
 
 AchievementController* achievements() { return Controllers::achievement; }
 
+// The achievements hear the tower while their controller exists; the statistics count deliveries.
+class AchievementTowerEvents final : public TowerEvents {
+public:
+    void decorateFloor(DecoratingFloorInfo* floor) override {
+        if (auto* c = achievements()) c->decorateFloor(floor);
+    }
+    void startSell(OrderInfo* order) override {
+        if (auto* c = achievements()) c->startSell(order);
+    }
+    void expandHouse(HouseInfo* house) override {
+        if (auto* c = achievements()) c->expandHouse(house);
+    }
+    void upgradeWarehouse(WarehouseInfo* warehouse) override {
+        if (auto* c = achievements()) c->upgradeWarehouse(warehouse);
+    }
+    void activateVIPRoom(VIPRoomInfo* room) override {
+        if (auto* c = achievements()) c->activateVIPRoom(room);
+    }
+    void employResidents(const std::vector<ResidentInfo*>& list) override {
+        if (auto* c = achievements()) c->employResidents(list);
+    }
+    void hireResident(ResidentInfo* hired, ResidentInfo* former) override {
+        if (auto* c = achievements()) c->hireResident(hired, former);
+    }
+    void fireResidents(const std::vector<ResidentInfo*>& list) override {
+        if (auto* c = achievements()) c->fireResidents(list);
+    }
+    void expelResidents(ResidentInfo* resident) override {
+        if (auto* c = achievements()) c->expelResidents(resident);
+    }
+    void finishElevatorTask(ElevatorTaskType kind) override {
+        if (auto* c = achievements()) c->finishElevatorTask(kind);
+    }
+    void countElevatorDelivery() override {
+        if (Models::stats) Models::stats->incCount(StatsCount_Elevator, 1);
+    }
+};
+
 void registerAchievementHooks()
 {
-    auto& tower = ControllerLinks::get();
-    tower.decorateFloor = [](DecoratingFloorInfo* floor) {
-        if (auto* c = achievements()) c->decorateFloor(floor);
-    };
-    tower.startSell = [](OrderInfo* order) {
-        if (auto* c = achievements()) c->startSell(order);
-    };
-    tower.expandHouse = [](HouseInfo* house) {
-        if (auto* c = achievements()) c->expandHouse(house);
-    };
-    tower.upgradeWarehouse = [](WarehouseInfo* warehouse) {
-        if (auto* c = achievements()) c->upgradeWarehouse(warehouse);
-    };
-    tower.activateVIPRoom = [](VIPRoomInfo* room) {
-        if (auto* c = achievements()) c->activateVIPRoom(room);
-    };
-    tower.employResidents = [](const std::vector<ResidentInfo*>& list) {
-        if (auto* c = achievements()) c->employResidents(list);
-    };
-    tower.hireResident = [](ResidentInfo* hired, ResidentInfo* former) {
-        if (auto* c = achievements()) c->hireResident(hired, former);
-    };
-    tower.fireResidents = [](const std::vector<ResidentInfo*>& list) {
-        if (auto* c = achievements()) c->fireResidents(list);
-    };
-    tower.expelResidents = [](ResidentInfo* resident) {
-        if (auto* c = achievements()) c->expelResidents(resident);
-    };
-    tower.finishElevatorTask = [](int kind) {
-        if (auto* c = achievements()) c->finishElevatorTask(static_cast<ElevatorTaskType>(kind));
-    };
+    TowerEventsPort::install(std::make_unique<AchievementTowerEvents>());
 
     auto& building = BuildingController::links();
     building.achievementBuildFloor = [](FloorInfoBase* floor) {

@@ -9,6 +9,7 @@
 #include "residents/HumanResourceInfo.h"
 #include "tower/ControllerHelpers.h"
 #include "tower/ControllerLinks.h"
+#include "tower/TowerEvents.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ void ResidentController::clickEmployResidents(BoxViewBase* box, const std::vecto
         return;
     }
     std::vector<ResidentInfo*> hired = model->employSelectedResidents(positions);
-    if (auto& report = ControllerLinks::get().employResidents) report(hired);
+    TowerEventsPort::get().employResidents(hired);
     towerctl::closeBox(towerctl::boxId(box));
 }
 
@@ -220,7 +221,7 @@ void ResidentController::setResidentWork(BoxViewBase* box, ResidentInfo* residen
         leavePost(resident);
         shop->hireWorker(resident, post);
         recordAtWork(resident, true);
-        if (auto& report = ControllerLinks::get().hireResident) report(resident, nullptr);
+        TowerEventsPort::get().hireResident(resident, nullptr);
         nextTick([boxId = towerctl::boxId(box)] {
             towerctl::closeBox(boxId);
             ViewLinks::runCheckGuide(nullptr);
@@ -249,7 +250,7 @@ void ResidentController::setResidentWork(BoxViewBase* box, ResidentInfo* residen
             leavePost(resident);
             shop->hireWorker(resident, post);
             recordAtWork(resident, true);
-            if (auto& report = ControllerLinks::get().hireResident) report(resident, former);
+            TowerEventsPort::get().hireResident(resident, former);
             ViewLinks::runCheckGuide(nullptr);
         });
     });
@@ -268,7 +269,7 @@ void ResidentController::clickFireResident(BoxViewBase*, ResidentInfo* resident)
     towerctl::confirm(kTextConfirmFire, [residentId = resident->getCfgId()] {
         ResidentInfo* resident = hiredResident(residentId);
         if (!resident) return;
-        if (auto& report = ControllerLinks::get().fireResidents) report({resident});
+        TowerEventsPort::get().fireResidents({resident});
         if (resident->getIsHasJob() && !resident->getIsWorking()) {
             leavePost(resident);
             recordAtWork(resident, false);
@@ -290,7 +291,7 @@ void ResidentController::clickExpelResident(BoxViewBase* box, ResidentInfo* resi
         if (!model || !resident || resident->getIsWorking()) return;
         if (_currentId == residentId) _currentId = 0;
         const std::unique_ptr<ResidentInfo> expelled = model->expelResident(resident);
-        if (auto& report = ControllerLinks::get().expelResidents) report(expelled.get());
+        TowerEventsPort::get().expelResidents(expelled.get());
         ViewLinks::runCheckGuide(nullptr);
     });
 }

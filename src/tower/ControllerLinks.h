@@ -19,22 +19,11 @@ class ShopInfo;
 class VIPRoomInfo;
 class WarehouseInfo;
 
-// What the floor and resident controllers ask of the subsystems above them (achievements, ads,
-// the mall, the main UI, the recruitment box). Payment goes through BuildingController::links().pay
+// What the floor and resident controllers ask of the subsystems above them (ads, the mall, the
+// main UI, the recruitment box); what they tell the achievements goes through TowerEvents. Payment goes through BuildingController::links().pay
 // like every tower payment. An empty entry is a subsystem not linked yet: its step is skipped.
 struct ControllerLinks {
     using AdsCallback = std::function<void(int event)>;
-
-    // Achievements.
-    std::function<void(DecoratingFloorInfo*)> decorateFloor;
-    std::function<void(OrderInfo*)> startSell;
-    std::function<void(HouseInfo*)> expandHouse;
-    std::function<void(WarehouseInfo*)> upgradeWarehouse;
-    std::function<void(VIPRoomInfo*)> activateVIPRoom;
-    std::function<void(const std::vector<ResidentInfo*>&)> employResidents;
-    std::function<void(ResidentInfo* hired, ResidentInfo* former)> hireResident;
-    std::function<void(const std::vector<ResidentInfo*>&)> fireResidents;
-    std::function<void(ResidentInfo*)> expelResidents;
 
     // The human-resources model (Models::hr) and what the tower asks of it.
     std::function<HumanResourceInfo*()> humanResources;
@@ -58,10 +47,7 @@ struct ControllerLinks {
     using PointAdsCallback = std::function<void(int point, int event)>;
     std::function<void(int point, const PointAdsCallback& onEvent)> showPointAds;
 
-    // The elevator: AchievementController::finishElevatorTask, StatsInfo::incCount of deliveries,
-    // the own-tower view's moveElevator, and the ad-effect box's typed show.
-    std::function<void(int kind)> finishElevatorTask;
-    std::function<void()> countElevatorDelivery;
+    // The elevator: the own-tower view's moveElevator, and the ad-effect box's typed show.
     std::function<void(int state)> moveElevator;
     std::function<void(BoxViewBase* box, FloorInfoBase* floor, int effect, const std::string& text,
                        const std::function<void()>& ok, const std::function<void()>& cancel)>

@@ -5,6 +5,7 @@
 #include "framework/ViewLinks.h"
 #include "tower/ControllerHelpers.h"
 #include "tower/ControllerLinks.h"
+#include "tower/TowerEvents.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ bool DecoratingController::decorate(int boxId, int cfgId) {
     DecoratingFloorInfo* floor = building->decorateRough(rough, design);
     _roughUid = 0;
     auto& links = ControllerLinks::get();
-    if (links.decorateFloor) links.decorateFloor(floor);
+    TowerEventsPort::get().decorateFloor(floor);
     ViewLinks::runCheckGuide(nullptr);
     if (building->getFloorCount() >= kAdsMinFloors && links.adsEnabled && links.showAds &&
         links.adsEnabled(kAdsAfterDecorate, true)) {

@@ -8,6 +8,7 @@
 #include "residents/ResidentInfo.h"
 #include "tower/ControllerHelpers.h"
 #include "tower/ControllerLinks.h"
+#include "tower/TowerEvents.h"
 
 namespace {
 
@@ -165,9 +166,9 @@ void ElevatorController::onResidentInFloor() {
         }
     }
     car->finishTask();
-    if (auto& report = ControllerLinks::get().finishElevatorTask) report(static_cast<int>(kind));
+    TowerEventsPort::get().finishElevatorTask(kind);
     addEvent("10004", 0, 0, 0, 0);
-    if (auto& count = ControllerLinks::get().countElevatorDelivery) count();
+    TowerEventsPort::get().countElevatorDelivery();
 }
 
 void ElevatorController::showElevatorAds(FloorInfoBase* floor) {

@@ -3,6 +3,7 @@
 #include "residents/ResidentInfo.h"
 #include "tower/ControllerHelpers.h"
 #include "tower/ControllerLinks.h"
+#include "tower/TowerEvents.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ void HouseController::clickExpandHouse(HouseInfo* house) {
                 HouseInfo* house = houseByUid(uid);
                 if (!house || house->getBeds().size() != beds || !house->getIsAbleToExpandCapacity()) return false;
                 house->expandCapacity();
-                if (auto& report = ControllerLinks::get().expandHouse) report(house);
+                TowerEventsPort::get().expandHouse(house);
                 return true;
             },
             {{3001, static_cast<long>(house->getExpandCostDiamondCount())}});

@@ -8,6 +8,7 @@
 #include "residents/ResidentInfo.h"
 #include "tower/ControllerHelpers.h"
 #include "tower/ControllerLinks.h"
+#include "tower/TowerEvents.h"
 #include "tower/WarehouseController.h"
 
 namespace {
@@ -67,7 +68,7 @@ void ShopController::clickStartSell(BoxViewBase* box, ShopInfo* shop) {
             if (!shop || shop->getState() != kStateWaitingForOrder) return false;
             towerctl::closeBox(boxId);
             OrderInfo* order = shop->startSell();
-            if (auto& report = ControllerLinks::get().startSell) report(order);
+            TowerEventsPort::get().startSell(order);
             TimerManager::getInstance()->alloc([](void*) { ViewLinks::runCheckGuide(nullptr); }, 0,
                                                static_cast<float>(order ? order->totalTime : 0), 1);
             return true;

@@ -2,6 +2,7 @@
 
 #include "tower/ControllerHelpers.h"
 #include "tower/ControllerLinks.h"
+#include "tower/TowerEvents.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void VIPRoomController::clickPurchase() {
             VIPRoomInfo* vip = towerctl::floorByUid<VIPRoomInfo>(uid);
             if (!vip || vip->getIsAvailable()) return false;
             vip->setAvailable();
-            if (auto& report = ControllerLinks::get().activateVIPRoom) report(vip);
+            TowerEventsPort::get().activateVIPRoom(vip);
             return true;
         },
         {{3001, static_cast<long>(vip->getFloorCfg()->cost_num)}});
@@ -56,7 +57,7 @@ void VIPRoomController::clickExpand() {
             VIPRoomInfo* vip = towerctl::floorByUid<VIPRoomInfo>(uid);
             if (!vip || vip->getSlots().size() != slots || vip->getIsMaxCapacity()) return false;
             vip->expand();
-            if (auto& report = ControllerLinks::get().activateVIPRoom) report(vip);
+            TowerEventsPort::get().activateVIPRoom(vip);
             return true;
         },
         {{3001, static_cast<long>(vip->getExpandCostDiamondCount())}});

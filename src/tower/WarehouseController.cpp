@@ -2,6 +2,7 @@
 
 #include "tower/ControllerHelpers.h"
 #include "tower/ControllerLinks.h"
+#include "tower/TowerEvents.h"
 
 void WarehouseController::clickWarehouse() {
     if (Controllers::box) Controllers::box->showBox(GameView::BOX_WAREHOUSE);
@@ -21,7 +22,7 @@ void WarehouseController::clickUpgradeWarehouse(BoxViewBase*, WarehouseInfo* war
             auto* warehouse = towerctl::floorByUid<WarehouseInfo>(uid);
             if (!warehouse || warehouse->getLevel() != level) return false;
             warehouse->upgradeLevel();
-            if (auto& report = ControllerLinks::get().upgradeWarehouse) report(warehouse);
+            TowerEventsPort::get().upgradeWarehouse(warehouse);
             onReceiveStuff(0);
             return true;
         },

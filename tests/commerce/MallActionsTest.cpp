@@ -1,5 +1,9 @@
 #include "CommerceFixture.h"
 #include "player/PlayerStatus.h"
+#include "tower/TowerEvents.h"
+
+#include <memory>
+#include <optional>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -9,23 +13,34 @@ namespace {
 constexpr int kDiamonds = 3001;
 constexpr int kFree = 10;  // free point with ad point 110 and a 600-second cool-down
 
+// The configuration ids of the residents the tower reports hired.
+class EmployedResidents final : public TowerEvents {
+public:
+    explicit EmployedResidents(std::vector<int>& ids) : ids_(ids) {}
+    void employResidents(const std::vector<ResidentInfo*>& list) override {
+        for (ResidentInfo* r : list) ids_.push_back(r->getCfgId());
+    }
+
+private:
+    std::vector<int>& ids_;
+};
+
 class MallActionsTest : public CommerceFixture {
 protected:
     void SetUp() override {
         CommerceFixture::SetUp();
-        ControllerLinks::get().employResidents = [this](const std::vector<ResidentInfo*>& list) {
-            for (ResidentInfo* r : list) employed.push_back(r->getCfgId());
-        };
+        employedReport.emplace(std::make_unique<EmployedResidents>(employed));
         UserController::links().decorationsObtained = [this] { ++decorationsObtained; };
         Models::mall->initWithConfigure();
     }
     void TearDown() override {
-        ControllerLinks::get().employResidents = nullptr;
+        employedReport.reset();
         CommerceFixture::TearDown();
     }
     long diamonds() const { return user().getResourceCount(kDiamonds); }
 
     std::vector<int> employed;
+    std::optional<TowerEventsPort::Scoped> employedReport;
     int decorationsObtained = 0;
 };
 

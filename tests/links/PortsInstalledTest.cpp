@@ -7,6 +7,7 @@
 #include "social/GameRegistry.h"
 #include "tower/PlayerAccount.h"
 #include "tower/ResidentRegister.h"
+#include "tower/TowerEvents.h"
 #include "tower/views/FriendFloorTaps.h"
 #include "tower/views/MainUiDrops.h"
 #include "tower/views/PlayerWatch.h"
@@ -27,4 +28,5 @@ TEST(PortsInstalledTest, EveryPortIsInstalledAfterTheGameRegisters)
     EXPECT_TRUE(TutorialMiningPort::installed());
     EXPECT_TRUE(PlayerAccountPort::installed());
     EXPECT_TRUE(ResidentRegisterPort::installed());
+    EXPECT_TRUE(TowerEventsPort::installed());
 }

@@ -12,7 +12,7 @@
 #include "progress/GuideController.h"
 #include "residents/ResidentInfo.h"
 #include "tower/BuildingController.h"
-#include "tower/ControllerLinks.h"
+#include "tower/TowerEvents.h"
 
 using namespace progresstest;
 
@@ -52,18 +52,18 @@ TEST_F(ProgressLinksTest, TowerResidentAndPlayerEventsReachTheAchievements)
         int key;
     };
     const std::vector<Case> cases = {
-        {"startSell", [] { ControllerLinks::get().startSell(nullptr); }, 15},
+        {"startSell", [] { TowerEventsPort::get().startSell(nullptr); }, 15},
         {"achievementBuildFloor", [] { BuildingController::links().achievementBuildFloor(nullptr); }, 25},
         {"employResidents",
          [] {
              ResidentCfg cfg;
              ResidentInfo hired(&cfg);
-             ControllerLinks::get().employResidents({&hired});
+             TowerEventsPort::get().employResidents({&hired});
          },
          30},
-        {"finishElevatorTask", [] { ControllerLinks::get().finishElevatorTask(1); }, 55},
+        {"finishElevatorTask", [] { TowerEventsPort::get().finishElevatorTask(ElevatorTaskType(1)); }, 55},
         {"decorationsObtained", [] { UserController::links().decorationsObtained(); }, 80},
-        {"expandHouse", [] { ControllerLinks::get().expandHouse(nullptr); }, 40},
+        {"expandHouse", [] { TowerEventsPort::get().expandHouse(nullptr); }, 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.link);
@@ -71,10 +71,7 @@ TEST_F(ProgressLinksTest, TowerResidentAndPlayerEventsReachTheAchievements)
         c.call();
         EXPECT_EQ(counter(c.key), before + 1);
     }
-    EXPECT_TRUE(ControllerLinks::get().hireResident && ControllerLinks::get().fireResidents &&
-                ControllerLinks::get().expelResidents && ControllerLinks::get().decorateFloor &&
-                ControllerLinks::get().upgradeWarehouse && ControllerLinks::get().activateVIPRoom &&
-                BuildingController::links().achievementFireResidents && UIController::links().clickShowAchievement &&
+    EXPECT_TRUE(TowerEventsPort::installed() && BuildingController::links().achievementFireResidents && UIController::links().clickShowAchievement &&
                 UIController::links().clickShowTask && ViewLinks::checkGuide() && Controllers::links().buildReminders);
 }
 

@@ -20,8 +20,6 @@ protected:
             adsShown.push_back(point);
             pointCallback = cb;
         };
-        l.finishElevatorTask = [this](int kind) { calls.push_back("finishElevatorTask " + std::to_string(kind)); };
-        l.countElevatorDelivery = [this] { calls.push_back("countElevatorDelivery"); };
         l.showEffectBox = [this](BoxViewBase*, FloorInfoBase*, int e, const std::string& text,
                                  const std::function<void()>& ok, const std::function<void()>&) {
             effectShown.push_back(e);

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,9 +18,38 @@
 #include "tower/DecoratingController.h"
 #include "tower/HouseController.h"
 #include "tower/ShopController.h"
+#include "tower/TowerEvents.h"
 #include "tower/TowerStatus.h"
 #include "tower/VIPRoomController.h"
 #include "tower/WarehouseController.h"
+
+// What the tower tells the achievements and the statistics, in order.
+class RecordedTowerEvents final : public TowerEvents {
+public:
+    explicit RecordedTowerEvents(std::vector<std::string>& calls) : calls_(calls) {}
+    void decorateFloor(DecoratingFloorInfo*) override { calls_.push_back("decorateFloor"); }
+    void startSell(OrderInfo*) override { calls_.push_back("startSell"); }
+    void expandHouse(HouseInfo*) override { calls_.push_back("expandHouse"); }
+    void upgradeWarehouse(WarehouseInfo*) override { calls_.push_back("upgradeWarehouse"); }
+    void activateVIPRoom(VIPRoomInfo*) override { calls_.push_back("activateVIPRoom"); }
+    void employResidents(const std::vector<ResidentInfo*>& r) override {
+        calls_.push_back("employResidents " + std::to_string(r.size()));
+    }
+    void hireResident(ResidentInfo*, ResidentInfo* former) override {
+        calls_.push_back(former ? "hireResident replacing" : "hireResident");
+    }
+    void fireResidents(const std::vector<ResidentInfo*>& r) override {
+        calls_.push_back("fireResidents " + std::to_string(r.size()));
+    }
+    void expelResidents(ResidentInfo*) override { calls_.push_back("expelResidents"); }
+    void finishElevatorTask(ElevatorTaskType kind) override {
+        calls_.push_back("finishElevatorTask " + std::to_string(static_cast<int>(kind)));
+    }
+    void countElevatorDelivery() override { calls_.push_back("countElevatorDelivery"); }
+
+private:
+    std::vector<std::string>& calls_;
+};
 
 // The controllers of the floors over the real boxes and payment path, with the links to the
 // subsystems above recorded.
@@ -52,11 +83,7 @@ protected:
         Controllers::vipRoom = new VIPRoomController();
         Controllers::vipRoom->init([](int) {});
         auto& l = ControllerLinks::get();
-        l.decorateFloor = [this](DecoratingFloorInfo*) { calls.push_back("decorateFloor"); };
-        l.startSell = [this](OrderInfo*) { calls.push_back("startSell"); };
-        l.expandHouse = [this](HouseInfo*) { calls.push_back("expandHouse"); };
-        l.upgradeWarehouse = [this](WarehouseInfo*) { calls.push_back("upgradeWarehouse"); };
-        l.activateVIPRoom = [this](VIPRoomInfo*) { calls.push_back("activateVIPRoom"); };
+        events.emplace(std::make_unique<RecordedTowerEvents>(calls));
         l.adsEnabled = [this](int point, bool) {
             adsChecked.push_back(point);
             return adsAvailable;
@@ -68,16 +95,13 @@ protected:
         l.initMallLists = [this] { calls.push_back("initMallLists"); };
         l.setGoodsArrowVisible = [this](bool on) { arrows.push_back(on); };
         linkTowerControllers();
-        l.employResidents = [this](const std::vector<ResidentInfo*>& r) { calls.push_back("employResidents " + std::to_string(r.size())); };
-        l.hireResident = [this](ResidentInfo*, ResidentInfo* former) { calls.push_back(former ? "hireResident replacing" : "hireResident"); };
-        l.fireResidents = [this](const std::vector<ResidentInfo*>& r) { calls.push_back("fireResidents " + std::to_string(r.size())); };
-        l.expelResidents = [this](ResidentInfo*) { calls.push_back("expelResidents"); };
         l.showEmployAnimation = [this](BoxViewBase*) { calls.push_back("showEmployAnimation"); };
     }
     void TearDown() override {
         delete Controllers::resident;
         Controllers::resident = nullptr;
         ControllerLinks::get() = {};
+        events.reset();
         for (ControllerBase** c : {reinterpret_cast<ControllerBase**>(&Controllers::decorating),
                                    reinterpret_cast<ControllerBase**>(&Controllers::shop),
                                    reinterpret_cast<ControllerBase**>(&Controllers::house),
@@ -164,6 +188,7 @@ protected:
     }
 
     std::vector<std::string> calls;
+    std::optional<TowerEventsPort::Scoped> events;
     std::vector<int> adsChecked;
     std::vector<int> adsShown;
     std::vector<bool> arrows;

@@ -104,9 +104,6 @@ void registerLinks() {
 
     auto& tower = ControllerLinks::get();
     tower.setGoodsArrowVisible = [](bool visible) { withMainUI([visible](auto* v) { v->setGoodsArrowVisible(visible); }); };
-    tower.countElevatorDelivery = [] {
-        if (Models::stats) Models::stats->incCount(StatsCount_Elevator, 1);
-    };
 }
 
 }  // namespace
