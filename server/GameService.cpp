@@ -59,7 +59,10 @@ int optionalString(const Value& obj, const char* name, size_t max, std::string& 
 std::string tokenHash(std::string_view token) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(token.data(), token.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+    // Looked up once: named by EVP_sha256() the digest is fetched again on every call, which cost
+    // more than the hashing.
+    static EVP_MD* const kSha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    if (!kSha256 || EVP_Digest(token.data(), token.size(), digest, &length, kSha256, nullptr) != 1)
         throw DbError("token digest failed");
     return std::string(reinterpret_cast<char*>(digest), length);
 }

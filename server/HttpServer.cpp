@@ -56,12 +56,14 @@ long raiseOpenFileLimit() {
 }
 
 // One client connection, from accept to close: when its current phase began, so the
-// sweeper can drop a client that takes too long over its headers or its body.
+// sweeper can drop a client that takes too long over its headers or its body. The connection's
+// own event loop writes the two and the sweeper reads them, without the server's lock: every
+// loop would take it several times a request, and wait while the sweeper walks all connections.
 struct HttpServer::Connection {
     int fd = -1;
-    Phase phase = Phase::Waiting;
-    Clock::time_point since = Clock::now();
-    bool dropped = false;
+    std::atomic<Phase> phase{Phase::Waiting};
+    std::atomic<Clock::rep> since{Clock::now().time_since_epoch().count()};
+    bool dropped = false;  // the sweeper's own, under the lock
 };
 
 struct HttpServer::Request {
@@ -115,12 +117,12 @@ struct HttpCallbacks {
         return info ? static_cast<HttpServer::Connection*>(info->socket_context) : nullptr;
     }
 
-    static void enter(HttpServer& self, MHD_Connection* c, Phase phase) {
+    // The start first: a sweeper that sees the new phase never pairs it with the last one's start.
+    static void enter(HttpServer&, MHD_Connection* c, Phase phase) {
         HttpServer::Connection* conn = connectionOf(c);
         if (!conn) return;
-        std::lock_guard lock(self.mutex_);
-        conn->phase = phase;
-        conn->since = Clock::now();
+        conn->since.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+        conn->phase.store(phase, std::memory_order_release);
     }
 
     // close: the connection ends after the reply, since what follows cannot be told apart.
@@ -317,10 +319,12 @@ void HttpServer::sweep() {
     while (!changed_.wait_for(lock, kSweepInterval, [&] { return stopped_; })) {
         auto now = Clock::now();
         for (Connection* conn : connections_) {
-            if (conn->dropped || conn->fd < 0 || conn->phase == Phase::Handling) continue;
+            Phase phase = conn->phase.load(std::memory_order_acquire);
+            if (conn->dropped || conn->fd < 0 || phase == Phase::Handling) continue;
             // A reply not taken within the body's time holds the request memory no longer.
-            auto limit = conn->phase == Phase::Waiting ? options_.headerTimeout : options_.bodyTimeout;
-            if (now - conn->since < limit) continue;
+            auto limit = phase == Phase::Waiting ? options_.headerTimeout : options_.bodyTimeout;
+            Clock::time_point since{Clock::duration(conn->since.load(std::memory_order_relaxed))};
+            if (now - since < limit) continue;
             // The daemon sees the end of the stream and closes the connection in its own loop.
             ::shutdown(conn->fd, SHUT_RDWR);
             conn->dropped = true;

@@ -251,19 +251,18 @@ void appendJsonString(std::string& out, std::string_view text) {
     };
     i = 0;
 #if defined(__SSE2__)
+    // A block with escapes in it goes as runs between them: a snapshot has a quote every few bytes.
     for (; n - i >= 16; i += 16) {
-        if (bytes::jsonEscapes(p + i) == 0) {
-            std::memcpy(to, p + i, 16);
-            to += 16;
-            continue;
+        size_t from = i;
+        for (unsigned mask = bytes::jsonEscapes(p + i); mask != 0; mask &= mask - 1) {
+            size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+            std::memcpy(to, p + from, at - from);
+            to += at - from;
+            escape(p[at]);
+            from = at + 1;
         }
-        for (size_t k = i; k < i + 16; ++k) {
-            if (kEscapes.of[p[k]] == 0) {
-                *to++ = static_cast<char>(p[k]);
-            } else {
-                escape(p[k]);
-            }
-        }
+        std::memcpy(to, p + from, i + 16 - from);
+        to += i + 16 - from;
     }
 #endif
     for (; i < n; ++i) {

@@ -125,6 +125,9 @@ public:
         try {
             exec("PRAGMA journal_mode=WAL");
             exec("PRAGMA synchronous=NORMAL");
+            // Pages are read from the file's mapping, not copied by a read call each: a reader's
+            // cache is dropped whenever another connection has written, and a save is a dozen pages.
+            exec("PRAGMA mmap_size=268435456");
         } catch (...) {
             sqlite3_close(db_);
             throw;

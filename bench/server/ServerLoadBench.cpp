@@ -33,6 +33,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "LeanClient.h"
 #include "ServerHarness.h"
 #include "server/GameService.h"
 #include "server/HttpServer.h"
@@ -41,6 +42,8 @@
 using namespace wareloft::server;
 using wareloft::server::test::compact;
 using wareloft::server::test::envelope;
+using wareloft::server::bench::envelopeState;
+using wareloft::server::bench::LeanClient;
 
 namespace {
 
@@ -53,16 +56,6 @@ int gStorageRounds = 2;
 
 std::string body(const std::string& action, const std::string& members, const std::string& token) {
     return envelope(action, members, token.empty() ? nullptr : &token);
-}
-
-// The reply's result from its envelope alone, as the game's client reads it first: the server
-// writes "__state" as the first member of every reply.
-int envelopeState(const std::string& reply) {
-    constexpr std::string_view kHead = "{\"__state\":";
-    if (reply.compare(0, kHead.size(), kHead) != 0) return -1;
-    int state = 0;
-    auto [end, ec] = std::from_chars(reply.data() + kHead.size(), reply.data() + reply.size(), state);
-    return ec == std::errc() && end < reply.data() + reply.size() && (*end == ',' || *end == '}') ? state : -1;
 }
 
 int stateOf(const std::string& reply, rapidjson::Document* out = nullptr) {
@@ -213,11 +206,11 @@ struct Processes {
         }
         int port = ports[0];
         players = std::make_unique<Players>([port] {
-            auto client = std::make_shared<httplib::Client>("127.0.0.1", port);
-            client->set_keep_alive(true);
+            auto client = std::make_shared<LeanClient>(port);
             return [client](const std::string& b) {
-                auto res = client->Post("/", b, "application/json; charset=utf-8");
-                return res ? res->body : std::string();
+                std::string reply;
+                client->post(b, &reply);
+                return reply;
             };
         });
     }
@@ -227,12 +220,23 @@ struct Processes {
     }
 };
 
+// Seconds of CPU this process has used, user and system: with the server in the process, its
+// clients' and its own together.
+double ownCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 struct LoadResult {
     double rps = 0;
     double p50Ms = 0;
     double p99Ms = 0;
     double maxMs = 0;
     int failed = 0;
+    double cpuMicros = 0;  // of this process, per request
+    double cores = 0;      // of this process, busy on average
     std::vector<double> latencies;  // sorted, in milliseconds
 };
 
@@ -262,13 +266,17 @@ double median(std::vector<double> values) {
 // round's, so one slow disk flush in one round does not decide a ratio.
 LoadResult pooled(const std::vector<LoadResult>& rounds) {
     LoadResult r;
-    std::vector<double> rates;
+    std::vector<double> rates, cpu, cores;
     for (const auto& one : rounds) {
         r.latencies.insert(r.latencies.end(), one.latencies.begin(), one.latencies.end());
         r.failed += one.failed;
         rates.push_back(one.rps);
+        cpu.push_back(one.cpuMicros);
+        cores.push_back(one.cores);
     }
     r.rps = median(rates);
+    r.cpuMicros = median(cpu);
+    r.cores = median(cores);
     summarize(r);
     return r;
 }
@@ -280,8 +288,9 @@ double medianRatio(const std::vector<LoadResult>& a, const std::vector<LoadResul
 }
 
 void printLine(const std::string& name, const LoadResult& r) {
-    std::printf("  %-34s %7.0f requests/s, p50 %6.2f ms, p99 %6.2f ms, max %7.2f ms, %d failed\n", name.c_str(), r.rps,
-                r.p50Ms, r.p99Ms, r.maxMs, r.failed);
+    std::printf("  %-34s %7.0f requests/s, p50 %6.2f ms, p99 %6.2f ms, max %7.2f ms, %d failed; CPU %4.0f us a request,"
+                " %4.1f cores busy\n",
+                name.c_str(), r.rps, r.p50Ms, r.p99Ms, r.maxMs, r.failed, r.cpuMicros, r.cores);
 }
 
 // Runs gLoad requests on each client, spread over the ports; makeBody(c, i) gives the
@@ -291,20 +300,19 @@ LoadResult runLoad(const std::vector<int>& ports, MakeBody makeBody) {
     std::vector<std::vector<double>> latencies(kClients);
     std::atomic<int> failed{0};
     auto start = std::chrono::steady_clock::now();
+    double cpu0 = ownCpuSeconds();
     std::vector<std::thread> threads;
     for (int c = 0; c < kClients; ++c) {
         threads.emplace_back([&, c] {
-            httplib::Client client("127.0.0.1", ports[c % ports.size()]);
-            client.set_keep_alive(true);
-            client.set_tcp_nodelay(true);
+            LeanClient client(ports[c % ports.size()]);
             latencies[c].reserve(gLoad);
             for (int i = 0; i < gLoad; ++i) {
                 auto [payload, expected] = makeBody(c, i);
                 auto t0 = std::chrono::steady_clock::now();
-                auto res = client.Post("/game", payload, "application/json; charset=utf-8");
+                int got = client.post(payload);
                 auto t1 = std::chrono::steady_clock::now();
                 latencies[c].push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-                if (!res || envelopeState(res->body) != expected) failed++;
+                if (got != expected) failed++;
             }
         });
     }
@@ -314,6 +322,9 @@ LoadResult runLoad(const std::vector<int>& ports, MakeBody makeBody) {
     for (auto& l : latencies) r.latencies.insert(r.latencies.end(), l.begin(), l.end());
     r.rps = r.latencies.size() / seconds;
     r.failed = failed.load();
+    double cpu = ownCpuSeconds() - cpu0;
+    r.cpuMicros = cpu * 1e6 / static_cast<double>(r.latencies.size());
+    r.cores = cpu / seconds;
     summarize(r);
     return r;
 }
@@ -342,11 +353,10 @@ void BM_MixedLoad(benchmark::State& state) {
     MixedLoad mixed(*f.players);
     auto& rejected = mixed.rejected;
 
-    LoadResult baseline;
     std::vector<LoadResult> alone, withIdle, withSlow, uploadsAlone, readsAlone, turnedAway;
     int idleHeld = 0;
     for (auto _ : state) {
-        baseline = runLoad(f.ports(), [&](int c, int) { return std::pair<const std::string&, int>(rejected[c], 604); });
+        runLoad(f.ports(), [&](int c, int) { return std::pair<const std::string&, int>(rejected[c], 604); });
         runLoad(f.ports(), mixed);  // warms the database's pages and the connections
         // The conditions take turns round by round, so a slow spell of a shared machine
         // falls on all of them alike.
@@ -400,8 +410,12 @@ void BM_MixedLoad(benchmark::State& state) {
     state.counters["failed"] = aloneAll.failed + idleAll.failed + slowAll.failed;
     std::printf("server load: %d keep-alive clients x %d requests (1 upload of 50 KB : 9 reads), %d rounds\n", kClients,
                 gLoad, gRounds);
-    printLine("round trip alone (turned away)", baseline);
+    std::printf("  the round trip alone: the same clients, connections and server path, each request an action the"
+                " service does not know, answered 604 before it reaches storage\n");
+    printLine("round trip alone (turned away)", pooled(turnedAway));
     printLine("mixed load", aloneAll);
+    printLine("uploads alone", pooled(uploadsAlone));
+    printLine("reads alone", pooled(readsAlone));
     printLine("beside " + std::to_string(idleHeld) + " idle connections", idleAll);
     printLine("beside a client sending 1 byte/s", slowAll);
     std::printf("  idle connections: throughput %.2fx, p99 %.2fx; slow client: throughput %.2fx, p99 %.2fx"
@@ -486,13 +500,6 @@ std::map<std::string, double> threadCpuSeconds(pid_t pid) {
     for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
         threads[task.path().filename().string()] = statCpuSeconds((task.path() / "stat").string());
     return threads;
-}
-
-double ownCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Where a load's CPU went, summed over its rounds: the clients (this process), the server
@@ -633,9 +640,8 @@ void BM_StorageBackEnds(benchmark::State& state) {
         // what it was writing: its own clients wait on it, the other processes' must not.
         std::atomic<bool> done{false};
         std::thread side([&] {
-            httplib::Client client("127.0.0.1", group.ports[0]);
-            client.set_keep_alive(true);
-            for (int i = 0; !done.load(); ++i) client.Post("/game", mixed.uploads[i % kClients], "application/json");
+            LeanClient client(group.ports[0]);
+            for (int i = 0; !done.load(); ++i) client.post(mixed.uploads[i % kClients]);
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         kill(group.pids[0], SIGSTOP);
