@@ -186,13 +186,7 @@ bool Models::generateMining() {
     return slot->model != nullptr;
 }
 
-namespace {
-// Whoever links the registry links the tower to it.
-const bool linked = (Models::linkTower(), true);
-}  // namespace
-
 void Models::clear() {
-    (void)linked;
     // A logout or a load replaces the models: the own ones keep what changed since the last tick.
     if (Controllers::save) Controllers::save->storeOwnIfDirty();
     auto dropMember = [](const char* name) {

@@ -125,6 +125,7 @@ void registerGame()
     registerTowerViews();
     registerTowerBoxes();
     registerResidentViews();
+    Models::linkTower();
     registerPlayerViews();
     registerProgress();
     registerMining();

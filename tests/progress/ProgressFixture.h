@@ -119,6 +119,8 @@ protected:
         java = std::make_shared<engine::InProcessJavaPeer>();
         engine::JavaPeer::install(java);
         installTowerPorts();
+        // The player's side of the tower, as the game's registration links it.
+        Models::linkTower();
         static const bool registered = (registerProgress(), true);
         (void)registered;
         Models::isVisiting = false;

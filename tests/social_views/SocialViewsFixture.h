@@ -54,6 +54,8 @@ protected:
         auto* view = engine::View::create("social-views");
         view->setDesignSize(1080, 1920);
         engine::Director::instance().setView(view);
+        // The player's side of the tower, as the game's registration links it.
+        Models::linkTower();
         registerTowerViews();
         registerResidentViews();
         registerSocialViews();
