@@ -24,6 +24,8 @@
 #include "tower/TowerModel.h"
 #include "tower/VIPRoomController.h"
 #include "tower/WarehouseController.h"
+#include "tower/views/BuildingView.h"
+#include "tower/views/FloorViewBase.h"
 
 namespace {
 
@@ -37,6 +39,9 @@ constexpr int kTextFiveFloors = 12007;
 const std::string& text(int id) { return cfgAt(Configures::infos, static_cast<InfoKey>(id)); }
 
 BoxController* boxes() { return Controllers::box; }
+
+// The own tower's view, when the own-tower scene is current and loaded.
+UserBuildingView* towerView() { return FloorViewBase::ownTowerView(); }
 
 }  // namespace
 
@@ -130,7 +135,6 @@ void BuildingController::clickFloor(FloorInfoBase* floor, void*) {
         if (links().uploadSave) links().uploadSave();
         return;
     }
-    auto& l = links();
     switch (floor->getFloorType()) {
         case FloorType_Shop:
             if (Controllers::shop) Controllers::shop->clickShop(static_cast<ShopInfo*>(floor));
@@ -143,7 +147,7 @@ void BuildingController::clickFloor(FloorInfoBase* floor, void*) {
             break;
         case FloorType_Decorating:
             _fastDecorateUid = floor->getUid();
-            if (l.addFastDecorateBtn) l.addFastDecorateBtn(static_cast<DecoratingFloorInfo*>(floor));
+            if (UserBuildingView* view = towerView()) view->addFastDecorateBtn(floor);
             break;
         case FloorType_Warehouse:
             if (Controllers::warehouse) Controllers::warehouse->clickWarehouse();
@@ -159,7 +163,7 @@ void BuildingController::clickBasement() {
 }
 
 void BuildingController::clickFastBuildFloor(FloorInfoBase*, bool) {
-    if (links().removeFastDecorateBtn) links().removeFastDecorateBtn();
+    if (UserBuildingView* view = towerView()) view->removeFastDecorateBtn();
     DecoratingFloorInfo* floor = getFastDecorateFloor();
     if (!floor) {
         _fastDecorateUid = 0;
@@ -198,8 +202,10 @@ void BuildingController::clickMoveFloor(BoxViewBase* box, FloorInfoBase* floor) 
                     if (!floor) return false;
                     _movingUid = uid;
                     if (links().showFloorControl) links().showFloorControl();
-                    if (links().startMoveBuilding) links().startMoveBuilding(floor->getNumber());
-                    if (links().startSwapFloor) links().startSwapFloor(floor);
+                    if (UserBuildingView* view = towerView()) {
+                        view->startMoveBuilding(floor->getNumber());
+                        view->startSwapFloor(floor);
+                    }
                     return true;
                 },
                 3001, price);
@@ -228,7 +234,7 @@ void BuildingController::onMoveFloor(bool up) {
 void BuildingController::clickFinishMoveFloor() {
     _movingUid = 0;
     if (links().closeFloorControl) links().closeFloorControl();
-    if (links().swapFloorComplete) links().swapFloorComplete();
+    if (UserBuildingView* view = towerView()) view->swapFloorComplete();
 }
 
 void BuildingController::clickRedecorateFloor(BoxViewBase* box, FloorInfoBase* floor) {
@@ -265,7 +271,8 @@ void BuildingController::clickTodo() {
     BuildingInfo* building = TowerModel::building;
     if (!building) return;
     FloorInfoBase* floor = building->getTodoFloor();
-    if (floor && links().floorMoveTodo) links().floorMoveTodo(floor->getNumber());
+    if (!floor) return;
+    if (UserBuildingView* view = towerView()) view->floorMoveTodo(floor->getNumber());
 }
 
 void BuildingController::showNotificationTips() {

@@ -46,8 +46,8 @@ public:
     static std::function<int()>& floorCount();
 
     // What the controller asks of the subsystems above the tower (the player's payment, items,
-    // mall, achievements, tutorial, mining, social upload, the main UI and the tower views). An
-    // empty link is a subsystem not linked yet: its step is skipped.
+    // mall, achievements, tutorial, mining, social upload and the main UI). An empty link is a
+    // subsystem not linked yet: its step is skipped.
     struct Links {
         // UserController::payOrGiveBack: the call-back runs only once paid.
         std::function<void(const Applied& applied, const std::map<int, long>& price, int sign)> pay;
@@ -64,13 +64,6 @@ public:
         std::function<void()> updateDailyRewardBtn;
         std::function<void()> showFloorControl;
         std::function<void()> closeFloorControl;
-        // The own tower's view.
-        std::function<void(DecoratingFloorInfo*)> addFastDecorateBtn;
-        std::function<void()> removeFastDecorateBtn;
-        std::function<void(int number)> startMoveBuilding;
-        std::function<void(FloorInfoBase*)> startSwapFloor;
-        std::function<void()> swapFloorComplete;
-        std::function<void(int number)> floorMoveTodo;
     };
     static Links& links();
 

@@ -9,6 +9,8 @@
 #include "tower/ControllerHelpers.h"
 #include "tower/ControllerLinks.h"
 #include "tower/TowerEvents.h"
+#include "tower/views/BuildingView.h"
+#include "tower/views/FloorViewBase.h"
 
 namespace {
 
@@ -76,7 +78,7 @@ void ElevatorController::clickElevator() {
         car->startSelectFloor();
         return;
     }
-    if (auto& scroll = BuildingController::links().floorMoveTodo) scroll(1);
+    if (UserBuildingView* view = FloorViewBase::ownTowerView()) view->floorMoveTodo(1);
     if (!Controllers::box) return;
     std::string text = towerctl::text(kTextVIPBase + static_cast<int>(kind));
     BoxCallback use = [](void*) {
@@ -276,7 +278,7 @@ void ElevatorController::clickUpgradeElevator(BoxViewBase* box) {
             ElevatorInfo* car = elevator();
             if (!car || towerctl::towerUid() != tower || car->getLevel() != level) return false;
             car->upgrade();
-            if (auto& scroll = BuildingController::links().floorMoveTodo) scroll(1);
+            if (UserBuildingView* view = FloorViewBase::ownTowerView()) view->floorMoveTodo(1);
             return true;
         },
         {{3001, static_cast<long>(level->cost)}});

@@ -123,16 +123,12 @@ TEST_F(BuildingControllerTest, FirstTapActivatesAndUploadsAndFiveFloorsShowTheTi
 TEST_F(BuildingControllerTest, FastDecorationPaysDiamondsOrOnlyRemovesTheButton) {
     auto* rough = static_cast<RoughInfo*>(Models::building->getFloor(4));
     auto* d = Models::building->decorateRough(rough, Models::building->getBuildableVector(cfgAt(Configures::floors, 10001))->front());
-    DecoratingFloorInfo* shown = nullptr;
-    BuildingController::links().addFastDecorateBtn = [&](DecoratingFloorInfo* f) { shown = f; };
     Controllers::building->clickFloor(d);
-    EXPECT_EQ(shown, d);
     EXPECT_EQ(Controllers::building->getFastDecorateFloor(), d);
     const long price = static_cast<long>(d->getFastDecorateCostDiamondCount());
     ASSERT_GT(price, 0);
     setResource(3001, price - 1);
     Controllers::building->clickFastBuildFloor(d);
-    EXPECT_EQ(fastButtonRemoved, 1);
     EXPECT_THAT(recharges, ElementsAre(1));
     EXPECT_EQ(Models::building->getFloor(4), d);
     setResource(3001, price);
@@ -214,19 +210,6 @@ TEST_F(BuildingControllerTest, TurningAShopBackCancelsTheElevatorTaskForIt) {
     EXPECT_EQ(Models::building->getElevator()->getTargetFloor(), 0);
     EXPECT_TRUE(fired.empty());  // both posts were empty
     EXPECT_TRUE(Models::building->getBuildableVector(cfgAt(Configures::floors, 10001))->size() > 0);
-}
-
-TEST_F(BuildingControllerTest, TodoScrollsToTheFloorThatNeedsThePlayer) {
-    std::vector<int> scrolled;
-    BuildingController::links().floorMoveTodo = [&](int n) { scrolled.push_back(n); };
-    Controllers::building->clickTodo();
-    EXPECT_TRUE(scrolled.empty());
-    Models::building->getFloor(3)->setActivated();
-    auto doc = gamedata::readJson(gamedata::dataDir() + "config_default.json");
-    (*doc)["building"]["floors"][3]["isActivated"].SetBool(false);
-    loadSave(*doc);
-    Controllers::building->clickTodo();
-    EXPECT_THAT(scrolled, ElementsAre(4));
 }
 
 TEST_F(BuildingControllerTest, ALoadForgetsTheFloorsBeingMovedOrFinished) {

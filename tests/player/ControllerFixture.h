@@ -70,9 +70,7 @@ protected:
         Controllers::building->init([](int) {});
         UserController::links() = {};
         UserController::links().showRecharge = [this](long missing) { recharges.push_back(missing); };
-        auto& l = BuildingController::links();
-        l.removeFastDecorateBtn = [this] { ++fastButtonRemoved; };
-        l.uploadSave = [this] { ++uploads; };
+        BuildingController::links().uploadSave = [this] { ++uploads; };
     }
     void TearDown() override {
         delete Controllers::building;
@@ -105,6 +103,5 @@ protected:
     std::string root;
     std::shared_ptr<engine::InProcessJavaPeer> java;
     std::vector<long> recharges;
-    int fastButtonRemoved = 0;
     int uploads = 0;
 };

@@ -26,7 +26,6 @@ protected:
             effectText = text;
             effectOk = ok;
         };
-        BuildingController::links().floorMoveTodo = [this](int n) { scrolledTo.push_back(n); };
         growTo(Configures::system->elevatorTaskUnlock);
     }
     void TearDown() override {
@@ -84,7 +83,6 @@ protected:
     std::vector<int> effectShown;
     std::string effectText;
     std::function<void()> effectOk;
-    std::vector<int> scrolledTo;
 };
 
 }  // namespace
@@ -281,7 +279,6 @@ TEST_F(ElevatorTest, TappingOnlySteersAWaitingVisitor) {
 TEST_F(ElevatorTest, VIPGuestIsUsedOrStored) {
     ASSERT_TRUE(car().startTask(guest(4)));
     Controllers::elevator->clickElevator();
-    EXPECT_THAT(scrolledTo, ElementsAre(1));
     StandInBox* tips = standIn(1006);
     ASSERT_NE(tips, nullptr);
     auto args = std::get<box_args::TextCallbacks>(*tips->typed);
@@ -453,7 +450,6 @@ TEST_F(ElevatorTest, UpgradePaysDiamondsAndStopsAtTheTop) {
     EXPECT_EQ(user().getResourceCount(3001), 1000000 - level->cost);
     EXPECT_EQ(boxOf(1012), nullptr);
     EXPECT_EQ(log.count(5), 1);
-    EXPECT_THAT(scrolledTo, ElementsAre(1));
     while (car().getLevel()->next) car().upgrade();
     const long left = user().getResourceCount(3001);
     Controllers::elevator->clickUpgradeElevator(nullptr);

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "config/CheckedMap.h"
+#include "config/Configures.h"
 #include "engine/AsyncLoads.h"
 #include "engine/Input.h"
 #include "engine/Label.h"
@@ -15,7 +18,9 @@
 #include "engine/ui/Widgets.h"
 #include "framework/Controllers.h"
 #include "framework/LightEffectView.h"
+#include "residents/ResidentInfo.h"
 #include "tower/BuildingController.h"
+#include "tower/ElevatorController.h"
 #include "tower/ElevatorInfo.h"
 #include "tower/FloorInfoBase.h"
 #include "tower/ShopInfo.h"
@@ -251,6 +256,85 @@ TEST_F(TowerViewMotionTest, TheCarAnswersACancelledTaskAnUpgradeAndAStartedTask)
         EXPECT_EQ(car->getFlame()->currentMovement(), "wait");
         EXPECT_FLOAT_EQ(car->getMaxSpeed(), scale * static_cast<float>(level->next->speed));
     }
+}
+
+// The to-do tap scrolls the own tower as the view's own to-do scroll to the lowest floor that needs
+// the player does, and leaves it still when none does.
+TEST_F(TowerViewMotionTest, TheTodoTapScrollsToTheFloorThatNeedsThePlayer)
+{
+    std::string floors;
+    for (int i = 3; i <= 12; ++i) floors += (i == 3 ? "" : ",") + floor(i, 40001, i != 4 && i != 9);
+    BuildingInfo* building = loadTower(floors);
+    UserBuildingView* tower = showTower();
+    ASSERT_NE(tower, nullptr);
+    struct Case {
+        const char* name;
+        int activated;  // the floor activated before the tap, 0 for none
+        int todo;       // the floor the tap scrolls to, 0 for none
+    } cases[] = {{"floors 4 and 9 wait", 0, 4}, {"floor 9 waits", 4, 9}, {"nothing waits", 9, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.activated) building->getFloor(c.activated)->setActivated();
+        tower->floorMoveToCenter(12, false);
+        frames(1);
+        const float start = innerY(tower);
+        float expected = start;
+        if (c.todo) {
+            tower->floorMoveTodo(c.todo);
+            engine::test::runFor(2.0);
+            expected = innerY(tower);
+            ASSERT_NE(expected, start);
+            tower->floorMoveToCenter(12, false);
+            frames(1);
+            ASSERT_FLOAT_EQ(innerY(tower), start);
+        }
+        Controllers::building->clickTodo();
+        engine::test::runFor(2.0);
+        EXPECT_FLOAT_EQ(innerY(tower), expected);
+    }
+}
+
+// A waiting VIP guest tapped, and a paid upgrade of the car, bring the own tower down to the hall.
+TEST_F(TowerViewMotionTest, TheElevatorControllerBringsTheTowerDownToTheHall)
+{
+    tallTower(15);
+    UserBuildingView* tower = showTower();
+    ASSERT_NE(tower, nullptr);
+    auto toTop = [tower] {
+        tower->floorMoveToCenter(15, false);
+        frames(1);
+    };
+    toTop();
+    const float top = innerY(tower);
+    tower->floorMoveTodo(1);
+    engine::test::runFor(2.0);
+    const float hall = innerY(tower);
+    ASSERT_NE(hall, top);
+    BuildingController::links().pay = [](const BuildingController::Applied& applied, const std::map<int, long>&, int) {
+        applied();
+    };
+    ElevatorController controller;
+    ElevatorInfo* car = TowerModel::building->getElevator();
+    ASSERT_NE(car->getLevel(), nullptr);
+    ASSERT_NE(car->getLevel()->next, nullptr);
+    auto* guest = new ResidentInfo();
+    guest->initWithConfigure(cfgAt(Configures::system->elevatorTaskResidentCfgIds, ElevatorTaskType(4)));
+    ASSERT_TRUE(car->startTask(guest));
+    engine::test::runFor(2.0);
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {{"a VIP guest tapped", [&] { controller.clickElevator(); }},
+                 {"an upgrade paid", [&] { controller.clickUpgradeElevator(nullptr); }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        toTop();
+        ASSERT_FLOAT_EQ(innerY(tower), top);
+        c.act();
+        engine::test::runFor(2.0);
+        EXPECT_FLOAT_EQ(innerY(tower), hall);
+    }
+    BuildingController::links().pay = nullptr;
 }
 
 TEST_F(TowerViewMotionTest, FloorPicturesLoadWhileOnScreenAndAreDroppedWhenTheyLeave)
