@@ -6,7 +6,8 @@
 // turns away before it touches storage gives the HTTP round trip alone. With
 // WARELOFT_TEST_POSTGRES set, the storage figures compare the back ends and process counts
 // (BM_StorageBackEnds). "--load=N" sets the requests per client, "--rounds=N" the rounds (5),
-// "--storage-rounds=N" the storage figures' rounds (2).
+// "--storage-rounds=N" the storage figures' rounds (2), "--server-cores=N" the cores each server
+// process of the storage figures has to itself (2 where the machine has room).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <rapidjson/document.h>
@@ -14,6 +15,7 @@
 #include <rapidjson/writer.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <atomic>
 #include <chrono>
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -53,6 +56,7 @@ constexpr int kFriends = 50;
 int gLoad = 50;
 int gRounds = 5;
 int gStorageRounds = 2;
+int gServerCores = 0;  // 0: picked from the machine's cores
 
 std::string body(const std::string& action, const std::string& members, const std::string& token) {
     return envelope(action, members, token.empty() ? nullptr : &token);
@@ -186,6 +190,120 @@ struct Fixture {
     std::vector<int> ports() const { return {http->port()}; }
 };
 
+// Cores by number, as the kernel's affinity masks hold them.
+using Cores = std::vector<int>;
+
+cpu_set_t maskOf(const Cores& cores) {
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    for (int core : cores) CPU_SET(core, &mask);
+    return mask;
+}
+
+Cores allowedCores() {
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    Cores cores;
+    if (sched_getaffinity(0, sizeof mask, &mask) == 0)
+        for (int i = 0; i < CPU_SETSIZE; ++i)
+            if (CPU_ISSET(i, &mask)) cores.push_back(i);
+    return cores;
+}
+
+// The calling thread, and the threads and children it makes from here, onto the cores.
+void pinThread(const Cores& cores) {
+    cpu_set_t mask = maskOf(cores);
+    sched_setaffinity(0, sizeof mask, &mask);
+}
+
+// Every thread of a process onto the cores; false when none could be moved.
+bool pinProcess(pid_t pid, const Cores& cores) {
+    cpu_set_t mask = maskOf(cores);
+    bool moved = false;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
+        moved |= sched_setaffinity(std::atoi(task.path().filename().c_str()), sizeof mask, &mask) == 0;
+    return moved;
+}
+
+// "0-3,8": a list as taskset takes it.
+std::string coreList(const Cores& cores) {
+    std::string out;
+    for (size_t i = 0; i < cores.size();) {
+        size_t j = i;
+        while (j + 1 < cores.size() && cores[j + 1] == cores[j] + 1) ++j;
+        out += (out.empty() ? "" : ",") + std::to_string(cores[i]) + (j > i ? "-" + std::to_string(cores[j]) : "");
+        i = j + 1;
+    }
+    return out;
+}
+
+// The parent of a process from /proc; 0 when it cannot be read.
+pid_t parentOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto close = all.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(all.substr(close + 2));
+    std::string state;
+    pid_t parent = 0;
+    fields >> state >> parent;
+    return parent;
+}
+
+// The PostgreSQL server's processes onto the cores: its postmaster, found as the parent of one
+// session, and every process it runs; a session opened later starts on its postmaster's cores.
+bool pinDatabase(const std::string& server, const Cores& cores) {
+    pid_t postmaster = 0;
+    {
+        Connection probe(server);
+        auto q = probe.query("SELECT pg_backend_pid()");
+        if (q.step()) postmaster = parentOf(static_cast<pid_t>(q.integer(0)));
+    }
+    if (postmaster <= 1 || !pinProcess(postmaster, cores)) return false;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        pid_t pid = std::atoi(entry.path().filename().c_str());
+        if (pid > 0 && parentOf(pid) == postmaster) pinProcess(pid, cores);
+    }
+    return true;
+}
+
+// Each server process stands for one machine. Left to every core of this box, one process takes
+// as many as its load gives it, and four then share what one already used: their ratio would
+// give the box's core count, not whether adding machines adds throughput. So each process has
+// a share of cores of its own, the same share in every condition (one process on SQLite or on
+// PostgreSQL runs on the first process's), and the database and the clients share the others,
+// away from the servers' cores.
+struct CoreSplit {
+    Cores all, rest;
+    std::vector<Cores> servers;  // empty when the machine has too few cores to split
+    int share = 0;
+    std::string why;  // why not, when not split
+
+    explicit CoreSplit(int processes) : all(allowedCores()) {
+        // The database and 64 clients need room of their own beside the servers.
+        constexpr int kRestAtLeast = 4;
+        int room = (static_cast<int>(all.size()) - kRestAtLeast) / processes;
+        share = gServerCores > 0 ? gServerCores : std::min(2, room);
+        if (share < 1 || share * processes + kRestAtLeast > static_cast<int>(all.size())) {
+            why = std::to_string(all.size()) + " cores are too few to give " + std::to_string(processes) +
+                  " server processes " + std::to_string(std::max(1, share)) + " each and the database and clients " +
+                  std::to_string(kRestAtLeast);
+            share = 0;
+            return;
+        }
+        for (int p = 0; p < processes; ++p) servers.emplace_back(all.begin() + p * share, all.begin() + (p + 1) * share);
+        rest.assign(all.begin() + processes * share, all.end());
+    }
+    bool split() const { return !servers.empty(); }
+    Cores serverCores(int processes) const {
+        Cores out;
+        for (int p = 0; p < processes; ++p) out.insert(out.end(), servers[p].begin(), servers[p].end());
+        return out;
+    }
+};
+
 // Processes of the server program on one database.
 struct Processes {
     std::filesystem::path dir;
@@ -193,15 +311,23 @@ struct Processes {
     std::vector<int> ports;
     std::unique_ptr<Players> players;
 
-    Processes(const std::string& db, int count, const std::filesystem::path& folder) : dir(folder) {
+    // cores[i], when given, are the only cores process i runs on.
+    Processes(const std::string& db, int count, const std::filesystem::path& folder,
+              const std::vector<Cores>& cores = {})
+        : dir(folder) {
         for (int i = 0; i < count; ++i) {
             auto portFile = dir / ("port-" + std::to_string(i));
             std::filesystem::remove(portFile);
+            // A child starts with its parent's cores, and every thread it makes with its own.
+            cpu_set_t mine;
+            sched_getaffinity(0, sizeof mine, &mine);
+            if (!cores.empty()) pinThread(cores[i]);
             pids.push_back(wareloft::server::test::spawnProgram(
                 WARELOFT_SERVER_EXE,
                 {"--listen", "127.0.0.1:0", "--db", db, "--port-file", portFile.string(), "--keep-alive", "3600",
                  "--max-connections-per-address", "1000000"},
                 (dir / "server.log").string()));
+            sched_setaffinity(0, sizeof mine, &mine);
             ports.push_back(wareloft::server::test::readPort(portFile));
         }
         int port = ports[0];
@@ -502,6 +628,49 @@ std::map<std::string, double> threadCpuSeconds(pid_t pid) {
     return threads;
 }
 
+// Seconds the threads of the processes were ready to run but waited for a core, from the
+// scheduler's own count: on a shared machine it tells a program held back by others' work.
+double waitedSeconds(const std::vector<pid_t>& pids) {
+    double sum = 0;
+    for (pid_t pid : pids) {
+        std::error_code ec;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+            std::ifstream in(task.path() / "schedstat");
+            double running = 0, waiting = 0;
+            if (in >> running >> waiting) sum += waiting / 1e9;
+        }
+    }
+    return sum;
+}
+
+// Each core's busy seconds so far, every program's, from /proc/stat.
+std::map<int, double> coreBusySeconds() {
+    std::map<int, double> busy;
+    std::ifstream in("/proc/stat");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.compare(0, 3, "cpu") != 0 || line.size() < 4 || !std::isdigit(static_cast<unsigned char>(line[3])))
+            continue;
+        std::istringstream fields(line.substr(3));
+        int core = 0;
+        double ticks = 0, all = 0, idle = 0;
+        fields >> core;
+        for (int i = 0; i < 8 && fields >> ticks; ++i) {
+            all += ticks;
+            if (i == 3 || i == 4) idle += ticks;  // idle, waiting on the disk
+        }
+        busy[core] = (all - idle) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    return busy;
+}
+
+double busyOf(const std::map<int, double>& now, const std::map<int, double>& then, const Cores& cores) {
+    double sum = 0;
+    for (int core : cores)
+        if (now.count(core) && then.count(core)) sum += now.at(core) - then.at(core);
+    return sum;
+}
+
 // Where a load's CPU went, summed over its rounds: the clients (this process), the server
 // programs, the database's sessions of them; and what those sessions were doing, sampled.
 struct Spent {
@@ -509,6 +678,10 @@ struct Spent {
     // Of a server program's CPU in one load, the most one of its threads took: a process whose
     // clients all wait on one thread shows it here, well above one worker's share.
     double busiestThread = 0;
+    // With the cores split: the seconds the servers' cores and the others were busy, whoever ran there.
+    Cores serverSide, restSide;
+    double serverSideBusy = 0, restSideBusy = 0;
+    double serversWaited = 0, databaseWaited = 0;  // seconds ready to run without a core
     long requests = 0;
     int loads = 0;
     std::map<std::string, int> sessions;  // what pg_stat_activity said, by times seen
@@ -520,6 +693,12 @@ struct Spent {
                     " of %ld, machine load %.1f; a server's busiest thread %.0f%% of its CPU\n",
                     name.c_str(), clients * per, servers * per, database * per, (clients + servers + database) / wall,
                     sysconf(_SC_NPROCESSORS_ONLN), load / loads, 100 * busiestThread);
+        if (!restSide.empty())
+            std::printf("  %-34s cores kept busy: clients %.1f, database sessions %.1f, servers %.1f; the servers' %zu "
+                        "cores %.1f busy, the database's and clients' %zu %.1f busy (every program on them); ready "
+                        "without a core: servers %.1f, database sessions %.1f\n",
+                        "", clients / wall, database / wall, servers / wall, serverSide.size(), serverSideBusy / wall,
+                        restSide.size(), restSideBusy / wall, serversWaited / wall, databaseWaited / wall);
         int seen = 0;
         for (const auto& [what, n] : sessions) seen += n;
         if (seen == 0) return;
@@ -551,6 +730,8 @@ LoadResult measured(Spent& spent, const std::vector<pid_t>& servers, const warel
         return sum;
     };
     double clients0 = ownCpuSeconds(), servers0 = total(servers), database0 = total(sessions);
+    auto cores0 = coreBusySeconds();
+    double serversWaited0 = waitedSeconds(servers), databaseWaited0 = waitedSeconds(sessions);
     std::vector<std::map<std::string, double>> threads0;
     for (pid_t pid : servers) threads0.push_back(threadCpuSeconds(pid));
     std::atomic<bool> done{false};
@@ -577,6 +758,11 @@ LoadResult measured(Spent& spent, const std::vector<pid_t>& servers, const warel
     spent.clients += ownCpuSeconds() - clients0;
     spent.servers += total(servers) - servers0;
     spent.database += total(sessions) - database0;
+    auto cores1 = coreBusySeconds();
+    spent.serversWaited += waitedSeconds(servers) - serversWaited0;
+    spent.databaseWaited += waitedSeconds(sessions) - databaseWaited0;
+    spent.serverSideBusy += busyOf(cores1, cores0, spent.serverSide);
+    spent.restSideBusy += busyOf(cores1, cores0, spent.restSide);
     for (size_t i = 0; i < servers.size(); ++i) {
         double all = 0, most = 0;
         for (const auto& [thread, seconds] : threadCpuSeconds(servers[i])) {
@@ -594,26 +780,56 @@ LoadResult measured(Spent& spent, const std::vector<pid_t>& servers, const warel
 
 // The mixed load and uploads alone on one, two and four processes of the server program
 // sharing one PostgreSQL database, beside one process on an SQLite file, each condition in
-// turn for several rounds; then four PostgreSQL processes with one of them stopped (SIGSTOP)
-// while the clients of the other three go on.
+// turn for several rounds: with each server process on cores of its own (CoreSplit), and all
+// of them on every core of this box; then four PostgreSQL processes with one of them stopped
+// (SIGSTOP) while the clients of the other three go on.
 void BM_StorageBackEnds(benchmark::State& state) {
     auto dir = wareloft::server::test::freshDir("bench-storage");
+    const CoreSplit split(4);
     struct Condition {
         std::string name;
         int processes;  // 0: one process on SQLite
+        bool ownCores;
         std::vector<LoadResult> mixed, uploads;
         Spent mixedSpent, uploadsSpent;
     };
-    std::vector<Condition> conditions = {{"one process on SQLite", 0, {}, {}, {}, {}},
-                                         {"one process on PostgreSQL", 1, {}, {}, {}, {}},
-                                         {"two processes on PostgreSQL", 2, {}, {}, {}, {}},
-                                         {"four processes on PostgreSQL", 4, {}, {}, {}, {}}};
+    std::vector<Condition> conditions;
+    for (bool own : {true, false}) {
+        if (own && !split.split()) continue;
+        std::string where = own ? ", own cores" : ", one box";
+        for (auto [name, processes] : {std::pair<const char*, int>{"one process on SQLite", 0},
+                                       {"one process on PostgreSQL", 1},
+                                       {"two processes on PostgreSQL", 2},
+                                       {"four processes on PostgreSQL", 4}})
+            conditions.push_back({name + where, processes, own, {}, {}, {}, {}});
+    }
+    auto at = [&](int processes, bool own) {
+        for (size_t i = 0; i < conditions.size(); ++i)
+            if (conditions[i].processes == processes && conditions[i].ownCores == own) return i;
+        return size_t(0);
+    };
+    const std::string server = std::getenv("WARELOFT_TEST_POSTGRES");
+    bool databaseMoved = true;
+    // The database's processes and this program's threads (the clients) go where the servers are not.
+    auto place = [&](bool own) {
+        const Cores& others = own ? split.rest : split.all;
+        pinThread(others);
+        databaseMoved &= pinDatabase(server, others);
+    };
     LoadResult stopped;
     for (auto _ : state) {
         for (int round = 0; round < gStorageRounds; ++round) {
             for (auto& c : conditions) {
+                int count = std::max(1, c.processes);
+                place(c.ownCores);
+                std::vector<Cores> cores;
+                if (c.ownCores) {
+                    cores.assign(split.servers.begin(), split.servers.begin() + count);
+                    c.mixedSpent.serverSide = c.uploadsSpent.serverSide = split.serverCores(count);
+                    c.mixedSpent.restSide = c.uploadsSpent.restSide = split.rest;
+                }
                 auto run = [&](const std::string& target, const wareloft::server::test::TestDatabase* db) {
-                    Processes group(target, std::max(1, c.processes), dir);
+                    Processes group(target, count, dir, cores);
                     MixedLoad mixed(*group.players);
                     runLoad(group.ports, mixed);  // warms the pages and the connections
                     c.mixed.push_back(measured(c.mixedSpent, group.pids, db, [&] { return runLoad(group.ports, mixed); }));
@@ -624,7 +840,7 @@ void BM_StorageBackEnds(benchmark::State& state) {
                     }));
                 };
                 if (c.processes == 0) {
-                    auto file = dir / ("round-" + std::to_string(round) + ".db");
+                    auto file = dir / ("round-" + std::to_string(round) + (c.ownCores ? "-own" : "") + ".db");
                     run(file.string(), nullptr);
                 } else {
                     wareloft::server::test::TestDatabase db(dir);
@@ -632,6 +848,7 @@ void BM_StorageBackEnds(benchmark::State& state) {
                 }
             }
         }
+        place(false);
         wareloft::server::test::TestDatabase db(dir);
         Processes group(db.target(), 4, dir);
         MixedLoad mixed(*group.players);
@@ -656,25 +873,79 @@ void BM_StorageBackEnds(benchmark::State& state) {
         auto& to = uploads ? conditions[b].uploads : conditions[b].mixed;
         return medianRatio(of, to, &LoadResult::rps);
     };
+    // The goals are read with each process on cores of its own where the machine has room for it.
+    const bool own = split.split();
+    const double fourMixed = ratio(at(4, own), at(1, own), false), fourUploads = ratio(at(4, own), at(1, own), true),
+                 fourSqlite = ratio(at(4, own), at(0, own), false);
     // The ratios first: they are what the figures are for.
     std::printf("storage: %d keep-alive clients x %d requests, %d rounds; mixed: 1 upload of 50 KB : 9 reads; "
                 "machine load %.1f at the end\n",
                 kClients, gLoad, gStorageRounds, machineLoad());
-    std::printf("  four processes on PostgreSQL over one: mixed %.2fx (goal 2), uploads %.2fx (goal 2); over one on "
-                "SQLite: mixed %.2fx (goal 1)\n",
-                ratio(3, 1, false), ratio(3, 1, true), ratio(3, 0, false));
-    for (size_t i = 3; i >= 1; --i)
-        std::printf("  %-28s mixed %.2fx, uploads %.2fx of one PostgreSQL process; mixed %.2fx, uploads %.2fx of "
-                    "one SQLite process\n",
-                    (conditions[i].name + ":").c_str(), ratio(i, 1, false), ratio(i, 1, true), ratio(i, 0, false),
-                    ratio(i, 0, true));
-    printLine("four on PostgreSQL, one stopped", stopped);
+    if (own) {
+        std::printf("  cores: one server process stands for one machine, so each runs on %d of this box's %zu cores of "
+                    "its own:",
+                    split.share, split.all.size());
+        for (size_t p = 0; p < split.servers.size(); ++p)
+            std::printf(" process %zu on %s%s", p + 1, coreList(split.servers[p]).c_str(),
+                        p + 1 < split.servers.size() ? "," : ";");
+        std::printf(" one process (SQLite or PostgreSQL) on %s; PostgreSQL and the clients on the other %zu (%s)%s; the "
+                    "servers' loops and workers at their defaults\n",
+                    coreList(split.servers[0]).c_str(), split.rest.size(), coreList(split.rest).c_str(),
+                    databaseMoved ? "" : ", but PostgreSQL could not be moved there");
+        std::printf("  own cores: four processes on PostgreSQL over one: mixed %.2fx (goal 2), uploads %.2fx (goal 2); "
+                    "over one on SQLite: mixed %.2fx (goal 1)\n",
+                    fourMixed, fourUploads, fourSqlite);
+        const auto& four = conditions[at(4, true)];
+        for (const Spent* spent : {&four.mixedSpent, &four.uploadsSpent}) {
+            // What the bench's own programs took of each side's cores, what every program did, and
+            // how long the servers' and the database's threads stood ready without a core.
+            double wall = spent->wall, servers = spent->servers / wall, others = (spent->clients + spent->database) / wall;
+            double serverCores = static_cast<double>(spent->serverSide.size());
+            double restCores = static_cast<double>(spent->restSide.size());
+            const char* verdict =
+                others >= 0.85 * restCores ? "the database and the clients were the limit, not the servers"
+                : servers >= 0.85 * serverCores ? "the servers used their cores up, the database and clients had room"
+                : spent->serversWaited / wall >= 0.5 * serverCores
+                    ? "neither side used its cores up: the servers waited for cores other programs on this machine held"
+                    : "neither side used its cores up";
+            std::printf("  four processes, %s: the servers used %.1f of their %zu cores (all programs %.1f) and stood "
+                        "ready without a core %.1f; the database sessions and clients used %.1f of their %zu (all "
+                        "programs %.1f), the sessions stood ready without a core %.1f: %s\n",
+                        spent == &four.mixedSpent ? "mixed" : "uploads", servers, spent->serverSide.size(),
+                        spent->serverSideBusy / wall, spent->serversWaited / wall, others, spent->restSide.size(),
+                        spent->restSideBusy / wall, spent->databaseWaited / wall, verdict);
+        }
+    } else {
+        std::printf("  cores: not split (%s): every process on all of them, as one box\n", split.why.c_str());
+    }
+    std::printf("  one box (every process on all %zu cores): four processes on PostgreSQL over one: mixed %.2fx, uploads "
+                "%.2fx; over one on SQLite: mixed %.2fx\n",
+                split.all.size(), ratio(at(4, false), at(1, false), false), ratio(at(4, false), at(1, false), true),
+                ratio(at(4, false), at(0, false), false));
+    for (bool layout : {true, false}) {
+        if (layout && !own) continue;
+        for (int processes : {4, 2, 1}) {
+            size_t i = at(processes, layout);
+            std::printf("  %-40s mixed %.2fx, uploads %.2fx of one PostgreSQL process; mixed %.2fx, uploads %.2fx of "
+                        "one SQLite process\n",
+                        (conditions[i].name + ":").c_str(), ratio(i, at(1, layout), false), ratio(i, at(1, layout), true),
+                        ratio(i, at(0, layout), false), ratio(i, at(0, layout), true));
+        }
+    }
+    printLine("four on PostgreSQL, one stopped (one box)", stopped);
     std::printf("  one of four stopped: slowest request %.0f ms (goal: none over 1000 ms), %d failed\n", stopped.maxMs,
                 stopped.failed);
-    std::printf("figure: storage, four PostgreSQL processes over one, mixed = %.3gx (goal >= 2x)\n", ratio(3, 1, false));
-    std::printf("figure: storage, four PostgreSQL processes over one, uploads = %.3gx (goal >= 2x)\n", ratio(3, 1, true));
-    std::printf("figure: storage, four PostgreSQL processes over one SQLite, mixed = %.3gx (goal >= 1x)\n",
-                ratio(3, 0, false));
+    std::printf("figure: storage, four PostgreSQL processes over one, mixed = %.3gx (goal >= 2x)\n", fourMixed);
+    std::printf("figure: storage, four PostgreSQL processes over one, uploads = %.3gx (goal >= 2x)\n", fourUploads);
+    std::printf("figure: storage, four PostgreSQL processes over one SQLite, mixed = %.3gx (goal >= 1x)\n", fourSqlite);
+    if (own) {
+        std::printf("figure: storage on one box, four PostgreSQL processes over one, mixed = %.3gx\n",
+                    ratio(at(4, false), at(1, false), false));
+        std::printf("figure: storage on one box, four PostgreSQL processes over one, uploads = %.3gx\n",
+                    ratio(at(4, false), at(1, false), true));
+        std::printf("figure: storage on one box, four PostgreSQL processes over one SQLite, mixed = %.3gx\n",
+                    ratio(at(4, false), at(0, false), false));
+    }
     std::printf("figure: storage, slowest request with one of four stopped = %.0fms (goal <= 1000ms)\n", stopped.maxMs);
     std::vector<LoadResult> mixedAll, uploadsAll;
     for (auto& c : conditions) {
@@ -688,9 +959,9 @@ void BM_StorageBackEnds(benchmark::State& state) {
         c.mixedSpent.print(c.name + ", mixed");
         c.uploadsSpent.print(c.name + ", uploads");
     }
-    state.counters["pg4_mixed_ratio"] = ratio(3, 1, false);
-    state.counters["pg4_uploads_ratio"] = ratio(3, 1, true);
-    state.counters["pg4_sqlite_mixed_ratio"] = ratio(3, 0, false);
+    state.counters["pg4_mixed_ratio"] = fourMixed;
+    state.counters["pg4_uploads_ratio"] = fourUploads;
+    state.counters["pg4_sqlite_mixed_ratio"] = fourSqlite;
     state.counters["stopped_max_ms"] = stopped.maxMs;
     int failed = stopped.failed;
     for (size_t i = 0; i < conditions.size(); ++i) failed += mixedAll[i].failed + uploadsAll[i].failed;
@@ -710,6 +981,8 @@ int main(int argc, char** argv) {
             gRounds = std::max(1, std::atoi(argv[i] + 9));
         } else if (std::strncmp(argv[i], "--storage-rounds=", 17) == 0) {
             gStorageRounds = std::max(1, std::atoi(argv[i] + 17));
+        } else if (std::strncmp(argv[i], "--server-cores=", 15) == 0) {
+            gServerCores = std::max(1, std::atoi(argv[i] + 15));
         } else {
             rest.push_back(argv[i]);
         }
