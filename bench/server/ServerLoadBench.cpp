@@ -269,12 +269,19 @@ bool pinDatabase(const std::string& server, const Cores& cores) {
     return true;
 }
 
+// Whether the kernel shares the CPU out among sessions before threads (autogroups).
+bool autogroups() {
+    int on = 0;
+    std::ifstream("/proc/sys/kernel/sched_autogroup_enabled") >> on;
+    return on != 0;
+}
+
 // Each server process stands for one machine. Left to every core of this box, one process takes
 // as many as its load gives it, and four then share what one already used: their ratio would
 // give the box's core count, not whether adding machines adds throughput. So each process has
 // a share of cores of its own, the same share in every condition (one process on SQLite or on
-// PostgreSQL runs on the first process's), and the database and the clients share the others,
-// away from the servers' cores.
+// PostgreSQL runs on the first process's) and a session of its own, and the database and the
+// clients share the other cores, away from the servers'.
 struct CoreSplit {
     Cores all, rest;
     std::vector<Cores> servers;  // empty when the machine has too few cores to split
@@ -311,7 +318,9 @@ struct Processes {
     std::vector<int> ports;
     std::unique_ptr<Players> players;
 
-    // cores[i], when given, are the only cores process i runs on.
+    // cores[i], when given, are the only cores process i runs on, in a session of its own: on a
+    // busy machine the kernel shares the CPU out by session, and processes of one session would
+    // share one part where machines of their own would each have theirs.
     Processes(const std::string& db, int count, const std::filesystem::path& folder,
               const std::vector<Cores>& cores = {})
         : dir(folder) {
@@ -326,7 +335,7 @@ struct Processes {
                 WARELOFT_SERVER_EXE,
                 {"--listen", "127.0.0.1:0", "--db", db, "--port-file", portFile.string(), "--keep-alive", "3600",
                  "--max-connections-per-address", "1000000"},
-                (dir / "server.log").string()));
+                (dir / "server.log").string(), "/dev/null", !cores.empty()));
             sched_setaffinity(0, sizeof mine, &mine);
             ports.push_back(wareloft::server::test::readPort(portFile));
         }
@@ -889,9 +898,10 @@ void BM_StorageBackEnds(benchmark::State& state) {
             std::printf(" process %zu on %s%s", p + 1, coreList(split.servers[p]).c_str(),
                         p + 1 < split.servers.size() ? "," : ";");
         std::printf(" one process (SQLite or PostgreSQL) on %s; PostgreSQL and the clients on the other %zu (%s)%s; the "
-                    "servers' loops and workers at their defaults\n",
+                    "servers' loops and workers at their defaults; each server in a session of its own%s\n",
                     coreList(split.servers[0]).c_str(), split.rest.size(), coreList(split.rest).c_str(),
-                    databaseMoved ? "" : ", but PostgreSQL could not be moved there");
+                    databaseMoved ? "" : ", but PostgreSQL could not be moved there",
+                    autogroups() ? " (this kernel shares a busy machine's CPU out by session)" : "");
         std::printf("  own cores: four processes on PostgreSQL over one: mixed %.2fx (goal 2), uploads %.2fx (goal 2); "
                     "over one on SQLite: mixed %.2fx (goal 1)\n",
                     fourMixed, fourUploads, fourSqlite);

@@ -81,8 +81,10 @@ private:
 };
 
 // Starts a program with its output to outFile and its errors appended to logFile; -1 when it cannot.
+// ownSession starts it in a session of its own, where the kernel gives a busy machine's CPU out
+// to each session alike.
 inline pid_t spawnProgram(std::string exe, const std::vector<std::string>& args, const std::string& logFile,
-                          const std::string& outFile = "/dev/null") {
+                          const std::string& outFile = "/dev/null", bool ownSession = false) {
     std::vector<char*> argv;
     argv.push_back(exe.data());
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -91,8 +93,12 @@ inline pid_t spawnProgram(std::string exe, const std::vector<std::string>& args,
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (ownSession) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t pid = -1;
-    if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    if (posix_spawn(&pid, exe.c_str(), &actions, &attributes, argv.data(), environ) != 0) pid = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
