@@ -238,17 +238,23 @@ std::string coreList(const Cores& cores) {
     return out;
 }
 
-// The parent of a process from /proc; 0 when it cannot be read.
-pid_t parentOf(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+// The fields of a process's or thread's stat file in /proc after its name, the state first;
+// none when it cannot be read.
+std::vector<std::string> statFields(const std::string& statFile) {
+    std::ifstream in(statFile);
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto close = all.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(all.substr(close + 2));
-    std::string state;
-    pid_t parent = 0;
-    fields >> state >> parent;
-    return parent;
+    std::vector<std::string> fields;
+    if (close == std::string::npos) return fields;
+    std::istringstream words(all.substr(close + 1));
+    for (std::string word; words >> word;) fields.push_back(word);
+    return fields;
+}
+
+// The parent of a process from /proc; 0 when it cannot be read.
+pid_t parentOf(pid_t pid) {
+    auto fields = statFields("/proc/" + std::to_string(pid) + "/stat");
+    return fields.size() > 1 ? static_cast<pid_t>(std::atoi(fields[1].c_str())) : 0;
 }
 
 // The PostgreSQL server's processes onto the cores: its postmaster, found as the parent of one
@@ -614,15 +620,9 @@ BENCHMARK(BM_RequestCost)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillis
 
 // Seconds of CPU a process has used, user and system, from /proc; 0 when it cannot be read.
 double statCpuSeconds(const std::string& statFile) {
-    std::ifstream in(statFile);
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto close = all.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(all.substr(close + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 0; i < 13 && fields >> field; ++i)
-        if (i >= 11) ticks += std::atof(field.c_str());
+    auto fields = statFields(statFile);
+    if (fields.size() < 13) return 0;
+    double ticks = std::atof(fields[11].c_str()) + std::atof(fields[12].c_str());
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
@@ -915,8 +915,8 @@ void BM_StorageBackEnds(benchmark::State& state) {
             const char* verdict =
                 others >= 0.85 * restCores ? "the database and the clients were the limit, not the servers"
                 : servers >= 0.85 * serverCores ? "the servers used their cores up, the database and clients had room"
-                : spent->serversWaited / wall >= 0.5 * serverCores
-                    ? "neither side used its cores up: the servers waited for cores other programs on this machine held"
+                : spent->serversWaited / wall >= 0.5 * serverCores || spent->databaseWaited / wall >= 1
+                    ? "neither side used its cores up: they waited for cores other programs on this machine held"
                     : "neither side used its cores up";
             std::printf("  four processes, %s: the servers used %.1f of their %zu cores (all programs %.1f) and stood "
                         "ready without a core %.1f; the database sessions and clients used %.1f of their %zu (all "
