@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <charconv>
 #include <atomic>
 #include <chrono>
@@ -317,6 +318,26 @@ struct CoreSplit {
     }
 };
 
+// The server processes running, for a stop of this program: one in a session of its own is
+// out of the reach of a signal to this program's process group (a time limit's, a Ctrl-C).
+constexpr int kMostServers = 8;
+volatile sig_atomic_t gServers[kMostServers] = {};
+
+void stopServersAndEnd(int signal) {
+    for (auto& pid : gServers)
+        if (pid > 0) kill(pid, SIGTERM);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void noteServer(pid_t pid, pid_t replaced) {
+    for (auto& slot : gServers)
+        if (slot == replaced) {
+            slot = pid;
+            return;
+        }
+}
+
 // Processes of the server program on one database.
 struct Processes {
     std::filesystem::path dir;
@@ -342,6 +363,7 @@ struct Processes {
                 {"--listen", "127.0.0.1:0", "--db", db, "--port-file", portFile.string(), "--keep-alive", "3600",
                  "--max-connections-per-address", "1000000"},
                 (dir / "server.log").string(), "/dev/null", !cores.empty()));
+            noteServer(pids.back(), 0);
             sched_setaffinity(0, sizeof mine, &mine);
             ports.push_back(wareloft::server::test::readPort(portFile));
         }
@@ -358,6 +380,7 @@ struct Processes {
     ~Processes() {
         for (pid_t pid : pids) kill(pid, SIGTERM);
         for (pid_t pid : pids) wareloft::server::test::waitExit(pid);
+        for (pid_t pid : pids) noteServer(0, pid);
     }
 };
 
@@ -999,6 +1022,7 @@ int main(int argc, char** argv) {
     }
     // The idle connections and the clients need a descriptor each, on both ends.
     raiseOpenFileLimit();
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, stopServersAndEnd);
     int n = static_cast<int>(rest.size());
     benchmark::Initialize(&n, rest.data());
     if (wareloft::server::test::TestDatabase::postgres()) {
