@@ -50,6 +50,9 @@ public:
     bool fillBeds() const override {
         return Models::hr && Models::hr->residents.size() >= Models::hr->getResidentCapacity();
     }
+    HumanResourceInfo* humanResources() const override { return Models::hr; }
+    bool hasIdleResident() const override { return Models::hr && Models::hr->getIsHaveIdelResident(); }
+    bool hasPendingCandidates() const override { return Models::hr && !Models::hr->employingResidents.empty(); }
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "residents/HumanResourceInfo.h"
 #include "tower/ControllerHelpers.h"
 #include "tower/ControllerLinks.h"
+#include "tower/ResidentRegister.h"
 #include "tower/TowerEvents.h"
 
 namespace {
@@ -34,8 +35,7 @@ constexpr int kAdsEventCompleted = 4;
 constexpr int kSinew = 5001;
 
 HumanResourceInfo* hr() {
-    auto& link = ControllerLinks::get().humanResources;
-    return link ? link() : nullptr;
+    return ResidentRegisterPort::get().humanResources();
 }
 
 long freeBeds(HumanResourceInfo* model) {

@@ -12,7 +12,6 @@ class BoxViewBase;
 class DecoratingFloorInfo;
 class FloorInfoBase;
 class HouseInfo;
-class HumanResourceInfo;
 class OrderInfo;
 class ResidentInfo;
 class ShopInfo;
@@ -24,11 +23,6 @@ class WarehouseInfo;
 // like every tower payment. An empty entry is a subsystem not linked yet: its step is skipped.
 struct ControllerLinks {
     using AdsCallback = std::function<void(int event)>;
-
-    // The human-resources model (Models::hr) and what the tower asks of it.
-    std::function<HumanResourceInfo*()> humanResources;
-    std::function<bool()> hasIdleResident;
-    std::function<bool()> hasPendingCandidates;
 
     // ResidentController::setResidentWork and clickEmploy; optional: the resident controller fills
     // them while it exists.

@@ -8,6 +8,7 @@
 #include "residents/ResidentInfo.h"
 #include "tower/ControllerHelpers.h"
 #include "tower/ControllerLinks.h"
+#include "tower/ResidentRegister.h"
 #include "tower/TowerEvents.h"
 #include "tower/WarehouseController.h"
 
@@ -133,14 +134,12 @@ void ShopController::clickResident(BoxViewBase*, ShopInfo* shop, ShopWorkerPosti
     int uid = shop->getUid();
     int postValue = post;
     Controllers::box->showBox(GameView::BOX_SHOP_EMPLOY, &uid, &postValue);
-    auto& links = ControllerLinks::get();
-    const bool idle = links.hasIdleResident && links.hasIdleResident();
+    const bool idle = ResidentRegisterPort::get().hasIdleResident();
     if (idle || towerctl::floorCount() > Configures::system->showEmployTipMaxFloorCount) return;
     towerctl::confirm(kTextHireHint, [] {
         GameView* view = GameView::getInstance();
         if (BoxViewBase* postBox = view->getBoxByType(GameView::BOX_SHOP_EMPLOY)) towerctl::closeBox(postBox->getBoxId());
-        auto& links = ControllerLinks::get();
-        const bool pending = links.hasPendingCandidates && links.hasPendingCandidates();
+        const bool pending = ResidentRegisterPort::get().hasPendingCandidates();
         if (Controllers::box) {
             Controllers::box->showBox(pending ? GameView::BOX_EMPLOY_RESULT : GameView::BOX_EMPLOY_TYPE);
         }

@@ -4,7 +4,9 @@
 #include "PlayerFixture.h"
 #include "player/PlayerStatus.h"
 #include "tower/ControllerLinks.h"
+#include "player/TowerPorts.h"
 #include "tower/PlayerAccount.h"
+#include "tower/ResidentRegister.h"
 
 using gamedata::PostLog;
 
@@ -153,14 +155,14 @@ TEST_F(ItemsTest, NoviceItemsEndWithTheirFloorCount) {
 }
 
 TEST_F(PlayerFixture, TheRegistryLinksTheFloorControllersToItsHumanResources) {
-    ControllerLinks::get() = {};
-    Models::linkTower();
-    auto& links = ControllerLinks::get();
-    ASSERT_TRUE(links.humanResources);
-    EXPECT_EQ(links.humanResources(), Models::hr);
-    ASSERT_TRUE(links.hasIdleResident);
-    EXPECT_EQ(links.hasIdleResident(), Models::hr->getIsHaveIdelResident());
+    ResidentRegisterPort::install(nullptr);
+    installTowerPorts();
+    const ResidentRegister& residents = ResidentRegisterPort::get();
+    EXPECT_EQ(residents.humanResources(), Models::hr);
+    ASSERT_NE(Models::hr, nullptr);
+    EXPECT_EQ(residents.hasIdleResident(), Models::hr->getIsHaveIdelResident());
     Models::clear();
-    EXPECT_EQ(links.humanResources(), nullptr) << "read at each call, never kept";
-    EXPECT_FALSE(links.hasPendingCandidates());
+    EXPECT_EQ(residents.humanResources(), nullptr) << "read at each call, never kept";
+    EXPECT_FALSE(residents.hasIdleResident());
+    EXPECT_FALSE(residents.hasPendingCandidates());
 }

@@ -61,6 +61,9 @@ public:
     ResidentInfo* resident(int cfgId) const override { return lookup ? lookup(cfgId) : before_.resident(cfgId); }
     std::vector<ResidentInfo*> residents() const override { return before_.residents(); }
     bool fillBeds() const override { return before_.fillBeds(); }
+    HumanResourceInfo* humanResources() const override { return before_.humanResources(); }
+    bool hasIdleResident() const override { return before_.hasIdleResident(); }
+    bool hasPendingCandidates() const override { return before_.hasPendingCandidates(); }
 
 private:
     const ResidentRegister& before_;

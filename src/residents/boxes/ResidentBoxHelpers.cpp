@@ -10,6 +10,7 @@
 #include "residents/views/ResidentView.h"
 #include "tower/ControllerHelpers.h"
 #include "tower/ControllerLinks.h"
+#include "tower/ResidentRegister.h"
 #include "tower/ShopInfo.h"
 
 namespace residentbox {
@@ -19,8 +20,7 @@ constexpr int kTextNoJob = 20001;
 }
 
 HumanResourceInfo* hr() {
-    auto& link = ControllerLinks::get().humanResources;
-    return link ? link() : nullptr;
+    return ResidentRegisterPort::get().humanResources();
 }
 
 ResidentInfo* hiredResident(int cfgId) {

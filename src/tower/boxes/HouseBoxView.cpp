@@ -118,7 +118,7 @@ void HouseBoxView::showBox(int floorUid) {
     for (HouseStatus code : {HouseStatus_Employed, HouseStatus_Expelled, HouseStatus_Expanded})
         houses->addObserver(code, [this](const HouseStatus&, void*, void*) { updateListView(); }, this, h,
                             PRIORITY_NORMAL);
-    void* hr = ControllerLinks::get().humanResources ? static_cast<void*>(ControllerLinks::get().humanResources()) : nullptr;
+    void* hr = ResidentRegisterPort::get().humanResources();
     auto* residents = nm->getImpl(HRStatus_Expelled);
     for (HRStatus code : {HRStatus_Expelled, HRStatus_Employed, HRStatus_Generated})
         residents->addObserver(code, [this](const HRStatus&, void*, void*) { onHREvent(); }, this, hr, PRIORITY_NORMAL);
