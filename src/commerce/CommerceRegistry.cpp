@@ -20,6 +20,7 @@
 #include "player/views/UserMainUIView.h"
 #include "tower/BuildingController.h"
 #include "tower/ControllerLinks.h"
+#include "tower/MallDesigns.h"
 
 namespace {
 
@@ -37,6 +38,20 @@ void showAds(int point, const std::function<void(int)>& onEvent) {
     Controllers::ads->showAds(
         point, [onEvent](int, int, AdsEvent event) { if (onEvent) onEvent(event); }, true);
 }
+
+// The loaded save's mall, read at each call: a load or a visit replaces it.
+class MallSpecialties final : public MallDesigns {
+public:
+    void refreshLists() override {
+        if (Models::mall) Models::mall->initWithConfigure();
+    }
+    std::vector<BuildableFloorInfo*> specialtyDesigns() const override {
+        std::vector<BuildableFloorInfo*> designs;
+        if (Models::mall)
+            for (FasciaFloorPurchaseInfo* floor : Models::mall->getShopFloors()) designs.push_back(floor);
+        return designs;
+    }
+};
 
 }  // namespace
 
@@ -68,9 +83,6 @@ void registerCommerce() {
         Controllers::ads->showAds(
             point, [onEvent](int reported, int, AdsEvent event) { if (onEvent) onEvent(reported, event); }, true);
     };
-    tower.initMallLists = [] {
-        if (Models::mall) Models::mall->initWithConfigure();
-    };
 
     if (!BoxRegistry::find(GameView::BOX_SLOTS)) {
         BoxRegistry::add(
@@ -82,12 +94,7 @@ void registerCommerce() {
             });
     }
 
-    ControllerLinks::get().specialtyDesigns = [] {
-        std::vector<BuildableFloorInfo*> designs;
-        if (Models::mall)
-            for (FasciaFloorPurchaseInfo* floor : Models::mall->getShopFloors()) designs.push_back(floor);
-        return designs;
-    };
+    MallDesignsPort::install(std::make_unique<MallSpecialties>());
 
     auto& ui = UIController::links();
     ui.clickMall = [](int tab, int recharge) {

@@ -7,7 +7,6 @@
 
 #include "framework/OptionalLink.h"
 
-class BuildableFloorInfo;
 class BoxViewBase;
 class DecoratingFloorInfo;
 class FloorInfoBase;
@@ -47,10 +46,6 @@ struct ControllerLinks {
                        const std::function<void()>& ok, const std::function<void()>& cancel)>
         showEffectBox;
 
-    // MallInfo::initWithConfigure: the purchasable lists.
-    std::function<void()> initMallLists;
-    // The mall's speciality designs not yet in the tower, offered by the decoration box.
-    std::function<std::vector<BuildableFloorInfo*>()> specialtyDesigns;
     // UserMainUIView::setGoodsArrowVisible.
     std::function<void(bool)> setGoodsArrowVisible;
     // EmployTypeBoxView::showAnimation on the recruitment types box.

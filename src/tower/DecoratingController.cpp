@@ -5,6 +5,7 @@
 #include "framework/ViewLinks.h"
 #include "tower/ControllerHelpers.h"
 #include "tower/ControllerLinks.h"
+#include "tower/MallDesigns.h"
 #include "tower/TowerEvents.h"
 
 namespace {
@@ -26,10 +27,8 @@ BuildableFloorInfo* offeredDesign(int cfgId) {
             if (entry->cfg && entry->cfg->id == cfgId) return entry;
         }
     }
-    if (auto& mall = ControllerLinks::get().specialtyDesigns) {
-        for (BuildableFloorInfo* entry : mall()) {
-            if (entry->cfg && entry->cfg->id == cfgId) return entry;
-        }
+    for (BuildableFloorInfo* entry : MallDesignsPort::get().specialtyDesigns()) {
+        if (entry->cfg && entry->cfg->id == cfgId) return entry;
     }
     return nullptr;
 }
@@ -46,7 +45,7 @@ void DecoratingController::clickRough(RoughInfo* rough) {
 void DecoratingController::clickSelectDecorateType(BoxViewBase* box, DecorateFloorType type) {
     towerctl::closeBox(towerctl::boxId(box));
     if (type == kDecorateTypeMall) {
-        if (auto& refresh = ControllerLinks::get().initMallLists) refresh();
+        MallDesignsPort::get().refreshLists();
     }
     if (Controllers::box) {
         Controllers::box->showBox(GameView::BOX_DECORATING, reinterpret_cast<void*>(static_cast<std::intptr_t>(type)));

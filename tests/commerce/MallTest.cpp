@@ -4,7 +4,7 @@
 #include "kit/IDGenerator.h"
 #include "kit/MarketChannelConfMgr.h"
 #include "player/PlayerStatus.h"
-#include "tower/ControllerLinks.h"
+#include "tower/MallDesigns.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -126,8 +126,8 @@ TEST_F(MallTest, OffersLeaveOutWhatThePlayerHasAndOtherSexesDecorations) {
         EXPECT_EQ(floor->unlock, 0);
     }
     EXPECT_EQ(Models::mall->getShopFloors().size(), Configures::fasciaFloors->size());
-    ASSERT_TRUE(ControllerLinks::get().specialtyDesigns);
-    EXPECT_EQ(ControllerLinks::get().specialtyDesigns().size(), Models::mall->getShopFloors().size());
+    ASSERT_TRUE(MallDesignsPort::installed());
+    EXPECT_EQ(MallDesignsPort::get().specialtyDesigns().size(), Models::mall->getShopFloors().size());
 }
 
 TEST_F(MallTest, NothingIsSoldBeforeTheStoreIsReady) {

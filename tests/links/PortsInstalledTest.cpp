@@ -5,6 +5,7 @@
 #include "progress/TaskRewardAnimation.h"
 #include "progress/TutorialMining.h"
 #include "social/GameRegistry.h"
+#include "tower/MallDesigns.h"
 #include "tower/PlayerAccount.h"
 #include "tower/ResidentRegister.h"
 #include "tower/TowerEvents.h"
@@ -27,6 +28,7 @@ TEST(PortsInstalledTest, EveryPortIsInstalledAfterTheGameRegisters)
     EXPECT_TRUE(FriendFloorTapsPort::installed());
     EXPECT_TRUE(TutorialMiningPort::installed());
     EXPECT_TRUE(PlayerAccountPort::installed());
+    EXPECT_TRUE(MallDesignsPort::installed());
     EXPECT_TRUE(ResidentRegisterPort::installed());
     EXPECT_TRUE(TowerEventsPort::installed());
 }

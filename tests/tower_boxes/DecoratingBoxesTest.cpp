@@ -1,13 +1,16 @@
 #include "BoxTestHelpers.h"
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "engine/Director.h"
 #include "engine/ui/Widgets.h"
 #include "framework/Utils.h"
 #include "tests/player/ControllerFixture.h"
-#include "tower/ControllerLinks.h"
+#include "tower/MallDesigns.h"
 #include "tower/DecoratingController.h"
 #include "tower/boxes/DecoratingBoxes.h"
 #include "tower/boxes/TowerBoxesRegistry.h"
@@ -27,6 +30,16 @@ bool tap(engine::ui::Widget* w) {
     return true;
 }
 
+// The mall's speciality designs of a test; none until it sets them.
+class OfferedDesigns final : public MallDesigns {
+public:
+    std::function<std::vector<BuildableFloorInfo*>()> offer;
+    void refreshLists() override {}
+    std::vector<BuildableFloorInfo*> specialtyDesigns() const override {
+        return offer ? offer() : std::vector<BuildableFloorInfo*>{};
+    }
+};
+
 // The real decoration boxes over the decorating controller, the new-game tower and its designs.
 class DecoratingBoxesTest : public ControllerFixture {
 protected:
@@ -36,10 +49,12 @@ protected:
         ControllerFixture::SetUp();
         Controllers::decorating = new DecoratingController();
         Controllers::decorating->init([](int) {});
-        ControllerLinks::get().specialtyDesigns = nullptr;
+        auto fake = std::make_unique<OfferedDesigns>();
+        offered = fake.get();
+        mallScope.emplace(std::move(fake));
     }
     void TearDown() override {
-        ControllerLinks::get().specialtyDesigns = nullptr;
+        mallScope.reset();
         delete Controllers::decorating;
         Controllers::decorating = nullptr;
         ControllerFixture::TearDown();
@@ -64,6 +79,8 @@ protected:
             if (industry == 0 || d->cfg->industry == industry) out.push_back(d);
         return out;
     }
+    OfferedDesigns* offered = nullptr;
+    std::optional<MallDesignsPort::Scoped> mallScope;
 };
 
 TEST_F(DecoratingBoxesTest, EachTypeButtonOpensItsListInTheTowersOrder) {
@@ -169,7 +186,7 @@ TEST_F(DecoratingBoxesTest, SpecialityListComesFromTheMallAndMayBeEmpty) {
     empty->onCloseClick(nullptr);
 
     std::vector<BuildableFloorInfo*> shops = designs(DecorateFloorType_Shop);
-    ControllerLinks::get().specialtyDesigns = [shops] { return shops; };
+    offered->offer = [shops] { return shops; };
     DecoratingBoxView* box = openDesigns("btn_type_sign");
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->getListView()->getList(), shops);
@@ -200,7 +217,7 @@ TEST_F(DecoratingBoxesTest, TheSpecialityListFollowsTheMallsRebuiltRecords) {
     FloorCfg* cfg = designs(DecorateFloorType_House).front()->cfg;
     std::vector<std::unique_ptr<BuildableFloorInfo>> mall;
     mall.push_back(std::make_unique<BuildableFloorInfo>(cfg, true));
-    ControllerLinks::get().specialtyDesigns = [&mall] {
+    offered->offer = [&mall] {
         std::vector<BuildableFloorInfo*> out;
         for (auto& d : mall) out.push_back(d.get());
         return out;
@@ -223,7 +240,7 @@ TEST_F(DecoratingBoxesTest, AMallSpecialityDesignIsDecoratedLikeTheTowersOwn) {
     // A design of the mall's: in none of the tower's lists.
     FloorCfg* cfg = designs(DecorateFloorType_Shop).front()->cfg;
     BuildableFloorInfo mallDesign(cfg, true);
-    ControllerLinks::get().specialtyDesigns = [&] { return std::vector<BuildableFloorInfo*>{&mallDesign}; };
+    offered->offer = [&] { return std::vector<BuildableFloorInfo*>{&mallDesign}; };
     DecoratingBoxView* box = openDesigns("btn_type_sign");
     ASSERT_NE(box, nullptr);
     ASSERT_EQ(box->getListView()->getList().size(), 1u);

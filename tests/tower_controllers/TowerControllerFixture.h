@@ -17,6 +17,7 @@
 #include "tower/ControllerLinks.h"
 #include "tower/DecoratingController.h"
 #include "tower/HouseController.h"
+#include "tower/MallDesigns.h"
 #include "tower/ShopController.h"
 #include "tower/TowerEvents.h"
 #include "tower/TowerStatus.h"
@@ -46,6 +47,17 @@ public:
         calls_.push_back("finishElevatorTask " + std::to_string(static_cast<int>(kind)));
     }
     void countElevatorDelivery() override { calls_.push_back("countElevatorDelivery"); }
+
+private:
+    std::vector<std::string>& calls_;
+};
+
+// A mall that records when its lists are built again and offers no speciality design.
+class RecordedMallLists final : public MallDesigns {
+public:
+    explicit RecordedMallLists(std::vector<std::string>& calls) : calls_(calls) {}
+    void refreshLists() override { calls_.push_back("initMallLists"); }
+    std::vector<BuildableFloorInfo*> specialtyDesigns() const override { return {}; }
 
 private:
     std::vector<std::string>& calls_;
@@ -92,7 +104,7 @@ protected:
             adsShown.push_back(point);
             adsCallback = cb;
         };
-        l.initMallLists = [this] { calls.push_back("initMallLists"); };
+        mallLists.emplace(std::make_unique<RecordedMallLists>(calls));
         l.setGoodsArrowVisible = [this](bool on) { arrows.push_back(on); };
         linkTowerControllers();
         l.showEmployAnimation = [this](BoxViewBase*) { calls.push_back("showEmployAnimation"); };
@@ -102,6 +114,7 @@ protected:
         Controllers::resident = nullptr;
         ControllerLinks::get() = {};
         events.reset();
+        mallLists.reset();
         for (ControllerBase** c : {reinterpret_cast<ControllerBase**>(&Controllers::decorating),
                                    reinterpret_cast<ControllerBase**>(&Controllers::shop),
                                    reinterpret_cast<ControllerBase**>(&Controllers::house),
@@ -189,6 +202,7 @@ protected:
 
     std::vector<std::string> calls;
     std::optional<TowerEventsPort::Scoped> events;
+    std::optional<MallDesignsPort::Scoped> mallLists;
     std::vector<int> adsChecked;
     std::vector<int> adsShown;
     std::vector<bool> arrows;

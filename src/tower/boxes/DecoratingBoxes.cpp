@@ -12,7 +12,7 @@
 #include "framework/LightEffectView.h"
 #include "framework/Utils.h"
 #include "framework/ViewHelper.h"
-#include "tower/ControllerLinks.h"
+#include "tower/MallDesigns.h"
 #include "tower/DecoratingController.h"
 #include "tower/TowerModel.h"
 
@@ -113,7 +113,7 @@ namespace {
 std::vector<BuildableFloorInfo*> designsOf(DecorateFloorType type) {
     std::vector<BuildableFloorInfo*> source;
     if (type == DecorateFloorType_Specialty) {
-        if (auto& mall = ControllerLinks::get().specialtyDesigns) source = mall();
+        source = MallDesignsPort::get().specialtyDesigns();
     } else if (BuildingInfo* building = TowerModel::building) {
         source = cfgAt(building->getBuildableFloors(), type);
     }
