@@ -1,25 +1,20 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "framework/OptionalLink.h"
 
 class BoxViewBase;
-class DecoratingFloorInfo;
 class FloorInfoBase;
-class HouseInfo;
-class OrderInfo;
 class ResidentInfo;
 class ShopInfo;
-class VIPRoomInfo;
-class WarehouseInfo;
 
-// What the floor and resident controllers ask of the subsystems above them (ads, the mall, the
-// main UI, the recruitment box); what they tell the achievements goes through TowerEvents. Payment goes through BuildingController::links().pay
-// like every tower payment. An empty entry is a subsystem not linked yet: its step is skipped.
+// What the floor and resident controllers ask of the subsystems above them (ads, the own tower's
+// view, the recruitment box); what they tell the achievements goes through TowerEvents. Payment
+// goes through BuildingController::links().pay like every tower payment. An empty entry is a
+// subsystem not linked yet: its step is skipped.
 struct ControllerLinks {
     using AdsCallback = std::function<void(int event)>;
 
@@ -46,8 +41,6 @@ struct ControllerLinks {
                        const std::function<void()>& ok, const std::function<void()>& cancel)>
         showEffectBox;
 
-    // UserMainUIView::setGoodsArrowVisible.
-    std::function<void(bool)> setGoodsArrowVisible;
     // EmployTypeBoxView::showAnimation on the recruitment types box.
     std::function<void(BoxViewBase*)> showEmployAnimation;
 

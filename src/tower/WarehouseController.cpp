@@ -2,6 +2,7 @@
 
 #include "tower/ControllerHelpers.h"
 #include "tower/ControllerLinks.h"
+#include "tower/TowerMainUi.h"
 #include "tower/TowerEvents.h"
 
 void WarehouseController::clickWarehouse() {
@@ -32,10 +33,8 @@ void WarehouseController::clickUpgradeWarehouse(BoxViewBase*, WarehouseInfo* war
 void WarehouseController::onReceiveStuff(int) {
     BuildingInfo* building = TowerModel::building;
     WarehouseInfo* warehouse = building ? building->getWarehouse() : nullptr;
-    if (auto& arrow = ControllerLinks::get().setGoodsArrowVisible) {
-        // At the top level there is nothing to upgrade to, whatever the player holds.
-        const bool upgradable = warehouse && warehouse->getLevel() && warehouse->getLevel()->next &&
-                                warehouse->getIsAbleToUpgrade();
-        arrow(upgradable);
-    }
+    // At the top level there is nothing to upgrade to, whatever the player holds.
+    const bool upgradable = warehouse && warehouse->getLevel() && warehouse->getLevel()->next &&
+                            warehouse->getIsAbleToUpgrade();
+    TowerMainUiPort::get().setGoodsArrowVisible(upgradable);
 }

@@ -9,6 +9,7 @@
 #include "tower/PlayerAccount.h"
 #include "tower/ResidentRegister.h"
 #include "tower/TowerEvents.h"
+#include "tower/TowerMainUi.h"
 #include "tower/views/FriendFloorTaps.h"
 #include "tower/views/MainUiDrops.h"
 #include "tower/views/PlayerWatch.h"
@@ -31,4 +32,5 @@ TEST(PortsInstalledTest, EveryPortIsInstalledAfterTheGameRegisters)
     EXPECT_TRUE(MallDesignsPort::installed());
     EXPECT_TRUE(ResidentRegisterPort::installed());
     EXPECT_TRUE(TowerEventsPort::installed());
+    EXPECT_TRUE(TowerMainUiPort::installed());
 }

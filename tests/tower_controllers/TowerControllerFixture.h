@@ -20,6 +20,7 @@
 #include "tower/MallDesigns.h"
 #include "tower/ShopController.h"
 #include "tower/TowerEvents.h"
+#include "tower/TowerMainUi.h"
 #include "tower/TowerStatus.h"
 #include "tower/VIPRoomController.h"
 #include "tower/WarehouseController.h"
@@ -61,6 +62,16 @@ public:
 
 private:
     std::vector<std::string>& calls_;
+};
+
+// The warehouse arrow's states, in order.
+class RecordedArrows final : public TowerMainUi {
+public:
+    explicit RecordedArrows(std::vector<bool>& arrows) : arrows_(arrows) {}
+    void setGoodsArrowVisible(bool visible) override { arrows_.push_back(visible); }
+
+private:
+    std::vector<bool>& arrows_;
 };
 
 // The controllers of the floors over the real boxes and payment path, with the links to the
@@ -105,7 +116,7 @@ protected:
             adsCallback = cb;
         };
         mallLists.emplace(std::make_unique<RecordedMallLists>(calls));
-        l.setGoodsArrowVisible = [this](bool on) { arrows.push_back(on); };
+        mainUi.emplace(std::make_unique<RecordedArrows>(arrows));
         linkTowerControllers();
         l.showEmployAnimation = [this](BoxViewBase*) { calls.push_back("showEmployAnimation"); };
     }
@@ -114,6 +125,7 @@ protected:
         Controllers::resident = nullptr;
         ControllerLinks::get() = {};
         events.reset();
+        mainUi.reset();
         mallLists.reset();
         for (ControllerBase** c : {reinterpret_cast<ControllerBase**>(&Controllers::decorating),
                                    reinterpret_cast<ControllerBase**>(&Controllers::shop),
@@ -202,6 +214,7 @@ protected:
 
     std::vector<std::string> calls;
     std::optional<TowerEventsPort::Scoped> events;
+    std::optional<TowerMainUiPort::Scoped> mainUi;
     std::optional<MallDesignsPort::Scoped> mallLists;
     std::vector<int> adsChecked;
     std::vector<int> adsShown;

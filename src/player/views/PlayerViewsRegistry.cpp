@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <memory>
+
 #include "framework/BoxArgs.h"
 #include "framework/GameView.h"
 #include "framework/NotificationManager.h"
@@ -17,6 +19,7 @@
 #include "residents/HumanResourceInfo.h"
 #include "tower/BuildingController.h"
 #include "tower/ControllerLinks.h"
+#include "tower/TowerMainUi.h"
 #include "tower/views/MainUiDrops.h"
 #include "tower/views/PlayerWatch.h"
 
@@ -92,6 +95,14 @@ private:
     }
 };
 
+// The main UI while it is the current UI view; otherwise the call is dropped.
+class MainUiForTower final : public TowerMainUi {
+public:
+    void setGoodsArrowVisible(bool visible) override {
+        withMainUI([visible](auto* v) { v->setGoodsArrowVisible(visible); });
+    }
+};
+
 void registerLinks() {
     auto& building = BuildingController::links();
     building.setGiftButtonVisible = [](bool visible) { withMainUI([visible](auto* v) { v->setGiftButtonVisible(visible); }); };
@@ -102,8 +113,7 @@ void registerLinks() {
     MainUiDropsPort::install(std::make_unique<MainUIDrops>());
     PlayerWatchPort::install(std::make_unique<ModelsWatch>());
 
-    auto& tower = ControllerLinks::get();
-    tower.setGoodsArrowVisible = [](bool visible) { withMainUI([visible](auto* v) { v->setGoodsArrowVisible(visible); }); };
+    TowerMainUiPort::install(std::make_unique<MainUiForTower>());
 }
 
 }  // namespace
