@@ -26,6 +26,7 @@
 #include "bench/common/Figures.h"
 #include "bench/common/RawCost.h"
 #include "player/Models.h"
+#include "player/TowerPorts.h"
 #include "player/SaveController.h"
 #include "player/SaveStorage.h"
 #include "residents/HumanResourceInfo.h"
@@ -113,6 +114,7 @@ bool loadBigTower(benchmark::State& state)
     (void)tables;
     // The player's side of the tower, as the game's registration links it.
     Models::linkTower();
+    installTowerPorts();
     engine::Clock::install(std::make_shared<engine::ManualClock>(1'700'000'000'000LL));
     auto doc = bigSave();
     if (!Models::init(*doc) || Models::building->getFloorCount() != kFloors ||

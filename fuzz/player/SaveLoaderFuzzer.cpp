@@ -13,6 +13,7 @@
 #include "fuzz/common/GameData.h"
 #include "kit/JsonLoader.h"
 #include "player/Models.h"
+#include "player/TowerPorts.h"
 #include "player/SaveController.h"
 #include "player/SaveStorage.h"
 
@@ -30,6 +31,7 @@ void setUp()
     fuzzdata::filesInMemory(memory());
     // The player's side of the tower, as the game's registration links it.
     Models::linkTower();
+    installTowerPorts();
 }
 
 }  // namespace
