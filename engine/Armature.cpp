@@ -21,6 +21,13 @@ constexpr double kTolerance = 1e-3;
 
 struct Registry {
     std::map<std::string, ArmatureData> data;
+    // Each description read, by full path: the hash of its bytes and the names it holds. Every scene
+    // loads its armatures again; while its names are all registered, the same file adds nothing.
+    struct Read {
+        std::size_t digest;
+        std::vector<std::string> names;
+    };
+    std::map<std::string, Read> read;
     std::vector<Armature*> live;  // creation order; null once destroyed
     std::size_t holes = 0;
     std::vector<Armature::PlayRecord> plays;
@@ -34,6 +41,7 @@ Registry& registry() {
         detail::setFramePhase(FramePhase::Armatures, [](float dt) { stepAll(dt); });
         detail::addResetHook([reg] {
             reg->data.clear();
+            reg->read.clear();
             reg->plays.clear();
         });
         return reg;
@@ -189,14 +197,26 @@ bool Armatures::load(const std::string& dataFile) {
         engineError("armature data not found: %s", dataFile.c_str());
         return false;
     }
+    const std::string text = files.readText(path);
+    const std::size_t digest = std::hash<std::string>{}(text);
+    auto& reg = registry();
+    if (auto known = reg.read.find(path); known != reg.read.end() && known->second.digest == digest) {
+        bool all = true;
+        for (const std::string& name : known->second.names) all = all && reg.data.count(name);
+        if (all) return true;
+    }
     std::string error;
-    auto list = parse(files.readText(path), &error);
+    auto list = parse(text, &error);
     if (list.empty()) {
         engineError("armature data %s: %s", dataFile.c_str(), error.c_str());
         return false;
     }
-    auto& reg = registry();
-    for (auto& a : list) reg.data.try_emplace(a.name, std::move(a));
+    Registry::Read read{digest, {}};
+    for (auto& a : list) {
+        read.names.push_back(a.name);
+        reg.data.try_emplace(a.name, std::move(a));
+    }
+    reg.read.insert_or_assign(path, std::move(read));
     return true;
 }
 
@@ -237,6 +257,7 @@ void Armatures::remove(const std::string& name) { registry().data.erase(name); }
 
 void Armatures::reset() {
     registry().data.clear();
+    registry().read.clear();
     registry().plays.clear();
 }
 
@@ -308,6 +329,8 @@ Armature* Armature::create(const std::string& name) {
 
 const std::vector<Armature::PlayRecord>& Armature::playLog() { return registry().plays; }
 
+void Armature::clearPlayLog() { registry().plays.clear(); }
+
 const std::string& Armature::currentMovement() const {
     static const std::string none;
     return playing_ && movement_ >= 0 ? data_.movements[std::size_t(movement_)].name : none;
@@ -344,7 +367,11 @@ void Armature::startMovement(int index, int blend, int loop) {
     auto& d = Director::instance();
     playedInFrame_ = d.inFrame();
     playFrame_ = d.frameCount();
-    registry().plays.push_back({data_.name, m.name, loop_});
+    // The latest plays: residents walk and miners dig for as long as the game runs.
+    constexpr std::size_t kPlayLogSize = 512;
+    auto& plays = registry().plays;
+    if (plays.size() >= kPlayLogSize) plays.erase(plays.begin(), plays.end() - (kPlayLogSize - 1));
+    plays.push_back({data_.name, m.name, loop_});
 }
 
 void Armature::stop() {

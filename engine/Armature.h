@@ -122,7 +122,10 @@ public:
         std::string armature, movement;
         bool loop;
     };
+    // The latest plays, oldest first (test hook).
     static const std::vector<PlayRecord>& playLog();
+    // Empties the record, nothing else (a fuzz target between inputs).
+    static void clearPlayLog();
 
 private:
     void startMovement(int index, int blend, int loop);

@@ -154,6 +154,8 @@ void Audio::finish(int id) { end(id); }
 
 const std::vector<std::string>& Audio::calls() { return player().calls; }
 
+void Audio::clearCalls() { player().calls.clear(); }
+
 std::vector<int> Audio::playing() {
     std::vector<int> out;
     for (auto& [id, p] : player().plays) out.push_back(id);

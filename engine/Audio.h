@@ -31,6 +31,8 @@ public:
     // without end.
     static constexpr std::size_t kCallLogSize = 512;
     static const std::vector<std::string>& calls();
+    // Empties the record, nothing else (a fuzz target between inputs).
+    static void clearCalls();
     static std::vector<int> playing();
     static void reset();
 };

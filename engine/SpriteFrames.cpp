@@ -3,6 +3,8 @@
 
 #include <rapidjson/document.h>
 
+#include <functional>
+
 #include "engine/Files.h"
 #include "engine/Hooks.h"
 #include "engine/Log.h"
@@ -45,6 +47,9 @@ bool SpriteFrames::addSheet(const std::string& sheet, const std::string& texture
         logTag(LogLevel::Warn, "engine", "sprite sheet %s: too big", sheet.c_str());
         return false;
     }
+    const std::size_t digest = std::hash<std::string>{}(text);
+    const auto known = read_.find(path);
+    if (known != read_.end() && known->second == digest) return true;
     rapidjson::Document d;
     if (!json::parse(d, text) || !d.IsObject()) {
         logTag(LogLevel::Warn, "engine", "sprite sheet %s: not a JSON object", sheet.c_str());
@@ -107,7 +112,12 @@ bool SpriteFrames::addSheet(const std::string& sheet, const std::string& texture
         read.push_back(std::move(f));
     }
     for (auto& f : read) frames_.try_emplace(f.name, f);
-    sheets_.push_back(sheet);
+    if (known == read_.end()) {
+        read_.emplace(path, digest);
+        sheets_.push_back(sheet);
+    } else {
+        known->second = digest;
+    }
     return true;
 }
 
@@ -119,6 +129,7 @@ const SpriteFrame* SpriteFrames::find(const std::string& name) const {
 void SpriteFrames::reset() {
     frames_.clear();
     sheets_.clear();
+    read_.clear();
     animationCacheClears_ = 0;
 }
 

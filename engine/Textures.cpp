@@ -96,10 +96,20 @@ void Textures::remove(const std::string& name) {
     t->release();
 }
 
+namespace {
+
+// The record of drops keeps the latest: every scene the game leaves drops its textures, for as long
+// as it runs.
+constexpr std::size_t kDropLogSize = 256;
+
+}  // namespace
+
 void Textures::removeUnused() {
     ++removeUnusedCalls_;
     for (auto it = cache_.begin(); it != cache_.end();) {
         if (it->second->referenceCount() == 1) {
+            if (unusedDrops_.size() >= kDropLogSize)
+                unusedDrops_.erase(unusedDrops_.begin(), unusedDrops_.end() - (kDropLogSize - 1));
             unusedDrops_.push_back(it->first);
             it->second->release();
             it = cache_.erase(it);

@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
 #include <unordered_set>
 #include <rapidjson/document.h>
 
@@ -21,6 +24,13 @@ using Value = rapidjson::Value;
 struct Loaded {
     std::unordered_set<const Node*> roots;
     std::uint64_t misses = 0;
+    // The layouts read, parsed, by full path with the hash of their bytes: a box or view is built
+    // from its layout each time it opens, and the file rarely changes meanwhile.
+    struct Document {
+        std::size_t digest;
+        std::unique_ptr<rapidjson::Document> doc;
+    };
+    std::map<std::string, Document> documents;
 };
 
 Loaded& loaded() {
@@ -29,7 +39,10 @@ Loaded& loaded() {
         detail::addNodeCleanupHook([st](Node* n, bool dying) {
             if (dying) st->roots.erase(n);
         });
-        detail::addResetHook([st] { st->misses = 0; });
+        detail::addResetHook([st] {
+            st->misses = 0;
+            st->documents.clear();
+        });
         return st;
     }();
     return *l;
@@ -448,19 +461,28 @@ private:
 
 }  // namespace
 
+namespace {
+
+bool readLayout(rapidjson::Document& d, std::string_view json, std::string& error) {
+    if (json.size() > LayoutLoader::kMaxBytes) {
+        error = "$: file over 1 MiB";
+        return false;
+    }
+    if (const rapidjson::ParseResult read = engine::json::parse(d, json); !read) {
+        error = "$: not JSON (at byte " + std::to_string(read.Offset()) + ")";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 Node* LayoutLoader::parse(std::string_view json, std::string* error) {
     std::string local;
     std::string* err = error ? error : &local;
     err->clear();
-    if (json.size() > kMaxBytes) {
-        *err = "$: file over 1 MiB";
-        return nullptr;
-    }
     rapidjson::Document d;
-    if (const rapidjson::ParseResult read = engine::json::parse(d, json); !read) {
-        *err = "$: not JSON (at byte " + std::to_string(read.Offset()) + ")";
-        return nullptr;
-    }
+    if (!readLayout(d, json, *err)) return nullptr;
     Builder b(err);
     return b.build(d, "$", 1);
 }
@@ -472,9 +494,21 @@ Node* LayoutLoader::load(const std::string& file) {
         engineError("layout %s: file not found", file.c_str());
         return nullptr;
     }
-    std::string text = files.readText(path);
+    const std::string text = files.readText(path);
     std::string error;
-    Node* root = parse(text, &error);
+    const std::size_t digest = std::hash<std::string>{}(text);
+    auto& documents = loaded().documents;
+    auto known = documents.find(path);
+    if (known == documents.end() || known->second.digest != digest) {
+        auto doc = std::make_unique<rapidjson::Document>();
+        if (!readLayout(*doc, text, error)) {
+            engineError("layout %s: %s", file.c_str(), error.c_str());
+            return nullptr;
+        }
+        known = documents.insert_or_assign(path, Loaded::Document{digest, std::move(doc)}).first;
+    }
+    Builder b(&error);
+    Node* root = b.build(*known->second.doc, "$", 1);
     if (!root) {
         engineError("layout %s: %s", file.c_str(), error.c_str());
         return nullptr;

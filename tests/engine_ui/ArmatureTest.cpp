@@ -183,6 +183,46 @@ TEST_F(ArmatureTest, ANameRegisteredTwiceKeepsTheFirst) {
     EXPECT_EQ(Armatures::find("gold_mov")->movements.size(), 2u);
 }
 
+// Residents walk and miners dig for as long as the game runs: the record of plays keeps the latest.
+TEST_F(ArmatureTest, TheRecordOfPlaysKeepsTheLatest) {
+    Armature* a = loaded();
+    const int plays = 2000;
+    for (int i = 0; i < plays; ++i) a->play(i % 3 ? "drop" : "fly", -1, i % 2);
+    const auto& record = Armature::playLog();
+    ASSERT_FALSE(record.empty());
+    EXPECT_LT(record.size(), static_cast<std::size_t>(plays / 2));
+    for (std::size_t k = 0; k < record.size(); ++k) {
+        const int i = plays - static_cast<int>(record.size()) + static_cast<int>(k);
+        EXPECT_EQ(record[k].movement, i % 3 ? "drop" : "fly") << k;
+        EXPECT_EQ(record[k].loop, i % 2 == 1) << k;
+    }
+}
+
+// Every scene loads its armatures again: a description read before registers what is missing from
+// it (a removed name), and a changed file its new names.
+TEST_F(ArmatureTest, ADescriptionReadAgainRegistersWhatIsMissing) {
+    put("more.xml", R"({"armatures": [{"name": "a", "movements": []}, {"name": "b", "movements": []}]})");
+    struct Case {
+        const char* remove;  // before the load
+        const char* text;    // null: the file as it is
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, {"a", "b"}},
+        {nullptr, nullptr, {"a", "b"}},
+        {"b", nullptr, {"a", "b"}},
+        {nullptr, R"({"armatures": [{"name": "a", "movements": []}, {"name": "c", "movements": []}]})", {"a", "b", "c"}},
+        {"a", nullptr, {"a", "b", "c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : c.remove ? c.remove : "again");
+        if (c.remove) Armatures::remove(c.remove);
+        if (c.text) put("more.xml", c.text);
+        EXPECT_TRUE(Armatures::load("more.xml"));
+        EXPECT_EQ(Armatures::names(), c.names);
+    }
+}
+
 TEST_F(ArmatureTest, MissingAndBrokenFilesAreCountedAndRegisterNothing) {
     put("broken.xml", R"({"armatures": [{"name": "b", "movements": [{"name": "m", "frames": 0}]}]})");
     put("partial.xml", R"({"armatures": [{"name": "good", "movements": []}, {"name": 5}]})");

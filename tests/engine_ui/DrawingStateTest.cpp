@@ -135,6 +135,52 @@ TEST_F(DrawingStateTest, BrokenSheetsRegisterNothing) {
     EXPECT_EQ(SpriteFrames::instance().count(), 0u);
 }
 
+// Each scene the game leaves drops its textures: the record of drops keeps the latest, for a game
+// that plays for days.
+TEST_F(DrawingStateTest, TheRecordOfDroppedTexturesKeepsTheLatest) {
+    const std::size_t rounds = 1000;
+    for (std::size_t i = 0; i < rounds; ++i) {
+        const std::string name = "t" + std::to_string(i) + ".png";
+        putPng(name, 2, 2);
+        Textures::instance().load(name);
+        Textures::instance().removeUnused();
+    }
+    const auto& drops = Textures::instance().unusedDrops();
+    ASSERT_FALSE(drops.empty());
+    EXPECT_LT(drops.size(), rounds / 2);
+    for (std::size_t i = 0; i < drops.size(); ++i)
+        EXPECT_EQ(drops[i], root + "t" + std::to_string(rounds - drops.size() + i) + ".png") << i;
+}
+
+// Every scene loads its sheets again: a sheet read before is listed once, and a file changed under
+// the same name adds only the names it brings (each name keeps its first frame).
+TEST_F(DrawingStateTest, ASheetReadAgainIsListedOnceAndAddsOnlyItsNewNames) {
+    putSheet();
+    struct Case {
+        const char* text;  // null: the file as it is
+        bool added;
+        std::size_t frames;
+    };
+    const Case cases[] = {
+        {nullptr, true, 2},
+        {nullptr, true, 2},
+        {R"({"texture": "ui.png", "frames": {"star.png": {"rect": [9, 9, 9, 9]}, "sun.png": {"rect": [0, 0, 5, 5]}}})",
+         true, 3},
+        {nullptr, true, 3},
+        {"<plist/>", false, 3},
+        {R"({"texture": "ui.png", "frames": {"moon.png": {"rect": [1, 1, 1, 1]}}})", true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "unchanged");
+        if (c.text) put("sheet/ui.plist", c.text);
+        EXPECT_EQ(SpriteFrames::instance().addSheet("sheet/ui.plist"), c.added);
+        EXPECT_EQ(SpriteFrames::instance().count(), c.frames);
+        EXPECT_EQ(SpriteFrames::instance().find("star.png")->rect.size.width, 30.0f);
+        EXPECT_EQ(SpriteFrames::instance().find("moon.png")->rect.size.width, 20.0f);
+        EXPECT_THAT(SpriteFrames::instance().sheets(), ElementsAre("sheet/ui.plist"));
+    }
+}
+
 TEST_F(DrawingStateTest, SpritesSetRectsFlipAndHoldNothingWhenEmpty) {
     Sprite* empty = Sprite::create();
     EXPECT_EQ(empty->contentSize(), (Size{0, 0}));

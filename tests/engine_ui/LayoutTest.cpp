@@ -64,6 +64,40 @@ TEST_F(LayoutTest, TheLoaderReadsTheProjectsJsonUnderTheNameTheGameAsksFor) {
     EXPECT_FALSE(root->childByName("twoBtn")->isVisible());
 }
 
+// A box builds its layout each time it opens: each load is a tree of its own, made from the file as
+// it stands then, a changed file included.
+TEST_F(LayoutTest, EachLoadBuildsANewTreeFromTheFileAsItStandsThen) {
+    std::string changed = kConfirm;
+    changed.replace(changed.find("Sure?"), 5, "Really?");
+    struct Case {
+        std::string json;  // empty: the file as it is
+        const char* text;  // null: no tree
+    };
+    const Case cases[] = {
+        {"", "Sure?"}, {"", "Sure?"}, {changed, "Really?"}, {"", "Really?"}, {"{", nullptr}, {kConfirm, "Sure?"},
+    };
+    Node* last = nullptr;
+    int errors = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json.substr(0, 20));
+        if (!c.json.empty()) put("ui/confirm.csb", c.json);
+        Node* root = ui::LayoutLoader::load("confirm.csb");
+        if (!c.text) {
+            EXPECT_EQ(root, nullptr);
+            ++errors;
+            continue;
+        }
+        ASSERT_NE(root, nullptr);
+        EXPECT_NE(root, last);
+        last = root;
+        auto* text = findByName<ui::Text>(root, "txt_confirm");
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(), c.text);
+        EXPECT_TRUE(ui::LayoutLoader::isLoaded(text));
+    }
+    expectedErrors = errors;
+}
+
 TEST_F(LayoutTest, LookupsByNameTakeDirectChildrenOrGoDepthFirstInChildOrder) {
     Node* root = confirm();
     Node* first = findByName(root, "btn_sure");
