@@ -2,6 +2,7 @@
 
 #include "config/CfgJson.h"
 #include "config/ConfigLog.h"
+#include "config/PlayWithFile.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 
@@ -737,7 +738,9 @@ std::vector<const LoadStep*> stepsReading(const std::string& file) {
 
 }  // namespace
 
-std::vector<std::string> checkWithFile(const std::string& file) {
+std::vector<std::string> checkWithFile(const std::string& file) { return checkWithFile(file, {}); }
+
+std::vector<std::string> checkWithFile(const std::string& file, const std::function<void()>& whileInUse) {
     const TableSet inUse = everyTable();
     // What the file made is deleted and the tables in use are back, whatever became of the load.
     auto putBack = [&inUse] {
@@ -754,6 +757,7 @@ std::vector<std::string> checkWithFile(const std::string& file) {
         gLastFile.clear();
         gLastMember.clear();
         problems = checkTables();
+        if (problems.empty() && whileInUse) whileInUse();
     } catch (...) {
         putBack();
         throw;

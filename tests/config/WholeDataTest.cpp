@@ -11,6 +11,7 @@
 #include "TestJson.h"
 #include "config/CfgJson.h"
 #include "config/Configures.h"
+#include "config/PlayWithFile.h"
 #include "engine/Files.h"
 #include "kit/JsonLoader.h"
 #include "server/ResultCodes.h"
@@ -156,7 +157,8 @@ TEST_F(WholeData, FilesOutsideTheTables) {
 
 // Each file of the set read alone over the packaged tables, as it is, edited so that the set no
 // longer checks, and as no JSON: the tables in use are the same ones afterwards, their records
-// untouched, and what the file made is gone (the sanitizers' leak check sees it).
+// untouched, and what the file made is gone (the sanitizers' leak check sees it). Only a set that
+// checks is handed over for use, with the file's own tables standing in.
 TEST_F(WholeData, OneFileReadOverTheTablesInUseLeavesThemAsTheyWere) {
     auto inUse = [] {
         return std::vector<const void*>{Configures::floors, Configures::fasciaFloors, Configures::decorates,
@@ -180,6 +182,8 @@ TEST_F(WholeData, OneFileReadOverTheTablesInUseLeavesThemAsTheyWere) {
         const char* text;
         bool problems;
         bool throws;
+        // Inside the call for a set that checks: the name words match "zzz".
+        bool zzzInUse = false;
     };
     const Case cases[] = {
         {"configures/config_floor.json", "", false, false},
@@ -189,7 +193,7 @@ TEST_F(WholeData, OneFileReadOverTheTablesInUseLeavesThemAsTheyWere) {
         {"configures/config_info.json", "", false, false},
         {"configures/config_words.json", "", false, false},
         {"configures/config_default.json", "", false, false},
-        {"configures/config_words.json", R"({"words": ".*zzz.*"})", false, false},
+        {"configures/config_words.json", R"({"words": ".*zzz.*"})", false, false, true},
         {"configures/config_item.json", R"({"1": {"id": 1, "effect": 99, "time": 1}})", true, false},
         {"configures/config_recruit.json", R"({"1": {"id": 2}})", false, true},
         {"configures/config_shop.json", "[1, 2]", false, true},
@@ -201,14 +205,26 @@ TEST_F(WholeData, OneFileReadOverTheTablesInUseLeavesThemAsTheyWere) {
         text = c.text;
         std::vector<std::string> problems;
         bool threw = false;
+        int used = 0;
+        bool zzz = false;
+        std::vector<const void*> during;
         try {
-            problems = Configures::checkWithFile(c.file);
+            problems = Configures::checkWithFile(c.file, [&] {
+                ++used;
+                zzz = Configures::matchesSensitiveWords("zzz");
+                during = inUse();
+            });
         } catch (const std::out_of_range&) {
             threw = true;
         } catch (const ConfigFileError&) {
             threw = true;
         }
         EXPECT_EQ(threw, c.throws);
+        EXPECT_EQ(used, c.problems || c.throws ? 0 : 1);
+        EXPECT_EQ(zzz, c.zzzInUse);
+        if (used && std::string(c.file) == "configures/config_floor.json") {
+            EXPECT_NE(during[0], before[0]) << "the file's own floor table stands in";
+        }
         EXPECT_EQ(!problems.empty(), c.problems) << (problems.empty() ? "" : problems.front());
         EXPECT_EQ(inUse(), before);
         EXPECT_EQ(Configures::mineralTotalWeight[0], weights[0]);
