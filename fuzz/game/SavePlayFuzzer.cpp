@@ -1,17 +1,24 @@
-// A save played: taken through the game's own start-up as the own save, the tower shown and
+// A save played: taken through the game's own start-up steps as the own save, the tower shown and
 // played (timers, elevator tasks, sales, auto-save), the pit entered when the save has one, then
-// the same save visited as a friend's tower and the way home. Every input starts from the same
-// state and leaves no timer, model, box or file behind, so leaks are found per input.
+// the same save visited as a friend's tower and the way home, and the game put away and brought
+// back. The process launches once, as a phone does, to a new game's tower; each input replaces the
+// models as a load does, and is followed by a new game loaded over it and the launch's files put
+// back, so that every input starts from the same state and leaves nothing behind: leaks are found
+// per input.
+#include <sanitizer/allocator_interface.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine/Armature.h"
+#include "engine/Audio.h"
 #include "engine/Clock.h"
 #include "engine/Director.h"
 #include "engine/Files.h"
@@ -19,8 +26,10 @@
 #include "engine/JavaPeer.h"
 #include "engine/Log.h"
 #include "engine/MainThread.h"
+#include "engine/MemoryFiles.h"
 #include "engine/Object.h"
 #include "engine/Random.h"
+#include "engine/Settings.h"
 #include "engine/TestHooks.h"
 #include "framework/AppDelegate.h"
 #include "framework/ConfirmBoxView.h"
@@ -37,30 +46,41 @@
 #include "mining/MiningController.h"
 #include "mining/UserSnapshotInfo.h"
 #include "player/Models.h"
+#include "player/SaveController.h"
 #include "player/SaveStorage.h"
+#include "player/StatsController.h"
+#include "progress/GuideController.h"
 #include "social/GameRegistry.h"
-#include "tower/views/BuildingViewPool.h"
 #include "social/SocialController.h"
 #include "social/VisitCache.h"
-
-namespace fs = std::filesystem;
+#include "tower/BuildingController.h"
+#include "tower/views/BuildingViewPool.h"
 
 namespace {
 
-// Frames this long: the game's timers tick at a second or more, and fewer frames per game second
-// keep the runs fast.
-constexpr float kFrame = 0.1f;
+// Game time goes mostly in whole seconds: every game timer fires at one second or more and at most
+// once a tick, and an action carries what is left of a step into the next one, so a frame of a
+// second runs the same timers, tasks, sales and walks as ten small ones. A scene that loads, and
+// the second after it, go in tenths: a staged load takes a frame a stage, and its call-back (the
+// friends' box after a visit, the tutorial's step) comes a frame after that.
+// WARELOFT_FUZZ_FRAME=0.1 plays every second in tenths, to compare what the two reach.
+const float kFrame = [] {
+    const char* set = std::getenv("WARELOFT_FUZZ_FRAME");
+    const float f = set ? std::strtof(set, nullptr) : 1.0f;
+    return f > 0 ? f : 1.0f;
+}();
+constexpr float kStep = 0.1f;
 constexpr std::int64_t kStartMillis = 1'700'000'000'000LL;
 constexpr int kVisitedUid = 4242;
-
-std::string folder;
+constexpr const char* kWritable = "/fuzz/writable/";
 
 int scene() {
     GameView* view = GameView::m_sInstance;
     return view ? view->getCurSceneType() : -1;
 }
 
-// WARELOFT_FUZZ_TRACE=1 tells on standard error how far each input got.
+// WARELOFT_FUZZ_TRACE=1 tells on standard error how far each input got, and how many allocations
+// it left alive.
 const bool tracing = std::getenv("WARELOFT_FUZZ_TRACE") != nullptr;
 
 // The game's log says nothing unless tracing, so that the fuzzer's own lines stay readable.
@@ -74,30 +94,23 @@ void trace(const char* step) {
                      engine::Director::instance().gameTime(), Models::mining ? "a pit" : "no pit");
 }
 
-void wipe() {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) fs::remove_all(entry.path(), ec);
-}
+std::atomic<long> liveAllocations{0};
+void countMalloc(const volatile void*, std::size_t) { liveAllocations.fetch_add(1, std::memory_order_relaxed); }
+void countFree(const volatile void*) { liveAllocations.fetch_sub(1, std::memory_order_relaxed); }
 
-void setUp() {
-    // The save is synced at every store: in memory that costs nothing.
-    std::string tmpl = fs::is_directory("/dev/shm") ? "/dev/shm/wareloft-fuzz-play-XXXXXX" : "/tmp/wareloft-fuzz-play-XXXXXX";
-    if (!mkdtemp(tmpl.data())) std::abort();
-    folder = tmpl + "/";
-}
-
-std::shared_ptr<engine::ManualClock> clock;
-
-// Game time and the wall clock go on together, as on a phone.
+// Game time and the wall clock go on together, as on a phone: the first second in tenths, the rest
+// in frames of kFrame.
 void play(double seconds) {
     auto& director = engine::Director::instance();
-    for (double t = 0; t < seconds && !director.hasEnded(); t += kFrame) director.mainLoop(kFrame);
+    double t = 0;
+    for (; t < std::min(seconds, 1.0) && !director.hasEnded(); t += kStep) director.mainLoop(kStep);
+    for (; t < seconds && !director.hasEnded(); t += kFrame) director.mainLoop(kFrame);
 }
 
-// Until the scene is shown or the game time runs out.
+// Until the scene is shown or the game time runs out, in tenths.
 void playUntilScene(int type, double seconds) {
     auto& director = engine::Director::instance();
-    for (double t = 0; t < seconds && !director.hasEnded() && scene() != type; t += kFrame) play(kFrame);
+    for (double t = 0; t < seconds && !director.hasEnded() && scene() != type; t += kStep) director.mainLoop(kStep);
 }
 
 // The same draws for every run of an input.
@@ -110,7 +123,13 @@ private:
     std::mt19937_64 engine_{20261228};
 };
 
+std::shared_ptr<engine::ManualClock> clock;
 std::shared_ptr<FuzzRandom> random;
+// The packaged resources and the writable folder, in memory: the save is synced at every store,
+// and the tree is put back as it was after each input.
+std::unique_ptr<engine::MemoryFiles> memory;
+std::shared_ptr<engine::InProcessJavaPeer> java;
+bool launched = false;
 
 // A fresh engine and kit, as a process starting on a phone has them, on a fixed clock. The clock
 // and the random source are installed once: an install keeps the one it replaces.
@@ -128,7 +147,12 @@ void freshEngine() {
     random->restart();
     kit::test::resetKit();
     auto& files = engine::Files::instance();
-    files.setWritablePath(folder);
+    auto fresh = std::make_unique<engine::MemoryFiles>();
+    std::string error;
+    if (!fresh->putFromDisk(WARELOFT_RES_DIR) || !fresh->createFolder(kWritable, error)) std::abort();
+    files.setLayer(fresh.get());
+    memory = std::move(fresh);
+    files.setWritablePath(kWritable);
     files.setResourceRoot(WARELOFT_RES_DIR);
     files.setSearchPaths({""});
     auto& director = engine::Director::instance();
@@ -139,13 +163,13 @@ void freshEngine() {
 
 // Offline, as the host's "--server none": every request fails as unreachable, at once.
 void writeOfflineServerTable() {
-    engine::Files::instance().createDirectory(folder + "updateRes/configures");
+    engine::Files::instance().createDirectory(std::string(kWritable) + "updateRes/configures");
     rapidjson::Document doc(rapidjson::kObjectType);
     doc.AddMember("release", rapidjson::Value(rapidjson::kObjectType), doc.GetAllocator());
-    JsonLoader::store(doc, folder + "updateRes/configures/config_service.json");
+    JsonLoader::store(doc, std::string(kWritable) + "updateRes/configures/config_service.json");
 }
 
-void tearDown(std::shared_ptr<engine::InProcessJavaPeer>& java) {
+void tearDown() {
     if (AppDelegate::current() && !engine::Director::instance().hasEnded()) AppDelegate::current()->didEnterBackground();
     SocialController::resetServerClient();
     Controllers::clear();
@@ -166,7 +190,82 @@ void tearDown(std::shared_ptr<engine::InProcessJavaPeer>& java) {
     // launch's textures, which the engine's reset lets go.
     BuildingViewPool::destroyInstance();
     ModelBaseInfo::_bDirty = false;
-    wipe();
+    engine::Files::instance().setLayer(nullptr);
+    memory.reset();
+    launched = false;
+}
+
+// The process's one launch, as the host makes it: a new game, offline, to the running tower. What
+// the writable folder then holds but the own save is what every input starts from.
+void launch() {
+    freshEngine();
+    writeOfflineServerTable();
+    java = host::makeGameJava([](const std::string&) {});
+    kit::java::platformInfoSetInfo("other_id", "fuzz-device-0001");
+    AppDelegate::startHook(java);
+    if (!AppDelegate::current() || !AppDelegate::current()->didFinishLaunching()) std::abort();
+    engine::MainThread::post(
+        [] { host::fromJava([](const std::string&) {}, host::javaMessage("payOnIsInit", R"({"isInit":"true"})", 0)); });
+    playUntilScene(GameView::SCENE_USER_BUILDING, 20);
+    if (scene() != GameView::SCENE_USER_BUILDING || !Controllers::save || !Controllers::guide) {
+        std::fprintf(stderr, "the new game's launch did not reach the tower\n");
+        std::abort();
+    }
+    auto& files = engine::Files::instance();
+    files.removeFile(Models::getSaveFilePath());
+    files.removeFile(Models::getSaveBakFilePath());
+    memory->keepAsBase();
+    launched = true;
+    trace("launched");
+}
+
+// The start-up's own steps for a save: the save controller reads and builds it (the backup, the
+// new game and the server's copy standing in as at a launch), the tutorial's step shows the tower,
+// then the steps that read what was built: the tower's level and the statistics.
+void loadOwnSave() {
+    Controllers::save->init([](int) {
+        if (!Controllers::guide) return;
+        Controllers::guide->init([](int) {
+            if (Controllers::building) Controllers::building->init([](int) {});
+            if (Controllers::stats) Controllers::stats->init([](int) {});
+        });
+    });
+}
+
+// Each input starts from the same state: the launch's files (the last input put them back), clock
+// and draws.
+void startInput() {
+    if (!launched || engine::Director::instance().hasEnded() || !Controllers::save || !Controllers::guide) {
+        if (AppDelegate::current()) tearDown();
+        launch();
+    }
+    clock->set(kStartMillis);
+    random->restart();
+    ModelBaseInfo::_bDirty = false;
+}
+
+// Back to the launch's game: a new game loaded over what the input built, so that nothing the input
+// made is left, one frame for the timer table to drop what was stopped, then the launch's files.
+void endInput() {
+    auto& files = engine::Files::instance();
+    files.removeFile(Models::getSaveFilePath());
+    files.removeFile(Models::getSaveBakFilePath());
+    Models::isVisiting = false;
+    Models::isFriend = 0;
+    SocialController::resetServerClient();
+    if (!Controllers::save || !Controllers::save->loadUserModels()) {
+        tearDown();
+        return;
+    }
+    ModelBaseInfo::_bDirty = false;
+    auto& director = engine::Director::instance();
+    if (!director.hasEnded()) director.mainLoop(0.0f);
+    memory->restoreBase();
+    engine::Settings::instance().restart();
+    // What the engine and the stand-in Java side record of the input's calls goes with it.
+    java->clear();
+    engine::Audio::clearCalls();
+    engine::Armature::clearPlayLog();
 }
 
 // Most byte mutations of a save are no JSON any more and only reach the new game. Half of the
@@ -229,15 +328,23 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     quiet();
-    setUp();
     registerGame();
+    if (tracing) __sanitizer_install_malloc_and_free_hooks(countMalloc, countFree);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // libFuzzer's first call, with no input, counts no coverage: the launch waits for the first
+    // input that counts, so that what it reaches shows.
+    static bool called = false;
+    if (!called && size == 0) {
+        called = true;
+        return 0;
+    }
+    called = true;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    freshEngine();
-    writeOfflineServerTable();
+    startInput();
+    const long allocatedBefore = liveAllocations.load();
     // The own save as the game stores it; bytes that are no JSON object lie there as they came.
     auto save = JsonLoader::stringToJson(text);
     if (save && !save->IsObject()) save.reset();
@@ -246,46 +353,50 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         engine::Files::instance().writeInPlace(Models::getSaveFilePath(), text);
     }
-    auto java = host::makeGameJava([](const std::string&) {});
-    kit::java::platformInfoSetInfo("other_id", "fuzz-device-0001");
-    AppDelegate::startHook(java);
-    if (AppDelegate::current() && AppDelegate::current()->didFinishLaunching()) {
-        engine::MainThread::post(
-            [] { host::fromJava([](const std::string&) {}, host::javaMessage("payOnIsInit", R"({"isInit":"true"})", 0)); });
-        playUntilScene(GameView::SCENE_USER_BUILDING, 20);
-        trace("launched");
-        // The tower at work long enough for tasks, sales and the auto-save to come round.
-        play(32);
-        if (Models::mining && Controllers::mining && scene() == GameView::SCENE_USER_BUILDING) {
-            Controllers::mining->clickEnterMining();
-            play(0.5);
-            // The way in asks first: the player says yes.
-            if (GameView* view = GameView::m_sInstance; view && !view->getBoxList().empty())
-                if (auto* ask = dynamic_cast<ConfirmBoxView*>(view->getBoxList().back())) ask->onOkClick(nullptr);
-            playUntilScene(GameView::SCENE_MINING, 5);
-            trace("in the pit");
-            play(6);
-            Controllers::mining->clickBackHome();
+    loadOwnSave();
+    playUntilScene(GameView::SCENE_USER_BUILDING, 20);
+    trace("loaded");
+    // The tower at work long enough for tasks, sales and the auto-save to come round.
+    play(32);
+    if (Models::mining && Controllers::mining && scene() == GameView::SCENE_USER_BUILDING) {
+        Controllers::mining->clickEnterMining();
+        play(0.5);
+        // The way in asks first: the player says yes.
+        if (GameView* view = GameView::m_sInstance; view && !view->getBoxList().empty())
+            if (auto* ask = dynamic_cast<ConfirmBoxView*>(view->getBoxList().back())) ask->onOkClick(nullptr);
+        playUntilScene(GameView::SCENE_MINING, 5);
+        trace("in the pit");
+        play(6);
+        Controllers::mining->clickBackHome();
+        playUntilScene(GameView::SCENE_USER_BUILDING, 5);
+    }
+    // The same save as a friend's tower, reached from the friends list as a cached visit is.
+    if (save && Controllers::social && !Models::isVisiting && !engine::Director::instance().hasEnded() &&
+        VisitCache::store(kVisitedUid, *save)) {
+        UserSnapshotInfo visited;
+        visited.uid = kVisitedUid;
+        Controllers::social->enterUserBuilding(nullptr, &visited);
+        if (Models::isVisiting) {
+            playUntilScene(GameView::SCENE_FRIEND_BUILDING, 5);
+            trace("visiting");
+            play(8);
+            if (Controllers::social) Controllers::social->clickBackHome();
             playUntilScene(GameView::SCENE_USER_BUILDING, 5);
-        }
-        // The same save as a friend's tower, reached from the friends list as a cached visit is.
-        if (save && Controllers::social && !Models::isVisiting && !engine::Director::instance().hasEnded() &&
-            VisitCache::store(kVisitedUid, *save)) {
-            UserSnapshotInfo visited;
-            visited.uid = kVisitedUid;
-            Controllers::social->enterUserBuilding(nullptr, &visited);
-            if (Models::isVisiting) {
-                playUntilScene(GameView::SCENE_FRIEND_BUILDING, 5);
-                trace("visiting");
-                play(8);
-                if (Controllers::social) Controllers::social->clickBackHome();
-                playUntilScene(GameView::SCENE_USER_BUILDING, 5);
-                trace("home again");
-                play(2);
-            }
+            trace("home again");
+            play(2);
         }
     }
+    // The phone puts the game away and brings it back: the save is stored, the reminders built.
+    if (AppDelegate::current() && !engine::Director::instance().hasEnded()) {
+        AppDelegate::current()->didEnterBackground();
+        AppDelegate::current()->willEnterForeground();
+        play(1);
+    }
     trace("done");
-    tearDown(java);
+    endInput();
+    if (tracing)
+        std::fprintf(stderr, "play: %ld allocations left alive, %zu posted, %zu requests, %zu timers\n",
+                     liveAllocations.load() - allocatedBefore, engine::MainThread::pending(),
+                     engine::HttpClient::instance().inFlight(), TimerManager::getInstance()->getTimerCount());
     return 0;
 }
