@@ -1,101 +1,196 @@
-// A downloaded table set, laid over the packaged tables as a resource update leaves it in the
-// writable folder, then the game launched through its own start-up path (the start hook, the
-// launch, the splash, the controller chain) offline to the running tower, which plays a few game
-// seconds. Whatever the set holds, the launch must come through: a set that does not load or check
-// is set aside and the packaged tables play. Each input starts from the same state: a fresh
-// writable folder, the engine, the bridge and every controller, model and table taken down after.
+// A downloaded table, laid over the packaged tables as a resource update leaves it in the writable
+// folder, read over the packaged rest and checked as a launch reads a downloaded set; when it
+// checks, the game is started on it through its own start-up chain (every controller, the save, the
+// tutorial's step) offline to the running tower, which plays a few game seconds. A table that does
+// not load or check sets its set aside at a launch, and the packaged tables play: those are what
+// the process launched on once. Each input starts from the same state: the launch's files, clock
+// and draws, no controller, model or view; what it made is taken down after, as a logout does.
 //
-// An input is one or more files, each a line "=== NAME" (NAME a file of the set, such as
-// "config_resident.json") and the lines of its text up to the next such line; the text is
-// enciphered as the updater stores it.
+// An input is a line "=== NAME" (NAME a file of the set, such as "config_resident.json") and the
+// lines of its text up to the next such line; the first file of the set counts, enciphered as the
+// updater stores it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <map>
 #include <memory>
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "config/Configures.h"
+#include "config/PlayWithFile.h"
 #include "engine/Application.h"
+#include "engine/Armature.h"
+#include "engine/Audio.h"
+#include "engine/Clock.h"
 #include "engine/Director.h"
 #include "engine/Files.h"
 #include "engine/JavaPeer.h"
 #include "engine/Log.h"
 #include "engine/MainThread.h"
+#include "engine/MemoryFiles.h"
+#include "engine/Random.h"
+#include "engine/Settings.h"
 #include "engine/TestHooks.h"
 #include "framework/AppDelegate.h"
 #include "framework/Controllers.h"
 #include "framework/GameView.h"
+#include "framework/ModelBaseInfo.h"
 #include "framework/NotificationManager.h"
 #include "framework/TimerManager.h"
-#include "framework/ViewResourceManage.h"
+#include "framework/WaitingBox.h"
 #include "host/GameJava.h"
 #include "kit/FileKey.h"
 #include "kit/JavaEntries.h"
 #include "kit/JsonLoader.h"
-#include "kit/TestHooks.h"
-#include "netkit/WeakClient.h"
 #include "player/Models.h"
+#include "player/SaveController.h"
 #include "social/GameRegistry.h"
-#include "tower/views/BuildingViewPool.h"
+#include "social/SocialController.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr float kFrame = 1.0f / 60.0f;
-constexpr int kFramesToTheTower = 60 * 20;  // the splash and the chain take a few game seconds
-constexpr int kFramesPlayed = 60 * 5;
-
-std::string gFolder;
+// Whole game seconds: the game's timers fire at a second or more, at most once a tick, and the
+// start-up's staged loads take a frame each whatever its length.
+constexpr float kFrame = 1.0f;
+constexpr int kFramesToTheTower = 20;
+constexpr double kSecondsPlayed = 5;
+constexpr std::int64_t kStartMillis = 1'700'000'000'000LL;
+constexpr const char* kWritable = "/fuzz/writable/";
 
 constexpr std::string_view kHeader = "=== ";
 
-// The files of the input that belong to the set; the rest of the input is ignored.
-std::vector<std::pair<std::string, std::string>> setOf(std::string_view input) {
-    std::vector<std::pair<std::string, std::string>> out;
+// The first file of the input that belongs to the set, and its text; no name when there is none.
+std::pair<std::string, std::string> fileOf(std::string_view input) {
+    std::pair<std::string, std::string> out;
     bool inSet = false;
     while (!input.empty()) {
         const std::size_t end = input.find('\n');
         const std::string_view line = input.substr(0, end);
         input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
         if (line.substr(0, kHeader.size()) == kHeader) {
+            if (inSet) break;
             const std::string name = "configures/" + std::string(line.substr(kHeader.size()));
-            inSet = false;
             for (const std::string& file : Configures::setFiles())
-                if (file == name) inSet = (out.emplace_back(name, std::string()), true);
+                if (file == name) inSet = true, out.first = name;
         } else if (inSet) {
-            out.back().second.append(line).push_back('\n');
+            out.second.append(line).push_back('\n');
         }
     }
     return out;
 }
 
-void writeEnciphered(const std::string& path, std::string_view text) {
-    engine::Files::instance().writeText(path, JsonLoader::encipher(text, {kit::kFileKey, kit::kFileKeyBytes}));
+class FuzzRandom : public engine::Random {
+public:
+    std::uint32_t bits32() override { return static_cast<std::uint32_t>(engine_()); }
+    void restart() { engine_.seed(20261228); }
+
+private:
+    std::mt19937_64 engine_{20261228};
+};
+
+std::shared_ptr<engine::ManualClock> gClock;
+std::shared_ptr<FuzzRandom> gRandom;
+// The packaged resources and the writable folder in memory, put back as they were after each input.
+engine::MemoryFiles* gMemory = nullptr;
+std::shared_ptr<engine::InProcessJavaPeer> gJava;
+// The packaged files of the set, parsed once; the tables read along with the downloaded one are
+// copies of these.
+std::map<std::string, Configures::DocumentPtr> gPackaged;
+std::string gDownloaded;
+
+bool atTheTower() {
+    GameView* view = Controllers::isReady() ? GameView::m_sInstance : nullptr;
+    return view && view->getCurSceneType() == GameView::SCENE_USER_BUILDING;
 }
 
-void takeDown() {
-    Controllers::clear();
-    WeakClient::getInstance()->reset();
-    WeakClient::getInstance()->clearServerTable();
-    AppDelegate::destroy();
-    Models::clear();
+void playToTheTower() {
+    auto& director = engine::Director::instance();
+    for (int frames = 0; frames < kFramesToTheTower && !director.hasEnded() && !atTheTower(); ++frames)
+        director.mainLoop(kFrame);
+    // The launch goes on whatever a checked set holds.
+    if (director.hasEnded() || !atTheTower()) {
+        std::fprintf(stderr, "no running tower: ended %d, chain ready %d\n", director.hasEnded(), Controllers::isReady());
+        std::abort();
+    }
+}
+
+// The logout's take-down, up to where it would log in again: the views, every timer and observer,
+// the models and the controllers.
+void logOut() {
+    if (WaitingBox* waiting = WaitingBox::m_sInstance)
+        while (waiting->getCount() > 0) waiting->close();
+    SaveController::takeDownModelViews();
+    if (GameView* view = GameView::m_sInstance) view->removeAllBox();
     TimerManager::getInstance()->clear();
     TimerManager::getInstance()->removeTimer();
-    GameView::destroyInstance();
-    ViewResourceManage::destroyInstance();
     NotificationManager::getInstance()->clearAll();
-    Configures::clear();
-    engine::JavaPeer::install(nullptr);
-    kit::test::resetKit();
-    engine::test::resetEngine();
-    // Once the views that give sprites back to it are gone: its pooled sprites belong to this
-    // launch's textures, which the engine's reset lets go.
-    BuildingViewPool::destroyInstance();
+    SocialController::resetServerClient();
+    Models::clear();
+    Models::isVisiting = false;
+    Models::isFriend = 0;
+    Controllers::clear();
+    ModelBaseInfo::_bDirty = false;
+    // What the take-down posted or released goes now, not in the next input.
+    engine::Director::instance().mainLoop(0.0f);
+}
+
+// The logout's log-in: the timer table and the start-up chain.
+void logIn() {
+    TimerManager::getInstance()->init();
+    Controllers::init();
+}
+
+// The process's one launch, on the packaged tables, as the host makes it offline: the engine, the
+// splash, the chain, the tower; then logged out, which every input starts from.
+void launch() {
+    gClock = std::make_shared<engine::ManualClock>(kStartMillis);
+    gClock->followFrames(true);
+    engine::Clock::install(gClock);
+    gRandom = std::make_shared<FuzzRandom>();
+    engine::Random::install(gRandom);
+    gMemory = new engine::MemoryFiles;
+    std::string error;
+    if (!gMemory->putFromDisk(WARELOFT_RES_DIR) || !gMemory->createFolder(kWritable, error)) std::abort();
+    auto& files = engine::Files::instance();
+    files.setLayer(gMemory);
+    files.setWritablePath(kWritable);
+    files.setResourceRoot(WARELOFT_RES_DIR);
+    files.setSearchPaths({""});
+    files.createDirectory(std::string(kWritable) + "updateRes/configures");
+    // Offline, as the host plays with "--server none": a server list of no server.
+    files.writeText(std::string(kWritable) + "updateRes/configures/config_service.json",
+                    JsonLoader::encipher(R"({"release":{}})", {kit::kFileKey, kit::kFileKeyBytes}));
+
+    auto& director = engine::Director::instance();
+    director.setView(engine::View::create("fuzz"));
+    director.view()->setFrameSize(1080, 1920);
+    engine::Application::setLanguage("en");
+    gJava = host::makeGameJava([](const std::string&) {});
+    kit::java::platformInfoSetInfo("other_id", "fuzz-device-0001");
+    AppDelegate::startHook(gJava);
+    AppDelegate::current()->didFinishLaunching();
+    host::fromJava([](const std::string&) {}, host::javaMessage("payOnIsInit", R"({"isInit":"true"})", 0));
+    playToTheTower();
+
+    for (const std::string& name : Configures::setFiles()) {
+        gPackaged[name] = Configures::parseConfigure(name);
+        if (!gPackaged[name]) std::abort();
+    }
+    Configures::setDocumentSource([](const std::string& name) -> Configures::DocumentPtr {
+        // The downloaded file as the game reads it: found first in the writable folder, deciphered.
+        if (name == gDownloaded) return Configures::parseConfigure(name);
+        auto it = gPackaged.find(name);
+        if (it == gPackaged.end()) return nullptr;
+        auto doc = std::make_unique<rapidjson::Document>();
+        doc->CopyFrom(*it->second, doc->GetAllocator());
+        return doc;
+    });
+    logOut();
+    gMemory->keepAsBase();
 }
 
 }  // namespace
@@ -103,57 +198,56 @@ void takeDown() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Quiet, so the fuzzer's own output stays readable; WARELOFT_FUZZ_LOG=1 shows the game's log.
     if (!std::getenv("WARELOFT_FUZZ_LOG")) engine::Log::setSink([](engine::LogLevel, std::string_view, std::string_view) {});
-    char pattern[] = "/tmp/wareloft-fuzz-tables-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    gFolder = std::string(pattern) + "/";
     // Once for the process, as the library's loader does: the links stay across launches.
     registerGame();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto set = setOf(std::string_view(reinterpret_cast<const char*>(data), size));
-    std::error_code error;
-    fs::remove_all(gFolder, error);
-    fs::create_directories(gFolder + "updateRes/configures", error);
-
-    auto& files = engine::Files::instance();
-    files.setWritablePath(gFolder);
-    files.setResourceRoot(WARELOFT_RES_DIR);
-    files.setSearchPaths({""});
-    // Offline, as the host plays with "--server none": a server list of no server.
-    writeEnciphered(gFolder + "updateRes/configures/config_service.json", R"({"release":{}})");
-    for (const auto& [name, text] : set) writeEnciphered(gFolder + "updateRes/" + name, text);
-
-    auto& director = engine::Director::instance();
-    director.setView(engine::View::create("fuzz"));
-    director.view()->setFrameSize(1080, 1920);
-    engine::Application::setLanguage("en");
-    auto java = host::makeGameJava([](const std::string&) {});
-    kit::java::platformInfoSetInfo("other_id", host::deviceIdOf(gFolder));
-    AppDelegate::startHook(java);
-    AppDelegate::current()->didFinishLaunching();
-    host::fromJava([](const std::string&) {}, host::javaMessage("payOnIsInit", R"({"isInit":"true"})", 0));
-
-    int frames = 0;
-    auto atTheTower = [] {
-        GameView* view = Controllers::isReady() ? GameView::getInstance() : nullptr;
-        return view && view->getCurSceneType() == GameView::SCENE_USER_BUILDING;
-    };
-    while (frames < kFramesToTheTower && !director.hasEnded() && !atTheTower()) {
-        director.mainLoop(kFrame);
-        ++frames;
+    // libFuzzer's first call, with no input, counts no coverage: the launch waits for the first
+    // input that counts, so that what it reaches shows.
+    static bool called = false;
+    if (!called && size == 0) {
+        called = true;
+        return 0;
     }
-    // The launch goes on whatever the set holds: the packaged tables are there to fall back on.
-    if (director.hasEnded() || !atTheTower()) {
-        std::fprintf(stderr, "no running tower after %d frames: ended %d, chain ready %d\n", frames,
-                     director.hasEnded(), Controllers::isReady());
-        std::abort();
+    called = true;
+    static const bool launched = (launch(), true);
+    (void)launched;
+    auto [name, text] = fileOf(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (name.empty()) return 0;
+    gMemory->restoreBase();
+    engine::Settings::instance().restart();
+    gClock->set(kStartMillis);
+    gRandom->restart();
+    engine::Files::instance().writeText(std::string(kWritable) + "updateRes/" + name,
+                                        JsonLoader::encipher(text, {kit::kFileKey, kit::kFileKeyBytes}));
+    gDownloaded = name;
+    try {
+        Configures::checkWithFile(name, [] {
+            // What the game throws while it plays a set that checked ends it on a phone: here too,
+            // and not taken for the set's refusal.
+            try {
+                logIn();
+                playToTheTower();
+                auto& director = engine::Director::instance();
+                for (double t = 0; t < kSecondsPlayed && !director.hasEnded(); t += kFrame) director.mainLoop(kFrame);
+                if (director.hasEnded()) std::abort();
+                logOut();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "the game on a checked table threw: %s\n", e.what());
+                std::abort();
+            }
+        });
+    } catch (const std::out_of_range&) {
+        // Set aside at a launch: the packaged tables play.
+    } catch (const ConfigFileError&) {
     }
-    for (int i = 0; i < kFramesPlayed && !director.hasEnded(); ++i) director.mainLoop(kFrame);
-    if (director.hasEnded()) std::abort();
-
-    takeDown();
-    java.reset();
+    gDownloaded.clear();
+    gMemory->restoreBase();
+    // What the engine and the stand-in Java side record of the input's calls goes with it.
+    gJava->clear();
+    engine::Audio::clearCalls();
+    engine::Armature::clearPlayLog();
     return 0;
 }
