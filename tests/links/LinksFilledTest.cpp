@@ -19,7 +19,6 @@
 #include "player/views/UserMainUIView.h"
 #include "player/views/avatar/AvatarBoxLinks.h"
 #include "progress/GuideController.h"
-#include "residents/boxes/ResidentBoxLinks.h"
 #include "social/GameRegistry.h"
 #include "tower/BuildingController.h"
 #include "tower/ControllerLinks.h"
@@ -72,7 +71,6 @@ TEST(LinksFilledTest, EverySlotIsFilledAfterTheGameRegisters)
     expectFilled("Controllers", Controllers::links());
     expectFilled("ControllerLinks", ControllerLinks::get());
     expectFilled("BuildingController", BuildingController::links());
-    expectFilled("ResidentBoxLinks", ResidentBoxLinks::get());
     expectFilled("UserMainUIView", UserMainUIView::links());
     expectFilled("SettingBox", SettingBox::links());
     expectFilled("AvatarBoxLinks", AvatarBoxLinks::get());

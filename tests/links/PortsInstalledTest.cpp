@@ -4,6 +4,7 @@
 #include "player/views/FriendCount.h"
 #include "progress/TaskRewardAnimation.h"
 #include "progress/TutorialMining.h"
+#include "residents/boxes/HiringStamina.h"
 #include "social/GameRegistry.h"
 #include "tower/MallDesigns.h"
 #include "tower/PlayerAccount.h"
@@ -33,4 +34,5 @@ TEST(PortsInstalledTest, EveryPortIsInstalledAfterTheGameRegisters)
     EXPECT_TRUE(ResidentRegisterPort::installed());
     EXPECT_TRUE(TowerEventsPort::installed());
     EXPECT_TRUE(TowerMainUiPort::installed());
+    EXPECT_TRUE(HiringStaminaPort::installed());
 }

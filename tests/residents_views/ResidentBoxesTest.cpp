@@ -15,7 +15,7 @@
 #include "residents/ResidentController.h"
 #include "residents/boxes/EmployResultBox.h"
 #include "residents/boxes/EmployTypeBoxView.h"
-#include "residents/boxes/ResidentBoxLinks.h"
+#include "residents/boxes/HiringStamina.h"
 #include "residents/boxes/ResidentInfoBox.h"
 #include "residents/boxes/ResidentListBox.h"
 #include "residents/boxes/ResidentSorter.h"
@@ -54,7 +54,6 @@ protected:
         Controllers::resident = nullptr;
         delete Controllers::box;
         Controllers::box = nullptr;
-        ResidentBoxLinks::get() = ResidentBoxLinks();
         Configures::residentTalk->randomTime[0] = savedTime;
         Configures::residentTalk->randomWindow[0] = savedWindow;
         ResidentViewsTest::TearDown();
@@ -257,9 +256,22 @@ TEST_F(ResidentBoxesTest, CandidatesStartTickedAndOnlyTheTickedOnesAreHired) {
     EXPECT_EQ(GameView::getInstance()->getBoxByType(GameView::BOX_EMPLOY_RESULT), nullptr);
 }
 
+// The player's stamina as a test sets it: a cap and a countdown that drops at every read.
+class FakeStamina final : public HiringStamina {
+public:
+    FakeStamina(int cap, std::int64_t& countdown) : cap_(cap), countdown_(countdown) {}
+    int maxCount() const override { return cap_; }
+    std::int64_t secondsToNextUnit() const override { return countdown_--; }
+
+private:
+    int cap_;
+    std::int64_t& countdown_;
+};
+
 TEST_F(ResidentBoxesTest, TypesBoxShowsPricesAndSinewEverySecondThenAnimatesIntoTheCandidates) {
     std::int64_t countdown = 90;
-    ResidentBoxLinks::get().sinewCountdown = [&countdown] { return countdown--; };
+    const int cap = 2 * Configures::system->employSinewMaxCount;
+    HiringStaminaPort::Scoped stamina(std::make_unique<FakeStamina>(cap, countdown));
     Controllers::resident->clickEmploy(nullptr);
     auto* box = dynamic_cast<EmployTypeBoxView*>(GameView::getInstance()->getBoxByType(GameView::BOX_EMPLOY_TYPE));
     ASSERT_NE(box, nullptr);
@@ -268,9 +280,8 @@ TEST_F(ResidentBoxesTest, TypesBoxShowsPricesAndSinewEverySecondThenAnimatesInto
         auto* price = in<engine::ui::Text>(in<engine::Node>(box->getWidgetRoot(), name.c_str()), "lb_num");
         EXPECT_EQ(price->text(), Utils::currencySplit(Models::hr->getEmployCost(static_cast<EmployType>(type)), "kmb"));
     }
-    const float expected = static_cast<float>(Models::user->getResourceCount(5001) * 100) /
-                           static_cast<float>(Configures::system->employSinewMaxCount);
-    EXPECT_FLOAT_EQ(box->getSinewBar()->percent(), expected);
+    const float expected = static_cast<float>(Models::user->getResourceCount(5001) * 100) / static_cast<float>(cap);
+    EXPECT_FLOAT_EQ(box->getSinewBar()->percent(), expected) << "the player's cap, not the configured one";
     EXPECT_EQ(box->getSinewTime()->text(), "1m30s");
     seconds(1.05);
     EXPECT_EQ(box->getSinewTime()->text(), "1m29s") << "the countdown follows every second";
@@ -288,6 +299,20 @@ TEST_F(ResidentBoxesTest, TypesBoxShowsPricesAndSinewEverySecondThenAnimatesInto
     ControllerLinks::get().showEmployAnimation(box);  // a late ad report for the closed box: ignored
     EXPECT_NE(GameView::getInstance()->getBoxByType(GameView::BOX_EMPLOY_RESULT), nullptr)
         << "an empty candidates box still opens";
+}
+
+// Without the player's stamina the bar fills against the configured cap and no countdown runs.
+TEST_F(ResidentBoxesTest, TypesBoxWithoutThePlayersStaminaShowsTheConfiguredCapAndNoCountdown) {
+    Models::user->updateResourceCount({{5001, Configures::system->employSinewMaxCount / 2 - Models::user->getResourceCount(5001)}});
+    Controllers::resident->clickEmploy(nullptr);
+    auto* box = dynamic_cast<EmployTypeBoxView*>(GameView::getInstance()->getBoxByType(GameView::BOX_EMPLOY_TYPE));
+    ASSERT_NE(box, nullptr);
+    const float expected = static_cast<float>(Models::user->getResourceCount(5001) * 100) /
+                           static_cast<float>(Configures::system->employSinewMaxCount);
+    EXPECT_FLOAT_EQ(box->getSinewBar()->percent(), expected);
+    EXPECT_EQ(box->getSinewTime()->text(), Utils::timeSplit(0, "hms"));
+    seconds(1.05);
+    EXPECT_EQ(box->getSinewTime()->text(), Utils::timeSplit(0, "hms"));
 }
 
 // A post box or a shop choice whose subject went while it was open (its shop redecorated, its

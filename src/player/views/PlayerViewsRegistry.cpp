@@ -10,6 +10,7 @@
 #include "player/Models.h"
 #include "player/PlayerStatus.h"
 #include "player/StatsInfo.h"
+#include "player/UserInfo.h"
 #include "player/views/BagBoxView.h"
 #include "player/views/MaterialTipsBox.h"
 #include "player/views/SettingBox.h"
@@ -17,6 +18,7 @@
 #include "player/views/UserMainUIView.h"
 #include "player/views/avatar/AvatarBoxesRegistry.h"
 #include "residents/HumanResourceInfo.h"
+#include "residents/boxes/HiringStamina.h"
 #include "tower/BuildingController.h"
 #include "tower/ControllerLinks.h"
 #include "tower/TowerMainUi.h"
@@ -24,6 +26,13 @@
 #include "tower/views/PlayerWatch.h"
 
 namespace {
+
+// The own player's stamina; between models there is none to count.
+class UserHiringStamina final : public HiringStamina {
+public:
+    int maxCount() const override { return Models::user ? Models::user->getSinewMaxCount() : 0; }
+    std::int64_t secondsToNextUnit() const override { return Models::user ? Models::user->getSinewCountdown() : 0; }
+};
 
 UserMainUIView* mainUI() { return dynamic_cast<UserMainUIView*>(GameView::getInstance()->getCurUIView()); }
 
@@ -124,6 +133,7 @@ void registerPlayerViews() {
         registerBoxes();
         registerAvatarBoxes();
         registerLinks();
+        HiringStaminaPort::install(std::make_unique<UserHiringStamina>());
         Models::registerMember<StatsInfo>("stats", Models::stats, StatsInfo::fromMember);
         return true;
     }();

@@ -9,7 +9,7 @@
 #include "residents/HumanResourceInfo.h"
 #include "residents/ResidentController.h"
 #include "residents/boxes/ResidentBoxHelpers.h"
-#include "residents/boxes/ResidentBoxLinks.h"
+#include "residents/boxes/HiringStamina.h"
 #include "tower/PlayerAccount.h"
 
 const std::map<std::string, std::string> EmployTypeBoxView::BUTTONS = {
@@ -53,15 +53,14 @@ void EmployTypeBoxView::showBox() {
 }
 
 void EmployTypeBoxView::onTimer(void*) {
-    auto& links = ResidentBoxLinks::get();
-    const int cap = links.sinewMaxCount ? links.sinewMaxCount()
-                                        : (Configures::system ? Configures::system->employSinewMaxCount : 0);
+    const HiringStamina& stamina = HiringStaminaPort::get();
+    const int cap = stamina.maxCount();
     if (_sinewBar) {
         const long count = PlayerAccountPort::get().resourceCount(kSinew);
         _sinewBar->setPercent(cap > 0 ? static_cast<float>(count * 100) / static_cast<float>(cap) : 0.0f);
     }
     if (_sinewTime) {
-        const long left = links.sinewCountdown ? static_cast<long>(links.sinewCountdown()) : 0;
+        const long left = static_cast<long>(stamina.secondsToNextUnit());
         _sinewTime->setText(Utils::timeSplit(left, "hms"));
     }
 }
