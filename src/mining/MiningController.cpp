@@ -12,6 +12,7 @@
 #include "framework/ViewLinks.h"
 #include "mining/ListAt.h"
 #include "mining/MiningInfo.h"
+#include "mining/MiningServices.h"
 #include "mining/MiningToolkitInfo.h"
 #include "player/Models.h"
 #include "player/UserController.h"
@@ -37,11 +38,6 @@ bool isManualReady(MiningInfo* mining) {
 }
 
 }  // namespace
-
-MiningController::Links& MiningController::links() {
-    static Links links;
-    return links;
-}
 
 void MiningController::init(const std::function<void(int)>& done) {
     ControllerBase::init([done](int) { done(0); });
@@ -214,13 +210,7 @@ void MiningController::clickCatchFriends() {
     auto open = [] {
         if (Models::mining) showBox(GameView::BOX_CATCH_FRIENDS);
     };
-    if (links().getFriendsMiningSnapshot) {
-        links().getFriendsMiningSnapshot(open);
-        return;
-    }
-    // Without the server only the default miner can be caught.
-    Models::mining->setFriendsMiner(rapidjson::Value());
-    open();
+    MiningServicesPort::get().getFriendsMiningSnapshot(open);
 }
 
 void MiningController::clickCatchMiner(MinerInfo* miner) {
@@ -234,9 +224,8 @@ void MiningController::clickCatchMiner(MinerInfo* miner) {
         mining->catchMiner(*miner);
         return;
     }
-    if (!links().catchMiner) return;
     const int expire = Configures::system ? Configures::system->minerExpireTime : 0;
-    links().catchMiner(miner->uid, expire, [](UserSnapshotInfo* snapshot) {
+    MiningServicesPort::get().catchMiner(miner->uid, expire, [](UserSnapshotInfo* snapshot) {
         if (snapshot && Models::mining) Models::mining->catchMiner(*snapshot);
     });
 }
@@ -248,10 +237,9 @@ void MiningController::clickReleaseMiner(MinerInfo* miner) {
         mining->releaseMiner(miner);
         return;
     }
-    if (!links().releaseMiner) return;
     // The reply comes later: by then the miner may have expired, so it is looked up again.
     const int uid = miner->uid;
-    links().releaseMiner(uid, [uid] {
+    MiningServicesPort::get().releaseMiner(uid, [uid] {
         if (MinerInfo* caught = slotMiner(Models::mining, uid)) Models::mining->releaseMiner(caught);
     });
 }

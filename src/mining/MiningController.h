@@ -49,17 +49,6 @@ public:
     void clickStartScoop() {}
     void clickShowBag() {}
 
-    // The game-server requests for caught friends, filled by the social features. Each calls
-    // back only when the server agreed; an empty link means no server: friends other than the
-    // default miner can be neither listed, caught nor released.
-    struct Links {
-        // Fills the model's catchable friends, then calls back.
-        std::function<void(const std::function<void()>& done)> getFriendsMiningSnapshot;
-        std::function<void(int uid, int expire, const std::function<void(UserSnapshotInfo*)>& caught)> catchMiner;
-        std::function<void(int uid, const std::function<void()>& released)> releaseMiner;
-    };
-    static Links& links();
-
     // What the scene runs once its resources are in: a fresh field dug by every caught miner.
     static void startAutoMining();
 

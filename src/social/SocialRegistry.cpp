@@ -5,6 +5,7 @@
 #include "commerce/MallController.h"
 #include "framework/Controllers.h"
 #include "mining/MiningController.h"
+#include "mining/MiningServices.h"
 #include "player/Models.h"
 #include "player/UIController.h"
 #include "player/views/FriendCount.h"
@@ -25,6 +26,19 @@ class SocialFriendFloorTaps final : public FriendFloorTaps {
 public:
     void clickFriendFloor(FloorInfoBase* floor) override {
         if (Controllers::social) Controllers::social->clickFriendFloor(floor);
+    }
+};
+
+class SocialMiningServices final : public MiningServices {
+public:
+    void getFriendsMiningSnapshot(const std::function<void()>& done) override {
+        if (Controllers::social) Controllers::social->getFriendsMiningSnapshot(done);
+    }
+    void catchMiner(int uid, int expireSeconds, const std::function<void(UserSnapshotInfo*)>& caught) override {
+        if (Controllers::social) Controllers::social->catchMiner(uid, expireSeconds, caught);
+    }
+    void releaseMiner(int uid, const std::function<void()>& released) override {
+        if (Controllers::social) Controllers::social->releaseMiner(uid, released);
     }
 };
 
@@ -70,17 +84,5 @@ void registerSocial()
                 Controllers::social->uploadPayLog(*point, static_cast<long>(held), static_cast<long>(granted));
         };
 
-    auto& mining = MiningController::links();
-    if (!mining.getFriendsMiningSnapshot)
-        mining.getFriendsMiningSnapshot = [](const std::function<void()>& done) {
-            if (Controllers::social) Controllers::social->getFriendsMiningSnapshot(done);
-        };
-    if (!mining.catchMiner)
-        mining.catchMiner = [](int uid, int expire, const std::function<void(UserSnapshotInfo*)>& caught) {
-            if (Controllers::social) Controllers::social->catchMiner(uid, expire, caught);
-        };
-    if (!mining.releaseMiner)
-        mining.releaseMiner = [](int uid, const std::function<void()>& released) {
-            if (Controllers::social) Controllers::social->releaseMiner(uid, released);
-        };
+    MiningServicesPort::install(std::make_unique<SocialMiningServices>());
 }

@@ -11,7 +11,6 @@
 #include "framework/Controllers.h"
 #include "framework/OptionalLink.h"
 #include "framework/ViewLinks.h"
-#include "mining/MiningController.h"
 #include "player/SaveController.h"
 #include "player/UIController.h"
 #include "player/UserController.h"
@@ -78,7 +77,6 @@ TEST(LinksFilledTest, EverySlotIsFilledAfterTheGameRegisters)
     expectFilled("UIController", UIController::links());
     expectFilled("UserController", UserController::links());
     expectFilled("GuideController", GuideController::links());
-    expectFilled("MiningController", MiningController::links());
     expectFilled("MallController", MallController::links());
 
     // The structure of static slots, named one by one.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "mining/MiningServices.h"
 #include "mining/views/MiningSlots.h"
 #include "player/views/FriendCount.h"
 #include "progress/TaskRewardAnimation.h"
@@ -35,4 +36,5 @@ TEST(PortsInstalledTest, EveryPortIsInstalledAfterTheGameRegisters)
     EXPECT_TRUE(TowerEventsPort::installed());
     EXPECT_TRUE(TowerMainUiPort::installed());
     EXPECT_TRUE(HiringStaminaPort::installed());
+    EXPECT_TRUE(MiningServicesPort::installed());
 }

@@ -37,11 +37,9 @@ protected:
         mining = Models::mining;
         controller = new MiningController();
         ViewLinks::checkGuide() = [this](void*) { ++guideChecks; };
-        MiningController::links() = {};
         ModelBaseInfo::_bDirty = false;
     }
     void TearDown() override {
-        MiningController::links() = {};
         ViewLinks::checkGuide() = {};
         delete controller;
         GameView::getInstance()->removeAllBox();
@@ -191,8 +189,9 @@ TEST_F(MiningControllerTest, ToolsCostTheirLevelsPriceAndStopAtTheTop) {
 
 TEST_F(MiningControllerTest, TheDefaultMinerIsCaughtAndReleasedWithoutTheServer) {
     int requests = 0;
-    MiningController::links().catchMiner = [&](int, int, const std::function<void(UserSnapshotInfo*)>&) { ++requests; };
-    MiningController::links().releaseMiner = [&](int, const std::function<void()>&) { ++requests; };
+    auto [server, serving] = miningtest::serveMining();
+    server->catching = [&](int, int, const std::function<void(UserSnapshotInfo*)>&) { ++requests; };
+    server->releasing = [&](int, const std::function<void()>&) { ++requests; };
     MinerInfo* miner = catchDefault();
     ASSERT_NE(miner, nullptr);
     EXPECT_EQ(miner->getExpire(), miningtest::now() + Configures::system->minerExpireTime);
@@ -206,7 +205,8 @@ TEST_F(MiningControllerTest, TheDefaultMinerIsCaughtAndReleasedWithoutTheServer)
 TEST_F(MiningControllerTest, FriendsAreCaughtThroughTheServerOnlyIntoAnEmptySlot) {
     std::vector<std::pair<int, int>> asked;
     std::function<void(UserSnapshotInfo*)> reply;
-    MiningController::links().catchMiner = [&](int uid, int expire, const std::function<void(UserSnapshotInfo*)>& cb) {
+    auto [server, serving] = miningtest::serveMining();
+    server->catching = [&](int uid, int expire, const std::function<void(UserSnapshotInfo*)>& cb) {
         asked.emplace_back(uid, expire);
         reply = cb;
     };
@@ -236,7 +236,8 @@ TEST_F(MiningControllerTest, FriendsAreCaughtThroughTheServerOnlyIntoAnEmptySlot
 
 TEST_F(MiningControllerTest, AReleaseAnsweredAfterTheMinerLeftChangesNothing) {
     std::function<void()> reply;
-    MiningController::links().releaseMiner = [&](int, const std::function<void()>& cb) { reply = cb; };
+    auto [server, serving] = miningtest::serveMining();
+    server->releasing = [&](int, const std::function<void()>& cb) { reply = cb; };
     ASSERT_TRUE(mining->catchMiner(*miningtest::snapshot(600002)));
     controller->clickReleaseMiner(mining->getMiners()[0].get());
     ASSERT_TRUE(reply);
@@ -259,7 +260,8 @@ TEST_F(MiningControllerTest, CatchableFriendsOpenTheirBoxOnceListed) {
     GameView::getInstance()->removeAllBox();
 
     std::function<void()> done;
-    MiningController::links().getFriendsMiningSnapshot = [&](const std::function<void()>& cb) { done = cb; };
+    auto [server, serving] = miningtest::serveMining();
+    server->snapshot = [&](const std::function<void()>& cb) { done = cb; };
     controller->clickCatchFriends();
     EXPECT_FALSE(boxOpen(1036));
     ASSERT_TRUE(done);

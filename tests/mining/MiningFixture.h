@@ -3,11 +3,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Random.h"
 #include "mining/MiningInfo.h"
 #include "mining/MiningRegistry.h"
+#include "mining/MiningServices.h"
 #include "mining/MiningStatus.h"
 #include "mining/MiningToolkitInfo.h"
 #include "tests/player/PlayerFixture.h"
@@ -87,6 +89,31 @@ struct DataLog {
 };
 
 inline int readInt(void* data) { return data ? *static_cast<int*>(data) : -1; }
+
+// The game server's mining requests as a test answers them: a request nobody scripted goes unanswered.
+class FakeMiningServices final : public MiningServices {
+public:
+    std::function<void(const std::function<void()>& done)> snapshot;
+    std::function<void(int uid, int expireSeconds, const std::function<void(UserSnapshotInfo*)>& caught)> catching;
+    std::function<void(int uid, const std::function<void()>& released)> releasing;
+
+    void getFriendsMiningSnapshot(const std::function<void()>& done) override {
+        if (snapshot) snapshot(done);
+    }
+    void catchMiner(int uid, int expireSeconds, const std::function<void(UserSnapshotInfo*)>& caught) override {
+        if (catching) catching(uid, expireSeconds, caught);
+    }
+    void releaseMiner(int uid, const std::function<void()>& released) override {
+        if (releasing) releasing(uid, released);
+    }
+};
+
+// Installs a fake server for the scope of the returned guard; the fake stays reachable to script it.
+inline std::pair<FakeMiningServices*, std::unique_ptr<MiningServicesPort::Scoped>> serveMining() {
+    auto fake = std::make_unique<FakeMiningServices>();
+    FakeMiningServices* raw = fake.get();
+    return {raw, std::make_unique<MiningServicesPort::Scoped>(std::move(fake))};
+}
 
 }  // namespace miningtest
 

@@ -193,7 +193,8 @@ TEST_F(MiningViewsTest, ARowOfAFriendListReplacedMeanwhileCatchesNothing) {
     auto* stale = engine::findByName<engine::ui::Widget>(box->getTable()->cellAt(1), "btn_get");
     ASSERT_NE(stale, nullptr);
     int catches = 0;
-    MiningController::links().catchMiner = [&catches](int, int, const std::function<void(UserSnapshotInfo*)>&) {
+    auto [server, serving] = miningtest::serveMining();
+    server->catching = [&catches](int, int, const std::function<void(UserSnapshotInfo*)>&) {
         ++catches;
     };
     // A later reply replaced the list; the shown row's record is gone.

@@ -62,7 +62,6 @@ protected:
         Controllers::box = new BoxController();
         Controllers::mining = new MiningController();
         Controllers::user = new UserController();
-        MiningController::links() = {};
         GameView::getInstance();
         cell = MiningView::getMineralSize();
         ASSERT_GT(cell.height, 0);
@@ -80,7 +79,6 @@ protected:
         Controllers::user = nullptr;
         delete Controllers::box;
         Controllers::box = nullptr;
-        MiningController::links() = {};
         GameView::destroyInstance();
         engine::test::runFrames(1);
         ResidentViewPool::getInstance()->releaseAll();
