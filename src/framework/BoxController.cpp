@@ -5,7 +5,7 @@
 #include "engine/Log.h"
 #include "framework/BoxViewBase.h"
 #include "framework/ConfirmBoxView.h"
-#include "framework/ViewLinks.h"
+#include "framework/Tutorial.h"
 
 int BoxController::m_sBoxTag = 999;
 
@@ -101,20 +101,20 @@ BoxViewBase* BoxController::showBox(GameView::enum_BoxType type, void* a, void* 
         }
     }
     if (type == GameView::BOX_SHOP || type == GameView::BOX_HOUSE)
-        ViewLinks::runCheckGuide(a);
+        TutorialPort::get().checkGuide(a);
     else if (type == GameView::BOX_DECORATING_TYPE || type == GameView::BOX_DECORATING)
-        ViewLinks::runCheckGuide(nullptr);
+        TutorialPort::get().checkGuide(nullptr);
     return box;
 }
 
 void BoxController::closeBox(BoxViewBase* box) {
     getGameView()->removeBox(box);
-    ViewLinks::runCheckGuide(nullptr);
+    TutorialPort::get().checkGuide(nullptr);
 }
 
 void BoxController::closeAllBox() {
     getGameView()->removeAllBox();
-    ViewLinks::runCheckGuide(nullptr);
+    TutorialPort::get().checkGuide(nullptr);
 }
 
 std::function<void(void*)> BoxController::wrap(const ButtonCallback& callback, int tag) {
@@ -122,7 +122,7 @@ std::function<void(void*)> BoxController::wrap(const ButtonCallback& callback, i
         if (callback && !callback(data)) return;
         GameView* view = GameView::getInstance();
         if (BoxViewBase* box = view->getBoxByTag(tag)) view->removeBox(box);
-        ViewLinks::runCheckGuide(nullptr);
+        TutorialPort::get().checkGuide(nullptr);
     };
 }
 

@@ -9,7 +9,7 @@
 #include "framework/BoxViewBase.h"
 #include "framework/SceneViewBase.h"
 #include "framework/UIViewBase.h"
-#include "framework/ViewLinks.h"
+#include "framework/Tutorial.h"
 #include "framework/WaitingBox.h"
 
 GameView* GameView::m_sInstance = nullptr;
@@ -122,7 +122,7 @@ void GameView::showScene(enum_SceneType type) {
 void GameView::removeCurScene() {
     // Always back to none, so that a scene whose init failed can be shown again later.
     _curSceneType = SCENE_NONE;
-    ViewLinks::runGuideCovered();
+    TutorialPort::get().stepCovered();
     if (!_curScene) return;
     SceneViewBase* scene = std::exchange(_curScene, nullptr);
     scene->onExitScene();
@@ -169,7 +169,7 @@ BoxViewBase* GameView::createBoxView(enum_BoxType type, enum_BoxZOrderType z) {
     _boxLayer->addChild(box, z);
     box->setBoxType(type);
     _boxList.push_back(box);
-    ViewLinks::runGuideCovered();
+    TutorialPort::get().stepCovered();
     return box;
 }
 
@@ -205,7 +205,7 @@ void GameView::removeBox(BoxViewBase* box) {
     _boxList.erase(it);
     box->closeBox();
     // The tutorial waits while a box is open, and loading boxes go without the box controller.
-    if (loading) ViewLinks::runGuideUncovered();
+    if (loading) TutorialPort::get().stepUncovered();
 }
 
 void GameView::removeAllBox() {
@@ -222,8 +222,7 @@ WaitingBox* GameView::getWaittingBox() {
 }
 
 engine::Node* GameView::getGuideView() {
-    auto& link = ViewLinks::guideView();
-    engine::Node* guide = link ? link() : nullptr;
+    engine::Node* guide = TutorialPort::get().overlay();
     if (guide && !guide->parent()) _topLayer->addChild(guide, guide->z());
     return guide;
 }

@@ -4,11 +4,10 @@
 
 #include "framework/GameMusic.h"
 #include "framework/Utils.h"
-#include "framework/ViewLinks.h"
+#include "framework/MainUiItems.h"
 #include "framework/ViewResourceManage.h"
 
 namespace {
-constexpr int kBackItem = 32;
 constexpr float kTrackGap = 10.0f;
 }  // namespace
 
@@ -31,7 +30,7 @@ void SceneViewBase::onExitScene() {
 
 void SceneViewBase::onKeyUp(engine::Key key) {
     if (key != engine::Key::Back) return;
-    if (auto& click = ViewLinks::clickUIItem()) click(kBackItem, nullptr);
+    MainUiItemsPort::get().clickBack();
 }
 
 void SceneViewBase::loadResources(const std::vector<ViewResourceItem>& items) {

@@ -9,7 +9,7 @@
 #include "framework/GameView.h"
 #include "framework/SceneController.h"
 #include "framework/TextFormat.h"
-#include "framework/ViewLinks.h"
+#include "framework/Tutorial.h"
 #include "mining/ListAt.h"
 #include "mining/MiningInfo.h"
 #include "mining/MiningServices.h"
@@ -86,7 +86,7 @@ void MiningController::clickEnterMining() {
         mining->updateOfflineRewards();
         mining->startTimer();
         if (Controllers::scene) Controllers::scene->loadMiningScene(&MiningController::startAutoMining);
-        ViewLinks::runCheckGuide(nullptr);
+        TutorialPort::get().checkGuide(nullptr);
     });
 }
 
@@ -125,7 +125,7 @@ void MiningController::showManualMining(BoxViewBase* box) {
         if (!m) return;
         m->destroyMinerals();
         m->prepareForManualScoop();
-        ViewLinks::runCheckGuide(nullptr);
+        TutorialPort::get().checkGuide(nullptr);
         showBox(GameView::BOX_MINING_MANUAL_TIP);
     });
 }
@@ -141,7 +141,7 @@ void MiningController::clickEnterCrazy() {
     mining->startCrazyScoop();
     // Crazy mode lasts seconds and nothing else the player does meanwhile asks the tutorial, whose
     // crazy-mode sequence would otherwise start only if a sale happened to end in them.
-    ViewLinks::runCheckGuide(nullptr);
+    TutorialPort::get().checkGuide(nullptr);
 }
 
 void MiningController::receiveManualRewards() {
@@ -202,7 +202,7 @@ void MiningController::onStageScrollFinish() {
 
 void MiningController::clickShowMiners() {
     showBox(GameView::BOX_MANAGE_MINER);
-    ViewLinks::runCheckGuide(nullptr);
+    TutorialPort::get().checkGuide(nullptr);
 }
 
 void MiningController::clickCatchFriends() {

@@ -3,7 +3,7 @@
 
 #include "config/Configures.h"
 #include "framework/TimerManager.h"
-#include "framework/ViewLinks.h"
+#include "framework/Tutorial.h"
 #include "kit/OutsideValue.h"
 #include "mining/ListAt.h"
 #include "mining/MiningInfo.h"
@@ -62,7 +62,7 @@ void MiningInfo::updateSinew(std::int64_t t) {
 void MiningInfo::increaseSinew() {
     _sinew = outside::addSaturated(_sinew, 1);
     if (_sinew >= sinewMax()) _sinewRecoverLeftSecond = 0;
-    ViewLinks::runCheckGuide(nullptr);
+    TutorialPort::get().checkGuide(nullptr);
     int sinew = _sinew;
     post(MiningStatus_SinewChanged, &sinew);
 }

@@ -15,7 +15,7 @@
 #include "framework/GameView.h"
 #include "framework/TimerManager.h"
 #include "framework/Utils.h"
-#include "framework/ViewLinks.h"
+#include "framework/Tutorial.h"
 #include "kit/OutsideValue.h"
 #include "player/BagInfo.h"
 #include "player/Models.h"
@@ -126,7 +126,7 @@ void UserController::applyPlan(const Plan& p, const Applied& applied, long excha
                        back.size());
         if (!back.empty()) payOrGiveBack({}, back, 1);
     }
-    ViewLinks::runCheckGuide(nullptr);
+    TutorialPort::get().checkGuide(nullptr);
 }
 
 void UserController::payOrGiveBack(const Applied& applied, const std::map<int, long>& changes, int sign) {

@@ -6,7 +6,7 @@
 #include "framework/Controllers.h"
 #include "framework/GameView.h"
 #include "framework/NotificationManager.h"
-#include "framework/ViewLinks.h"
+#include "framework/Tutorial.h"
 #include "player/Models.h"
 #include "player/SaveController.h"
 #include "player/StateReport.h"
@@ -21,6 +21,7 @@
 #include "progress/GuideController.h"
 #include "progress/GuideInfo.h"
 #include "progress/LocalReminders.h"
+#include "progress/views/GuideViewBase.h"
 #include "progress/views/ProgressViewsRegistry.h"
 #include "tower/BuildingController.h"
 #include "tower/ControllerLinks.h"
@@ -30,6 +31,21 @@
 #include "tower/views/BuildingView.h"
 
 namespace {
+
+// The tutorial controller while it exists, and its overlay.
+class GuideTutorial final : public Tutorial {
+public:
+    void checkGuide(void* target) override {
+        if (Controllers::guide) Controllers::guide->checkGuide(target);
+    }
+    void stepCovered() override {
+        if (Controllers::guide) Controllers::guide->stepCovered();
+    }
+    void stepUncovered() override {
+        if (Controllers::guide) Controllers::guide->stepUncovered();
+    }
+    engine::Node* overlay() override { return GuideViewBase::getInstance(); }
+};
 
 void registerModels()
 {
@@ -188,15 +204,7 @@ UserBuildingView* towerView()
 
 void registerGuide()
 {
-    ViewLinks::checkGuide() = [](void* data) {
-        if (Controllers::guide) Controllers::guide->checkGuide(data);
-    };
-    ViewLinks::guideCovered() = [] {
-        if (Controllers::guide) Controllers::guide->stepCovered();
-    };
-    ViewLinks::guideUncovered() = [] {
-        if (Controllers::guide) Controllers::guide->stepUncovered();
-    };
+    TutorialPort::install(std::make_unique<GuideTutorial>());
     auto& guide = GuideController::links();
     guide.floorSlowMoveToCenter = [](int number) {
         if (UserBuildingView* tower = towerView()) tower->floorSlowMoveToCenter(number);

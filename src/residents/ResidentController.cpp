@@ -5,7 +5,7 @@
 
 #include "framework/NotificationManager.h"
 #include "framework/TimerManager.h"
-#include "framework/ViewLinks.h"
+#include "framework/Tutorial.h"
 #include "residents/HumanResourceInfo.h"
 #include "tower/ControllerHelpers.h"
 #include "tower/ControllerLinks.h"
@@ -200,7 +200,7 @@ void ResidentController::clickSelectResidentToPostion(BoxViewBase* box, ShopInfo
     }
     nextTick([boxId = towerctl::boxId(box)] {
         towerctl::closeBox(boxId);
-        ViewLinks::runCheckGuide(nullptr);
+        TutorialPort::get().checkGuide(nullptr);
     });
 }
 
@@ -224,7 +224,7 @@ void ResidentController::setResidentWork(BoxViewBase* box, ResidentInfo* residen
         TowerEventsPort::get().hireResident(resident, nullptr);
         nextTick([boxId = towerctl::boxId(box)] {
             towerctl::closeBox(boxId);
-            ViewLinks::runCheckGuide(nullptr);
+            TutorialPort::get().checkGuide(nullptr);
         });
         return;
     }
@@ -251,7 +251,7 @@ void ResidentController::setResidentWork(BoxViewBase* box, ResidentInfo* residen
             shop->hireWorker(resident, post);
             recordAtWork(resident, true);
             TowerEventsPort::get().hireResident(resident, former);
-            ViewLinks::runCheckGuide(nullptr);
+            TutorialPort::get().checkGuide(nullptr);
         });
     });
 }
@@ -273,7 +273,7 @@ void ResidentController::clickFireResident(BoxViewBase*, ResidentInfo* resident)
         if (resident->getIsHasJob() && !resident->getIsWorking()) {
             leavePost(resident);
             recordAtWork(resident, false);
-            ViewLinks::runCheckGuide(nullptr);
+            TutorialPort::get().checkGuide(nullptr);
         }
     });
 }
@@ -292,7 +292,7 @@ void ResidentController::clickExpelResident(BoxViewBase* box, ResidentInfo* resi
         if (_currentId == residentId) _currentId = 0;
         const std::unique_ptr<ResidentInfo> expelled = model->expelResident(resident);
         TowerEventsPort::get().expelResidents(expelled.get());
-        ViewLinks::runCheckGuide(nullptr);
+        TutorialPort::get().checkGuide(nullptr);
     });
 }
 

@@ -1,5 +1,7 @@
 #include "social/GameRegistry.h"
 
+#include <memory>
+
 #include "commerce/CommerceRegistry.h"
 #include "mining/MiningRegistry.h"
 #include "netkit/NetkitRegistry.h"
@@ -16,7 +18,7 @@
 #include "commerce/SlotsController.h"
 #include "framework/Controllers.h"
 #include "framework/GameView.h"
-#include "framework/ViewLinks.h"
+#include "framework/MainUiItems.h"
 #include "mining/MiningController.h"
 #include "netkit/WeakClient.h"
 #include "netkit/WeakPackageManger.h"
@@ -40,6 +42,13 @@
 #include "tower/WarehouseController.h"
 
 namespace {
+
+class UiControllerItems final : public MainUiItems {
+public:
+    void clickBack() override {
+        if (Controllers::ui) Controllers::ui->clickItem(UIController::kBackItem, nullptr);
+    }
+};
 
 template <class T>
 Controllers::Factory factory(T*& member)
@@ -115,10 +124,7 @@ void registerGame()
     if (!save.buildModels) save.buildModels = [](const rapidjson::Document& doc) { return Models::init(doc); };
 
     GameView::registerScene(GameView::SCENE_USER_BUILDING, [] { return UserBuildingSceneView::create(); });
-    if (!ViewLinks::clickUIItem())
-        ViewLinks::clickUIItem() = [](int item, void* data) {
-            if (Controllers::ui) Controllers::ui->clickItem(item, data);
-        };
+    MainUiItemsPort::install(std::make_unique<UiControllerItems>());
 
     installTowerPorts();
     // Each subsystem fills its own links, lowest first.

@@ -11,7 +11,7 @@
 #include "framework/GameView.h"
 #include "framework/NotificationManager.h"
 #include "framework/TextFormat.h"
-#include "framework/ViewLinks.h"
+#include "framework/Tutorial.h"
 #include "kit/MarketChannelConfMgr.h"
 #include "kit/StatsCollector.h"
 #include "kit/periphery/LocalNotification.h"
@@ -119,7 +119,7 @@ void BuildingController::onFloorBought() {
         if (l.generateMining) l.generateMining();
         building->activateBasement();
     }
-    ViewLinks::runCheckGuide(nullptr);
+    TutorialPort::get().checkGuide(nullptr);
     StatsCollector* stats = StatsCollector::getInstance();
     stats->setLevel(count);
     stats->onMissionBegin(std::to_string(count));
@@ -261,7 +261,7 @@ void BuildingController::clickRedecorateFloor(BoxViewBase* box, FloorInfoBase* f
             }
             if (_movingUid == uid) _movingUid = 0;
             building->redecorateFloor(floor, nullptr);
-            ViewLinks::runCheckGuide(nullptr);
+            TutorialPort::get().checkGuide(nullptr);
             return true;
         },
         nullptr);

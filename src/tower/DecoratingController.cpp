@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "framework/ViewLinks.h"
+#include "framework/Tutorial.h"
 #include "tower/ControllerHelpers.h"
 #include "tower/ControllerLinks.h"
 #include "tower/MallDesigns.h"
@@ -83,7 +83,7 @@ bool DecoratingController::decorate(int boxId, int cfgId) {
     _roughUid = 0;
     auto& links = ControllerLinks::get();
     TowerEventsPort::get().decorateFloor(floor);
-    ViewLinks::runCheckGuide(nullptr);
+    TutorialPort::get().checkGuide(nullptr);
     if (building->getFloorCount() >= kAdsMinFloors && links.adsEnabled && links.showAds &&
         links.adsEnabled(kAdsAfterDecorate, true)) {
         links.showAds(kAdsAfterDecorate, [](int) {});

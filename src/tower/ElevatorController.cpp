@@ -4,7 +4,6 @@
 
 #include "config/CommerceCfg.h"
 #include "framework/TextFormat.h"
-#include "framework/ViewLinks.h"
 #include "residents/ResidentInfo.h"
 #include "tower/ControllerHelpers.h"
 #include "tower/ControllerLinks.h"

@@ -4,7 +4,7 @@
 #include "framework/NotificationManager.h"
 #include "framework/TextFormat.h"
 #include "framework/TimerManager.h"
-#include "framework/ViewLinks.h"
+#include "framework/Tutorial.h"
 #include "residents/ResidentInfo.h"
 #include "tower/ControllerHelpers.h"
 #include "tower/ControllerLinks.h"
@@ -70,7 +70,7 @@ void ShopController::clickStartSell(BoxViewBase* box, ShopInfo* shop) {
             towerctl::closeBox(boxId);
             OrderInfo* order = shop->startSell();
             TowerEventsPort::get().startSell(order);
-            TimerManager::getInstance()->alloc([](void*) { ViewLinks::runCheckGuide(nullptr); }, 0,
+            TimerManager::getInstance()->alloc([](void*) { TutorialPort::get().checkGuide(nullptr); }, 0,
                                                static_cast<float>(order ? order->totalTime : 0), 1);
             return true;
         },
@@ -119,7 +119,7 @@ void ShopController::clickReceiveStuff(int shopUid) {
     if (id == 0) return;
     towerctl::pay(nullptr, {{id, 1}}, 1);
     if (Controllers::warehouse) Controllers::warehouse->onReceiveStuff(id);
-    ViewLinks::runCheckGuide(nullptr);
+    TutorialPort::get().checkGuide(nullptr);
 }
 
 void ShopController::clickResident(BoxViewBase*, ShopInfo* shop, ShopWorkerPostion post) {
@@ -164,7 +164,7 @@ void ShopController::clickSelectResidentToPostion(BoxViewBase* box, ResidentInfo
     // One tick later, once the model's posts have reached the open boxes.
     TimerManager::getInstance()->performAtMainThread([boxId = towerctl::boxId(box)] {
         towerctl::closeBox(boxId);
-        ViewLinks::runCheckGuide(nullptr);
+        TutorialPort::get().checkGuide(nullptr);
     });
 }
 

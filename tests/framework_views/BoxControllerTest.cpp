@@ -6,7 +6,7 @@
 #include "framework/BoxController.h"
 #include "framework/ConfirmBoxView.h"
 #include "framework/GameView.h"
-#include "framework/ViewLinks.h"
+#include "tests/common/RecordingTutorial.h"
 #include "TestBoxes.h"
 
 namespace {
@@ -17,10 +17,10 @@ protected:
         ViewsTest::SetUp();
         registerTestViews();
         view = GameView::getInstance();
-        ViewLinks::checkGuide() = [this](void* target) { guideChecks.push_back(target); };
+        tutorial = recordTutorial(record);
     }
     void TearDown() override {
-        ViewLinks::checkGuide() = nullptr;
+        tutorial.reset();
         ViewsTest::TearDown();
     }
     ConfirmBoxView* topConfirm() const { return dynamic_cast<ConfirmBoxView*>(view->getTopBox()); }
@@ -36,7 +36,9 @@ protected:
 
     BoxController controller;
     GameView* view = nullptr;
-    std::vector<void*> guideChecks;
+    TutorialRecord record;
+    std::vector<void*>& guideChecks = record.checks;
+    std::unique_ptr<TutorialPort::Scoped> tutorial;
 };
 
 TEST_F(BoxControllerTest, InitReportsReadyBeforeItReturns) {
@@ -219,7 +221,7 @@ TEST_F(BoxControllerTest, TheTutorialIsAskedAfterTheBoxesItWaitsFor) {
     EXPECT_THAT(guideChecks, testing::ElementsAre(nullptr));
     EXPECT_EQ(view->getBoxByType(GameView::BOX_RESIDENT_LIST), nullptr);
 
-    ViewLinks::checkGuide() = nullptr;  // no tutorial controller
+    tutorial.reset();  // no tutorial
     controller.closeAllBox();
     EXPECT_TRUE(view->getBoxList().empty());
 }

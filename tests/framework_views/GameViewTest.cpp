@@ -9,7 +9,7 @@
 #include "framework/LoadingBox.h"
 #include "framework/SceneViewBase.h"
 #include "framework/UIViewBase.h"
-#include "framework/ViewLinks.h"
+#include "tests/common/RecordingTutorial.h"
 #include "TestBoxes.h"
 
 namespace {
@@ -23,9 +23,11 @@ protected:
         TestScene::failInit = false;
     }
     void TearDown() override {
-        ViewLinks::guideView() = nullptr;
+        tutorial.reset();
         ViewsTest::TearDown();
     }
+    TutorialRecord record;
+    std::unique_ptr<TutorialPort::Scoped> tutorial = recordTutorial(record);
 };
 
 TEST_F(GameViewTest, LayersSitInTheirFixedOrderUnderOneScene) {
@@ -183,7 +185,7 @@ TEST_F(GameViewTest, LookupsFindTheMostRecentBox) {
 TEST_F(GameViewTest, TheLoadingBoxHidesTheTopLayerWhileOpen) {
     GameView* view = GameView::getInstance();
     engine::Node* guide = engine::Node::create();
-    ViewLinks::guideView() = [guide] { return guide; };
+    record.overlay = guide;
     EXPECT_EQ(view->getGuideView(), guide);
     EXPECT_EQ(view->getGuideView(), guide);
     EXPECT_EQ(guide->parent(), view->getTopLayer());
@@ -204,15 +206,13 @@ TEST_F(GameViewTest, TheLoadingBoxHidesTheTopLayerWhileOpen) {
 
 TEST_F(GameViewTest, ALoadingBoxGoingLetsTheTutorialCheckItsStep) {
     GameView* view = GameView::getInstance();
-    int checks = 0;
-    ViewLinks::guideUncovered() = [&checks] { ++checks; };
+    const int& checks = record.uncovered;
     BoxViewBase* shop = view->createBoxView(GameView::BOX_SHOP, GameView::BOX_ZORDER_NORMAL);
     view->removeBox(shop);
     EXPECT_EQ(checks, 0) << "other boxes are closed through the box controller, which checks";
     BoxViewBase* loading = view->createBoxView(GameView::BOX_LOADING, GameView::BOX_ZORDER_NORMAL);
     view->removeBox(loading);
     EXPECT_EQ(checks, 1);
-    ViewLinks::guideUncovered() = nullptr;
 }
 
 TEST_F(GameViewTest, RemovingAllBoxesClosesThemOldestFirst) {

@@ -8,7 +8,7 @@
 #include "framework/GameMusic.h"
 #include "framework/GameView.h"
 #include "framework/NotificationManager.h"
-#include "framework/ViewLinks.h"
+#include "framework/MainUiItems.h"
 #include "framework/ViewResourceManage.h"
 #include "TestBoxes.h"
 
@@ -22,11 +22,6 @@ protected:
         ViewsTest::SetUp();
         registerTestViews();
         view = GameView::getInstance();
-        ViewLinks::clickUIItem() = [this](int item, void* data) { clicks.emplace_back(item, data); };
-    }
-    void TearDown() override {
-        ViewLinks::clickUIItem() = nullptr;
-        ViewsTest::TearDown();
     }
     SceneViewBase* showScene() {
         view->showScene(GameView::SCENE_USER_BUILDING);
@@ -44,8 +39,19 @@ protected:
         frames(1);
     }
 
+    // The back presses that reached the main UI.
+    class CountingItems final : public MainUiItems {
+    public:
+        explicit CountingItems(int& backs) : backs_(backs) {}
+        void clickBack() override { ++backs_; }
+
+    private:
+        int& backs_;
+    };
+
     GameView* view = nullptr;
-    std::vector<std::pair<int, void*>> clicks;
+    int backs = 0;
+    MainUiItemsPort::Scoped items{std::make_unique<CountingItems>(backs)};
 };
 
 TEST_F(SceneViewTest, PlaylistRunsInOrderFromARandomStartTenSecondsApart) {
@@ -105,16 +111,16 @@ TEST_F(SceneViewTest, LoadedCallBackRunsOncePerSetting) {
     EXPECT_THAT(runs, testing::ElementsAre(2));
 }
 
-TEST_F(SceneViewTest, BackKeySendsItem32UntilTheSceneIsLeft) {
+TEST_F(SceneViewTest, BackKeyReachesTheMainUIUntilTheSceneIsLeft) {
     SceneViewBase* scene = showScene();
     engine::Input::back();
-    EXPECT_THAT(clicks, testing::ElementsAre(std::pair<int, void*>{32, nullptr}));
+    EXPECT_EQ(backs, 1);
     engine::Input::keyUp(engine::Key::Menu);
-    EXPECT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(backs, 1);
     scene->onExitScene();
     EXPECT_FALSE(scene->keysEnabled());
     engine::Input::back();
-    EXPECT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(backs, 1);
 }
 
 TEST_F(SceneViewTest, LeavingASceneStopsAllSoundAndDropsTheLoaderCache) {

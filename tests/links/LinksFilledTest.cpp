@@ -10,7 +10,6 @@
 #include "commerce/MallController.h"
 #include "framework/Controllers.h"
 #include "framework/OptionalLink.h"
-#include "framework/ViewLinks.h"
 #include "player/SaveController.h"
 #include "player/UIController.h"
 #include "player/UserController.h"
@@ -78,13 +77,6 @@ TEST(LinksFilledTest, EverySlotIsFilledAfterTheGameRegisters)
     expectFilled("UserController", UserController::links());
     expectFilled("GuideController", GuideController::links());
     expectFilled("MallController", MallController::links());
-
-    // The structure of static slots, named one by one.
-    EXPECT_TRUE(ViewLinks::clickUIItem());
-    EXPECT_TRUE(ViewLinks::checkGuide());
-    EXPECT_TRUE(ViewLinks::guideView());
-    EXPECT_TRUE(ViewLinks::guideCovered());
-    EXPECT_TRUE(ViewLinks::guideUncovered());
 }
 
 // The walk itself: it must see every member, so an empty one among filled ones is found.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "framework/MainUiItems.h"
+#include "framework/Tutorial.h"
 #include "mining/MiningServices.h"
 #include "mining/views/MiningSlots.h"
 #include "player/views/FriendCount.h"
@@ -37,4 +39,6 @@ TEST(PortsInstalledTest, EveryPortIsInstalledAfterTheGameRegisters)
     EXPECT_TRUE(TowerMainUiPort::installed());
     EXPECT_TRUE(HiringStaminaPort::installed());
     EXPECT_TRUE(MiningServicesPort::installed());
+    EXPECT_TRUE(TutorialPort::installed());
+    EXPECT_TRUE(MainUiItemsPort::installed());
 }

@@ -6,7 +6,7 @@
 #include "framework/SceneController.h"
 #include "framework/SceneViewBase.h"
 #include "framework/TextFormat.h"
-#include "framework/ViewLinks.h"
+#include "tests/common/RecordingTutorial.h"
 #include "mining/MiningController.h"
 #include "mining/MiningRegistry.h"
 #include "tests/player/ControllerFixture.h"
@@ -36,11 +36,11 @@ protected:
         miningtest::makeModels();
         mining = Models::mining;
         controller = new MiningController();
-        ViewLinks::checkGuide() = [this](void*) { ++guideChecks; };
+        tutorial = recordTutorial(tutorialRecord);
         ModelBaseInfo::_bDirty = false;
     }
     void TearDown() override {
-        ViewLinks::checkGuide() = {};
+        tutorial.reset();
         delete controller;
         GameView::getInstance()->removeAllBox();
         GameView::getInstance()->removeCurScene();
@@ -77,7 +77,9 @@ protected:
 
     MiningController* controller = nullptr;
     MiningInfo* mining = nullptr;
-    int guideChecks = 0;
+    TutorialRecord tutorialRecord;
+    std::unique_ptr<TutorialPort::Scoped> tutorial;
+    int guideChecks() const { return static_cast<int>(tutorialRecord.checks.size()); }
 };
 
 TEST_F(MiningControllerTest, CancellingTheEntrySettlesNothing) {
@@ -100,7 +102,7 @@ TEST_F(MiningControllerTest, EnteringSettlesTheTimeAwayAndDigsOnceTheSceneHasLoa
     ok();
     EXPECT_EQ(mining->getSinew(), 3);
     EXPECT_NE(mining->getTimerId(), 0);
-    EXPECT_GE(guideChecks, 1);
+    EXPECT_GE(guideChecks(), 1);
     EXPECT_EQ(mining->getMineralMatrixSize().height, 0);
     sceneLoaded();
     EXPECT_EQ(mining->getMineralMatrixSize().height, 6);
@@ -338,10 +340,10 @@ TEST_F(MiningControllerTest, AManualPeriodRunsFromTheTipBoxToThePaidResult) {
     controller->clickMiner(own);
     EXPECT_EQ(own->getWorkState(), MinerWorkState_Scooping);
 
-    const int checks = guideChecks;
+    const int checks = guideChecks();
     controller->clickEnterCrazy();
     EXPECT_EQ(mining->getCrazyTimerId(), 0);
-    EXPECT_EQ(guideChecks, checks) << "too little energy: nothing happened";
+    EXPECT_EQ(guideChecks(), checks) << "too little energy: nothing happened";
     miningtest::CfgRestore restore;
     Configures::mining->timeEnergy = mining->getCrazyNeedEnergy();
     miningtest::tick(1.0f);  // a second of the manual period fills the energy
@@ -349,7 +351,7 @@ TEST_F(MiningControllerTest, AManualPeriodRunsFromTheTipBoxToThePaidResult) {
     controller->clickEnterCrazy();
     EXPECT_NE(mining->getCrazyTimerId(), 0);
     EXPECT_EQ(own->getScoopState(), MinerScoopState_Crazy);
-    EXPECT_EQ(guideChecks, checks + 1) << "the tutorial is asked while crazy mode runs";
+    EXPECT_EQ(guideChecks(), checks + 1) << "the tutorial is asked while crazy mode runs";
 
     manualRewards()[0]->count = 70;
     const long gold = user().getResourceCount(2001);

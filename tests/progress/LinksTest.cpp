@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "ProgressFixture.h"
-#include "framework/ViewLinks.h"
+#include "framework/Tutorial.h"
 #include "player/Models.h"
 #include "player/UIController.h"
 #include "player/UserController.h"
@@ -72,7 +72,7 @@ TEST_F(ProgressLinksTest, TowerResidentAndPlayerEventsReachTheAchievements)
         EXPECT_EQ(counter(c.key), before + 1);
     }
     EXPECT_TRUE(TowerEventsPort::installed() && BuildingController::links().achievementFireResidents && UIController::links().clickShowAchievement &&
-                UIController::links().clickShowTask && ViewLinks::checkGuide() && Controllers::links().buildReminders);
+                UIController::links().clickShowTask && TutorialPort::installed() && Controllers::links().buildReminders);
 }
 
 TEST_F(ProgressLinksTest, MainUISeesTheTaskGroupsAndTheirProgress)

@@ -16,7 +16,6 @@
 #include "framework/NotificationManager.h"
 #include "framework/Utils.h"
 #include "framework/ViewHelper.h"
-#include "framework/ViewLinks.h"
 #include "kit/StatsCollector.h"
 #include "player/ItemsInfo.h"
 #include "player/Models.h"

@@ -5,7 +5,6 @@
 
 #include "framework/BoxArgs.h"
 #include "framework/GameView.h"
-#include "framework/ViewLinks.h"
 #include "progress/AchievementController.h"
 #include "progress/GuideController.h"
 #include "progress/TaskRewardAnimation.h"
@@ -39,7 +38,6 @@ void registerProgressViews() {
     }
     TaskRewardAnimationPort::install(std::make_unique<TaskBoxRewardAnimation>());
 
-    ViewLinks::guideView() = []() -> engine::Node* { return GuideViewBase::getInstance(); };
     auto& guide = GuideController::links();
     guide.showGuide = [](GuideStepCfg* step, int floor) {
         if (GuideViewBase* overlay = GuideViewBase::getInstance()) overlay->showGuide(step, floor ? &floor : nullptr);
