@@ -6,6 +6,7 @@
 #include "engine/JavaPeer.h"
 #include "engine/Log.h"
 #include "framework/Controllers.h"
+#include "framework/GameLifecycle.h"
 #include "framework/GameMusic.h"
 #include "framework/SceneController.h"
 #include "framework/TimerManager.h"
@@ -61,8 +62,7 @@ public:
 private:
     static UserCenterListener* current()
     {
-        auto& listener = Controllers::links().userCenterListener;
-        return listener ? listener() : nullptr;
+        return GameLifecyclePort::get().userCenterListener();
     }
 };
 
@@ -178,8 +178,7 @@ bool AppDelegate::didFinishLaunching()
 
     NativeInvoker::getInstance()->addAsyncListener("exit", [](const rapidjson::Value*, const NativeInvoker::Reply&) {
         engine::logTag(engine::LogLevel::Info, "main", "exit from Java");
-        if (Controllers::get(Controllers::SAVE) && Controllers::links().saveBeforeExit)
-            Controllers::links().saveBeforeExit();
+        if (Controllers::get(Controllers::SAVE)) GameLifecyclePort::get().saveBeforeExit();
         engine::Director::instance().end();
     });
 
@@ -192,8 +191,7 @@ void AppDelegate::didEnterBackground()
 {
     QD::ComponentManager::getInstance()->applicationDidEnterBackground();
     if (Controllers::scene) Controllers::scene->applicationDidEnterBackground();
-    if (Controllers::get(Controllers::SAVE) && Controllers::links().saveDidEnterBackground)
-        Controllers::links().saveDidEnterBackground();
+    if (Controllers::get(Controllers::SAVE)) GameLifecyclePort::get().saveDidEnterBackground();
     engine::Director::instance().stopDrawing();
     GameMusic::getInstance()->pauseBackground();
 }
@@ -202,11 +200,9 @@ void AppDelegate::willEnterForeground()
 {
     QD::ComponentManager::getInstance()->applicationWillEnterForeground();
     if (Controllers::scene) Controllers::scene->applicationWillEnterForeground();
-    if (Controllers::get(Controllers::SAVE) && Controllers::links().saveWillEnterForeground)
-        Controllers::links().saveWillEnterForeground();
+    if (Controllers::get(Controllers::SAVE)) GameLifecyclePort::get().saveWillEnterForeground();
     engine::Director::instance().startDrawing();
     GameMusic::getInstance()->resumeBackground();
     // The hook itself checks the statistics model, which exists only once a save is loaded.
-    if (Controllers::get(Controllers::STATS) && Controllers::links().incEnterGameCount)
-        Controllers::links().incEnterGameCount();
+    if (Controllers::get(Controllers::STATS)) GameLifecyclePort::get().incEnterGameCount();
 }

@@ -5,6 +5,7 @@
 #include "engine/Log.h"
 #include "framework/BoxController.h"
 #include "framework/ControllerBase.h"
+#include "framework/GameLifecycle.h"
 #include "framework/SceneController.h"
 #include "framework/TaskPerformer.h"
 
@@ -32,7 +33,7 @@ SlotsController* Controllers::slots = nullptr;
 BoxController* Controllers::box = nullptr;
 StatsController* Controllers::stats = nullptr;
 
-std::array<ControllerBase*, Controllers::COUNT> Controllers::bases_{};
+std::array<std::unique_ptr<ControllerBase>, Controllers::COUNT> Controllers::bases_{};
 bool Controllers::ready_ = false;
 std::vector<int> Controllers::results_;
 
@@ -48,22 +49,24 @@ void clearMember(T*& member)
 
 }  // namespace
 
-Controllers::Links& Controllers::links()
+std::array<Controllers::Factory, Controllers::COUNT>& Controllers::factories()
 {
-    static Links links;
-    return links;
+    static std::array<Factory, COUNT> factories;
+    return factories;
 }
 
 void Controllers::fillFrameworkFactories()
 {
-    auto& f = links().factories;
-    if (!f[SCENE]) f[SCENE] = [] {
-        scene = new SceneController();
-        return static_cast<ControllerBase*>(scene);
+    auto& f = factories();
+    if (!f[SCENE]) f[SCENE] = []() -> std::unique_ptr<ControllerBase> {
+        auto made = std::make_unique<SceneController>();
+        scene = made.get();
+        return made;
     };
-    if (!f[BOX]) f[BOX] = [] {
-        box = new BoxController();
-        return static_cast<ControllerBase*>(box);
+    if (!f[BOX]) f[BOX] = []() -> std::unique_ptr<ControllerBase> {
+        auto made = std::make_unique<BoxController>();
+        box = made.get();
+        return made;
     };
 }
 
@@ -87,7 +90,7 @@ const std::array<Controllers::Slot, Controllers::COUNT>& Controllers::chainOrder
 
 void Controllers::init()
 {
-    for (ControllerBase* existing : bases_) {
+    for (const auto& existing : bases_) {
         if (existing) {
             engine::logTag(engine::LogLevel::Error, "controllers", "init refused: controllers exist");
             return;
@@ -97,8 +100,8 @@ void Controllers::init()
     ready_ = false;
     results_.clear();
     for (int i = 0; i < COUNT; ++i) {
-        const Factory& make = links().factories[i];
-        bases_[i] = make ? make() : nullptr;
+        const Factory& make = factories()[i];
+        bases_[i] = make ? make() : std::unique_ptr<ControllerBase>();
         if (!bases_[i])
             engine::logTag(engine::LogLevel::Error, "controllers", "no %s controller is linked",
                            slotName(static_cast<Slot>(i)));
@@ -106,7 +109,7 @@ void Controllers::init()
 
     std::vector<TaskPerformer::Task> steps;
     for (Slot slot : chainOrder()) {
-        ControllerBase* controller = bases_[slot];
+        ControllerBase* controller = bases_[slot].get();
         steps.push_back([controller, slot](const TaskPerformer::Done& done) {
             // A missing controller cannot report ready: the chain stops here, as on any failure.
             if (!controller) {
@@ -154,24 +157,23 @@ void Controllers::seriesDone(const std::vector<int>& results)
 {
     results_ = results;
     ready_ = true;
-    if (links().compensate && social) links().compensate();
+    if (social) GameLifecyclePort::get().compensate();
     if (scene) scene->loginThirdSdk();
 }
 
 void Controllers::clear()
 {
     for (int i = 0; i < COUNT; ++i) {
-        // Null first, so a destructor that looks into the registry finds its own entry gone.
-        ControllerBase* base = bases_[i];
-        bases_[i] = nullptr;
-        setTyped(static_cast<Slot>(i), nullptr);
-        delete base;
+        // Out of the registry first, so a destructor that looks into it finds its own entry gone.
+        std::unique_ptr<ControllerBase> base = std::move(bases_[i]);
+        clearTyped(static_cast<Slot>(i));
+        base.reset();
     }
     ready_ = false;
     results_.clear();
 }
 
-void Controllers::setTyped(Slot slot, ControllerBase*)
+void Controllers::clearTyped(Slot slot)
 {
     switch (slot) {
     case ADS: clearMember(ads); break;

@@ -3,11 +3,11 @@
 #include <array>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class ControllerBase;
-class UserCenterListener;
 
 class AdsController;
 class SceneController;
@@ -32,9 +32,9 @@ class BoxController;
 class StatsController;
 
 // The registry of the 21 controllers. It creates them when the splash ends and after every
-// logout and runs their initialisations one after the other. Most controller classes live in
-// libraries above this one, so those libraries fill the factory table and the links below at
-// boot; this file never includes their headers.
+// logout, owns them and runs their initialisations one after the other. Most controller classes
+// live in libraries above this one, so the game's registration fills the factory table; this
+// file never includes their headers.
 class Controllers {
 public:
     // Creation order.
@@ -65,30 +65,11 @@ public:
     static BoxController* box;
     static StatsController* stats;
 
-    // Makes one controller, stores it in its typed member above and hands back its base.
-    using Factory = std::function<ControllerBase*()>;
+    // Makes one controller, stores a view of it in its typed member above and hands it over.
+    using Factory = std::function<std::unique_ptr<ControllerBase>()>;
 
-    // What the libraries above the framework plug in. An empty link is a subsystem that is not
-    // linked; its call is skipped.
-    struct Links {
-        std::array<Factory, COUNT> factories;
-        // Asks the game server for compensation and grants what it answers.
-        std::function<void()> compensate;
-        // The social controller's login listener, or null while it does not exist.
-        std::function<UserCenterListener*()> userCenterListener;
-        // The save and statistics controllers' parts of the background and foreground steps.
-        std::function<void()> saveDidEnterBackground;
-        std::function<void()> saveWillEnterForeground;
-        // The save's part of the end that the Java side asks for ("exit").
-        std::function<void()> saveBeforeExit;
-        std::function<void()> incEnterGameCount;
-        // The day's local reminders, built on entering the background (the tutorial and reminders
-        // subsystem); nothing while it is not linked or has no player to remind.
-        std::function<void()> buildReminders;
-        // WeakClient::init for the scene controller's start-up step.
-        std::function<void(const std::string& serverTable)> initServerClient;
-    };
-    static Links& links();
+    // One factory per slot; an empty one is a controller that is not linked.
+    static std::array<Factory, COUNT>& factories();
     // The scene and box controllers are the framework's own; their factories are filled here.
     static void fillFrameworkFactories();
 
@@ -97,7 +78,7 @@ public:
     // Deletes the controllers in creation order and nulls every member; stops nothing itself.
     static void clear();
 
-    static ControllerBase* get(Slot slot) { return bases_[slot]; }
+    static ControllerBase* get(Slot slot) { return bases_[slot].get(); }
     static const char* slotName(Slot slot);
     // The order in which the chain runs the initialisations.
     static const std::array<Slot, COUNT>& chainOrder();
@@ -110,8 +91,8 @@ public:
 
 private:
     static void seriesDone(const std::vector<int>& results);
-    static void setTyped(Slot slot, ControllerBase* base);
-    static std::array<ControllerBase*, COUNT> bases_;
+    static void clearTyped(Slot slot);
+    static std::array<std::unique_ptr<ControllerBase>, COUNT> bases_;
     static bool ready_;
     static std::vector<int> results_;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/Scheduler.h"
 #include "framework/Controllers.h"
+#include "framework/GameLifecycle.h"
 #include "framework/GameView.h"
 #include "framework/SceneViewBase.h"
 #include "kit/MarketChannelConfMgr.h"
@@ -26,7 +27,7 @@ SceneController::~SceneController()
 void SceneController::init(const std::function<void(int)>& done)
 {
     ControllerBase::init([this, done](int) {
-        if (auto& initClient = Controllers::links().initServerClient) initClient(kServerTable);
+        GameLifecyclePort::get().initServerClient(kServerTable);
         getGameView()->setNormalImgVisible(true);
         engine::Scheduler::instance().schedule(
             [](float dt) {
@@ -108,7 +109,7 @@ void SceneController::loginThirdSdk()
 
 void SceneController::applicationDidEnterBackground()
 {
-    if (auto& build = Controllers::links().buildReminders) build();
+    GameLifecyclePort::get().buildReminders();
 }
 
 void SceneController::applicationWillEnterForeground()

@@ -248,7 +248,6 @@ void registerGuide()
     avatar.clickSaveProfile = [](const std::string& name, ResidentInfo* figure) {
         if (Controllers::guide) Controllers::guide->clickSaveProfile(name, figure);
     };
-    Controllers::links().buildReminders = [] { LocalReminders::enterBackground(); };
 }
 
 // The host's state report: which sequence runs and how many are used up.

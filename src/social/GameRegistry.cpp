@@ -17,6 +17,7 @@
 #include "commerce/MallController.h"
 #include "commerce/SlotsController.h"
 #include "framework/Controllers.h"
+#include "framework/GameLifecycle.h"
 #include "framework/GameView.h"
 #include "framework/MainUiItems.h"
 #include "mining/MiningController.h"
@@ -30,6 +31,7 @@
 #include "player/UserController.h"
 #include "progress/AchievementController.h"
 #include "progress/GuideController.h"
+#include "progress/LocalReminders.h"
 #include "residents/ResidentController.h"
 #include "social/SocialController.h"
 #include "tower/BuildingController.h"
@@ -53,11 +55,38 @@ public:
 template <class T>
 Controllers::Factory factory(T*& member)
 {
-    return [&member]() -> ControllerBase* {
-        member = new T();
-        return member;
+    return [&member]() -> std::unique_ptr<ControllerBase> {
+        auto made = std::make_unique<T>();
+        member = made.get();
+        return made;
     };
 }
+
+// The controllers' parts in the start-up, the background and the end, each while its controller
+// exists.
+class ControllersLifecycle final : public GameLifecycle {
+public:
+    void compensate() override {
+        if (Controllers::social)
+            Controllers::social->getCompensate(
+                [](std::vector<RewardCfg*>& rewards) { SocialController::grantCompensation(rewards); });
+    }
+    UserCenterListener* userCenterListener() override { return Controllers::social; }
+    void saveDidEnterBackground() override {
+        if (Controllers::save) Controllers::save->applicationDidEnterBackground();
+    }
+    void saveWillEnterForeground() override {
+        if (Controllers::save) Controllers::save->applicationWillEnterForeground();
+    }
+    void saveBeforeExit() override {
+        if (Controllers::save) Controllers::save->storeOwnIfDirty();
+    }
+    void incEnterGameCount() override {
+        if (Controllers::stats) Controllers::stats->incEnterGameCount();
+    }
+    void buildReminders() override { LocalReminders::enterBackground(); }
+    void initServerClient(const std::string& serverTable) override { WeakClient::getInstance()->init(serverTable); }
+};
 
 }  // namespace
 
@@ -69,8 +98,7 @@ void registerGame()
     if (registered) return;
     registered = true;
     Controllers::fillFrameworkFactories();
-    auto& links = Controllers::links();
-    auto& f = links.factories;
+    auto& f = Controllers::factories();
     f[Controllers::ADS] = factory(Controllers::ads);
     f[Controllers::BUILDING] = factory(Controllers::building);
     f[Controllers::SAVE] = factory(Controllers::save);
@@ -91,25 +119,7 @@ void registerGame()
     f[Controllers::SLOTS] = factory(Controllers::slots);
     f[Controllers::STATS] = factory(Controllers::stats);
 
-    links.compensate = [] {
-        if (Controllers::social)
-            Controllers::social->getCompensate(
-                [](std::vector<RewardCfg*>& rewards) { SocialController::grantCompensation(rewards); });
-    };
-    links.userCenterListener = []() -> UserCenterListener* { return Controllers::social; };
-    links.saveDidEnterBackground = [] {
-        if (Controllers::save) Controllers::save->applicationDidEnterBackground();
-    };
-    links.saveBeforeExit = [] {
-        if (Controllers::save) Controllers::save->storeOwnIfDirty();
-    };
-    links.saveWillEnterForeground = [] {
-        if (Controllers::save) Controllers::save->applicationWillEnterForeground();
-    };
-    links.incEnterGameCount = [] {
-        if (Controllers::stats) Controllers::stats->incEnterGameCount();
-    };
-    links.initServerClient = [](const std::string& table) { WeakClient::getInstance()->init(table); };
+    GameLifecyclePort::install(std::make_unique<ControllersLifecycle>());
     // The mall's links to the package updater; the updater's library cannot see the mall.
     auto& mall = MallController::links();
     mall.initPackages = [] { WeakPackageManger::initForGame(); };

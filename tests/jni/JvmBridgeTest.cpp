@@ -187,7 +187,7 @@ protected:
 // chain can be made.
 TEST_F(JvmBridgeTest, TheLoadHookRegistersTheGame)
 {
-    const auto& factories = Controllers::links().factories;
+    const auto& factories = Controllers::factories();
     for (const auto slot : Controllers::chainOrder())
         EXPECT_TRUE(factories[slot]) << Controllers::slotName(slot);
 }

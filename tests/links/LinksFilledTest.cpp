@@ -66,7 +66,6 @@ void expectFilled(const char* name, Links& links) {
 TEST(LinksFilledTest, EverySlotIsFilledAfterTheGameRegisters)
 {
     registerGame();
-    expectFilled("Controllers", Controllers::links());
     expectFilled("ControllerLinks", ControllerLinks::get());
     expectFilled("BuildingController", BuildingController::links());
     expectFilled("UserMainUIView", UserMainUIView::links());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "framework/Controllers.h"
+#include "framework/GameLifecycle.h"
 #include "framework/MainUiItems.h"
 #include "framework/Tutorial.h"
 #include "mining/MiningServices.h"
@@ -41,4 +43,7 @@ TEST(PortsInstalledTest, EveryPortIsInstalledAfterTheGameRegisters)
     EXPECT_TRUE(MiningServicesPort::installed());
     EXPECT_TRUE(TutorialPort::installed());
     EXPECT_TRUE(MainUiItemsPort::installed());
+    EXPECT_TRUE(GameLifecyclePort::installed());
+    for (int slot = 0; slot < Controllers::COUNT; ++slot)
+        EXPECT_TRUE(Controllers::factories()[slot]) << Controllers::slotName(static_cast<Controllers::Slot>(slot));
 }

@@ -72,7 +72,7 @@ TEST_F(ProgressLinksTest, TowerResidentAndPlayerEventsReachTheAchievements)
         EXPECT_EQ(counter(c.key), before + 1);
     }
     EXPECT_TRUE(TowerEventsPort::installed() && BuildingController::links().achievementFireResidents && UIController::links().clickShowAchievement &&
-                UIController::links().clickShowTask && TutorialPort::installed() && Controllers::links().buildReminders);
+                UIController::links().clickShowTask && TutorialPort::installed());
 }
 
 TEST_F(ProgressLinksTest, MainUISeesTheTaskGroupsAndTheirProgress)

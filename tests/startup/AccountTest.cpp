@@ -23,9 +23,10 @@ protected:
     {
         GameFixture::SetUp();
         fillRecording({Controllers::SOCIAL});
-        Controllers::links().factories[Controllers::SOCIAL] = []() -> ControllerBase* {
-            Controllers::social = new SocialController();
-            return Controllers::social;
+        Controllers::factories()[Controllers::SOCIAL] = []() -> std::unique_ptr<ControllerBase> {
+            auto made = std::make_unique<SocialController>();
+            Controllers::social = made.get();
+            return made;
         };
         Configures::setDocumentSource(gamedata::dataSetSource());
         TimerManager::getInstance()->init();

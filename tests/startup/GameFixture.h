@@ -6,6 +6,7 @@
 #include "framework/AppDelegate.h"
 #include "framework/Controllers.h"
 #include "framework/ControllerBase.h"
+#include "framework/GameLifecycle.h"
 #include "framework/GameView.h"
 #include "framework/TimerManager.h"
 #include "framework/ViewResourceManage.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,6 +41,30 @@ struct RecordingController : ControllerBase {
     }
 };
 
+// The game's lifecycle as a test scripts it: a step nobody scripted does nothing.
+struct FakeLifecycle final : GameLifecycle {
+    std::function<void()> compensation;
+    std::function<UserCenterListener*()> listener;
+    std::function<void()> saveInBackground, saveInForeground, saveAtExit, enterGameCount, reminders;
+    std::function<void(const std::string&)> serverClient;
+
+    static void run(const std::function<void()>& step)
+    {
+        if (step) step();
+    }
+    void compensate() override { run(compensation); }
+    UserCenterListener* userCenterListener() override { return listener ? listener() : nullptr; }
+    void saveDidEnterBackground() override { run(saveInBackground); }
+    void saveWillEnterForeground() override { run(saveInForeground); }
+    void saveBeforeExit() override { run(saveAtExit); }
+    void incEnterGameCount() override { run(enterGameCount); }
+    void buildReminders() override { run(reminders); }
+    void initServerClient(const std::string& table) override
+    {
+        if (serverClient) serverClient(table);
+    }
+};
+
 // The startup fixture with a 1080 × 1920 screen, an empty controller registry and no game view.
 class GameFixture : public StartupFixture {
 protected:
@@ -54,6 +80,7 @@ protected:
 
     void TearDown() override
     {
+        scriptedLifecycle.reset();
         resetGame();
         StartupFixture::TearDown();
     }
@@ -61,7 +88,8 @@ protected:
     static void resetGame()
     {
         Controllers::clear();
-        Controllers::links() = Controllers::Links{};
+        Controllers::factories() = {};
+        GameLifecyclePort::install(nullptr);
         RecordingController::log.clear();
         TimerManager::getInstance()->stopAll();
         TimerManager::getInstance()->removeTimer();
@@ -78,16 +106,27 @@ protected:
         for (int i = 0; i < Controllers::COUNT; ++i) {
             const auto slot = static_cast<Controllers::Slot>(i);
             if (std::find(real.begin(), real.end(), slot) != real.end()) continue;
-            Controllers::links().factories[i] = [this, slot]() -> ControllerBase* {
-                auto* c = new RecordingController(Controllers::slotName(slot));
+            Controllers::factories()[i] = [this, slot]() -> std::unique_ptr<ControllerBase> {
+                auto c = std::make_unique<RecordingController>(Controllers::slotName(slot));
                 c->result = results[slot];
                 c->hold = holds[slot];
                 c->throws = throwing[slot];
-                current[slot] = c;
+                current[slot] = c.get();
                 return c;
             };
         }
         return made;
+    }
+
+    // A scripted lifecycle for this test, installed at the first call.
+    FakeLifecycle& lifecycle()
+    {
+        if (!scriptedLifecycle) {
+            auto fake = std::make_unique<FakeLifecycle>();
+            scripted = fake.get();
+            scriptedLifecycle = std::make_unique<GameLifecyclePort::Scoped>(std::move(fake));
+        }
+        return *scripted;
     }
 
     std::vector<RecordingController*>* recorded = nullptr;
@@ -95,4 +134,6 @@ protected:
     std::array<bool, Controllers::COUNT> holds{};
     std::array<RecordingController::Throw, Controllers::COUNT> throwing{};
     std::array<RecordingController*, Controllers::COUNT> current{};
+    FakeLifecycle* scripted = nullptr;
+    std::unique_ptr<GameLifecyclePort::Scoped> scriptedLifecycle;
 };

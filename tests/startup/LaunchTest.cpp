@@ -147,9 +147,9 @@ TEST_F(LaunchTest, BackgroundAndForegroundDuringTheSplashTellOnlyKitLoopAndMusic
 {
     writePng("img_en/start_up.png", 1080, 1920);
     int saves = 0, entries = 0;
-    Controllers::links().saveDidEnterBackground = [&] { ++saves; };
-    Controllers::links().saveWillEnterForeground = [&] { ++saves; };
-    Controllers::links().incEnterGameCount = [&] { ++entries; };
+    lifecycle().saveInBackground = [&] { ++saves; };
+    lifecycle().saveInForeground = [&] { ++saves; };
+    lifecycle().enterGameCount = [&] { ++entries; };
     fillRecording();
     launch("en", 1080, 1920);
     AppDelegate::current()->didEnterBackground();
@@ -186,7 +186,7 @@ TEST_F(LaunchTest, LoginReportsReachTheListenerOfTheMoment)
     } first, second;
     UserCenterListener* reached = nullptr;
     fillRecording();
-    Controllers::links().userCenterListener = [&reached] { return reached; };
+    lifecycle().listener = [&reached] { return reached; };
     launch("en", 1080, 1920);
     fromJava("userCenterOnLogout", "{}");
     reached = &first;

@@ -30,7 +30,7 @@ TEST_F(ChainTest, AllControllersExistBeforeTheFirstInitAndRunInTheChainOrder)
 {
     fillRecording();
     int compensations = 0;
-    Controllers::links().compensate = [&] { ++compensations; };
+    lifecycle().compensation = [&] { ++compensations; };
     Controllers::init();
 
     std::vector<std::string> expected;
@@ -69,12 +69,13 @@ TEST_P(ChainEndTest, CompensationAndTheQ360LoginFollowTheChainWhateverItsResults
     fillRecording({Controllers::SCENE, Controllers::SOCIAL});
     // Compensation asks the real social controller, whose step reads the tables.
     Configures::setDocumentSource(gamedata::dataSetSource());
-    Controllers::links().factories[Controllers::SOCIAL] = []() -> ControllerBase* {
-        Controllers::social = new SocialController();
-        return Controllers::social;
+    Controllers::factories()[Controllers::SOCIAL] = []() -> std::unique_ptr<ControllerBase> {
+        auto made = std::make_unique<SocialController>();
+        Controllers::social = made.get();
+        return made;
     };
     int compensations = 0;
-    Controllers::links().compensate = [&] { ++compensations; };
+    lifecycle().compensation = [&] { ++compensations; };
     Controllers::init();
     Configures::setDocumentSource({});
     ASSERT_TRUE(Controllers::isReady());
@@ -164,7 +165,7 @@ TEST_F(ChainTest, ClearDeletesInCreationOrderAndANewInitMakesNewObjects)
 TEST_F(ChainTest, InitIsRefusedWhileControllersExistAndAMissingControllerStopsTheChain)
 {
     fillRecording();
-    Controllers::links().factories[Controllers::MALL] = nullptr;
+    Controllers::factories()[Controllers::MALL] = nullptr;
     Controllers::init();
     EXPECT_EQ(Controllers::get(Controllers::MALL), nullptr);
     EXPECT_TRUE(Controllers::isReady());
@@ -255,7 +256,7 @@ protected:
 TEST_F(SceneControllerTest, InitPreparesTheServerClientShowsTheLoadingPictureAndCountsFrames)
 {
     std::vector<std::string> tables;
-    Controllers::links().initServerClient = [&](const std::string& t) { tables.push_back(t); };
+    lifecycle().serverClient = [&](const std::string& t) { tables.push_back(t); };
     int result = -1;
     scene->init([&](int r) { result = r; });
     EXPECT_EQ(result, 0);
@@ -361,14 +362,14 @@ TEST_F(SceneControllerTest, ForegroundRemovesTheReminders)
     int removed = 0;
     LocalNotification::setInstance(std::make_unique<Recording>(&removed));
     int built = 0;
-    Controllers::links().buildReminders = [&] { ++built; };
+    lifecycle().reminders = [&] { ++built; };
     scene->applicationDidEnterBackground();
     EXPECT_EQ(built, 1);
     EXPECT_EQ(removed, 0) << "leaving removes nothing";
     scene->applicationWillEnterForeground();
     EXPECT_EQ(removed, 1);
     EXPECT_EQ(built, 1) << "coming back builds nothing";
-    Controllers::links().buildReminders = nullptr;
+    scriptedLifecycle.reset();
     scene->applicationDidEnterBackground();  // no reminders subsystem: nothing to build
     EXPECT_EQ(built, 1);
     scene->applicationWillEnterForeground();

@@ -237,9 +237,10 @@ class LogoutTest : public GameFixture {};
 TEST_F(LogoutTest, LogoutClearsControllersAndModelsAndTheChainStartsAgain)
 {
     fillRecording({Controllers::SOCIAL});
-    Controllers::links().factories[Controllers::SOCIAL] = []() -> ControllerBase* {
-        Controllers::social = new SocialController();
-        return Controllers::social;
+    Controllers::factories()[Controllers::SOCIAL] = []() -> std::unique_ptr<ControllerBase> {
+        auto made = std::make_unique<SocialController>();
+        Controllers::social = made.get();
+        return made;
     };
     // The social step loads the tables; unreadable ones would end the game, so it reads the data set.
     Configures::setDocumentSource(gamedata::dataSetSource());
@@ -295,9 +296,10 @@ TEST_F(LogoutTest, StartUpReadsThePriceTableOfThePaymentChannel)
         NativeInvoker::getInstance()->reset();
         java->setSyncAnswer("payChannelName", c.channel);
         fillRecording({Controllers::SOCIAL});
-        Controllers::links().factories[Controllers::SOCIAL] = []() -> ControllerBase* {
-            Controllers::social = new SocialController();
-            return Controllers::social;
+        Controllers::factories()[Controllers::SOCIAL] = []() -> std::unique_ptr<ControllerBase> {
+            auto made = std::make_unique<SocialController>();
+            Controllers::social = made.get();
+            return made;
         };
         Configures::setDocumentSource([&charge](const std::string& name) {
             if (name == "configures/config_charge.json") return gamedata::parse(charge);
@@ -318,9 +320,10 @@ TEST_F(LogoutTest, StartUpReadsThePriceTableOfThePaymentChannel)
 TEST_F(LogoutTest, UnreadableTablesEndTheGameWithAStatus)
 {
     fillRecording({Controllers::SOCIAL});
-    Controllers::links().factories[Controllers::SOCIAL] = []() -> ControllerBase* {
-        Controllers::social = new SocialController();
-        return Controllers::social;
+    Controllers::factories()[Controllers::SOCIAL] = []() -> std::unique_ptr<ControllerBase> {
+        auto made = std::make_unique<SocialController>();
+        Controllers::social = made.get();
+        return made;
     };
     Configures::setDocumentSource([](const std::string&) -> Configures::DocumentPtr { return nullptr; });
     engine::test::LogCapture capture;
@@ -375,9 +378,10 @@ protected:
 TEST_F(ModelLoadTest, TheTutorialStillHearsASaleAfterALoad)
 {
     fillRecording({Controllers::GUIDE});
-    Controllers::links().factories[Controllers::GUIDE] = []() -> ControllerBase* {
-        Controllers::guide = new GuideController();
-        return Controllers::guide;
+    Controllers::factories()[Controllers::GUIDE] = []() -> std::unique_ptr<ControllerBase> {
+        auto made = std::make_unique<GuideController>();
+        Controllers::guide = made.get();
+        return made;
     };
     auto first = gamedata::readJson(gamedata::dataDir() + "config_default.json");
     ASSERT_TRUE(first && Models::init(*first));
