@@ -7,9 +7,9 @@
 #include "mining/MiningController.h"
 #include "mining/MiningServices.h"
 #include "player/Models.h"
+#include "player/PlayerSocial.h"
 #include "player/UIController.h"
 #include "player/views/FriendCount.h"
-#include "player/views/SettingBox.h"
 #include "social/SocialController.h"
 #include "social/SocialInfo.h"
 #include "tower/BuildingController.h"
@@ -42,6 +42,16 @@ public:
     }
 };
 
+class SocialForPlayer final : public PlayerSocial {
+public:
+    void logout() override {
+        if (Controllers::social) Controllers::social->clickLogout();
+    }
+    void uploadSave() override {
+        if (Controllers::social) Controllers::social->clickUploadSave();
+    }
+};
+
 }  // namespace
 
 void registerSocial()
@@ -66,15 +76,7 @@ void registerSocial()
         ui.clickShowFriendList = [] {
             if (Controllers::social) Controllers::social->clickShowFriendList();
         };
-    auto& setting = SettingBox::links();
-    if (!setting.clickLogout)
-        setting.clickLogout = [] {
-            if (Controllers::social) Controllers::social->clickLogout();
-        };
-    if (!setting.clickUploadSave)
-        setting.clickUploadSave = [] {
-            if (Controllers::social) Controllers::social->clickUploadSave();
-        };
+    PlayerSocialPort::install(std::make_unique<SocialForPlayer>());
     FriendCountPort::install(std::make_unique<SocialFriendCount>());
 
     auto& mall = MallController::links();

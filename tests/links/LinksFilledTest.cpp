@@ -13,7 +13,6 @@
 #include "player/SaveController.h"
 #include "player/UIController.h"
 #include "player/UserController.h"
-#include "player/views/SettingBox.h"
 #include "player/views/UserMainUIView.h"
 #include "player/views/avatar/AvatarBoxLinks.h"
 #include "progress/GuideController.h"
@@ -69,7 +68,6 @@ TEST(LinksFilledTest, EverySlotIsFilledAfterTheGameRegisters)
     expectFilled("ControllerLinks", ControllerLinks::get());
     expectFilled("BuildingController", BuildingController::links());
     expectFilled("UserMainUIView", UserMainUIView::links());
-    expectFilled("SettingBox", SettingBox::links());
     expectFilled("AvatarBoxLinks", AvatarBoxLinks::get());
     expectFilled("SaveController", SaveController::links());
     expectFilled("UIController", UIController::links());

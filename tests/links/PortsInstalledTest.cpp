@@ -6,6 +6,7 @@
 #include "framework/Tutorial.h"
 #include "mining/MiningServices.h"
 #include "mining/views/MiningSlots.h"
+#include "player/PlayerSocial.h"
 #include "player/views/FriendCount.h"
 #include "progress/TaskRewardAnimation.h"
 #include "progress/TutorialMining.h"
@@ -46,4 +47,5 @@ TEST(PortsInstalledTest, EveryPortIsInstalledAfterTheGameRegisters)
     EXPECT_TRUE(GameLifecyclePort::installed());
     for (int slot = 0; slot < Controllers::COUNT; ++slot)
         EXPECT_TRUE(Controllers::factories()[slot]) << Controllers::slotName(static_cast<Controllers::Slot>(slot));
+    EXPECT_TRUE(PlayerSocialPort::installed());
 }

@@ -13,6 +13,7 @@
 #include "framework/ViewHelper.h"
 #include "kit/MarketChannelConfMgr.h"
 #include "player/BagInfo.h"
+#include "player/PlayerSocial.h"
 #include "player/PlayerStatus.h"
 #include "player/ProfileInfo.h"
 #include "player/UserInfo.h"
@@ -266,13 +267,38 @@ TEST_F(SettingBoxTest, GiftPanelClosesBeforeTheBox) {
     EXPECT_EQ(openBox(GameView::BOX_SETTING), nullptr);
 }
 
-TEST_F(SettingBoxTest, UploadButtonReachesTheSocialLink) {
-    int uploads = 0;
-    SettingBox::links().clickUploadSave = [&] { ++uploads; };
-    SettingBox* box = open();
-    press(seek(seek(box, "n_2_2"), "btn_archive"));
-    SettingBox::links() = {};
-    EXPECT_EQ(uploads, 1);
+TEST_F(SettingBoxTest, AccountButtonsReachTheSocialSubsystem) {
+    struct Recorder final : PlayerSocial {
+        std::vector<std::string>& calls;
+        explicit Recorder(std::vector<std::string>& c) : calls(c) {}
+        void logout() override { calls.push_back("logout"); }
+        void uploadSave() override { calls.push_back("upload"); }
+    };
+    struct Case {
+        const char* channel;
+        const char* slot;
+        const char* button;
+        const char* call;
+    };
+    const Case cases[] = {
+        {"", "n_2_2", "btn_archive", "upload"},
+        {"mqq", "n_3_2", "btn_archive", "upload"},
+        {"mqq", "n_3_3", "btn_logout", "logout"},
+    };
+    auto* channel = QD::MarketChannelConfMgr::getInstance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.channel) + " " + c.button);
+        std::vector<std::string> calls;
+        PlayerSocialPort::Scoped social(std::make_unique<Recorder>(calls));
+        channel->clear();
+        if (*c.channel) channel->setConfig("market.channel.name", c.channel);
+        SettingBox* box = open();
+        ASSERT_NE(box, nullptr);
+        press(seek(seek(box, c.slot), c.button));
+        Controllers::box->closeBox(box);
+        EXPECT_THAT(calls, ElementsAre(c.call));
+    }
+    channel->clear();
 }
 
 TEST(UserInfoBonus, TextsByKind) {

@@ -11,6 +11,7 @@
 #include "framework/ViewHelper.h"
 #include "kit/MarketChannelConfMgr.h"
 #include "player/Models.h"
+#include "player/PlayerSocial.h"
 #include "player/UIController.h"
 #include "player/UserInfo.h"
 #include "player/views/ViewFind.h"
@@ -25,11 +26,6 @@ void sendItem(int item, void* data = nullptr) {
     if (Controllers::ui) Controllers::ui->clickItem(item, data);
 }
 }  // namespace
-
-SettingBox::Links& SettingBox::links() {
-    static Links links;
-    return links;
-}
 
 std::vector<std::string> SettingBox::channelButtons(const std::string& channel) {
     if (channel == "dianxin") return {"btn_giftID", "btn_about", "btn_moreGames"};
@@ -132,9 +128,9 @@ void SettingBox::onBtnClick(engine::ui::Widget* sender) {
     } else if (name == "btn_cancel") {
         setGiftContainerVisible(false);
     } else if (name == "btn_logout") {
-        if (links().clickLogout) links().clickLogout();
+        PlayerSocialPort::get().logout();
     } else if (name == "btn_archive") {
-        if (links().clickUploadSave) links().clickUploadSave();
+        PlayerSocialPort::get().uploadSave();
     } else if (name == "btn_rate") {
         sendItem(UIController::ITEM_RATE);
     }

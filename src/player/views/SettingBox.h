@@ -28,14 +28,6 @@ public:
     // The extra buttons of a market channel, in order.
     static std::vector<std::string> channelButtons(const std::string& channel);
 
-    // SocialController::clickLogout and clickUploadSave; empty while the social subsystem is not
-    // linked, and the button does nothing.
-    struct Links {
-        std::function<void()> clickLogout;
-        std::function<void()> clickUploadSave;
-    };
-    static Links& links();
-
 private:
     engine::Node* _root = nullptr;
     engine::Node* _music = nullptr;
