@@ -9,14 +9,16 @@
 #include "commerce/SlotsController.h"
 #include "commerce/SlotsViewBox.h"
 #include "commerce/boxes/CommerceBoxesRegistry.h"
+#include "commerce/boxes/DailyRewardBoxView.h"
+#include "framework/AdsService.h"
 #include "framework/BoxArgs.h"
 #include "framework/Controllers.h"
 #include "framework/GameView.h"
 #include "framework/NotificationManager.h"
 #include "mining/views/MiningSlots.h"
 #include "player/Models.h"
+#include "player/PlayerCommerce.h"
 #include "player/UIController.h"
-#include "player/UserController.h"
 #include "player/views/UserMainUIView.h"
 #include "tower/BuildingController.h"
 #include "tower/ControllerLinks.h"
@@ -50,6 +52,27 @@ public:
         if (Models::mall)
             for (FasciaFloorPurchaseInfo* floor : Models::mall->getShopFloors()) designs.push_back(floor);
         return designs;
+    }
+};
+
+class AdsForGame final : public AdsService {
+public:
+    bool enabled(AdPoint point, bool withRate) override { return adsEnabled(static_cast<int>(point), withRate); }
+    void show(AdPoint point, const std::function<void(int)>& onEvent) override {
+        showAds(static_cast<int>(point), onEvent);
+    }
+};
+
+class MallForPlayer final : public PlayerCommerce {
+public:
+    void showRecharge(long missing) override {
+        if (Controllers::mall) Controllers::mall->showDiamondDefaultPurchaseView(missing);
+    }
+    // A box closed while its ad played gets no effect; the claim is still paid.
+    void showDailyRewardAnimation(int boxId, const std::function<void()>& done) override {
+        auto* daily = dynamic_cast<DailyRewardBoxView*>(GameView::getInstance()->getBoxById(boxId));
+        if (daily) daily->showRewardAnimation(done);
+        else if (done) done();
     }
 };
 
@@ -116,12 +139,8 @@ void registerCommerce() {
                 observer, nullptr, PRIORITY_NORMAL);
     };
 
-    auto& user = UserController::links();
-    user.adsEnabled = adsEnabled;
-    user.showAds = showAds;
-    user.showRecharge = [](long missing) {
-        if (Controllers::mall) Controllers::mall->showDiamondDefaultPurchaseView(missing);
-    };
+    AdsServicePort::install(std::make_unique<AdsForGame>());
+    PlayerCommercePort::install(std::make_unique<MallForPlayer>());
 
     // The slot-machine buttons of the mining HUD and of the manual-mining result.
     MiningSlotsPort::install(std::make_unique<SlotMachine>());

@@ -26,6 +26,7 @@
 #include "kit/StatsCollector.h"
 #include "player/Models.h"
 #include "player/ProfileInfo.h"
+#include "player/PlayerProgress.h"
 #include "player/UserController.h"
 #include "player/UserInfo.h"
 #include "residents/HumanResourceInfo.h"
@@ -450,7 +451,7 @@ void MallController::clickPurchaseDecoration(BoxViewBase*, int decorationId) {
                 auto it = mall->getShopDecorations().find(decorationId);
                 if (it != mall->getShopDecorations().end()) mall->purchaseFasciaDecoration(it->second);
             }
-            if (auto& obtained = UserController::links().decorationsObtained) obtained();
+            PlayerProgressPort::get().decorationsObtained();
         },
         kDiamonds, static_cast<long>(cfg->cost), -1);
 }

@@ -8,6 +8,7 @@
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
 #include "engine/Log.h"
+#include "framework/AdsService.h"
 #include "framework/BoxArgs.h"
 #include "framework/BoxViewBase.h"
 #include "framework/BoxController.h"
@@ -19,6 +20,8 @@
 #include "kit/OutsideValue.h"
 #include "player/BagInfo.h"
 #include "player/Models.h"
+#include "player/PlayerCommerce.h"
+#include "player/PlayerProgress.h"
 #include "player/PlayerStatus.h"
 #include "player/ProfileInfo.h"
 #include "player/UserInfo.h"
@@ -30,7 +33,7 @@ namespace {
 constexpr int kTextSinewNotForSale = 10030;
 constexpr int kTextNotEnough = 21205;
 constexpr int kTextNameRefused = 10049;
-constexpr int kAdsDoubleDailyReward = 116;
+constexpr AdPoint kAdsDoubleDailyReward{116};
 constexpr int kAdsEventCompleted = 4;
 
 long currentCount(int id) {
@@ -48,11 +51,6 @@ long signedChange(long count, int sign) {
 }
 
 }  // namespace
-
-UserController::Links& UserController::links() {
-    static Links links;
-    return links;
-}
 
 UserController::~UserController() {
     if (_startTimer) TimerManager::getInstance()->stop(_startTimer);
@@ -135,7 +133,7 @@ void UserController::payOrGiveBack(const Applied& applied, const std::map<int, l
         const long change = signedChange(changes.begin()->second, sign);
         const long after = outside::addSaturated(Models::user->getResourceCount(ResourceId_Diamond), change);
         if (after < 0) {
-            if (links().showRecharge) links().showRecharge(-after);
+            PlayerCommercePort::get().showRecharge(-after);
             return;
         }
         Models::user->updateResourceCount({{ResourceId_Diamond, change}});
@@ -153,7 +151,7 @@ void UserController::payOrGiveBack(const Applied& applied, const std::map<int, l
     // Missing diamonds cannot be paid in diamonds: the recharge prompt stands in for the action.
     auto diamonds = p.shortfalls.find(ResourceId_Diamond);
     if (diamonds != p.shortfalls.end()) {
-        if (links().showRecharge) links().showRecharge(diamonds->second);
+        PlayerCommercePort::get().showRecharge(diamonds->second);
         return;
     }
     const int floors = Models::building ? Models::building->getFloorCount() : 0;
@@ -229,7 +227,7 @@ void UserController::exchangeAndApply(long price, long alsoTaken, const Callback
     const long diamonds = Models::user ? Models::user->getResourceCount(ResourceId_Diamond) : 0;
     // Diamonds the payment takes on its own come on top of the exchange.
     if (diamonds < price + alsoTaken) {
-        if (links().showRecharge) links().showRecharge(price + alsoTaken - diamonds);
+        PlayerCommercePort::get().showRecharge(price + alsoTaken - diamonds);
         return;
     }
     Models::user->updateResourceCount({{ResourceId_Diamond, -price}});
@@ -288,7 +286,7 @@ void UserController::receiveRewardWithRate(const std::vector<RewardCfg*>& reward
                     DecorateCfg* decoration = cfgAt(Configures::decorates, id);
                     if (profile) profile->addDecorate(decoration, true);
                 }
-                if (links().decorationsObtained) links().decorationsObtained();
+                PlayerProgressPort::get().decorationsObtained();
                 break;
             }
             default:
@@ -311,16 +309,14 @@ void UserController::receiveDailyReward(BoxViewBase* box, bool doubled) {
     const int rate = doubled ? 2 : 1;
     const int boxId = box ? box->getBoxId() : 0;
     auto claim = [this, boxId, rate]() { claimDailyReward(boxId, rate); };
-    auto animate = [boxId, claim]() {
-        if (links().showRewardAnimation) links().showRewardAnimation(boxId, claim);
-        else claim();
-    };
+    auto animate = [boxId, claim]() { PlayerCommercePort::get().showDailyRewardAnimation(boxId, claim); };
     if (!doubled) {
         animate();
         return;
     }
-    if (!links().adsEnabled || !links().adsEnabled(kAdsDoubleDailyReward, true) || !links().showAds) return;
-    links().showAds(kAdsDoubleDailyReward, [animate](int event) {
+    AdsService& ads = AdsServicePort::get();
+    if (!ads.enabled(kAdsDoubleDailyReward, true)) return;
+    ads.show(kAdsDoubleDailyReward, [animate](int event) {
         if (event == kAdsEventCompleted) animate();
     });
 }

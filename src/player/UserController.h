@@ -53,22 +53,6 @@ public:
     // The open missing-materials offer, null once it has closed.
     BoxViewBase* getMaterialBox() const;
 
-    // What the subsystems above the player do for a payment or a reward; an empty link is a
-    // subsystem not linked yet, and its step is skipped.
-    struct Links {
-        // MallController::showDiamondDefaultPurchaseView with the missing diamonds.
-        std::function<void(long missing)> showRecharge;
-        // AdsController::checkEnable and showAds for the doubled daily reward.
-        std::function<bool(int point, bool withRate)> adsEnabled;
-        std::function<void(int point, const std::function<void(int event)>& onEvent)> showAds;
-        // DailyRewardBoxView::showRewardAnimation.
-        // The box by its id: the ad may outlive it.
-        std::function<void(int boxId, const Callback& done)> showRewardAnimation;
-        // AchievementController::getDecoration.
-        std::function<void()> decorationsObtained;
-    };
-    static Links& links();
-
 private:
     // What a payment takes from the player and the bag, and what the player lacks.
     struct Plan {

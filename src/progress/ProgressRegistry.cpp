@@ -8,11 +8,11 @@
 #include "framework/NotificationManager.h"
 #include "framework/Tutorial.h"
 #include "player/Models.h"
+#include "player/PlayerProgress.h"
 #include "player/SaveController.h"
 #include "player/StateReport.h"
 #include "player/StatsInfo.h"
 #include "player/UIController.h"
-#include "player/UserController.h"
 #include "player/views/UserMainUIView.h"
 #include "player/views/avatar/AvatarBoxLinks.h"
 #include "player/views/avatar/SelectAvatarBox.h"
@@ -120,6 +120,13 @@ public:
     }
 };
 
+class AchievementsForPlayer final : public PlayerProgress {
+public:
+    void decorationsObtained() override {
+        if (auto* c = achievements()) c->getDecoration();
+    }
+};
+
 void registerAchievementHooks()
 {
     TowerEventsPort::install(std::make_unique<AchievementTowerEvents>());
@@ -132,9 +139,7 @@ void registerAchievementHooks()
         if (auto* c = achievements()) c->fireResidents(list);
     };
 
-    UserController::links().decorationsObtained = [] {
-        if (auto* c = achievements()) c->getDecoration();
-    };
+    PlayerProgressPort::install(std::make_unique<AchievementsForPlayer>());
     auto& ui = UIController::links();
     ui.clickShowAchievement = [] {
         if (auto* c = achievements()) c->clickShowAchievement();

@@ -323,8 +323,14 @@ TEST_F(AdsTest, TowerAndPlayerLinksReachTheController) {
     ads->report(3);
     ads->report(2);
     EXPECT_THAT(named, ElementsAre(std::pair{kPoint, 4}));
-    ASSERT_TRUE(UserController::links().adsEnabled);
-    EXPECT_TRUE(UserController::links().adsEnabled(kPoint, false));
+    ASSERT_TRUE(AdsServicePort::installed());
+    AdsService& service = AdsServicePort::get();
+    EXPECT_TRUE(service.enabled(AdPoint{kPoint}, false));
+    std::vector<int> reported;
+    service.show(AdPoint{kPoint}, [&](int e) { reported.push_back(e); });
+    ads->report(3);
+    ads->report(2);
+    EXPECT_THAT(reported, ElementsAre(AdsEvent_Complete));
 }
 
 TEST_F(AdsTest, LateReportOfAShowBeforeALogoutReachesNoShowOfTheNextController) {

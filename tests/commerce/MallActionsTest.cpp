@@ -30,7 +30,6 @@ protected:
     void SetUp() override {
         CommerceFixture::SetUp();
         employedReport.emplace(std::make_unique<EmployedResidents>(employed));
-        UserController::links().decorationsObtained = [this] { ++decorationsObtained; };
         Models::mall->initWithConfigure();
     }
     void TearDown() override {
@@ -41,7 +40,6 @@ protected:
 
     std::vector<int> employed;
     std::optional<TowerEventsPort::Scoped> employedReport;
-    int decorationsObtained = 0;
 };
 
 }  // namespace

@@ -111,7 +111,6 @@ TEST_F(GiftBoxTest, BuyButtonBuysTheNovicePackWhichClosesTheBox) {
 
 TEST_F(GiftBoxTest, DiamondShortfallOffersAPackInThePromptWhoseButtonsCloseIt) {
     ready();
-    UserController::links().showRecharge = [](long missing) { Controllers::mall->showDiamondDefaultPurchaseView(missing); };
     setResource(kDiamonds, 10);
     bool paid = false;
     Controllers::user->updateResourceCount([&paid] { paid = true; }, kDiamonds, 50, -1);

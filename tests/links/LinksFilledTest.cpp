@@ -12,7 +12,6 @@
 #include "framework/OptionalLink.h"
 #include "player/SaveController.h"
 #include "player/UIController.h"
-#include "player/UserController.h"
 #include "player/views/UserMainUIView.h"
 #include "player/views/avatar/AvatarBoxLinks.h"
 #include "progress/GuideController.h"
@@ -71,7 +70,6 @@ TEST(LinksFilledTest, EverySlotIsFilledAfterTheGameRegisters)
     expectFilled("AvatarBoxLinks", AvatarBoxLinks::get());
     expectFilled("SaveController", SaveController::links());
     expectFilled("UIController", UIController::links());
-    expectFilled("UserController", UserController::links());
     expectFilled("GuideController", GuideController::links());
     expectFilled("MallController", MallController::links());
 }

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "framework/AdsService.h"
 #include "framework/Controllers.h"
 #include "framework/GameLifecycle.h"
 #include "framework/MainUiItems.h"
 #include "framework/Tutorial.h"
 #include "mining/MiningServices.h"
 #include "mining/views/MiningSlots.h"
+#include "player/PlayerCommerce.h"
+#include "player/PlayerProgress.h"
 #include "player/PlayerSocial.h"
 #include "player/views/FriendCount.h"
 #include "progress/TaskRewardAnimation.h"
@@ -48,4 +51,7 @@ TEST(PortsInstalledTest, EveryPortIsInstalledAfterTheGameRegisters)
     for (int slot = 0; slot < Controllers::COUNT; ++slot)
         EXPECT_TRUE(Controllers::factories()[slot]) << Controllers::slotName(static_cast<Controllers::Slot>(slot));
     EXPECT_TRUE(PlayerSocialPort::installed());
+    EXPECT_TRUE(AdsServicePort::installed());
+    EXPECT_TRUE(PlayerCommercePort::installed());
+    EXPECT_TRUE(PlayerProgressPort::installed());
 }

@@ -14,6 +14,9 @@
 #include "framework/ConfirmBoxView.h"
 #include "framework/Controllers.h"
 #include "framework/GameView.h"
+#include "framework/AdsService.h"
+#include "player/PlayerCommerce.h"
+#include "player/PlayerProgress.h"
 #include "player/UserController.h"
 #include "tower/BuildingController.h"
 
@@ -68,8 +71,9 @@ protected:
         Controllers::user = new UserController();
         Controllers::building = new BuildingController();
         Controllers::building->init([](int) {});
-        UserController::links() = {};
-        UserController::links().showRecharge = [this](long missing) { recharges.push_back(missing); };
+        commerce.emplace(std::make_unique<RecordedCommerce>(recharges));
+        noAds.emplace(std::make_unique<NullAdsService>());
+        progress.emplace(std::make_unique<CountedProgress>(decorationsObtained));
         BuildingController::links().uploadSave = [this] { ++uploads; };
     }
     void TearDown() override {
@@ -80,7 +84,9 @@ protected:
         delete Controllers::box;
         Controllers::box = nullptr;
         BuildingController::links() = {};
-        UserController::links() = {};
+        progress.reset();
+        noAds.reset();
+        commerce.reset();
         GameView::destroyInstance();
         PlayerFixture::TearDown();
         engine::JavaPeer::install(nullptr);
@@ -102,6 +108,24 @@ protected:
 
     std::string root;
     std::shared_ptr<engine::InProcessJavaPeer> java;
+    // The recharge offers asked of the mall; a reward animation ends at once.
+    struct RecordedCommerce final : PlayerCommerce {
+        explicit RecordedCommerce(std::vector<long>& asked) : asked(asked) {}
+        void showRecharge(long missing) override { asked.push_back(missing); }
+        void showDailyRewardAnimation(int, const std::function<void()>& done) override {
+            if (done) done();
+        }
+        std::vector<long>& asked;
+    };
+    struct CountedProgress final : PlayerProgress {
+        explicit CountedProgress(int& told) : told(told) {}
+        void decorationsObtained() override { ++told; }
+        int& told;
+    };
+    std::optional<PlayerCommercePort::Scoped> commerce;
+    std::optional<AdsServicePort::Scoped> noAds;
+    std::optional<PlayerProgressPort::Scoped> progress;
     std::vector<long> recharges;
+    int decorationsObtained = 0;
     int uploads = 0;
 };

@@ -242,19 +242,21 @@ TEST_F(PaymentTest, RewardsOfEachType) {
                                R"(":1},"count":1})");
     RewardCfg decorations;
     decorations.initWithJson(*doc);
-    int told = 0;
-    UserController::links().decorationsObtained = [&] { ++told; };
     Controllers::user->receiveReward({&decorations});
     EXPECT_TRUE(user().getProfile()->getCollected().at(std::prev(Configures::decorates->end())->first)->isNew);
-    EXPECT_EQ(told, 1);
+    EXPECT_EQ(decorationsObtained, 1);
 }
 
 TEST_F(PaymentTest, DailyRewardIsClaimedOnceWhateverTheTaps) {
     growTo(6);
-    std::vector<UserController::Callback> animations;
-    UserController::links().showRewardAnimation = [&](int, const UserController::Callback& done) {
-        animations.push_back(done);
+    struct HeldAnimations final : PlayerCommerce {
+        explicit HeldAnimations(std::vector<UserController::Callback>& held) : held(held) {}
+        void showRecharge(long) override {}
+        void showDailyRewardAnimation(int, const std::function<void()>& done) override { held.push_back(done); }
+        std::vector<UserController::Callback>& held;
     };
+    std::vector<UserController::Callback> animations;
+    PlayerCommercePort::Scoped held(std::make_unique<HeldAnimations>(animations));
     const long gold = user().getResourceCount(2001);
     Controllers::user->clickDailyReward();
     StandInBox* box = standIn(1051);
@@ -275,9 +277,16 @@ TEST_F(PaymentTest, DailyRewardIsClaimedOnceWhateverTheTaps) {
 
 TEST_F(PaymentTest, DoubledDailyRewardWaitsForTheAdToComplete) {
     growTo(6);
+    struct OnePoint final : AdsService {
+        explicit OnePoint(std::function<void(int)>& events) : events(events) {}
+        bool enabled(AdPoint point, bool) override { return point == AdPoint{116}; }
+        void show(AdPoint point, const std::function<void(int)>& onEvent) override {
+            if (point == AdPoint{116}) events = onEvent;
+        }
+        std::function<void(int)>& events;
+    };
     std::function<void(int)> adEvents;
-    UserController::links().adsEnabled = [](int point, bool) { return point == 116; };
-    UserController::links().showAds = [&](int, const std::function<void(int)>& onEvent) { adEvents = onEvent; };
+    AdsServicePort::Scoped ads(std::make_unique<OnePoint>(adEvents));
     Controllers::user->receiveDailyReward(nullptr, true);
     ASSERT_TRUE(adEvents);
     adEvents(1);

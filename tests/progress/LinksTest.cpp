@@ -6,7 +6,7 @@
 #include "framework/Tutorial.h"
 #include "player/Models.h"
 #include "player/UIController.h"
-#include "player/UserController.h"
+#include "player/PlayerProgress.h"
 #include "player/views/UserMainUIView.h"
 #include "progress/AchievementController.h"
 #include "progress/GuideController.h"
@@ -62,7 +62,7 @@ TEST_F(ProgressLinksTest, TowerResidentAndPlayerEventsReachTheAchievements)
          },
          30},
         {"finishElevatorTask", [] { TowerEventsPort::get().finishElevatorTask(ElevatorTaskType(1)); }, 55},
-        {"decorationsObtained", [] { UserController::links().decorationsObtained(); }, 80},
+        {"decorationsObtained", [] { PlayerProgressPort::get().decorationsObtained(); }, 80},
         {"expandHouse", [] { TowerEventsPort::get().expandHouse(nullptr); }, 40},
     };
     for (const Case& c : cases) {

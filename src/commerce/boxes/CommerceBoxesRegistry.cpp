@@ -9,7 +9,6 @@
 #include "commerce/boxes/StoreBox.h"
 #include "framework/BoxArgs.h"
 #include "framework/GameView.h"
-#include "player/UserController.h"
 
 namespace {
 
@@ -42,12 +41,5 @@ void registerCommerceBoxes() {
     };
     mall.refreshGift = [](BoxViewBase* box) {
         if (auto* gift = dynamic_cast<GiftBox*>(box)) gift->updateDressContainer();
-    };
-
-    // A box closed while its ad played gets no effect; the claim is still paid.
-    UserController::links().showRewardAnimation = [](int boxId, const UserController::Callback& done) {
-        auto* daily = dynamic_cast<DailyRewardBoxView*>(GameView::getInstance()->getBoxById(boxId));
-        if (daily) daily->showRewardAnimation(done);
-        else if (done) done();
     };
 }
