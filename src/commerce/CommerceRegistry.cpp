@@ -18,7 +18,6 @@
 #include "mining/views/MiningSlots.h"
 #include "player/Models.h"
 #include "player/PlayerCommerce.h"
-#include "player/UIController.h"
 #include "player/views/UserMainUIView.h"
 #include "tower/BuildingController.h"
 #include "tower/ControllerLinks.h"
@@ -119,13 +118,6 @@ void registerCommerce() {
 
     MallDesignsPort::install(std::make_unique<MallSpecialties>());
 
-    auto& ui = UIController::links();
-    ui.clickMall = [](int tab, int recharge) {
-        if (Controllers::mall) Controllers::mall->clickMall(tab, recharge);
-    };
-    ui.clickShowNoviceGift = [] {
-        if (Controllers::mall) Controllers::mall->clickShowNoviceGift();
-    };
     auto& hud = UserMainUIView::links();
     hud.isNoviceGiftPurchased = [] { return !Models::mall || Models::mall->getIsPurchasedNoviceGift(); };
     // A floor bought brings the gift button back while the novice gift is still for sale.

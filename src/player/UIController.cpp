@@ -8,6 +8,7 @@
 #include "kit/MarketChannelConfMgr.h"
 #include "kit/NativeInvoker.h"
 #include "kit/periphery/LocalNotification.h"
+#include "player/MainUiActions.h"
 #include "player/Models.h"
 #include "player/UserController.h"
 #include "player/UserInfo.h"
@@ -17,11 +18,6 @@
 #include "tower/ElevatorController.h"
 #include "tower/WarehouseController.h"
 
-UIController::Links& UIController::links() {
-    static Links links;
-    return links;
-}
-
 void UIController::init(const std::function<void(int)>& done) {
     ControllerBase::init([done](int code) {
         if (done) done(code);
@@ -30,11 +26,6 @@ void UIController::init(const std::function<void(int)>& done) {
 
 namespace {
 
-template <class F, class... Args>
-void callLink(const F& link, Args... args) {
-    if (link) link(args...);
-}
-
 void showBox(GameView::enum_BoxType type) {
     if (Controllers::box) Controllers::box->showBox(type, nullptr, nullptr, nullptr, nullptr);
 }
@@ -42,14 +33,14 @@ void showBox(GameView::enum_BoxType type) {
 }  // namespace
 
 void UIController::clickItem(int item, void* data) {
-    auto& l = links();
+    MainUiActions& above = MainUiActionsPort::get();
     ElevatorController* elevator = Controllers::elevator;
     switch (item) {
     case ITEM_COIN:
     case ITEM_DIAMOND:
     case ITEM_PAY:
     case ITEM_FIRST_RECHARGE:
-        callLink(l.clickMall, 0, 1);
+        above.openMall(0, 1);
         break;
     case ITEM_GOODS:
     case ITEM_WAREHOUSE:
@@ -59,13 +50,13 @@ void UIController::clickItem(int item, void* data) {
         showBox(GameView::BOX_SETTING);
         break;
     case ITEM_FRIENDS:
-        callLink(l.clickShowFriendList);
+        above.showFriendList();
         break;
     case ITEM_SHOP:
-        callLink(l.clickMall, 0, 0);
+        above.openMall(0, 0);
         break;
     case ITEM_GIFT:
-        callLink(l.clickShowNoviceGift);
+        above.showNoviceGift();
         break;
     case ITEM_DAILY:
     case ITEM_ADS:
@@ -96,11 +87,11 @@ void UIController::clickItem(int item, void* data) {
         if (Controllers::building) Controllers::building->clickTodo();
         break;
     case ITEM_ACHIEVEMENT:
-        callLink(l.clickShowAchievement);
+        above.showAchievements();
         break;
     case ITEM_TASK:
         // The task group travels as the data word itself.
-        callLink(l.clickShowTask, static_cast<int>(static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(data))));
+        above.showTasks(static_cast<int>(static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(data))));
         break;
     case ITEM_ALL_RESIDENTS:
         if (Controllers::resident) Controllers::resident->clickShowAllResident();

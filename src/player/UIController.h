@@ -54,19 +54,4 @@ public:
     void onClickRateButton();
     // The menu's and the achievement button's red points, when the main UI is current.
     void updateHomeItemNoticeState();
-
-    // What the subsystems above the player handle (mall, achievements and tasks, friends). An
-    // empty link is a subsystem not linked yet: its item does nothing.
-    struct Links {
-        // MallController::clickMall(tab, recharge flag).
-        std::function<void(int tab, int recharge)> clickMall;
-        // MallController::clickShowNoviceGift.
-        std::function<void()> clickShowNoviceGift;
-        // SocialController::clickShowFriendList.
-        std::function<void()> clickShowFriendList;
-        // AchievementController::clickShowAchievement and clickShowTask(group).
-        std::function<void()> clickShowAchievement;
-        std::function<void(int group)> clickShowTask;
-    };
-    static Links& links();
 };

@@ -12,7 +12,6 @@
 #include "player/SaveController.h"
 #include "player/StateReport.h"
 #include "player/StatsInfo.h"
-#include "player/UIController.h"
 #include "player/views/UserMainUIView.h"
 #include "player/views/avatar/AvatarBoxLinks.h"
 #include "player/views/avatar/SelectAvatarBox.h"
@@ -140,13 +139,6 @@ void registerAchievementHooks()
     };
 
     PlayerProgressPort::install(std::make_unique<AchievementsForPlayer>());
-    auto& ui = UIController::links();
-    ui.clickShowAchievement = [] {
-        if (auto* c = achievements()) c->clickShowAchievement();
-    };
-    ui.clickShowTask = [](int group) {
-        if (auto* c = achievements()) c->clickShowTask(group);
-    };
 }
 
 UserMainUIView::TaskRecord describe(AchievementProgressInfo* record)

@@ -6,10 +6,11 @@
 #include "framework/Controllers.h"
 #include "mining/MiningController.h"
 #include "mining/MiningServices.h"
+#include "player/MainUiActions.h"
 #include "player/Models.h"
 #include "player/PlayerSocial.h"
-#include "player/UIController.h"
 #include "player/views/FriendCount.h"
+#include "progress/AchievementController.h"
 #include "social/SocialController.h"
 #include "social/SocialInfo.h"
 #include "tower/BuildingController.h"
@@ -52,6 +53,26 @@ public:
     }
 };
 
+// The social library is the one that sees every subsystem the main UI's items open.
+class MainUiHandlers final : public MainUiActions {
+public:
+    void openMall(int tab, int recharge) override {
+        if (Controllers::mall) Controllers::mall->clickMall(tab, recharge);
+    }
+    void showNoviceGift() override {
+        if (Controllers::mall) Controllers::mall->clickShowNoviceGift();
+    }
+    void showFriendList() override {
+        if (Controllers::social) Controllers::social->clickShowFriendList();
+    }
+    void showAchievements() override {
+        if (Controllers::achievement) Controllers::achievement->clickShowAchievement();
+    }
+    void showTasks(int group) override {
+        if (Controllers::achievement) Controllers::achievement->clickShowTask(group);
+    }
+};
+
 }  // namespace
 
 void registerSocial()
@@ -71,11 +92,7 @@ void registerSocial()
 
     FriendFloorTapsPort::install(std::make_unique<SocialFriendFloorTaps>());
 
-    auto& ui = UIController::links();
-    if (!ui.clickShowFriendList)
-        ui.clickShowFriendList = [] {
-            if (Controllers::social) Controllers::social->clickShowFriendList();
-        };
+    MainUiActionsPort::install(std::make_unique<MainUiHandlers>());
     PlayerSocialPort::install(std::make_unique<SocialForPlayer>());
     FriendCountPort::install(std::make_unique<SocialFriendCount>());
 

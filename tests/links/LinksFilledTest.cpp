@@ -11,7 +11,6 @@
 #include "framework/Controllers.h"
 #include "framework/OptionalLink.h"
 #include "player/SaveController.h"
-#include "player/UIController.h"
 #include "player/views/UserMainUIView.h"
 #include "player/views/avatar/AvatarBoxLinks.h"
 #include "progress/GuideController.h"
@@ -69,7 +68,6 @@ TEST(LinksFilledTest, EverySlotIsFilledAfterTheGameRegisters)
     expectFilled("UserMainUIView", UserMainUIView::links());
     expectFilled("AvatarBoxLinks", AvatarBoxLinks::get());
     expectFilled("SaveController", SaveController::links());
-    expectFilled("UIController", UIController::links());
     expectFilled("GuideController", GuideController::links());
     expectFilled("MallController", MallController::links());
 }

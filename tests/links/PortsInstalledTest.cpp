@@ -7,6 +7,7 @@
 #include "framework/Tutorial.h"
 #include "mining/MiningServices.h"
 #include "mining/views/MiningSlots.h"
+#include "player/MainUiActions.h"
 #include "player/PlayerCommerce.h"
 #include "player/PlayerProgress.h"
 #include "player/PlayerSocial.h"
@@ -54,4 +55,5 @@ TEST(PortsInstalledTest, EveryPortIsInstalledAfterTheGameRegisters)
     EXPECT_TRUE(AdsServicePort::installed());
     EXPECT_TRUE(PlayerCommercePort::installed());
     EXPECT_TRUE(PlayerProgressPort::installed());
+    EXPECT_TRUE(MainUiActionsPort::installed());
 }

@@ -2,10 +2,13 @@
 
 #include <gmock/gmock.h>
 
+#include <optional>
+
 #include "engine/Actions.h"
 #include "engine/ui/LayoutLoader.h"
 #include "engine/ui/Widgets.h"
 #include "framework/AppDelegate.h"
+#include "player/MainUiActions.h"
 #include "player/PlayerStatus.h"
 #include "player/views/SettingBox.h"
 #include "tests/common/FingerReach.h"
@@ -23,12 +26,10 @@ class MainUITest : public PlayerViewsTest {
 protected:
     void SetUp() override {
         PlayerViewsTest::SetUp();
-        auto& l = UIController::links();
-        l.clickMall = [this](int tab, int recharge) { mall.emplace_back(tab, recharge); };
-        l.clickShowTask = [this](int group) { tasks.push_back(group); };
-        l.clickShowAchievement = [this] { ++achievements; };
+        handlers.emplace(std::make_unique<Handlers>(*this));
     }
     void TearDown() override {
+        handlers.reset();
         delete Controllers::elevator;
         Controllers::elevator = nullptr;
         ControllerLinks::get().moveElevator = nullptr;
@@ -39,6 +40,20 @@ protected:
     std::vector<std::pair<int, int>> mall;
     std::vector<int> tasks;
     int achievements = 0;
+    int friendLists = 0;
+    int noviceGifts = 0;
+
+private:
+    struct Handlers final : MainUiActions {
+        explicit Handlers(MainUITest& test) : test(test) {}
+        void openMall(int tab, int recharge) override { test.mall.emplace_back(tab, recharge); }
+        void showNoviceGift() override { ++test.noviceGifts; }
+        void showFriendList() override { ++test.friendLists; }
+        void showAchievements() override { ++test.achievements; }
+        void showTasks(int group) override { test.tasks.push_back(group); }
+        MainUITest& test;
+    };
+    std::optional<MainUiActionsPort::Scoped> handlers;
 };
 
 TEST_F(MainUITest, ItemsReachTheirHandlers) {
@@ -50,6 +65,10 @@ TEST_F(MainUITest, ItemsReachTheirHandlers) {
     ui->clickItem(UIController::ITEM_ACHIEVEMENT, nullptr);
     EXPECT_THAT(tasks, ElementsAre(7));
     EXPECT_EQ(achievements, 1);
+    ui->clickItem(UIController::ITEM_FRIENDS, nullptr);
+    ui->clickItem(UIController::ITEM_GIFT, nullptr);
+    EXPECT_EQ(friendLists, 1);
+    EXPECT_EQ(noviceGifts, 1);
 
     ui->clickItem(UIController::ITEM_SETTING, nullptr);
     EXPECT_NE(openBox(GameView::BOX_SETTING), nullptr);
@@ -71,6 +90,8 @@ TEST_F(MainUITest, UnknownAndSilentItemsDoNothing) {
     const std::size_t boxes = GameView::getInstance()->getBoxList().size();
     for (int item : {4, 8, 19, 20, 21, 30, 34, 35, 37, 39, 40, -1}) Controllers::ui->clickItem(item, nullptr);
     EXPECT_TRUE(mall.empty());
+    EXPECT_TRUE(tasks.empty());
+    EXPECT_EQ(achievements + friendLists + noviceGifts, 0);
     EXPECT_EQ(GameView::getInstance()->getBoxList().size(), boxes);
     EXPECT_TRUE(asyncEvents().empty());
 }

@@ -47,7 +47,6 @@ protected:
         Controllers::box = new BoxController();
         Controllers::ui = new UIController();
         Controllers::user = new UserController();
-        UIController::links() = {};
         UserMainUIView::links() = {};
         GameView::getInstance();
     }
@@ -60,7 +59,6 @@ protected:
         Controllers::ui = nullptr;
         delete Controllers::box;
         Controllers::box = nullptr;
-        UIController::links() = {};
         UserMainUIView::links() = {};
         GameView::destroyInstance();
         PlayerFixture::TearDown();

@@ -5,7 +5,6 @@
 #include "ProgressFixture.h"
 #include "framework/Tutorial.h"
 #include "player/Models.h"
-#include "player/UIController.h"
 #include "player/PlayerProgress.h"
 #include "player/views/UserMainUIView.h"
 #include "progress/AchievementController.h"
@@ -71,8 +70,8 @@ TEST_F(ProgressLinksTest, TowerResidentAndPlayerEventsReachTheAchievements)
         c.call();
         EXPECT_EQ(counter(c.key), before + 1);
     }
-    EXPECT_TRUE(TowerEventsPort::installed() && BuildingController::links().achievementFireResidents && UIController::links().clickShowAchievement &&
-                UIController::links().clickShowTask && TutorialPort::installed());
+    EXPECT_TRUE(TowerEventsPort::installed() && BuildingController::links().achievementFireResidents &&
+                TutorialPort::installed());
 }
 
 TEST_F(ProgressLinksTest, MainUISeesTheTaskGroupsAndTheirProgress)

@@ -3,7 +3,7 @@
 #include "engine/Label.h"
 #include "engine/Sprite.h"
 #include "player/ProfileInfo.h"
-#include "player/UIController.h"
+#include "player/MainUiActions.h"
 #include "player/UserInfo.h"
 #include "engine/ui/Widgets.h"
 #include "framework/BoundlessMap.h"
@@ -151,8 +151,8 @@ TEST_F(SocialViewsTest, TheSearchBoxAddsTheTypedIdAndTheStreetShowsTheFriendWhos
 
 TEST_F(SocialViewsTest, TheMainUIsFriendsItemOpensTheStreetWithItsButtonsOnTheWindowsEdges)
 {
-    ASSERT_TRUE(UIController::links().clickShowFriendList);
-    UIController::links().clickShowFriendList();
+    ASSERT_TRUE(MainUiActionsPort::installed());
+    MainUiActionsPort::get().showFriendList();
     auto* street = openBox<FriendsTopBox>(GameView::BOX_FRIENDS_TOP);
     ASSERT_NE(street, nullptr);
     EXPECT_EQ(street->getWidgetRoot()->position().y, 0) << "on the bottom edge, not centred";
