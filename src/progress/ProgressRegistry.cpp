@@ -13,7 +13,7 @@
 #include "player/StateReport.h"
 #include "player/StatsInfo.h"
 #include "player/views/UserMainUIView.h"
-#include "player/views/avatar/AvatarBoxLinks.h"
+#include "player/views/avatar/AvatarChoices.h"
 #include "player/views/avatar/SelectAvatarBox.h"
 #include "progress/AchievementController.h"
 #include "progress/AchievementInfo.h"
@@ -193,6 +193,25 @@ void registerMainUI()
 
 UserMainUIView* mainUI() { return dynamic_cast<UserMainUIView*>(GameView::getInstance()->getCurUIView()); }
 
+class TutorialAvatarChoices final : public AvatarChoices {
+public:
+    std::optional<std::vector<ResidentInfo*>> startingFigures(GenderType gender) override {
+        return Models::guide ? Models::guide->getUserResidents(gender) : std::vector<ResidentInfo*>{};
+    }
+    std::optional<std::string> randomName() override {
+        return Models::guide ? Models::guide->getRandomUserName() : std::string();
+    }
+    void chooseGender(SelectAvatarBox* box, GenderType gender) override {
+        if (Controllers::guide) Controllers::guide->clickGender(box, gender);
+    }
+    void drawName(SelectAvatarBox* box) override {
+        if (Controllers::guide) Controllers::guide->clickRandomName(box);
+    }
+    void saveProfile(const std::string& name, ResidentInfo* figure) override {
+        if (Controllers::guide) Controllers::guide->clickSaveProfile(name, figure);
+    }
+};
+
 UserBuildingView* towerView()
 {
     auto* scene = dynamic_cast<UserBuildingSceneView*>(GameView::getInstance()->getCurScene());
@@ -231,20 +250,7 @@ void registerGuide()
     guide.setAvatarResidents = [](SelectAvatarBox* box, const std::vector<ResidentInfo*>& residents) {
         if (box) box->setResidentView(residents);
     };
-    auto& avatar = AvatarBoxLinks::get();
-    avatar.getUserResidents = [](GenderType gender) {
-        return Models::guide ? Models::guide->getUserResidents(gender) : std::vector<ResidentInfo*>{};
-    };
-    avatar.getRandomUserName = [] { return Models::guide ? Models::guide->getRandomUserName() : std::string(); };
-    avatar.clickGender = [](SelectAvatarBox* box, GenderType gender) {
-        if (Controllers::guide) Controllers::guide->clickGender(box, gender);
-    };
-    avatar.clickRandomName = [](SelectAvatarBox* box) {
-        if (Controllers::guide) Controllers::guide->clickRandomName(box);
-    };
-    avatar.clickSaveProfile = [](const std::string& name, ResidentInfo* figure) {
-        if (Controllers::guide) Controllers::guide->clickSaveProfile(name, figure);
-    };
+    AvatarChoicesPort::install(std::make_unique<TutorialAvatarChoices>());
 }
 
 // The host's state report: which sequence runs and how many are used up.

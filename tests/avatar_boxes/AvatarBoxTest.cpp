@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/Input.h"
+#include "player/views/avatar/AvatarChoices.h"
 #include "player/views/avatar/ChangeAvatarBox.h"
 #include "player/views/avatar/SelectAvatarBox.h"
 
@@ -228,6 +229,18 @@ TEST_F(ChangeAvatarBoxTest, BackClosesWithoutAChange) {
     EXPECT_EQ(user().getProfile(), profile);
     EXPECT_EQ(profile->getName(), "Ada");
     EXPECT_EQ(profile->getCfgId(), startIds(1)[1]);
+}
+
+TEST_F(ChangeAvatarBoxTest, WithoutTheTutorialTheBoxKeepsItsFiguresAndName) {
+    const std::vector<int> before = cfgIds(box);
+    AvatarChoicesPort::Scoped none(std::make_unique<NullAvatarChoices>());
+    press(seek(box, "check_girl"));
+    EXPECT_EQ(cfgIds(box), before);
+    EXPECT_EQ(residentIn(box, "point1"), profile);
+    script({0, 1});
+    press(seek(box, "btn_random"));
+    EXPECT_EQ(box->getNameField()->text(), "Ada");
+    EXPECT_EQ(box->getEditedName(), "Ada");
 }
 
 TEST_F(AvatarBoxTest, TheBoxesAreRegistered) {

@@ -12,7 +12,6 @@
 #include "framework/OptionalLink.h"
 #include "player/SaveController.h"
 #include "player/views/UserMainUIView.h"
-#include "player/views/avatar/AvatarBoxLinks.h"
 #include "progress/GuideController.h"
 #include "social/GameRegistry.h"
 #include "tower/BuildingController.h"
@@ -66,7 +65,6 @@ TEST(LinksFilledTest, EverySlotIsFilledAfterTheGameRegisters)
     expectFilled("ControllerLinks", ControllerLinks::get());
     expectFilled("BuildingController", BuildingController::links());
     expectFilled("UserMainUIView", UserMainUIView::links());
-    expectFilled("AvatarBoxLinks", AvatarBoxLinks::get());
     expectFilled("SaveController", SaveController::links());
     expectFilled("GuideController", GuideController::links());
     expectFilled("MallController", MallController::links());

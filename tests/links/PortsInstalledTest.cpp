@@ -12,6 +12,7 @@
 #include "player/PlayerProgress.h"
 #include "player/PlayerSocial.h"
 #include "player/views/FriendCount.h"
+#include "player/views/avatar/AvatarChoices.h"
 #include "progress/TaskRewardAnimation.h"
 #include "progress/TutorialMining.h"
 #include "residents/boxes/HiringStamina.h"
@@ -56,4 +57,5 @@ TEST(PortsInstalledTest, EveryPortIsInstalledAfterTheGameRegisters)
     EXPECT_TRUE(PlayerCommercePort::installed());
     EXPECT_TRUE(PlayerProgressPort::installed());
     EXPECT_TRUE(MainUiActionsPort::installed());
+    EXPECT_TRUE(AvatarChoicesPort::installed());
 }

@@ -11,7 +11,7 @@
 #include "player/UserController.h"
 #include "player/UserInfo.h"
 #include "player/views/ViewFind.h"
-#include "player/views/avatar/AvatarBoxLinks.h"
+#include "player/views/avatar/AvatarChoices.h"
 
 using playerviews::seek;
 
@@ -44,9 +44,9 @@ void ChangeAvatarBox::showBox() {
 }
 
 void ChangeAvatarBox::onGender(GenderType gender) {
-    auto& links = AvatarBoxLinks::get();
-    if (!links.getUserResidents) return;
-    std::vector<ResidentInfo*> residents = links.getUserResidents(gender);
+    std::optional<std::vector<ResidentInfo*>> starts = AvatarChoicesPort::get().startingFigures(gender);
+    if (!starts) return;
+    std::vector<ResidentInfo*> residents = std::move(*starts);
     ProfileInfo* profile = avatar();
     const ResidentCfg* cfg = profile ? profile->getCfg() : nullptr;
     if (cfg && cfg->sex == static_cast<int>(gender)) {
@@ -60,8 +60,7 @@ void ChangeAvatarBox::onGender(GenderType gender) {
 }
 
 void ChangeAvatarBox::onRandomClick() {
-    auto& links = AvatarBoxLinks::get();
-    if (links.getRandomUserName) setName(links.getRandomUserName());
+    if (std::optional<std::string> name = AvatarChoicesPort::get().randomName()) setName(*name);
 }
 
 void ChangeAvatarBox::onSureClick() {

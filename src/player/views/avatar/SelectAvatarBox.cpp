@@ -4,7 +4,7 @@
 #include "engine/ui/Widgets.h"
 #include "framework/ViewHelper.h"
 #include "player/views/ViewFind.h"
-#include "player/views/avatar/AvatarBoxLinks.h"
+#include "player/views/avatar/AvatarChoices.h"
 
 using playerviews::seek;
 
@@ -47,16 +47,13 @@ void SelectAvatarBox::showBox() {
 }
 
 void SelectAvatarBox::onGender(GenderType gender) {
-    auto& links = AvatarBoxLinks::get();
-    if (links.clickGender) links.clickGender(this, gender);
+    AvatarChoicesPort::get().chooseGender(this, gender);
 }
 
 void SelectAvatarBox::onRandomClick() {
-    auto& links = AvatarBoxLinks::get();
-    if (links.clickRandomName) links.clickRandomName(this);
+    AvatarChoicesPort::get().drawName(this);
 }
 
 void SelectAvatarBox::onSureClick() {
-    auto& links = AvatarBoxLinks::get();
-    if (links.clickSaveProfile) links.clickSaveProfile(_name, getSelectedResident());
+    AvatarChoicesPort::get().saveProfile(_name, getSelectedResident());
 }

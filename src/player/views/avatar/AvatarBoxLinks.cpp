@@ -1,6 +1,0 @@
-#include "player/views/avatar/AvatarBoxLinks.h"
-
-AvatarBoxLinks& AvatarBoxLinks::get() {
-    static AvatarBoxLinks links;
-    return links;
-}
