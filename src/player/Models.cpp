@@ -42,9 +42,6 @@ void Models::linkTower() {
         if (Models::items) Models::items->removeNoviceAddition();
     };
     if (!building.generateMining) building.generateMining = [] { Models::generateMining(); };
-
-    auto& save = SaveController::links();
-    if (!save.buildModels) save.buildModels = [](const rapidjson::Document& doc) { return Models::init(doc); };
 }
 
 namespace {

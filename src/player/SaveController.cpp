@@ -26,6 +26,7 @@
 #include "kit/MD5.h"
 #include "netkit/WeakClient.h"
 #include "player/Models.h"
+#include "player/PlayerProgress.h"
 #include "player/SaveStorage.h"
 #include "player/UserInfo.h"
 #include "residents/HumanResourceInfo.h"
@@ -70,12 +71,6 @@ const std::map<int, Migration>& migrations()
 }
 
 }  // namespace
-
-SaveController::Links& SaveController::links()
-{
-    static Links links;
-    return links;
-}
 
 int SaveController::saveVersion(const rapidjson::Value& doc)
 {
@@ -364,7 +359,7 @@ bool SaveController::loadModels(rapidjson::Document& doc, int uid)
     takeDownModelViews();
     TimerManager::getInstance()->stopModelTimers();
     NotificationManager::getInstance()->clearAll();
-    const bool built = links().buildModels ? links().buildModels(doc) : Models::init(doc);
+    const bool built = Models::init(doc);
     if (!built || !Models::user || !Models::building) return false;
     for (int slot = 0; slot < Controllers::COUNT; ++slot) {
         if (ControllerBase* controller = Controllers::get(static_cast<Controllers::Slot>(slot))) controller->modelsReplaced();
@@ -472,11 +467,12 @@ void SaveController::from100To101(rapidjson::Document& doc)
 void SaveController::from101To102(rapidjson::Document& doc)
 {
     // A player coming from an older save skips the tutorial.
-    if (!links().finishedTutorial) {
+    std::optional<rapidjson::Value> finished = PlayerProgressPort::get().finishedTutorial(doc.GetAllocator());
+    if (!finished) {
         engine::logTag(engine::LogLevel::Warn, "save", "no finished tutorial to give an older save");
         return;
     }
-    setMember(doc, "guideStep", links().finishedTutorial(doc.GetAllocator()));
+    setMember(doc, "guideStep", std::move(*finished));
 }
 
 void SaveController::startTimers()
@@ -501,7 +497,7 @@ void SaveController::startTimers()
         }
     }
     if (Models::isVisiting) return;
-    if (links().startRandomTasks) links().startRandomTasks();
+    PlayerProgressPort::get().startRandomTasks();
     Models::startAutoSave({});
 }
 
@@ -521,7 +517,6 @@ void SaveController::applyTimeAway()
     Models::user->updateWithLeftTime(away);
     Models::user->setLatestPlayTime(now);
     if (!Models::isVisiting) ModelBaseInfo::_bDirty = true;
-    if (links().applyTimeAway) links().applyTimeAway();
 }
 
 bool SaveController::storeIfDirty()

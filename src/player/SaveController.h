@@ -7,7 +7,6 @@
 #include <rapidjson/document.h>
 
 #include "framework/ControllerBase.h"
-#include "framework/OptionalLink.h"
 
 // Loads saves into the models: the player's own save (or the new-game save), brought up to the
 // program's version, with the time away applied and the game's timers started; a visited
@@ -95,19 +94,6 @@ public:
     // Where the document came from ("" before init), and the document itself.
     const std::string& getLoadedFrom() const { return _loadedFrom; }
     const rapidjson::Document* getSaveDocument() const { return _document.get(); }
-
-    struct Links {
-        std::function<bool(const rapidjson::Document&)> buildModels;
-        // Optional: nothing above the player applies time away of its own (the pit settles from
-        // its leave time when it is entered).
-        OptionalLink<void()> applyTimeAway;
-        // The finished tutorial's "guideStep" object for a save from before the tutorial was
-        // stored; without it the migration leaves the member as it is.
-        std::function<rapidjson::Value(rapidjson::MemoryPoolAllocator<>&)> finishedTutorial;
-        // AchievementInfo::startGenerateRandomTask, after every load of the own save.
-        std::function<void()> startRandomTasks;
-    };
-    static Links& links();
 
 private:
     void signInIfNeeded();

@@ -9,7 +9,6 @@
 #include "framework/Tutorial.h"
 #include "player/Models.h"
 #include "player/PlayerProgress.h"
-#include "player/SaveController.h"
 #include "player/StateReport.h"
 #include "player/StatsInfo.h"
 #include "player/views/UserMainUIView.h"
@@ -64,19 +63,6 @@ void registerModels()
     Models::finishedAchievementCount = [] {
         return Models::achievements ? Models::achievements->getFinishedAchievementCount() : 0;
     };
-
-    auto& save = SaveController::links();
-    // A save from before the tutorial was stored belongs to a player who is past it.
-    save.finishedTutorial = [](rapidjson::MemoryPoolAllocator<>& a) {
-        GuideInfo tutorial;
-        tutorial.initWithConfigure();
-        tutorial.setAllFinished();
-        ModelBaseInfo::JsonValuePtr value = tutorial.getJsonValue(a);
-        return rapidjson::Value(std::move(*value));
-    };
-    save.startRandomTasks = [] {
-        if (Models::achievements) Models::achievements->startGenerateRandomTask();
-    };
 }
 
 AchievementController* achievements() { return Controllers::achievement; }
@@ -119,10 +105,21 @@ public:
     }
 };
 
-class AchievementsForPlayer final : public PlayerProgress {
+class ProgressForPlayer final : public PlayerProgress {
 public:
     void decorationsObtained() override {
         if (auto* c = achievements()) c->getDecoration();
+    }
+    // A save from before the tutorial was stored belongs to a player who is past it.
+    std::optional<rapidjson::Value> finishedTutorial(rapidjson::MemoryPoolAllocator<>& a) override {
+        GuideInfo tutorial;
+        tutorial.initWithConfigure();
+        tutorial.setAllFinished();
+        ModelBaseInfo::JsonValuePtr value = tutorial.getJsonValue(a);
+        return rapidjson::Value(std::move(*value));
+    }
+    void startRandomTasks() override {
+        if (Models::achievements) Models::achievements->startGenerateRandomTask();
     }
 };
 
@@ -138,7 +135,7 @@ void registerAchievementHooks()
         if (auto* c = achievements()) c->fireResidents(list);
     };
 
-    PlayerProgressPort::install(std::make_unique<AchievementsForPlayer>());
+    PlayerProgressPort::install(std::make_unique<ProgressForPlayer>());
 }
 
 UserMainUIView::TaskRecord describe(AchievementProgressInfo* record)

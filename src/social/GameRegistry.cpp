@@ -130,9 +130,6 @@ void registerGame()
         WeakPackageManger::getInstance()->updateRes(*static_cast<WeakVersionInfo*>(record), finished, nullptr);
     };
 
-    auto& save = SaveController::links();
-    if (!save.buildModels) save.buildModels = [](const rapidjson::Document& doc) { return Models::init(doc); };
-
     GameView::registerScene(GameView::SCENE_USER_BUILDING, [] { return UserBuildingSceneView::create(); });
     MainUiItemsPort::install(std::make_unique<UiControllerItems>());
 

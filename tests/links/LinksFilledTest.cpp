@@ -10,7 +10,6 @@
 #include "commerce/MallController.h"
 #include "framework/Controllers.h"
 #include "framework/OptionalLink.h"
-#include "player/SaveController.h"
 #include "player/views/UserMainUIView.h"
 #include "progress/GuideController.h"
 #include "social/GameRegistry.h"
@@ -65,7 +64,6 @@ TEST(LinksFilledTest, EverySlotIsFilledAfterTheGameRegisters)
     expectFilled("ControllerLinks", ControllerLinks::get());
     expectFilled("BuildingController", BuildingController::links());
     expectFilled("UserMainUIView", UserMainUIView::links());
-    expectFilled("SaveController", SaveController::links());
     expectFilled("GuideController", GuideController::links());
     expectFilled("MallController", MallController::links());
 }

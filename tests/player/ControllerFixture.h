@@ -120,6 +120,10 @@ protected:
     struct CountedProgress final : PlayerProgress {
         explicit CountedProgress(int& told) : told(told) {}
         void decorationsObtained() override { ++told; }
+        std::optional<rapidjson::Value> finishedTutorial(rapidjson::MemoryPoolAllocator<>&) override {
+            return std::nullopt;
+        }
+        void startRandomTasks() override {}
         int& told;
     };
     std::optional<PlayerCommercePort::Scoped> commerce;

@@ -11,6 +11,7 @@
 #include "framework/BoxViewBase.h"
 #include "framework/Controllers.h"
 #include "framework/GameView.h"
+#include "player/PlayerProgress.h"
 #include "player/BagInfo.h"
 #include "player/PlayerStatus.h"
 #include "tower/FloorInfoBase.h"
@@ -186,17 +187,34 @@ TEST_F(SaveControllerTest, Version100AchievementsMoveToTheTopAndBadEntriesAreSki
 
 TEST_F(SaveControllerTest, Version101GetsAFinishedTutorialInPlaceOfAnyOld)
 {
-    SaveController::links().finishedTutorial = [](rapidjson::MemoryPoolAllocator<>& a) {
-        rapidjson::Value guide(rapidjson::kObjectType);
-        guide.AddMember("finished", true, a);
-        return guide;
+    struct FinishedTutorial final : PlayerProgress {
+        void decorationsObtained() override {}
+        std::optional<rapidjson::Value> finishedTutorial(rapidjson::MemoryPoolAllocator<>& a) override {
+            rapidjson::Value guide(rapidjson::kObjectType);
+            guide.AddMember("finished", true, a);
+            return guide;
+        }
+        void startRandomTasks() override {}
     };
     auto doc = fixture("save_v101.json");
     ASSERT_TRUE(doc);
-    ASSERT_TRUE(SaveController::makeSaveCompatible(*doc));
-    SaveController::links().finishedTutorial = {};
+    {
+        PlayerProgressPort::Scoped progress(std::make_unique<FinishedTutorial>());
+        ASSERT_TRUE(SaveController::makeSaveCompatible(*doc));
+    }
     EXPECT_EQ(JsonLoader::jsonToStr((*doc)["guideStep"]), R"({"finished":true})");
     EXPECT_EQ((*doc)["achievement"].MemberCount(), 1u) << "the 100 step did not run again";
+}
+
+TEST_F(SaveControllerTest, Version101WithoutTheTutorialKeepsItsOwnMember)
+{
+    auto doc = fixture("save_v101.json");
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->HasMember("guideStep"));
+    const std::string before = JsonLoader::jsonToStr((*doc)["guideStep"]);
+    PlayerProgressPort::Scoped none(std::make_unique<NullPlayerProgress>());
+    ASSERT_TRUE(SaveController::makeSaveCompatible(*doc));
+    EXPECT_EQ(JsonLoader::jsonToStr((*doc)["guideStep"]), before);
 }
 
 // The warehouse produces for the whole time away (level 1: 300 goods an hour, and the new
