@@ -18,7 +18,7 @@
 #include "mining/views/MiningSlots.h"
 #include "player/Models.h"
 #include "player/PlayerCommerce.h"
-#include "player/views/UserMainUIView.h"
+#include "player/views/MainUiOffers.h"
 #include "tower/BuildingController.h"
 #include "tower/ControllerLinks.h"
 #include "tower/MallDesigns.h"
@@ -51,6 +51,23 @@ public:
         if (Models::mall)
             for (FasciaFloorPurchaseInfo* floor : Models::mall->getShopFloors()) designs.push_back(floor);
         return designs;
+    }
+};
+
+bool noviceGiftBought() { return !Models::mall || Models::mall->getIsPurchasedNoviceGift(); }
+
+class MallOffers final : public MainUiOffers {
+public:
+    bool noviceGiftPurchased() override { return noviceGiftBought(); }
+    long payTimestamp(int payPoint) override {
+        return Models::mall ? static_cast<long>(Models::mall->getPayTimestamp(payPoint)) : 0;
+    }
+    int payAddition(int payPoint) override { return Controllers::mall ? Controllers::mall->getPayAddition(payPoint) : 0; }
+    void observeNoviceGift(void* observer, const std::function<void()>& onBought) override {
+        NotificationManager::getInstance()->getImpl(MallStatus_NoviceGiftBought)
+            ->addObserver(
+                MallStatus_NoviceGiftBought, [onBought](const MallStatus&, void*, void*) { if (onBought) onBought(); },
+                observer, nullptr, PRIORITY_NORMAL);
     }
 };
 
@@ -118,18 +135,9 @@ void registerCommerce() {
 
     MallDesignsPort::install(std::make_unique<MallSpecialties>());
 
-    auto& hud = UserMainUIView::links();
-    hud.isNoviceGiftPurchased = [] { return !Models::mall || Models::mall->getIsPurchasedNoviceGift(); };
+    MainUiOffersPort::install(std::make_unique<MallOffers>());
     // A floor bought brings the gift button back while the novice gift is still for sale.
-    BuildingController::links().isNoviceGiftPurchased = hud.isNoviceGiftPurchased;
-    hud.payTimestamp = [](int point) -> long { return Models::mall ? static_cast<long>(Models::mall->getPayTimestamp(point)) : 0; };
-    hud.payAddition = [](int point) { return Controllers::mall ? Controllers::mall->getPayAddition(point) : 0; };
-    hud.observeNoviceGift = [](void* observer, const std::function<void()>& onBought) {
-        NotificationManager::getInstance()->getImpl(MallStatus_NoviceGiftBought)
-            ->addObserver(
-                MallStatus_NoviceGiftBought, [onBought](const MallStatus&, void*, void*) { if (onBought) onBought(); },
-                observer, nullptr, PRIORITY_NORMAL);
-    };
+    BuildingController::links().isNoviceGiftPurchased = noviceGiftBought;
 
     AdsServicePort::install(std::make_unique<AdsForGame>());
     PlayerCommercePort::install(std::make_unique<MallForPlayer>());

@@ -11,6 +11,7 @@
 #include "player/PlayerProgress.h"
 #include "player/StateReport.h"
 #include "player/StatsInfo.h"
+#include "player/views/MainUiTasks.h"
 #include "player/views/UserMainUIView.h"
 #include "player/views/avatar/AvatarChoices.h"
 #include "player/views/avatar/SelectAvatarBox.h"
@@ -138,24 +139,32 @@ void registerAchievementHooks()
     PlayerProgressPort::install(std::make_unique<ProgressForPlayer>());
 }
 
-UserMainUIView::TaskRecord describe(AchievementProgressInfo* record)
+TaskRecord taskOf(TaskId id, const AchievementProgressInfo* record)
 {
-    UserMainUIView::TaskRecord task;
-    task.record = record;
+    TaskRecord task;
+    task.id = id;
     task.group = record->cfg->group;
     task.icon = record->cfg->icon;
     task.state = record->state;
     return task;
 }
 
-void registerMainUI()
+// The key the model holds a record under; its posts name the record itself.
+std::optional<TaskId> idOf(const void* record)
 {
-    auto& main = UserMainUIView::links();
-    main.isFinishedAnyAchievement = [](int group) {
+    if (!Models::achievements || !record) return std::nullopt;
+    for (auto& [key, r] : Models::achievements->getRecords())
+        if (r == record) return TaskId{key};
+    return std::nullopt;
+}
+
+class AchievementTasks final : public MainUiTasks {
+public:
+    bool anyAchievementFinished(int group) override {
         return Models::achievements && Models::achievements->getIsFinishedAnyAchievement(group);
-    };
-    main.currentTasks = [] {
-        std::vector<UserMainUIView::TaskRecord> out;
+    }
+    std::vector<TaskRecord> currentTasks() override {
+        std::vector<TaskRecord> out;
         if (!Models::achievements) return out;
         for (int group : Models::achievements->getCurrentAchievementGroups()) {
             const std::vector<AchievementProgressInfo*> records = Models::achievements->getAchievementsByGroup(group);
@@ -165,27 +174,31 @@ void registerMainUI()
                 shown = r;
                 break;
             }
-            out.push_back(describe(shown));
+            if (std::optional<TaskId> id = idOf(shown)) out.push_back(taskOf(*id, shown));
         }
         return out;
-    };
-    main.describeTask = [](void* record, UserMainUIView::TaskRecord& out) {
-        if (!Models::achievements || !record) return false;
-        for (auto& [key, r] : Models::achievements->getRecords()) {
-            if (r != record) continue;
-            out = describe(r);
-            return true;
-        }
-        return false;
-    };
-    main.observeTaskProgress = [](void* observer, const std::function<void(int, void*)>& onProgress) {
+    }
+    std::optional<TaskRecord> describe(TaskId id) override {
+        AchievementProgressInfo* record = Models::achievements ? Models::achievements->getRecord(static_cast<int>(id)) : nullptr;
+        if (!record) return std::nullopt;
+        return taskOf(id, record);
+    }
+    void observeProgress(void* observer, const std::function<void(int, TaskId)>& onProgress) override {
         for (AchievementProgressStatus code :
              {AchievementProgressStatus_Underway, AchievementProgressStatus_Finished, AchievementProgressStatus_Received}) {
             NotificationManager::getInstance()->getImpl(code)->addObserver(
-                code, [onProgress](const AchievementProgressStatus& c, void* sender, void*) { onProgress(c, sender); },
+                code,
+                [onProgress](const AchievementProgressStatus& c, void* sender, void*) {
+                    if (std::optional<TaskId> id = idOf(sender)) onProgress(c, *id);
+                },
                 observer, nullptr, PRIORITY_NORMAL);
         }
-    };
+    }
+};
+
+void registerMainUI()
+{
+    MainUiTasksPort::install(std::make_unique<AchievementTasks>());
 }
 
 UserMainUIView* mainUI() { return dynamic_cast<UserMainUIView*>(GameView::getInstance()->getCurUIView()); }

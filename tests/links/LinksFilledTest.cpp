@@ -10,7 +10,6 @@
 #include "commerce/MallController.h"
 #include "framework/Controllers.h"
 #include "framework/OptionalLink.h"
-#include "player/views/UserMainUIView.h"
 #include "progress/GuideController.h"
 #include "social/GameRegistry.h"
 #include "tower/BuildingController.h"
@@ -63,7 +62,6 @@ TEST(LinksFilledTest, EverySlotIsFilledAfterTheGameRegisters)
     registerGame();
     expectFilled("ControllerLinks", ControllerLinks::get());
     expectFilled("BuildingController", BuildingController::links());
-    expectFilled("UserMainUIView", UserMainUIView::links());
     expectFilled("GuideController", GuideController::links());
     expectFilled("MallController", MallController::links());
 }

@@ -12,6 +12,8 @@
 #include "player/PlayerProgress.h"
 #include "player/PlayerSocial.h"
 #include "player/views/FriendCount.h"
+#include "player/views/MainUiOffers.h"
+#include "player/views/MainUiTasks.h"
 #include "player/views/avatar/AvatarChoices.h"
 #include "progress/TaskRewardAnimation.h"
 #include "progress/TutorialMining.h"
@@ -58,4 +60,6 @@ TEST(PortsInstalledTest, EveryPortIsInstalledAfterTheGameRegisters)
     EXPECT_TRUE(PlayerProgressPort::installed());
     EXPECT_TRUE(MainUiActionsPort::installed());
     EXPECT_TRUE(AvatarChoicesPort::installed());
+    EXPECT_TRUE(MainUiOffersPort::installed());
+    EXPECT_TRUE(MainUiTasksPort::installed());
 }

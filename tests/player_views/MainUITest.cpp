@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <map>
 #include <optional>
 
 #include "engine/Actions.h"
@@ -9,6 +10,8 @@
 #include "engine/ui/Widgets.h"
 #include "framework/AppDelegate.h"
 #include "player/MainUiActions.h"
+#include "player/views/MainUiOffers.h"
+#include "player/views/MainUiTasks.h"
 #include "player/PlayerStatus.h"
 #include "player/views/SettingBox.h"
 #include "tests/common/FingerReach.h"
@@ -22,13 +25,66 @@ using testing::Pair;
 
 namespace {
 
+// Task icons: progress records stand in as plain structs.
+struct FakeTask {
+    int group;
+    std::string icon;
+    int state;
+};
+
+// The mall as the main UI sees it, set by each test.
+struct FakeOffers final : MainUiOffers {
+    bool noviceGiftPurchased() override { return bought; }
+    long payTimestamp(int) override { return 0; }
+    int payAddition(int payPoint) override { return addition(payPoint); }
+    void observeNoviceGift(void*, const std::function<void()>& fn) override { onBought = fn; }
+    bool bought = false;
+    std::function<int(int)> addition = [](int) { return 0; };
+    std::function<void()> onBought;
+};
+
+// The achievements as the main UI sees them: a fake task's id is handed out when it is first named.
+struct FakeTasks final : MainUiTasks {
+    bool anyAchievementFinished(int group) override { return finished(group); }
+    std::vector<TaskRecord> currentTasks() override {
+        std::vector<TaskRecord> list;
+        for (FakeTask* t : current) list.push_back(*describe(idOf(*t)));
+        return list;
+    }
+    std::optional<TaskRecord> describe(TaskId id) override {
+        auto it = known.find(id);
+        if (it == known.end()) return std::nullopt;
+        return TaskRecord{id, it->second->group, it->second->icon, it->second->state};
+    }
+    void observeProgress(void*, const std::function<void(int, TaskId)>& fn) override { progress = fn; }
+    TaskId idOf(FakeTask& task) {
+        for (auto& [id, t] : known)
+            if (t == &task) return id;
+        const TaskId id{static_cast<int>(known.size()) + 1};
+        known[id] = &task;
+        return id;
+    }
+    std::function<bool(int)> finished = [](int) { return false; };
+    std::vector<FakeTask*> current;
+    std::map<TaskId, FakeTask*> known;
+    std::function<void(int, TaskId)> progress;
+};
+
 class MainUITest : public PlayerViewsTest {
 protected:
     void SetUp() override {
         PlayerViewsTest::SetUp();
         handlers.emplace(std::make_unique<Handlers>(*this));
+        auto madeOffers = std::make_unique<FakeOffers>();
+        offers = madeOffers.get();
+        offersPort.emplace(std::move(madeOffers));
+        auto madeTasks = std::make_unique<FakeTasks>();
+        taskModel = madeTasks.get();
+        tasksPort.emplace(std::move(madeTasks));
     }
     void TearDown() override {
+        tasksPort.reset();
+        offersPort.reset();
         handlers.reset();
         delete Controllers::elevator;
         Controllers::elevator = nullptr;
@@ -42,6 +98,8 @@ protected:
     int achievements = 0;
     int friendLists = 0;
     int noviceGifts = 0;
+    FakeOffers* offers = nullptr;
+    FakeTasks* taskModel = nullptr;
 
 private:
     struct Handlers final : MainUiActions {
@@ -54,6 +112,8 @@ private:
         MainUITest& test;
     };
     std::optional<MainUiActionsPort::Scoped> handlers;
+    std::optional<MainUiOffersPort::Scoped> offersPort;
+    std::optional<MainUiTasksPort::Scoped> tasksPort;
 };
 
 TEST_F(MainUITest, ItemsReachTheirHandlers) {
@@ -154,7 +214,7 @@ TEST_F(MainUITest, LayoutsHoldEveryWidgetTheViewsLookUp) {
 
 TEST_F(MainUITest, NoticeStateFollowsTheFinishedAchievements) {
     bool finished = false;
-    UserMainUIView::links().isFinishedAnyAchievement = [&](int group) { return group == 0 && finished; };
+    taskModel->finished = [&](int group) { return group == 0 && finished; };
     UserMainUIView* view = showMainUI();
     engine::Node* menuMark = seek(view->group("bottom"), "mark_menu");
     engine::Node* achievementMark = seek(view->group("centre"), "mark_achievement");
@@ -209,8 +269,8 @@ TEST_F(MainUITest, MenuOpensOnlyFromItsButton) {
 }
 
 TEST_F(MainUITest, VisibleTopButtonsCloseUpFromTheFirstSlot) {
-    UserMainUIView::links().isNoviceGiftPurchased = [] { return true; };
-    UserMainUIView::links().payAddition = [](int) { return 50; };
+    offers->bought = true;
+    offers->addition = [](int) { return 50; };
     growTo(6);
     UserMainUIView* view = showMainUI();
     ASSERT_FALSE(top(view, "btn_gift")->isVisible());
@@ -242,24 +302,21 @@ TEST_F(MainUITest, DailyMarkGoesWhenTheRewardIsClaimed) {
 }
 
 TEST_F(MainUITest, GiftButtonCarriesItsLightUntilThePackIsBought) {
-    bool bought = false;
-    UserMainUIView::links().isNoviceGiftPurchased = [&] { return bought; };
-    std::function<void()> onBought;
-    UserMainUIView::links().observeNoviceGift = [&](void*, const std::function<void()>& fn) { onBought = fn; };
+    std::function<void()>& onBought = offers->onBought;
     UserMainUIView* view = showMainUI();
     engine::Node* gift = top(view, "btn_gift");
     ASSERT_TRUE(gift->isVisible());
     EXPECT_NE(gift->childByTag(100), nullptr);
     EXPECT_EQ(gift->position(), top(view, "point1")->position());
     ASSERT_TRUE(onBought);
-    bought = true;
+    offers->bought = true;
     onBought();
     EXPECT_FALSE(gift->isVisible());
     EXPECT_TRUE(gift->children().empty());
 }
 
 TEST_F(MainUITest, FirstRechargeHiddenOnceAnyPackGivesNoBonus) {
-    UserMainUIView::links().payAddition = [](int id) { return id == 2 ? 0 : 30; };
+    offers->addition = [](int id) { return id == 2 ? 0 : 30; };
     UserMainUIView* view = showMainUI();
     EXPECT_FALSE(top(view, "btn_first")->isVisible());
     EXPECT_TRUE(top(view, "btn_first")->children().empty());
@@ -305,34 +362,15 @@ TEST_F(MainUITest, MaterialEffectFliesIntoTheGoodsIconThroughTheTowerPort) {
     EXPECT_FALSE(MainUiDropsPort::get().takeGold(other));
 }
 
-// Task icons: progress records stand in as plain structs.
-struct FakeTask {
-    int group;
-    std::string icon;
-    int state;
-};
-
 class TaskIconTest : public MainUITest {
 protected:
-    void SetUp() override {
-        MainUITest::SetUp();
-        auto& l = UserMainUIView::links();
-        l.describeTask = [](void* record, UserMainUIView::TaskRecord& out) {
-            auto* t = static_cast<FakeTask*>(record);
-            out = {record, t->group, t->icon, t->state};
-            return true;
-        };
-        l.currentTasks = [this] {
-            std::vector<UserMainUIView::TaskRecord> list;
-            for (FakeTask* t : current) list.push_back({t, t->group, t->icon, t->state});
-            return list;
-        };
-        l.observeTaskProgress = [this](void*, const std::function<void(int, void*)>& fn) { progress = fn; };
-    }
     engine::Vec2 slot(UserMainUIView* view, const char* name) { return seek(view->group("left_top"), name)->position(); }
-
-    std::vector<FakeTask*> current;
-    std::function<void(int, void*)> progress;
+    // A fake task's progress as the model would post it.
+    void progress(int code, FakeTask* task) {
+        ASSERT_TRUE(taskModel->progress);
+        taskModel->progress(code, taskModel->idOf(*task));
+    }
+    TaskId idOf(FakeTask* task) { return taskModel->idOf(*task); }
 };
 
 // An icon for every task icon the layout has, on the shortest screen the game sets up and on taller
@@ -347,7 +385,7 @@ TEST_F(TaskIconTest, EveryTaskIconLeavesEveryButtonOfTheMainScreenInReach) {
             if (n->name().rfind("task_", 0) == 0) tasks.push_back({static_cast<int>(tasks.size()) + 1, n->name(), 0});
     }
     ASSERT_GE(tasks.size(), 6u);
-    for (FakeTask& t : tasks) current.push_back(&t);
+    for (FakeTask& t : tasks) taskModel->current.push_back(&t);
     for (const float height : {ResolutionManager::designHeight(1080, 1080 * 1.5f), 1920.0f, 2400.0f}) {
         SCOPED_TRACE(height);
         engine::Director::instance().view()->setDesignSize(1080, height);
@@ -368,10 +406,10 @@ TEST_F(TaskIconTest, EveryTaskIconLeavesEveryButtonOfTheMainScreenInReach) {
 
 TEST_F(TaskIconTest, StartingIconsTakeTheSlotsInOrderAndSkipAchievements) {
     FakeTask build{1, "task_build", 0}, achievement{0, "task_build", 0}, shop{2, "task_shop", 1}, done{3, "task_shop", 2};
-    current = {&build, &achievement, &shop, &done};
+    taskModel->current = {&build, &achievement, &shop, &done};
     UserMainUIView* view = showMainUI();
     ASSERT_EQ(view->getTaskIcons().size(), 2u);
-    EXPECT_EQ(view->getTaskIcons()[0].first, &build);
+    EXPECT_EQ(view->getTaskIcons()[0].first, idOf(&build));
     EXPECT_EQ(view->getTaskIcons()[0].second->position(), slot(view, "point1"));
     EXPECT_EQ(view->getTaskIcons()[1].second->position(), slot(view, "point2"));
     EXPECT_EQ(view->getTaskIcons()[1].second->tag(), 2);
@@ -381,7 +419,7 @@ TEST_F(TaskIconTest, StartingIconsTakeTheSlotsInOrderAndSkipAchievements) {
 
 TEST_F(TaskIconTest, TwoGroupsInOneFrameSlideInOneAfterTheOther) {
     UserMainUIView* view = showMainUI();
-    ASSERT_TRUE(progress);
+    ASSERT_TRUE(taskModel->progress);
     FakeTask a{1, "task_build", 0}, b{2, "task_shop", 0};
     progress(0, &a);
     progress(0, &b);
@@ -391,7 +429,7 @@ TEST_F(TaskIconTest, TwoGroupsInOneFrameSlideInOneAfterTheOther) {
     ASSERT_EQ(view->getTaskIcons().size(), 2u);
     engine::test::runFrames(40);
     EXPECT_FALSE(view->isIconAnimationBusy());
-    EXPECT_EQ(view->getTaskIcons()[0].first, &b);
+    EXPECT_EQ(view->getTaskIcons()[0].first, idOf(&b));
     EXPECT_EQ(view->getTaskIcons()[0].second->position(), slot(view, "point1"));
     EXPECT_EQ(view->getTaskIcons()[1].second->position(), slot(view, "point2"));
 }

@@ -47,7 +47,6 @@ protected:
         Controllers::box = new BoxController();
         Controllers::ui = new UIController();
         Controllers::user = new UserController();
-        UserMainUIView::links() = {};
         GameView::getInstance();
     }
     void TearDown() override {
@@ -59,7 +58,6 @@ protected:
         Controllers::ui = nullptr;
         delete Controllers::box;
         Controllers::box = nullptr;
-        UserMainUIView::links() = {};
         GameView::destroyInstance();
         PlayerFixture::TearDown();
         engine::JavaPeer::install(nullptr);

@@ -6,7 +6,7 @@
 #include "framework/Tutorial.h"
 #include "player/Models.h"
 #include "player/PlayerProgress.h"
-#include "player/views/UserMainUIView.h"
+#include "player/views/MainUiTasks.h"
 #include "progress/AchievementController.h"
 #include "progress/GuideController.h"
 #include "residents/ResidentInfo.h"
@@ -76,25 +76,26 @@ TEST_F(ProgressLinksTest, TowerResidentAndPlayerEventsReachTheAchievements)
 
 TEST_F(ProgressLinksTest, MainUISeesTheTaskGroupsAndTheirProgress)
 {
-    auto& main = UserMainUIView::links();
+    MainUiTasks& main = MainUiTasksPort::get();
     const auto tasks = main.currentTasks();
     ASSERT_EQ(tasks.size(), 2u);
     EXPECT_EQ(tasks[0].group, 0);
     EXPECT_EQ(tasks[1].group, 4);
-    EXPECT_EQ(tasks[1].record, Models::achievements->getRecord(30));
+    EXPECT_EQ(tasks[1].id, TaskId{30});
     EXPECT_EQ(tasks[1].icon, "task_icon");
-    UserMainUIView::TaskRecord described;
-    EXPECT_FALSE(main.describeTask(&described, described));
+    EXPECT_FALSE(main.describe(TaskId{-1})) << "no record under that key";
     std::vector<int> codes;
     int observer = 0;
-    main.observeTaskProgress(&observer, [&](int code, void* record) {
-        if (record == Models::achievements->getRecord(30)) codes.push_back(code);
+    main.observeProgress(&observer, [&](int code, TaskId id) {
+        if (id == TaskId{30}) codes.push_back(code);
     });
-    EXPECT_FALSE(main.isFinishedAnyAchievement(4));
+    EXPECT_FALSE(main.anyAchievementFinished(4));
     Models::achievements->getRecord(30)->updateProgress(0, 99, true);
-    EXPECT_TRUE(main.isFinishedAnyAchievement(4));
+    EXPECT_TRUE(main.anyAchievementFinished(4));
     EXPECT_EQ(codes, (std::vector<int>{1}));
-    ASSERT_TRUE(main.describeTask(Models::achievements->getRecord(30), described));
-    EXPECT_EQ(described.state, 1);
+    const std::optional<TaskRecord> described = main.describe(TaskId{30});
+    ASSERT_TRUE(described);
+    EXPECT_EQ(described->state, 1);
+    EXPECT_EQ(described->group, 4);
     NotificationManager::getInstance()->removeObserverAll(&observer);
 }

@@ -22,6 +22,7 @@
 #include "player/PlayerStatus.h"
 #include "player/UIController.h"
 #include "player/UserInfo.h"
+#include "player/views/MainUiOffers.h"
 #include "residents/HumanResourceInfo.h"
 #include "tower/BuildingController.h"
 #include "tower/BuildingInfo.h"
@@ -65,14 +66,8 @@ long resource(int id) { return Models::user ? Models::user->getResourceCount(id)
 
 }  // namespace
 
-UserMainUIView::Links& UserMainUIView::links() {
-    static Links links;
-    return links;
-}
-
 bool UserMainUIView::isFinishedAnyAchievement(int group) {
-    auto& link = links().isFinishedAnyAchievement;
-    return link ? link(group) : false;
+    return MainUiTasksPort::get().anyAchievementFinished(group);
 }
 
 const std::map<std::string, int> MainUIButtonMap = {
@@ -187,7 +182,7 @@ void UserMainUIView::registerObservers() {
         add(ElevatorStatus_TaskCancelled, elevator, [this] { onElevatorCancelTask(); });
         add(ElevatorStatus_AtTargetFloor, elevator, [this] { onElevatorCancelTask(); });
     }
-    if (auto& observe = links().observeNoviceGift) observe(this, [this] { setGiftButtonVisible(true); });
+    MainUiOffersPort::get().observeNoviceGift(this, [this] { setGiftButtonVisible(true); });
     if (Models::items) add(ItemsStatus_Ended, Models::items, [this] { onFastBtnVisible(); });
     add(HRStatus_Expelled, nullptr, [this] { updateShopEventBtnVisible(); });
     add(ShopStatus_StartSell, nullptr, [this] {
@@ -198,8 +193,7 @@ void UserMainUIView::registerObservers() {
     add(ShopStatus_SellFinished, nullptr, [this] { updateShopEventBtnVisible(); });
     add(BuildingStatus_Redecorated, nullptr, [this] { updateShopEventBtnVisible(); });
     add(FloorStatus_Activated, nullptr, [this] { updateShopEventBtnVisible(); });
-    if (auto& observe = links().observeTaskProgress)
-        observe(this, [this](int code, void* record) { onTaskListIconUpdate(code, record); });
+    MainUiTasksPort::get().observeProgress(this, [this](int code, TaskId id) { onTaskListIconUpdate(code, id); });
     add(UserStatus_DailyReward, _user, [this] { updateDailyRewardBtn(); });
 }
 
@@ -262,7 +256,7 @@ void UserMainUIView::addEffect(engine::Node* button, const char* name, float sca
 void UserMainUIView::setGiftButtonVisible(bool) {
     engine::Node* gift = find(_top, "btn_gift");
     if (gift) {
-        const bool bought = links().isNoviceGiftPurchased ? links().isNoviceGiftPurchased() : false;
+        const bool bought = MainUiOffersPort::get().noviceGiftPurchased();
         gift->setVisible(!bought);
         const bool noPack = !Configures::iap || !Configures::iap->novice || Configures::iap->novice->id <= 0;
         if (bought || noPack) gift->removeAllChildren();
@@ -286,7 +280,7 @@ void UserMainUIView::updateFirstRechargeBtn() {
     if (visible) {
         for (auto& [id, point] : Configures::iap->diamond) {
             if (!Configures::iap->addition.count(id)) continue;
-            const int addition = links().payAddition ? links().payAddition(id) : 0;
+            const int addition = MainUiOffersPort::get().payAddition(id);
             if (addition == 0) {
                 visible = false;
                 break;
@@ -333,7 +327,7 @@ void UserMainUIView::updateFreeDiamondRedPoint() {
         const long now = static_cast<long>(engine::Clock::instance().nowMillis() / 1000);
         for (auto& [id, point] : Configures::iap->free) {
             const int adsPoint = std::atoi(point->code.c_str());
-            const long last = links().payTimestamp ? links().payTimestamp(id) : 0;
+            const long last = MainUiOffersPort::get().payTimestamp(id);
             if (enabled(adsPoint, true) && now >= last + point->interval) {
                 ready = true;
                 break;
@@ -541,9 +535,9 @@ void UserMainUIView::placeIcon(engine::ui::Widget* icon, std::size_t slot, bool 
     else icon->setPosition(p);
 }
 
-engine::ui::Widget* UserMainUIView::iconOf(void* record) const {
-    for (auto& [r, icon] : _taskIcons)
-        if (r == record) return icon;
+engine::ui::Widget* UserMainUIView::iconOf(TaskId id) const {
+    for (auto& [shown, icon] : _taskIcons)
+        if (shown == id) return icon;
     return nullptr;
 }
 
@@ -566,58 +560,57 @@ engine::ui::Widget* UserMainUIView::getTaskIcon(const TaskRecord& task) {
 }
 
 void UserMainUIView::initTaskListIcon() {
-    if (!links().currentTasks) return;
     engine::Node* first = find(_leftTop, kSlots[0]);
     engine::Node* parent = first ? first->parent() : nullptr;
     if (!parent) return;
     std::size_t i = 0;
-    for (const TaskRecord& task : links().currentTasks()) {
+    for (const TaskRecord& task : MainUiTasksPort::get().currentTasks()) {
         if (task.group == 0 || (task.state != 0 && task.state != 1)) continue;
         engine::ui::Widget* icon = getTaskIcon(task);
         if (!icon) continue;
-        _taskIcons.emplace_back(task.record, icon);
+        _taskIcons.emplace_back(task.id, icon);
         parent->addChild(icon);
         placeIcon(icon, i, false);
-        updateTaskListIcon(task.record);
+        updateTaskListIcon(task.id);
         ++i;
     }
 }
 
-void UserMainUIView::onTaskListIconUpdate(int code, void* record) {
-    TaskRecord task;
-    if (!links().describeTask || !links().describeTask(record, task)) return;
-    if (task.group == 0) {
+void UserMainUIView::onTaskListIconUpdate(int code, TaskId id) {
+    const std::optional<TaskRecord> task = MainUiTasksPort::get().describe(id);
+    if (!task) return;
+    if (task->group == 0) {
         setMenuButtonRedPointVisible(isFinishedAnyAchievement(0));
         return;
     }
     switch (code) {
     case 0:
-        if (_iconBusy) _pendingCreations.push_back(record);
-        else createTaskListIcon(record);
+        if (_iconBusy) _pendingCreations.push_back(id);
+        else createTaskListIcon(id);
         break;
     case 1:
-        updateTaskListIcon(record);
+        updateTaskListIcon(id);
         break;
     case 2:
-        if (_iconBusy) _pendingRemovals.push_back(record);
-        else deleteTaskListIcon(record);
+        if (_iconBusy) _pendingRemovals.push_back(id);
+        else deleteTaskListIcon(id);
         break;
     default:
         break;
     }
 }
 
-void UserMainUIView::createTaskListIcon(void* record) {
-    if (iconOf(record)) return;
-    TaskRecord task;
-    if (!links().describeTask || !links().describeTask(record, task)) return;
+void UserMainUIView::createTaskListIcon(TaskId id) {
+    if (iconOf(id)) return;
+    const std::optional<TaskRecord> task = MainUiTasksPort::get().describe(id);
+    if (!task) return;
     engine::Node* first = find(_leftTop, kSlots[0]);
     if (!first || !first->parent()) return;
-    engine::ui::Widget* icon = getTaskIcon(task);
+    engine::ui::Widget* icon = getTaskIcon(*task);
     if (!icon) return;
     _iconBusy = true;
     for (std::size_t n = 0; n < _taskIcons.size(); ++n) placeIcon(_taskIcons[n].second, n + 1, true);
-    _taskIcons.insert(_taskIcons.begin(), {record, icon});
+    _taskIcons.insert(_taskIcons.begin(), {id, icon});
     first->parent()->addChild(icon);
     icon->setUserPointer(nullptr);
     const engine::Vec2 p = first->position();
@@ -625,12 +618,12 @@ void UserMainUIView::createTaskListIcon(void* record) {
     engine::runAction(icon, engine::action::sequence({engine::action::moveTo(0.3f, p), engine::action::scaleTo(0.15f, 1.2f),
                                                       engine::action::scaleTo(0.15f, 1.0f),
                                                       engine::action::call([this] { onTaskIconActionComplete(); })}));
-    updateTaskListIcon(record);
+    updateTaskListIcon(id);
 }
 
-void UserMainUIView::deleteTaskListIcon(void* record) {
+void UserMainUIView::deleteTaskListIcon(TaskId id) {
     for (std::size_t n = 0; n < _taskIcons.size(); ++n) {
-        if (_taskIcons[n].first != record) continue;
+        if (_taskIcons[n].first != id) continue;
         engine::ui::Widget* icon = _taskIcons[n].second;
         // It leaves the list now, so later slots close up while it slides out.
         _taskIcons.erase(_taskIcons.begin() + static_cast<long>(n));
@@ -645,11 +638,12 @@ void UserMainUIView::deleteTaskListIcon(void* record) {
     }
 }
 
-void UserMainUIView::updateTaskListIcon(void* record) {
-    engine::ui::Widget* icon = iconOf(record);
-    TaskRecord task;
-    if (!icon || !links().describeTask || !links().describeTask(record, task)) return;
-    if (task.state == 1) {
+void UserMainUIView::updateTaskListIcon(TaskId id) {
+    engine::ui::Widget* icon = iconOf(id);
+    if (!icon) return;
+    const std::optional<TaskRecord> task = MainUiTasksPort::get().describe(id);
+    if (!task) return;
+    if (task->state == 1) {
         if (!icon->childByTag(kFinishedMarkTag)) addEffect(icon, "wenhao", 1.0f, kFinishedMarkTag, 100);
         icon->removeChildByTag(kUnderwayMarkTag);
         StatsCollector::getInstance()->onEvent("10200", 0, 0, 0, 0);
@@ -668,13 +662,13 @@ void UserMainUIView::checkTaskIcon() {
     // A queued change that finds nothing to animate must not leave the rest waiting.
     while (!_iconBusy && (!_pendingRemovals.empty() || !_pendingCreations.empty())) {
         if (!_pendingRemovals.empty()) {
-            void* record = _pendingRemovals.front();
+            const TaskId id = _pendingRemovals.front();
             _pendingRemovals.pop_front();
-            deleteTaskListIcon(record);
+            deleteTaskListIcon(id);
         } else {
-            void* record = _pendingCreations.front();
+            const TaskId id = _pendingCreations.front();
             _pendingCreations.pop_front();
-            createTaskListIcon(record);
+            createTaskListIcon(id);
         }
     }
 }

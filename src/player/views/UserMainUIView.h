@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/UIViewBase.h"
+#include "player/views/MainUiTasks.h"
 
 class UserInfo;
 
@@ -30,37 +31,7 @@ public:
     ~UserMainUIView() override;
     bool init() override;
 
-    // A task-group record of the achievement model as the main UI sees it.
-    struct TaskRecord {
-        void* record = nullptr;
-        int group = 0;
-        std::string icon;
-        int state = 0;
-    };
-    // What the subsystems above the player tell the main UI (mall, achievements and tasks). An
-    // empty link answers as if that subsystem held nothing.
-    struct Links {
-        // MallInfo::getIsPurchasedNoviceGift.
-        std::function<bool()> isNoviceGiftPurchased;
-        // MallInfo::getPayTimestamp(pay point).
-        std::function<long(int point)> payTimestamp;
-        // MallController::getPayAddition(pay point).
-        std::function<int(int point)> payAddition;
-        // AchievementInfo::getIsFinishedAnyAchievement(group).
-        std::function<bool(int group)> isFinishedAnyAchievement;
-        // The first record of every current task group, in the model's order.
-        std::function<std::vector<TaskRecord>()> currentTasks;
-        // Group, icon and state of a progress record; false for an unknown one.
-        std::function<bool(void* record, TaskRecord& out)> describeTask;
-        // Observe MallStatus 2 (novice gift bought) and AchievementProgressStatus 0, 1, 2 with
-        // this view as observer; the view leaves every list when it dies.
-        std::function<void(void* observer, const std::function<void()>& onBought)> observeNoviceGift;
-        std::function<void(void* observer, const std::function<void(int code, void* record)>& onProgress)>
-            observeTaskProgress;
-    };
-    static Links& links();
     static bool isFinishedAnyAchievement(int group = 0);
-
 
     void setGiftButtonVisible(bool visible);
     void updateDailyRewardBtn();
@@ -84,9 +55,9 @@ public:
     void updateTopBtnPos();
 
     // Task icons, newest first.
-    const std::vector<std::pair<void*, engine::ui::Widget*>>& getTaskIcons() const { return _taskIcons; }
+    const std::vector<std::pair<TaskId, engine::ui::Widget*>>& getTaskIcons() const { return _taskIcons; }
     bool isIconAnimationBusy() const { return _iconBusy; }
-    void onTaskListIconUpdate(int code, void* record);
+    void onTaskListIconUpdate(int code, TaskId id);
 
     engine::Node* group(const std::string& name) const;
 
@@ -104,14 +75,14 @@ private:
 
     void initTaskListIcon();
     engine::ui::Widget* getTaskIcon(const TaskRecord& task);
-    void createTaskListIcon(void* record);
-    void deleteTaskListIcon(void* record);
-    void updateTaskListIcon(void* record);
+    void createTaskListIcon(TaskId id);
+    void deleteTaskListIcon(TaskId id);
+    void updateTaskListIcon(TaskId id);
     void onTaskIconActionComplete();
     void checkTaskIcon();
     engine::Vec2 slotPosition(std::size_t slot) const;
     void placeIcon(engine::ui::Widget* icon, std::size_t slot, bool animated);
-    engine::ui::Widget* iconOf(void* record) const;
+    engine::ui::Widget* iconOf(TaskId id) const;
 
     void setBtnRedPointVisible(engine::Node* point, bool visible);
     static void addEffect(engine::Node* button, const char* name, float scale, int tag, int z);
@@ -134,7 +105,7 @@ private:
     bool _elevatorWired = false;
     bool _floorWired = false;
     bool _iconBusy = false;
-    std::vector<std::pair<void*, engine::ui::Widget*>> _taskIcons;
-    std::deque<void*> _pendingCreations;
-    std::deque<void*> _pendingRemovals;
+    std::vector<std::pair<TaskId, engine::ui::Widget*>> _taskIcons;
+    std::deque<TaskId> _pendingCreations;
+    std::deque<TaskId> _pendingRemovals;
 };
