@@ -71,6 +71,9 @@ AchievementController* achievements() { return Controllers::achievement; }
 // The achievements hear the tower while their controller exists; the statistics count deliveries.
 class AchievementTowerEvents final : public TowerEvents {
 public:
+    void buildFloor(FloorInfoBase* floor) override {
+        if (auto* c = achievements()) c->buildFloor(floor);
+    }
     void decorateFloor(DecoratingFloorInfo* floor) override {
         if (auto* c = achievements()) c->decorateFloor(floor);
     }
@@ -127,14 +130,6 @@ public:
 void registerAchievementHooks()
 {
     TowerEventsPort::install(std::make_unique<AchievementTowerEvents>());
-
-    auto& building = BuildingController::links();
-    building.achievementBuildFloor = [](FloorInfoBase* floor) {
-        if (auto* c = achievements()) c->buildFloor(floor);
-    };
-    building.achievementFireResidents = [](const std::vector<ResidentInfo*>& list) {
-        if (auto* c = achievements()) c->fireResidents(list);
-    };
 
     PlayerProgressPort::install(std::make_unique<ProgressForPlayer>());
 }

@@ -21,6 +21,7 @@
 #include "tower/DecoratingController.h"
 #include "tower/HouseController.h"
 #include "tower/ShopController.h"
+#include "tower/TowerEvents.h"
 #include "tower/TowerModel.h"
 #include "tower/VIPRoomController.h"
 #include "tower/WarehouseController.h"
@@ -113,7 +114,7 @@ void BuildingController::onFloorBought() {
     RoughInfo* rough = building->createRough();
     const int count = building->getFloorCount();
     if (count == Configures::system->noviceItemExpireFloorCount && novice && l.removeNoviceAddition) l.removeNoviceAddition();
-    if (l.achievementBuildFloor) l.achievementBuildFloor(rough);
+    TowerEventsPort::get().buildFloor(rough);
     if (l.isNoviceGiftPurchased && !l.isNoviceGiftPurchased() && l.setGiftButtonVisible) l.setGiftButtonVisible(true);
     if (count >= Configures::system->pitUnlock && building->getBasementId() == 0) {
         if (l.generateMining) l.generateMining();
@@ -255,7 +256,7 @@ void BuildingController::clickRedecorateFloor(BoxViewBase* box, FloorInfoBase* f
                 for (ShopWorkerPostion post : {ShopWorkerPostion_Buyer, ShopWorkerPostion_Seller}) {
                     if (ResidentInfo* r = shop->getWorker(post)) workers.push_back(r);
                 }
-                if (!workers.empty() && links().achievementFireResidents) links().achievementFireResidents(workers);
+                if (!workers.empty()) TowerEventsPort::get().fireResidents(workers);
                 ElevatorInfo* elevator = building->getElevator();
                 if (elevator && elevator->getTargetFloor() == shop->getNumber()) elevator->cancelTask();
             }

@@ -54,8 +54,6 @@ public:
         std::function<bool()> hasNoviceAddition;
         std::function<void()> removeNoviceAddition;
         std::function<bool()> isNoviceGiftPurchased;
-        std::function<void(FloorInfoBase* floor)> achievementBuildFloor;
-        std::function<void(const std::vector<ResidentInfo*>& residents)> achievementFireResidents;
         std::function<void()> generateMining;
         std::function<void()> enterMining;
         std::function<void()> uploadSave;

@@ -5,6 +5,7 @@
 #include "framework/Port.h"
 
 class DecoratingFloorInfo;
+class FloorInfoBase;
 class HouseInfo;
 class OrderInfo;
 class ResidentInfo;
@@ -17,6 +18,8 @@ enum ElevatorTaskType : int;
 class TowerEvents {
 public:
     virtual ~TowerEvents() = default;
+    // A floor bought at the roof.
+    virtual void buildFloor(FloorInfoBase*) {}
     virtual void decorateFloor(DecoratingFloorInfo*) {}
     virtual void startSell(OrderInfo*) {}
     virtual void expandHouse(HouseInfo*) {}

@@ -4,6 +4,7 @@
 #include "framework/TextFormat.h"
 #include "player/PlayerStatus.h"
 #include "tower/ShopController.h"
+#include "tower/TowerEvents.h"
 #include "tower/TowerStatus.h"
 
 using ::testing::ElementsAre;
@@ -200,8 +201,13 @@ TEST_F(BuildingControllerTest, TurningAShopBackCancelsTheElevatorTaskForIt) {
     ShopInfo* shop = Models::building->getShop(4);
     ASSERT_NE(shop, nullptr);
     Models::building->getElevator()->setTargetFloor(4);
-    std::vector<std::size_t> fired;
-    BuildingController::links().achievementFireResidents = [&](const std::vector<ResidentInfo*>& r) { fired.push_back(r.size()); };
+    struct Fired final : TowerEvents {
+        std::vector<std::size_t> sizes;
+        void fireResidents(const std::vector<ResidentInfo*>& residents) override { sizes.push_back(residents.size()); }
+    };
+    auto* events = new Fired();
+    TowerEventsPort::Scoped heard{std::unique_ptr<TowerEvents>(events)};
+    const std::vector<std::size_t>& fired = events->sizes;
     Controllers::building->clickRedecorateFloor(nullptr, shop);
     ASSERT_NE(confirm(), nullptr);
     EXPECT_EQ(confirm()->getTextLabel()->text(), infoText(10006));

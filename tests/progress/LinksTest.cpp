@@ -52,7 +52,7 @@ TEST_F(ProgressLinksTest, TowerResidentAndPlayerEventsReachTheAchievements)
     };
     const std::vector<Case> cases = {
         {"startSell", [] { TowerEventsPort::get().startSell(nullptr); }, 15},
-        {"achievementBuildFloor", [] { BuildingController::links().achievementBuildFloor(nullptr); }, 25},
+        {"buildFloor", [] { TowerEventsPort::get().buildFloor(nullptr); }, 25},
         {"employResidents",
          [] {
              ResidentCfg cfg;
@@ -70,8 +70,7 @@ TEST_F(ProgressLinksTest, TowerResidentAndPlayerEventsReachTheAchievements)
         c.call();
         EXPECT_EQ(counter(c.key), before + 1);
     }
-    EXPECT_TRUE(TowerEventsPort::installed() && BuildingController::links().achievementFireResidents &&
-                TutorialPort::installed());
+    EXPECT_TRUE(TowerEventsPort::installed() && TutorialPort::installed());
 }
 
 TEST_F(ProgressLinksTest, MainUISeesTheTaskGroupsAndTheirProgress)
