@@ -33,7 +33,6 @@ SlotsController* Controllers::slots = nullptr;
 BoxController* Controllers::box = nullptr;
 StatsController* Controllers::stats = nullptr;
 
-std::array<std::unique_ptr<ControllerBase>, Controllers::COUNT> Controllers::bases_{};
 bool Controllers::ready_ = false;
 std::vector<int> Controllers::results_;
 
@@ -48,6 +47,14 @@ void clearMember(T*& member)
 }
 
 }  // namespace
+
+// Never destroyed: a game still running at exit keeps its controllers, whose destructors would
+// reach the engine's pools after those are gone.
+std::array<std::unique_ptr<ControllerBase>, Controllers::COUNT>& Controllers::bases()
+{
+    static auto* bases = new std::array<std::unique_ptr<ControllerBase>, COUNT>();
+    return *bases;
+}
 
 std::array<Controllers::Factory, Controllers::COUNT>& Controllers::factories()
 {
@@ -90,7 +97,7 @@ const std::array<Controllers::Slot, Controllers::COUNT>& Controllers::chainOrder
 
 void Controllers::init()
 {
-    for (const auto& existing : bases_) {
+    for (const auto& existing : bases()) {
         if (existing) {
             engine::logTag(engine::LogLevel::Error, "controllers", "init refused: controllers exist");
             return;
@@ -101,15 +108,15 @@ void Controllers::init()
     results_.clear();
     for (int i = 0; i < COUNT; ++i) {
         const Factory& make = factories()[i];
-        bases_[i] = make ? make() : std::unique_ptr<ControllerBase>();
-        if (!bases_[i])
+        bases()[i] = make ? make() : std::unique_ptr<ControllerBase>();
+        if (!bases()[i])
             engine::logTag(engine::LogLevel::Error, "controllers", "no %s controller is linked",
                            slotName(static_cast<Slot>(i)));
     }
 
     std::vector<TaskPerformer::Task> steps;
     for (Slot slot : chainOrder()) {
-        ControllerBase* controller = bases_[slot].get();
+        ControllerBase* controller = bases()[slot].get();
         steps.push_back([controller, slot](const TaskPerformer::Done& done) {
             // A missing controller cannot report ready: the chain stops here, as on any failure.
             if (!controller) {
@@ -165,7 +172,7 @@ void Controllers::clear()
 {
     for (int i = 0; i < COUNT; ++i) {
         // Out of the registry first, so a destructor that looks into it finds its own entry gone.
-        std::unique_ptr<ControllerBase> base = std::move(bases_[i]);
+        std::unique_ptr<ControllerBase> base = std::move(bases()[i]);
         clearTyped(static_cast<Slot>(i));
         base.reset();
     }

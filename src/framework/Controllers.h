@@ -78,7 +78,7 @@ public:
     // Deletes the controllers in creation order and nulls every member; stops nothing itself.
     static void clear();
 
-    static ControllerBase* get(Slot slot) { return bases_[slot].get(); }
+    static ControllerBase* get(Slot slot) { return bases()[slot].get(); }
     static const char* slotName(Slot slot);
     // The order in which the chain runs the initialisations.
     static const std::array<Slot, COUNT>& chainOrder();
@@ -92,7 +92,7 @@ public:
 private:
     static void seriesDone(const std::vector<int>& results);
     static void clearTyped(Slot slot);
-    static std::array<std::unique_ptr<ControllerBase>, COUNT> bases_;
+    static std::array<std::unique_ptr<ControllerBase>, COUNT>& bases();
     static bool ready_;
     static std::vector<int> results_;
 };
