@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/common/FirstCall.h"
 #include "engine/Armature.h"
 #include "engine/Audio.h"
 #include "engine/Clock.h"
@@ -334,14 +335,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // libFuzzer's first call, with no input, counts no coverage: the launch waits for the first
-    // input that counts, so that what it reaches shows.
-    static bool called = false;
-    if (!called && size == 0) {
-        called = true;
-        return 0;
-    }
-    called = true;
+    if (fuzzdata::skipUncountedFirstCall(size)) return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
     startInput();
     const long allocatedBefore = liveAllocations.load();

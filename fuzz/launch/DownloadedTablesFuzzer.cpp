@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/common/FirstCall.h"
 #include "config/Configures.h"
 #include "config/PlayWithFile.h"
 #include "engine/Application.h"
@@ -204,14 +205,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // libFuzzer's first call, with no input, counts no coverage: the launch waits for the first
-    // input that counts, so that what it reaches shows.
-    static bool called = false;
-    if (!called && size == 0) {
-        called = true;
-        return 0;
-    }
-    called = true;
+    if (fuzzdata::skipUncountedFirstCall(size)) return 0;
     static const bool launched = (launch(), true);
     (void)launched;
     auto [name, text] = fileOf(std::string_view(reinterpret_cast<const char*>(data), size));
