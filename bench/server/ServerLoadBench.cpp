@@ -7,7 +7,7 @@
 // WARELOFT_TEST_POSTGRES set, the storage figures compare the back ends and process counts
 // (BM_StorageBackEnds). "--load=N" sets the requests per client, "--rounds=N" the rounds (5),
 // "--storage-rounds=N" the storage figures' rounds (2), "--server-cores=N" the cores each server
-// process of the storage figures has to itself (2 where the machine has room).
+// process of the storage figures has to itself (1).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <rapidjson/document.h>
@@ -296,10 +296,12 @@ struct CoreSplit {
     std::string why;  // why not, when not split
 
     explicit CoreSplit(int processes) : all(allowedCores()) {
-        // The database and 64 clients need room of their own beside the servers.
+        // The database and 64 clients need room of their own beside the servers. A request costs
+        // the database more CPU than the server (on the mixed load about 190 us against 130), so
+        // one core per process leaves them room for four processes' load on a 15-core box, where
+        // two each ran them out of cores and measured the database's share instead.
         constexpr int kRestAtLeast = 4;
-        int room = (static_cast<int>(all.size()) - kRestAtLeast) / processes;
-        share = gServerCores > 0 ? gServerCores : std::min(2, room);
+        share = gServerCores > 0 ? gServerCores : 1;
         if (share < 1 || share * processes + kRestAtLeast > static_cast<int>(all.size())) {
             why = std::to_string(all.size()) + " cores are too few to give " + std::to_string(processes) +
                   " server processes " + std::to_string(std::max(1, share)) + " each and the database and clients " +
