@@ -86,7 +86,7 @@ private:
 // kept for the next transfer to the same server until the worker stops or the engine is reset.
 class HttpClient {
 public:
-    static constexpr std::size_t kMaxBodyBytes = 16u * 1024u * 1024u;
+    static constexpr std::size_t kMaxBodyBytes = std::size_t{16} * 1024 * 1024;
 
     static HttpClient& instance();
 

@@ -58,7 +58,11 @@ int mineralTotalWeight[2] = {0, 0};
 namespace {
 
 DocumentSource gSource;
-std::string gChannel = "dev";
+std::string& channel()
+{
+    static std::string name = "dev";
+    return name;
+}
 std::string gLastFile;
 std::string gLastMember;
 constexpr const char* kShopFile = "configures/config_shop.json";
@@ -380,8 +384,8 @@ void mergeShopFile() {
 }  // namespace
 
 void setDocumentSource(DocumentSource source) { gSource = std::move(source); }
-void setPurchaseChannel(const std::string& name) { gChannel = name; }
-const std::string& purchaseChannel() { return gChannel; }
+void setPurchaseChannel(const std::string& name) { channel() = name; }
+const std::string& purchaseChannel() { return channel(); }
 const std::string& lastLoadingFile() { return gLastFile; }
 const std::string& lastLoadingMember() { return gLastMember; }
 void noteLoadingMember(const char* name) { gLastMember = name ? name : ""; }
@@ -639,7 +643,7 @@ const std::vector<LoadStep>& loadSteps() {
                 const Value& root = h.load("configures/config_charge.json");
                 iap = new IAPCfg;
                 static const Value null;
-                const Value* catalogue = find(root, gChannel.c_str());
+                const Value* catalogue = find(root, channel().c_str());
                 iap->initWithJson(catalogue ? *catalogue : null);
             }
         }},

@@ -15,7 +15,7 @@ enum PriorityLevels : int {
 template <typename T>
 class NotificationImpl;
 
-class _NotificationImplBase {
+class _NotificationImplBase {  // NOLINT(bugprone-reserved-identifier): the channels' base keeps its name
 public:
     virtual ~_NotificationImplBase() = default;
     virtual void removeObserver(void* observer) = 0;

@@ -30,9 +30,9 @@ enum enum_ResidentBoneType : int {
     BONE_NONE = 7,
 };
 
-extern const std::map<enum_ResidentColorType, engine::Colour> RESIDENT_COLOR;
+const std::map<enum_ResidentColorType, engine::Colour>& RESIDENT_COLOR();
 extern const engine::Colour COLOR_SHORTFALL;
-extern const std::map<enum_ResidentBoneType, std::vector<std::string>> RESIDENT_BONES;
+const std::map<enum_ResidentBoneType, std::vector<std::string>>& RESIDENT_BONES();
 
 // Points inside a floor view, as fractions of its width and height.
 extern const engine::Vec2 FLOOR_BAR_POS;

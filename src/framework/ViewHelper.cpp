@@ -107,7 +107,7 @@ void ViewHelper::printChildName(engine::Node* widget) {
 
 void ViewHelper::setResidentNameTxt(engine::ui::Text* text, const ResidentCfg& cfg) {
     const auto colour =
-        cfgAt(ViewConfig::RESIDENT_COLOR, static_cast<ViewConfig::enum_ResidentColorType>(cfg.level));
+        cfgAt(ViewConfig::RESIDENT_COLOR(), static_cast<ViewConfig::enum_ResidentColorType>(cfg.level));
     text->setText(cfg.name);
     text->setTextColour(colour);
 }

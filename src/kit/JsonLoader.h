@@ -25,7 +25,7 @@ class JsonLoader {
 public:
     using DocumentPtr = std::unique_ptr<rapidjson::Document>;
 
-    static constexpr std::size_t kMaxFileBytes = 8u * 1024u * 1024u;
+    static constexpr std::size_t kMaxFileBytes = std::size_t{8} * 1024 * 1024;
     // Arrays and objects nested deeper than this are refused: the writer and the readers of a
     // document walk it recursively.
     static constexpr std::size_t kMaxDepth = 512;

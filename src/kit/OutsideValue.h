@@ -41,7 +41,8 @@ std::optional<T> fromDouble(double d, bool* clamped = nullptr)
     if (std::isnan(d)) return std::nullopt;
     // Both bounds are exact doubles: min is -2^k or 0, max + 1 is 2^k.
     const double lo = static_cast<double>(Limits::min());
-    const double hiExclusive = static_cast<double>(Limits::max() / 2 + 1) * 2.0;
+    constexpr T half = Limits::max() / 2 + 1;
+    const double hiExclusive = static_cast<double>(half) * 2.0;
     if (d < lo || d >= hiExclusive) {
         if (clamped) *clamped = true;
         return d < lo ? Limits::min() : Limits::max();

@@ -5,7 +5,7 @@
 
 namespace {
 
-const std::string kRunKey = "GLThreadWorker::run";
+constexpr const char kRunKey[] = "GLThreadWorker::run";
 
 }  // namespace
 

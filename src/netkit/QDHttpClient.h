@@ -19,7 +19,10 @@ using SEL_HttpResponse = void (engine::Object::*)(QDHttpClient*, QDHttpResponse*
 // Bytes expected, bytes received.
 using SEL_HttpProgress = void (engine::Object::*)(double, double);
 
+// A member pointer is taken of a name, never of a parenthesised one.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define httpresponse_selector(_SELECTOR) static_cast<SEL_HttpResponse>(&_SELECTOR)
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define httpprogress_selector(_SELECTOR) static_cast<SEL_HttpProgress>(&_SELECTOR)
 
 // One request of the kit's own HTTP client; filled on the main thread and handed to send.
@@ -122,7 +125,7 @@ public:
     using ResponseFilter = std::function<bool(QDHttpRequest*, QDHttpResponse*)>;
 
     // Bodies beyond this end the transfer as failed.
-    static constexpr std::size_t kMaxBodyBytes = 64u * 1024u * 1024u;
+    static constexpr std::size_t kMaxBodyBytes = std::size_t{64} * 1024 * 1024;
 
     static QDHttpClient* getInstance();
     // Stops the network thread (a transfer under way is cut short) and forgets the instance;

@@ -26,7 +26,7 @@ public:
 
     static constexpr std::size_t kMaxCheckUrl = 1023;
     // A check reply is one small object; anything longer is not one.
-    static constexpr std::size_t kMaxCheckReply = 64 * 1024;
+    static constexpr std::size_t kMaxCheckReply = std::size_t{64} * 1024;
 
     static WeakPackageManger* getInstance();
 

@@ -30,6 +30,8 @@ ResidentCfg* firstStartingAvatar() {
 
 ProfileInfo::ProfileInfo() : _bones(kBoneCount, 0) {}
 
+// A copy keeps the looks, not the original's bed, post or collection.
+// NOLINTNEXTLINE(bugprone-copy-constructor-init)
 ProfileInfo::ProfileInfo(const ProfileInfo& other)
     : ResidentInfo(), _name(other._name), _bones(other._bones), _worn(other._worn) {
     _cfg = other._cfg;

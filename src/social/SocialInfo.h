@@ -22,7 +22,7 @@ public:
     static constexpr const char* kFriendRewardKey = "FriendReward";
     // Snapshots come from other players' games through the server: one larger than this is refused
     // before it is read.
-    static constexpr std::size_t kMaxSnapshotBytes = 64 * 1024;
+    static constexpr std::size_t kMaxSnapshotBytes = std::size_t{64} * 1024;
 
     SocialInfo() = default;
     SocialInfo(const SocialInfo&) = delete;

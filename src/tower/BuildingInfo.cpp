@@ -27,21 +27,25 @@ T* floorAs(void* floor) {
 
 }  // namespace
 
-const std::vector<BuildingInfo::FloorFilter> BuildingInfo::todoFilters = {
-    [](void* f) { return !static_cast<FloorInfoBase*>(f)->getIsActivated(); },
-    [](void* f) {
-        auto* shop = floorAs<ShopInfo>(f);
-        return shop && shop->getState() == 3;
-    },
-    [](void* f) {
-        auto* shop = floorAs<ShopInfo>(f);
-        return shop && shop->getState() == 2;
-    },
-    [](void* f) {
-        auto* shop = floorAs<ShopInfo>(f);
-        return shop && shop->getState() == 1;
-    },
-};
+const std::vector<BuildingInfo::FloorFilter>& BuildingInfo::todoFilters()
+{
+    static const std::vector<BuildingInfo::FloorFilter> table = {
+        [](void* f) { return !static_cast<FloorInfoBase*>(f)->getIsActivated(); },
+        [](void* f) {
+            auto* shop = floorAs<ShopInfo>(f);
+            return shop && shop->getState() == 3;
+        },
+        [](void* f) {
+            auto* shop = floorAs<ShopInfo>(f);
+            return shop && shop->getState() == 2;
+        },
+        [](void* f) {
+            auto* shop = floorAs<ShopInfo>(f);
+            return shop && shop->getState() == 1;
+        },
+    };
+    return table;
+}
 
 BuildingInfo::BuildingInfo() : _uid(nextUid()) {
     _buildable[DecorateFloorType_House];
@@ -477,7 +481,7 @@ bool BuildingInfo::getIsAbleToBuildFloor() const {
 
 FloorInfoBase* BuildingInfo::getTodoFloor() const {
     for (FloorInfoBase* f : _floors) {
-        for (const FloorFilter& filter : todoFilters) {
+        for (const FloorFilter& filter : todoFilters()) {
             if (filter(f)) return f;
         }
     }

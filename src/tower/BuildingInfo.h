@@ -99,7 +99,7 @@ public:
 
     static bool floorSortFunc(BuildableFloorInfo* a, BuildableFloorInfo* b);
     // Not activated; a finished sale; workers and no sale; no workers.
-    static const std::vector<FloorFilter> todoFilters;
+    static const std::vector<FloorFilter>& todoFilters();
 
 private:
     // The saved floor at that place of the list; a design the tables lack is the data error.

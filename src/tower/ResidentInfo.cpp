@@ -11,22 +11,26 @@ namespace {
 
 using SortWeights = std::map<ResidentSortValues, int>;
 
-const std::map<ResidentSortType, SortWeights> kSortWeights = {
-    {ResidentSortType_Plain,
-     {{ResidentSortValues_SellerStars, 0}, {ResidentSortValues_BuyerStars, 0}, {ResidentSortValues_NoJob, 8},
-      {ResidentSortValues_OtherJob, 4}, {ResidentSortValues_DreamIndustry, 2}, {ResidentSortValues_DreamJob, 1}}},
-    {ResidentSortType_SellerStars,
-     {{ResidentSortValues_SellerStars, 16}, {ResidentSortValues_BuyerStars, 0}, {ResidentSortValues_NoJob, 8},
-      {ResidentSortValues_OtherJob, 4}, {ResidentSortValues_DreamIndustry, 2}, {ResidentSortValues_DreamJob, 1}}},
-    {ResidentSortType_BuyerStars,
-     {{ResidentSortValues_SellerStars, 0}, {ResidentSortValues_BuyerStars, 16}, {ResidentSortValues_NoJob, 8},
-      {ResidentSortValues_OtherJob, 4}, {ResidentSortValues_DreamIndustry, 2}, {ResidentSortValues_DreamJob, 1}}},
-};
+const std::map<ResidentSortType, SortWeights>& kSortWeights()
+{
+    static const std::map<ResidentSortType, SortWeights> table = {
+        {ResidentSortType_Plain,
+         {{ResidentSortValues_SellerStars, 0}, {ResidentSortValues_BuyerStars, 0}, {ResidentSortValues_NoJob, 8},
+          {ResidentSortValues_OtherJob, 4}, {ResidentSortValues_DreamIndustry, 2}, {ResidentSortValues_DreamJob, 1}}},
+        {ResidentSortType_SellerStars,
+         {{ResidentSortValues_SellerStars, 16}, {ResidentSortValues_BuyerStars, 0}, {ResidentSortValues_NoJob, 8},
+          {ResidentSortValues_OtherJob, 4}, {ResidentSortValues_DreamIndustry, 2}, {ResidentSortValues_DreamJob, 1}}},
+        {ResidentSortType_BuyerStars,
+         {{ResidentSortValues_SellerStars, 0}, {ResidentSortValues_BuyerStars, 16}, {ResidentSortValues_NoJob, 8},
+          {ResidentSortValues_OtherJob, 4}, {ResidentSortValues_DreamIndustry, 2}, {ResidentSortValues_DreamJob, 1}}},
+    };
+    return table;
+}
 
 }  // namespace
 
 int ResidentInfo::getSortValueByType(ResidentSortType type, ResidentSortValues value) {
-    return cfgAt(cfgAt(kSortWeights, type), value);
+    return cfgAt(cfgAt(kSortWeights(), type), value);
 }
 
 void ResidentInfo::setShop(int number, ShopWorkerPostion post) {

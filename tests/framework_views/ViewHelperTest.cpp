@@ -160,9 +160,9 @@ TEST_F(ViewHelperTest, CloneKeepsTextColoursPairingChildrenUpToTheShorterList) {
 }
 
 TEST_F(ViewHelperTest, ResidentNameTakesTheQualityColourOfItsLevel) {
-    ASSERT_EQ(ViewConfig::RESIDENT_COLOR.size(), 6u);
-    EXPECT_EQ(ViewConfig::RESIDENT_COLOR.begin()->first, 1);
-    EXPECT_EQ(ViewConfig::RESIDENT_COLOR.rbegin()->first, 6);
+    ASSERT_EQ(ViewConfig::RESIDENT_COLOR().size(), 6u);
+    EXPECT_EQ(ViewConfig::RESIDENT_COLOR().begin()->first, 1);
+    EXPECT_EQ(ViewConfig::RESIDENT_COLOR().rbegin()->first, 6);
     ResidentCfg cfg;
     cfg.name = "Mira";
     cfg.level = 3;

@@ -255,7 +255,7 @@ TEST_F(ResidentViewTest, BoneTypeSevenChangesNothingAndASkinWithoutFramesHidesTh
     view->changeBone(42, 1);
     EXPECT_EQ(mouth->displayIndex(), 0);
     view->changeBone(2, -1);
-    for (const std::string& name : ViewConfig::RESIDENT_BONES.at(ViewConfig::BONE_MOUTH))
+    for (const std::string& name : ViewConfig::RESIDENT_BONES().at(ViewConfig::BONE_MOUTH))
         EXPECT_EQ(armature->bone(name)->displayIndex(), -1) << name;
     EXPECT_EQ(armature->bone("clothes")->displayIndex(), 0) << "other groups keep their skins";
     EXPECT_EQ(engine::test::engineErrors(), errors) << "a missing frame is quiet";
@@ -367,7 +367,7 @@ TEST_F(ResidentViewTest, PortraitDrawsOnlyTheDecorationsPartsAndReturnsItsArmatu
     DecorateCfg bare;
     ASSERT_NE(ResidentBoneView::create(10001, &bare), nullptr);
     armature = pool->getResidentArmature(10001);
-    for (const auto& [type, names] : ViewConfig::RESIDENT_BONES)
+    for (const auto& [type, names] : ViewConfig::RESIDENT_BONES())
         for (const std::string& name : names)
             if (engine::Bone* bone = armature->bone(name)) {
                 EXPECT_EQ(bone->displayIndex(), -1) << name;

@@ -10,6 +10,7 @@
 #include <limits>
 #include <locale>
 #include <sstream>
+#include <string_view>
 
 #include "engine/Random.h"
 
@@ -22,9 +23,13 @@ namespace QD {
 
 namespace {
 
-const std::string kBase64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view kBase64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-std::deque<int64_t> g_randomPool;
+std::deque<int64_t>& randomPool()
+{
+    static std::deque<int64_t> pool;
+    return pool;
+}
 int g_randomRefills = 0;
 
 std::string twoDigits(int value)
@@ -121,13 +126,14 @@ std::string CommonUtils::doubleToString(double value, int)
 
 unsigned CommonUtils::getRandom(unsigned n)
 {
-    if (g_randomPool.empty()) {
+    std::deque<int64_t>& pool = randomPool();
+    if (pool.empty()) {
         ++g_randomRefills;
         for (int i = 0; i < 100; ++i)
-            g_randomPool.push_back(engine::Random::instance().uniform(0, RAND_MAX));
+            pool.push_back(engine::Random::instance().uniform(0, RAND_MAX));
     }
-    const int64_t value = g_randomPool.front();
-    g_randomPool.pop_front();
+    const int64_t value = pool.front();
+    pool.pop_front();
     if (n == 0)
         return static_cast<unsigned>(value);
     return static_cast<unsigned>(static_cast<uint64_t>(value) % n);
@@ -234,7 +240,7 @@ std::string CommonUtils::base64_encode(const unsigned char* bytes, unsigned leng
     std::string out;
     if (!bytes || length == 0)
         return out;
-    out.reserve((length + 2) / 3 * 4);
+    out.reserve(std::size_t{(length + 2) / 3} * 4);
     unsigned i = 0;
     for (; i + 3 <= length; i += 3) {
         const uint32_t group = (uint32_t(bytes[i]) << 16) | (uint32_t(bytes[i + 1]) << 8) | bytes[i + 2];

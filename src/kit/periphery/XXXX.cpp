@@ -1,5 +1,6 @@
 #include "kit/periphery/XXXX.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -70,6 +71,7 @@ int hexDigit(char c)
 
 } // namespace
 
+// NOLINTNEXTLINE(cert-err58-cpp): constinit, so the compiler builds it and nothing runs at start-up
 constinit const uint64_t XXXX::kk[4] = {keyWord(0), keyWord(1), keyWord(2), keyWord(3)};
 
 long XXXX::OOOO(uint64_t* v, long n, const uint64_t* k)
@@ -119,7 +121,7 @@ std::string XXXX::XXOO(const std::string& text)
     if (text.size() >= kBufferSize)
         return "";
     unsigned char buffer[kBufferSize] = {};
-    std::memcpy(buffer, text.data(), text.size());
+    std::copy(text.begin(), text.end(), buffer);
     cipherHead(buffer, 2);
     static const char digits[] = "0123456789ABCDEF";
     std::string hex;

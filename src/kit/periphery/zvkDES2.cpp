@@ -107,7 +107,7 @@ void zvkDES2::Bits2Bytes(unsigned char* bytes, const unsigned char* bits, unsign
 void zvkDES2::Bits2Hex(char* hex, const unsigned char* bits, unsigned count)
 {
     static const char digits[] = "0123456789ABCDEF";
-    for (unsigned i = 0; i < count / 4; ++i) {
+    for (std::size_t i = 0; i < count / 4; ++i) {
         const unsigned value = (bits[i * 4] << 3) | (bits[i * 4 + 1] << 2) | (bits[i * 4 + 2] << 1) | bits[i * 4 + 3];
         hex[i] = digits[value & 0x0F];
     }
@@ -115,7 +115,7 @@ void zvkDES2::Bits2Hex(char* hex, const unsigned char* bits, unsigned count)
 
 void zvkDES2::Hex2Bits(char* hex, unsigned char* bits, unsigned count)
 {
-    for (unsigned i = 0; i < count / 4; ++i) {
+    for (std::size_t i = 0; i < count / 4; ++i) {
         const char c = hex[i];
         if (c >= '0' && c <= '9')
             hex[i] = static_cast<char>(c - '0');
@@ -151,7 +151,7 @@ void zvkDES2::ExpansionR(const unsigned char* in, unsigned char* out)
 
 void zvkDES2::CompressFuncS(const unsigned char* in, unsigned char* out)
 {
-    for (unsigned box = 0; box < 8; ++box) {
+    for (std::size_t box = 0; box < 8; ++box) {
         const unsigned char* six = in + box * 6;
         const unsigned row = (six[0] << 1) | six[5];
         const unsigned column = (six[1] << 3) | (six[2] << 2) | (six[3] << 1) | six[4];
@@ -274,8 +274,8 @@ bool zvkDES2::EncryptAnyLength(const unsigned char* data, unsigned length, unsig
     if (length <= 8) {
         encipherPadded(data, length);
     } else {
-        const unsigned whole = length / 8;
-        for (unsigned i = 0; i < whole; ++i)
+        const std::size_t whole = length / 8;
+        for (std::size_t i = 0; i < whole; ++i)
             encipherPadded(data + i * 8, 8);
         encipherPadded(data + whole * 8, length % 8);
     }

@@ -70,14 +70,18 @@ bool UserMainUIView::isFinishedAnyAchievement(int group) {
     return MainUiTasksPort::get().anyAchievementFinished(group);
 }
 
-const std::map<std::string, int> MainUIButtonMap = {
-    {"btn_up_mall", 19},     {"btn_down_mall", 20},         {"btn_close_mall", 21},      {"btn_gift", 9},
-    {"btn_daily", 10},       {"btn_fly", 29},               {"btn_first", 12},           {"btn_goods", 2},
-    {"coin", 0},             {"diamond", 1},                {"btn_menu", 8},             {"btn_vip", 13},
-    {"btn_elevator", 13},    {"btn_mark", 22},              {"btn_ads", 31},             {"btn_achievement", 23},
-    {"btn_allEmployee", 25}, {"btn_ownImformationBig", 26}, {"btn_levelOfElevator", 27}, {"btn_warehouse", 28},
-    {"btn_shopBig", 6},      {"btn_setBig", 3},             {"btn_pay", 7},
-};
+const std::map<std::string, int>& MainUIButtonMap()
+{
+    static const std::map<std::string, int> table = {
+        {"btn_up_mall", 19},     {"btn_down_mall", 20},         {"btn_close_mall", 21},      {"btn_gift", 9},
+        {"btn_daily", 10},       {"btn_fly", 29},               {"btn_first", 12},           {"btn_goods", 2},
+        {"coin", 0},             {"diamond", 1},                {"btn_menu", 8},             {"btn_vip", 13},
+        {"btn_elevator", 13},    {"btn_mark", 22},              {"btn_ads", 31},             {"btn_achievement", 23},
+        {"btn_allEmployee", 25}, {"btn_ownImformationBig", 26}, {"btn_levelOfElevator", 27}, {"btn_warehouse", 28},
+        {"btn_shopBig", 6},      {"btn_setBig", 3},             {"btn_pay", 7},
+    };
+    return table;
+}
 
 UserMainUIView::~UserMainUIView() {
     _taskIcons.clear();
@@ -202,8 +206,8 @@ void UserMainUIView::onNormalBtnClick(engine::ui::Widget* sender) {
     const std::string name = sender ? sender->name() : std::string();
     if (name == "btn_menu") setMenuVisible(true);
     else if (name == "bt_close_menu") setMenuVisible(false);
-    auto found = MainUIButtonMap.find(name);
-    if (found != MainUIButtonMap.end()) {
+    auto found = MainUIButtonMap().find(name);
+    if (found != MainUIButtonMap().end()) {
         if (Controllers::ui) Controllers::ui->clickItem(found->second, nullptr);
     }
 }

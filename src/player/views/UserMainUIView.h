@@ -13,7 +13,7 @@
 class UserInfo;
 
 // The main screen's buttons by name and the UI item each one sends; two buttons share 13.
-extern const std::map<std::string, int> MainUIButtonMap;
+const std::map<std::string, int>& MainUIButtonMap();
 
 namespace engine::ui {
 class LoadingBar;

@@ -12,8 +12,12 @@
 #include "residents/boxes/HiringStamina.h"
 #include "tower/PlayerAccount.h"
 
-const std::map<std::string, std::string> EmployTypeBoxView::BUTTONS = {
-    {"btn_case1", "btn_normal"}, {"btn_case2", "btn_normal"}, {"btn_case3", "btn_normal"}};
+const std::map<std::string, std::string>& EmployTypeBoxView::BUTTONS()
+{
+    static const std::map<std::string, std::string> table = {
+        {"btn_case1", "btn_normal"}, {"btn_case2", "btn_normal"}, {"btn_case3", "btn_normal"}};
+    return table;
+}
 
 namespace {
 constexpr int kSinew = 5001;
@@ -26,7 +30,7 @@ bool EmployTypeBoxView::init() {
     if (!_widgetRoot) return false;
     initCloseBtn();
     _root = residentbox::find<engine::Node>(_widgetRoot, "root");
-    for (const auto& [name, sound] : BUTTONS) {
+    for (const auto& [name, sound] : BUTTONS()) {
         if (auto* button = residentbox::find(_root, name.c_str()))
             btnAddClickEventListener(
                 button, [this](engine::ui::Widget* sender) { onBtnClick(sender); }, sound.c_str(), true);

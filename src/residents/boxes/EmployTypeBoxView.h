@@ -23,7 +23,7 @@ public:
     void onAnimationComplete();
 
     // Button name to its click sound; the last digit of the name is the recruitment type.
-    static const std::map<std::string, std::string> BUTTONS;
+    static const std::map<std::string, std::string>& BUTTONS();
 
     engine::ui::LoadingBar* getSinewBar() const { return _sinewBar; }
     engine::ui::Text* getSinewTime() const { return _sinewTime; }

@@ -10,8 +10,12 @@
 #include "residents/boxes/ResidentBoxHelpers.h"
 #include "residents/views/ResidentView.h"
 
-const std::map<std::string, std::string> ResidentInfoBox::BUTTONS = {
-    {"btn_layoff", "btn_normal"}, {"btn_allot", "btn_normal"}, {"btn_expel", "btn_normal"}};
+const std::map<std::string, std::string>& ResidentInfoBox::BUTTONS()
+{
+    static const std::map<std::string, std::string> table = {
+        {"btn_layoff", "btn_normal"}, {"btn_allot", "btn_normal"}, {"btn_expel", "btn_normal"}};
+    return table;
+}
 
 namespace {
 constexpr int kTextIndustryBase = 21000;
@@ -24,7 +28,7 @@ bool ResidentInfoBox::init() {
     if (!_widgetRoot) return false;
     initCloseBtn();
     _root = residentbox::find<engine::Node>(_widgetRoot, "root");
-    for (const auto& [name, sound] : BUTTONS) {
+    for (const auto& [name, sound] : BUTTONS()) {
         if (auto* button = residentbox::find(_root, name.c_str()))
             btnAddClickEventListener(
                 button, [this](engine::ui::Widget* sender) { onBtnClick(sender); }, sound.c_str(), true);

@@ -20,7 +20,7 @@ public:
     virtual void showBox(int cfgId);
     virtual void onBtnClick(engine::ui::Widget* sender);
 
-    static const std::map<std::string, std::string> BUTTONS;
+    static const std::map<std::string, std::string>& BUTTONS();
     // The shown resident while it is hired, null once it is not.
     ResidentInfo* getResident() const;
 

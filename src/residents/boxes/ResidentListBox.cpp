@@ -11,12 +11,16 @@
 #include "residents/boxes/ResidentBoxHelpers.h"
 #include "residents/views/ResidentView.h"
 
-const std::vector<std::string> ResidentListBox::TABS = {"check_all", "check_clothes", "check_foods", "check_recreation",
-                                                        "check_merchandise"};
+const std::vector<std::string>& ResidentListBox::TABS()
+{
+    static const std::vector<std::string> table = {"check_all", "check_clothes", "check_foods", "check_recreation",
+                                                            "check_merchandise"};
+    return table;
+}
 
 bool ResidentListBox::init() {
     if (!BoxViewBase::init()) return false;
-    if (!initTableBox("allEmployee.csb", TABS, false)) return false;
+    if (!initTableBox("allEmployee.csb", TABS(), false)) return false;
     _table->setName("TabView");
     _bedBar = residentbox::find<engine::ui::LoadingBar>(_root, "bar_bed");
     _bedLabel = residentbox::find<engine::ui::Text>(_root, "lb_num_bed");

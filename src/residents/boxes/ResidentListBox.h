@@ -28,7 +28,7 @@ public:
     void updateBedProgress();
 
     // The filter tabs in wiring order.
-    static const std::vector<std::string> TABS;
+    static const std::vector<std::string>& TABS();
 
     const std::vector<ResidentInfo*>& getShown() const { return _shown; }
     bool getDirection() const { return _direction; }

@@ -14,8 +14,12 @@
 #include "tower/ShopInfo.h"
 #include "tower/TowerModel.h"
 
-const std::vector<std::string> ShopEmployBox::TABS = {"check_all", "check_clothes", "check_foods", "check_recreation",
-                                                      "check_merchandise"};
+const std::vector<std::string>& ShopEmployBox::TABS()
+{
+    static const std::vector<std::string> table = {"check_all", "check_clothes", "check_foods", "check_recreation",
+                                                          "check_merchandise"};
+    return table;
+}
 
 namespace {
 constexpr int kShortTower = 9;
@@ -23,7 +27,7 @@ constexpr int kShortTower = 9;
 
 bool ShopEmployBox::init() {
     if (!BoxViewBase::init()) return false;
-    if (!initTableBox("jobAllot.csb", TABS, false)) return false;
+    if (!initTableBox("jobAllot.csb", TABS(), false)) return false;
     _table->setName("TabView");
     return true;
 }

@@ -26,7 +26,7 @@ public:
     // Every hired resident, ordered for the box's shop.
     std::vector<ResidentInfo*> sortResidentList() const;
 
-    static const std::vector<std::string> TABS;
+    static const std::vector<std::string>& TABS();
     // The rows' residents; null for one no longer hired.
     std::vector<ResidentInfo*> getShown() const;
     // The box's shop while it is a shop of the loaded tower, else null.

@@ -13,8 +13,12 @@
 #include "tower/ShopInfo.h"
 #include "tower/TowerModel.h"
 
-const std::vector<std::string> ShopListBox::TABS = {"check_all", "check_clothes", "check_foods", "check_recreation",
-                                                    "check_merchandise"};
+const std::vector<std::string>& ShopListBox::TABS()
+{
+    static const std::vector<std::string> table = {"check_all", "check_clothes", "check_foods", "check_recreation",
+                                                        "check_merchandise"};
+    return table;
+}
 
 namespace {
 struct PostHolder {
@@ -26,7 +30,7 @@ constexpr PostHolder kPosts[] = {{"container_buy", ShopWorkerPostion_Buyer}, {"c
 
 bool ShopListBox::init() {
     if (!BoxViewBase::init()) return false;
-    if (!initTableBox("storeAllot.csb", TABS, true)) return false;
+    if (!initTableBox("storeAllot.csb", TABS(), true)) return false;
     setName("TabView");
     return true;
 }

@@ -26,7 +26,7 @@ public:
     // The tower's shops ordered for the resident (before the tab's filter).
     static std::vector<ShopInfo*> sortShopList(const std::vector<ShopInfo*>& shops, const ResidentInfo* resident);
 
-    static const std::vector<std::string> TABS;
+    static const std::vector<std::string>& TABS();
     // The free row (null) first, then the shops that pass the tab (null for one gone since).
     std::vector<ShopInfo*> getShown() const;
 

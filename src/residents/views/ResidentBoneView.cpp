@@ -16,7 +16,7 @@ bool ResidentBoneView::init() {
     if (!armature) return false;
     pool->forgetDress(armature);
 
-    for (const auto& [type, names] : ViewConfig::RESIDENT_BONES) {
+    for (const auto& [type, names] : ViewConfig::RESIDENT_BONES()) {
         for (const std::string& name : names) {
             if (engine::Bone* bone = name.empty() ? nullptr : armature->bone(name)) bone->showDisplay(-1, true);
         }
@@ -24,8 +24,8 @@ bool ResidentBoneView::init() {
     if (_decoration) {
         char frame[128] = {0};
         for (const auto& [type, skin] : _decoration->dress) {
-            auto group = ViewConfig::RESIDENT_BONES.find(static_cast<ViewConfig::enum_ResidentBoneType>(type));
-            if (group == ViewConfig::RESIDENT_BONES.end()) continue;
+            auto group = ViewConfig::RESIDENT_BONES().find(static_cast<ViewConfig::enum_ResidentBoneType>(type));
+            if (group == ViewConfig::RESIDENT_BONES().end()) continue;
             for (const std::string& name : group->second) {
                 engine::Bone* bone = name.empty() ? nullptr : armature->bone(name);
                 if (!bone) continue;

@@ -18,10 +18,14 @@
 #include "residents/views/ResidentViewPool.h"
 #include "tower/ShopInfo.h"
 
-const std::map<int, std::string> ResidentView::ARMATURE_NAME = {
-    {ACTION_STAND, "stand"}, {ACTION_WALK, "walk"},         {ACTION_SMILE, "smile"},       {ACTION_DANCE, "dance01"},
-    {ACTION_CHEER, "cheer"}, {ACTION_MINING_L, "mining_l"}, {ACTION_MINING_D, "mining_d"}, {ACTION_SLEEP, "sleep"},
-};
+const std::map<int, std::string>& ResidentView::ARMATURE_NAME()
+{
+    static const std::map<int, std::string> table = {
+        {ACTION_STAND, "stand"}, {ACTION_WALK, "walk"},         {ACTION_SMILE, "smile"},       {ACTION_DANCE, "dance01"},
+        {ACTION_CHEER, "cheer"}, {ACTION_MINING_L, "mining_l"}, {ACTION_MINING_D, "mining_d"}, {ACTION_SLEEP, "sleep"},
+    };
+    return table;
+}
 
 namespace {
 
@@ -212,8 +216,8 @@ void ResidentView::setMaxOffsetX(float width) { _maxOffsetX = width < 0.0f ? 0.0
 float ResidentView::getRoomRandomPosX() { return _maxOffsetX * static_cast<float>(roll(1, 100)) / 100.0f; }
 
 void ResidentView::playArmature(int action, int loop) {
-    auto it = ARMATURE_NAME.find(action);
-    if (it == ARMATURE_NAME.end()) return;
+    auto it = ARMATURE_NAME().find(action);
+    if (it == ARMATURE_NAME().end()) return;
     _action = action;
     _loop = loop;
     if (!_armature) return;
@@ -271,8 +275,8 @@ void ResidentView::updateDress() {
 
 void ResidentView::changeBone(int type, int skinId) {
     if (!_armature) return;
-    auto group = ViewConfig::RESIDENT_BONES.find(static_cast<ViewConfig::enum_ResidentBoneType>(type));
-    if (group == ViewConfig::RESIDENT_BONES.end()) return;
+    auto group = ViewConfig::RESIDENT_BONES().find(static_cast<ViewConfig::enum_ResidentBoneType>(type));
+    if (group == ViewConfig::RESIDENT_BONES().end()) return;
     ResidentViewPool::getInstance()->forgetDress(_armature);
     char frame[128] = {0};
     for (const std::string& name : group->second) {
@@ -314,7 +318,7 @@ void ResidentView::onWalkEnd() {
 
 void ResidentView::onArmatureEvent(engine::Armature*, engine::MovementEvent type, const std::string& movement) {
     if (type != engine::MovementEvent::Complete) return;
-    if (movement == ARMATURE_NAME.at(ACTION_WALK)) return;
+    if (movement == ARMATURE_NAME().at(ACTION_WALK)) return;
     onWalkEnd();
 }
 

@@ -55,7 +55,7 @@ public:
         TALK_FIND = 9,
         TALK_FIND_WRONG = 10,
     };
-    static const std::map<int, std::string> ARMATURE_NAME;
+    static const std::map<int, std::string>& ARMATURE_NAME();
     // Points a second of walking, by design resolution (480 and 1080 wide).
     static constexpr float WALK_SPEED[2] = {40.5f, 90.0f};
 

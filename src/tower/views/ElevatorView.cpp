@@ -38,7 +38,9 @@ float windowWidth()
 float floorBase(float y, float floorHeight)
 {
     const int unit = static_cast<int>(floorHeight);
-    return unit > 0 ? floorHeight * static_cast<float>(static_cast<int>(y) / unit) : 0.0f;
+    if (unit <= 0) return 0.0f;
+    const int floorIndex = static_cast<int>(y) / unit;
+    return floorHeight * static_cast<float>(floorIndex);
 }
 
 }  // namespace
