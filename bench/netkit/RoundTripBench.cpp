@@ -57,11 +57,8 @@ void waitFrames(const Done& done) {
     }
 }
 
-// One request the way an app without the client would send it: a fresh handle, the same header
-// and the same encoded body, the reply read but not parsed.
-double plainRoundTrip(const std::string& url, const std::string& body, curl_slist* headers) {
-    auto start = Clock::now();
-    CURL* curl = curl_easy_init();
+// One request of the body on the handle, with the same header, the reply read but not parsed.
+void post(CURL* curl, const std::string& url, const std::string& body, curl_slist* headers) {
     std::string reply;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -72,7 +69,23 @@ double plainRoundTrip(const std::string& url, const std::string& body, curl_slis
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
     curl_easy_perform(curl);
+}
+
+// One request the way an app without the client would send it: a fresh handle, the same header
+// and the same encoded body.
+double plainRoundTrip(const std::string& url, const std::string& body, curl_slist* headers) {
+    auto start = Clock::now();
+    CURL* curl = curl_easy_init();
+    post(curl, url, body, headers);
     curl_easy_cleanup(curl);
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+// The same request on one handle kept from request to request: what libcurl itself does on a kept
+// connection to this server, the least a kept connection can cost here.
+double keptRoundTrip(CURL* curl, const std::string& url, const std::string& body, curl_slist* headers) {
+    auto start = Clock::now();
+    post(curl, url, body, headers);
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
@@ -140,9 +153,10 @@ void BM_RoundTrip(benchmark::State& state) {
         constexpr int kRequests = 1000;
         constexpr int kBlock = 50;
         auto& http = engine::HttpClient::instance();
-        double clientTotal = 0, plainTotal = 0, engineTotal = 0, freshTotal = 0;
+        double clientTotal = 0, plainTotal = 0, engineTotal = 0, freshTotal = 0, plainKeptTotal = 0;
+        CURL* kept = curl_easy_init();
         for (auto _ : state) {
-            clientTotal = plainTotal = engineTotal = freshTotal = 0;
+            clientTotal = plainTotal = engineTotal = freshTotal = plainKeptTotal = 0;
             for (int done = 0; done < kRequests; done += kBlock) {
                 for (int i = 0; i < kBlock; ++i) {
                     const double us = clientRoundTrip(members);
@@ -155,12 +169,14 @@ void BM_RoundTrip(benchmark::State& state) {
                 if (state.error_occurred()) break;
                 for (int i = 0; i < kBlock; ++i) plainTotal += plainRoundTrip(server.url(), body, headers);
                 for (int i = 0; i < kBlock; ++i) engineTotal += engineRoundTrip(server.url(), body);
+                for (int i = 0; i < kBlock; ++i) plainKeptTotal += keptRoundTrip(kept, server.url(), body, headers);
                 // The same work as the plain baseline: a connection of its own for every request.
                 http.setKeepAlive(false);
                 for (int i = 0; i < kBlock; ++i) freshTotal += engineRoundTrip(server.url(), body);
                 http.setKeepAlive(true);
             }
         }
+        curl_easy_cleanup(kept);
         curl_slist_free_all(headers);
         client->reset();
         double clientMean = clientTotal / kRequests, plainMean = plainTotal / kRequests;
@@ -168,6 +184,7 @@ void BM_RoundTrip(benchmark::State& state) {
         state.counters["plain_curl_us"] = plainMean;
         state.counters["engine_http_us"] = engineTotal / kRequests;
         state.counters["engine_fresh_us"] = freshTotal / kRequests;
+        state.counters["plain_kept_us"] = plainKeptTotal / kRequests;
         state.counters["added_pct"] = 100.0 * (clientMean - plainMean) / plainMean;
         // Goals: a fresh connection each at most 1.05x plain libcurl; kept connections at most 0.5x.
         state.counters["fresh_over_plain"] = freshTotal / plainTotal;
@@ -176,6 +193,11 @@ void BM_RoundTrip(benchmark::State& state) {
                         figures::atMost(1.05));
         figures::report(state, "request on a kept connection over plain libcurl", engineTotal / plainTotal, "x",
                         figures::atMost(0.5));
+        // Without a goal: libcurl's own kept connection over its fresh one (the floor the figure above
+        // has on this server), and what the client's threads add on a kept connection.
+        figures::report(state, "plain libcurl kept over fresh", plainKeptTotal / plainTotal, "x");
+        figures::report(state, "request on a kept connection over plain libcurl kept", engineTotal / plainKeptTotal,
+                        "x");
     }
     std::filesystem::remove_all(dir);
     engine::Log::setSink(nullptr);
