@@ -9,6 +9,9 @@
 #include "commerce/AdsController.h"
 #include "commerce/AdsInfo.h"
 #include "commerce/MallInfo.h"
+#include "commerce/PayLog.h"
+#include "commerce/boxes/GiftBox.h"
+#include "commerce/boxes/StoreBox.h"
 #include "config/Configures.h"
 #include "engine/Application.h"
 #include "engine/Clock.h"
@@ -24,6 +27,8 @@
 #include "kit/MarketChannelConfMgr.h"
 #include "kit/Pay.h"
 #include "kit/StatsCollector.h"
+#include "netkit/WeakPackageManger.h"
+#include "netkit/WeakVersionInfo.h"
 #include "player/Models.h"
 #include "player/ProfileInfo.h"
 #include "player/PlayerProgress.h"
@@ -69,11 +74,6 @@ long long firstRewardCount(const IAPPointCfg* point) {
 
 }  // namespace
 
-MallController::Links& MallController::links() {
-    static Links links;
-    return links;
-}
-
 MallController::~MallController() {
     if (_deferTimer) TimerManager::getInstance()->stop(_deferTimer);
     if (_readyTimer) TimerManager::getInstance()->stop(_readyTimer);
@@ -91,7 +91,7 @@ std::deque<std::pair<MallController::Result, MallController::Callback>>& MallCon
 
 void MallController::init(const std::function<void(int)>& done) {
     ControllerBase::init([this, done](int result) {
-        if (links().initPackages) links().initPackages();
+        WeakPackageManger::initForGame();
         done(result);
         initPay();
     });
@@ -282,7 +282,7 @@ bool MallController::grant(const Result& result, const Callback& pendingCallback
     if (addition >= 1) n = static_cast<long long>(static_cast<float>(addition) / 100.0f * static_cast<float>(n) +
                                                   static_cast<float>(n));
     const long long held = Models::user->getResourceCount(kDiamonds);
-    if (links().uploadPayLog) links().uploadPayLog(point, held, n);
+    PayLogPort::get().purchaseGranted(*point, held, n);
     Models::user->addPayCount(point->id);
     Models::mall->setPayTimestamp(point->id, nowSeconds());
     Controllers::user->updateResourceCount([] {}, kDiamonds, static_cast<long>(n), 1);
@@ -343,7 +343,7 @@ void MallController::clickShowNoviceGift() {
     const int gift = boxId(Controllers::box ? Controllers::box->showBox(GameView::BOX_GIFT) : nullptr);
     updateMallData(
         [gift] {
-            if (BoxViewBase* box = openBox(gift); box && links().refreshGift) links().refreshGift(box);
+            if (auto* box = dynamic_cast<GiftBox*>(openBox(gift))) box->updateDressContainer();
         },
         false);
 }
@@ -354,8 +354,7 @@ void MallController::clickNoviceGift(BoxViewBase* giftBox) {
     showWaiting();
     purchase(novice, [gift = boxId(giftBox), novice] {
         closeBox(gift);
-        if (links().uploadPayLog && Models::user)
-            links().uploadPayLog(novice, Models::user->getResourceCount(kDiamonds), 0);
+        if (Models::user) PayLogPort::get().purchaseGranted(*novice, Models::user->getResourceCount(kDiamonds), 0);
     });
 }
 
@@ -410,7 +409,7 @@ void MallController::clickMall(int tab, int flag) {
     const int store = boxId(Controllers::box ? Controllers::box->showBox(GameView::BOX_STORE, &tab, &flag) : nullptr);
     updateMallData(
         [store] {
-            if (BoxViewBase* box = openBox(store); box && links().refreshStore) links().refreshStore(box);
+            if (auto* box = dynamic_cast<StoreBox*>(openBox(store))) box->onUpdate(0, nullptr, nullptr);
         },
         false);
 }
@@ -480,21 +479,20 @@ void MallController::clickFreeDiamond(BoxViewBase*, int freeId) {
 }
 
 void MallController::updateRes(const Callback& callback) {
-    if (!links().checkResUpdate) {
-        if (callback) callback();
-        return;
-    }
-    links().checkResUpdate([callback](void* record) {
-        if (!record || !links().applyResUpdate) {
+    WeakPackageManger::getInstance()->checkResUpdate([callback](WeakVersionInfo* record) {
+        if (!record) {
             if (callback) callback();
             return;
         }
-        links().applyResUpdate(record, [callback](bool ok) {
-            if (ok) {
-                Configures::updateCacheData();
-                if (links().initPackages) links().initPackages();
-            }
-            if (callback) callback();
-        });
+        WeakPackageManger::getInstance()->updateRes(
+            *record,
+            [callback](bool ok) {
+                if (ok) {
+                    Configures::updateCacheData();
+                    WeakPackageManger::initForGame();
+                }
+                if (callback) callback();
+            },
+            nullptr);
     });
 }

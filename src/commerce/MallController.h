@@ -56,22 +56,6 @@ public:
     std::size_t getQueuedCount() const { return _queued.size(); }
     static std::size_t getDeferredCount() { return deferred().size(); }
 
-    // What the subsystems above the mall do for it. An empty link is a subsystem not linked: its
-    // step is skipped.
-    struct Links {
-        // WeakPackageManger::init with the package table, the update folder and the resource table.
-        std::function<void()> initPackages;
-        // SocialController::uploadPayLog: the pack, the diamonds held before the grant, those granted.
-        std::function<void(IAPPointCfg* point, long long held, long long granted)> uploadPayLog;
-        // StoreBox::onUpdate and GiftBox::updateDressContainer of an open box.
-        std::function<void(BoxViewBase* box)> refreshStore;
-        std::function<void(BoxViewBase* box)> refreshGift;
-        // WeakPackageManger::checkResUpdate (null: none) and updateRes (finished: success).
-        std::function<void(const std::function<void(void* record)>& found)> checkResUpdate;
-        std::function<void(void* record, const std::function<void(bool ok)>& finished)> applyResUpdate;
-    };
-    static Links& links();
-
 private:
     struct Pending {
         Callback callback;

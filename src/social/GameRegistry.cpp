@@ -22,7 +22,6 @@
 #include "framework/MainUiItems.h"
 #include "mining/MiningController.h"
 #include "netkit/WeakClient.h"
-#include "netkit/WeakPackageManger.h"
 #include "player/Models.h"
 #include "player/SaveController.h"
 #include "player/StatsController.h"
@@ -120,15 +119,6 @@ void registerGame()
     f[Controllers::STATS] = factory(Controllers::stats);
 
     GameLifecyclePort::install(std::make_unique<ControllersLifecycle>());
-    // The mall's links to the package updater; the updater's library cannot see the mall.
-    auto& mall = MallController::links();
-    mall.initPackages = [] { WeakPackageManger::initForGame(); };
-    mall.checkResUpdate = [](const std::function<void(void* record)>& found) {
-        WeakPackageManger::getInstance()->checkResUpdate([found](WeakVersionInfo* record) { found(record); });
-    };
-    mall.applyResUpdate = [](void* record, const std::function<void(bool ok)>& finished) {
-        WeakPackageManger::getInstance()->updateRes(*static_cast<WeakVersionInfo*>(record), finished, nullptr);
-    };
 
     GameView::registerScene(GameView::SCENE_USER_BUILDING, [] { return UserBuildingSceneView::create(); });
     MainUiItemsPort::install(std::make_unique<UiControllerItems>());

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "commerce/MallController.h"
+#include "commerce/PayLog.h"
 #include "framework/Controllers.h"
 #include "mining/MiningController.h"
 #include "mining/MiningServices.h"
@@ -27,6 +28,14 @@ class SocialFriendFloorTaps final : public FriendFloorTaps {
 public:
     void clickFriendFloor(FloorInfoBase* floor) override {
         if (Controllers::social) Controllers::social->clickFriendFloor(floor);
+    }
+};
+
+class SocialPayLog final : public PayLog {
+public:
+    void purchaseGranted(const IAPPointCfg& point, long long held, long long granted) override {
+        if (Controllers::social)
+            Controllers::social->uploadPayLog(point, static_cast<long>(held), static_cast<long>(granted));
     }
 };
 
@@ -96,12 +105,7 @@ void registerSocial()
     PlayerSocialPort::install(std::make_unique<SocialForPlayer>());
     FriendCountPort::install(std::make_unique<SocialFriendCount>());
 
-    auto& mall = MallController::links();
-    if (!mall.uploadPayLog)
-        mall.uploadPayLog = [](IAPPointCfg* point, long long held, long long granted) {
-            if (Controllers::social && point)
-                Controllers::social->uploadPayLog(*point, static_cast<long>(held), static_cast<long>(granted));
-        };
+    PayLogPort::install(std::make_unique<SocialPayLog>());
 
     MiningServicesPort::install(std::make_unique<SocialMiningServices>());
 }

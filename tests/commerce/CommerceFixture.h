@@ -115,7 +115,6 @@ protected:
         Controllers::mall = nullptr;
         delete Controllers::ads;
         Controllers::ads = nullptr;
-        MallController::links() = {};
         Pay::m_sInstance = nullptr;
         pay->release();
         QD::AdsHelper::INSTANCE = nullptr;

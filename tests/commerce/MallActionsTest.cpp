@@ -157,49 +157,6 @@ TEST_F(MallActionsTest, OpeningTheRechargePageReportsTheFreeDiamonds) {
     EXPECT_THAT(events("10401"), ElementsAre("0,1,0,0", "0,0,1,0"));
 }
 
-TEST_F(MallActionsTest, StoreRefreshReachesOnlyABoxStillOpen) {
-    int refreshed = 0;
-    MallController::links().refreshStore = [&](BoxViewBase*) { ++refreshed; };
-    pay->needDetails = true;
-    Controllers::mall->init([](int) {});
-    pay->becomeReady();
-    Controllers::mall->clickMall(0, 0);
-    Controllers::mall->clickMall(0, 0);
-    EXPECT_EQ(pay->queried.size(), 1u);
-    Controllers::box->closeBox(standIn(1019));
-    pay->detailsCallback(true, {});
-    EXPECT_EQ(refreshed, 1) << "the first box was closed before the prices came";
-}
-
-TEST_F(MallActionsTest, ResourceUpdateAppliesAFoundPackageAndAlwaysCallsBack) {
-    auto& links = MallController::links();
-    int done = 0;
-    int inits = 0;
-    Controllers::mall->updateRes([&] { ++done; });
-    EXPECT_EQ(done, 1) << "no updater linked";
-
-    int record = 0;
-    void* found = nullptr;
-    bool applies = true;
-    links.initPackages = [&] { ++inits; };
-    links.checkResUpdate = [&](const std::function<void(void*)>& answer) { answer(found); };
-    links.applyResUpdate = [&](void* r, const std::function<void(bool)>& finished) {
-        EXPECT_EQ(r, &record);
-        finished(applies);
-    };
-    Controllers::mall->updateRes([&] { ++done; });
-    EXPECT_EQ(done, 2);
-    EXPECT_EQ(inits, 0) << "nothing to update";
-    found = &record;
-    Controllers::mall->updateRes([&] { ++done; });
-    EXPECT_EQ(done, 3);
-    EXPECT_EQ(inits, 1);
-    applies = false;
-    Controllers::mall->updateRes([&] { ++done; });
-    EXPECT_EQ(done, 4);
-    EXPECT_EQ(inits, 1) << "a failed update keeps the current packages";
-}
-
 // A shop record whose own id differs from the key its table holds it under (the loader now refuses
 // such a table; one loaded from memory can still hold it): the offer is keyed by the id a purchase
 // removes it by, so the bought resident and decoration leave the offers at once, are not offered

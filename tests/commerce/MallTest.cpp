@@ -1,6 +1,7 @@
 #include <regex>
 
 #include "CommerceFixture.h"
+#include "commerce/PayLog.h"
 #include "kit/IDGenerator.h"
 #include "kit/MarketChannelConfMgr.h"
 #include "player/PlayerStatus.h"
@@ -19,9 +20,6 @@ protected:
         CommerceFixture::SetUp();
         QD::MarketChannelConfMgr::getInstance()->clear();
         savedAddition = Configures::iap->addition;
-        MallController::links().uploadPayLog = [this](IAPPointCfg* point, long long held, long long granted) {
-            payLogs.push_back({point->id, held, granted});
-        };
     }
     void TearDown() override {
         Configures::iap->addition = savedAddition;
@@ -48,13 +46,25 @@ protected:
     }
     long diamonds() const { return user().getResourceCount(kDiamonds); }
 
-    struct PayLog {
+    struct Logged {
         int point;
         long long held;
         long long granted;
-        bool operator==(const PayLog&) const = default;
+        bool operator==(const Logged&) const = default;
     };
-    std::vector<PayLog> payLogs;
+    // The pay log as the game server would receive it.
+    class RecordingPayLog final : public PayLog {
+    public:
+        explicit RecordingPayLog(std::vector<Logged>& logs) : logs_(logs) {}
+        void purchaseGranted(const IAPPointCfg& point, long long held, long long granted) override {
+            logs_.push_back({point.id, held, granted});
+        }
+
+    private:
+        std::vector<Logged>& logs_;
+    };
+    std::vector<Logged> payLogs;
+    PayLogPort::Scoped payLog{std::make_unique<RecordingPayLog>(payLogs)};
     std::map<int, int> savedAddition;
 };
 
@@ -209,7 +219,7 @@ TEST_F(MallTest, PurchaseIsGrantedOnceEvenWhenTheStoreReportsItTwice) {
     EXPECT_EQ(Controllers::mall->getCurrentOrder(), nullptr);
     EXPECT_EQ(user().getPayCount(1), 1);
     EXPECT_EQ(Models::mall->getPayTimestamp(1), now());
-    EXPECT_THAT(payLogs, ElementsAre(PayLog{1, before, 60}));
+    EXPECT_THAT(payLogs, ElementsAre(Logged{1, before, 60}));
 
     pay->finish(true, trade, pack(1)->code);
     EXPECT_EQ(diamonds(), before + 60);
@@ -263,7 +273,7 @@ TEST_F(MallTest, FirstPurchaseAdditionOnAChineseDevice) {
     EXPECT_EQ(Controllers::mall->getPayAddition(1), 0);
     buy(1);
     EXPECT_EQ(diamonds(), before + 150);
-    EXPECT_THAT(payLogs, ElementsAre(PayLog{1, before, 90}, PayLog{1, before + 90, 60}));
+    EXPECT_THAT(payLogs, ElementsAre(Logged{1, before, 90}, Logged{1, before + 90, 60}));
 }
 
 TEST_F(MallTest, NovicePackClosesItsBoxAndLogsBeforeTheRewards) {
@@ -278,7 +288,7 @@ TEST_F(MallTest, NovicePackClosesItsBoxAndLogsBeforeTheRewards) {
     gamedata::PostLog<MallStatus> posts({2});
     pay->finish(true, pay->orders[0].tradeId, Configures::iap->novice->code);
     EXPECT_EQ(standIn(1026), nullptr);
-    EXPECT_THAT(payLogs, ElementsAre(PayLog{20, before, 0}));
+    EXPECT_THAT(payLogs, ElementsAre(Logged{20, before, 0}));
     EXPECT_EQ(diamonds(), before + Configures::iap->novice->reward.front()->count);
     EXPECT_TRUE(Models::mall->getNoviceGiftFlag());
     EXPECT_EQ(posts.count(2), 1);

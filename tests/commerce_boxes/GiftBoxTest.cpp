@@ -11,11 +11,13 @@ protected:
         BoxesTest::SetUp();
         novice = Configures::iap->novice;
         savedPrice = novice->priceText;
+        savedCurrency = novice->currency;
         savedCost = novice->cost;
         savedSex = user().getProfile()->getResidentCfg()->sex;
     }
     void TearDown() override {
         novice->priceText = savedPrice;
+        novice->currency = savedCurrency;
         novice->cost = savedCost;
         user().getProfile()->getResidentCfg()->sex = savedSex;
         BoxesTest::TearDown();
@@ -28,6 +30,7 @@ protected:
 
     IAPPointCfg* novice = nullptr;
     std::string savedPrice;
+    std::string savedCurrency;
     float savedCost = 0;
     int savedSex = 0;
 };
@@ -50,15 +53,19 @@ TEST_F(GiftBoxTest, PictureFollowsTheAvatarsSex) {
     }
 }
 
-TEST_F(GiftBoxTest, PriceIsTheStoresTextOrTheCostAndFollowsARefresh) {
+TEST_F(GiftBoxTest, PriceIsTheCostUntilTheStoresPricesCome) {
     novice->priceText = "";
     novice->cost = 30;
+    pay->needDetails = true;
+    ready();
     GiftBox* box = openGift();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(textOf(box, "txt_price"), "CN\xC2\xA5" "30.00") << "the English text table's price form";
-    novice->priceText = "US$4.99";
-    MallController::links().refreshGift(box);
-    EXPECT_EQ(textOf(box, "txt_price"), "US$4.99");
+    ASSERT_TRUE(pay->detailsCallback);
+    ProductInfo product{novice->code, "US$4.99", "USD"};
+    pay->detailsCallback(true, {&product});
+    EXPECT_EQ(openBox<GiftBox>(GameView::BOX_GIFT), box);
+    EXPECT_EQ(textOf(box, "txt_price"), "US$4.99") << "the open box shows the store's price";
 }
 
 TEST_F(GiftBoxTest, OpeningLeavesAnotherRequestsWaitingOverlayUp) {

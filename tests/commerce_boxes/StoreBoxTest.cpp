@@ -320,3 +320,20 @@ TEST_F(StoreBoxTest, TheFirstOpeningWithoutAStoreListsTheOffersOfTheTables) {
     EXPECT_EQ(ids(box->getListView()), expected);
     EXPECT_EQ(box->getListView()->getListView()->itemCount(), static_cast<int>(expected.size()));
 }
+
+TEST_F(StoreBoxTest, ThePricesRefreshOnlyAStoreStillOpen) {
+    pay->needDetails = true;
+    ready();
+    StoreBox* first = openMall(0);
+    ASSERT_NE(first, nullptr);
+    Controllers::mall->clickMall(0, 0);
+    auto* second = openBox<StoreBox>(GameView::BOX_STORE);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    EXPECT_EQ(pay->queried.size(), 1u) << "one query for both";
+    Controllers::box->closeBox(second);
+    StoreBoxScrollView* before = first->getListView();
+    pay->detailsCallback(true, {});
+    EXPECT_NE(first->getListView(), before) << "the open box's list is made again with the prices";
+    EXPECT_EQ(openBox<StoreBox>(GameView::BOX_STORE), first);
+}

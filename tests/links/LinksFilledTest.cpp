@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "FieldWalk.h"
-#include "commerce/MallController.h"
 #include "framework/Controllers.h"
 #include "framework/OptionalLink.h"
 #include "progress/GuideController.h"
@@ -63,7 +62,6 @@ TEST(LinksFilledTest, EverySlotIsFilledAfterTheGameRegisters)
     expectFilled("ControllerLinks", ControllerLinks::get());
     expectFilled("BuildingController", BuildingController::links());
     expectFilled("GuideController", GuideController::links());
-    expectFilled("MallController", MallController::links());
 }
 
 // The walk itself: it must see every member, so an empty one among filled ones is found.

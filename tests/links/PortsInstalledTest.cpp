@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "commerce/PayLog.h"
 #include "framework/AdsService.h"
 #include "framework/Controllers.h"
 #include "framework/GameLifecycle.h"
@@ -52,6 +53,7 @@ TEST(PortsInstalledTest, EveryPortIsInstalledAfterTheGameRegisters)
     EXPECT_TRUE(TutorialPort::installed());
     EXPECT_TRUE(MainUiItemsPort::installed());
     EXPECT_TRUE(GameLifecyclePort::installed());
+    EXPECT_TRUE(PayLogPort::installed());
     for (int slot = 0; slot < Controllers::COUNT; ++slot)
         EXPECT_TRUE(Controllers::factories()[slot]) << Controllers::slotName(static_cast<Controllers::Slot>(slot));
     EXPECT_TRUE(PlayerSocialPort::installed());

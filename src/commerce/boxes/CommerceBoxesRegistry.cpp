@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <variant>
 
-#include "commerce/MallController.h"
 #include "commerce/boxes/DailyRewardBoxView.h"
 #include "commerce/boxes/GiftBox.h"
 #include "commerce/boxes/StoreBox.h"
@@ -33,13 +32,4 @@ void registerCommerceBoxes() {
         if (prompt && at) prompt->showBox(at->text, at->first, at->second);
     });
     addBox<DailyRewardBoxView>(GameView::BOX_DAILY_REWARD);
-
-    auto& mall = MallController::links();
-    // The mall hands over boxes it found open this frame.
-    mall.refreshStore = [](BoxViewBase* box) {
-        if (auto* store = dynamic_cast<StoreBox*>(box)) store->onUpdate(0, nullptr, nullptr);
-    };
-    mall.refreshGift = [](BoxViewBase* box) {
-        if (auto* gift = dynamic_cast<GiftBox*>(box)) gift->updateDressContainer();
-    };
 }

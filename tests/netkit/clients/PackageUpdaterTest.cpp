@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <rapidjson/document.h>
 #include <unistd.h>
 
@@ -30,6 +29,7 @@
 #include "netkit/WeakPackageManger.h"
 
 using netkit_test::LoopbackServer;
+using netkit_test::sha256Hex;
 namespace fs = std::filesystem;
 
 namespace {
@@ -37,16 +37,6 @@ namespace {
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string sha256Hex(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    static const char hex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i) text += {hex[digest[i] >> 4], hex[digest[i] & 0x0F]};
-    return text;
 }
 
 void writeFile(const fs::path& path, const std::string& text) {

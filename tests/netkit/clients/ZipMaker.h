@@ -1,5 +1,6 @@
 #pragma once
 
+#include <openssl/evp.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -10,6 +11,17 @@
 #include <vector>
 
 namespace netkit_test {
+
+// SHA-256 in lower-case hex, as a package record announces it.
+inline std::string sha256Hex(const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    static const char hex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) text += {hex[digest[i] >> 4], hex[digest[i] & 0x0F]};
+    return text;
+}
 
 // A zip archive of the given entries (a name ending in '/' is a folder), its entries stored
 // uncompressed so that tests can find and spoil their bytes.
