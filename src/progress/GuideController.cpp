@@ -15,15 +15,21 @@
 #include "framework/Utils.h"
 #include "player/Models.h"
 #include "player/UserInfo.h"
+#include "player/views/UserMainUIView.h"
+#include "player/views/avatar/SelectAvatarBox.h"
 #include "progress/GuideInfo.h"
 #include "progress/TutorialMining.h"
+#include "progress/views/GuideViewBase.h"
 #include "residents/HumanResourceInfo.h"
 #include "tower/BuildingController.h"
 #include "tower/BuildingInfo.h"
 #include "tower/FloorInfoBase.h"
 #include "tower/ShopInfo.h"
 #include "tower/TowerStatus.h"
+#include "tower/UserBuildingSceneView.h"
 #include "tower/WarehouseInfo.h"
+#include "tower/boxes/ShopBoxView.h"
+#include "tower/views/BuildingView.h"
 
 namespace {
 
@@ -42,15 +48,44 @@ GameView* view() { return GameView::getInstance(); }
 
 bool noBox() { return view()->getBoxList().empty(); }
 
-bool ask(const std::function<bool()>& link) { return link ? link() : false; }
+UserMainUIView* mainUI() { return dynamic_cast<UserMainUIView*>(view()->getCurUIView()); }
 
-bool mainUIShown() { return ask(GuideController::links().isMainUIShown); }
+bool mainUIShown() { return mainUI() != nullptr; }
+
+bool menuShown()
+{
+    UserMainUIView* ui = mainUI();
+    return ui && ui->getMenuVisible();
+}
+
+bool elevatorPanelShown()
+{
+    UserMainUIView* ui = mainUI();
+    return ui && ui->getElevatorContainerVisible();
+}
 
 ShopInfo* topShop()
 {
-    auto& l = GuideController::links();
-    if (view()->getTopBoxType() != GameView::BOX_SHOP || !l.shopOfBox) return nullptr;
-    return l.shopOfBox(view()->getTopBox());
+    if (view()->getTopBoxType() != GameView::BOX_SHOP) return nullptr;
+    auto* box = dynamic_cast<ShopBoxView*>(view()->getTopBox());
+    return box ? box->getShop() : nullptr;
+}
+
+UserBuildingView* towerView()
+{
+    auto* scene = dynamic_cast<UserBuildingSceneView*>(view()->getCurScene());
+    return scene ? scene->getBuildingView() : nullptr;
+}
+
+// floor: the floor a floor step points at, 0 for the step's own.
+void showStep(GuideStepCfg* step, int floor)
+{
+    if (GuideViewBase* overlay = GuideViewBase::getInstance()) overlay->showGuide(step, floor ? &floor : nullptr);
+}
+
+void closeStep()
+{
+    if (GuideViewBase* overlay = GuideViewBase::getInstance()) overlay->closeGuide();
 }
 
 bool miningShown() { return view()->getCurSceneType() == GameView::SCENE_MINING && Models::mining; }
@@ -76,7 +111,7 @@ const std::map<int, GuideConditionCheck>& GuideConditionChecks()
         {5, [](int v, void*) { return !usedUp(v); }},
         {6,
          [](int v, void*) {
-             if (!mainUIShown() || ask(GuideController::links().getMenuVisible)) return false;
+             if (!mainUIShown() || menuShown()) return false;
              WarehouseInfo* warehouse = Models::building ? Models::building->getWarehouse() : nullptr;
              return matches(warehouse && warehouse->getIsAbleToUpgrade(), v);
          }},
@@ -119,18 +154,9 @@ const std::map<int, GuideConditionCheck>& GuideConditionChecks()
              return floor && floor->getFloorType() == FloorType_Rough;
          }},
         {30,
-         [](int, void*) {
-             auto& l = GuideController::links();
-             return noBox() && mainUIShown() && !ask(l.getMenuVisible) && !ask(l.getElevatorContainerVisible);
-         }},
+         [](int, void*) { return noBox() && mainUIShown() && !menuShown() && !elevatorPanelShown(); }},
     };
     return checks;
-}
-
-GuideController::Links& GuideController::links()
-{
-    static Links links;
-    return links;
 }
 
 bool GuideController::isCheckPending() { return gCheckPending; }
@@ -234,7 +260,7 @@ void GuideController::mainSceneLoaded()
     _started = true;
     getGameView()->setNormalImgVisible(false);
     GuideStepInfo* running = Models::guide ? Models::guide->getExecuting() : nullptr;
-    if (running && links().showGuide) execStep(running, true);
+    if (running) execStep(running, true);
     else checkGuide(nullptr);
     // Reported once: a profile made later loads the scene again.
     if (_done) {
@@ -246,9 +272,7 @@ void GuideController::mainSceneLoaded()
 
 void GuideController::checkGuide(void* data)
 {
-    // Without the overlay a step could be neither seen nor tapped, and one that pauses the timers
-    // would stop the game for good.
-    if (!_started || Models::isVisiting || !links().showGuide) return;
+    if (!_started || Models::isVisiting) return;
     GuideInfo* guide = Models::guide;
     if (!guide || guide->getIsFinished() || gCheckPending) return;
     if (GuideStepInfo* running = guide->getExecuting()) {
@@ -259,7 +283,7 @@ void GuideController::checkGuide(void* data)
         stopDelayTimer();
         giveTimersBack();
         guide->removeExecutingStep();
-        if (links().closeGuide) links().closeGuide();
+        closeStep();
     }
     gCheckPending = true;
     TimerManager::getInstance()->performAtMainThread([self = _self, data] {
@@ -270,7 +294,7 @@ void GuideController::checkGuide(void* data)
 
 void GuideController::runCheck(void* data)
 {
-    if (links().closeGuide) links().closeGuide();
+    closeStep();
     if (GuideInfo* guide = Models::guide) {
         for (auto& [id, sequence] : guide->steps) {
             if (sequence->getIsUsedUp() || !checkCondition(sequence, data)) continue;
@@ -294,20 +318,14 @@ bool GuideController::checkCondition(GuideStepInfo* sequence, void* data)
 void GuideController::execStep(GuideStepInfo* sequence, bool resume)
 {
     GuideStepCfg* step = sequence->cfg;
-    auto& l = links();
     stopDelayTimer();
     _tappedSequence = 0;
     _tappedStep = 0;
     // Only the own tower has a tower view to move.
-    if (getGameView()->getCurSceneType() == GameView::SCENE_USER_BUILDING) {
-        if (step->movefloor >= 1) {
-            if (l.floorSlowMoveToCenter) l.floorSlowMoveToCenter(step->movefloor);
-        } else if (step->movefloor == -200) {
-            if (l.activateBasement) l.activateBasement(true, 0);
-        } else if (step->movefloor == -100) {
-            if (l.moveToRoof) l.moveToRoof();
-        }
-    }
+    UserBuildingView* tower = getGameView()->getCurSceneType() == GameView::SCENE_USER_BUILDING ? towerView() : nullptr;
+    if (tower && step->movefloor >= 1) tower->floorSlowMoveToCenter(step->movefloor);
+    else if (tower && step->movefloor == -200) tower->activateBasement(true, 0);
+    else if (tower && step->movefloor == -100) tower->moveToRoof();
     if (resume && step->clickfloor >= 1 && Models::building) {
         // The tower of the save may be lower than the data expects: the tap is skipped, the step shown.
         if (step->clickfloor > Models::building->getFloorCount())
@@ -335,7 +353,7 @@ void GuideController::execStep(GuideStepInfo* sequence, bool resume)
         giveTimersBack();
     }
     // The overlay may find the step's target gone and give the step up (stepLost) while showing it.
-    if (l.showGuide) l.showGuide(step, data);
+    showStep(step, data);
     if (step->delay >= 1 && Models::guide && Models::guide->getExecuting() == sequence) {
         // The timer advances only the step it was set for: once that step was dismissed it must
         // not move another sequence on.
@@ -371,20 +389,24 @@ void GuideController::clickNextStep()
     giveTimersBack();
     addEvent(std::to_string(id + 40000), 0, 0, 0, 0);
     // Once the tutorial is over no check runs that would close the overlay.
-    if (guide->getIsFinished() && links().closeGuide) links().closeGuide();
+    if (guide->getIsFinished()) closeStep();
     checkGuide(nullptr);
 }
 
 void GuideController::clickRandomName(SelectAvatarBox* box)
 {
-    if (!Models::guide || !links().setAvatarName) return;
-    links().setAvatarName(box, Models::guide->getRandomUserName());
+    if (!Models::guide) return;
+    // Drawn with or without a box to show it in: the draw belongs to the game's sequence of draws.
+    const std::string name = Models::guide->getRandomUserName();
+    if (box) box->setName(name);
 }
 
 void GuideController::clickGender(SelectAvatarBox* box, GenderType gender)
 {
-    if (!Models::guide || !links().setAvatarResidents) return;
-    links().setAvatarResidents(box, Models::guide->getUserResidents(gender));
+    if (!Models::guide) return;
+    // Drawn with or without a box, as the name is.
+    const std::vector<ResidentInfo*> figures = Models::guide->getUserResidents(gender);
+    if (box) box->setResidentView(figures);
 }
 
 void GuideController::clickSaveProfile(const std::string& name, ResidentInfo* avatar)

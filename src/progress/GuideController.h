@@ -4,18 +4,14 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "config/SystemCfg.h"
 #include "framework/ControllerBase.h"
 #include "player/UserInfo.h"
 
-class BoxViewBase;
-class GuideStepCfg;
 class GuideStepInfo;
 class ResidentInfo;
 class SelectAvatarBox;
-class ShopInfo;
 
 // The tutorial's conditions: condition type to a check of its value (the data pointer handed to
 // checkGuide is passed on; no check reads it).
@@ -61,28 +57,6 @@ public:
 
     // Names longer than this are refused before the word filter sees them.
     static constexpr std::size_t kMaxNameBytes = UserInfo::kMaxNameBytes;
-
-    // What the tutorial asks of the views above it: the overlay, the own tower's view, the main
-    // UI, the shop box and the avatar box. An empty entry is a view that does not
-    // exist yet: a move is skipped, a question answers no; without the overlay no step is shown.
-    struct Links {
-        std::function<void(GuideStepCfg* step, int data)> showGuide;
-        std::function<void()> closeGuide;
-        std::function<void(int number)> floorSlowMoveToCenter;
-        std::function<void(bool animate, float delay)> activateBasement;
-        std::function<void()> moveToRoof;
-        // Whether the current UI view is the main UI, and whether its menu and its elevator panel
-        // are open.
-        std::function<bool()> isMainUIShown;
-        std::function<bool()> getMenuVisible;
-        std::function<bool()> getElevatorContainerVisible;
-        // The shop of a box when it is the shop box, else null.
-        std::function<ShopInfo*(BoxViewBase* box)> shopOfBox;
-        // SelectAvatarBox::setName and setResidentView.
-        std::function<void(SelectAvatarBox* box, const std::string& name)> setAvatarName;
-        std::function<void(SelectAvatarBox* box, const std::vector<ResidentInfo*>& residents)> setAvatarResidents;
-    };
-    static Links& links();
 
 private:
     void loadMainScene();

@@ -12,7 +12,6 @@
 #include "player/StateReport.h"
 #include "player/StatsInfo.h"
 #include "player/views/MainUiTasks.h"
-#include "player/views/UserMainUIView.h"
 #include "player/views/avatar/AvatarChoices.h"
 #include "player/views/avatar/SelectAvatarBox.h"
 #include "progress/AchievementController.h"
@@ -25,9 +24,6 @@
 #include "tower/BuildingController.h"
 #include "tower/ControllerLinks.h"
 #include "tower/TowerEvents.h"
-#include "tower/UserBuildingSceneView.h"
-#include "tower/boxes/ShopBoxView.h"
-#include "tower/views/BuildingView.h"
 
 namespace {
 
@@ -196,8 +192,6 @@ void registerMainUI()
     MainUiTasksPort::install(std::make_unique<AchievementTasks>());
 }
 
-UserMainUIView* mainUI() { return dynamic_cast<UserMainUIView*>(GameView::getInstance()->getCurUIView()); }
-
 class TutorialAvatarChoices final : public AvatarChoices {
 public:
     std::optional<std::vector<ResidentInfo*>> startingFigures(GenderType gender) override {
@@ -217,44 +211,9 @@ public:
     }
 };
 
-UserBuildingView* towerView()
-{
-    auto* scene = dynamic_cast<UserBuildingSceneView*>(GameView::getInstance()->getCurScene());
-    return scene ? scene->getBuildingView() : nullptr;
-}
-
 void registerGuide()
 {
     TutorialPort::install(std::make_unique<GuideTutorial>());
-    auto& guide = GuideController::links();
-    guide.floorSlowMoveToCenter = [](int number) {
-        if (UserBuildingView* tower = towerView()) tower->floorSlowMoveToCenter(number);
-    };
-    guide.activateBasement = [](bool animate, float delay) {
-        if (UserBuildingView* tower = towerView()) tower->activateBasement(animate, delay);
-    };
-    guide.moveToRoof = [] {
-        if (UserBuildingView* tower = towerView()) tower->moveToRoof();
-    };
-    guide.shopOfBox = [](BoxViewBase* box) -> ShopInfo* {
-        auto* shopBox = dynamic_cast<ShopBoxView*>(box);
-        return shopBox ? shopBox->getShop() : nullptr;
-    };
-    guide.isMainUIShown = [] { return mainUI() != nullptr; };
-    guide.getMenuVisible = [] {
-        UserMainUIView* ui = mainUI();
-        return ui && ui->getMenuVisible();
-    };
-    guide.getElevatorContainerVisible = [] {
-        UserMainUIView* ui = mainUI();
-        return ui && ui->getElevatorContainerVisible();
-    };
-    guide.setAvatarName = [](SelectAvatarBox* box, const std::string& name) {
-        if (box) box->setName(name);
-    };
-    guide.setAvatarResidents = [](SelectAvatarBox* box, const std::vector<ResidentInfo*>& residents) {
-        if (box) box->setResidentView(residents);
-    };
     AvatarChoicesPort::install(std::make_unique<TutorialAvatarChoices>());
 }
 

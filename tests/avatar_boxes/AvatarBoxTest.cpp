@@ -104,6 +104,21 @@ TEST_F(AvatarBoxTest, NewPlayerRandomNameFillsTheField) {
     EXPECT_EQ(box->getNameField()->text(), expected);
 }
 
+// A name asked for with no box to show it in still takes its draws: the game's later draws (and
+// the runs recorded on them) stay where they were.
+TEST_F(AvatarBoxTest, ANameDrawnWithoutABoxTakesItsDrawsAll) {
+    auto* box = show<SelectAvatarBox>(GameView::BOX_SELECT_AVATAR);
+    const auto& names = *Configures::userNames;
+    ASSERT_GE(names.firstname.size(), 2u);
+    ASSERT_GE(names.secondname.size(), 2u);
+    script({1, 0, 0, 1});
+    Controllers::guide->clickRandomName(nullptr);
+    Controllers::guide->clickGender(nullptr, static_cast<GenderType>(2));
+    press(seek(box, "btn_random"));
+    EXPECT_EQ(box->getEditedName(), names.firstname[0] + names.secondname[1]);
+    EXPECT_EQ(cfgIds(box), firstThree(1)) << "the figures went nowhere";
+}
+
 TEST_F(AvatarBoxTest, NameAreaOpensTheKeyboardAndTypingEditsTheName) {
     auto* box = show<SelectAvatarBox>(GameView::BOX_SELECT_AVATAR);
     engine::Node* labels = seek(box, "cotainer_lb");

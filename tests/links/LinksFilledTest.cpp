@@ -9,7 +9,6 @@
 #include "FieldWalk.h"
 #include "framework/Controllers.h"
 #include "framework/OptionalLink.h"
-#include "progress/GuideController.h"
 #include "social/GameRegistry.h"
 #include "tower/BuildingController.h"
 #include "tower/ControllerLinks.h"
@@ -61,7 +60,6 @@ TEST(LinksFilledTest, EverySlotIsFilledAfterTheGameRegisters)
     registerGame();
     expectFilled("ControllerLinks", ControllerLinks::get());
     expectFilled("BuildingController", BuildingController::links());
-    expectFilled("GuideController", GuideController::links());
 }
 
 // The walk itself: it must see every member, so an empty one among filled ones is found.

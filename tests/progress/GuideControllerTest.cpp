@@ -10,10 +10,15 @@
 #include "framework/TimerManager.h"
 #include "progress/GuideController.h"
 #include "progress/GuideInfo.h"
+#include "progress/views/GuideViewBase.h"
 #include "player/ProfileInfo.h"
+#include "player/UIController.h"
+#include "player/views/PlayerViewsRegistry.h"
+#include "player/views/UserMainUIView.h"
 #include "residents/HumanResourceInfo.h"
 #include "tower/ShopInfo.h"
 #include "tower/WarehouseInfo.h"
+#include "tower/boxes/TowerBoxesRegistry.h"
 
 using namespace progresstest;
 
@@ -64,16 +69,17 @@ protected:
         loadNewGame();
         Models::guide->getSequence(1)->repeat = 1;
         Models::guide->finished = 1;
-        auto& l = GuideController::links();
-        saved = l;
-        l.showGuide = [this](GuideStepCfg* step, int) { shown.push_back(step->cfgId * 10 + step->index); };
-        l.closeGuide = [this] { ++closed; };
+        // The packaged layouts: the tutorial's steps go to the real overlay, the boxes are the game's.
+        const std::string res = std::string(WARELOFT_SOURCE_DIR) + "/data/res/img_en/";
+        engine::Files::instance().setSearchPaths({dir, res, res + "ui/"});
+        GuideViewBase::destroyInstance();
         Controllers::guide = new GuideController();
     }
     void TearDown() override {
         delete Controllers::guide;
         Controllers::guide = nullptr;
-        GuideController::links() = saved;
+        GameView::getInstance()->removeAllBox();
+        GuideViewBase::destroyInstance();
         TimerManager::getInstance()->resumeAll();
         // A check still queued finds its controller gone and clears the pending flag.
         tick();
@@ -93,10 +99,15 @@ protected:
         otherSwap = std::make_unique<Swap<std::map<int, std::vector<GuideStepCfg*>>>>(Configures::guide, &other->map);
         loadNewGame();
     }
-    static void registerPlainShopBox() {
-        static const bool done = BoxRegistry::add(
-            GameView::BOX_SHOP, [] { return static_cast<BoxViewBase*>(engine::create<BoxViewBase>()); });
+    static void registerShopBox() {
+        static const bool done = (registerTowerBoxes(), true);
         (void)done;
+    }
+    // The step the overlay shows (sequence * 10 + step), 0 when it shows none.
+    static int onScreen() {
+        GuideViewBase* overlay = GuideViewBase::getInstance();
+        GuideStepCfg* step = overlay->isActive() ? overlay->getStep() : nullptr;
+        return step ? step->cfgId * 10 + step->index : 0;
     }
     static int timers() { return TimerManager::getInstance()->getState(); }
     static void tick() { TimerManager::getInstance()->onTimer(1.0f / 60); }
@@ -109,9 +120,6 @@ protected:
     std::unique_ptr<Swap<std::map<int, std::vector<GuideStepCfg*>>>> swap;
     std::unique_ptr<Sequences> other;
     std::unique_ptr<Swap<std::map<int, std::vector<GuideStepCfg*>>>> otherSwap;
-    GuideController::Links saved;
-    std::vector<int> shown;
-    int closed = 0;
 };
 
 TEST_F(GuideControllerTest, OneCheckAFrameStartsTheFirstSequenceThatMayRunAndWhoseConditionsHold)
@@ -121,10 +129,10 @@ TEST_F(GuideControllerTest, OneCheckAFrameStartsTheFirstSequenceThatMayRunAndWho
     controller().mainSceneLoaded();
     EXPECT_TRUE(GuideController::isCheckPending());
     controller().checkGuide(nullptr);
-    EXPECT_TRUE(shown.empty()) << "deferred to the next frame";
+    EXPECT_EQ(onScreen(), 0) << "deferred to the next frame";
     tick();
     EXPECT_FALSE(GuideController::isCheckPending());
-    EXPECT_EQ(shown, (std::vector<int>{31})) << "1 is used up, 2 does not hold";
+    EXPECT_EQ(onScreen(), 31) << "1 is used up, 2 does not hold";
     EXPECT_EQ(executing(), 3);
 }
 
@@ -133,11 +141,11 @@ TEST_F(GuideControllerTest, AnotherActionDismissesAStepThatIsNotForced)
     controller().mainSceneLoaded();
     tick();
     ASSERT_EQ(executing(), 3);
-    const int closedBefore = closed;
+    ASSERT_EQ(onScreen(), 31);
     controller().checkGuide(nullptr);
     EXPECT_EQ(executing(), 0);
     EXPECT_EQ(Models::guide->getSequence(3)->repeat, 1);
-    EXPECT_GT(closed, closedBefore);
+    EXPECT_EQ(onScreen(), 0) << "taken off the screen";
     tick();
     EXPECT_EQ(executing(), 4) << "the next sequence whose conditions hold";
 }
@@ -147,7 +155,7 @@ TEST_F(GuideControllerTest, DelayedStepAdvancesByItselfAndTheEndIsReported)
     controller().mainSceneLoaded();
     tick();
     controller().clickNextStep();
-    EXPECT_EQ(shown.back(), 32);
+    EXPECT_EQ(onScreen(), 32);
     gamedata::runSeconds(1);
     EXPECT_EQ(executing(), 3);
     gamedata::runSeconds(1);
@@ -165,11 +173,11 @@ TEST_F(GuideControllerTest, TheLastSequencesEndTakesItsStepOffTheScreen)
     controller().mainSceneLoaded();
     tick();
     ASSERT_EQ(executing(), 1);
-    const int closedBefore = closed;
+    ASSERT_EQ(onScreen(), 11);
     for (int i = 0; i < 3 * 60; ++i) tick();
     EXPECT_EQ(executing(), 0);
     ASSERT_TRUE(Models::guide->getIsFinished());
-    EXPECT_GT(closed, closedBefore);
+    EXPECT_EQ(onScreen(), 0);
 }
 
 TEST_F(GuideControllerTest, ForcedStepSurvivesChecksAndItsPauseLastsUntilAStepWithoutIt)
@@ -184,7 +192,7 @@ TEST_F(GuideControllerTest, ForcedStepSurvivesChecksAndItsPauseLastsUntilAStepWi
     EXPECT_EQ(executing(), 4);
     EXPECT_FALSE(GuideController::isCheckPending());
     controller().clickNextStep();
-    EXPECT_EQ(shown.back(), 42);
+    EXPECT_EQ(onScreen(), 42);
     EXPECT_EQ(TimerManager::getInstance()->getState(), TimerManager::STATE_RUNNING);
 }
 
@@ -196,7 +204,7 @@ TEST_F(GuideControllerTest, RestartResumesTheForcedSequenceAtItsFirstStep)
     ASSERT_TRUE(Models::init(*doc));
     ASSERT_EQ(executing(), 4);
     controller().mainSceneLoaded();
-    EXPECT_EQ(shown, (std::vector<int>{41}));
+    EXPECT_EQ(onScreen(), 41);
     EXPECT_FALSE(GuideController::isCheckPending());
 }
 
@@ -228,7 +236,7 @@ TEST_F(GuideControllerTest, AfterAVisitTheTutorialStartsAgain)
 // auto-save included, stands still for the rest of the run.
 TEST_F(GuideControllerTest, APausingStepGivesTheTimersBackWhenItGoes)
 {
-    registerPlainShopBox();
+    registerShopBox();
     struct Case {
         const char* way;
         std::function<void(GuideController&)> go;
@@ -263,6 +271,7 @@ TEST_F(GuideControllerTest, APausingStepGivesTheTimersBackWhenItGoes)
     }
 }
 
+// The second step points into the shop box, which is not open: the overlay gives it up.
 TEST_F(GuideControllerTest, AStepWhoseTargetIsGoneEndsItsSequenceAsADismissal)
 {
     useSequences(R"({"1": [{"cfgId": 1, "times": 1, "force": true, "stoptimer": true, "condition": {"17": 0}},
@@ -270,9 +279,9 @@ TEST_F(GuideControllerTest, AStepWhoseTargetIsGoneEndsItsSequenceAsADismissal)
                      "2": [{"cfgId": 2, "times": 1, "condition": {"4": 1}}]})");
     controller().mainSceneLoaded();
     tick();
+    ASSERT_EQ(onScreen(), 11);
     controller().clickNextStep();
-    ASSERT_EQ(shown.back(), 12);
-    controller().stepLost();
+    EXPECT_EQ(onScreen(), 0);
     EXPECT_EQ(executing(), 0);
     EXPECT_TRUE(Models::guide->getSequence(1)->getIsUsedUp()) << "not shown again to lose its target again";
     EXPECT_EQ(timers(), TimerManager::STATE_RUNNING);
@@ -290,16 +299,15 @@ TEST_F(GuideControllerTest, ACheckAfterTheTargetWasTappedLeavesTheStepToBeDone)
                      "2": [{"cfgId": 2, "times": 1, "condition": {"17": 0}}]})");
     controller().mainSceneLoaded();
     tick();
-    ASSERT_EQ(shown, (std::vector<int>{11}));
     for (int step : {1, 2}) {
         SCOPED_TRACE(step);
+        ASSERT_EQ(onScreen(), 10 + step);
         controller().stepTapped();
         controller().checkGuide(nullptr);
         EXPECT_EQ(executing(), 1);
         EXPECT_EQ(Models::guide->getSequence(1)->repeat, 0) << "not dismissed";
         controller().clickNextStep();  // the overlay, a frame later
     }
-    EXPECT_EQ(shown.back(), 12);
     EXPECT_EQ(eventCount("40001"), 1);
     EXPECT_TRUE(Models::guide->getSequence(1)->getIsUsedUp());
     tick();
@@ -318,12 +326,11 @@ TEST_F(GuideControllerTest, ALoadingBoxGoingLeavesTheStepShownAndStartsOneWhenNo
     tick();
     ASSERT_EQ(executing(), 3);
     ASSERT_FALSE(Models::guide->getSequence(3)->cfg->force);
-    const int closedBefore = closed;
     controller().stepUncovered();
     tick();
     EXPECT_EQ(executing(), 3) << "not dismissed";
     EXPECT_EQ(Models::guide->getSequence(3)->repeat, 0);
-    EXPECT_EQ(closed, closedBefore);
+    EXPECT_EQ(onScreen(), 31);
 
 
     // Nothing running: a sequence that waited (here for gold) may start.
@@ -349,7 +356,7 @@ TEST_F(GuideControllerTest, AResumedStepTappingAFloorPastTheTopIsShownWithoutThe
     ASSERT_EQ(executing(), 1);
     ASSERT_LT(Models::building->getFloorCount(), 99);
     EXPECT_NO_THROW(controller().mainSceneLoaded());
-    EXPECT_EQ(shown, (std::vector<int>{11}));
+    EXPECT_EQ(onScreen(), 11);
     EXPECT_TRUE(controller().isStarted());
 }
 
@@ -365,42 +372,45 @@ TEST_F(GuideControllerTest, NewPlayerGetsAStartingAvatarAtStartUp)
     EXPECT_EQ(reported, 1) << "no scene controller to bring up the tower";
 }
 
-TEST_F(GuideControllerTest, WithoutTheOverlayNoStepStartsAndTheTimersRun)
-{
-    GuideController::links().showGuide = nullptr;
-    Models::guide->getSequence(3)->repeat = 1;
-    Models::guide->finished = 2;
-    controller().mainSceneLoaded();
-    tick();
-    EXPECT_EQ(executing(), 0);
-    EXPECT_EQ(TimerManager::getInstance()->getState(), TimerManager::STATE_RUNNING);
-}
-
 // Every kind of condition but the three of the mining pit (checked with the pit's views), each on
 // the side where it holds and the side where it does not, on the state the case sets up.
 TEST_F(GuideControllerTest, EveryConditionKindHoldsAndFailsOnTheGameState)
 {
-    static const bool boxes = BoxRegistry::add(
-        GameView::BOX_SHOP, [] { return static_cast<BoxViewBase*>(engine::create<BoxViewBase>()); });
-    (void)boxes;
+    registerShopBox();
+    static const bool views = (registerPlayerViews(), true);
+    (void)views;
+    BoxController boxes;
+    Controllers::box = &boxes;
+    UIController uiController;
+    Controllers::ui = &uiController;
     addSellingShops(*newGame, 600, 1200, 100, 100);
     loadNewGame();
     Models::guide->getSequence(1)->repeat = 1;
     GameView* game = GameView::getInstance();
     ASSERT_FALSE(Models::building->getShopList().empty());
     ShopInfo* shop = Models::building->getShopList().front();
-    bool mainUI = false, menu = false, elevator = false;
-    auto& l = GuideController::links();
-    l.isMainUIShown = [&] { return mainUI; };
-    l.getMenuVisible = [&] { return menu; };
-    l.getElevatorContainerVisible = [&] { return elevator; };
-    l.shopOfBox = [&](BoxViewBase*) { return shop; };
+    UserMainUIView* mainUI = nullptr;
     auto setGold = [](long gold) {
         Models::user->updateResourceCount({{2001, gold - Models::user->getResourceCount(2001)}});
     };
     auto tower = [&] { game->showScene(GameView::SCENE_USER_BUILDING); };
-    auto shopBox = [&] { game->createBoxView(GameView::BOX_SHOP, GameView::BOX_ZORDER_NORMAL); };
-    auto ui = [&] { mainUI = true; };
+    auto shopBox = [&] {
+        int uid = shop->getUid();
+        boxes.showBox(GameView::BOX_SHOP, &uid);
+        ASSERT_EQ(game->getTopBoxType(), GameView::BOX_SHOP);
+    };
+    auto ui = [&] {
+        mainUI = dynamic_cast<UserMainUIView*>(game->showUIView(GameView::UI_MAIN));
+        ASSERT_NE(mainUI, nullptr);
+    };
+    auto menu = [&] {
+        ui();
+        mainUI->setMenuVisible(true);
+    };
+    auto elevator = [&] {
+        ui();
+        mainUI->showElevatorControl();
+    };
 
     const int floors = Models::building->getFloorCount();
     const int houses = Models::building->getFloorCount(FloorType_House);
@@ -436,7 +446,7 @@ TEST_F(GuideControllerTest, EveryConditionKindHoldsAndFailsOnTheGameState)
         {5, 1, {}, false},
         {6, upgradable ? 1 : 0, ui, true},
         {6, upgradable ? 0 : 1, ui, false},
-        {6, upgradable ? 1 : 0, [&] { ui(); menu = true; }, false},
+        {6, upgradable ? 1 : 0, menu, false},
         {6, upgradable ? 1 : 0, {}, false},
         {7, working + 1, {}, true},
         {7, working, {}, false},
@@ -470,8 +480,8 @@ TEST_F(GuideControllerTest, EveryConditionKindHoldsAndFailsOnTheGameState)
         {22, floors + 1, {}, false},
         {30, 0, ui, true},
         {30, 0, [&] { ui(); shopBox(); }, false},
-        {30, 0, [&] { ui(); elevator = true; }, false},
-        {30, 0, [&] { ui(); menu = true; }, false},
+        {30, 0, elevator, false},
+        {30, 0, menu, false},
         {30, 0, {}, false},
     };
     std::set<int> kinds;
@@ -479,7 +489,8 @@ TEST_F(GuideControllerTest, EveryConditionKindHoldsAndFailsOnTheGameState)
         SCOPED_TRACE("type " + std::to_string(c.type) + " value " + std::to_string(c.value));
         game->removeAllBox();
         game->removeCurScene();
-        mainUI = menu = elevator = false;
+        game->removeCurUIView();
+        mainUI = nullptr;
         setGold(1000);
         if (c.arrange) c.arrange();
         Sequences one("{\"9\": [{\"cfgId\": 9, \"times\": 1, \"condition\": {\"" + std::to_string(c.type) + "\": " +
@@ -491,6 +502,9 @@ TEST_F(GuideControllerTest, EveryConditionKindHoldsAndFailsOnTheGameState)
     }
     game->removeAllBox();
     game->removeCurScene();
+    game->removeCurUIView();
+    Controllers::ui = nullptr;
+    Controllers::box = nullptr;
     for (auto& [type, check] : GuideConditionChecks())
         if (type < 19 || type > 21) {
             EXPECT_TRUE(kinds.count(type)) << "condition " << type << " has no case";

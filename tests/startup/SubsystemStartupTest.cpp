@@ -18,6 +18,7 @@
 #include "player/UIController.h"
 #include "progress/GuideController.h"
 #include "progress/GuideInfo.h"
+#include "progress/views/GuideViewBase.h"
 #include "social/SocialController.h"
 #include "tower/TowerStatus.h"
 #include "tower/UserBuildingSceneView.h"
@@ -354,15 +355,13 @@ protected:
             else model->initWithConfigure();
             return model.release();
         });
-        saved = GuideController::links();
-        GuideController::links().showGuide = [](GuideStepCfg*, int) {};
         Configures::setDocumentSource(gamedata::dataSetSource());
         Configures::initInfos();
         Configures::init();
     }
     void TearDown() override
     {
-        GuideController::links() = saved;
+        GuideViewBase::destroyInstance();
         resetGame();
         Models::clear();
         Models::unregisterMember("guideStep");
@@ -370,7 +369,6 @@ protected:
         Configures::setDocumentSource({});
         GameFixture::TearDown();
     }
-    GuideController::Links saved;
 };
 
 // A load drops every observer with the models it replaces; the tutorial the start-up made still

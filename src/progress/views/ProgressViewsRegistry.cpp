@@ -6,10 +6,8 @@
 #include "framework/BoxArgs.h"
 #include "framework/GameView.h"
 #include "progress/AchievementController.h"
-#include "progress/GuideController.h"
 #include "progress/TaskRewardAnimation.h"
 #include "progress/views/AchievementBox.h"
-#include "progress/views/GuideViewBase.h"
 #include "progress/views/TaskBoxView.h"
 
 namespace {
@@ -37,12 +35,4 @@ void registerProgressViews() {
             });
     }
     TaskRewardAnimationPort::install(std::make_unique<TaskBoxRewardAnimation>());
-
-    auto& guide = GuideController::links();
-    guide.showGuide = [](GuideStepCfg* step, int floor) {
-        if (GuideViewBase* overlay = GuideViewBase::getInstance()) overlay->showGuide(step, floor ? &floor : nullptr);
-    };
-    guide.closeGuide = [] {
-        if (GuideViewBase* overlay = GuideViewBase::getInstance()) overlay->closeGuide();
-    };
 }
