@@ -62,7 +62,10 @@ bool MemoryFiles::makeFolders(const std::string& path, std::string& error) {
         if (!it->second.folder()) return failed(error, ENOTDIR);
         break;
     }
-    for (const std::string& folder : missing) tree_[folder] = Entry{};
+    for (const std::string& folder : missing) {
+        tree_[folder] = Entry{};
+        touch(folder);
+    }
     return true;
 }
 
@@ -108,17 +111,31 @@ bool MemoryFiles::putFromDisk(const std::string& folder) {
     return !ec;
 }
 
+void MemoryFiles::touch(const std::string& path) {
+    if (baseKept_) touched_.insert(path);
+}
+
 void MemoryFiles::keepAsBase() {
     std::lock_guard lock(mutex_);
     for (auto& [path, entry] : tree_)
         if (entry.data) entry.data->inBase = true;
     base_ = tree_;
+    baseKept_ = true;
+    touched_.clear();
 }
 
 void MemoryFiles::restoreBase() {
     std::lock_guard lock(mutex_);
-    tree_ = base_;
-    if (tree_.empty()) tree_["/"] = Entry{};
+    if (!baseKept_) {
+        tree_ = {{"/", Entry{}}};
+        return;
+    }
+    for (const std::string& path : touched_) {
+        auto kept = base_.find(path);
+        if (kept == base_.end()) tree_.erase(path);
+        else tree_[path] = kept->second;
+    }
+    touched_.clear();
 }
 
 std::size_t MemoryFiles::size() const {
@@ -165,6 +182,7 @@ bool MemoryFiles::write(const std::string& path, std::string_view bytes, bool ex
     auto it = tree_.find(name);
     if (it == tree_.end()) {
         tree_[name] = Entry{std::make_shared<Data>(Data{std::string(bytes)})};
+        touch(name);
         return true;
     }
     if (it->second.folder()) return failed(error, EISDIR);
@@ -178,7 +196,10 @@ bool MemoryFiles::write(const std::string& path, std::string_view bytes, bool ex
     // seen through both.
     auto fresh = std::make_shared<Data>(Data{std::string(bytes)});
     for (auto& [other, entry] : tree_)
-        if (entry.data == data) entry.data = fresh;
+        if (entry.data == data) {
+            entry.data = fresh;
+            touch(other);
+        }
     return true;
 }
 
@@ -201,6 +222,8 @@ bool MemoryFiles::rename(const std::string& from, const std::string& to, std::st
         if (target != tree_.end() && target->second.folder()) return failed(error, EISDIR);
         tree_[b] = source->second;
         tree_.erase(a);
+        touch(a);
+        touch(b);
         return true;
     }
     if (startsWith(b, a + "/")) return failed(error, EINVAL);
@@ -212,11 +235,14 @@ bool MemoryFiles::rename(const std::string& from, const std::string& to, std::st
     Tree moved;
     Tree::iterator end;
     for (auto it = below(a, end); it != end;) {
+        touch(it->first);
         moved[b + it->first.substr(a.size())] = it->second;
         it = tree_.erase(it);
     }
     tree_.erase(a);
+    touch(a);
     moved[b] = Entry{};
+    for (const auto& [name, entry] : moved) touch(name);
     tree_.merge(moved);
     return true;
 }
@@ -231,6 +257,7 @@ bool MemoryFiles::link(const std::string& from, const std::string& to, std::stri
     const std::string parent = parentOf(b);
     if (!folderAt(parent)) return failed(error, tree_.count(parent) ? ENOTDIR : ENOENT);
     tree_[b] = source->second;
+    touch(b);
     return true;
 }
 
@@ -239,6 +266,7 @@ bool MemoryFiles::removeFile(const std::string& path, std::string& error) {
     auto it = tree_.find(normal(path));
     if (it == tree_.end()) return failed(error, ENOENT);
     if (it->second.folder()) return failed(error, EISDIR);
+    touch(it->first);
     tree_.erase(it);
     return true;
 }
@@ -264,8 +292,12 @@ bool MemoryFiles::removeFolder(const std::string& path, std::string& error) {
     if (!it->second.folder()) return failed(error, ENOTDIR);
     Tree::iterator end;
     const Tree::iterator first = below(name, end);
+    for (auto at = first; at != end; ++at) touch(at->first);
     tree_.erase(first, end);
-    if (name != "/") tree_.erase(name);
+    if (name != "/") {
+        tree_.erase(name);
+        touch(name);
+    }
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,9 +67,16 @@ private:
     // The entries at and below the path, in the map's order.
     Tree::iterator below(const std::string& path, Tree::iterator& end);
 
+    // Marks a name whose entry was set or erased since the base was kept or brought back.
+    void touch(const std::string& path);
+
     mutable std::mutex mutex_;
     Tree tree_;
     Tree base_;
+    // Bringing the base back puts back only the names touched since, not the whole tree: a fuzz
+    // target restores hundreds of packaged files after every input that changed a few.
+    bool baseKept_ = false;
+    std::set<std::string> touched_;
 };
 
 }  // namespace engine

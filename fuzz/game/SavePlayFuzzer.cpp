@@ -1,14 +1,17 @@
-// A save played: taken through the game's own start-up steps as the own save, the tower shown and
-// played (timers, elevator tasks, sales, auto-save), the pit entered when the save has one, then
-// the same save visited as a friend's tower and the way home, and the game put away and brought
-// back. The process launches once, as a phone does, to a new game's tower; each input replaces the
-// models as a load does, and is followed by a new game loaded over it and the launch's files put
-// back, so that every input starts from the same state and leaves nothing behind: leaks are found
-// per input.
+// A save played: taken through the game's own start-up steps as the own save (a model replacement
+// over none), the tower shown, then played a game second and a half: its timers' first round and the
+// auto-save of what the load changed. Built with WARELOFT_SAVE_REPLAY it is the replay
+// of a corpus instead, too deep for a fuzzer's pace: the tower played half a minute (tasks, sales),
+// the pit entered when the save has one, the same save visited as a friend's tower and the way
+// home, and the game put away and brought back. The process launches once, as a phone does, to a
+// new game's tower, whose models then go; after each input what it built is taken down the same
+// way and the launch's files are put back, so that every input starts from the same state and
+// leaves nothing behind: leaks are found per input.
 #include <sanitizer/allocator_interface.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +40,7 @@
 #include "framework/Controllers.h"
 #include "framework/GameView.h"
 #include "framework/ModelBaseInfo.h"
+#include "framework/NotificationManager.h"
 #include "framework/TimerManager.h"
 #include "framework/ViewResourceManage.h"
 #include "framework/WaitingBox.h"
@@ -71,8 +75,16 @@ const float kFrame = [] {
     return f > 0 ? f : 1.0f;
 }();
 constexpr float kStep = 0.1f;
-constexpr std::int64_t kStartMillis = 1'700'000'000'000LL;
+#ifdef WARELOFT_SAVE_REPLAY
 constexpr int kVisitedUid = 4242;
+#else
+// The fast target's play after the load: a game second and a half in three frames, the timers'
+// first round and the auto-save of what the load changed among it. Each further auto-save writes
+// the whole save again for little more reached.
+constexpr int kFastFrames = 3;
+constexpr float kFastFrame = 0.5f;
+#endif
+constexpr std::int64_t kStartMillis = 1'700'000'000'000LL;
 constexpr const char* kWritable = "/fuzz/writable/";
 
 int scene() {
@@ -89,16 +101,20 @@ void quiet() {
     if (!tracing) engine::Log::setSink([](engine::LogLevel, std::string_view, std::string_view) {});
 }
 
+std::chrono::steady_clock::time_point inputStarted;
+
 void trace(const char* step) {
     if (tracing)
-        std::fprintf(stderr, "play: %s (scene %d, game time %.1f s, %s)\n", step, scene(),
-                     engine::Director::instance().gameTime(), Models::mining ? "a pit" : "no pit");
+        std::fprintf(stderr, "play: %s (scene %d, game time %.1f s, %s, %.2f ms into the input)\n", step, scene(),
+                     engine::Director::instance().gameTime(), Models::mining ? "a pit" : "no pit",
+                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inputStarted).count());
 }
 
 std::atomic<long> liveAllocations{0};
 void countMalloc(const volatile void*, std::size_t) { liveAllocations.fetch_add(1, std::memory_order_relaxed); }
 void countFree(const volatile void*) { liveAllocations.fetch_sub(1, std::memory_order_relaxed); }
 
+#ifdef WARELOFT_SAVE_REPLAY
 // Game time and the wall clock go on together, as on a phone: the first second in tenths, the rest
 // in frames of kFrame.
 void play(double seconds) {
@@ -107,6 +123,7 @@ void play(double seconds) {
     for (; t < std::min(seconds, 1.0) && !director.hasEnded(); t += kStep) director.mainLoop(kStep);
     for (; t < seconds && !director.hasEnded(); t += kFrame) director.mainLoop(kFrame);
 }
+#endif
 
 // Until the scene is shown or the game time runs out, in tenths.
 void playUntilScene(int type, double seconds) {
@@ -196,6 +213,22 @@ void tearDown() {
     launched = false;
 }
 
+// What was built taken down as a model replacement takes it down, with no game built in its place:
+// the views, the models' timers and observers, the models; then one frame for the timer table to
+// drop what was stopped. A load builds on no models as on the ones it replaces.
+void takeDownModels() {
+    Models::isVisiting = false;
+    Models::isFriend = 0;
+    SocialController::resetServerClient();
+    SaveController::takeDownModelViews();
+    TimerManager::getInstance()->stopModelTimers();
+    NotificationManager::getInstance()->clearAll();
+    Models::clear();
+    ModelBaseInfo::_bDirty = false;
+    auto& director = engine::Director::instance();
+    if (!director.hasEnded()) director.mainLoop(0.0f);
+}
+
 // The process's one launch, as the host makes it: a new game, offline, to the running tower. What
 // the writable folder then holds but the own save is what every input starts from.
 void launch() {
@@ -215,6 +248,7 @@ void launch() {
     auto& files = engine::Files::instance();
     files.removeFile(Models::getSaveFilePath());
     files.removeFile(Models::getSaveBakFilePath());
+    takeDownModels();
     memory->keepAsBase();
     launched = true;
     trace("launched");
@@ -245,22 +279,9 @@ void startInput() {
     ModelBaseInfo::_bDirty = false;
 }
 
-// Back to the launch's game: a new game loaded over what the input built, so that nothing the input
-// made is left, one frame for the timer table to drop what was stopped, then the launch's files.
+// Back to the launch's state: what the input built taken down, then the launch's files.
 void endInput() {
-    auto& files = engine::Files::instance();
-    files.removeFile(Models::getSaveFilePath());
-    files.removeFile(Models::getSaveBakFilePath());
-    Models::isVisiting = false;
-    Models::isFriend = 0;
-    SocialController::resetServerClient();
-    if (!Controllers::save || !Controllers::save->loadUserModels()) {
-        tearDown();
-        return;
-    }
-    ModelBaseInfo::_bDirty = false;
-    auto& director = engine::Director::instance();
-    if (!director.hasEnded()) director.mainLoop(0.0f);
+    takeDownModels();
     memory->restoreBase();
     engine::Settings::instance().restart();
     // What the engine and the stand-in Java side record of the input's calls goes with it.
@@ -268,6 +289,48 @@ void endInput() {
     engine::Audio::clearCalls();
     engine::Armature::clearPlayLog();
 }
+
+#ifdef WARELOFT_SAVE_REPLAY
+// The tower at work long enough for tasks, sales and the auto-save to come round; the pit when the
+// save has one; the same save as a friend's tower; the game put away and brought back.
+void playDeep(const rapidjson::Document* save) {
+    play(32);
+    if (Models::mining && Controllers::mining && scene() == GameView::SCENE_USER_BUILDING) {
+        Controllers::mining->clickEnterMining();
+        play(0.5);
+        // The way in asks first: the player says yes.
+        if (GameView* view = GameView::m_sInstance; view && !view->getBoxList().empty())
+            if (auto* ask = dynamic_cast<ConfirmBoxView*>(view->getBoxList().back())) ask->onOkClick(nullptr);
+        playUntilScene(GameView::SCENE_MINING, 5);
+        trace("in the pit");
+        play(6);
+        Controllers::mining->clickBackHome();
+        playUntilScene(GameView::SCENE_USER_BUILDING, 5);
+    }
+    // The same save as a friend's tower, reached from the friends list as a cached visit is.
+    if (save && Controllers::social && !Models::isVisiting && !engine::Director::instance().hasEnded() &&
+        VisitCache::store(kVisitedUid, *save)) {
+        UserSnapshotInfo visited;
+        visited.uid = kVisitedUid;
+        Controllers::social->enterUserBuilding(nullptr, &visited);
+        if (Models::isVisiting) {
+            playUntilScene(GameView::SCENE_FRIEND_BUILDING, 5);
+            trace("visiting");
+            play(8);
+            if (Controllers::social) Controllers::social->clickBackHome();
+            playUntilScene(GameView::SCENE_USER_BUILDING, 5);
+            trace("home again");
+            play(2);
+        }
+    }
+    // The phone puts the game away and brings it back: the save is stored, the reminders built.
+    if (AppDelegate::current() && !engine::Director::instance().hasEnded()) {
+        AppDelegate::current()->didEnterBackground();
+        AppDelegate::current()->willEnterForeground();
+        play(1);
+    }
+}
+#endif
 
 // Most byte mutations of a save are no JSON any more and only reach the new game. Half of the
 // mutations therefore parse the save and put a hostile number (or another type) into one of its
@@ -337,6 +400,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (fuzzdata::skipUncountedFirstCall(size)) return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
+    inputStarted = std::chrono::steady_clock::now();
     startInput();
     const long allocatedBefore = liveAllocations.load();
     // The own save as the game stores it; bytes that are no JSON object lie there as they came.
@@ -347,47 +411,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         engine::Files::instance().writeInPlace(Models::getSaveFilePath(), text);
     }
+    trace("stored");
     loadOwnSave();
+    trace("built");
     playUntilScene(GameView::SCENE_USER_BUILDING, 20);
     trace("loaded");
-    // The tower at work long enough for tasks, sales and the auto-save to come round.
-    play(32);
-    if (Models::mining && Controllers::mining && scene() == GameView::SCENE_USER_BUILDING) {
-        Controllers::mining->clickEnterMining();
-        play(0.5);
-        // The way in asks first: the player says yes.
-        if (GameView* view = GameView::m_sInstance; view && !view->getBoxList().empty())
-            if (auto* ask = dynamic_cast<ConfirmBoxView*>(view->getBoxList().back())) ask->onOkClick(nullptr);
-        playUntilScene(GameView::SCENE_MINING, 5);
-        trace("in the pit");
-        play(6);
-        Controllers::mining->clickBackHome();
-        playUntilScene(GameView::SCENE_USER_BUILDING, 5);
-    }
-    // The same save as a friend's tower, reached from the friends list as a cached visit is.
-    if (save && Controllers::social && !Models::isVisiting && !engine::Director::instance().hasEnded() &&
-        VisitCache::store(kVisitedUid, *save)) {
-        UserSnapshotInfo visited;
-        visited.uid = kVisitedUid;
-        Controllers::social->enterUserBuilding(nullptr, &visited);
-        if (Models::isVisiting) {
-            playUntilScene(GameView::SCENE_FRIEND_BUILDING, 5);
-            trace("visiting");
-            play(8);
-            if (Controllers::social) Controllers::social->clickBackHome();
-            playUntilScene(GameView::SCENE_USER_BUILDING, 5);
-            trace("home again");
-            play(2);
-        }
-    }
-    // The phone puts the game away and brings it back: the save is stored, the reminders built.
-    if (AppDelegate::current() && !engine::Director::instance().hasEnded()) {
-        AppDelegate::current()->didEnterBackground();
-        AppDelegate::current()->willEnterForeground();
-        play(1);
-    }
+#ifdef WARELOFT_SAVE_REPLAY
+    playDeep(save.get());
+#else
+    for (int frame = 0; frame < kFastFrames && !engine::Director::instance().hasEnded(); ++frame)
+        engine::Director::instance().mainLoop(kFastFrame);
+#endif
     trace("done");
     endInput();
+    trace("put away");
     if (tracing)
         std::fprintf(stderr, "play: %ld allocations left alive, %zu posted, %zu requests, %zu timers\n",
                      liveAllocations.load() - allocatedBefore, engine::MainThread::pending(),

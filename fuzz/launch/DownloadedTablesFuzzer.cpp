@@ -1,7 +1,8 @@
 // A downloaded table, laid over the packaged tables as a resource update leaves it in the writable
 // folder, read over the packaged rest and checked as a launch reads a downloaded set; when it
 // checks, the game is started on it through its own start-up chain (every controller, the save, the
-// tutorial's step) offline to the running tower, which plays a few game seconds. A table that does
+// tutorial's step) offline to the running tower, which plays two game seconds (five in the replay
+// of the seeds, built with WARELOFT_TABLES_REPLAY). A table that does
 // not load or check sets its set aside at a launch, and the packaged tables play: those are what
 // the process launched on once. Each input starts from the same state: the launch's files, clock
 // and draws, no controller, model or view; what it made is taken down after, as a logout does.
@@ -9,6 +10,7 @@
 // An input is a line "=== NAME" (NAME a file of the set, such as "config_resident.json") and the
 // lines of its text up to the next such line; the first file of the set counts, enciphered as the
 // updater stores it.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -58,29 +60,39 @@ namespace {
 // start-up's staged loads take a frame each whatever its length.
 constexpr float kFrame = 1.0f;
 constexpr int kFramesToTheTower = 20;
+// The replay plays each seed longer than the fuzzer can afford to play each input; two seconds take
+// in the timers' first rounds and the first auto-save.
+#ifdef WARELOFT_TABLES_REPLAY
 constexpr double kSecondsPlayed = 5;
+#else
+constexpr double kSecondsPlayed = 2;
+#endif
 constexpr std::int64_t kStartMillis = 1'700'000'000'000LL;
 constexpr const char* kWritable = "/fuzz/writable/";
 
 constexpr std::string_view kHeader = "=== ";
 
-// The first file of the input that belongs to the set, and its text; no name when there is none.
+// The first file of the input that belongs to the set, and its text, each of its lines ended by a
+// newline; no name when there is none. The text is cut out whole, not built line by line: inputs run
+// to hundreds of lines.
 std::pair<std::string, std::string> fileOf(std::string_view input) {
     std::pair<std::string, std::string> out;
-    bool inSet = false;
-    while (!input.empty()) {
-        const std::size_t end = input.find('\n');
-        const std::string_view line = input.substr(0, end);
-        input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
+    std::size_t textStart = std::string_view::npos;
+    std::size_t at = 0;
+    while (at < input.size()) {
+        const std::size_t end = std::min(input.find('\n', at), input.size());
+        const std::string_view line = input.substr(at, end - at);
         if (line.substr(0, kHeader.size()) == kHeader) {
-            if (inSet) break;
+            if (textStart != std::string_view::npos) break;
             const std::string name = "configures/" + std::string(line.substr(kHeader.size()));
             for (const std::string& file : Configures::setFiles())
-                if (file == name) inSet = true, out.first = name;
-        } else if (inSet) {
-            out.second.append(line).push_back('\n');
+                if (file == name) out.first = name, textStart = std::min(end + 1, input.size());
         }
+        at = end + 1;
     }
+    if (textStart == std::string_view::npos) return out;
+    out.second = input.substr(textStart, std::min(at, input.size()) - textStart);
+    if (!out.second.empty() && out.second.back() != '\n') out.second.push_back('\n');
     return out;
 }
 

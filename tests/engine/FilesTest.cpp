@@ -325,8 +325,10 @@ TEST(MemoryFiles, RestoringTheBaseUndoesAllThatWasDoneSince) {
     std::string e;
     ASSERT_TRUE(memory.put("/pkg/table.json", "packaged"));
     ASSERT_TRUE(memory.createFolder("/save", e));
+    ASSERT_TRUE(memory.put("/save/kept", "kept"));
     memory.keepAsBase();
     const std::size_t base = memory.size();
+    const std::vector<std::string> basePaths = memory.paths();
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(memory.link("/pkg/table.json", "/save/linked", e)) << e;
@@ -340,9 +342,12 @@ TEST(MemoryFiles, RestoringTheBaseUndoesAllThatWasDoneSince) {
         ASSERT_TRUE(memory.removeFolder("/save", e));
         memory.restoreBase();
         EXPECT_EQ(memory.size(), base);
+        EXPECT_EQ(memory.paths(), basePaths);
         ASSERT_TRUE(memory.read("/pkg/table.json", text));
         EXPECT_EQ(text, "packaged");
         EXPECT_EQ(memory.status("/save").kind, FileStatus::Kind::Folder);
+        ASSERT_TRUE(memory.read("/save/kept", text)) << "a removed folder's files come back";
+        EXPECT_EQ(text, "kept");
         EXPECT_EQ(memory.status("/save/new").kind, FileStatus::Kind::Missing);
         EXPECT_EQ(memory.status("/moved").kind, FileStatus::Kind::Missing);
     }
