@@ -19,9 +19,9 @@
 #include "player/Models.h"
 #include "player/PlayerCommerce.h"
 #include "player/views/MainUiOffers.h"
-#include "tower/BuildingController.h"
 #include "tower/ControllerLinks.h"
 #include "tower/MallDesigns.h"
+#include "tower/NoviceGift.h"
 
 namespace {
 
@@ -55,6 +55,11 @@ public:
 };
 
 bool noviceGiftBought() { return !Models::mall || Models::mall->getIsPurchasedNoviceGift(); }
+
+class MallNoviceGift final : public NoviceGift {
+public:
+    bool purchased() const override { return noviceGiftBought(); }
+};
 
 class MallOffers final : public MainUiOffers {
 public:
@@ -137,7 +142,7 @@ void registerCommerce() {
 
     MainUiOffersPort::install(std::make_unique<MallOffers>());
     // A floor bought brings the gift button back while the novice gift is still for sale.
-    BuildingController::links().isNoviceGiftPurchased = noviceGiftBought;
+    NoviceGiftPort::install(std::make_unique<MallNoviceGift>());
 
     AdsServicePort::install(std::make_unique<AdsForGame>());
     PlayerCommercePort::install(std::make_unique<MallForPlayer>());

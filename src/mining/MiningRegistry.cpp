@@ -10,7 +10,7 @@
 #include "mining/views/MiningViewsRegistry.h"
 #include "player/Models.h"
 #include "progress/TutorialMining.h"
-#include "tower/BuildingController.h"
+#include "tower/TowerPit.h"
 
 namespace {
 
@@ -32,6 +32,15 @@ public:
     }
 };
 
+// The pit is the mining member of the models, which the tower's new floor asks for.
+class MiningPit final : public TowerPit {
+public:
+    void generateMining() override { Models::generateMining(); }
+    void enterMining() override {
+        if (Controllers::mining) Controllers::mining->clickEnterMining();
+    }
+};
+
 }  // namespace
 
 void registerMining() {
@@ -47,9 +56,7 @@ void registerMining() {
             return model.release();
         },
         /*whenAbsent*/ false);
-    BuildingController::links().enterMining = [] {
-        if (Controllers::mining) Controllers::mining->clickEnterMining();
-    };
+    TowerPitPort::install(std::make_unique<MiningPit>());
     TutorialMiningPort::install(std::make_unique<PitMode>());
     registerMiningViews();
 }

@@ -21,8 +21,6 @@
 #include "player/SaveStorage.h"
 #include "framework/Controllers.h"
 #include "player/SaveController.h"
-#include "player/UserController.h"
-#include "tower/BuildingController.h"
 #include "player/BagInfo.h"
 #include "player/ItemsInfo.h"
 #include "player/ProfileInfo.h"
@@ -31,18 +29,7 @@
 #include "tower/BuildingInfo.h"
 #include "player/TowerControllerLinks.h"
 
-void Models::linkTower() {
-    linkTowerControllers();
-    auto& building = BuildingController::links();
-    building.pay = [](const BuildingController::Applied& applied, const std::map<int, long>& price, int sign) {
-        if (Controllers::user) Controllers::user->payOrGiveBack(applied, price, sign);
-    };
-    building.hasNoviceAddition = [] { return Models::items && Models::items->getIsHaveNoviceAddition(); };
-    building.removeNoviceAddition = [] {
-        if (Models::items) Models::items->removeNoviceAddition();
-    };
-    if (!building.generateMining) building.generateMining = [] { Models::generateMining(); };
-}
+void Models::linkTower() { linkTowerControllers(); }
 
 namespace {
 

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "config/CheckedMap.h"
+#include "framework/Controllers.h"
 #include "player/BagInfo.h"
 #include "player/ItemsInfo.h"
 #include "player/Models.h"
 #include "player/ProfileInfo.h"
+#include "player/UserController.h"
 #include "player/UserInfo.h"
 #include "residents/HumanResourceInfo.h"
 #include "tower/PlayerAccount.h"
@@ -32,6 +34,13 @@ public:
     long propCount(int propId) const override {
         PropBaseInfo* prop = Models::bag ? Models::bag->getProp(propId) : nullptr;
         return prop ? prop->getCount() : 0;
+    }
+    void pay(const std::function<bool()>& applied, const std::map<int, long>& price, int sign) override {
+        if (Controllers::user) Controllers::user->payOrGiveBack(applied, price, sign);
+    }
+    bool hasNoviceAddition() const override { return Models::items && Models::items->getIsHaveNoviceAddition(); }
+    void removeNoviceAddition() override {
+        if (Models::items) Models::items->removeNoviceAddition();
     }
 };
 

@@ -1,4 +1,4 @@
 #pragma once
 
-// The player's models answer the tower's ports: its account and its register of hired residents.
+// The player's models answer the tower's ports: its account, payments included, and its register of hired residents.
 void installTowerPorts();

@@ -14,7 +14,7 @@
 #include "progress/AchievementController.h"
 #include "social/SocialController.h"
 #include "social/SocialInfo.h"
-#include "tower/BuildingController.h"
+#include "tower/TowerSession.h"
 #include "tower/views/FriendFloorTaps.h"
 
 namespace {
@@ -49,6 +49,14 @@ public:
     }
     void releaseMiner(int uid, const std::function<void()>& released) override {
         if (Controllers::social) Controllers::social->releaseMiner(uid, released);
+    }
+};
+
+// The own save only: a visited tower's floors are not the player's to send.
+class SocialTowerSession final : public TowerSession {
+public:
+    void uploadSave() override {
+        if (Controllers::social && !Models::isVisiting) Controllers::social->uploadSave(Models::getSaveStr(), true, false, {});
     }
 };
 
@@ -92,12 +100,7 @@ void registerSocial()
         return social;
     });
 
-    auto& building = BuildingController::links();
-    if (!building.uploadSave)
-        building.uploadSave = [] {
-            if (Controllers::social && !Models::isVisiting)
-                Controllers::social->uploadSave(Models::getSaveStr(), true, false, {});
-        };
+    TowerSessionPort::install(std::make_unique<SocialTowerSession>());
 
     FriendFloorTapsPort::install(std::make_unique<SocialFriendFloorTaps>());
 

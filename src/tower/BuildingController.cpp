@@ -20,9 +20,14 @@
 #include "tower/ControllerHelpers.h"
 #include "tower/DecoratingController.h"
 #include "tower/HouseController.h"
+#include "tower/NoviceGift.h"
+#include "tower/PlayerAccount.h"
 #include "tower/ShopController.h"
 #include "tower/TowerEvents.h"
+#include "tower/TowerMainUi.h"
 #include "tower/TowerModel.h"
+#include "tower/TowerPit.h"
+#include "tower/TowerSession.h"
 #include "tower/VIPRoomController.h"
 #include "tower/WarehouseController.h"
 #include "tower/views/BuildingView.h"
@@ -46,16 +51,6 @@ UserBuildingView* towerView() { return FloorViewBase::ownTowerView(); }
 
 }  // namespace
 
-std::function<int()>& BuildingController::floorCount() {
-    static std::function<int()> count;
-    return count;
-}
-
-BuildingController::Links& BuildingController::links() {
-    static Links links;
-    return links;
-}
-
 BuildingController::~BuildingController() {
     NotificationManager::getInstance()->removeObserverAll(this);
 }
@@ -63,8 +58,6 @@ BuildingController::~BuildingController() {
 void BuildingController::init(const std::function<void(int)>& done) {
     if (BuildingInfo* building = TowerModel::building) {
         StatsCollector::getInstance()->setLevel(building->getFloorCount());
-    } else if (auto& count = floorCount()) {
-        StatsCollector::getInstance()->setLevel(count());
     }
     done(0);
 }
@@ -75,13 +68,7 @@ DecoratingFloorInfo* BuildingController::getFastDecorateFloor() const {
 
 FloorInfoBase* BuildingController::getMovingFloor() const { return towerctl::floorByUid(_movingUid); }
 
-void BuildingController::pay(const Applied& applied, int id, long count) {
-    if (!links().pay) {
-        engine::logTag(engine::LogLevel::Error, "building", "no payment path: resource %d x%ld not taken", id, count);
-        return;
-    }
-    links().pay(applied, {{id, count}}, -1);
-}
+void BuildingController::pay(const Applied& applied, int id, long count) { towerctl::payFor(applied, {{id, count}}); }
 
 void BuildingController::clickRoof() {
     BuildingInfo* building = TowerModel::building;
@@ -109,15 +96,15 @@ void BuildingController::clickRoof() {
 void BuildingController::onFloorBought() {
     BuildingInfo* building = TowerModel::building;
     if (!building) return;
-    auto& l = links();
-    const bool novice = l.hasNoviceAddition && l.hasNoviceAddition();
+    PlayerAccount& account = PlayerAccountPort::get();
+    const bool novice = account.hasNoviceAddition();
     RoughInfo* rough = building->createRough();
     const int count = building->getFloorCount();
-    if (count == Configures::system->noviceItemExpireFloorCount && novice && l.removeNoviceAddition) l.removeNoviceAddition();
+    if (count == Configures::system->noviceItemExpireFloorCount && novice) account.removeNoviceAddition();
     TowerEventsPort::get().buildFloor(rough);
-    if (l.isNoviceGiftPurchased && !l.isNoviceGiftPurchased() && l.setGiftButtonVisible) l.setGiftButtonVisible(true);
+    if (!NoviceGiftPort::get().purchased()) TowerMainUiPort::get().setGiftButtonVisible(true);
     if (count >= Configures::system->pitUnlock && building->getBasementId() == 0) {
-        if (l.generateMining) l.generateMining();
+        TowerPitPort::get().generateMining();
         building->activateBasement();
     }
     TutorialPort::get().checkGuide(nullptr);
@@ -125,7 +112,7 @@ void BuildingController::onFloorBought() {
     stats->setLevel(count);
     stats->onMissionBegin(std::to_string(count));
     stats->onMissionEnd(std::to_string(count - 1));
-    if (count == 6 && l.updateDailyRewardBtn) l.updateDailyRewardBtn();
+    if (count == 6) TowerMainUiPort::get().updateDailyRewardBtn();
 }
 
 void BuildingController::clickFloor(FloorInfoBase* floor, void*) {
@@ -133,7 +120,7 @@ void BuildingController::clickFloor(FloorInfoBase* floor, void*) {
     if (!floor->getIsActivated()) {
         floor->setActivated();
         showNotificationTips();
-        if (links().uploadSave) links().uploadSave();
+        TowerSessionPort::get().uploadSave();
         return;
     }
     switch (floor->getFloorType()) {
@@ -160,7 +147,7 @@ void BuildingController::clickFloor(FloorInfoBase* floor, void*) {
 }
 
 void BuildingController::clickBasement() {
-    if (links().enterMining) links().enterMining();
+    TowerPitPort::get().enterMining();
 }
 
 void BuildingController::clickFastBuildFloor(FloorInfoBase*, bool) {
@@ -202,7 +189,7 @@ void BuildingController::clickMoveFloor(BoxViewBase* box, FloorInfoBase* floor) 
                     FloorInfoBase* floor = towerctl::floorByUid(uid);
                     if (!floor) return false;
                     _movingUid = uid;
-                    if (links().showFloorControl) links().showFloorControl();
+                    TowerMainUiPort::get().showFloorControl();
                     if (UserBuildingView* view = towerView()) {
                         view->startMoveBuilding(floor->getNumber());
                         view->startSwapFloor(floor);
@@ -234,7 +221,7 @@ void BuildingController::onMoveFloor(bool up) {
 
 void BuildingController::clickFinishMoveFloor() {
     _movingUid = 0;
-    if (links().closeFloorControl) links().closeFloorControl();
+    TowerMainUiPort::get().closeFloorControl();
     if (UserBuildingView* view = towerView()) view->swapFloorComplete();
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <map>
-#include <vector>
 
 #include "framework/ControllerBase.h"
 
@@ -41,29 +39,6 @@ public:
 
     DecoratingFloorInfo* getFastDecorateFloor() const;
     FloorInfoBase* getMovingFloor() const;
-
-    // The tower's floor count for the statistics level, when no tower model is loaded here.
-    static std::function<int()>& floorCount();
-
-    // What the controller asks of the subsystems above the tower (the player's payment, items,
-    // mall, achievements, tutorial, mining, social upload and the main UI). An empty link is a
-    // subsystem not linked yet: its step is skipped.
-    struct Links {
-        // UserController::payOrGiveBack: the call-back runs only once paid.
-        std::function<void(const Applied& applied, const std::map<int, long>& price, int sign)> pay;
-        std::function<bool()> hasNoviceAddition;
-        std::function<void()> removeNoviceAddition;
-        std::function<bool()> isNoviceGiftPurchased;
-        std::function<void()> generateMining;
-        std::function<void()> enterMining;
-        std::function<void()> uploadSave;
-        // The main UI.
-        std::function<void(bool)> setGiftButtonVisible;
-        std::function<void()> updateDailyRewardBtn;
-        std::function<void()> showFloorControl;
-        std::function<void()> closeFloorControl;
-    };
-    static Links& links();
 
 private:
     void pay(const Applied& applied, int id, long count);

@@ -13,6 +13,7 @@
 #include "framework/GameView.h"
 #include "tower/BuildingController.h"
 #include "tower/BuildingInfo.h"
+#include "tower/PlayerAccount.h"
 #include "tower/TowerModel.h"
 
 // Small steps every floor and resident controller repeats.
@@ -49,12 +50,7 @@ inline void closeBox(int id) {
 // open while the game goes on): applied runs once everything was taken and answers whether the
 // action still applied; when it did not, everything taken is given back.
 inline void payFor(const std::function<bool()>& applied, const std::map<int, long>& price, int sign = -1) {
-    auto& link = BuildingController::links().pay;
-    if (!link) {
-        engine::logTag(engine::LogLevel::Error, "tower", "no payment path: nothing taken or given");
-        return;
-    }
-    link(applied, price, sign);
+    PlayerAccountPort::get().pay(applied, price, sign);
 }
 
 // The player's payment: paid runs only once everything was taken.

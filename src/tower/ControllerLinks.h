@@ -13,7 +13,7 @@ class ShopInfo;
 
 // What the floor and resident controllers ask of the subsystems above them (ads, the own tower's
 // view, the recruitment box); what they tell the achievements goes through TowerEvents. Payment
-// goes through BuildingController::links().pay like every tower payment. An empty entry is a
+// goes through PlayerAccount::pay like every tower payment. An empty entry is a
 // subsystem not linked yet: its step is skipped.
 struct ControllerLinks {
     using AdsCallback = std::function<void(int event)>;

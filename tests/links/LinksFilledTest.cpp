@@ -10,7 +10,6 @@
 #include "framework/Controllers.h"
 #include "framework/OptionalLink.h"
 #include "social/GameRegistry.h"
-#include "tower/BuildingController.h"
 #include "tower/ControllerLinks.h"
 
 namespace {
@@ -59,7 +58,6 @@ TEST(LinksFilledTest, EverySlotIsFilledAfterTheGameRegisters)
 {
     registerGame();
     expectFilled("ControllerLinks", ControllerLinks::get());
-    expectFilled("BuildingController", BuildingController::links());
 }
 
 // The walk itself: it must see every member, so an empty one among filled ones is found.

@@ -21,10 +21,13 @@
 #include "residents/boxes/HiringStamina.h"
 #include "social/GameRegistry.h"
 #include "tower/MallDesigns.h"
+#include "tower/NoviceGift.h"
 #include "tower/PlayerAccount.h"
 #include "tower/ResidentRegister.h"
 #include "tower/TowerEvents.h"
 #include "tower/TowerMainUi.h"
+#include "tower/TowerPit.h"
+#include "tower/TowerSession.h"
 #include "tower/views/FriendFloorTaps.h"
 #include "tower/views/MainUiDrops.h"
 #include "tower/views/PlayerWatch.h"
@@ -64,4 +67,7 @@ TEST(PortsInstalledTest, EveryPortIsInstalledAfterTheGameRegisters)
     EXPECT_TRUE(AvatarChoicesPort::installed());
     EXPECT_TRUE(MainUiOffersPort::installed());
     EXPECT_TRUE(MainUiTasksPort::installed());
+    EXPECT_TRUE(TowerPitPort::installed());
+    EXPECT_TRUE(TowerSessionPort::installed());
+    EXPECT_TRUE(NoviceGiftPort::installed());
 }

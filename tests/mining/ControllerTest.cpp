@@ -10,6 +10,7 @@
 #include "mining/MiningController.h"
 #include "mining/MiningRegistry.h"
 #include "tests/player/ControllerFixture.h"
+#include "tower/TowerPit.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ TEST_F(MiningControllerTest, TheOpenedPitIsEnteredFromTheBasement) {
     Controllers::building->clickBasement();
     EXPECT_EQ(openBoxes(), 0u);
     // The tower's new-floor step opens the pit through the registry.
-    BuildingController::links().generateMining();
+    TowerPitPort::get().generateMining();
     ASSERT_NE(Models::mining, nullptr);
     EXPECT_EQ(Models::mining->getDeep(), 19);
     Controllers::building->clickBasement();

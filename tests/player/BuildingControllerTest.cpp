@@ -5,6 +5,8 @@
 #include "player/PlayerStatus.h"
 #include "tower/ShopController.h"
 #include "tower/TowerEvents.h"
+#include "tower/TowerMainUi.h"
+#include "tower/TowerPit.h"
 #include "tower/TowerStatus.h"
 
 using ::testing::ElementsAre;
@@ -17,6 +19,23 @@ using BuildingControllerTest = ControllerFixture;
 std::string priceText(long long gold) {
     return formatText(cfgAt(Configures::infos, static_cast<InfoKey>(10000)), {gold});
 }
+
+// What the controller asked of the main UI, counted.
+struct CountedMainUi final : TowerMainUi {
+    int dailyRewardRefreshes = 0;
+    int floorControlsShown = 0;
+    void setGoodsArrowVisible(bool) override {}
+    void setGiftButtonVisible(bool) override {}
+    void updateDailyRewardBtn() override { ++dailyRewardRefreshes; }
+    void showFloorControl() override { ++floorControlsShown; }
+    void closeFloorControl() override {}
+};
+
+struct CountedPit final : TowerPit {
+    int generated = 0;
+    void generateMining() override { ++generated; }
+    void enterMining() override {}
+};
 
 }  // namespace
 
@@ -73,8 +92,9 @@ TEST_F(BuildingControllerTest, BasementOpensWithTheFirstFloorAtItsCount) {
     const int pit = Configures::system->pitUnlock;
     growTo(pit - 2);
     setResource(2001, 1000000);
-    int mining = 0;
-    BuildingController::links().generateMining = [&] { ++mining; };
+    auto* made = new CountedPit();
+    TowerPitPort::Scoped counted{std::unique_ptr<TowerPit>(made)};
+    const int& mining = made->generated;
     PostLog<BuildingStatus> log({5});
     for (int i = 0; i < 3; ++i) {
         Controllers::building->clickRoof();
@@ -88,8 +108,9 @@ TEST_F(BuildingControllerTest, BasementOpensWithTheFirstFloorAtItsCount) {
 
 TEST_F(BuildingControllerTest, DailyRewardButtonIsRefreshedOnlyAtTheSixthFloor) {
     setResource(2001, 1000000);
-    int refreshed = 0;
-    BuildingController::links().updateDailyRewardBtn = [&] { ++refreshed; };
+    auto* ui = new CountedMainUi();
+    TowerMainUiPort::Scoped counted{std::unique_ptr<TowerMainUi>(ui)};
+    const int& refreshed = ui->dailyRewardRefreshes;
     for (int i = 0; i < 3; ++i) {
         Controllers::building->clickRoof();
         confirm()->onOkClick(nullptr);
@@ -156,8 +177,9 @@ TEST_F(BuildingControllerTest, MovingIsPaidOnceAndStaysAboveTheWarehouse) {
     FloorInfoBase* moving = b->getFloor(2);  // just above the warehouse
     const long cost = static_cast<long>(Configures::system->moveFloorCostDiamondCount);
     setResource(3001, cost + 3);
-    int controls = 0;
-    BuildingController::links().showFloorControl = [&] { ++controls; };
+    auto* ui = new CountedMainUi();
+    TowerMainUiPort::Scoped counted{std::unique_ptr<TowerMainUi>(ui)};
+    const int& controls = ui->floorControlsShown;
     Controllers::building->clickMoveFloor(nullptr, moving);
     ASSERT_NE(confirm(), nullptr);
     confirm()->onOkClick(nullptr);

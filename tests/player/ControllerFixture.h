@@ -19,6 +19,7 @@
 #include "player/PlayerProgress.h"
 #include "player/UserController.h"
 #include "tower/BuildingController.h"
+#include "tower/TowerSession.h"
 
 // Stands in for the boxes of later subsystems (missing materials, daily reward, avatar): records
 // what it was shown with.
@@ -74,7 +75,7 @@ protected:
         commerce.emplace(std::make_unique<RecordedCommerce>(recharges));
         noAds.emplace(std::make_unique<NullAdsService>());
         progress.emplace(std::make_unique<CountedProgress>(decorationsObtained));
-        BuildingController::links().uploadSave = [this] { ++uploads; };
+        session.emplace(std::make_unique<CountedSession>(uploads));
     }
     void TearDown() override {
         delete Controllers::building;
@@ -83,7 +84,7 @@ protected:
         Controllers::user = nullptr;
         delete Controllers::box;
         Controllers::box = nullptr;
-        BuildingController::links() = {};
+        session.reset();
         progress.reset();
         noAds.reset();
         commerce.reset();
@@ -126,9 +127,16 @@ protected:
         void startRandomTasks() override {}
         int& told;
     };
+    // The own save's uploads.
+    struct CountedSession final : TowerSession {
+        explicit CountedSession(int& sent) : sent(sent) {}
+        void uploadSave() override { ++sent; }
+        int& sent;
+    };
     std::optional<PlayerCommercePort::Scoped> commerce;
     std::optional<AdsServicePort::Scoped> noAds;
     std::optional<PlayerProgressPort::Scoped> progress;
+    std::optional<TowerSessionPort::Scoped> session;
     std::vector<long> recharges;
     int decorationsObtained = 0;
     int uploads = 0;

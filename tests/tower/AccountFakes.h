@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -28,7 +29,7 @@ private:
 
 class FakeAccount final : public PlayerAccount {
 public:
-    explicit FakeAccount(const PlayerAccount& before) : before_(before) {}
+    explicit FakeAccount(PlayerAccount& before) : before_(before) {}
 
     std::function<long(int id)> resources;
     std::function<int(ProfileAdditionType)> decoration;
@@ -36,6 +37,7 @@ public:
     std::function<int(int propId, int level)> income;
     std::function<ResidentInfo*()> avatar;
     std::function<long(int propId)> props;
+    std::function<void(const std::function<bool()>& applied, const std::map<int, long>& price, int sign)> payment;
 
     long resourceCount(int id) const override { return resources ? resources(id) : before_.resourceCount(id); }
     int decorationAddition(ProfileAdditionType kind) const override {
@@ -47,9 +49,15 @@ public:
     }
     ResidentInfo* profile() const override { return avatar ? avatar() : before_.profile(); }
     long propCount(int propId) const override { return props ? props(propId) : before_.propCount(propId); }
+    void pay(const std::function<bool()>& applied, const std::map<int, long>& price, int sign) override {
+        if (payment) payment(applied, price, sign);
+        else before_.pay(applied, price, sign);
+    }
+    bool hasNoviceAddition() const override { return before_.hasNoviceAddition(); }
+    void removeNoviceAddition() override { before_.removeNoviceAddition(); }
 
 private:
-    const PlayerAccount& before_;
+    PlayerAccount& before_;
 };
 
 class FakeResidents final : public ResidentRegister {

@@ -69,6 +69,10 @@ class RecordedArrows final : public TowerMainUi {
 public:
     explicit RecordedArrows(std::vector<bool>& arrows) : arrows_(arrows) {}
     void setGoodsArrowVisible(bool visible) override { arrows_.push_back(visible); }
+    void setGiftButtonVisible(bool) override {}
+    void updateDailyRewardBtn() override {}
+    void showFloorControl() override {}
+    void closeFloorControl() override {}
 
 private:
     std::vector<bool>& arrows_;

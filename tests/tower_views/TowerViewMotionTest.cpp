@@ -310,9 +310,7 @@ TEST_F(TowerViewMotionTest, TheElevatorControllerBringsTheTowerDownToTheHall)
     engine::test::runFor(2.0);
     const float hall = innerY(tower);
     ASSERT_NE(hall, top);
-    BuildingController::links().pay = [](const BuildingController::Applied& applied, const std::map<int, long>&, int) {
-        applied();
-    };
+    account->payment = [](const std::function<bool()>& applied, const std::map<int, long>&, int) { applied(); };
     ElevatorController controller;
     ElevatorInfo* car = TowerModel::building->getElevator();
     ASSERT_NE(car->getLevel(), nullptr);
@@ -334,7 +332,6 @@ TEST_F(TowerViewMotionTest, TheElevatorControllerBringsTheTowerDownToTheHall)
         engine::test::runFor(2.0);
         EXPECT_FLOAT_EQ(innerY(tower), hall);
     }
-    BuildingController::links().pay = nullptr;
 }
 
 TEST_F(TowerViewMotionTest, FloorPicturesLoadWhileOnScreenAndAreDroppedWhenTheyLeave)
@@ -464,8 +461,7 @@ TEST_F(TowerViewMotionTest, TheFastDecorateButtonShowsItsPriceBesideTheFloorUnde
 
 TEST_F(TowerViewMotionTest, TheBasementOpensInItsSequenceAndThenATapOnItEntersThePit)
 {
-    int entered = 0;
-    BuildingController::links().enterMining = [&entered] { ++entered; };
+    EnteredPit pit;
     BuildingInfo* building = loadTower(floor(3, 40001));
     UserBuildingView* tower = showTower();
     ASSERT_NE(tower, nullptr);
@@ -477,7 +473,7 @@ TEST_F(TowerViewMotionTest, TheBasementOpensInItsSequenceAndThenATapOnItEntersTh
     };
     // Closed, it takes no tap, even dragged into sight.
     tapAt({540, 50}, 0);
-    EXPECT_EQ(entered, 0);
+    EXPECT_EQ(pit.count(), 0);
 
     building->activateBasement();
     engine::test::runFor(3.4);
@@ -513,10 +509,9 @@ TEST_F(TowerViewMotionTest, TheBasementOpensInItsSequenceAndThenATapOnItEntersTh
     const engine::Vec2 middle =
         area->toWorld({area->contentSize().width * 0.5f, area->contentSize().height * 0.5f});
     tapAt(middle, 5);
-    EXPECT_EQ(entered, 0);
+    EXPECT_EQ(pit.count(), 0);
     tapAt(middle, 4);
-    EXPECT_EQ(entered, 1);
-    BuildingController::links().enterMining = nullptr;
+    EXPECT_EQ(pit.count(), 1);
 }
 
 // The tutorial opens the new basement at once while the tower's own opening still waits its 3.5 s:

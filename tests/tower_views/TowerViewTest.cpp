@@ -427,8 +427,7 @@ TEST_F(TowerViewTest, AnOpenBasementLiftsTheFloorsAndTakesItsTaps)
 // reaching floor 1.
 TEST_F(TowerViewTest, EveryPartNamedBasementLiesInTheBasementAndItsTapEntersThePit)
 {
-    int entered = 0;
-    BuildingController::links().enterMining = [&entered] { ++entered; };
+    EnteredPit pit;
     loadTower(floor(3, 40001), 1);
     UserBuildingView* tower = showTower();
     ASSERT_NE(tower, nullptr);
@@ -455,12 +454,11 @@ TEST_F(TowerViewTest, EveryPartNamedBasementLiesInTheBasementAndItsTapEntersTheP
         EXPECT_LE(box.maxY(), floorOne) << "it stands over floor 1";
         EXPECT_GE(box.minX(), 0);
         EXPECT_LE(box.maxX(), 1080);
-        const int before = entered;
+        const int before = pit.count();
         engine::Input::tap(box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2);
-        EXPECT_EQ(entered, before + 1);
+        EXPECT_EQ(pit.count(), before + 1);
     }
     EXPECT_EQ(tappedRough(), nullptr);
-    BuildingController::links().enterMining = nullptr;
 }
 
 TEST_F(TowerViewTest, LeavingAndEnteringTheSceneBuildsAFreshTowerOnTheSamePool)

@@ -20,11 +20,28 @@
 #include "residents/ResidentInfo.h"
 #include "tower/BuildingInfo.h"
 #include "tower/TowerModel.h"
+#include "tower/TowerPit.h"
 #include "tests/tower/AccountFakes.h"
 #include "tower/UserBuildingSceneView.h"
 #include "tower/views/BuildingView.h"
 #include "tower/views/BuildingViewPool.h"
 #include "tower/views/TowerViewsRegistry.h"
+
+// Counts the taps that enter the pit, for the scope of the object.
+class EnteredPit {
+public:
+    EnteredPit() : scope_(std::unique_ptr<TowerPit>(counted_ = new Counted())) {}
+    int count() const { return counted_->entered; }
+
+private:
+    struct Counted final : TowerPit {
+        int entered = 0;
+        void generateMining() override {}
+        void enterMining() override { ++entered; }
+    };
+    Counted* counted_ = nullptr;
+    TowerPitPort::Scoped scope_;
+};
 
 // The project's pictures and sheets, a 1080 x 1920 window, a tower read from a save member and,
 // when asked, the own-tower scene loaded on it.

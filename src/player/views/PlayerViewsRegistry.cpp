@@ -19,7 +19,6 @@
 #include "player/views/avatar/AvatarBoxesRegistry.h"
 #include "residents/HumanResourceInfo.h"
 #include "residents/boxes/HiringStamina.h"
-#include "tower/BuildingController.h"
 #include "tower/ControllerLinks.h"
 #include "tower/TowerMainUi.h"
 #include "tower/views/MainUiDrops.h"
@@ -110,15 +109,15 @@ public:
     void setGoodsArrowVisible(bool visible) override {
         withMainUI([visible](auto* v) { v->setGoodsArrowVisible(visible); });
     }
+    void setGiftButtonVisible(bool visible) override {
+        withMainUI([visible](auto* v) { v->setGiftButtonVisible(visible); });
+    }
+    void updateDailyRewardBtn() override { withMainUI([](auto* v) { v->updateDailyRewardBtn(); }); }
+    void showFloorControl() override { withMainUI([](auto* v) { v->showFloorControl(); }); }
+    void closeFloorControl() override { withMainUI([](auto* v) { v->closeFloorControl(); }); }
 };
 
 void registerLinks() {
-    auto& building = BuildingController::links();
-    building.setGiftButtonVisible = [](bool visible) { withMainUI([visible](auto* v) { v->setGiftButtonVisible(visible); }); };
-    building.updateDailyRewardBtn = [] { withMainUI([](auto* v) { v->updateDailyRewardBtn(); }); };
-    building.showFloorControl = [] { withMainUI([](auto* v) { v->showFloorControl(); }); };
-    building.closeFloorControl = [] { withMainUI([](auto* v) { v->closeFloorControl(); }); };
-
     MainUiDropsPort::install(std::make_unique<MainUIDrops>());
     PlayerWatchPort::install(std::make_unique<ModelsWatch>());
 
