@@ -40,6 +40,9 @@ struct LastStored {
     engine::FileLayer* layer = nullptr;
     std::string path;
     std::string bytes;
+    // The backup that store made from the main file it replaced: a file of its own, never a second
+    // name of the main file's data, so the next store may write over it. Empty otherwise.
+    std::string backup;
 };
 LastStored& lastStored()
 {
@@ -66,22 +69,34 @@ std::string& backupFailing()
 }
 
 // The backup gets the previous main file's data by a second name: the data is already durable,
-// so nothing is copied or synced. Without links it is a synced copy. A failure leaves the old
-// backup (or none) in place and the main file's store goes on.
-void rotateBackup(const std::string& mainPath, const std::string& backupPath, const std::string& previous)
+// so nothing is copied or synced. Without links it is a synced copy. With a spare path the backup
+// it replaces moves there instead of being freed, for the caller to write over. A failure leaves
+// the old backup (or none) in place, why tells it, and the main file's store goes on.
+bool rotateBackup(const std::string& mainPath, const std::string& backupPath, const std::string& previous,
+                  const std::string* spare, std::string& why)
 {
     engine::Files& fs = files();
     const std::string backupTemp = backupPath + SaveStorage::kTempSuffix;
     if (fs.exists(backupTemp)) removeQuietly(backupTemp);
-    std::string why;
     bool made = fs.link(mainPath, backupTemp, &why);
     if (!made) made = fs.writeInPlace(backupTemp, previous, &why) && fs.syncFile(backupTemp, &why);
+    std::string ignored;
+    const bool moved = made && spare && fs.rename(backupPath, *spare, &ignored);
     made = made && fs.rename(backupTemp, backupPath, &why);
+    if (made) return true;
+    if (moved) fs.rename(*spare, backupPath, &ignored);
+    removeQuietly(backupTemp);
+    return false;
+}
+
+// Told once when making the backup starts failing, with a store that went through: a store that
+// fails says so itself.
+void tellBackup(bool made, const std::string& mainPath, const std::string& backupPath, const std::string& why)
+{
     if (made) {
         if (backupFailing() == backupPath) backupFailing().clear();
         return;
     }
-    removeQuietly(backupTemp);
     if (backupFailing() == backupPath) return;
     backupFailing() = backupPath;
     engine::logTag(engine::LogLevel::Error, "save", "cannot back %s up as %s%s%s; tried again at the next store",
@@ -131,17 +146,29 @@ bool SaveStorage::store(const rapidjson::Document& doc, const std::string& mainP
     if (bytes.empty()) return fail("a save of " + std::to_string(plain.size()) + " bytes cannot be enciphered", false);
 
     const std::string temp = mainPath + kTempSuffix;
+    // The previous main file becomes the backup before the main file is touched, so the main file
+    // is replaced by one rename and is never missing. A broken main file is never put over a good
+    // backup; it is simply replaced.
+    std::string previous;
+    LastStored& last = lastStored();
+    const bool rotate = readable(mainPath, previous);
+    bool backedUp = false;
+    std::string backupWhy;
+    if (rotate) {
+        // While the main file is what the last store left, the backup before it becomes the new
+        // save's temporary file: a store then makes no file and frees none, as rewriting one file
+        // in place would not.
+        const bool reuse = last.layer == &fs.layer() && last.path == mainPath && last.backup == backupPath &&
+                           last.bytes == previous;
+        backedUp = rotateBackup(mainPath, backupPath, previous, reuse ? &temp : nullptr, backupWhy);
+    }
+    last.backup.clear();
     // Only a rename over an existing main file keeps the order: the first save is synced.
     const bool ordered = fs.exists(mainPath) && fs.renameKeepsDataOrder(mainPath);
     if (!fs.writeInPlace(temp, bytes, &detail) || (!ordered && !fs.syncFile(temp, &detail))) {
         removeQuietly(temp);
         return fail("cannot write " + temp);
     }
-    // The previous main file becomes the backup before the main file is touched, so the main file
-    // is replaced by one rename and is never missing. A broken main file is never put over a good
-    // backup; it is simply replaced.
-    std::string previous;
-    if (readable(mainPath, previous)) rotateBackup(mainPath, backupPath, previous);
     if (!fs.rename(temp, mainPath, &detail)) {
         // The main file still holds the previous save.
         removeQuietly(temp);
@@ -149,7 +176,8 @@ bool SaveStorage::store(const rapidjson::Document& doc, const std::string& mainP
     }
     // Until the folder is synced, a power cut can undo the rename: the store is not done before.
     if (!fs.syncFolder(mainPath, &detail)) return fail("cannot sync the folder of " + mainPath);
-    lastStored() = {&fs.layer(), mainPath, bytes};
+    if (rotate) tellBackup(backedUp, mainPath, backupPath, backupWhy);
+    last = {&fs.layer(), mainPath, bytes, backedUp ? backupPath : std::string()};
     return true;
 }
 

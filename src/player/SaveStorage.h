@@ -8,13 +8,14 @@
 
 // Reads and writes the enciphered save files through the engine's files (whose layer a test
 // replaces to fail or stop at any one call) so that a failure or a crash at any step leaves a
-// readable main file: the new text goes to a temporary file beside the main file and is synced
-// (unless the file system orders its data before the rename that replaces the main file);
-// when the current main file deciphers and parses, it becomes the backup by a second name for the
-// same data (a synced copy where the file system has no links); then the temporary file is renamed
-// over the main file, which is thus always the old or the new save, and the folder is synced. The
-// backup never holds up the main file: a backup that cannot be made is logged and tried again at
-// the next store.
+// readable main file: when the current main file deciphers and parses, it becomes the backup by a
+// second name for the same data (a synced copy where the file system has no links); the new text
+// goes to a temporary file beside the main file and is synced (unless the file system orders its
+// data before the rename that replaces the main file); then the temporary file is renamed over the
+// main file, which is thus always the old or the new save, and the folder is synced. The backup
+// replaced is that temporary file, written over, while the main file is what this process last
+// stored. The backup never holds up the main file: a backup that cannot be made is logged and
+// tried again at the next store.
 class SaveStorage {
 public:
     using DocumentPtr = std::unique_ptr<rapidjson::Document>;

@@ -1,6 +1,9 @@
 #include "SaveFixture.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include "engine/TestHooks.h"
@@ -38,7 +41,7 @@ public:
         return true;
     }
     bool rename(const std::string& from, const std::string& to, std::string& error) override {
-        return !hit("rename", to) && ForwardingFileLayer::rename(from, to, error);
+        return !hit("rename", to, from) && ForwardingFileLayer::rename(from, to, error);
     }
     bool removeFile(const std::string& path, std::string& error) override {
         return !crashed_ && ForwardingFileLayer::removeFile(path, error);
@@ -55,19 +58,28 @@ public:
     // One that orders a replacing rename after its file's data: that file is not synced.
     void ordered() { ordered_ = true; }
 
+    // Counts again from here, the n-th operation after this one failing.
+    void arm(int failAt) {
+        count_ = 0;
+        failAt_ = failAt;
+        log_.clear();
+    }
+
     int ops() const { return count_; }
     bool crashed() const { return crashed_; }
     // "op path" of every counted operation, in order.
     const std::vector<std::string>& log() const { return log_; }
-    // The path of the operation that failed ("" while none has).
+    // The path of the operation that failed ("" while none has), and the one a failed rename moved.
     const std::string& failedPath() const { return failedPath_; }
+    const std::string& failedFrom() const { return failedFrom_; }
 
 private:
-    bool hit(const char* op, const std::string& path) {
+    bool hit(const char* op, const std::string& path, const std::string& from = {}) {
         if (crashed_) return true;
         log_.push_back(std::string(op) + " " + path);
         if (++count_ != failAt_) return false;
         failedPath_ = path;
+        failedFrom_ = from;
         if (mode_ == Mode::Crash) crashed_ = true;
         return true;
     }
@@ -80,6 +92,7 @@ private:
     bool ordered_ = false;
     std::string lastWrite_;
     std::string failedPath_;
+    std::string failedFrom_;
     std::vector<std::string> log_;
 };
 
@@ -98,6 +111,44 @@ TEST_F(SaveStorageTest, StoringTwiceKeepsThePreviousSaveAsTheBackup)
     ASSERT_TRUE(store(2));
     EXPECT_EQ(markIn(mainPath()), 2);
     EXPECT_EQ(markIn(backupPath()), 1);
+    EXPECT_FALSE(exists(mainPath() + SaveStorage::kTempSuffix));
+}
+
+// After this process's own stores the backup before last is written over as the new save: the
+// main file and the backup take turns on two files, and a store makes and frees none.
+TEST_F(SaveStorageTest, StoresTakeTurnsOnTwoFiles)
+{
+    auto inode = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    ASSERT_TRUE(store(1));
+    ASSERT_TRUE(store(2));
+    const std::set<ino_t> two{inode(mainPath()), inode(backupPath())};
+    ASSERT_EQ(two.size(), 2u);
+    for (int mark = 3; mark <= 6; ++mark) {
+        ASSERT_TRUE(store(mark));
+        EXPECT_EQ(markIn(mainPath()), mark);
+        EXPECT_EQ(markIn(backupPath()), mark - 1);
+        EXPECT_EQ((std::set<ino_t>{inode(mainPath()), inode(backupPath())}), two) << "store " << mark;
+        EXPECT_FALSE(exists(mainPath() + SaveStorage::kTempSuffix));
+    }
+}
+
+// A store that fails after the backup was made leaves it a second name of the main file's data:
+// the next store writes a new file instead of over that one.
+TEST_F(SaveStorageTest, ABackupSharingTheMainFilesDataIsNotWrittenOver)
+{
+    ASSERT_TRUE(store(1));
+    ASSERT_TRUE(store(2));
+    engine::test::LogCapture quiet;
+    engine::Files::instance().failNext("write", std::string("qv.t1") + SaveStorage::kTempSuffix);
+    ASSERT_FALSE(store(3));
+    EXPECT_EQ(markIn(mainPath()), 2);
+    EXPECT_EQ(markIn(backupPath()), 2);
+    ASSERT_TRUE(store(4));
+    EXPECT_EQ(markIn(mainPath()), 4);
+    EXPECT_EQ(markIn(backupPath()), 2) << "the previous save stays the backup";
     EXPECT_FALSE(exists(mainPath() + SaveStorage::kTempSuffix));
 }
 
@@ -160,12 +211,14 @@ TEST_F(SaveStorageTest, AFailureAtAnyStepLeavesTheOldOrTheNewSave)
         bool main;
         bool backup;
         bool brokenMain;
+        bool storedHere;  // main and backup left by this process's last two stores
     };
     const Start starts[] = {
-        {"nothing", false, false, false},
-        {"main only", true, false, false},
-        {"main and backup", true, true, false},
-        {"broken main, good backup", false, true, true},
+        {"nothing", false, false, false, false},
+        {"main only", true, false, false, false},
+        {"main and backup", true, true, false, false},
+        {"broken main, good backup", false, true, true, false},
+        {"stored here", true, true, false, true},
     };
     engine::test::LogCapture quiet;
     struct Kind {
@@ -179,14 +232,16 @@ TEST_F(SaveStorageTest, AFailureAtAnyStepLeavesTheOldOrTheNewSave)
             if (!kind.links) files.withoutLinks();
             if (kind.ordered) files.ordered();
         };
-        // Count the operations of a full store once.
+        // Count the operations of a full store once, of one after this process's own stores, which
+        // has the most.
         int steps = 0;
         {
-            ASSERT_TRUE(store(1));
-            ASSERT_TRUE(store(2));
             FailingFiles counter(1 << 30, FailingFiles::Mode::Fail);
             layer(counter);
             engine::Files::instance().setLayer(&counter);
+            ASSERT_TRUE(store(1));
+            ASSERT_TRUE(store(2));
+            counter.arm(1 << 30);
             ASSERT_TRUE(store(3));
             steps = counter.ops();
             engine::Files::instance().setLayer(nullptr);
@@ -217,20 +272,28 @@ TEST_F(SaveStorageTest, AFailureAtAnyStepLeavesTheOldOrTheNewSave)
                         fs::remove(mainPath() + suffix, ec);
                         fs::remove(backupPath() + suffix, ec);
                     }
-                    if (start.backup) savetest::writeFile(backupPath(), savetest::enciphered(*marked(10)));
-                    if (start.main) savetest::writeFile(mainPath(), savetest::enciphered(*marked(11)));
-                    if (start.brokenMain) savetest::writeFile(mainPath(), std::string(64, '\x7f'));
+                    FailingFiles files(1 << 30, mode);
+                    layer(files);
+                    if (start.storedHere) {
+                        engine::Files::instance().setLayer(&files);
+                        ASSERT_TRUE(store(10));
+                        ASSERT_TRUE(store(11));
+                    } else {
+                        if (start.backup) savetest::writeFile(backupPath(), savetest::enciphered(*marked(10)));
+                        if (start.main) savetest::writeFile(mainPath(), savetest::enciphered(*marked(11)));
+                        if (start.brokenMain) savetest::writeFile(mainPath(), std::string(64, '\x7f'));
+                    }
                     const int old = start.main ? 11 : start.backup ? 10 : -1;
                     const int oldBackup = start.backup ? 10 : -1;
 
-                    FailingFiles files(n, mode);
-                    layer(files);
+                    files.arm(n);
                     engine::Files::instance().setLayer(&files);
                     std::string failure;
                     const bool stored = SaveStorage::store(*marked(20), mainPath(), backupPath(), nullptr, &failure);
                     engine::Files::instance().setLayer(nullptr);
                     // A backup that cannot be made does not hold up the main file.
-                    const bool backupStep = files.failedPath().rfind(backupPath(), 0) == 0;
+                    const bool backupStep = files.failedPath().rfind(backupPath(), 0) == 0 ||
+                                            files.failedFrom().rfind(backupPath(), 0) == 0;
                     if (files.ops() >= n && !(backupStep && mode == FailingFiles::Mode::Fail)) {
                         EXPECT_FALSE(stored) << "a failed step is reported";
                         EXPECT_NE(failure.find("cannot "), std::string::npos) << "and named: " << failure;
