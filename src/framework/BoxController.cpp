@@ -20,9 +20,14 @@ void BoxController::init(const std::function<void(int)>& done) {
 
 bool BoxController::isPlain(GameView::enum_BoxType type) {
     switch (type) {
-    case 1003: case 1009: case 1011: case 1012: case 1013: case 1014: case 1015: case 1017: case 1018:
-    case 1020: case 1021: case 1022: case 1025: case 1026: case 1028: case 1033: case 1035: case 1036:
-    case 1038: case 1039: case 1040: case 1041: case 1051:
+    case GameView::BOX_DECORATING_TYPE: case GameView::BOX_RESIDENT_LIST: case GameView::BOX_WAREHOUSE:
+    case GameView::BOX_ELEVATOR_UPGRADE: case GameView::BOX_EMPLOY_RESULT: case GameView::BOX_EMPLOY_TYPE:
+    case GameView::BOX_USER_INFO: case GameView::BOX_CHANGE_DRESS: case GameView::BOX_ACHIEVEMENT:
+    case GameView::BOX_VIP_ROOM: case GameView::BOX_SETTING: case GameView::BOX_FRIENDS_TOP:
+    case GameView::BOX_PLAYER_LIST: case GameView::BOX_GIFT: case GameView::BOX_SELECT_AVATAR:
+    case GameView::BOX_BAG: case GameView::BOX_MANAGE_MINER: case GameView::BOX_CATCH_FRIENDS:
+    case GameView::BOX_MINERAL_TOOL_UPGRADE: case GameView::BOX_MINING_MANUAL_REWARD:
+    case GameView::BOX_MINING_MANUAL_TIP: case GameView::BOX_CHANGE_AVATAR: case GameView::BOX_DAILY_REWARD:
         return true;
     default:
         return false;
@@ -32,49 +37,49 @@ bool BoxController::isPlain(GameView::enum_BoxType type) {
 bool BoxController::decodeArgs(GameView::enum_BoxType type, void* a, void* b, void* c, void* d, BoxArgs& out) {
     using namespace box_args;
     switch (type) {
-    case 1001: case 1005: case 1032:
+    case GameView::BOX_SHOP: case GameView::BOX_HOUSE: case GameView::BOX_SHOP_UPGRADE:
         out = Floor{intAt(a)};
         return true;
-    case 1002:
+    case GameView::BOX_MATERIAL_TIPS:
         out = Materials{static_cast<const BoxMaterials*>(a), b ? *static_cast<const std::uint64_t*>(b) : 0,
                         callbackAt(c), callbackAt(d)};
         return true;
-    case 1004:
+    case GameView::BOX_DECORATING:
         // The decorating type travels as the pointer value itself.
         out = DecorateType{static_cast<long>(reinterpret_cast<std::intptr_t>(a))};
         return true;
-    case 1006:
+    case GameView::BOX_VIP_TIPS:
         out = TextCallbacks{a ? *static_cast<const std::string*>(a) : std::string(), callbackAt(b), callbackAt(c)};
         return true;
-    case 1029:
+    case GameView::BOX_RECHARGE_TIPS:
         out = TextCallbacks{a ? std::string(static_cast<const char*>(a)) : std::string(), callbackAt(b),
                             callbackAt(c)};
         return true;
-    case 1007: case 1024: case 1031:
+    case GameView::BOX_RESIDENT_INFO: case GameView::BOX_FRIEND_INFO: case GameView::BOX_TASK:
         out = Int{intAt(a)};
         return true;
-    case 1008:
+    case GameView::BOX_SHOP_EMPLOY:
         out = ShopPost{intAt(a), intAt(b)};
         return true;
-    case 1010:
+    case GameView::BOX_SHOP_LIST:
         out = Resident{intAt(a)};
         return true;
-    case 1016:
+    case GameView::BOX_COOPERATE_SHOP:
         out = Shop{intAt(a)};
         return true;
-    case 1019:
+    case GameView::BOX_STORE:
         out = Store{intAt(a), intAt(b) != 0};
         return true;
-    case 1023:
+    case GameView::BOX_FRIEND_SEARCH:
         out = Callbacks{callbackAt(a), callbackAt(b)};
         return true;
-    case 1030:
+    case GameView::BOX_NEWBIES_ACCELERATION:
         out = Flag{false};
         return true;
-    case 1034:
+    case GameView::BOX_FRIEND_GAME_REWARD:
         out = MaterialsCallback{static_cast<const BoxMaterials*>(a), callbackAt(b)};
         return true;
-    case 1037:
+    case GameView::BOX_SLOTS:
         out = Ints{a ? *static_cast<const std::vector<int>*>(a) : std::vector<int>()};
         return true;
     default:
