@@ -13,6 +13,7 @@
 #include "commerce/boxes/GiftBox.h"
 #include "commerce/boxes/StoreBox.h"
 #include "config/Configures.h"
+#include "config/GameIds.h"
 #include "engine/Application.h"
 #include "engine/Clock.h"
 #include "framework/BoxController.h"
@@ -40,7 +41,6 @@
 
 namespace {
 
-constexpr int kDiamonds = 3001;
 constexpr int kTextDetailsFailed = 10041;
 constexpr int kTextPurchased = 10042;
 constexpr int kTextRecharge = 10043;
@@ -281,11 +281,11 @@ bool MallController::grant(const Result& result, const Callback& pendingCallback
     const int addition = getPayAddition(point->id);
     if (addition >= 1) n = static_cast<long long>(static_cast<float>(addition) / 100.0f * static_cast<float>(n) +
                                                   static_cast<float>(n));
-    const long long held = Models::user->getResourceCount(kDiamonds);
+    const long long held = Models::user->getResourceCount(ResourceId_Diamond);
     PayLogPort::get().purchaseGranted(*point, held, n);
     Models::user->addPayCount(point->id);
     Models::mall->setPayTimestamp(point->id, nowSeconds());
-    Controllers::user->updateResourceCount([] {}, kDiamonds, static_cast<long>(n), 1);
+    Controllers::user->updateResourceCount([] {}, ResourceId_Diamond, static_cast<long>(n), 1);
     return true;
 }
 
@@ -354,7 +354,8 @@ void MallController::clickNoviceGift(BoxViewBase* giftBox) {
     showWaiting();
     purchase(novice, [gift = boxId(giftBox), novice] {
         closeBox(gift);
-        if (Models::user) PayLogPort::get().purchaseGranted(*novice, Models::user->getResourceCount(kDiamonds), 0);
+        if (Models::user)
+            PayLogPort::get().purchaseGranted(*novice, Models::user->getResourceCount(ResourceId_Diamond), 0);
     });
 }
 
@@ -435,7 +436,7 @@ void MallController::clickPurchaseResident(BoxViewBase*, int residentId) {
             }
             if (hired) TowerEventsPort::get().employResidents({hired});
         },
-        kDiamonds, static_cast<long>(cfg->cost), -1);
+        ResourceId_Diamond, static_cast<long>(cfg->cost), -1);
 }
 
 void MallController::clickPurchaseDecoration(BoxViewBase*, int decorationId) {
@@ -452,7 +453,7 @@ void MallController::clickPurchaseDecoration(BoxViewBase*, int decorationId) {
             }
             PlayerProgressPort::get().decorationsObtained();
         },
-        kDiamonds, static_cast<long>(cfg->cost), -1);
+        ResourceId_Diamond, static_cast<long>(cfg->cost), -1);
 }
 
 void MallController::clickFreeDiamond(BoxViewBase*, int freeId) {
@@ -470,9 +471,9 @@ void MallController::clickFreeDiamond(BoxViewBase*, int freeId) {
             const long long n = firstRewardCount(point);
             Models::user->addPayCount(freeId);
             Models::mall->setPayTimestamp(freeId, nowSeconds());
-            Controllers::user->updateResourceCount([] {}, kDiamonds, static_cast<long>(n), 1);
+            Controllers::user->updateResourceCount([] {}, ResourceId_Diamond, static_cast<long>(n), 1);
             notice(formatText(infoText(kTextFreeDiamonds),
-                              {static_cast<int>(n), cfgAt(Configures::stuffs, kDiamonds)->name}));
+                              {static_cast<int>(n), cfgAt(Configures::stuffs, ResourceId_Diamond)->name}));
             if (Controllers::mall) Controllers::mall->addEvent("10403", 0, 0, 0, 0);
         },
         true);

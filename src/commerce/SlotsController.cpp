@@ -2,6 +2,7 @@
 
 #include "commerce/SlotsViewBox.h"
 #include "config/Configures.h"
+#include "config/GameIds.h"
 #include "framework/BoxController.h"
 #include "framework/Controllers.h"
 #include "framework/Utils.h"
@@ -74,12 +75,12 @@ void SlotsController::clickShowSlotsBox() {
 
 void SlotsController::clickStartGame(SlotsViewBox* box) {
     if (!Models::user || !Controllers::user) return;
-    if (Models::user->getResourceCount(kTicket) >= 1) {
+    if (Models::user->getResourceCount(ResourceId_SlotsTicket) >= 1) {
         Controllers::user->updateResourceCount(
             [box] {
                 if (box) box->roll();
             },
-            kTicket, 1, -1);
+            ResourceId_SlotsTicket, 1, -1);
         return;
     }
     const int price = nextDiamondPrice();
@@ -88,7 +89,7 @@ void SlotsController::clickStartGame(SlotsViewBox* box) {
             if (box) box->roll();
             if (Models::user) Models::user->setPlaySlotsGameCount(1);
         },
-        kDiamonds, price, -1);
+        ResourceId_Diamond, price, -1);
 }
 
 void SlotsController::gameFinish(SlotsViewBox* box, const std::vector<int>& results) {

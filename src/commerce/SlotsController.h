@@ -11,9 +11,6 @@ class SlotsViewBox;
 // rising diamond price) and the pay-out of equal icons.
 class SlotsController : public ControllerBase {
 public:
-    static constexpr int kTicket = 6001;
-    static constexpr int kDiamonds = 3001;
-
     SlotsController() = default;
     // Nothing to prepare: ready at once.
     void init(const std::function<void(int)>& done) override { ControllerBase::init(done); }

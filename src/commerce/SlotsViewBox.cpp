@@ -8,6 +8,7 @@
 #include "commerce/SlotsController.h"
 #include "commerce/WheelView.h"
 #include "config/Configures.h"
+#include "config/GameIds.h"
 #include "engine/Actions.h"
 #include "engine/Armature.h"
 #include "engine/Director.h"
@@ -254,7 +255,7 @@ void SlotsViewBox::showRewardIcon(const std::map<int, long>& rewards) {
 }
 
 void SlotsViewBox::updateGameCoins() {
-    const long tickets = Models::user ? Models::user->getResourceCount(SlotsController::kTicket) : 0;
+    const long tickets = Models::user ? Models::user->getResourceCount(ResourceId_SlotsTicket) : 0;
     setText(_root, "token_num", std::to_string(tickets));
     show(seek(_root, "icon_token"), tickets > 0);
     show(seek(_root, "icon_diamond"), tickets == 0);

@@ -7,6 +7,8 @@
 
 #include <rapidjson/document.h>
 
+#include "config/GameIds.h"
+
 class ResidentCfg {
 public:
     ResidentCfg() = default;
@@ -41,7 +43,7 @@ public:
     int initWithJson(const rapidjson::Value& json);
 
     int id = 0;
-    int cost_type = 2001;
+    int cost_type = ResourceId_Gold;
     int64_t cost_num = 0;
     std::vector<int> probability;  // per mille by level, position 0 for level 1
 };

@@ -10,6 +10,7 @@
 
 #include "config/CfgJson.h"
 #include "config/Configures.h"
+#include "config/GameIds.h"
 
 // What a set of tables must hold beyond reading: every id one table names exists where it points,
 // the rows the game indexes have their lengths, and the texts the code formats have their
@@ -363,7 +364,7 @@ void checkProgress(Problems& p) {
 void checkCommerce(Problems& p) {
     p.require(!iap->diamond.empty(), "purchases: no diamond packs for channel ", purchaseChannel());
     for (const auto& [id, point] : iap->diamond)
-        p.require(!point->reward.empty() && point->reward[0]->cfgid == 3001 && !point->code.empty() &&
+        p.require(!point->reward.empty() && point->reward[0]->cfgid == ResourceId_Diamond && !point->code.empty() &&
                       !point->priceText.empty(),
                   "diamond pack ", id, ": no diamonds, code or price");
     for (const auto& [id, n] : iap->addition) p.require(iap->diamond.count(id), "first-purchase bonus ", id, ": no pack");
@@ -381,8 +382,9 @@ void checkCommerce(Problems& p) {
     for (const auto* list : {&s->must, &s->rand})
         for (const auto* item : *list)
             p.require(stuffs->count(item->cfgid) && !item->count.empty(), "slots: item ", item->cfgid);
-    auto diamonds = stuffs->find(3001);
-    p.require(diamonds != stuffs->end() && !diamonds->second->name.empty(), "stuff 3001: the diamonds have no name");
+    auto diamonds = stuffs->find(ResourceId_Diamond);
+    p.require(diamonds != stuffs->end() && !diamonds->second->name.empty(), "stuff ", ResourceId_Diamond,
+              ": the diamonds have no name");
     for (const auto& [id, item] : *items)
         p.require(item->effect >= 1 && item->effect <= 5 && item->time > 0, "item ", id, ": effect or time");
 }
@@ -494,7 +496,8 @@ void checkDefaultSaves(Problems& p) {
     p.require(lift && elevator->count(intOf(member(*lift, "level"))), "config_default.json: elevator level");
     const cfgjson::Value* user = member(*save, "user");
     const cfgjson::Value* resources = user ? member(*user, "resources") : nullptr;
-    p.require(resources && member(*resources, "5001"), "config_default.json: no hiring stamina for the game timer");
+    p.require(resources && member(*resources, std::to_string(ResourceId_Sinew).c_str()),
+              "config_default.json: no hiring stamina for the game timer");
     p.require(!member(*save, "version"), "config_default.json: a version, which the loader adds");
     const cfgjson::Value* saved = member(*save, "items");
     if (const cfgjson::Value* additions = saved ? member(*saved, "additions") : nullptr; additions && additions->IsObject())

@@ -7,6 +7,8 @@
 
 #include <rapidjson/document.h>
 
+#include "config/GameIds.h"
+
 // Records of the tower and elevator tables. Pointer fields (links, floor_coop)
 // point into other tables and are never released by the record holding them.
 
@@ -22,7 +24,7 @@ public:
     int industry = 1;
     int industryCopy = 0;
     int unlock = 0;
-    int cost_type = 2001;
+    int cost_type = ResourceId_Gold;
     int64_t cost_num = 0;
     std::vector<int64_t> goods;  // position n = shop level n, position 0 unused (0)
     std::vector<int64_t> time;

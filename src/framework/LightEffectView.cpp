@@ -4,6 +4,7 @@
 
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
+#include "config/GameIds.h"
 #include "engine/Actions.h"
 #include "engine/Label.h"
 #include "engine/Sprite.h"
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr int kTextId = 21201;
-constexpr int kGoldId = 2001;
 
 }  // namespace
 
@@ -153,7 +153,7 @@ void SwapFloorLightView::setAddVal(float fraction)
 {
     if (_action != SWAP_LIGHT_GOLD) return;
     if (!_goldIcon) {
-        _goldIcon = ViewHelper::getMaterialIcon(kGoldId, false);
+        _goldIcon = ViewHelper::getMaterialIcon(ResourceId_Gold, false);
         if (!_goldIcon) return;
         addChild(_goldIcon);
         _goldIcon->setPosition(80, 211);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/Configures.h"
+#include "config/GameIds.h"
 #include "engine/Clock.h"
 #include "framework/NotificationManager.h"
 #include "framework/TimerManager.h"
@@ -150,8 +151,8 @@ void MinerInfo::scoop() {
     if (reward) {
         dropTarget();
         stopTimer();
-        if (reward->type == 0 && reward->cfgid == 2001) {
-            if (Models::user) Models::user->updateResourceCount({{2001, static_cast<long>(reward->count)}});
+        if (reward->type == 0 && reward->cfgid == ResourceId_Gold) {
+            if (Models::user) Models::user->updateResourceCount({{ResourceId_Gold, static_cast<long>(reward->count)}});
             reward.reset();
             if (_workState == MinerWorkState_Scooping) searchMineral();
         } else {

@@ -5,6 +5,7 @@
 
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
+#include "config/GameIds.h"
 #include "framework/NotificationManager.h"
 #include "framework/Utils.h"
 #include "mining/ListAt.h"
@@ -65,7 +66,7 @@ void MineralInfo::generateReward(bool special) {
         if (record->gold.empty()) throw std::out_of_range(kCfgKeyNotFound);
         auto reward = std::make_unique<RewardCfg>();
         reward->type = 0;
-        reward->cfgid = 2001;
+        reward->cfgid = ResourceId_Gold;
         // The gold table is searched by its values, not its keys.
         reward->count = record->gold.rbegin()->second;
         for (auto& [key, value] : record->gold) {

@@ -4,6 +4,7 @@
 
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
+#include "config/GameIds.h"
 #include "framework/BoxController.h"
 #include "framework/Controllers.h"
 #include "framework/GameView.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr int kDiamond = 3001;
 
 std::string infoText(int id) { return cfgAt(Configures::infos, static_cast<InfoKey>(id)); }
 
@@ -62,7 +62,7 @@ void MiningController::notice(int textId) {
 }
 
 void MiningController::payDiamonds(long count, const std::function<void()>& paid) {
-    if (Controllers::user) Controllers::user->updateResourceCount(paid, kDiamond, count, -1);
+    if (Controllers::user) Controllers::user->updateResourceCount(paid, ResourceId_Diamond, count, -1);
 }
 
 void MiningController::showBox(int type) {

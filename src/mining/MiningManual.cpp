@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "config/Configures.h"
+#include "config/GameIds.h"
 #include "framework/TimerManager.h"
 #include "framework/Tutorial.h"
 #include "kit/OutsideValue.h"
@@ -31,7 +32,7 @@ constexpr int kManualTimeTool = 1001;
 constexpr int kCrazyTimeTool = 1002;
 constexpr int kGoldTool = 1003;
 
-bool isGold(const RewardCfg& reward) { return reward.type == 0 && reward.cfgid == 2001; }
+bool isGold(const RewardCfg& reward) { return reward.type == 0 && reward.cfgid == ResourceId_Gold; }
 
 }  // namespace
 
@@ -78,7 +79,7 @@ void MiningInfo::prepareForManualScoop() {
     post(MiningStatus_SinewChanged, &sinew);
     auto gold = std::make_unique<RewardCfg>();
     gold->type = 0;
-    gold->cfgid = 2001;
+    gold->cfgid = ResourceId_Gold;
     gold->count = 0;
     _manualRewards.push_back(std::move(gold));
     _manualBoxCount = 0;

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "config/Configures.h"
+#include "config/GameIds.h"
 #include "engine/Clock.h"
 #include "framework/Controllers.h"
 #include "framework/Utils.h"
@@ -34,5 +35,5 @@ void MiningInfo::updateOfflineRewards() {
     // Settled up to now: entering again before the first tick must not pay the same time twice.
     _leaveTime = now;
     ModelBaseInfo::_bDirty = true;
-    if (Controllers::user) Controllers::user->updateResourceCount({}, 2001, static_cast<long>(gold), 1);
+    if (Controllers::user) Controllers::user->updateResourceCount({}, ResourceId_Gold, static_cast<long>(gold), 1);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/GameIds.h"
+
 enum UserStatus : int {
     UserStatus_Gold = 0,
     UserStatus_Diamond = 1,
@@ -28,13 +30,4 @@ enum ItemsStatus : int {
     ItemsStatus_Ended = 1,
     ItemsStatus_Used = 2,
     ItemsStatus_NoviceRemoved = 3,
-};
-
-// Resource ids the player model keeps.
-enum ResourceId : int {
-    ResourceId_Gold = 2001,
-    ResourceId_Diamond = 3001,
-    ResourceId_Goods = 4001,
-    ResourceId_Sinew = 5001,
-    ResourceId_SlotsTicket = 6001,
 };

@@ -4,6 +4,7 @@
 
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
+#include "config/GameIds.h"
 #include "engine/Log.h"
 #include "framework/BoxController.h"
 #include "framework/BoxViewBase.h"
@@ -36,7 +37,6 @@ namespace {
 // From the moment a check is handed to the next tick until it has run.
 bool gCheckPending = false;
 
-constexpr int kGold = 2001;
 constexpr int kEmptyNameText = 10048;
 constexpr int kBadNameText = 10049;
 
@@ -94,7 +94,7 @@ bool manualScoop() { return TutorialMiningPort::get().isManualScoop(); }
 
 bool usedUp(int id) { return cfgAt(Models::guide ? &Models::guide->steps : nullptr, id)->getIsUsedUp(); }
 
-int64_t gold() { return Models::user ? Models::user->getResourceCount(kGold) : 0; }
+int64_t gold() { return Models::user ? Models::user->getResourceCount(ResourceId_Gold) : 0; }
 
 std::string text(int id) { return cfgAt(Configures::infos, static_cast<InfoKey>(id)); }
 

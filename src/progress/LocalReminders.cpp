@@ -5,6 +5,7 @@
 
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
+#include "config/GameIds.h"
 #include "engine/Clock.h"
 #include "framework/TextFormat.h"
 #include "framework/Utils.h"
@@ -28,7 +29,6 @@ constexpr int kWarehouse = 12001;
 constexpr int kShopDecorated = 12002;
 constexpr int kFloorDecorated = 12003;
 constexpr int kMorning = 12006;
-constexpr int kGoods = 4001;
 
 const std::string& text(int id) { return cfgAt(Configures::infos, static_cast<InfoKey>(id)); }
 
@@ -124,7 +124,7 @@ std::vector<LocalNotificationData> buildTowerReminders()
     WarehouseInfo* warehouse = Models::building->getWarehouse();
     if (warehouse && warehouse->getLevel() && warehouse->getLevel()->income > 0) {
         const double capacity = static_cast<double>(warehouse->getLevel()->storage);
-        const double goods = static_cast<double>(Models::user->getResourceCount(kGoods));
+        const double goods = static_cast<double>(Models::user->getResourceCount(ResourceId_Goods));
         const int64_t seconds =
             goods >= capacity ? 0
                               : static_cast<int64_t>(std::ceil((capacity - goods) / warehouse->getLevel()->income * 3600.0));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "config/GameIds.h"
 #include "framework/NotificationManager.h"
 #include "framework/TimerManager.h"
 #include "framework/Tutorial.h"
@@ -32,7 +33,6 @@ constexpr int kTextNoAd = 30003;
 
 constexpr int kAdsEmploy = 104;
 constexpr int kAdsEventCompleted = 4;
-constexpr int kSinew = 5001;
 
 HumanResourceInfo* hr() {
     return ResidentRegisterPort::get().humanResources();
@@ -130,7 +130,7 @@ void ResidentController::clickEmployType(BoxViewBase* box, EmployType type) {
         return;
     }
     std::map<int, long> price{{cfg->cost_type, cost}};
-    if (type == EmployType(1) && cfg->cost_type != kSinew) price[kSinew] = 1;
+    if (type == EmployType(1) && cfg->cost_type != ResourceId_Sinew) price[ResourceId_Sinew] = 1;
     auto pay = [this, boxId, type, count, price] {
         towerctl::pay([this, boxId, type, count] { generated(boxId, type, count); }, price);
     };

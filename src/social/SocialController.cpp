@@ -8,6 +8,7 @@
 #include "config/CheckedMap.h"
 #include "config/CommerceCfg.h"
 #include "config/Configures.h"
+#include "config/GameIds.h"
 #include "config/ResidentCfg.h"
 #include "config/TowerCfg.h"
 #include "engine/Director.h"
@@ -897,7 +898,7 @@ std::string SocialController::payLogQuery(const IAPPointCfg& point, long diamond
     // The channel name is the only text: escaped, so it cannot add pairs of its own.
     const std::string market = WeakClient::UrlEncode(QD::MarketChannelConfMgr::getInstance()->getMarketChannelName());
     const int floors = Models::building ? Models::building->getFloorCount() : 0;
-    const long long coin = Models::user ? static_cast<long long>(Models::user->getResourceCount(2001)) : 0;
+    const long long coin = Models::user ? static_cast<long long>(Models::user->getResourceCount(ResourceId_Gold)) : 0;
     char query[512];
     std::snprintf(query, sizeof query, "uid=%d&money=%f&market=%s&floornum=%d&coin=%lld&diamond=%lld&get_diamond=%d",
                   Models::user ? Models::user->getUId() : 0, static_cast<double>(point.cost), market.c_str(), floors,
@@ -926,11 +927,11 @@ namespace {
 bool knownResource(long long id)
 {
     switch (id) {
-    case 2001:
-    case 3001:
-    case 4001:
-    case 5001:
-    case 6001: return true;
+    case ResourceId_Gold:
+    case ResourceId_Diamond:
+    case ResourceId_Goods:
+    case ResourceId_Sinew:
+    case ResourceId_SlotsTicket: return true;
     default: break;
     }
     if (id >= 1000 && id <= 1999) return Configures::stuffs && Configures::stuffs->count(static_cast<int>(id));

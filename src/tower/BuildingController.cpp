@@ -5,6 +5,7 @@
 
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
+#include "config/GameIds.h"
 #include "engine/Log.h"
 #include "framework/BoxController.h"
 #include "framework/Controllers.h"
@@ -87,7 +88,7 @@ void BuildingController::clickRoof() {
                     onFloorBought();
                     return true;
                 },
-                2001, gold);
+                ResourceId_Gold, gold);
             return true;
         },
         nullptr);
@@ -172,7 +173,7 @@ void BuildingController::clickFastBuildFloor(FloorInfoBase*, bool) {
             floor->fastDecorate();
             return true;
         },
-        3001, price);
+        ResourceId_Diamond, price);
 }
 
 void BuildingController::clickMoveFloor(BoxViewBase* box, FloorInfoBase* floor) {
@@ -196,7 +197,7 @@ void BuildingController::clickMoveFloor(BoxViewBase* box, FloorInfoBase* floor) 
                     }
                     return true;
                 },
-                3001, price);
+                ResourceId_Diamond, price);
             return true;
         },
         nullptr);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "config/Configures.h"
+#include "config/GameIds.h"
 #include "engine/Log.h"
 #include "framework/NotificationManager.h"
 #include "framework/Uid.h"
@@ -476,7 +477,7 @@ bool BuildingInfo::getIsDecoratingFloor() const { return getFloorCount(FloorType
 int BuildingInfo::getValidFloorCount() const { return _stage ? _stage->id : 0; }
 
 bool BuildingInfo::getIsAbleToBuildFloor() const {
-    return _price && PlayerAccountPort::get().resourceCount(2001) >= _price->gold;
+    return _price && PlayerAccountPort::get().resourceCount(ResourceId_Gold) >= _price->gold;
 }
 
 FloorInfoBase* BuildingInfo::getTodoFloor() const {

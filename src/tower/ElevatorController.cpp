@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "config/CommerceCfg.h"
+#include "config/GameIds.h"
 #include "framework/TextFormat.h"
 #include "residents/ResidentInfo.h"
 #include "tower/ControllerHelpers.h"
@@ -182,8 +183,8 @@ void ElevatorController::showElevatorAds(FloorInfoBase* floor) {
         showAds(kAdsDiamonds, [this] {
             addEvent("10008", 0, 0, 0, 0);
             const long diamonds = cfgAt(Configures::adsPoint, kAdsDiamonds)->arg;
-            towerctl::pay([] {}, {{3001, diamonds}}, 1);
-            const std::string& name = cfgAt(Configures::stuffs, 3001)->name;
+            towerctl::pay([] {}, {{ResourceId_Diamond, diamonds}}, 1);
+            const std::string& name = cfgAt(Configures::stuffs, ResourceId_Diamond)->name;
             if (Controllers::box)
                 Controllers::box->showNoticeView(formatText(towerctl::text(kTextDiamondsGranted), {diamonds, name}),
                                                  nullptr);
@@ -255,7 +256,7 @@ void ElevatorController::handleAdsEffect(int number, int effect) {
     } else if (auto* warehouse = dynamic_cast<WarehouseInfo*>(floor)) {
         if (effect == kEffectWarehouse) {
             const auto& cfg = *cfgAt(Configures::elevatorAdsEffect, ElevatorTaskAdsEffectType(kEffectWarehouse));
-            towerctl::pay([] {}, {{4001, static_cast<long>(warehouseEffectGoods(warehouse, cfg))}}, 1);
+            towerctl::pay([] {}, {{ResourceId_Goods, static_cast<long>(warehouseEffectGoods(warehouse, cfg))}}, 1);
         }
     }
 }
@@ -280,5 +281,5 @@ void ElevatorController::clickUpgradeElevator(BoxViewBase* box) {
             if (UserBuildingView* view = FloorViewBase::ownTowerView()) view->floorMoveTodo(1);
             return true;
         },
-        {{3001, static_cast<long>(level->cost)}});
+        {{ResourceId_Diamond, static_cast<long>(level->cost)}});
 }

@@ -9,6 +9,7 @@
 
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
+#include "config/GameIds.h"
 #include "framework/TimerManager.h"
 #include "framework/Utils.h"
 #include "kit/OutsideValue.h"
@@ -170,16 +171,16 @@ bool ElevatorInfo::setTaskData() {
     switch (_taskType) {
         case kVisitorGold: {
             const float d = static_cast<float>(PlayerAccountPort::get().decorationAddition(ProfileAdditionType_Elevator));
-            _rewardId = 2001;
+            _rewardId = ResourceId_Gold;
             _rewardCount = static_cast<int>(std::ceil(stage->e_gold * ((1.0f + d / 100.0f) * n)));
             break;
         }
         case kVisitorGoods:
-            _rewardId = 4001;
+            _rewardId = ResourceId_Goods;
             _rewardCount = static_cast<int>(std::ceil(stage->e_goods * n));
             break;
         case kVisitorDiamonds:
-            _rewardId = 3001;
+            _rewardId = ResourceId_Diamond;
             _rewardCount = static_cast<int>(std::ceil(stage->e_diamond * n));
             break;
         default:
@@ -244,7 +245,7 @@ ElevatorTaskAdsEffectType ElevatorInfo::checkFloorAdsEffect(FloorInfoBase* floor
     if (auto* warehouse = dynamic_cast<WarehouseInfo*>(floor)) {
         WarehouseCfg* level = warehouse->getLevel();
         if (!level) return ElevatorTaskAdsEffectType(0);
-        const float goods = static_cast<float>(PlayerAccountPort::get().resourceCount(4001));
+        const float goods = static_cast<float>(PlayerAccountPort::get().resourceCount(ResourceId_Goods));
         const float storage = static_cast<float>(level->storage);
         return offered(kAdsWarehouse,
                        [goods, storage](int c) { return goods < static_cast<float>(c) / 100.0f * storage; });

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "config/Configures.h"
+#include "config/GameIds.h"
 #include "config/SystemCfg.h"
 #include "config/TowerCfg.h"
 #include "framework/ModelBaseInfo.h"
@@ -77,7 +78,7 @@ private:
     ElevatorCfg* _level = nullptr;
     int _timerId = 0;
     ResidentInfo* _passenger = nullptr;
-    int _rewardId = 2001;
+    int _rewardId = ResourceId_Gold;
     int _rewardCount = 0;
     int _taskState = State_Idle;
     int _targetFloor = 0;

@@ -1,5 +1,6 @@
 #include "tower/HouseController.h"
 
+#include "config/GameIds.h"
 #include "residents/ResidentInfo.h"
 #include "tower/ControllerHelpers.h"
 #include "tower/ControllerLinks.h"
@@ -62,6 +63,6 @@ void HouseController::clickExpandHouse(HouseInfo* house) {
                 TowerEventsPort::get().expandHouse(house);
                 return true;
             },
-            {{3001, static_cast<long>(house->getExpandCostDiamondCount())}});
+            {{ResourceId_Diamond, static_cast<long>(house->getExpandCostDiamondCount())}});
     });
 }

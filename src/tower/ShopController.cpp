@@ -1,5 +1,6 @@
 #include "tower/ShopController.h"
 
+#include "config/GameIds.h"
 #include "engine/Log.h"
 #include "framework/NotificationManager.h"
 #include "framework/TextFormat.h"
@@ -74,7 +75,7 @@ void ShopController::clickStartSell(BoxViewBase* box, ShopInfo* shop) {
                                                static_cast<float>(order ? order->totalTime : 0), 1);
             return true;
         },
-        {{4001, goods}});
+        {{ResourceId_Goods, goods}});
 }
 
 void ShopController::clickFastSell(BoxViewBase*, ShopInfo* shop) {
@@ -95,14 +96,14 @@ void ShopController::clickFastSell(BoxViewBase*, ShopInfo* shop) {
             shop->fastSell();
             return true;
         },
-        {{3001, price}});
+        {{ResourceId_Diamond, price}});
 }
 
 void ShopController::clickReceiveGolds(BoxViewBase*, ShopInfo* shop) {
     if (!shop || shop->getState() != kStateFinished || !shop->getOrder()) return;
     const long gold = static_cast<long>(shop->getOrder()->receiveGoldCount);
     const int uid = shop->getUid();
-    towerctl::pay(nullptr, {{2001, gold}}, 1);
+    towerctl::pay(nullptr, {{ResourceId_Gold, gold}}, 1);
     // The grant above runs at once; the order must still be the finished one it paid for.
     shop = shopByUid(uid);
     if (!shop || shop->getState() != kStateFinished) return;
@@ -189,7 +190,7 @@ void ShopController::clickShopUpgrade(ShopInfo* shop) {
                 shop->upgradeLevel();
                 return true;
             },
-            {{3001, static_cast<long>(shop->getUpgradeCostDiamondCount())}});
+            {{ResourceId_Diamond, static_cast<long>(shop->getUpgradeCostDiamondCount())}});
     });
 }
 

@@ -1,5 +1,6 @@
 #include "tower/VIPRoomController.h"
 
+#include "config/GameIds.h"
 #include "tower/ControllerHelpers.h"
 #include "tower/ControllerLinks.h"
 #include "tower/TowerEvents.h"
@@ -44,7 +45,7 @@ void VIPRoomController::clickPurchase() {
             TowerEventsPort::get().activateVIPRoom(vip);
             return true;
         },
-        {{3001, static_cast<long>(vip->getFloorCfg()->cost_num)}});
+        {{ResourceId_Diamond, static_cast<long>(vip->getFloorCfg()->cost_num)}});
 }
 
 void VIPRoomController::clickExpand() {
@@ -60,7 +61,7 @@ void VIPRoomController::clickExpand() {
             TowerEventsPort::get().activateVIPRoom(vip);
             return true;
         },
-        {{3001, static_cast<long>(vip->getExpandCostDiamondCount())}});
+        {{ResourceId_Diamond, static_cast<long>(vip->getExpandCostDiamondCount())}});
 }
 
 void VIPRoomController::clickVIP(BoxViewBase* box, int slot) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "config/GameIds.h"
 #include "engine/Scheduler.h"
 #include "config/MiningCfg.h"
 #include "framework/Controllers.h"
@@ -384,7 +385,7 @@ void MinerView::sleep() {
 
 void MinerView::showReward() {
     RewardCfg* reward = _miner->getWaitingReward();
-    if (!reward || (reward->type == 0 && reward->cfgid == 2001)) {
+    if (!reward || (reward->type == 0 && reward->cfgid == ResourceId_Gold)) {
         playArmature(ACTION_STAND, -1);
         if (reward) GameMusic::getInstance()->playSoundEffect("coins", false, 1.0f);
         return;

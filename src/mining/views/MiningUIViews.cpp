@@ -4,6 +4,7 @@
 #include <string>
 
 #include "config/Configures.h"
+#include "config/GameIds.h"
 #include "engine/Director.h"
 #include "engine/ui/Widgets.h"
 #include "framework/Controllers.h"
@@ -118,8 +119,9 @@ void MiningUIView::updateUI(int, void*, void*) {
     engine::Node* root = layoutRoot(_root);
     UserInfo* user = Models::user;
     if (!user) return;
-    setText(root, "lb_num_diamond", Utils::currencySplit(static_cast<long>(user->getResourceCount(3001)), "kmb"));
-    setText(root, "lb_num_coin", Utils::currencySplit(static_cast<long>(user->getResourceCount(2001)), "kmb"));
+    setText(root, "lb_num_diamond",
+            Utils::currencySplit(static_cast<long>(user->getResourceCount(ResourceId_Diamond)), "kmb"));
+    setText(root, "lb_num_coin", Utils::currencySplit(static_cast<long>(user->getResourceCount(ResourceId_Gold)), "kmb"));
 }
 
 void MiningUIView::updateSinew(int, void*, void*) {

@@ -1,6 +1,7 @@
 #include "residents/boxes/EmployTypeBoxView.h"
 
 #include "config/Configures.h"
+#include "config/GameIds.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "framework/Controllers.h"
@@ -20,7 +21,6 @@ const std::map<std::string, std::string>& EmployTypeBoxView::BUTTONS()
 }
 
 namespace {
-constexpr int kSinew = 5001;
 }
 
 bool EmployTypeBoxView::init() {
@@ -60,7 +60,7 @@ void EmployTypeBoxView::onTimer(void*) {
     const HiringStamina& stamina = HiringStaminaPort::get();
     const int cap = stamina.maxCount();
     if (_sinewBar) {
-        const long count = PlayerAccountPort::get().resourceCount(kSinew);
+        const long count = PlayerAccountPort::get().resourceCount(ResourceId_Sinew);
         _sinewBar->setPercent(cap > 0 ? static_cast<float>(count * 100) / static_cast<float>(cap) : 0.0f);
     }
     if (_sinewTime) {

@@ -1,5 +1,6 @@
 #include "tower/boxes/DecoratingBoxes.h"
 
+#include "config/GameIds.h"
 #include "tower/boxes/BoxWidgets.h"
 #include "config/CheckedMap.h"
 #include "config/TowerCfg.h"
@@ -209,7 +210,7 @@ void DecoratingBoxListView::updateTableItem(engine::ui::Widget* item, int index)
     if (engine::Node* box = child(item, "container_size")) {
         boxwidgets::fillWithPicture(box, ViewHelper::getFloorImg(c.id));
     }
-    const bool gold = c.cost_type == 2001;
+    const bool gold = c.cost_type == ResourceId_Gold;
     engine::Node* coin = child(item, "ico_coin_pay");
     engine::Node* diamond = child(item, "ico_diamond_pay");
     if (coin) coin->setVisible(gold);
