@@ -315,9 +315,9 @@ host::CommandRegistrar stateCommand("state", "state: what the game holds so far"
     if (Models::isVisiting) {
         // What the visit's own UI shows in place of the friends list: whose tower, the add
         // button for a stranger, the find game's button.
-        const char* friendship = Models::isFriend == 1 ? "a friend"
-                                 : Models::isFriend == 2 ? "added as a friend on this visit"
-                                                         : "not a friend (the add button shows)";
+        const char* friendship = Models::isFriend == FriendState_Friend  ? "a friend"
+                                 : Models::isFriend == FriendState_Added ? "added as a friend on this visit"
+                                                                         : "not a friend (the add button shows)";
         out << "visiting: tower_" << (Models::user ? Models::user->getUId() : 0);
         ProfileInfo* profile = Models::user ? Models::user->getProfile() : nullptr;
         if (profile) out << " \"" << profile->getName() << "\"";

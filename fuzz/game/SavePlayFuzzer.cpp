@@ -194,7 +194,7 @@ void tearDown() {
     AppDelegate::destroy();
     Models::clear();
     Models::isVisiting = false;
-    Models::isFriend = 0;
+    Models::isFriend = FriendState_None;
     TimerManager::getInstance()->clear();
     TimerManager::getInstance()->removeTimer();
     GameView::destroyInstance();
@@ -218,7 +218,7 @@ void tearDown() {
 // drop what was stopped. A load builds on no models as on the ones it replaces.
 void takeDownModels() {
     Models::isVisiting = false;
-    Models::isFriend = 0;
+    Models::isFriend = FriendState_None;
     SocialController::resetServerClient();
     SaveController::takeDownModelViews();
     TimerManager::getInstance()->stopModelTimers();

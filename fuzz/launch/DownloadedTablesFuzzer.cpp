@@ -144,7 +144,7 @@ void logOut() {
     SocialController::resetServerClient();
     Models::clear();
     Models::isVisiting = false;
-    Models::isFriend = 0;
+    Models::isFriend = FriendState_None;
     Controllers::clear();
     ModelBaseInfo::_bDirty = false;
     // What the take-down posted or released goes now, not in the next input.

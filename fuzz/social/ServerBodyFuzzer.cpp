@@ -73,7 +73,7 @@ void loadModels()
     friendsMiners = Models::mining->getFriendsMiners().size();
     serverEnable = Models::social->getServerEnable();
     Models::isVisiting = false;
-    Models::isFriend = 0;
+    Models::isFriend = FriendState_None;
     ModelBaseInfo::_bDirty = false;
     touched = false;
 }
@@ -194,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     default:
         // The visited friend's tower asks whether its find game is open, as a visit does.
-        Models::isFriend = 1;
+        Models::isFriend = FriendState_Friend;
         social->getFriendTaskUsable([&](bool usable) {
             ++replies;
             Models::social->setServerEnable(usable);
@@ -210,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Models::mining->setFriendsMiner(rapidjson::Value());
     if (Models::mining->getFriendsMiners().size() != friendsMiners) std::abort();
     Models::social->setServerEnable(serverEnable);
-    Models::isFriend = 0;
+    Models::isFriend = FriendState_None;
     if (touched || ModelBaseInfo::_bDirty) loadModels();
     return 0;
 }

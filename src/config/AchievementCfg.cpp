@@ -47,7 +47,7 @@ Value* AchievementConditionCfg::getJsonValue(Alloc& alloc) const {
 
 const std::map<int, int>& RewardCfg::decorationMap() const {
     static const std::map<int, int> none;
-    return (type == 3 && decorations) ? *decorations : none;
+    return (type == RewardType_Decorations && decorations) ? *decorations : none;
 }
 
 int RewardCfg::initWithJson(const Value& json) {
@@ -75,7 +75,7 @@ Value* RewardCfg::getJsonValue(Alloc& alloc) const {
     o->AddMember("type", type, alloc);
     o->AddMember("count", Value(static_cast<int64_t>(count)), alloc);
     o->AddMember("param", floatArray(param, alloc), alloc);
-    if (type == 3) {
+    if (type == RewardType_Decorations) {
         Value m(rapidjson::kObjectType);
         for (const auto& [k, val] : decorationMap()) {
             const std::string name = std::to_string(k);

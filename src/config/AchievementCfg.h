@@ -8,6 +8,8 @@
 
 #include <rapidjson/document.h>
 
+#include "config/GameIds.h"
+
 class AchievementConditionCfg {
 public:
     int initWithJson(const rapidjson::Value& json);
@@ -40,8 +42,8 @@ public:
     int initWithJson(const rapidjson::Value& json);
     rapidjson::Value* getJsonValue(rapidjson::MemoryPoolAllocator<>& alloc) const;
 
-    bool isDecorations() const { return type == 3; }
-    // The decoration ids of a type-3 reward; empty for other types.
+    bool isDecorations() const { return type == RewardType_Decorations; }
+    // The decoration ids of a decorations reward; empty for other types.
     const std::map<int, int>& decorationMap() const;
 
     int type = 0;

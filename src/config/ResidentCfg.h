@@ -36,7 +36,6 @@ public:
     int64_t cost = 0;
 };
 
-enum EmployType : int {};
 
 class EmployCfg {
 public:

@@ -3,6 +3,7 @@
 #include "config/CfgJson.h"
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
+#include "config/GameIds.h"
 
 using namespace cfgjson;
 
@@ -18,9 +19,9 @@ void readEmployCounts(std::map<EmployType, int64_t>& map, const Value& v) {
     const int64_t normal = inner(v, "normal");
     const int64_t ad = inner(v, "ad");
     const int64_t fair = inner(v, "fair");
-    map.emplace(EmployType(1), normal);
-    map.emplace(EmployType(2), ad);
-    map.emplace(EmployType(3), fair);
+    map.emplace(EmployType_Normal, normal);
+    map.emplace(EmployType_Ad, ad);
+    map.emplace(EmployType_Fair, fair);
 }
 
 }  // namespace

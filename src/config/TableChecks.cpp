@@ -37,13 +37,13 @@ bool resourceOrProp(int64_t id) {
 
 void checkReward(Problems& p, const RewardCfg& r, const std::string& where) {
     switch (r.type) {
-    case 0:
-    case 4:
+    case RewardType_Resource:
+    case RewardType_Stuff:
         p.require(resourceOrProp(r.cfgid) || (r.cfgid == 9999 && where.rfind("deep", 0) == 0), where, ": reward id ",
                   r.cfgid);
         break;
-    case 2: p.require(residents->count(static_cast<int>(r.cfgid)), where, ": resident ", r.cfgid); break;
-    case 3:
+    case RewardType_Resident: p.require(residents->count(static_cast<int>(r.cfgid)), where, ": resident ", r.cfgid); break;
+    case RewardType_Decorations:
         p.require(!r.decorationMap().empty(), where, ": decorations reward without decorations");
         for (const auto& [id, n] : r.decorationMap()) p.require(decorates->count(id), where, ": decoration ", id);
         break;
@@ -312,7 +312,7 @@ void checkProgress(Problems& p) {
         }
         for (const auto* r : t->reward) {
             checkReward(p, *r, where);
-            if (r->type == 0) p.require(r->param.size() == 2u, where, ": a reward range of two numbers");
+            if (r->type == RewardType_Resource) p.require(r->param.size() == 2u, where, ": a reward range of two numbers");
         }
     }
     int day = 1;

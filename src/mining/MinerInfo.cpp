@@ -151,7 +151,7 @@ void MinerInfo::scoop() {
     if (reward) {
         dropTarget();
         stopTimer();
-        if (reward->type == 0 && reward->cfgid == ResourceId_Gold) {
+        if (reward->type == RewardType_Resource && reward->cfgid == ResourceId_Gold) {
             if (Models::user) Models::user->updateResourceCount({{ResourceId_Gold, static_cast<long>(reward->count)}});
             reward.reset();
             if (_workState == MinerWorkState_Scooping) searchMineral();

@@ -32,7 +32,7 @@ constexpr int kManualTimeTool = 1001;
 constexpr int kCrazyTimeTool = 1002;
 constexpr int kGoldTool = 1003;
 
-bool isGold(const RewardCfg& reward) { return reward.type == 0 && reward.cfgid == ResourceId_Gold; }
+bool isGold(const RewardCfg& reward) { return reward.type == RewardType_Resource && reward.cfgid == ResourceId_Gold; }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include <rapidjson/document.h>
 
+#include "config/GameIds.h"
 #include "framework/ModelBaseInfo.h"
 #include "tower/TowerModel.h"
 
@@ -47,8 +48,7 @@ public:
     static inline StatsInfo* stats = nullptr;
 
     static inline bool isVisiting = false;
-    // During a visit: 0 the visited player is no friend, 1 a friend, 2 a stranger added on the visit.
-    static inline int isFriend = 0;
+    static inline FriendState isFriend = FriendState_None;  // during a visit
     static inline int _nAutoSaveTimer = 0;
 
     // The members of the save document in the order they are written. Members the registry has

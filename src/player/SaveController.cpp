@@ -7,6 +7,7 @@
 
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
+#include "config/GameIds.h"
 #include "config/SystemCfg.h"
 #include "engine/Clock.h"
 #include "engine/Director.h"
@@ -390,7 +391,7 @@ bool SaveController::loadFriendModels(rapidjson::Document& doc, int uid)
     }
     engine::logTag(engine::LogLevel::Error, "save", "the visited save cannot be loaded");
     Models::isVisiting = false;
-    Models::isFriend = 0;
+    Models::isFriend = FriendState_None;
     // The failed load stopped the models' timers and dropped every observer: the own models are
     // built again either way.
     bool home = own && loadModels(*own, 0);
@@ -483,7 +484,7 @@ void SaveController::startTimers()
         for (FloorInfoBase* floor : Models::building->getFloorList()) {
             switch (floor->getFloorType()) {
             case FloorType_Shop:
-                if (auto* shop = dynamic_cast<ShopInfo*>(floor); shop && shop->getState() == 0) shop->startSellTimer();
+                if (auto* shop = dynamic_cast<ShopInfo*>(floor); shop && shop->getState() == ShopState::Selling) shop->startSellTimer();
                 break;
             case FloorType_Warehouse:
                 if (auto* warehouse = dynamic_cast<WarehouseInfo*>(floor)) warehouse->startProduceTimer();

@@ -3,6 +3,7 @@
 #include <sstream>
 #include <vector>
 
+#include "config/GameIds.h"
 #include "player/Models.h"
 #include "player/PlayerStatus.h"
 #include "player/ProfileInfo.h"
@@ -23,12 +24,12 @@ const char* kindName(FloorType type) {
     return "unknown";
 }
 
-const char* shopStateName(int state) {
+const char* shopStateName(ShopState state) {
     switch (state) {
-        case 0: return "selling";
-        case 1: return "no workers";
-        case 2: return "ready";
-        case 3: return "gold waiting";
+        case ShopState::Selling: return "selling";
+        case ShopState::NoWorkers: return "no workers";
+        case ShopState::Ready: return "ready";
+        case ShopState::Finished: return "gold waiting";
     }
     return "?";
 }

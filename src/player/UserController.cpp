@@ -7,6 +7,7 @@
 #include "config/AchievementCfg.h"
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
+#include "config/GameIds.h"
 #include "engine/Log.h"
 #include "framework/AdsService.h"
 #include "framework/BoxArgs.h"
@@ -269,18 +270,18 @@ void UserController::receiveRewardWithRate(const std::vector<RewardCfg*>& reward
     for (RewardCfg* reward : rewards) {
         if (!reward) continue;
         switch (reward->type) {
-            case 0:
-            case 4:
+            case RewardType_Resource:
+            case RewardType_Stuff:
                 updateResourceCount(nullptr, static_cast<int>(reward->cfgid), static_cast<long>(reward->count) * rate, 1);
                 break;
-            case 2: {
+            case RewardType_Resident: {
                 ResidentCfg* cfg = cfgAt(Configures::residents, static_cast<int>(reward->cfgid));
                 if (!Models::hr || !Models::hr->employTargetCfgResident(cfg)) {
                     engine::logTag(engine::LogLevel::Warn, "user", "resident reward %d found no free bed", cfg->id);
                 }
                 break;
             }
-            case 3: {
+            case RewardType_Decorations: {
                 ProfileInfo* profile = Models::user ? Models::user->getProfile() : nullptr;
                 for (auto& [id, n] : reward->decorationMap()) {
                     DecorateCfg* decoration = cfgAt(Configures::decorates, id);

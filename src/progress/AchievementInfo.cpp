@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "config/Configures.h"
+#include "config/GameIds.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "framework/TextFormat.h"
@@ -365,7 +366,7 @@ bool AchievementInfo::setRandomCfgCondtion(AchievementCfg* level)
         }
     }
     for (RewardCfg* r : level->reward) {
-        if (r->type != 0) continue;
+        if (r->type != RewardType_Resource) continue;
         r->count = scaled(r->count, r->param, floors);
     }
     return true;

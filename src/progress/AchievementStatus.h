@@ -1,18 +1,13 @@
 #pragma once
 
+#include "config/GameIds.h"
+
 // Posted with the record as sender: 0 it became underway (data: its current level), 1 it
 // finished, 2 its reward was received (data: the claimed level).
 enum AchievementProgressStatus : int {
     AchievementProgressStatus_Underway = 0,
     AchievementProgressStatus_Finished = 1,
     AchievementProgressStatus_Received = 2,
-};
-
-enum AchievementState : int {
-    AchievementState_Underway = 0,
-    AchievementState_Finished = 1,
-    AchievementState_Received = 2,
-    AchievementState_Locked = 3,
 };
 
 // How an event value moves a condition's counter ("conditiontype").

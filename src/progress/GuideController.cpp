@@ -125,7 +125,7 @@ const std::map<int, GuideConditionCheck>& GuideConditionChecks()
         {10,
          [](int v, void*) {
              ShopInfo* shop = topShop();
-             return matches(shop && shop->getState() == 0, v);
+             return matches(shop && shop->getState() == ShopState::Selling, v);
          }},
         {11, [](int v, void*) { return matches(Models::building && Models::building->getIsAbleToBuildFloor(), v); }},
         {12, [](int v, void*) { return Models::building && Models::building->getFloorCount(FloorType_House) < v; }},
@@ -134,7 +134,7 @@ const std::map<int, GuideConditionCheck>& GuideConditionChecks()
          [](int v, void*) {
              bool finished = false;
              if (Models::building)
-                 for (ShopInfo* shop : Models::building->getShopList()) finished = finished || shop->getState() == 3;
+                 for (ShopInfo* shop : Models::building->getShopList()) finished = finished || shop->getState() == ShopState::Finished;
              return matches(finished, v);
          }},
         {15, [](int v, void*) { return gold() < v; }},
@@ -338,7 +338,7 @@ void GuideController::execStep(GuideStepInfo* sequence, bool resume)
     if (step->condition.count(14) && Models::building) {
         for (FloorInfoBase* floor : Models::building->getFloorList()) {
             auto* shop = floor->getFloorType() == FloorType_Shop ? dynamic_cast<ShopInfo*>(floor) : nullptr;
-            if (shop && shop->getState() == 3) {
+            if (shop && shop->getState() == ShopState::Finished) {
                 data = floor->getNumber();
                 break;
             }

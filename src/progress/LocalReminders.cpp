@@ -55,7 +55,7 @@ Sales sales(const std::vector<ShopInfo*>& shops, bool (*within)(int64_t))
     Sales s;
     for (ShopInfo* shop : shops) {
         OrderInfo* order = shop->getOrder();
-        if (shop->getState() != 0 || !order) continue;
+        if (shop->getState() != ShopState::Selling || !order) continue;
         const int64_t left = order->getSellLeftTime();
         if (!within(left)) continue;
         s.gold += order->receiveGoldCount;

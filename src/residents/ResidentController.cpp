@@ -112,7 +112,7 @@ void ResidentController::clickEmployType(BoxViewBase* box, EmployType type) {
     const int boxId = towerctl::boxId(box);
     const auto count = static_cast<unsigned long>(cfgAt(Configures::system->employResidentCount, type));
     addEvent("10302", 0, static_cast<int>(type), 0, 0);
-    if (type == EmployType(2)) {
+    if (type == EmployType_Ad) {
         addEvent("10303", 0, 0, 0, 0);
         auto& links = ControllerLinks::get();
         if (links.adsEnabled && links.showAds && links.adsEnabled(kAdsEmploy, true)) {
@@ -130,7 +130,7 @@ void ResidentController::clickEmployType(BoxViewBase* box, EmployType type) {
         return;
     }
     std::map<int, long> price{{cfg->cost_type, cost}};
-    if (type == EmployType(1) && cfg->cost_type != ResourceId_Sinew) price[ResourceId_Sinew] = 1;
+    if (type == EmployType_Normal && cfg->cost_type != ResourceId_Sinew) price[ResourceId_Sinew] = 1;
     auto pay = [this, boxId, type, count, price] {
         towerctl::pay([this, boxId, type, count] { generated(boxId, type, count); }, price);
     };

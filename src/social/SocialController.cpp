@@ -467,7 +467,7 @@ void SocialController::letUserLogout()
     _pRewardBox = 0;
     Models::clear();
     Models::isVisiting = false;
-    Models::isFriend = 0;
+    Models::isFriend = FriendState_None;
     Controllers::clear();  // deletes this controller: nothing below may touch it
     engine::Scheduler::instance().scheduleOnce([](float) { restartAfterLogout(); },
                                                static_cast<const void*>(&s_restartTarget), kRestartDelay, kLogoutKey);
@@ -594,7 +594,7 @@ void SocialController::clickEnterFriendBuilding(BoxViewBase* box)
 {
     UserSnapshotInfo* selected = getSelectedFriend();
     if (!selected) return;
-    Models::isFriend = 1;
+    Models::isFriend = FriendState_Friend;
     enterUserBuilding(box, selected);
 }
 
@@ -607,7 +607,7 @@ void SocialController::clickEnterRandomUserBuilding(BoxViewBase* box, int index)
         return;
     }
     const UserSnapshotInfo* player = players[static_cast<std::size_t>(index)].get();
-    Models::isFriend = Models::social->isFriendUid(player->uid) ? 1 : 0;
+    Models::isFriend = Models::social->isFriendUid(player->uid) ? FriendState_Friend : FriendState_None;
     enterUserBuilding(box, player);
 }
 
@@ -694,7 +694,7 @@ void SocialController::enterUserBuilding(BoxViewBase*, const UserSnapshotInfo* s
 void SocialController::clickBackHome()
 {
     if (!Models::isVisiting) return;
-    const int wasFriend = Models::isFriend;
+    const FriendState wasFriend = Models::isFriend;
     resetServerClient();
     Models::isVisiting = false;
     if (!Controllers::save || !Controllers::save->loadUserModels()) {
@@ -712,7 +712,7 @@ void SocialController::clickBackHome()
     _pRewardBox = 0;
     if (!Controllers::scene) return;
     Controllers::scene->loadMainScene([wasFriend] {
-        if (wasFriend == 2) friendAdded();
+        if (wasFriend == FriendState_Added) friendAdded();
         showBox(GameView::BOX_FRIENDS_TOP);
         if (Controllers::social) Controllers::social->updateFriendsData({});
     });
@@ -726,7 +726,7 @@ void SocialController::clickAddStranger()
         [](int code, rapidjson::Document*) {
             if (code != kOk) return;
             if (FriendMainUI* ui = friendUI()) ui->setAddBtnVisible(false);
-            Models::isFriend = 2;
+            Models::isFriend = FriendState_Added;
             notice(infoText(kFriendAddedText));
         },
         true);
@@ -734,7 +734,7 @@ void SocialController::clickAddStranger()
 
 void SocialController::getFriendTaskUsable(const std::function<void(bool)>& callback)
 {
-    if (Models::isFriend == 0) return;
+    if (Models::isFriend == FriendState_None) return;
     rapidjson::Document request = requestWith({{"friendId", visitedUid()}});
     WeakClient::getInstance()->send("friends.getFriendTaskUsable", request,
                                     [callback](int code, rapidjson::Document* reply) {
@@ -746,7 +746,7 @@ void SocialController::getFriendTaskUsable(const std::function<void(bool)>& call
 
 void SocialController::setFriendTaskTime(const std::function<void()>& callback)
 {
-    if (Models::isFriend == 0) return;
+    if (Models::isFriend == FriendState_None) return;
     requestServer(
         "friends.setFriendTaskTime", requestWith({{"friendId", visitedUid()}}),
         [callback](int code, rapidjson::Document*) {
@@ -945,11 +945,11 @@ bool knownResource(long long id)
 bool SocialController::isGrantable(const RewardCfg& reward)
 {
     const char* why = nullptr;
-    if (reward.type != 0 && reward.type != 2 && reward.type != 3 && reward.type != 4) why = "unknown type";
+    if (reward.type != RewardType_Resource && reward.type != RewardType_Resident && reward.type != RewardType_Decorations && reward.type != RewardType_Stuff) why = "unknown type";
     else if (reward.count <= 0 || reward.count > kMaxRewardCount) why = "count out of range";
-    else if (reward.type == 0 || reward.type == 4) {
+    else if (reward.type == RewardType_Resource || reward.type == RewardType_Stuff) {
         if (!knownResource(reward.cfgid)) why = "unknown resource";
-    } else if (reward.type == 2) {
+    } else if (reward.type == RewardType_Resident) {
         if (!Configures::residents || !Configures::residents->count(static_cast<int>(reward.cfgid))) why = "unknown resident";
     } else {
         const auto& ids = reward.decorationMap();

@@ -7,6 +7,7 @@
 
 #include "config/CommerceCfg.h"
 #include "config/Configures.h"
+#include "config/GameIds.h"
 #include "engine/Clock.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
@@ -161,7 +162,7 @@ UserSnapshotInfo* SocialInfo::findFriend(int uid) const
 
 bool SocialInfo::getFindGameEnabled() const
 {
-    return _serverEnable && Models::isFriend != 0 && Models::building && Models::building->getFloorCount() > 3;
+    return _serverEnable && Models::isFriend != FriendState_None && Models::building && Models::building->getFloorCount() > 3;
 }
 
 void SocialInfo::setServerEnable(bool enable)

@@ -34,15 +34,15 @@ const std::vector<BuildingInfo::FloorFilter>& BuildingInfo::todoFilters()
         [](void* f) { return !static_cast<FloorInfoBase*>(f)->getIsActivated(); },
         [](void* f) {
             auto* shop = floorAs<ShopInfo>(f);
-            return shop && shop->getState() == 3;
+            return shop && shop->getState() == ShopState::Finished;
         },
         [](void* f) {
             auto* shop = floorAs<ShopInfo>(f);
-            return shop && shop->getState() == 2;
+            return shop && shop->getState() == ShopState::Ready;
         },
         [](void* f) {
             auto* shop = floorAs<ShopInfo>(f);
-            return shop && shop->getState() == 1;
+            return shop && shop->getState() == ShopState::NoWorkers;
         },
     };
     return table;

@@ -154,10 +154,10 @@ void ElevatorController::onResidentInFloor() {
                 decorating->updateWithLeftTime(static_cast<long>(Configures::system->VIP1DecreaseFloorDecorateSeconds));
             break;
         case 5:
-            if (auto* shop = dynamic_cast<ShopInfo*>(floor); shop && shop->getState() == 0) shop->fastSell();
+            if (auto* shop = dynamic_cast<ShopInfo*>(floor); shop && shop->getState() == ShopState::Selling) shop->fastSell();
             break;
         case 6:
-            if (auto* shop = dynamic_cast<ShopInfo*>(floor); shop && shop->getState() == 2) shop->startSell();
+            if (auto* shop = dynamic_cast<ShopInfo*>(floor); shop && shop->getState() == ShopState::Ready) shop->startSell();
             break;
         default: {
             showElevatorAds(floor);
@@ -251,8 +251,8 @@ void ElevatorController::handleAdsEffect(int number, int effect) {
             decorating->updateWithLeftTime(cfg.effect);
         }
     } else if (auto* shop = dynamic_cast<ShopInfo*>(floor)) {
-        if (effect == kEffectShopSelling && shop->getState() == 0) shop->fastSell();
-        else if (effect == kEffectShopReady && shop->getState() == 2) shop->startSell();
+        if (effect == kEffectShopSelling && shop->getState() == ShopState::Selling) shop->fastSell();
+        else if (effect == kEffectShopReady && shop->getState() == ShopState::Ready) shop->startSell();
     } else if (auto* warehouse = dynamic_cast<WarehouseInfo*>(floor)) {
         if (effect == kEffectWarehouse) {
             const auto& cfg = *cfgAt(Configures::elevatorAdsEffect, ElevatorTaskAdsEffectType(kEffectWarehouse));

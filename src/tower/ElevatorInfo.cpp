@@ -216,7 +216,7 @@ int ElevatorInfo::createTaskFloor() {
     }
     std::vector<FloorInfoBase*> shops = building->getFloors([](void* p) {
         auto* shop = dynamic_cast<ShopInfo*>(static_cast<FloorInfoBase*>(p));
-        return shop && shop->getState() != 1;
+        return shop && shop->getState() != ShopState::NoWorkers;
     });
     return shops.empty() ? 0 : pick(shops)->getNumber();
 }
@@ -231,12 +231,12 @@ ElevatorTaskAdsEffectType ElevatorInfo::checkFloorAdsEffect(FloorInfoBase* floor
                                                                     : ElevatorTaskAdsEffectType(0);
     };
     if (auto* shop = dynamic_cast<ShopInfo*>(floor)) {
-        const int state = shop->getState();
-        if (state == 0 && shop->getOrder()) {
+        const ShopState state = shop->getState();
+        if (state == ShopState::Selling && shop->getOrder()) {
             const int64_t left = shop->getOrder()->getSellLeftTime();
             return offered(kAdsShopSelling, [left](int c) { return c < left; });
         }
-        if (state == 2) {
+        if (state == ShopState::Ready) {
             const int64_t total = shop->getSellTotalTime();
             return offered(kAdsShopReady, [total](int c) { return c < total; });
         }

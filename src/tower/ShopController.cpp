@@ -25,10 +25,6 @@ constexpr int kTextExhibitionTop = 10058;
 constexpr int kTextNeedFloors = 21206;
 constexpr int kExhibitionTopLevel = 3;
 
-constexpr int kStateSelling = 0;
-constexpr int kStateWaitingForOrder = 2;
-constexpr int kStateFinished = 3;
-
 ShopInfo* shopByUid(int uid) { return towerctl::floorByUid<ShopInfo>(uid); }
 
 // Notice 21206 with the floor count the action needs.
@@ -47,7 +43,7 @@ ShopInfo* ShopController::getPostShop() const { return shopByUid(_shopUid); }
 
 void ShopController::clickShop(ShopInfo* shop) {
     if (!shop) return;
-    if (shop->getState() == kStateFinished) {
+    if (shop->getState() == ShopState::Finished) {
         clickReceiveGolds(nullptr, shop);
         return;
     }
@@ -56,7 +52,7 @@ void ShopController::clickShop(ShopInfo* shop) {
 }
 
 void ShopController::clickStartSell(BoxViewBase* box, ShopInfo* shop) {
-    if (!shop || shop->getState() != kStateWaitingForOrder) {
+    if (!shop || shop->getState() != ShopState::Ready) {
         if (shop && shop->getWorkerCount() == 0) towerctl::notice(kTextNoWorkers);
         return;
     }
@@ -67,7 +63,7 @@ void ShopController::clickStartSell(BoxViewBase* box, ShopInfo* shop) {
         [boxId, uid] {
             // The shop may have changed while a shortfall was offered.
             ShopInfo* shop = shopByUid(uid);
-            if (!shop || shop->getState() != kStateWaitingForOrder) return false;
+            if (!shop || shop->getState() != ShopState::Ready) return false;
             towerctl::closeBox(boxId);
             OrderInfo* order = shop->startSell();
             TowerEventsPort::get().startSell(order);
@@ -79,7 +75,7 @@ void ShopController::clickStartSell(BoxViewBase* box, ShopInfo* shop) {
 }
 
 void ShopController::clickFastSell(BoxViewBase*, ShopInfo* shop) {
-    if (!shop || shop->getState() != kStateSelling || !shop->getOrder()) return;
+    if (!shop || shop->getState() != ShopState::Selling || !shop->getOrder()) return;
     OrderInfo* order = shop->getOrder();
     const long price = static_cast<long>(order->getFastSellCostDiamondCount());
     if (price < 0) {
@@ -91,7 +87,7 @@ void ShopController::clickFastSell(BoxViewBase*, ShopInfo* shop) {
     towerctl::payFor(
         [uid, orderId] {
             ShopInfo* shop = shopByUid(uid);
-            if (!shop || !shop->getOrder() || shop->getOrder()->getUid() != orderId || shop->getState() != kStateSelling)
+            if (!shop || !shop->getOrder() || shop->getOrder()->getUid() != orderId || shop->getState() != ShopState::Selling)
                 return false;
             shop->fastSell();
             return true;
@@ -100,13 +96,13 @@ void ShopController::clickFastSell(BoxViewBase*, ShopInfo* shop) {
 }
 
 void ShopController::clickReceiveGolds(BoxViewBase*, ShopInfo* shop) {
-    if (!shop || shop->getState() != kStateFinished || !shop->getOrder()) return;
+    if (!shop || shop->getState() != ShopState::Finished || !shop->getOrder()) return;
     const long gold = static_cast<long>(shop->getOrder()->receiveGoldCount);
     const int uid = shop->getUid();
     towerctl::pay(nullptr, {{ResourceId_Gold, gold}}, 1);
     // The grant above runs at once; the order must still be the finished one it paid for.
     shop = shopByUid(uid);
-    if (!shop || shop->getState() != kStateFinished) return;
+    if (!shop || shop->getState() != ShopState::Finished) return;
     shop->receiveGold();
 }
 

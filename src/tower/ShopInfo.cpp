@@ -192,9 +192,9 @@ int ShopInfo::getDreamJobResidentCount() const {
     return n;
 }
 
-int ShopInfo::getState() const {
-    if (_order) return _order->getSellLeftTime() > 0 ? 0 : 3;
-    return getWorkerCount() == 0 ? 1 : 2;
+ShopState ShopInfo::getState() const {
+    if (_order) return _order->getSellLeftTime() > 0 ? ShopState::Selling : ShopState::Finished;
+    return getWorkerCount() == 0 ? ShopState::NoWorkers : ShopState::Ready;
 }
 
 int ShopInfo::getSellReceiveGoldAddition() const {

@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "config/GameIds.h"
 #include "tower/FloorInfoBase.h"
 #include "tower/OrderInfo.h"
 
@@ -37,7 +38,7 @@ public:
     bool getIsWorkerFull() const { return getWorkerCount() == 2; }
     int getDreamJobResidentCount() const;
 
-    int getState() const;
+    ShopState getState() const;
     int64_t getSellTotalTime() const;
     int64_t getSellReceiveGoldCount() const;
     int64_t getSellCostGoodsCount() const;

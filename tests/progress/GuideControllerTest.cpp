@@ -224,7 +224,7 @@ TEST_F(GuideControllerTest, AfterAVisitTheTutorialStartsAgain)
     controller().mainSceneLoaded();
     tick();
     ASSERT_EQ(executing(), 3);
-    Models::isFriend = 424242;
+    Models::isFriend = FriendState_Friend;
     Models::isVisiting = false;
     controller().checkGuide(nullptr);
     EXPECT_EQ(executing(), 0) << "dismissed by the action";
@@ -418,7 +418,7 @@ TEST_F(GuideControllerTest, EveryConditionKindHoldsAndFailsOnTheGameState)
     const bool idle = Models::hr->getIsHaveIdelResident();
     const bool upgradable = Models::building->getWarehouse() && Models::building->getWarehouse()->getIsAbleToUpgrade();
     const bool staffed = shop->getWorkerCount() >= 1;
-    const bool selling = shop->getState() == 0;
+    const bool selling = shop->getState() == ShopState::Selling;
     ASSERT_NE(Models::building->getNextFloorPrice(), nullptr);
     const long oneFloor = static_cast<long>(Models::building->getNextFloorPrice()->gold);
     ASSERT_GT(oneFloor, 0);

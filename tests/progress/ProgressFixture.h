@@ -124,14 +124,14 @@ protected:
         static const bool registered = (registerProgress(), true);
         (void)registered;
         Models::isVisiting = false;
-        Models::isFriend = 0;
+        Models::isFriend = FriendState_None;
         newGame = gamedata::readJson(gamedata::dataDir() + "config_default.json");
         ASSERT_TRUE(newGame);
     }
     void TearDown() override {
         Models::clear();
         Models::isVisiting = false;
-        Models::isFriend = 0;
+        Models::isFriend = FriendState_None;
         GameView::destroyInstance();
         engine::JavaPeer::install(nullptr);
         gamedata::resetWorld();

@@ -82,7 +82,7 @@ protected:
         savedLinks = ControllerLinks::get();
         ads.install();
         Models::isVisiting = false;
-        Models::isFriend = 0;
+        Models::isFriend = FriendState_None;
         newGame = gamedata::readJson(gamedata::dataDir() + "config_default.json");
         ASSERT_TRUE(newGame);
         ASSERT_TRUE(Models::init(*newGame));

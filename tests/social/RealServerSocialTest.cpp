@@ -352,7 +352,7 @@ TEST_F(RealServerSocialTest, AVisitLoadsTheOtherTowerAndGoingHomeRestoresTheOwn)
     ASSERT_TRUE(pump([] { return Models::isVisiting; }));
     EXPECT_EQ(Models::user->getUId(), uidB);
     EXPECT_EQ(Models::user->getResourceCount(2001), 4242);
-    EXPECT_EQ(Models::isFriend, 1);
+    EXPECT_EQ(Models::isFriend, FriendState_Friend);
     EXPECT_TRUE(engine::Files::instance().exists(cache));
     EXPECT_EQ(GameView::getInstance()->getCurSceneType(), GameView::SCENE_FRIEND_BUILDING);
     EXPECT_EQ(WaitingBox::getInstance()->getCount(), 0);
@@ -572,7 +572,7 @@ TEST_F(RealServerSocialTest, AStrangerAddedOnAVisitCountsOnTheWayHome)
     uploadOwn();
     const int uidB = otherPlayer("B", 10);
     auto snapshot = SocialInfo::readSnapshotText(rapidjson::Value(rapidjson::StringRef(snapshotText(uidB, 1).c_str())));
-    Models::isFriend = 0;
+    Models::isFriend = FriendState_None;
     social->enterUserBuilding(nullptr, snapshot.get());
     ASSERT_TRUE(pump([] { return Models::isVisiting; }));
     GameView::getInstance()->getCurScene()->onLoadComplete();
@@ -581,7 +581,7 @@ TEST_F(RealServerSocialTest, AStrangerAddedOnAVisitCountsOnTheWayHome)
 
     social->clickAddStranger();
     ASSERT_TRUE(repliedAll());
-    EXPECT_EQ(Models::isFriend, 2);
+    EXPECT_EQ(Models::isFriend, FriendState_Added);
     EXPECT_EQ(socialtest::friendsCounted(), 0);
     social->clickBackHome();
     homeLoaded();

@@ -106,12 +106,12 @@ protected:
         engine::Settings::instance().remove("FriendReward");
         registerSocial();
         Models::isVisiting = false;
-        Models::isFriend = 0;
+        Models::isFriend = FriendState_None;
     }
     void TearDown() override {
         Models::clear();
         Models::isVisiting = false;
-        Models::isFriend = 0;
+        Models::isFriend = FriendState_None;
         gamedata::resetWorld();
         engine::Files::instance().reset();
         std::error_code ec;

@@ -184,13 +184,13 @@ TEST_F(SocialInfoTest, TheFindGameNeedsThePermissionAFriendAndFourFloors)
     ASSERT_EQ(Models::building->getFloorCount(), 3);
     SocialInfo& social = *Models::social;
     social.setServerEnable(true);
-    Models::isFriend = 1;
+    Models::isFriend = FriendState_Friend;
     EXPECT_FALSE(social.getFindGameEnabled()) << "three floors";
     Models::building->createRough();
     EXPECT_TRUE(social.getFindGameEnabled());
-    Models::isFriend = 0;
+    Models::isFriend = FriendState_None;
     EXPECT_FALSE(social.getFindGameEnabled());
-    Models::isFriend = 2;
+    Models::isFriend = FriendState_Added;
     social.setServerEnable(false);
     EXPECT_FALSE(social.getFindGameEnabled());
 }

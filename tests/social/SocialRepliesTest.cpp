@@ -90,7 +90,7 @@ TEST_F(SocialRepliesTest, OnlyTheJsonValueTrueOpensTheFindGame)
         {R"({"__state":200})", {}},
         {R"({"__state":609,"taskUsable":true})", {}},
     };
-    Models::isFriend = 1;
+    Models::isFriend = FriendState_Friend;
     for (const auto& c : cases) {
         replies["friends.getFriendTaskUsable"] = c.reply;
         std::vector<bool> told;
@@ -101,7 +101,7 @@ TEST_F(SocialRepliesTest, OnlyTheJsonValueTrueOpensTheFindGame)
     EXPECT_TRUE(GameView::getInstance()->getBoxList().empty()) << "this request shows nothing";
 
     // A stranger's tower never asks.
-    Models::isFriend = 0;
+    Models::isFriend = FriendState_None;
     const auto asked = server->actions().size();
     social.getFriendTaskUsable([](bool) { FAIL(); });
     settle();

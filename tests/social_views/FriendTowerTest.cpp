@@ -148,7 +148,7 @@ TEST_F(FriendTowerTest, AStrangersTowerOffersAddingAndAddingHidesTheOffer)
     EXPECT_TRUE(shown(add));
     press(add);
     ASSERT_TRUE(repliedAll());
-    EXPECT_EQ(Models::isFriend, 2);
+    EXPECT_EQ(Models::isFriend, FriendState_Added);
     EXPECT_FALSE(shown(add));
 }
 

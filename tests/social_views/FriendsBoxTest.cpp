@@ -288,6 +288,6 @@ TEST_F(SocialViewsTest, AWalkShowsTheLastRandomPlayersUntilTheReplyRefillsTheLis
     press(walk->getTable()->shownCells()[0]->childByTag(PlayerListBox::kRowTag));
     ASSERT_TRUE(pump([] { return Models::isVisiting; }));
     EXPECT_EQ(Models::user->getUId(), uid);
-    EXPECT_EQ(Models::isFriend, 0);
+    EXPECT_EQ(Models::isFriend, FriendState_None);
     EXPECT_EQ(GameView::getInstance()->getCurSceneType(), GameView::SCENE_FRIEND_BUILDING);
 }

@@ -141,19 +141,19 @@ TEST_F(ShopTest, SaleCycleThroughTheTimer) {
     ShopInfo shop;
     shop.initWithConfigure(4, &design);
     shop.hireWorker(resident(0), ShopWorkerPostion_Seller);
-    EXPECT_EQ(shop.getState(), 2);
+    EXPECT_EQ(shop.getState(), ShopState::Ready);
     PostLog<ShopStatus> log({0, 1, 2, 7});
     ModelBaseInfo::_bDirty = false;
     OrderInfo* order = shop.startSell();
     EXPECT_TRUE(ModelBaseInfo::_bDirty);
-    EXPECT_EQ(shop.getState(), 0);
+    EXPECT_EQ(shop.getState(), ShopState::Selling);
     EXPECT_NE(shop.getSellTimerId(), 0);
     gamedata::runSeconds(599);
     EXPECT_EQ(order->getSellLeftTime(), 1);
     EXPECT_EQ(log.count(1), 0);
     gamedata::runSeconds(1);
     EXPECT_EQ(log.count(1), 1);
-    EXPECT_EQ(shop.getState(), 3);
+    EXPECT_EQ(shop.getState(), ShopState::Finished);
     EXPECT_EQ(shop.getSellTimerId(), 0);
     gamedata::runSeconds(5);
     EXPECT_EQ(log.count(1), 1);
@@ -163,7 +163,7 @@ TEST_F(ShopTest, SaleCycleThroughTheTimer) {
     const std::unique_ptr<OrderInfo> collected = shop.receiveGold();
     EXPECT_EQ(collected.get(), order);
     EXPECT_EQ(shop.getOrder(), nullptr);
-    EXPECT_EQ(shop.getState(), 2);
+    EXPECT_EQ(shop.getState(), ShopState::Ready);
     EXPECT_THAT(log.codes(), ElementsAre(0, 1, 2, 7));
     EXPECT_EQ(shop.getPendingStuff().at(1), 1002);
     PostLog<ShopStatus> taken({8});
@@ -258,7 +258,7 @@ TEST_F(ShopTest, FastSellEndsOnceAndIsPricedAtTheCurrentStage) {
     PostLog<ShopStatus> log({1});
     shop.fastSell();
     EXPECT_EQ(log.count(1), 1);
-    EXPECT_EQ(shop.getState(), 3);
+    EXPECT_EQ(shop.getState(), ShopState::Finished);
     gamedata::runSeconds(2);
     EXPECT_EQ(log.count(1), 1);
 }
@@ -288,7 +288,7 @@ TEST_F(ShopTest, SaveMemberRoundTripsAndAFinishedSaleLoadsFinished) {
     ShopInfo shop;
     shop.initWithJson(*doc);
     EXPECT_EQ(shop.getWorker(ShopWorkerPostion_Seller), worker);
-    EXPECT_EQ(shop.getState(), 3);
+    EXPECT_EQ(shop.getState(), ShopState::Finished);
     EXPECT_EQ(shop.getSellTimerId(), 0);
     EXPECT_EQ(shop.getShopLevel(), 2);
     EXPECT_EQ(shop.getExhibitionLevel(2), 3);

@@ -39,7 +39,7 @@ protected:
         shop->hireWorker(hire(), ShopWorkerPostion_Seller);
         setResource(4001, shop->getSellCostGoodsCount());
         Controllers::shop->clickStartSell(nullptr, shop);
-        ASSERT_EQ(shop->getState(), 0);
+        ASSERT_EQ(shop->getState(), ShopState::Selling);
     }
     static void tick(int seconds) {
         for (int i = 0; i < seconds; ++i) TimerManager::getInstance()->onTimer(1.0f);
@@ -89,7 +89,7 @@ TEST_F(ShopBoxViewTest, TheSaleCountsDownThenOffersTheGoldAndGoesBackToSupply) {
     EXPECT_FLOAT_EQ(find(box, "ico_hand")->position().x, find(box, "bg_hand")->contentSize().width * order->getSellProgress());
 
     tick(static_cast<int>(order->getSellLeftTime()) + 1);
-    ASSERT_EQ(shop->getState(), 3);
+    ASSERT_EQ(shop->getState(), ShopState::Finished);
     EXPECT_FALSE(shownIn(box, "btn_fastOver"));
     EXPECT_TRUE(shownIn(box, "btn_getMoney"));
 

@@ -412,7 +412,7 @@ TEST_F(ElevatorTest, VIPGuestsActOnTheirFloorOrAreUsedUp) {
     car().startSelectFloor();
     car().onMoveToTargetFloor(shop->getNumber());
     Controllers::elevator->onResidentInFloor();
-    EXPECT_EQ(shop->getState(), 3);
+    EXPECT_EQ(shop->getState(), ShopState::Finished);
 
     DecoratingFloorInfo* decorating = longDecoration();
     const int64_t left = decorating->getDecorateLeftTime();

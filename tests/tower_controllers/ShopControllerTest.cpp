@@ -18,7 +18,7 @@ protected:
         shop->hireWorker(hire(), ShopWorkerPostion_Seller);
         setResource(4001, shop->getSellCostGoodsCount());
         Controllers::shop->clickStartSell(nullptr, shop);
-        ASSERT_EQ(shop->getState(), 0);
+        ASSERT_EQ(shop->getState(), ShopState::Selling);
     }
     std::string floorsNotice(int floors) const {
         return formatText(infoText(21206), {static_cast<long long>(floors)});
@@ -70,7 +70,7 @@ TEST_F(ShopControllerTest, FastSellPaysDiamondsOnlyWhileSelling) {
     startSale();
     const long price = shop->getOrder()->getFastSellCostDiamondCount();
     Controllers::shop->clickFastSell(nullptr, shop);
-    EXPECT_EQ(shop->getState(), 3);
+    EXPECT_EQ(shop->getState(), ShopState::Finished);
     EXPECT_EQ(user().getResourceCount(3001), 1000 - price);
     // Finished: a second tap takes nothing.
     Controllers::shop->clickFastSell(nullptr, shop);

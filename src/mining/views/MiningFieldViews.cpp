@@ -385,7 +385,7 @@ void MinerView::sleep() {
 
 void MinerView::showReward() {
     RewardCfg* reward = _miner->getWaitingReward();
-    if (!reward || (reward->type == 0 && reward->cfgid == ResourceId_Gold)) {
+    if (!reward || (reward->type == RewardType_Resource && reward->cfgid == ResourceId_Gold)) {
         playArmature(ACTION_STAND, -1);
         if (reward) GameMusic::getInstance()->playSoundEffect("coins", false, 1.0f);
         return;

@@ -4,6 +4,7 @@
 
 #include "config/CommerceCfg.h"
 #include "config/Configures.h"
+#include "config/GameIds.h"
 #include "config/TowerCfg.h"
 #include "engine/Actions.h"
 #include "engine/Clock.h"
@@ -569,7 +570,7 @@ void UserMainUIView::initTaskListIcon() {
     if (!parent) return;
     std::size_t i = 0;
     for (const TaskRecord& task : MainUiTasksPort::get().currentTasks()) {
-        if (task.group == 0 || (task.state != 0 && task.state != 1)) continue;
+        if (task.group == 0 || (task.state != AchievementState_Underway && task.state != AchievementState_Finished)) continue;
         engine::ui::Widget* icon = getTaskIcon(task);
         if (!icon) continue;
         _taskIcons.emplace_back(task.id, icon);
@@ -647,7 +648,7 @@ void UserMainUIView::updateTaskListIcon(TaskId id) {
     if (!icon) return;
     const std::optional<TaskRecord> task = MainUiTasksPort::get().describe(id);
     if (!task) return;
-    if (task->state == 1) {
+    if (task->state == AchievementState_Finished) {
         if (!icon->childByTag(kFinishedMarkTag)) addEffect(icon, "wenhao", 1.0f, kFinishedMarkTag, 100);
         icon->removeChildByTag(kUnderwayMarkTag);
         StatsCollector::getInstance()->onEvent("10200", 0, 0, 0, 0);

@@ -5,6 +5,7 @@
 
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
+#include "config/GameIds.h"
 #include "config/TowerCfg.h"
 #include "framework/BoxController.h"
 #include "framework/Controllers.h"
@@ -129,9 +130,9 @@ engine::ui::Widget* AchievementBox::getItem(AchievementProgressInfo* record, int
         if (reward.count >= 2) count->setText(progressviews::countText(reward.count));
     }
     if (engine::Node* icon = seek(item, "ico_reward")) {
-        if (reward.type == 3) {
+        if (reward.type == RewardType_Decorations) {
             if (engine::Node* portrait = decorationPortrait(reward)) icon->addChild(portrait);
-        } else if (reward.type == 0) {
+        } else if (reward.type == RewardType_Resource) {
             if (engine::ui::Widget* diamond = ViewHelper::cloneWidget(_diamondIcon)) {
                 diamond->setVisible(true);
                 diamond->setPosition(0, 0);

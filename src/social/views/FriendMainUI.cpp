@@ -5,6 +5,7 @@
 
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
+#include "config/GameIds.h"
 #include "config/ResidentCfg.h"
 #include "engine/Actions.h"
 #include "framework/Controllers.h"
@@ -45,7 +46,7 @@ bool FriendMainUI::init()
         return button;
     };
     engine::ui::Widget* add = wire(_friendContainer, "btn_friendHouse");
-    socialviews::show(add, Models::isFriend == 0);
+    socialviews::show(add, Models::isFriend == FriendState_None);
     wire(_friendContainer, "btn_friend");
     socialviews::show(seek(_friendContainer, "btn_getFriend"), false);
     wire(_friendContainer, "btn_getFriend");

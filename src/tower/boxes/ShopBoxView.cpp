@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "config/GameIds.h"
 #include "tower/boxes/BoxWidgets.h"
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
@@ -152,8 +153,8 @@ void ShopBoxView::setupPanels() {
     if (!s) return;
     _sale->setVisible(false);
     _supply->setVisible(false);
-    const int state = s->getState();
-    if (state == 0 || state == 3) {
+    const ShopState state = s->getState();
+    if (state == ShopState::Selling || state == ShopState::Finished) {
         _freeFastSell = Controllers::shop && Controllers::shop->checkAdsFastSell(s);
         showSalePanel();
     } else {
@@ -254,7 +255,7 @@ void ShopBoxView::refreshSale() {
     ShopInfo* s = shop();
     if (!s) return;
     OrderInfo* order = s->getOrder();
-    const int state = s->getState();
+    const ShopState state = s->getState();
     if (order) {
         const float progress = order->getSellProgress();
         setBar(_sale, "bar_clock", progress * 100.0f);
@@ -264,7 +265,7 @@ void ShopBoxView::refreshSale() {
         setText(_sale, "lb_num_timeLeft", Utils::timeSplit(static_cast<long>(order->getSellLeftTime())));
         setText(_sale, "lb_num_diamond", std::to_string(order->getFastSellCostDiamondCount()));
     }
-    showChild(_sale, "btn_fastOver", state == 0 && !_freeFastSell);
-    showChild(_sale, "btn_fastOver_free", state == 0 && _freeFastSell);
-    showChild(_sale, "btn_getMoney", state == 3);
+    showChild(_sale, "btn_fastOver", state == ShopState::Selling && !_freeFastSell);
+    showChild(_sale, "btn_fastOver_free", state == ShopState::Selling && _freeFastSell);
+    showChild(_sale, "btn_getMoney", state == ShopState::Finished);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "config/GameIds.h"
 #include "framework/GameMusic.h"
 #include "framework/LightEffectView.h"
 #include "framework/NotificationManager.h"
@@ -89,14 +90,14 @@ void FloorShopView::updateShopStateVisible()
         removeSellFinishView();
         return;
     }
-    const int state = shop->getState();
-    if (state == 1) addCloseView();
+    const ShopState state = shop->getState();
+    if (state == ShopState::NoWorkers) addCloseView();
     else removeCloseView();
-    if (state == 2) addIdelView();
+    if (state == ShopState::Ready) addIdelView();
     else removeIdelView();
-    if (state == 0) addSellProgress();
+    if (state == ShopState::Selling) addSellProgress();
     else removeSellProgress();
-    if (state == 3) addSellFinishView();
+    if (state == ShopState::Finished) addSellFinishView();
     else removeSellFinishView();
 }
 
