@@ -192,7 +192,8 @@ public:
             while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) mountinfo.append(buffer, n);
             std::fclose(in);
         }
-        const bool ordered = Files::mountKeepsRenameOrder(mountinfo, major(st.st_dev), minor(st.st_dev));
+        const bool ordered =
+            Files::mountKeepsRenameOrder(mountinfo, major(st.st_dev), minor(st.st_dev), &Files::ext4HasJournal);
         known.emplace_back(st.st_dev, ordered);
         return ordered;
     }
@@ -487,10 +488,24 @@ bool Files::syncFile(const std::string& path, std::string* error) {
 
 bool Files::renameKeepsDataOrder(const std::string& path) const { return layer().renameKeepsDataOrder(path); }
 
-bool Files::mountKeepsRenameOrder(std::string_view mountinfo, unsigned major, unsigned minor) {
+bool Files::ext4HasJournal(std::string_view source) {
+    const std::string name = fs::path(std::string(source)).filename().string();
+    if (name.empty()) return false;
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc/fs/jbd2", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '-')
+            return true;
+    }
+    return false;
+}
+
+bool Files::mountKeepsRenameOrder(std::string_view mountinfo, unsigned major, unsigned minor,
+                                  const std::function<bool(std::string_view source)>& journaled) {
     const std::string device = std::to_string(major) + ":" + std::to_string(minor);
     // Later lines mount over earlier ones: the last mount of the device decides.
     bool found = false, ordered = false;
+    std::string_view source;
     while (!mountinfo.empty()) {
         const std::size_t end = mountinfo.find('\n');
         std::string_view line = mountinfo.substr(0, end);
@@ -523,8 +538,9 @@ bool Files::mountKeepsRenameOrder(std::string_view mountinfo, unsigned major, un
         };
         found = true;
         ordered = type == "ext4" && !has("data=writeback") && !has("noauto_da_alloc");
+        source = dash + 2 < fields.size() ? fields[dash + 2] : std::string_view();
     }
-    return found && ordered;
+    return found && ordered && journaled && journaled(source);
 }
 
 bool Files::writeText(const std::string& path, std::string_view text) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -117,8 +118,14 @@ public:
     // mode, which allocates and writes such a file's data before the rename is committed. False
     // wherever that is not known (the file must be synced before its rename).
     bool renameKeepsDataOrder(const std::string& path) const;
-    // The rule above for the mount of device major:minor in a /proc/self/mountinfo text.
-    static bool mountKeepsRenameOrder(std::string_view mountinfo, unsigned major, unsigned minor);
+    // The rule above for the mount of device major:minor in a /proc/self/mountinfo text. Ordered
+    // mode is a journal's: an ext4 made without one orders nothing, so `journaled` is asked of the
+    // mount's source (e.g. "/dev/vda1").
+    static bool mountKeepsRenameOrder(std::string_view mountinfo, unsigned major, unsigned minor,
+                                      const std::function<bool(std::string_view source)>& journaled);
+    // Whether the kernel runs a journal for the ext4 on that source: jbd2 lists each journal it
+    // runs under /proc/fs/jbd2 as "NAME-INODE".
+    static bool ext4HasJournal(std::string_view source);
     bool removeFile(const std::string& path, std::string* error = nullptr);
     bool rename(const std::string& from, const std::string& to, std::string* error = nullptr);
     // A second name for the file's data, no copy made; fails where the file system has no links.

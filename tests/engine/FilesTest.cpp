@@ -151,6 +151,8 @@ TEST(FilesMounts, OnlyExt4InOrderedModeKeepsARenameAfterItsData) {
     const Case cases[] = {
         {"29 1 254:1 / / rw,relatime shared:1 - ext4 /dev/vda1 rw,errors=remount-ro", true},
         {"29 1 254:1 / / rw,relatime - ext4 /dev/vda1 rw,data=ordered", true},
+        // Made without a journal: no ordered mode, whatever the options say.
+        {"29 1 254:1 / / rw,relatime - ext4 /dev/unjournaled rw,data=ordered", false},
         {"29 1 254:1 / / rw,relatime - ext4 /dev/vda1 rw,data=writeback", false},
         {"29 1 254:1 / / rw,noauto_da_alloc - ext4 /dev/vda1 rw", false},
         {"29 1 254:1 / / rw - ext4 /dev/vda1 rw,noauto_da_alloc", false},
@@ -162,10 +164,25 @@ TEST(FilesMounts, OnlyExt4InOrderedModeKeepsARenameAfterItsData) {
         {"29 1 254:1 / / rw", false},
         {"", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(Files::mountKeepsRenameOrder(c.line, 254, 1), c.ordered) << c.line;
+    const auto journaled = [](std::string_view source) { return source != "/dev/unjournaled"; };
+    for (const auto& c : cases)
+        EXPECT_EQ(Files::mountKeepsRenameOrder(c.line, 254, 1, journaled), c.ordered) << c.line;
     // The device's last mount decides.
-    EXPECT_FALSE(Files::mountKeepsRenameOrder("1 0 254:1 / / rw - ext4 a rw\n2 1 254:1 / /x rw - xfs a rw\n", 254, 1));
-    EXPECT_TRUE(Files::mountKeepsRenameOrder("1 0 254:1 / / rw - xfs a rw\n2 1 254:1 / /x rw - ext4 a rw", 254, 1));
+    EXPECT_FALSE(Files::mountKeepsRenameOrder("1 0 254:1 / / rw - ext4 a rw\n2 1 254:1 / /x rw - xfs a rw\n", 254, 1,
+                                              journaled));
+    EXPECT_TRUE(Files::mountKeepsRenameOrder("1 0 254:1 / / rw - xfs a rw\n2 1 254:1 / /x rw - ext4 a rw", 254, 1,
+                                             journaled));
+    // The journal is asked of that mount's source; nothing to ask means no order.
+    std::vector<std::string> asked;
+    Files::mountKeepsRenameOrder("1 0 254:1 / / rw - ext4 /dev/vdb2 rw", 254, 1, [&asked](std::string_view source) {
+        asked.emplace_back(source);
+        return true;
+    });
+    EXPECT_EQ(asked, std::vector<std::string>{"/dev/vdb2"});
+    EXPECT_FALSE(Files::mountKeepsRenameOrder("1 0 254:1 / / rw - ext4 /dev/vdb2 rw", 254, 1, nullptr));
+    // No journal runs for a device that does not exist.
+    EXPECT_FALSE(Files::ext4HasJournal("/dev/wareloft-no-such-device"));
+    EXPECT_FALSE(Files::ext4HasJournal(""));
 }
 
 TEST_F(FilesTest, InjectedFailuresKeepTheOldFileAndReportFalse) {
