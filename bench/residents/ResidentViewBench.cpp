@@ -11,11 +11,11 @@
 #include "engine/Files.h"
 #include "engine/SpriteFrames.h"
 #include "engine/TestHooks.h"
-#include "residents/ResidentInfo.h"
 #include "residents/views/ResidentBoneView.h"
 #include "residents/views/ResidentView.h"
 #include "residents/views/ResidentViewPool.h"
 #include "tests/tower/GameData.h"
+#include "tower/ResidentInfo.h"
 
 // A floor scrolling into and out of sight shows and hides its residents' figures. With the pool a
 // figure borrows a dressed armature back; the baseline makes and dresses a new one each time (the

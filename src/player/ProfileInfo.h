@@ -7,7 +7,7 @@
 #include <rapidjson/document.h>
 
 #include "config/SystemCfg.h"
-#include "residents/ResidentInfo.h"
+#include "tower/ResidentInfo.h"
 
 struct CollectedDecorationInfo {
     bool isNew = false;

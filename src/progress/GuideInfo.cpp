@@ -11,7 +11,7 @@
 #include "framework/Utils.h"
 #include "kit/JsonUtils.h"
 #include "kit/OutsideValue.h"
-#include "residents/ResidentInfo.h"
+#include "tower/ResidentInfo.h"
 
 namespace {
 

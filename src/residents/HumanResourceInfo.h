@@ -7,13 +7,8 @@
 
 #include "config/ResidentCfg.h"
 #include "framework/ModelBaseInfo.h"
-#include "residents/ResidentInfo.h"
-
-enum HRStatus : int {
-    HRStatus_Generated = 0,
-    HRStatus_Employed = 1,
-    HRStatus_Expelled = 2,
-};
+#include "tower/ResidentInfo.h"
+#include "tower/TowerStatus.h"
 
 // The register of hired residents, the configurations still drawable as candidates, and the
 // candidates of a recruitment not yet decided.

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "framework/ControllerBase.h"
-#include "residents/ResidentInfo.h"
+#include "tower/ResidentInfo.h"
 #include "tower/TowerStatus.h"
 
 class BoxViewBase;

@@ -11,7 +11,7 @@
 #include "framework/NotificationManager.h"
 #include "framework/Uid.h"
 #include "framework/Utils.h"
-#include "residents/ResidentInfo.h"
+#include "tower/ResidentInfo.h"
 #include "kit/OutsideValue.h"
 #include "tower/TowerModel.h"
 #include "tower/PlayerAccount.h"

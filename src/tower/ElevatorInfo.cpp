@@ -14,7 +14,7 @@
 #include "framework/Utils.h"
 #include "kit/OutsideValue.h"
 #include "kit/StatsCollector.h"
-#include "residents/ResidentInfo.h"
+#include "tower/ResidentInfo.h"
 #include "tower/BuildingInfo.h"
 #include "tower/TowerModel.h"
 #include "tower/PlayerAccount.h"

@@ -9,7 +9,7 @@
 #include "config/Configures.h"
 #include "framework/Uid.h"
 #include "kit/OutsideValue.h"
-#include "residents/ResidentInfo.h"
+#include "tower/ResidentInfo.h"
 #include "framework/TimerManager.h"
 #include "tower/TowerModel.h"
 #include "tower/PlayerAccount.h"

@@ -1,9 +1,9 @@
 #include "tower/HouseController.h"
 
 #include "config/GameIds.h"
-#include "residents/ResidentInfo.h"
 #include "tower/ControllerHelpers.h"
 #include "tower/ControllerLinks.h"
+#include "tower/ResidentInfo.h"
 #include "tower/TowerEvents.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/Log.h"
 #include "framework/TimerManager.h"
 #include "kit/OutsideValue.h"
-#include "residents/ResidentInfo.h"
+#include "tower/ResidentInfo.h"
 #include "tower/TowerModel.h"
 #include "tower/ResidentRegister.h"
 

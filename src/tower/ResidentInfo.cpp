@@ -1,4 +1,4 @@
-#include "residents/ResidentInfo.h"
+#include "tower/ResidentInfo.h"
 
 #include <map>
 

@@ -13,7 +13,7 @@
 #include "kit/OutsideValue.h"
 #include "framework/Utils.h"
 #include "tower/BuildingInfo.h"
-#include "residents/ResidentInfo.h"
+#include "tower/ResidentInfo.h"
 #include "tower/TowerModel.h"
 #include "tower/PlayerAccount.h"
 #include "tower/ResidentRegister.h"

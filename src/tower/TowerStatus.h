@@ -60,6 +60,14 @@ enum ResidentStatus : int {
     ResidentStatus_ShopChanged = 1,
 };
 
+// What the human-resources register above the tower posts; the tower's house and shop boxes watch
+// for residents hired and let go.
+enum HRStatus : int {
+    HRStatus_Generated = 0,
+    HRStatus_Employed = 1,
+    HRStatus_Expelled = 2,
+};
+
 enum FloorType : int {
     FloorType_Shop = 1,
     FloorType_House = 2,

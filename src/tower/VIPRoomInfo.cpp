@@ -8,7 +8,7 @@
 #include "config/Configures.h"
 #include "engine/Log.h"
 #include "kit/OutsideValue.h"
-#include "residents/ResidentInfo.h"
+#include "tower/ResidentInfo.h"
 #include "tower/TowerModel.h"
 
 VIPRoomInfo::~VIPRoomInfo() { clearSlots(); }

@@ -22,12 +22,12 @@
 #include "framework/ViewResourceManage.h"
 #include "player/Models.h"
 #include "residents/HumanResourceInfo.h"
-#include "residents/ResidentInfo.h"
 #include "social/GameRegistry.h"
 #include "social/SocialInfo.h"
 #include "tower/BuildingInfo.h"
 #include "tower/ControllerLinks.h"
 #include "tower/HouseInfo.h"
+#include "tower/ResidentInfo.h"
 #include "tower/ShopInfo.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include "player/UserController.h"
 #include "progress/AchievementController.h"
 #include "residents/HumanResourceInfo.h"
-#include "residents/ResidentInfo.h"
 #include "tower/ControllerLinks.h"
+#include "tower/ResidentInfo.h"
 #include "tower/ShopInfo.h"
 
 using namespace progresstest;

@@ -4,7 +4,7 @@
 #include "TowerSave.h"
 #include "progress/AchievementInfo.h"
 #include "progress/AchievementProgressInfo.h"
-#include "residents/ResidentInfo.h"
+#include "tower/ResidentInfo.h"
 #include "tower/ShopInfo.h"
 #include "tower/WarehouseInfo.h"
 

@@ -2,7 +2,7 @@
 
 #include "ProgressFixture.h"
 #include "progress/GuideInfo.h"
-#include "residents/ResidentInfo.h"
+#include "tower/ResidentInfo.h"
 
 class GuideModelTest : public ProgressFixture {
 protected:

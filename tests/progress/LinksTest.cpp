@@ -9,8 +9,8 @@
 #include "player/views/MainUiTasks.h"
 #include "progress/AchievementController.h"
 #include "progress/GuideController.h"
-#include "residents/ResidentInfo.h"
 #include "tower/BuildingController.h"
+#include "tower/ResidentInfo.h"
 #include "tower/TowerEvents.h"
 
 using namespace progresstest;

@@ -11,7 +11,7 @@
 #include "GameData.h"
 #include "player/Models.h"
 #include "tower/BuildingInfo.h"
-#include "residents/ResidentInfo.h"
+#include "tower/ResidentInfo.h"
 #include "tower/TowerModel.h"
 #include "tests/tower/AccountFakes.h"
 

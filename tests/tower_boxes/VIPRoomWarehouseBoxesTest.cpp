@@ -10,7 +10,7 @@
 #include "engine/Label.h"
 #include "engine/ui/Widgets.h"
 #include "framework/LightEffectView.h"
-#include "residents/ResidentInfo.h"
+#include "tower/ResidentInfo.h"
 #include "tests/player/ControllerFixture.h"
 #include "tower/VIPRoomController.h"
 #include "tower/VIPRoomInfo.h"

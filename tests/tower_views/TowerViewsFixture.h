@@ -17,7 +17,7 @@
 #include "framework/GameView.h"
 #include "framework/TimerManager.h"
 #include "framework/ViewResourceManage.h"
-#include "residents/ResidentInfo.h"
+#include "tower/ResidentInfo.h"
 #include "tower/BuildingInfo.h"
 #include "tower/TowerModel.h"
 #include "tower/TowerPit.h"

@@ -24,9 +24,9 @@
 #include "framework/Utils.h"
 #include "framework/ViewHelper.h"
 #include "player/Models.h"
-#include "residents/ResidentInfo.h"
 #include "residents/views/ResidentBoneView.h"
 #include "residents/views/ResidentView.h"
+#include "tower/ResidentInfo.h"
 
 namespace {
 

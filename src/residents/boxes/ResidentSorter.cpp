@@ -4,7 +4,7 @@
 
 #include "config/ResidentCfg.h"
 #include "config/TowerCfg.h"
-#include "residents/ResidentInfo.h"
+#include "tower/ResidentInfo.h"
 
 ResidentSorter* ResidentSorter::getInstance() {
     static ResidentSorter* instance = new ResidentSorter();

@@ -12,10 +12,10 @@
 #include "framework/NotificationManager.h"
 #include "framework/Utils.h"
 #include "framework/ViewConfig.h"
-#include "residents/ResidentInfo.h"
 #include "residents/views/ResidentTalkTipsView.h"
 #include "residents/views/ResidentTipsView.h"
 #include "residents/views/ResidentViewPool.h"
+#include "tower/ResidentInfo.h"
 #include "tower/ShopInfo.h"
 
 const std::map<int, std::string>& ResidentView::ARMATURE_NAME()

@@ -12,10 +12,10 @@
 #include "residents/boxes/ResidentListBox.h"
 #include "residents/boxes/ShopEmployBox.h"
 #include "residents/boxes/ShopListBox.h"
-#include "residents/ResidentInfo.h"
 #include "residents/views/ResidentView.h"
 #include "residents/views/ResidentViewPool.h"
 #include "tower/ControllerLinks.h"
+#include "tower/ResidentInfo.h"
 #include "tower/views/TowerFigures.h"
 
 namespace {

@@ -18,12 +18,12 @@
 #include "framework/TextFormat.h"
 #include "framework/Utils.h"
 #include "framework/ViewHelper.h"
-#include "residents/HumanResourceInfo.h"
-#include "residents/ResidentInfo.h"
 #include "tower/ControllerHelpers.h"
 #include "tower/OrderInfo.h"
+#include "tower/ResidentInfo.h"
 #include "tower/ShopController.h"
 #include "tower/ShopInfo.h"
+#include "tower/TowerStatus.h"
 
 using boxwidgets::child;
 using boxwidgets::setBar;

@@ -15,7 +15,7 @@
 #include "framework/NotificationManager.h"
 #include "framework/TextFormat.h"
 #include "framework/ViewHelper.h"
-#include "residents/ResidentInfo.h"
+#include "tower/ResidentInfo.h"
 #include "tower/BuildingInfo.h"
 #include "tower/TowerModel.h"
 #include "tower/PlayerAccount.h"

@@ -7,8 +7,8 @@
 #include "engine/Director.h"
 #include "engine/ui/Widgets.h"
 #include "player/views/ViewFind.h"
-#include "residents/ResidentInfo.h"
 #include "residents/views/ResidentView.h"
+#include "tower/ResidentInfo.h"
 
 using playerviews::seek;
 using playerviews::show;

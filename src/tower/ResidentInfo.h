@@ -32,10 +32,10 @@ enum ResidentSortValues : int {
     ResidentSortValues_DreamJob = 5,
 };
 
-// One resident: its configuration, its bed and its shop post. The human-resources register owns
-// the hired ones. The tower's floors hold residents in their beds and posts, so the class needs
-// no library of its own: what reads only the configuration is here, and what asks the tower about
-// the resident's shop is built with the tower (tower/ResidentInfo.cpp).
+// One resident: its configuration, its bed and its shop post. The human-resources register above
+// the tower owns the hired ones; the tower's floors hold residents in their beds and posts, so the
+// class is the tower's: what reads only the configuration is here, and what asks the tower about
+// the resident's shop is in ResidentInfo.cpp.
 class ResidentInfo : public ModelBaseInfo {
 public:
     ResidentInfo() = default;
