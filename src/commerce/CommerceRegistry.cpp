@@ -19,7 +19,6 @@
 #include "player/Models.h"
 #include "player/PlayerCommerce.h"
 #include "player/views/MainUiOffers.h"
-#include "tower/ControllerLinks.h"
 #include "tower/MallDesigns.h"
 #include "tower/NoviceGift.h"
 
@@ -82,6 +81,20 @@ public:
     void show(AdPoint point, const std::function<void(int)>& onEvent) override {
         showAds(static_cast<int>(point), onEvent);
     }
+    void showReportingPoint(AdPoint point, const std::function<void(AdPoint, int)>& onEvent) override {
+        if (!Controllers::ads) return;
+        Controllers::ads->showAds(
+            static_cast<int>(point),
+            [onEvent](int reported, int, AdsEvent event) { if (onEvent) onEvent(AdPoint{reported}, event); }, true);
+    }
+    void listen(void* owner, const std::function<void(int)>& onEvent) override {
+        if (Controllers::ads) Controllers::ads->addEventListener(owner, [onEvent](AdsStyles, AdsEvent event) {
+            if (onEvent) onEvent(event);
+        });
+    }
+    void stopListening(void* owner) override {
+        if (Controllers::ads) Controllers::ads->removeEventListener(owner);
+    }
 };
 
 class MallForPlayer final : public PlayerCommerce {
@@ -110,23 +123,6 @@ void registerCommerce() {
         if (value) ads->initWithJson(*value);
         return ads;
     });
-
-    auto& tower = ControllerLinks::get();
-    tower.adsEnabled = adsEnabled;
-    tower.showAds = showAds;
-    tower.addAdsListener = [](void* owner, const ControllerLinks::AdsCallback& onEvent) {
-        if (Controllers::ads) Controllers::ads->addEventListener(owner, [onEvent](AdsStyles, AdsEvent event) {
-            if (onEvent) onEvent(event);
-        });
-    };
-    tower.removeAdsListener = [](void* owner) {
-        if (Controllers::ads) Controllers::ads->removeEventListener(owner);
-    };
-    tower.showPointAds = [](int point, const ControllerLinks::PointAdsCallback& onEvent) {
-        if (!Controllers::ads) return;
-        Controllers::ads->showAds(
-            point, [onEvent](int reported, int, AdsEvent event) { if (onEvent) onEvent(reported, event); }, true);
-    };
 
     if (!BoxRegistry::find(GameView::BOX_SLOTS)) {
         BoxRegistry::add(

@@ -36,7 +36,6 @@
 #include "player/UserController.h"
 #include "player/UserInfo.h"
 #include "residents/HumanResourceInfo.h"
-#include "tower/ControllerLinks.h"
 #include "tower/TowerEvents.h"
 
 namespace {

@@ -15,13 +15,21 @@ public:
     virtual bool enabled(AdPoint point, bool withRate) = 0;
     // onEvent hears every event of the ad shown.
     virtual void show(AdPoint point, const std::function<void(int event)>& onEvent) = 0;
+    // The same show for a caller that tells its own point from another one's in the reports.
+    virtual void showReportingPoint(AdPoint point, const std::function<void(AdPoint reported, int event)>& onEvent) = 0;
+    // Every ad event, for an owner that refreshes its ad buttons while it is open.
+    virtual void listen(void* owner, const std::function<void(int event)>& onEvent) = 0;
+    virtual void stopListening(void* owner) = 0;
 };
 
-// Without the ads subsystem no point offers an ad.
+// Without the ads subsystem no point offers an ad and no event comes.
 class NullAdsService final : public AdsService {
 public:
     bool enabled(AdPoint, bool) override { return false; }
     void show(AdPoint, const std::function<void(int)>&) override {}
+    void showReportingPoint(AdPoint, const std::function<void(AdPoint, int)>&) override {}
+    void listen(void*, const std::function<void(int)>&) override {}
+    void stopListening(void*) override {}
 };
 
 using AdsServicePort = Port<AdsService, NullAdsService>;

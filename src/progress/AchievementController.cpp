@@ -13,7 +13,6 @@
 #include "progress/TaskRewardAnimation.h"
 #include "residents/HumanResourceInfo.h"
 #include "tower/BuildingInfo.h"
-#include "tower/ControllerLinks.h"
 #include "tower/FloorInfoBase.h"
 #include "tower/ResidentInfo.h"
 #include "tower/ShopInfo.h"
@@ -189,11 +188,11 @@ void AchievementController::receiveAchievementReward(BoxViewBase*, AchievementPr
         grantAchievement(record);
         return;
     }
-    auto& ads = ControllerLinks::get();
-    if (!ads.adsEnabled || !ads.showAds || !ads.adsEnabled(kAchievementAdPoint, true)) return;
+    AdsService& ads = AdsServicePort::get();
+    if (!ads.enabled(kAchievementAdPoint, true)) return;
     const Claim claim = Claim::of(record);
     // The controller may be gone when the ad answers (a logout): the current one grants.
-    ads.showAds(kAchievementAdPoint, [claim](int event) {
+    ads.show(kAchievementAdPoint, [claim](int event) {
         AchievementController* self = Controllers::achievement;
         if (event != kAdCompleted || !self) return;
         if (AchievementProgressInfo* r = claim.current()) self->grantAchievement(r);
@@ -231,10 +230,10 @@ void AchievementController::receiveTaskReward(BoxViewBase* box, AchievementProgr
         return;
     }
     addEvent("10204", 0, taskId, 0, 0);
-    auto& ads = ControllerLinks::get();
-    if (!ads.adsEnabled || !ads.showAds || !ads.adsEnabled(kTaskAdPoint, true)) return;
+    AdsService& ads = AdsServicePort::get();
+    if (!ads.enabled(kTaskAdPoint, true)) return;
     const Claim claim = Claim::of(record);
-    ads.showAds(kTaskAdPoint, [boxId = box ? box->getBoxId() : 0, claim, taskId](int event) {
+    ads.show(kTaskAdPoint, [boxId = box ? box->getBoxId() : 0, claim, taskId](int event) {
         AchievementController* self = Controllers::achievement;
         if (event != kAdCompleted || !self) return;
         AchievementProgressInfo* r = claim.current();

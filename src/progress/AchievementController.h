@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "framework/AdsService.h"
 #include "framework/ControllerBase.h"
 #include "progress/AchievementStatus.h"
 
@@ -21,8 +22,8 @@ enum ElevatorTaskType : int;
 // opens the achievement and task boxes and claims their rewards.
 class AchievementController : public ControllerBase {
 public:
-    static constexpr int kAchievementAdPoint = 102;
-    static constexpr int kTaskAdPoint = 103;
+    static constexpr AdPoint kAchievementAdPoint{102};
+    static constexpr AdPoint kTaskAdPoint{103};
     static constexpr int kAdCompleted = 4;
 
     AchievementController() = default;

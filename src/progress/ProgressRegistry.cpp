@@ -22,7 +22,6 @@
 #include "progress/views/GuideViewBase.h"
 #include "progress/views/ProgressViewsRegistry.h"
 #include "tower/BuildingController.h"
-#include "tower/ControllerLinks.h"
 #include "tower/TowerEvents.h"
 
 namespace {

@@ -4,12 +4,13 @@
 #include <map>
 
 #include "config/GameIds.h"
+#include "framework/AdsService.h"
 #include "framework/NotificationManager.h"
 #include "framework/TimerManager.h"
 #include "framework/Tutorial.h"
 #include "residents/HumanResourceInfo.h"
+#include "residents/boxes/EmployTypeBoxView.h"
 #include "tower/ControllerHelpers.h"
-#include "tower/ControllerLinks.h"
 #include "tower/ResidentRegister.h"
 #include "tower/TowerEvents.h"
 
@@ -31,7 +32,7 @@ constexpr int kTextTickedMoreThanBeds = 10031;
 constexpr int kTextNoPost = 10037;
 constexpr int kTextNoAd = 30003;
 
-constexpr int kAdsEmploy = 104;
+constexpr AdPoint kAdsEmploy{104};
 constexpr int kAdsEventCompleted = 4;
 
 HumanResourceInfo* hr() {
@@ -61,19 +62,13 @@ void nextTick(const std::function<void()>& fn) { TimerManager::getInstance()->pe
 
 }  // namespace
 
-ResidentController::~ResidentController() {
-    auto& links = ControllerLinks::get();
-    links.setResidentWork = nullptr;
-    links.clickEmploy = nullptr;
+void ResidentControllerStaffing::setResidentWork(BoxViewBase* box, ResidentInfo* resident, ShopInfo* shop,
+                                                 ShopWorkerPostion post) {
+    if (Controllers::resident) Controllers::resident->setResidentWork(box, resident, shop, post);
 }
 
-void ResidentController::init(const std::function<void(int)>& done) {
-    auto& links = ControllerLinks::get();
-    links.setResidentWork = [this](BoxViewBase* box, ResidentInfo* resident, ShopInfo* shop, int post) {
-        setResidentWork(box, resident, shop, static_cast<ShopWorkerPostion>(post));
-    };
-    links.clickEmploy = [this](BoxViewBase* box) { clickEmploy(box); };
-    ControllerBase::init(done);
+void ResidentControllerStaffing::clickEmploy(BoxViewBase* box) {
+    if (Controllers::resident) Controllers::resident->clickEmploy(box);
 }
 
 ResidentInfo* ResidentController::getCurrentResident() const { return hiredResident(_currentId); }
@@ -85,8 +80,7 @@ void ResidentController::clickEmploy(BoxViewBase*) {
         Controllers::box->showBox(GameView::BOX_EMPLOY_RESULT);
         return;
     }
-    auto& links = ControllerLinks::get();
-    const bool ad = links.adsEnabled && links.adsEnabled(kAdsEmploy, true);
+    const bool ad = AdsServicePort::get().enabled(kAdsEmploy, true);
     addEvent("10301", 0, ad ? 1 : 0, 0, 0);
     Controllers::box->showBox(GameView::BOX_EMPLOY_TYPE);
 }
@@ -95,7 +89,9 @@ void ResidentController::generated(int boxId, EmployType type, unsigned long cou
     HumanResourceInfo* model = hr();
     if (!model) return;
     model->generateEmployResidents(type, count);
-    if (auto& animate = ControllerLinks::get().showEmployAnimation) animate(GameView::getInstance()->getBoxById(boxId));
+    // A rewarded ad may report after the player closed the box; the candidates then wait for the
+    // next recruitment tap.
+    if (auto* types = dynamic_cast<EmployTypeBoxView*>(GameView::getInstance()->getBoxById(boxId))) types->showAnimation();
     model->incTodayEmployCount(type);
 }
 
@@ -114,11 +110,11 @@ void ResidentController::clickEmployType(BoxViewBase* box, EmployType type) {
     addEvent("10302", 0, static_cast<int>(type), 0, 0);
     if (type == EmployType_Ad) {
         addEvent("10303", 0, 0, 0, 0);
-        auto& links = ControllerLinks::get();
-        if (links.adsEnabled && links.showAds && links.adsEnabled(kAdsEmploy, true)) {
+        AdsService& ads = AdsServicePort::get();
+        if (ads.enabled(kAdsEmploy, true)) {
             // One recruitment per show, however often the ad reports completion.
             auto granted = std::make_shared<bool>(false);
-            links.showAds(kAdsEmploy, [this, boxId, type, count, granted](int event) {
+            ads.show(kAdsEmploy, [this, boxId, type, count, granted](int event) {
                 if (event != kAdsEventCompleted || *granted) return;
                 *granted = true;
                 addEvent("10304", 0, 0, 0, 0);

@@ -4,6 +4,7 @@
 
 #include "framework/ControllerBase.h"
 #include "tower/ResidentInfo.h"
+#include "tower/ResidentStaffing.h"
 #include "tower/TowerStatus.h"
 
 class BoxViewBase;
@@ -16,9 +17,6 @@ class ShopInfo;
 class ResidentController : public ControllerBase {
 public:
     ResidentController() = default;
-    ~ResidentController() override;
-    // Ready at once; the floor controllers reach staffing and recruitment through their links.
-    void init(const std::function<void(int)>& done) override;
 
     void clickEmploy(BoxViewBase* box);
     void clickEmployType(BoxViewBase* box, EmployType type);
@@ -41,4 +39,11 @@ private:
 
     // By configuration id, the register's key: a load or an expulsion leaves nothing to point at.
     int _currentId = 0;
+};
+
+// The shop and house controllers' staffing, answered by the resident controller while it exists.
+class ResidentControllerStaffing final : public ResidentStaffing {
+public:
+    void setResidentWork(BoxViewBase* box, ResidentInfo* resident, ShopInfo* shop, ShopWorkerPostion post) override;
+    void clickEmploy(BoxViewBase* box) override;
 };

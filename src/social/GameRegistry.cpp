@@ -11,7 +11,6 @@
 #include "social/SocialRegistry.h"
 #include "social/views/SocialViewsRegistry.h"
 #include "tower/boxes/TowerBoxesRegistry.h"
-#include "tower/views/TowerViewsRegistry.h"
 
 #include "commerce/AdsController.h"
 #include "commerce/MallController.h"
@@ -125,7 +124,6 @@ void registerGame()
 
     installTowerPorts();
     // Each subsystem fills its own links, lowest first.
-    registerTowerViews();
     registerTowerBoxes();
     registerResidentViews();
     Models::linkTower();

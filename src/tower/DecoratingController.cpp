@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "framework/AdsService.h"
 #include "framework/Tutorial.h"
 #include "tower/ControllerHelpers.h"
-#include "tower/ControllerLinks.h"
 #include "tower/MallDesigns.h"
 #include "tower/TowerEvents.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kTextConfirmDecorate = 10003;
 constexpr int kTextOneAtATime = 10033;
-constexpr int kAdsAfterDecorate = 201;
+constexpr AdPoint kAdsAfterDecorate{201};
 constexpr int kAdsMinFloors = 9;
 // Designs sold in the mall.
 constexpr int kDecorateTypeMall = DecorateFloorType_Specialty;
@@ -81,12 +81,10 @@ bool DecoratingController::decorate(int boxId, int cfgId) {
     if (!building || !rough || !design || !design->unlocked || building->getIsDecoratingFloor()) return false;
     DecoratingFloorInfo* floor = building->decorateRough(rough, design);
     _roughUid = 0;
-    auto& links = ControllerLinks::get();
     TowerEventsPort::get().decorateFloor(floor);
     TutorialPort::get().checkGuide(nullptr);
-    if (building->getFloorCount() >= kAdsMinFloors && links.adsEnabled && links.showAds &&
-        links.adsEnabled(kAdsAfterDecorate, true)) {
-        links.showAds(kAdsAfterDecorate, [](int) {});
-    }
+    AdsService& ads = AdsServicePort::get();
+    if (building->getFloorCount() >= kAdsMinFloors && ads.enabled(kAdsAfterDecorate, true))
+        ads.show(kAdsAfterDecorate, [](int) {});
     return true;
 }

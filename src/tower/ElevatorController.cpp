@@ -4,11 +4,11 @@
 
 #include "config/CommerceCfg.h"
 #include "config/GameIds.h"
+#include "framework/AdsService.h"
 #include "framework/TextFormat.h"
 #include "tower/ControllerHelpers.h"
-#include "tower/ControllerLinks.h"
-#include "tower/ResidentInfo.h"
 #include "tower/TowerEvents.h"
+#include "tower/boxes/ElevatorBoxes.h"
 #include "tower/views/BuildingView.h"
 #include "tower/views/FloorViewBase.h"
 
@@ -39,16 +39,13 @@ int vipTipsBox = 0;
 
 ElevatorInfo* elevator() { return TowerModel::building ? TowerModel::building->getElevator() : nullptr; }
 
-bool adsEnabled(int point) {
-    auto& link = ControllerLinks::get().adsEnabled;
-    return link && ControllerLinks::get().showPointAds && link(point, true);
-}
+bool adsEnabled(int point) { return AdsServicePort::get().enabled(AdPoint{point}, true); }
 
 // Shows the ad; on its completion for this point, and only once, runs completed.
 void showAds(int point, const std::function<void()>& completed) {
     auto granted = std::make_shared<bool>(false);
-    ControllerLinks::get().showPointAds(point, [point, completed, granted](int reported, int event) {
-        if (reported != point || event != kAdsEventCompleted || *granted) return;
+    AdsServicePort::get().showReportingPoint(AdPoint{point}, [point, completed, granted](AdPoint reported, int event) {
+        if (reported != AdPoint{point} || event != kAdsEventCompleted || *granted) return;
         *granted = true;
         completed();
     });
@@ -116,7 +113,8 @@ void ElevatorController::cancelElevatorTask() {
 }
 
 void ElevatorController::onMoveElevator(int state) {
-    if (auto& move = ControllerLinks::get().moveElevator) move(state);
+    if (UserBuildingView* view = FloorViewBase::ownTowerView())
+        view->moveElevator(static_cast<UserBuildingView::enum_ElevatorState>(state));
 }
 
 void ElevatorController::onMoveElevatorToFloor(int number) {
@@ -235,7 +233,7 @@ bool ElevatorController::startAdsEffect(FloorInfoBase* floor) {
         towerctl::closeBox(boxId);
     };
     auto cancel = [boxId] { towerctl::closeBox(boxId); };
-    if (auto& show = ControllerLinks::get().showEffectBox) show(box, floor, effect, text, ok, cancel);
+    ConfirmElevatorEffectBoxView::showOn(box, floor, effect, text, ok, cancel);
     return true;
 }
 

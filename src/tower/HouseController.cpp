@@ -2,8 +2,8 @@
 
 #include "config/GameIds.h"
 #include "tower/ControllerHelpers.h"
-#include "tower/ControllerLinks.h"
 #include "tower/ResidentInfo.h"
+#include "tower/ResidentStaffing.h"
 #include "tower/TowerEvents.h"
 
 namespace {
@@ -43,7 +43,7 @@ void HouseController::clickMoveHouse(BoxViewBase* box, HouseInfo* house) {
 }
 
 void HouseController::clickEmploy(BoxViewBase* box) {
-    if (auto& employ = ControllerLinks::get().clickEmploy) employ(box);
+    ResidentStaffingPort::get().clickEmploy(box);
 }
 
 void HouseController::clickExpandHouse(HouseInfo* house) {

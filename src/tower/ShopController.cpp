@@ -7,9 +7,9 @@
 #include "framework/TimerManager.h"
 #include "framework/Tutorial.h"
 #include "tower/ControllerHelpers.h"
-#include "tower/ControllerLinks.h"
 #include "tower/ResidentInfo.h"
 #include "tower/ResidentRegister.h"
+#include "tower/ResidentStaffing.h"
 #include "tower/TowerEvents.h"
 #include "tower/WarehouseController.h"
 
@@ -150,7 +150,7 @@ void ShopController::clickSelectResidentToPostion(BoxViewBase* box, ResidentInfo
         return;
     }
     if (resident) {
-        if (auto& place = ControllerLinks::get().setResidentWork) place(box, resident, shop, _post);
+        ResidentStaffingPort::get().setResidentWork(box, resident, shop, _post);
         return;
     }
     if (shop->getOrder()) {

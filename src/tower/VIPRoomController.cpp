@@ -2,7 +2,6 @@
 
 #include "config/GameIds.h"
 #include "tower/ControllerHelpers.h"
-#include "tower/ControllerLinks.h"
 #include "tower/TowerEvents.h"
 
 namespace {

@@ -1,7 +1,6 @@
 #include "tower/WarehouseController.h"
 
 #include "tower/ControllerHelpers.h"
-#include "tower/ControllerLinks.h"
 #include "tower/TowerMainUi.h"
 #include "tower/TowerEvents.h"
 

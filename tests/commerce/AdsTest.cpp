@@ -308,29 +308,28 @@ TEST_F(AdsTest, CountsAtTheirTopStayThereWhenShowsAddUp) {
     EXPECT_EQ(ads.getDayCountWithStyle(AdsStyles_Video), 2147483647);
 }
 
-TEST_F(AdsTest, TowerAndPlayerLinksReachTheController) {
+TEST_F(AdsTest, TheLowerLibrariesServiceReachesTheController) {
     point(kPoint, AdsStyles_Video);
-    auto& links = ControllerLinks::get();
-    ASSERT_TRUE(links.adsEnabled && links.showAds && links.showPointAds);
-    EXPECT_TRUE(links.adsEnabled(kPoint, true));
-    std::vector<int> plain;
-    links.showAds(kPoint, [&](int e) { plain.push_back(e); });
-    ads->report(3);
-    ads->report(2);
-    EXPECT_THAT(plain, ElementsAre(AdsEvent_Complete));
-    std::vector<std::pair<int, int>> named;
-    links.showPointAds(kPoint, [&](int p, int e) { named.push_back({p, e}); });
-    ads->report(3);
-    ads->report(2);
-    EXPECT_THAT(named, ElementsAre(std::pair{kPoint, 4}));
     ASSERT_TRUE(AdsServicePort::installed());
     AdsService& service = AdsServicePort::get();
+    EXPECT_TRUE(service.enabled(AdPoint{kPoint}, true));
     EXPECT_TRUE(service.enabled(AdPoint{kPoint}, false));
+    // A listener hears every ad event while it listens, and nothing once it stopped.
+    int owner = 0;
+    std::vector<int> heard;
+    service.listen(&owner, [&](int e) { heard.push_back(e); });
     std::vector<int> reported;
     service.show(AdPoint{kPoint}, [&](int e) { reported.push_back(e); });
     ads->report(3);
     ads->report(2);
     EXPECT_THAT(reported, ElementsAre(AdsEvent_Complete));
+    service.stopListening(&owner);
+    std::vector<std::pair<AdPoint, int>> named;
+    service.showReportingPoint(AdPoint{kPoint}, [&](AdPoint p, int e) { named.push_back({p, e}); });
+    ads->report(3);
+    ads->report(2);
+    EXPECT_THAT(named, ElementsAre(std::pair{AdPoint{kPoint}, 4}));
+    EXPECT_THAT(heard, ElementsAre(AdsEvent_Complete));
 }
 
 TEST_F(AdsTest, LateReportOfAShowBeforeALogoutReachesNoShowOfTheNextController) {

@@ -20,7 +20,6 @@
 #include "kit/JsonLoader.h"
 #include "kit/Pay.h"
 #include "tests/player/ControllerFixture.h"
-#include "tower/ControllerLinks.h"
 
 // The pay component as a store would answer: it records what the game asks, and the test answers
 // for the store.

@@ -25,7 +25,7 @@
 #include "social/GameRegistry.h"
 #include "social/SocialInfo.h"
 #include "tower/BuildingInfo.h"
-#include "tower/ControllerLinks.h"
+#include "tower/boxes/ElevatorBoxes.h"
 #include "tower/HouseInfo.h"
 #include "tower/ResidentInfo.h"
 #include "tower/ShopInfo.h"
@@ -163,7 +163,7 @@ TEST_F(BoxArgumentsTest, EveryRegisteredBoxTakesWhatItsCallersPass)
          [shop] {
              BoxViewBase* box = GameView::getInstance()->createBoxView(GameView::BOX_CONFIRM_ELEVATOR_EFFECT,
                                                                        GameView::BOX_ZORDER_NORMAL);
-             if (auto& show = ControllerLinks::get().showEffectBox) show(box, shop, 1, "an effect", [] {}, [] {});
+             ConfirmElevatorEffectBoxView::showOn(box, shop, 1, "an effect", [] {}, [] {});
              return box;
          }},
     };

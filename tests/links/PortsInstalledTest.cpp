@@ -24,6 +24,7 @@
 #include "tower/NoviceGift.h"
 #include "tower/PlayerAccount.h"
 #include "tower/ResidentRegister.h"
+#include "tower/ResidentStaffing.h"
 #include "tower/TowerEvents.h"
 #include "tower/TowerMainUi.h"
 #include "tower/TowerPit.h"
@@ -70,4 +71,5 @@ TEST(PortsInstalledTest, EveryPortIsInstalledAfterTheGameRegisters)
     EXPECT_TRUE(TowerPitPort::installed());
     EXPECT_TRUE(TowerSessionPort::installed());
     EXPECT_TRUE(NoviceGiftPort::installed());
+    EXPECT_TRUE(ResidentStaffingPort::installed());
 }

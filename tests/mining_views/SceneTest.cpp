@@ -7,7 +7,6 @@
 #include "tower/views/BuildingView.h"
 #include "tower/views/BuildingViewPool.h"
 #include "tower/views/RoofBasementViews.h"
-#include "tower/views/TowerViewsRegistry.h"
 #include "tests/mining_views/MiningViewsFixture.h"
 
 // The whole way in: the basement tap, the confirm box, the scene with its resources, the pit and
@@ -101,7 +100,6 @@ TEST_F(MiningSceneTest, ATapOnTheTowersOpenBasementAsksToEnterThePit) {
          {"floors/floor_bottom_batch.plist", "floors/floor_top_batch.plist", "floors/floor_num_batch.plist"})
         ASSERT_TRUE(engine::SpriteFrames::instance().addSheet(sheet)) << sheet;
     GameView::registerScene(GameView::SCENE_USER_BUILDING, [] { return UserBuildingSceneView::create(); });
-    registerTowerViews();
     Models::building->activateBasement();
     GameView* game = GameView::getInstance();
     game->showScene(GameView::SCENE_USER_BUILDING);

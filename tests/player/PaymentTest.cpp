@@ -283,6 +283,9 @@ TEST_F(PaymentTest, DoubledDailyRewardWaitsForTheAdToComplete) {
         void show(AdPoint point, const std::function<void(int)>& onEvent) override {
             if (point == AdPoint{116}) events = onEvent;
         }
+        void showReportingPoint(AdPoint, const std::function<void(AdPoint, int)>&) override {}
+        void listen(void*, const std::function<void(int)>&) override {}
+        void stopListening(void*) override {}
         std::function<void(int)>& events;
     };
     std::function<void(int)> adEvents;

@@ -3,7 +3,6 @@
 #include "kit/JsonLoader.h"
 #include "PlayerFixture.h"
 #include "player/PlayerStatus.h"
-#include "tower/ControllerLinks.h"
 #include "player/TowerPorts.h"
 #include "tower/PlayerAccount.h"
 #include "tower/ResidentRegister.h"

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/Actions.h"
+#include "engine/SpriteFrames.h"
 #include "engine/ui/LayoutLoader.h"
 #include "engine/ui/Widgets.h"
 #include "framework/AppDelegate.h"
@@ -15,9 +16,12 @@
 #include "player/PlayerStatus.h"
 #include "player/views/SettingBox.h"
 #include "tests/common/FingerReach.h"
-#include "tower/ControllerLinks.h"
 #include "tower/ElevatorController.h"
 #include "tower/ElevatorInfo.h"
+#include "tower/UserBuildingSceneView.h"
+#include "tower/views/BuildingView.h"
+#include "tower/views/BuildingViewPool.h"
+#include "tower/views/ElevatorView.h"
 #include "tower/views/MainUiDrops.h"
 
 using testing::ElementsAre;
@@ -88,7 +92,6 @@ protected:
         handlers.reset();
         delete Controllers::elevator;
         Controllers::elevator = nullptr;
-        ControllerLinks::get().moveElevator = nullptr;
         PlayerViewsTest::TearDown();
     }
     engine::Node* top(UserMainUIView* view, const char* name) { return seek(view->group("top"), name); }
@@ -158,8 +161,23 @@ TEST_F(MainUITest, UnknownAndSilentItemsDoNothing) {
 
 TEST_F(MainUITest, ElevatorButtonsAndTheirPressesSteerTheCar) {
     Controllers::elevator = new ElevatorController();
+    struct PoolGoes {
+        ~PoolGoes() { BuildingViewPool::destroyInstance(); }
+    } poolGoes;
+    for (const char* sheet :
+         {"floors/floor_bottom_batch.plist", "floors/floor_top_batch.plist", "floors/floor_num_batch.plist"})
+        ASSERT_TRUE(engine::SpriteFrames::instance().addSheet(sheet)) << sheet;
+    GameView::registerScene(GameView::SCENE_USER_BUILDING, [] { return UserBuildingSceneView::create(); });
+    GameView* game = GameView::getInstance();
+    game->showScene(GameView::SCENE_USER_BUILDING);
+    auto* scene = dynamic_cast<UserBuildingSceneView*>(game->getCurScene());
+    ASSERT_NE(scene, nullptr);
+    for (int i = 0; i < 600 && !(scene->getBuildingView() && game->getBoxList().empty()); ++i) engine::test::runFrames(1);
+    ASSERT_NE(scene->getBuildingView(), nullptr);
+    ElevatorView* car = scene->getBuildingView()->getElevatorView();
+    ASSERT_NE(car, nullptr);
     std::vector<int> moves;
-    ControllerLinks::get().moveElevator = [&](int state) { moves.push_back(state); };
+    auto state = [&] { moves.push_back(car->getState()); };
     UserMainUIView* view = showMainUI();
     ASSERT_NE(view, nullptr);
     view->showElevatorControl();
@@ -169,10 +187,17 @@ TEST_F(MainUITest, ElevatorButtonsAndTheirPressesSteerTheCar) {
     engine::Node* up = seek(view->group("bottom"), "btn_up_elevtor");
     const engine::Vec2 p = up->toWorld({up->contentSize().width / 2, up->contentSize().height / 2});
     engine::Input::touchBegan(1, p.x, p.y);
+    state();
     engine::Input::touchMoved(1, p.x + 5, p.y);
     engine::Input::touchEnded(1, p.x + 5, p.y);
-    press(seek(view->group("bottom"), "btn_down_elevtor"));
-    EXPECT_THAT(moves, ElementsAre(0, 1, 2, 3));
+    state();
+    engine::Node* down = seek(view->group("bottom"), "btn_down_elevtor");
+    const engine::Vec2 q = down->toWorld({down->contentSize().width / 2, down->contentSize().height / 2});
+    engine::Input::touchBegan(1, q.x, q.y);
+    state();
+    engine::Input::touchEnded(1, q.x, q.y);
+    state();
+    EXPECT_THAT(moves, ElementsAre(ElevatorView::UP, ElevatorView::BRAKING, ElevatorView::DOWN, ElevatorView::BRAKING));
 }
 
 TEST_F(MainUITest, ElevatorTaskShowsItsButtonAndTheSteeringPanel) {

@@ -1,17 +1,39 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "ProgressFixture.h"
 #include "TowerSave.h"
+#include "framework/AdsService.h"
 #include "player/UserController.h"
 #include "progress/AchievementController.h"
 #include "residents/HumanResourceInfo.h"
-#include "tower/ControllerLinks.h"
 #include "tower/ResidentInfo.h"
 #include "tower/ShopInfo.h"
 
 using namespace progresstest;
 
 namespace {
+
+// Every point offers an ad or none; the points asked and the last show's call-back are recorded.
+class StubAds final : public AdsService {
+public:
+    StubAds(bool enabled, std::vector<int>& asked, std::function<void(int)>& answer)
+        : enabled_(enabled), asked_(asked), answer_(answer) {}
+    bool enabled(AdPoint point, bool) override {
+        asked_.push_back(static_cast<int>(point));
+        return enabled_;
+    }
+    void show(AdPoint, const std::function<void(int)>& onEvent) override { answer_ = onEvent; }
+    void showReportingPoint(AdPoint, const std::function<void(AdPoint, int)>&) override {}
+    void listen(void*, const std::function<void(int)>&) override {}
+    void stopListening(void*) override {}
+
+private:
+    bool enabled_;
+    std::vector<int>& asked_;
+    std::function<void(int)>& answer_;
+};
 
 // One chain per event: a kind-2 condition adds up every value reported, kind 4 keeps the last.
 std::string eventChains()
@@ -42,8 +64,7 @@ protected:
         Controllers::achievement = nullptr;
         delete Controllers::user;
         Controllers::user = nullptr;
-        ControllerLinks::get().adsEnabled = nullptr;
-        ControllerLinks::get().showAds = nullptr;
+        ads.reset();
         Models::clear();
         swap.reset();
         chains.reset();
@@ -63,20 +84,15 @@ protected:
         return cfgs.back().get();
     }
     // Ads that answer when the test says so.
-    void stubAds(bool enabled) {
-        ControllerLinks::get().adsEnabled = [this, enabled](int point, bool) {
-            askedPoints.push_back(point);
-            return enabled;
-        };
-        ControllerLinks::get().showAds = [this](int, const ControllerLinks::AdsCallback& cb) { adAnswer = cb; };
-    }
+    void stubAds(bool enabled) { ads.emplace(std::make_unique<StubAds>(enabled, askedPoints, adAnswer)); }
     long gold() { return Models::user->getResourceCount(2001); }
 
     std::unique_ptr<Chains> chains;
     std::unique_ptr<ChainSwap> swap;
     std::vector<std::unique_ptr<ResidentCfg>> cfgs;
     std::vector<int> askedPoints;
-    ControllerLinks::AdsCallback adAnswer;
+    std::function<void(int)> adAnswer;
+    std::optional<AdsServicePort::Scoped> ads;
 };
 
 TEST_F(AchievementControllerTest, HiringCountsLevelsResidentsAndTheRecruitment)

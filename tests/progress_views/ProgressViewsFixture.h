@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "engine/Input.h"
 #include "engine/JavaPeer.h"
 #include "engine/TestHooks.h"
+#include "framework/AdsService.h"
 #include "framework/BoxController.h"
 #include "framework/BoxViewBase.h"
 #include "framework/Controllers.h"
@@ -31,21 +33,29 @@
 #include "progress/views/GuideViewBase.h"
 
 #include "tests/tower/GameData.h"
-#include "tower/ControllerLinks.h"
 
 // Ad points the test opens and closes; the listeners the boxes register; the shows asked for.
 struct FakeAds {
-    std::map<int, bool> enabled;
-    std::map<void*, ControllerLinks::AdsCallback> listeners;
-    std::vector<std::pair<int, ControllerLinks::AdsCallback>> shows;
+    using Callback = std::function<void(int event)>;
+    std::map<AdPoint, bool> enabled;
+    std::map<void*, Callback> listeners;
+    std::vector<std::pair<AdPoint, Callback>> shows;
 
-    void install() {
-        auto& links = ControllerLinks::get();
-        links.adsEnabled = [this](int point, bool) { return enabled[point]; };
-        links.showAds = [this](int point, const ControllerLinks::AdsCallback& done) { shows.emplace_back(point, done); };
-        links.addAdsListener = [this](void* owner, const ControllerLinks::AdsCallback& l) { listeners[owner] = l; };
-        links.removeAdsListener = [this](void* owner) { listeners.erase(owner); };
-    }
+    class Service final : public AdsService {
+    public:
+        explicit Service(FakeAds& ads) : ads_(ads) {}
+        bool enabled(AdPoint point, bool) override { return ads_.enabled[point]; }
+        void show(AdPoint point, const Callback& done) override { ads_.shows.emplace_back(point, done); }
+        void showReportingPoint(AdPoint, const std::function<void(AdPoint, int)>&) override {}
+        void listen(void* owner, const Callback& l) override { ads_.listeners[owner] = l; }
+        void stopListening(void* owner) override { ads_.listeners.erase(owner); }
+
+    private:
+        FakeAds& ads_;
+    };
+    std::optional<AdsServicePort::Scoped> installed;
+
+    void install() { installed.emplace(std::make_unique<Service>(*this)); }
     // Every listener hears one ad event (a copy: a listener may go while it runs).
     void broadcast(int event) {
         auto copy = listeners;
@@ -79,7 +89,6 @@ protected:
         engine::JavaPeer::install(java);
         static const bool registered = (registerProgress(), true);
         (void)registered;
-        savedLinks = ControllerLinks::get();
         ads.install();
         Models::isVisiting = false;
         Models::isFriend = FriendState_None;
@@ -101,7 +110,7 @@ protected:
         Controllers::user = nullptr;
         delete Controllers::box;
         Controllers::box = nullptr;
-        ControllerLinks::get() = savedLinks;
+        ads.installed.reset();
         Models::clear();
         GameView::destroyInstance();
         engine::JavaPeer::install(nullptr);
@@ -163,6 +172,5 @@ protected:
     std::string dir;
     std::shared_ptr<engine::InProcessJavaPeer> java;
     std::unique_ptr<rapidjson::Document> newGame;
-    ControllerLinks savedLinks;
     FakeAds ads;
 };

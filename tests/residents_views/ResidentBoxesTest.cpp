@@ -7,6 +7,7 @@
 #include "engine/Input.h"
 #include "engine/ui/LayoutLoader.h"
 #include "engine/ui/ScrollView.h"
+#include "framework/AdsService.h"
 #include "framework/BoxController.h"
 #include "framework/Controllers.h"
 #include "framework/LightEffectView.h"
@@ -24,7 +25,6 @@
 #include "residents/views/ResidentView.h"
 #include "residents/views/ResidentViewsRegistry.h"
 #include "tower/ShopController.h"
-#include "tower/ControllerLinks.h"
 #include "tower/views/TowerFigures.h"
 
 using ::testing::ElementsAre;
@@ -256,6 +256,20 @@ TEST_F(ResidentBoxesTest, CandidatesStartTickedAndOnlyTheTickedOnesAreHired) {
     EXPECT_EQ(GameView::getInstance()->getBoxByType(GameView::BOX_EMPLOY_RESULT), nullptr);
 }
 
+// Every point offers an ad; the last show's call-back is kept for the test to answer.
+class AnsweredAds final : public AdsService {
+public:
+    explicit AnsweredAds(std::function<void(int)>& answer) : answer_(answer) {}
+    bool enabled(AdPoint, bool) override { return true; }
+    void show(AdPoint, const std::function<void(int)>& onEvent) override { answer_ = onEvent; }
+    void showReportingPoint(AdPoint, const std::function<void(AdPoint, int)>&) override {}
+    void listen(void*, const std::function<void(int)>&) override {}
+    void stopListening(void*) override {}
+
+private:
+    std::function<void(int)>& answer_;
+};
+
 // The player's stamina as a test sets it: a cap and a countdown that drops at every read.
 class FakeStamina final : public HiringStamina {
 public:
@@ -286,7 +300,11 @@ TEST_F(ResidentBoxesTest, TypesBoxShowsPricesAndSinewEverySecondThenAnimatesInto
     seconds(1.05);
     EXPECT_EQ(box->getSinewTime()->text(), "1m29s") << "the countdown follows every second";
 
-    box->showAnimation();
+    std::function<void(int)> answer;
+    AdsServicePort::Scoped ads(std::make_unique<AnsweredAds>(answer));
+    Controllers::resident->clickEmployType(box, EmployType(2));
+    ASSERT_TRUE(answer);
+    answer(4);  // the ad watched to its end
     EXPECT_FALSE(box->getWidgetRoot()->isVisible());
     LightEffectView* effect = nullptr;
     for (engine::Node* n : box->children())
@@ -296,9 +314,28 @@ TEST_F(ResidentBoxesTest, TypesBoxShowsPricesAndSinewEverySecondThenAnimatesInto
     EXPECT_EQ(effect->z(), 100);
     seconds(1.5);
     EXPECT_EQ(GameView::getInstance()->getBoxByType(GameView::BOX_EMPLOY_TYPE), nullptr);
-    ControllerLinks::get().showEmployAnimation(box);  // a late ad report for the closed box: ignored
-    EXPECT_NE(GameView::getInstance()->getBoxByType(GameView::BOX_EMPLOY_RESULT), nullptr)
-        << "an empty candidates box still opens";
+    EXPECT_NE(GameView::getInstance()->getBoxByType(GameView::BOX_EMPLOY_RESULT), nullptr);
+}
+
+// An ad that ends after the player closed the types box recruits, and the candidates wait for the
+// next recruitment tap instead of animating a box that is gone.
+TEST_F(ResidentBoxesTest, AnAdEndingAfterTheTypesBoxClosedRecruitsWithoutItsAnimation) {
+    std::function<void(int)> answer;
+    AdsServicePort::Scoped ads(std::make_unique<AnsweredAds>(answer));
+    Controllers::resident->clickEmploy(nullptr);
+    auto* box = dynamic_cast<EmployTypeBoxView*>(GameView::getInstance()->getBoxByType(GameView::BOX_EMPLOY_TYPE));
+    ASSERT_NE(box, nullptr);
+    Controllers::resident->clickEmployType(box, EmployType(2));
+    ASSERT_TRUE(answer);
+    Controllers::box->closeBox(box);
+    seconds(0.5);
+    ASSERT_EQ(GameView::getInstance()->getBoxByType(GameView::BOX_EMPLOY_TYPE), nullptr);
+    answer(4);
+    EXPECT_FALSE(Models::hr->employingResidents.empty());
+    seconds(1.5);
+    EXPECT_TRUE(GameView::getInstance()->getBoxList().empty()) << "no candidates box opens by itself";
+    Controllers::resident->clickEmploy(nullptr);
+    EXPECT_NE(GameView::getInstance()->getBoxByType(GameView::BOX_EMPLOY_RESULT), nullptr);
 }
 
 // Without the player's stamina the bar fills against the configured cap and no countdown runs.

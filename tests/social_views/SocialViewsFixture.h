@@ -40,7 +40,6 @@
 #include "social/views/SocialViewsRegistry.h"
 #include "tests/netkit/RealServer.h"
 #include "tests/social/SocialFixture.h"
-#include "tower/views/TowerViewsRegistry.h"
 
 // The game's own player ("A") with the social views registered, the packaged layouts and the
 // project's game server in this process; other players act through the same request client
@@ -56,7 +55,6 @@ protected:
         engine::Director::instance().setView(view);
         // The player's side of the tower, as the game's registration links it.
         Models::linkTower();
-        registerTowerViews();
         registerResidentViews();
         registerSocialViews();
         installTowerPorts();

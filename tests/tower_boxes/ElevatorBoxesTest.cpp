@@ -4,7 +4,6 @@
 #include "config/TowerCfg.h"
 #include "engine/ui/Widgets.h"
 #include "tests/player/ControllerFixture.h"
-#include "tower/ControllerLinks.h"
 #include "tower/ElevatorController.h"
 #include "tower/ElevatorInfo.h"
 #include "tower/boxes/ElevatorBoxes.h"
@@ -97,9 +96,9 @@ TEST_F(ElevatorBoxesTest, EffectBoxShowsTheKindsButtonAndHandsTheFloorBack) {
     box->onOkClick(nullptr);  // nothing set: nothing happens
     box->onCancelClick(nullptr);
 
-    // The controller's typed show reaches the box through its link.
+    // The controller's show, whose call-backs take no floor.
     int okCalls = 0;
-    ControllerLinks::get().showEffectBox(box, floor, 3, "Finish?", [&] { ++okCalls; }, [] {});
+    ConfirmElevatorEffectBoxView::showOn(box, floor, 3, "Finish?", [&] { ++okCalls; }, [] {});
     EXPECT_TRUE(find(box, "btn_finish")->isVisible());
     box->onOkClick(nullptr);
     EXPECT_EQ(okCalls, 1);

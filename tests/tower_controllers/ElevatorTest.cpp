@@ -2,6 +2,7 @@
 
 #include "TowerControllerFixture.h"
 #include "engine/Random.h"
+#include "engine/ui/Widgets.h"
 #include "framework/TextFormat.h"
 #include "tower/ElevatorController.h"
 
@@ -15,17 +16,6 @@ protected:
     void SetUp() override {
         TowerControllerFixture::SetUp();
         Controllers::elevator = new ElevatorController();
-        auto& l = ControllerLinks::get();
-        l.showPointAds = [this](int point, const ControllerLinks::PointAdsCallback& cb) {
-            adsShown.push_back(point);
-            pointCallback = cb;
-        };
-        l.showEffectBox = [this](BoxViewBase*, FloorInfoBase*, int e, const std::string& text,
-                                 const std::function<void()>& ok, const std::function<void()>&) {
-            effectShown.push_back(e);
-            effectText = text;
-            effectOk = ok;
-        };
         growTo(Configures::system->elevatorTaskUnlock);
     }
     void TearDown() override {
@@ -79,10 +69,26 @@ protected:
         return decorating;
     }
 
-    ControllerLinks::PointAdsCallback pointCallback;
-    std::vector<int> effectShown;
-    std::string effectText;
-    std::function<void()> effectOk;
+    ConfirmElevatorEffectBoxView* effectBox() const {
+        return dynamic_cast<ConfirmElevatorEffectBoxView*>(boxOf(GameView::BOX_CONFIRM_ELEVATOR_EFFECT));
+    }
+    // The effect kinds whose OK button the open effect box shows.
+    std::vector<int> effectShown() const {
+        std::vector<int> kinds;
+        if (ConfirmElevatorEffectBoxView* box = effectBox()) {
+            for (const auto& [kind, name] : ConfirmElevatorEffectBoxView::okButtons())
+                if (engine::findByName(box, name.c_str())->isVisible()) kinds.push_back(kind);
+        }
+        return kinds;
+    }
+    std::string effectText() const {
+        ConfirmElevatorEffectBoxView* box = effectBox();
+        return box ? dynamic_cast<engine::ui::Text*>(engine::findByName(box, "txt_confirm"))->text() : std::string();
+    }
+    void effectOk() {
+        ASSERT_NE(effectBox(), nullptr);
+        effectBox()->onOkClick(nullptr);
+    }
 };
 
 }  // namespace
@@ -335,7 +341,7 @@ TEST_F(ElevatorTest, GoldVisitorPaysWithoutAdsWhenNoneIsAvailable) {
     PostLog<ElevatorStatus> log({4});
     deliverAtTarget();
     EXPECT_EQ(user().getResourceCount(2001), reward);
-    EXPECT_TRUE(effectShown.empty());
+    EXPECT_TRUE(effectShown().empty());
     EXPECT_EQ(openBoxes(), 0u);
     EXPECT_EQ(log.count(4), 1);
     EXPECT_THAT(calls, ElementsAre("finishElevatorTask 1", "countElevatorDelivery"));
@@ -380,8 +386,8 @@ TEST_F(ElevatorTest, AdEffectOfADecorationShowsItsHoursAndAdvancesIt) {
     adsAvailable = true;
     const int64_t left = decorating->getDecorateLeftTime();
     ASSERT_TRUE(Controllers::elevator->startAdsEffect(decorating));
-    EXPECT_THAT(effectShown, ElementsAre(5));
-    EXPECT_EQ(effectText, formatText(infoText(10083), {cfg.effect / 3600}));
+    EXPECT_THAT(effectShown(), ElementsAre(5));
+    EXPECT_EQ(effectText(), formatText(infoText(10083), {cfg.effect / 3600}));
     effectOk();
     ASSERT_THAT(adsShown, ElementsAre(cfg.adsID));
     pointCallback(cfg.adsID, 4);

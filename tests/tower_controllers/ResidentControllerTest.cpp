@@ -76,7 +76,7 @@ TEST_F(ResidentControllerTest, MoreCandidatesThanBedsAsksFirstThenPaysGoldAndSin
     EXPECT_EQ(hr().employingResidents.size(), 3u);
     EXPECT_EQ(user().getResourceCount(2001), 1000000 - cost);
     EXPECT_EQ(user().getResourceCount(5001), 2);
-    EXPECT_THAT(calls, ElementsAre("showEmployAnimation"));
+    EXPECT_TRUE(calls.empty()) << "candidates are not hired until the player picks them";
     EXPECT_EQ(todayCount(1), 1);
     EXPECT_THAT(statsEvents(), ElementsAre("10302 0 1 0 0"));
 }

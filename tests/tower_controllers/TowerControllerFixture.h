@@ -8,22 +8,24 @@
 #include <vector>
 
 #include "engine/TestHooks.h"
+#include "framework/AdsService.h"
 #include "framework/TimerManager.h"
 #include "kit/StatsCollector.h"
 #include "tests/player/ControllerFixture.h"
 #include "tests/tower/GameData.h"
 #include "player/TowerControllerLinks.h"
 #include "residents/ResidentController.h"
-#include "tower/ControllerLinks.h"
 #include "tower/DecoratingController.h"
 #include "tower/HouseController.h"
 #include "tower/MallDesigns.h"
+#include "tower/ResidentStaffing.h"
 #include "tower/ShopController.h"
 #include "tower/TowerEvents.h"
 #include "tower/TowerMainUi.h"
 #include "tower/TowerStatus.h"
 #include "tower/VIPRoomController.h"
 #include "tower/WarehouseController.h"
+#include "tower/boxes/ElevatorBoxes.h"
 
 // What the tower tells the achievements and the statistics, in order.
 class RecordedTowerEvents final : public TowerEvents {
@@ -84,7 +86,7 @@ class TowerControllerFixture : public ControllerFixture {
 protected:
     void SetUp() override {
         static const bool registered = [] {
-            for (int type : {1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 1016, 1020, 1032, 1050}) {
+            for (int type : {1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 1016, 1020, 1032}) {
                 BoxRegistry::add(
                     type, [] { return StandInBox::create(); },
                     [](BoxViewBase* box, const BoxArgs& args) {
@@ -92,11 +94,12 @@ protected:
                         static_cast<StandInBox*>(box)->typed = args;
                     });
             }
+            // The elevator's ad-effect box is the real one: the controller shows it directly.
+            BoxRegistry::add(GameView::BOX_CONFIRM_ELEVATOR_EFFECT, [] { return ConfirmElevatorEffectBoxView::create(); });
             return true;
         }();
         (void)registered;
         ControllerFixture::SetUp();
-        ControllerLinks::get() = {};
         Controllers::decorating = new DecoratingController();
         Controllers::decorating->init([](int) {});
         Controllers::shop = new ShopController();
@@ -109,25 +112,18 @@ protected:
         Controllers::warehouse->init([](int) {});
         Controllers::vipRoom = new VIPRoomController();
         Controllers::vipRoom->init([](int) {});
-        auto& l = ControllerLinks::get();
         events.emplace(std::make_unique<RecordedTowerEvents>(calls));
-        l.adsEnabled = [this](int point, bool) {
-            adsChecked.push_back(point);
-            return adsAvailable;
-        };
-        l.showAds = [this](int point, const ControllerLinks::AdsCallback& cb) {
-            adsShown.push_back(point);
-            adsCallback = cb;
-        };
+        ads.emplace(std::make_unique<RecordedAds>(*this));
+        staffing.emplace(std::make_unique<ResidentControllerStaffing>());
         mallLists.emplace(std::make_unique<RecordedMallLists>(calls));
         mainUi.emplace(std::make_unique<RecordedArrows>(arrows));
         linkTowerControllers();
-        l.showEmployAnimation = [this](BoxViewBase*) { calls.push_back("showEmployAnimation"); };
     }
     void TearDown() override {
         delete Controllers::resident;
         Controllers::resident = nullptr;
-        ControllerLinks::get() = {};
+        staffing.reset();
+        ads.reset();
         events.reset();
         mainUi.reset();
         mallLists.reset();
@@ -216,13 +212,41 @@ protected:
         return n;
     }
 
+    // Every point offers an ad or none, as adsAvailable says; the checks and shows are recorded and
+    // the last show's call-back kept.
+    class RecordedAds final : public AdsService {
+    public:
+        explicit RecordedAds(TowerControllerFixture& test) : test_(test) {}
+        bool enabled(AdPoint point, bool) override {
+            test_.adsChecked.push_back(static_cast<int>(point));
+            return test_.adsAvailable;
+        }
+        void show(AdPoint point, const std::function<void(int)>& onEvent) override {
+            test_.adsShown.push_back(static_cast<int>(point));
+            test_.adsCallback = onEvent;
+        }
+        void showReportingPoint(AdPoint point, const std::function<void(AdPoint, int)>& onEvent) override {
+            test_.adsShown.push_back(static_cast<int>(point));
+            test_.pointCallback = [onEvent](int reported, int event) { onEvent(AdPoint{reported}, event); };
+        }
+        void listen(void*, const std::function<void(int)>&) override {}
+        void stopListening(void*) override {}
+
+    private:
+        TowerControllerFixture& test_;
+    };
+
     std::vector<std::string> calls;
     std::optional<TowerEventsPort::Scoped> events;
+    std::optional<AdsServicePort::Scoped> ads;
+    std::optional<ResidentStaffingPort::Scoped> staffing;
     std::optional<TowerMainUiPort::Scoped> mainUi;
     std::optional<MallDesignsPort::Scoped> mallLists;
     std::vector<int> adsChecked;
     std::vector<int> adsShown;
     std::vector<bool> arrows;
     bool adsAvailable = false;
-    ControllerLinks::AdsCallback adsCallback;
+    std::function<void(int event)> adsCallback;
+    // The last show that reports its point, called with the point reported.
+    std::function<void(int point, int event)> pointCallback;
 };

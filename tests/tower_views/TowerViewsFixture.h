@@ -25,7 +25,6 @@
 #include "tower/UserBuildingSceneView.h"
 #include "tower/views/BuildingView.h"
 #include "tower/views/BuildingViewPool.h"
-#include "tower/views/TowerViewsRegistry.h"
 
 // Counts the taps that enter the pit, for the scope of the object.
 class EnteredPit {
@@ -72,7 +71,6 @@ protected:
                                   "floors/floor_num_batch.plist"})
             engine::SpriteFrames::instance().addSheet(sheet);
         GameView::registerScene(GameView::SCENE_USER_BUILDING, [] { return UserBuildingSceneView::create(); });
-        registerTowerViews();
         hired->lookup = [](int id) { return resident(id); };
         account->resources = [](int id) -> long { return id == 2001 ? gold : 0; };
     }

@@ -19,7 +19,6 @@
 #include "player/views/avatar/AvatarBoxesRegistry.h"
 #include "residents/HumanResourceInfo.h"
 #include "residents/boxes/HiringStamina.h"
-#include "tower/ControllerLinks.h"
 #include "tower/TowerMainUi.h"
 #include "tower/views/MainUiDrops.h"
 #include "tower/views/PlayerWatch.h"

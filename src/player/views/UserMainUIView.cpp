@@ -11,6 +11,7 @@
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 #include "engine/ui/Widgets.h"
+#include "framework/AdsService.h"
 #include "framework/AppDelegate.h"
 #include "framework/Controllers.h"
 #include "framework/LightEffectView.h"
@@ -27,7 +28,6 @@
 #include "residents/HumanResourceInfo.h"
 #include "tower/BuildingController.h"
 #include "tower/BuildingInfo.h"
-#include "tower/ControllerLinks.h"
 #include "tower/ElevatorInfo.h"
 #include "tower/ShopController.h"
 #include "tower/ShopInfo.h"
@@ -327,13 +327,13 @@ void UserMainUIView::updateFreeDiamondRedPoint() {
     engine::Node* mark = find(_bottom, "mark_free");
     if (!mark) return;
     bool ready = false;
-    auto& enabled = ControllerLinks::get().adsEnabled;
-    if (Configures::iap && enabled) {
+    AdsService& ads = AdsServicePort::get();
+    if (Configures::iap) {
         const long now = static_cast<long>(engine::Clock::instance().nowMillis() / 1000);
         for (auto& [id, point] : Configures::iap->free) {
             const int adsPoint = std::atoi(point->code.c_str());
             const long last = MainUiOffersPort::get().payTimestamp(id);
-            if (enabled(adsPoint, true) && now >= last + point->interval) {
+            if (ads.enabled(AdPoint{adsPoint}, true) && now >= last + point->interval) {
                 ready = true;
                 break;
             }

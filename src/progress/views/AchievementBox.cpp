@@ -20,7 +20,6 @@
 #include "progress/AchievementProgressInfo.h"
 #include "progress/views/BoxWidgets.h"
 #include "residents/views/ResidentBoneView.h"
-#include "tower/ControllerLinks.h"
 
 using progressviews::seek;
 using progressviews::show;
@@ -71,11 +70,8 @@ bool AchievementBox::init() {
 void AchievementBox::showBox() {
     BoxViewBase::showBox();
     const bool hasFinished = updateList(AchievementProgressStatus_Underway);
-    auto& ads = ControllerLinks::get();
-    if (ads.addAdsListener) {
-        ads.addAdsListener(this, [this](int) { updateBtnEnabled(); });
-        _listening = true;
-    }
+    AdsServicePort::get().listen(this, [this](int) { updateBtnEnabled(); });
+    _listening = true;
     const bool adOk = updateBtnEnabled();
     StatsCollector::getInstance()->onEvent("10101", 0, hasFinished ? 1 : 0, adOk ? 1 : 0, 0);
 }
@@ -104,8 +100,7 @@ bool AchievementBox::updateList(AchievementProgressStatus status) {
 }
 
 bool AchievementBox::updateBtnEnabled() {
-    auto& ads = ControllerLinks::get();
-    const bool adOk = ads.adsEnabled && ads.adsEnabled(kAdPoint, true);
+    const bool adOk = AdsServicePort::get().enabled(kAdPoint, true);
     if (_list) {
         for (engine::ui::Widget* item : _list->items()) progressviews::enable(seek<engine::ui::Widget>(item, "btn_claim"), adOk);
     }
@@ -175,7 +170,7 @@ void AchievementBox::onCloseClick(engine::ui::Widget*) {
 void AchievementBox::stopListening() {
     if (!_listening) return;
     _listening = false;
-    if (ControllerLinks::get().removeAdsListener) ControllerLinks::get().removeAdsListener(this);
+    AdsServicePort::get().stopListening(this);
 }
 
 void AchievementBox::closeBox() {

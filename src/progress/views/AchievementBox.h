@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ui/ScrollView.h"
+#include "framework/AdsService.h"
 #include "framework/BoxViewBase.h"
 #include "progress/AchievementStatus.h"
 
@@ -10,7 +11,7 @@ class AchievementProgressInfo;
 // one with a claim button paid through an ad.
 class AchievementBox : public BoxViewBase {
 public:
-    static constexpr int kAdPoint = 102;
+    static constexpr AdPoint kAdPoint{102};
 
     static AchievementBox* create() { return engine::create<AchievementBox>(); }
     ~AchievementBox() override;

@@ -15,7 +15,6 @@
 #include "progress/AchievementInfo.h"
 #include "progress/AchievementProgressInfo.h"
 #include "progress/views/BoxWidgets.h"
-#include "tower/ControllerLinks.h"
 
 using progressviews::seek;
 using progressviews::show;
@@ -83,9 +82,8 @@ void TaskBoxView::showBox(int group) {
         if (holder && item) holder->addChild(item);
     }
     updateReward(level);
-    auto& ads = ControllerLinks::get();
-    if (ads.addAdsListener && !_listening) {
-        ads.addAdsListener(this, [this](int) { updateBtnEnabled(); });
+    if (!_listening) {
+        AdsServicePort::get().listen(this, [this](int) { updateBtnEnabled(); });
         _listening = true;
     }
     const bool adOk = updateBtnEnabled();
@@ -149,8 +147,7 @@ void TaskBoxView::updateReward(AchievementCfg* level) {
 bool TaskBoxView::updateBtnEnabled() {
     if (_animating) return _adsBtn && _adsBtn->isTouchEnabled();
     const bool finished = _record && _record->state == AchievementState_Finished;
-    auto& ads = ControllerLinks::get();
-    const bool adOk = finished && ads.adsEnabled && ads.adsEnabled(kAdPoint, true);
+    const bool adOk = finished && AdsServicePort::get().enabled(kAdPoint, true);
     progressviews::enable(_getBtn, finished);
     progressviews::enable(_adsBtn, adOk);
     return adOk;
@@ -176,7 +173,7 @@ void TaskBoxView::showRewardAnimation(const std::function<void()>& done) {
 void TaskBoxView::stopListening() {
     if (!_listening) return;
     _listening = false;
-    if (ControllerLinks::get().removeAdsListener) ControllerLinks::get().removeAdsListener(this);
+    AdsServicePort::get().stopListening(this);
 }
 
 void TaskBoxView::closeBox() {

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "framework/AdsService.h"
 #include "framework/BoxViewBase.h"
 
 class AchievementCfg;
@@ -12,7 +13,7 @@ class AchievementProgressInfo;
 // two rewards and the plain and ad-doubled claim buttons.
 class TaskBoxView : public BoxViewBase {
 public:
-    static constexpr int kAdPoint = 103;
+    static constexpr AdPoint kAdPoint{103};
 
     static TaskBoxView* create() { return engine::create<TaskBoxView>(); }
     ~TaskBoxView() override;

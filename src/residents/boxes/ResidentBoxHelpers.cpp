@@ -9,7 +9,6 @@
 #include "residents/HumanResourceInfo.h"
 #include "residents/views/ResidentView.h"
 #include "tower/ControllerHelpers.h"
-#include "tower/ControllerLinks.h"
 #include "tower/ResidentRegister.h"
 #include "tower/ShopInfo.h"
 

@@ -1,6 +1,5 @@
 #include "residents/views/ResidentViewsRegistry.h"
 
-#include <algorithm>
 #include <memory>
 #include <variant>
 
@@ -12,9 +11,9 @@
 #include "residents/boxes/ResidentListBox.h"
 #include "residents/boxes/ShopEmployBox.h"
 #include "residents/boxes/ShopListBox.h"
+#include "residents/ResidentController.h"
 #include "residents/views/ResidentView.h"
 #include "residents/views/ResidentViewPool.h"
-#include "tower/ControllerLinks.h"
 #include "tower/ResidentInfo.h"
 #include "tower/views/TowerFigures.h"
 
@@ -92,11 +91,5 @@ void registerResidentViews() {
         registerBoxes();
     }
     TowerFiguresPort::install(std::make_unique<ResidentViewFigures>());
-    ControllerLinks::get().showEmployAnimation = [](BoxViewBase* box) {
-        // A rewarded ad may report after the player closed the box; the candidates then wait
-        // for the next recruitment tap.
-        const auto& open = GameView::getInstance()->getBoxList();
-        if (std::find(open.begin(), open.end(), box) == open.end()) return;
-        if (auto* types = dynamic_cast<EmployTypeBoxView*>(box)) types->showAnimation();
-    };
+    ResidentStaffingPort::install(std::make_unique<ResidentControllerStaffing>());
 }

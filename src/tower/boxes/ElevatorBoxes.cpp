@@ -169,6 +169,16 @@ void ConfirmElevatorEffectBoxView::showBox(FloorInfoBase* floor, int effectType,
     }
 }
 
+void ConfirmElevatorEffectBoxView::showOn(BoxViewBase* box, FloorInfoBase* floor, int effectType,
+                                          const std::string& text, const std::function<void()>& ok,
+                                          const std::function<void()>& cancel) {
+    auto* view = dynamic_cast<ConfirmElevatorEffectBoxView*>(box);
+    if (!view) return;
+    view->showBox(
+        floor, effectType, text, [ok](FloorInfoBase*) { if (ok) ok(); },
+        [cancel](FloorInfoBase*) { if (cancel) cancel(); });
+}
+
 void ConfirmElevatorEffectBoxView::onOkClick(engine::ui::Widget*) {
     // The call-back closes the box, which may end this object: call a copy.
     if (Callback ok = _ok) ok(_floor);

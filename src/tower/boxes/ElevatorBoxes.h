@@ -48,6 +48,10 @@ public:
     // The OK button of each ad-effect kind.
     static const std::map<int, std::string>& okButtons();
 
+    // The elevator's show on the box it created; a box of another type shows nothing.
+    static void showOn(BoxViewBase* box, FloorInfoBase* floor, int effectType, const std::string& text,
+                       const std::function<void()>& ok, const std::function<void()>& cancel);
+
 private:
     FloorInfoBase* _floor = nullptr;
     Callback _ok;

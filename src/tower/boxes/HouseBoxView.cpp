@@ -17,7 +17,6 @@
 #include "framework/ViewHelper.h"
 #include "tower/ResidentInfo.h"
 #include "tower/ControllerHelpers.h"
-#include "tower/ControllerLinks.h"
 #include "tower/HouseController.h"
 #include "tower/HouseInfo.h"
 #include "tower/ShopInfo.h"

@@ -2,7 +2,6 @@
 
 #include "framework/BoxArgs.h"
 #include "framework/GameView.h"
-#include "tower/ControllerLinks.h"
 #include "tower/boxes/DecoratingBoxes.h"
 #include "tower/boxes/ElevatorBoxes.h"
 #include "tower/boxes/HouseBoxView.h"
@@ -58,13 +57,4 @@ void registerTowerBoxes() {
             const auto* a = std::get_if<box_args::TextCallbacks>(&args);
             if (view && a) view->showBox(a->text, a->first, a->second);
         });
-    ControllerLinks::get().showEffectBox = [](BoxViewBase* box, FloorInfoBase* floor, int effect,
-                                              const std::string& text, const std::function<void()>& ok,
-                                              const std::function<void()>& cancel) {
-        auto* view = dynamic_cast<ConfirmElevatorEffectBoxView*>(box);
-        if (!view) return;
-        view->showBox(
-            floor, effect, text, [ok](FloorInfoBase*) { if (ok) ok(); },
-            [cancel](FloorInfoBase*) { if (cancel) cancel(); });
-    };
 }
