@@ -31,17 +31,19 @@ protected:
                                                               "resident/resident_batch.pvr.ccz"));
         Models::guide = new GuideInfo();
         Models::guide->initWithConfigure();
-        Controllers::guide = new GuideController();
+        tutorial.create(Controllers::guide);
     }
     void TearDown() override {
         GameView::getInstance()->removeAllBox();
-        delete Controllers::guide;
-        Controllers::guide = nullptr;
+        tutorial.clear();
         delete Models::guide;
         Models::guide = nullptr;
         ResidentViewPool::getInstance()->releaseAll();
         PlayerViewsTest::TearDown();
     }
+
+    // Let go of before the tutorial's model, which it reads.
+    OwnedControllers tutorial;
 
 public:
     template <class T>

@@ -33,7 +33,7 @@ protected:
             return true;
         }();
         (void)registered;
-        Controllers::scene = new SceneController();
+        controllers.create(Controllers::scene);
         miningtest::makeModels();
         mining = Models::mining;
         controller = new MiningController();
@@ -46,8 +46,6 @@ protected:
         GameView::getInstance()->removeAllBox();
         GameView::getInstance()->removeCurScene();
         miningtest::dropModels();
-        delete Controllers::scene;
-        Controllers::scene = nullptr;
         ControllerFixture::TearDown();
     }
 

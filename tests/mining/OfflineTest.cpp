@@ -29,13 +29,12 @@ protected:
     void SetUp() override {
         MiningFixture::SetUp();
         restore.emplace();
-        Controllers::user = new UserController();
+        controllers.create(Controllers::user);
         Configures::system->autogold = 10;
     }
     void TearDown() override {
         restore.reset();
-        delete Controllers::user;
-        Controllers::user = nullptr;
+        controllers.clear();
         MiningFixture::TearDown();
     }
     // A miner of depth band 0 (speed 2 in the data set) caught for `worked` seconds after the pit closed.

@@ -59,9 +59,9 @@ protected:
             ASSERT_TRUE(engine::Armatures::loadFiles(base + ".png", base + ".plist", base + ".xml")) << name;
         }
         ResidentViewPool::getInstance()->init();
-        Controllers::box = new BoxController();
-        Controllers::mining = new MiningController();
-        Controllers::user = new UserController();
+        controllers.create(Controllers::box);
+        controllers.create(Controllers::mining);
+        controllers.create(Controllers::user);
         GameView::getInstance();
         cell = MiningView::getMineralSize();
         ASSERT_GT(cell.height, 0);
@@ -73,12 +73,7 @@ protected:
         if (pit) pit->removeFromParent();
         pit = nullptr;
         engine::test::runFrames(1);
-        delete Controllers::mining;
-        Controllers::mining = nullptr;
-        delete Controllers::user;
-        Controllers::user = nullptr;
-        delete Controllers::box;
-        Controllers::box = nullptr;
+        controllers.clear();
         GameView::destroyInstance();
         engine::test::runFrames(1);
         ResidentViewPool::getInstance()->releaseAll();

@@ -16,15 +16,11 @@ protected:
     void SetUp() override {
         MiningViewsTest::SetUp();
         registerMining();
-        Controllers::scene = new SceneController();
-        Controllers::building = new BuildingController();
+        controllers.create(Controllers::scene);
+        controllers.create(Controllers::building);
     }
     void TearDown() override {
         GameView::getInstance()->removeCurScene();
-        delete Controllers::building;
-        Controllers::building = nullptr;
-        delete Controllers::scene;
-        Controllers::scene = nullptr;
         MiningViewsTest::TearDown();
     }
     MiningSceneView* scene() const { return dynamic_cast<MiningSceneView*>(GameView::getInstance()->getCurScene()); }

@@ -126,7 +126,7 @@ TEST_F(BuildingControllerTest, FirstTapActivatesAndUploadsAndFiveFloorsShowTheTi
     FloorInfoBase* shop = Models::building->getFloor(5);
     ASSERT_EQ(shop->getFloorType(), FloorType_Shop);
     ASSERT_FALSE(shop->getIsActivated());
-    Controllers::shop = new ShopController();
+    controllers.create(Controllers::shop);
     Controllers::building->clickFloor(shop);
     EXPECT_TRUE(shop->getIsActivated());
     EXPECT_EQ(uploads, 1);
@@ -138,8 +138,6 @@ TEST_F(BuildingControllerTest, FirstTapActivatesAndUploadsAndFiveFloorsShowTheTi
     Controllers::building->clickFloor(shop);
     EXPECT_NE(standIn(GameView::BOX_SHOP), nullptr);
     EXPECT_EQ(uploads, 1);
-    delete Controllers::shop;
-    Controllers::shop = nullptr;
 }
 
 TEST_F(BuildingControllerTest, FastDecorationPaysDiamondsOrOnlyRemovesTheButton) {

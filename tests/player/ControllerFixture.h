@@ -68,22 +68,16 @@ protected:
         PlayerFixture::SetUp();
         engine::Files::instance().setResourceRoot(root);
         TimerManager::getInstance()->init();
-        Controllers::box = new BoxController();
-        Controllers::user = new UserController();
-        Controllers::building = new BuildingController();
-        Controllers::building->init([](int) {});
+        controllers.create(Controllers::box);
+        controllers.create(Controllers::user);
+        controllers.make(Controllers::building);
         commerce.emplace(std::make_unique<RecordedCommerce>(recharges));
         noAds.emplace(std::make_unique<NullAdsService>());
         progress.emplace(std::make_unique<CountedProgress>(decorationsObtained));
         session.emplace(std::make_unique<CountedSession>(uploads));
     }
     void TearDown() override {
-        delete Controllers::building;
-        Controllers::building = nullptr;
-        delete Controllers::user;
-        Controllers::user = nullptr;
-        delete Controllers::box;
-        Controllers::box = nullptr;
+        controllers.clear();
         session.reset();
         progress.reset();
         noAds.reset();

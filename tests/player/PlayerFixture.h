@@ -15,6 +15,8 @@
 #include "player/ProfileInfo.h"
 #include "player/UserInfo.h"
 #include "residents/HumanResourceInfo.h"
+#include "tests/common/Fakes.h"
+#include "tests/common/OwnedControllers.h"
 #include "tests/tower/GameData.h"
 #include "tower/BuildingInfo.h"
 
@@ -37,6 +39,8 @@ protected:
         loadSave(*gamedata::readJson(gamedata::dataDir() + "config_default.json"));
     }
     void TearDown() override {
+        controllers.clear();
+        fakes.clear();
         Models::clear();
         Models::isVisiting = false;
         gamedata::resetWorld();
@@ -60,4 +64,6 @@ protected:
     static UserInfo& user() { return *Models::user; }
 
     std::string writable;
+    OwnedControllers controllers;
+    Fakes fakes;
 };

@@ -90,8 +90,7 @@ protected:
         tasksPort.reset();
         offersPort.reset();
         handlers.reset();
-        delete Controllers::elevator;
-        Controllers::elevator = nullptr;
+        controllers.clear();
         PlayerViewsTest::TearDown();
     }
     engine::Node* top(UserMainUIView* view, const char* name) { return seek(view->group("top"), name); }
@@ -160,7 +159,7 @@ TEST_F(MainUITest, UnknownAndSilentItemsDoNothing) {
 }
 
 TEST_F(MainUITest, ElevatorButtonsAndTheirPressesSteerTheCar) {
-    Controllers::elevator = new ElevatorController();
+    controllers.create(Controllers::elevator);
     struct PoolGoes {
         ~PoolGoes() { BuildingViewPool::destroyInstance(); }
     } poolGoes;

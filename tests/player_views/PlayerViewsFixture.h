@@ -44,20 +44,15 @@ protected:
         engine::JavaPeer::install(java);
         PlayerFixture::SetUp();
         TimerManager::getInstance()->init();
-        Controllers::box = new BoxController();
-        Controllers::ui = new UIController();
-        Controllers::user = new UserController();
+        controllers.create(Controllers::box);
+        controllers.create(Controllers::ui);
+        controllers.create(Controllers::user);
         GameView::getInstance();
     }
     void TearDown() override {
         GameView::getInstance()->removeCurUIView();
         GameView::getInstance()->removeAllBox();
-        delete Controllers::user;
-        Controllers::user = nullptr;
-        delete Controllers::ui;
-        Controllers::ui = nullptr;
-        delete Controllers::box;
-        Controllers::box = nullptr;
+        controllers.clear();
         GameView::destroyInstance();
         PlayerFixture::TearDown();
         engine::JavaPeer::install(nullptr);

@@ -56,14 +56,11 @@ protected:
         ProgressFixture::SetUp();
         chains = std::make_unique<Chains>(eventChains());
         swap = std::make_unique<ChainSwap>(Configures::achievements, &chains->map);
-        Controllers::achievement = new AchievementController();
-        Controllers::user = new UserController();
+        controllers.create(Controllers::achievement);
+        controllers.create(Controllers::user);
     }
     void TearDown() override {
-        delete Controllers::achievement;
-        Controllers::achievement = nullptr;
-        delete Controllers::user;
-        Controllers::user = nullptr;
+        controllers.clear();
         ads.reset();
         Models::clear();
         swap.reset();

@@ -27,11 +27,10 @@ protected:
                                           std::map<int, int>{{30, 4}});
         swap = std::make_unique<ChainSwap>(Configures::achievements, &chains->map);
         loadNewGame();
-        Controllers::achievement = new AchievementController();
+        controllers.create(Controllers::achievement);
     }
     void TearDown() override {
-        delete Controllers::achievement;
-        Controllers::achievement = nullptr;
+        controllers.clear();
         Models::clear();
         swap.reset();
         chains.reset();

@@ -25,6 +25,8 @@
 #include "progress/AchievementInfo.h"
 #include "progress/GuideInfo.h"
 #include "progress/ProgressRegistry.h"
+#include "tests/common/Fakes.h"
+#include "tests/common/OwnedControllers.h"
 #include "tests/tower/GameData.h"
 #include "tower/BuildingInfo.h"
 
@@ -129,6 +131,8 @@ protected:
         ASSERT_TRUE(newGame);
     }
     void TearDown() override {
+        controllers.clear();
+        fakes.clear();
         Models::clear();
         Models::isVisiting = false;
         Models::isFriend = FriendState_None;
@@ -173,4 +177,6 @@ protected:
     std::string dir;
     std::shared_ptr<engine::InProcessJavaPeer> java;
     std::unique_ptr<rapidjson::Document> newGame;
+    OwnedControllers controllers;
+    Fakes fakes;
 };

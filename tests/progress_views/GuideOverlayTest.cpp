@@ -54,8 +54,7 @@ protected:
     }
     void TearDown() override {
         if (Models::guide) Models::guide->executing = nullptr;
-        delete Controllers::guide;
-        Controllers::guide = nullptr;
+        tutorial.clear();
         ProgressViewsTest::TearDown();
     }
     void show(GuideStepCfg* step) {
@@ -66,7 +65,7 @@ protected:
     void runSequence(std::vector<GuideStepCfg*> steps) {
         for (std::size_t i = 0; i + 1 < steps.size(); ++i) steps[i]->next = steps[i + 1];
         sequence.cfg = steps.front();
-        Controllers::guide = new GuideController();
+        tutorial.create(Controllers::guide);
         Models::guide->startGuide(&sequence);
     }
     static void tapAt(engine::Vec2 p) { engine::Input::tap(p.x, p.y); }
@@ -77,6 +76,8 @@ protected:
     int probeClicks = 0;
     GuideViewBase* overlay = nullptr;
     GuideStepInfo sequence;
+    // Made by the tests, let go of before the fixture's own controllers.
+    OwnedControllers tutorial;
 };
 
 TEST_F(GuideOverlayTest, ArrowPointsAtTheTargetsNearEdgeFromTheScreensMiddle) {
@@ -376,7 +377,7 @@ TEST_F(GuideOverlayTest, DialogStylesPlaceTheTextAndAnUnknownStyleIsAConfigurati
 
 TEST_F(GuideOverlayTest, ModalStepHoldsTheMainUIsButtonsUntilTheOverlayCloses) {
     registerPlayerViews();
-    Controllers::ui = new UIController();
+    tutorial.create(Controllers::ui);
     auto* ui = dynamic_cast<UserMainUIView*>(GameView::getInstance()->showUIView(GameView::UI_MAIN));
     ASSERT_NE(ui, nullptr);
     auto* fly = seek<engine::ui::Widget>(ui, "btn_fly");
@@ -390,6 +391,4 @@ TEST_F(GuideOverlayTest, ModalStepHoldsTheMainUIsButtonsUntilTheOverlayCloses) {
     overlay->closeGuide();
     EXPECT_TRUE(fly->isTouchEnabled());
     GameView::getInstance()->removeCurUIView();
-    delete Controllers::ui;
-    Controllers::ui = nullptr;
 }

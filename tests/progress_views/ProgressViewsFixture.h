@@ -19,6 +19,7 @@
 #include "engine/JavaPeer.h"
 #include "engine/TestHooks.h"
 #include "framework/AdsService.h"
+#include "tests/common/OwnedControllers.h"
 #include "framework/BoxController.h"
 #include "framework/BoxViewBase.h"
 #include "framework/Controllers.h"
@@ -96,20 +97,15 @@ protected:
         ASSERT_TRUE(newGame);
         ASSERT_TRUE(Models::init(*newGame));
         TimerManager::getInstance()->init();
-        Controllers::box = new BoxController();
-        Controllers::user = new UserController();
-        Controllers::achievement = new AchievementController();
+        controllers.create(Controllers::box);
+        controllers.create(Controllers::user);
+        controllers.create(Controllers::achievement);
         GameView::getInstance();
     }
     void TearDown() override {
         GameView::getInstance()->removeAllBox();
         GuideViewBase::destroyInstance();
-        delete Controllers::achievement;
-        Controllers::achievement = nullptr;
-        delete Controllers::user;
-        Controllers::user = nullptr;
-        delete Controllers::box;
-        Controllers::box = nullptr;
+        controllers.clear();
         ads.installed.reset();
         Models::clear();
         GameView::destroyInstance();
@@ -173,4 +169,5 @@ protected:
     std::shared_ptr<engine::InProcessJavaPeer> java;
     std::unique_ptr<rapidjson::Document> newGame;
     FakeAds ads;
+    OwnedControllers controllers;
 };

@@ -35,27 +35,18 @@ class ResidentBoxesTest : public ResidentViewsTest {
 protected:
     void SetUp() override {
         ResidentViewsTest::SetUp();
-        savedTime = Configures::residentTalk->randomTime[0];
-        savedWindow = Configures::residentTalk->randomWindow[0];
-        Configures::residentTalk->randomTime[0] = 0;
-        Configures::residentTalk->randomWindow[0] = 0;
+        fakes.set(Configures::residentTalk->randomTime[0], 0);
+        fakes.set(Configures::residentTalk->randomWindow[0], 0);
         linkTowerControllers();
         registerResidentViews();
         GameView::getInstance();
-        Controllers::box = new BoxController();
-        Controllers::resident = new ResidentController();
-        Controllers::resident->init([](int) {});
+        controllers.create(Controllers::box);
+        controllers.make(Controllers::resident);
     }
     void TearDown() override {
         GameView::getInstance()->removeAllBox();
-        delete Controllers::shop;
-        Controllers::shop = nullptr;
-        delete Controllers::resident;
-        Controllers::resident = nullptr;
-        delete Controllers::box;
-        Controllers::box = nullptr;
-        Configures::residentTalk->randomTime[0] = savedTime;
-        Configures::residentTalk->randomWindow[0] = savedWindow;
+        controllers.clear();
+        fakes.clear();
         ResidentViewsTest::TearDown();
     }
 
@@ -84,8 +75,6 @@ protected:
     static T* in(engine::Node* parent, const char* name) {
         return engine::findByName<T>(parent, name);
     }
-    int savedTime = 0;
-    int savedWindow = 0;
 };
 
 TEST_F(ResidentBoxesTest, SorterAppliesItsKeysMostSignificantFirstAndKeepsTies) {
@@ -169,7 +158,7 @@ TEST_F(ResidentBoxesTest, ShopEmployListPutsIdleFirstInALowTowerAndDreamJobsFirs
 TEST_F(ResidentBoxesTest, ATappedRowOfTheShopPostBoxPutsThatResidentOnThePost) {
     hire(10002);
     ResidentInfo* baker = hire(10001);
-    Controllers::shop = new ShopController();
+    controllers.create(Controllers::shop);
     Controllers::shop->clickResident(nullptr, shop(5), ShopWorkerPostion_Seller);
     auto* box = dynamic_cast<ShopEmployBox*>(GameView::getInstance()->getBoxByType(GameView::BOX_SHOP_EMPLOY));
     ASSERT_NE(box, nullptr);

@@ -106,11 +106,11 @@ protected:
         PlatFormInfo::getInstance()->clear();
 
         TimerManager::getInstance()->init();
-        Controllers::box = new BoxController();
-        Controllers::scene = new SceneController();
-        Controllers::save = new SaveController();
-        Controllers::social = social = new SocialController();
-        Controllers::achievement = new AchievementController();
+        controllers.create(Controllers::box);
+        controllers.create(Controllers::scene);
+        controllers.create(Controllers::save);
+        social = controllers.create(Controllers::social);
+        controllers.create(Controllers::achievement);
         socialtest::keepAchievements();
         registerSocial();
 
@@ -133,20 +133,12 @@ protected:
         GameView::getInstance()->removeAllBox();
         GameView::getInstance()->removeCurScene();
         GameView::getInstance()->removeCurUIView();
-        for (ControllerBase* c : std::initializer_list<ControllerBase*>{Controllers::box, Controllers::scene,
-                                                                         Controllers::save, Controllers::social})
-            delete c;
-        Controllers::box = nullptr;
-        Controllers::scene = nullptr;
-        Controllers::save = nullptr;
-        Controllers::social = nullptr;
-        delete Controllers::achievement;
-        Controllers::achievement = nullptr;
+        controllers.clear();
         socialtest::dropAchievements();
         socialtest::closePit();
         client()->signOut(nullptr);
         client()->clearServerTable();
-        TimerManager::getInstance()->stopAll();
+        TimerManager::getInstance()->clear();
         TimerManager::getInstance()->removeTimer();
         GameView::destroyInstance();
         WaitingBox::destroyInstance();

@@ -19,6 +19,8 @@
 #include "progress/AchievementStatus.h"
 #include "social/SocialInfo.h"
 #include "social/SocialRegistry.h"
+#include "tests/common/Fakes.h"
+#include "tests/common/OwnedControllers.h"
 #include "tests/common/TestFolders.h"
 #include "tests/tower/GameData.h"
 
@@ -109,6 +111,8 @@ protected:
         Models::isFriend = FriendState_None;
     }
     void TearDown() override {
+        controllers.clear();
+        fakes.clear();
         Models::clear();
         Models::isVisiting = false;
         Models::isFriend = FriendState_None;
@@ -116,6 +120,7 @@ protected:
         engine::Files::instance().reset();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
+        engine::test::resetEngine();
     }
     std::string writable(const std::string& name) const { return (dir / "writable" / name).string(); }
 
@@ -124,4 +129,6 @@ protected:
 
     std::shared_ptr<engine::ManualClock> clock_;
     std::filesystem::path dir;
+    OwnedControllers controllers;
+    Fakes fakes;
 };

@@ -53,22 +53,18 @@ protected:
         GameView::registerScene(GameView::SCENE_LOGIN, [] { return LoginSceneView::create(); });
         const std::string data = std::string(WARELOFT_SOURCE_DIR) + "/data/res/img_en/";
         engine::Files::instance().setSearchPaths({(dir / "writable").string() + "/", data + "ui/", data});
-        Controllers::box = new BoxController();
-        Controllers::scene = new SceneController();
+        controllers.create(Controllers::box);
+        controllers.create(Controllers::scene);
         UserCenterJavaStdImpl::resetInstance();  // the default one an earlier call made
-        QD::UserCenter::INSTANCE = &userCenter;
-        Controllers::social = &social;
+        fakes.set(QD::UserCenter::INSTANCE, &userCenter);
+        fakes.set(Controllers::social, &social);
     }
     void TearDown() override
     {
-        QD::UserCenter::INSTANCE = nullptr;
-        Controllers::social = nullptr;
+        fakes.clear();
         if (MobileQQCenter::m_sInstance == qq) MobileQQCenter::m_sInstance = nullptr;
         delete qq;
-        delete Controllers::box;
-        delete Controllers::scene;
-        Controllers::box = nullptr;
-        Controllers::scene = nullptr;
+        controllers.clear();
         GameView::destroyInstance();
         WaitingBox::destroyInstance();
         SocialFixture::TearDown();

@@ -30,8 +30,8 @@ protected:
         auto save = gamedata::readJson(gamedata::dataDir() + "config_default.json");
         ASSERT_TRUE(Models::init(*save));
         Models::user->setUId(777);
-        Controllers::box = new BoxController();
-        Controllers::social = &social;
+        controllers.create(Controllers::box);
+        fakes.set(Controllers::social, &social);
         server = std::make_unique<netkit_test::FakeGameServer>(
             [this](const rapidjson::Document&, const std::string& action, int index) {
                 auto it = replies.find(action);
@@ -57,10 +57,9 @@ protected:
         server.reset();
         client()->clearServerTable();
         socialtest::closePit();
-        Controllers::social = nullptr;
-        delete Controllers::box;
-        Controllers::box = nullptr;
-        TimerManager::getInstance()->stopAll();
+        fakes.clear();
+        controllers.clear();
+        TimerManager::getInstance()->clear();
         GameView::destroyInstance();
         WaitingBox::destroyInstance();
         SocialFixture::TearDown();

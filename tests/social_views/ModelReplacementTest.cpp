@@ -26,23 +26,15 @@ protected:
         if (HasFatalFailure()) return;
         GameView::registerScene(GameView::SCENE_USER_BUILDING, [] { return UserBuildingSceneView::create(); });
         registerPlayerViews();
-        Controllers::user = new UserController();
-        Controllers::shop = new ShopController();
-        Controllers::shop->init([](int) {});
-        Controllers::building = new BuildingController();
-        Controllers::building->init([](int) {});
+        controllers.create(Controllers::user);
+        controllers.make(Controllers::shop);
+        controllers.make(Controllers::building);
     }
     void TearDown() override
     {
         GameView::getInstance()->removeAllBox();
         GameView::getInstance()->removeCurScene();
         GameView::getInstance()->removeCurUIView();
-        delete Controllers::building;
-        Controllers::building = nullptr;
-        delete Controllers::shop;
-        Controllers::shop = nullptr;
-        delete Controllers::user;
-        Controllers::user = nullptr;
         SocialViewsTest::TearDown();
     }
 

@@ -83,10 +83,10 @@ protected:
         PlatFormInfo::getInstance()->clear();
 
         TimerManager::getInstance()->init();
-        Controllers::box = new BoxController();
-        Controllers::scene = new SceneController();
-        Controllers::save = new SaveController();
-        Controllers::social = social = new SocialController();
+        controllers.create(Controllers::box);
+        controllers.create(Controllers::scene);
+        controllers.create(Controllers::save);
+        social = controllers.create(Controllers::social);
 
         become("A");
         int ready = -1;
@@ -105,16 +105,10 @@ protected:
         GameView::getInstance()->removeAllBox();
         GameView::getInstance()->removeCurScene();
         GameView::getInstance()->removeCurUIView();
-        for (ControllerBase* c : std::initializer_list<ControllerBase*>{Controllers::box, Controllers::scene,
-                                                                         Controllers::save, Controllers::social})
-            delete c;
-        Controllers::box = nullptr;
-        Controllers::scene = nullptr;
-        Controllers::save = nullptr;
-        Controllers::social = nullptr;
+        controllers.clear();
         client()->signOut(nullptr);
         client()->clearServerTable();
-        TimerManager::getInstance()->stopAll();
+        TimerManager::getInstance()->clear();
         TimerManager::getInstance()->removeTimer();
         GameView::destroyInstance();
         WaitingBox::destroyInstance();
