@@ -10,6 +10,7 @@
 #include "framework/GameView.h"
 #include "framework/TimerManager.h"
 #include "framework/ViewResourceManage.h"
+#include "player/Models.h"
 
 #include <algorithm>
 #include <array>
@@ -91,7 +92,8 @@ protected:
         Controllers::factories() = {};
         GameLifecyclePort::install(nullptr);
         RecordingController::log.clear();
-        TimerManager::getInstance()->stopAll();
+        Models::clear();
+        TimerManager::getInstance()->clear();
         TimerManager::getInstance()->removeTimer();
         GameView::destroyInstance();
         ViewResourceManage::destroyInstance();

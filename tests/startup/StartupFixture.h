@@ -52,6 +52,7 @@ protected:
         engine::JavaPeer::install(nullptr);
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
+        engine::test::resetEngine();
     }
 
     // A picture of that size: only its header is read.
