@@ -337,10 +337,9 @@ TEST_F(AdsTest, LateReportOfAShowBeforeALogoutReachesNoShowOfTheNextController) 
     show(kPoint);
     const FakeAds::Show old = ads->shows.back();
     EXPECT_EQ(waiting(), 1);
-    delete Controllers::ads;
+    OwnedControllers::drop(Controllers::ads);
     EXPECT_EQ(waiting(), 0);
-    Controllers::ads = new AdsController();
-    Controllers::ads->init([](int) {});
+    commerceControllers.make(Controllers::ads);
     show(kPoint);
     old.callback(3, old.tag);
     old.callback(2, old.tag);

@@ -101,19 +101,14 @@ protected:
         Pay::m_sInstance = pay;
         ads = new FakeAds();
         QD::AdsHelper::INSTANCE = ads;
-        Controllers::ads = new AdsController();
-        Controllers::mall = new MallController();
-        Controllers::slots = new SlotsController();
+        commerceControllers.create(Controllers::ads);
+        commerceControllers.create(Controllers::mall);
+        commerceControllers.create(Controllers::slots);
         engine::Application::setLanguage("en");
         java->clear();
     }
     void TearDown() override {
-        delete Controllers::slots;
-        Controllers::slots = nullptr;
-        delete Controllers::mall;
-        Controllers::mall = nullptr;
-        delete Controllers::ads;
-        Controllers::ads = nullptr;
+        commerceControllers.clear();
         Pay::m_sInstance = nullptr;
         pay->release();
         QD::AdsHelper::INSTANCE = nullptr;
@@ -155,4 +150,6 @@ protected:
 
     FakePay* pay = nullptr;
     FakeAds* ads = nullptr;
+    // Let go of before the store and the ad service they call.
+    OwnedControllers commerceControllers;
 };

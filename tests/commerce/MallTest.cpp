@@ -354,8 +354,7 @@ TEST_F(MallTest, StorePricesAnsweredAfterALogoutReachOnlyTheControllerThatAsked)
     Controllers::mall->updateMallData([&] { ++ran; }, true);
     ASSERT_EQ(pay->queried.size(), 1u);
     Pay::DetailsCallback late = pay->detailsCallback;
-    delete Controllers::mall;
-    Controllers::mall = nullptr;
+    OwnedControllers::drop(Controllers::mall);
     const std::string oldPrice = pack(1)->priceText;
     ProductInfo product{pack(1)->code, "$0.99", "USD", "", "", ""};
     late(true, {&product});
@@ -363,7 +362,7 @@ TEST_F(MallTest, StorePricesAnsweredAfterALogoutReachOnlyTheControllerThatAsked)
     EXPECT_EQ(ran, 0) << "the deleted controller's queue went with it";
     EXPECT_EQ(pack(1)->priceText, oldPrice);
 
-    Controllers::mall = new MallController();
+    commerceControllers.create(Controllers::mall);
     ready();
     Controllers::mall->updateMallData([&] { ran += 10; }, true);
     ASSERT_EQ(pay->queried.size(), 2u);
@@ -433,12 +432,11 @@ TEST_F(MallTest, PurchaseReportedBetweenTwoSessionsIsGrantedInTheNextOne) {
     const long before = diamonds();
     Controllers::mall->clickDiamond(nullptr, 2);
     EXPECT_EQ(waiting(), 1);
-    delete Controllers::mall;
+    OwnedControllers::drop(Controllers::mall);  // logged out: the controllers are gone
     EXPECT_EQ(waiting(), 0) << "the open order's wait goes with its controller";
-    Controllers::mall = nullptr;  // logged out: the controllers are gone
     pay->finish(true, "norvik3_dev_17000000005555", pack(1)->code);
     EXPECT_EQ(diamonds(), before);
-    Controllers::mall = new MallController();
+    commerceControllers.create(Controllers::mall);
     ready();
     gamedata::runSeconds(1);
     EXPECT_EQ(diamonds(), before + 60);

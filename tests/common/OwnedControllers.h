@@ -24,11 +24,21 @@ public:
     T* create(T*& member, Args&&... args) {
         EXPECT_EQ(member, nullptr) << "a controller is made over one that is still there";
         member = new T(std::forward<Args>(args)...);
-        owned_.atEnd([&member] {
-            T* made = std::exchange(member, nullptr);
-            delete made;
-        });
+        owned_.atEnd([&member] { drop(member); });
         return member;
+    }
+
+    // Deleted at once, as a logout deletes it, and made again: the test's own second controller.
+    template <class T, class... Args>
+    T* remake(T*& member, Args&&... args) {
+        drop(member);
+        return create(member, std::forward<Args>(args)...);
+    }
+    // Deleted at once and its member nulled, ahead of the others.
+    template <class T>
+    static void drop(T*& member) {
+        T* made = std::exchange(member, nullptr);
+        delete made;
     }
 
     void clear() { owned_.clear(); }

@@ -29,6 +29,7 @@
 #include "tower/HouseInfo.h"
 #include "tower/ResidentInfo.h"
 #include "tower/ShopInfo.h"
+#include "tests/common/OwnedControllers.h"
 
 namespace {
 
@@ -66,14 +67,13 @@ protected:
         (*save)["building"]["floorTotal"] = 5;
         ASSERT_TRUE(Models::init(*save));
         GameView::getInstance()->init();
-        Controllers::box = new BoxController();
+        controllers.create(Controllers::box);
     }
 
     void TearDown() override
     {
         GameView::getInstance()->removeAllBox();
-        delete Controllers::box;
-        Controllers::box = nullptr;
+        controllers.clear();
         GameView::destroyInstance();
         ViewResourceManage::destroyInstance();
         Models::clear();
@@ -84,6 +84,7 @@ protected:
     }
 
     std::string writable;
+    OwnedControllers controllers;
 };
 
 // The arguments each caller of showBox passes, of the types it passes them in.

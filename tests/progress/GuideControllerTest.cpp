@@ -73,11 +73,10 @@ protected:
         const std::string res = std::string(WARELOFT_SOURCE_DIR) + "/data/res/img_en/";
         engine::Files::instance().setSearchPaths({dir, res, res + "ui/"});
         GuideViewBase::destroyInstance();
-        Controllers::guide = new GuideController();
+        controllers.create(Controllers::guide);
     }
     void TearDown() override {
-        delete Controllers::guide;
-        Controllers::guide = nullptr;
+        controllers.clear();
         GameView::getInstance()->removeAllBox();
         GuideViewBase::destroyInstance();
         TimerManager::getInstance()->resumeAll();
@@ -256,8 +255,7 @@ TEST_F(GuideControllerTest, APausingStepGivesTheTimersBackWhenItGoes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.way);
         useSequences(R"({"1": [{"cfgId": 1, "times": 1, "stoptimer": true, "condition": {"17": 0}}]})");
-        delete Controllers::guide;
-        Controllers::guide = new GuideController();
+        controllers.remake(Controllers::guide);
         controller().mainSceneLoaded();
         tick();
         ASSERT_EQ(executing(), 1);
@@ -335,8 +333,7 @@ TEST_F(GuideControllerTest, ALoadingBoxGoingLeavesTheStepShownAndStartsOneWhenNo
 
     // Nothing running: a sequence that waited (here for gold) may start.
     useSequences(R"({"1": [{"cfgId": 1, "times": 1, "condition": {"16": 5000}}]})");
-    delete Controllers::guide;
-    Controllers::guide = new GuideController();
+    controllers.remake(Controllers::guide);
     controller().mainSceneLoaded();
     tick();
     ASSERT_EQ(executing(), 0);
@@ -576,8 +573,7 @@ TEST_F(GuideControllerTest, TheFirstSequenceStartsOnlyWhileItsFloorIsRough)
         if (c.make) c.make(floor, newGame->GetAllocator());
         loadNewGame();
         ASSERT_EQ(Models::building->getFloorCount(), 4);
-        delete Controllers::guide;
-        Controllers::guide = new GuideController();
+        controllers.remake(Controllers::guide);
         GameView::getInstance()->showScene(GameView::SCENE_USER_BUILDING);
         controller().mainSceneLoaded();
         tick();

@@ -11,6 +11,7 @@
 #include "framework/TimerManager.h"
 #include "framework/ViewResourceManage.h"
 #include "player/Models.h"
+#include "tests/common/OwnedControllers.h"
 
 #include <algorithm>
 #include <array>
@@ -82,6 +83,7 @@ protected:
     void TearDown() override
     {
         scriptedLifecycle.reset();
+        controllers.clear();
         resetGame();
         StartupFixture::TearDown();
     }
@@ -138,4 +140,5 @@ protected:
     std::array<RecordingController*, Controllers::COUNT> current{};
     FakeLifecycle* scripted = nullptr;
     std::unique_ptr<GameLifecyclePort::Scoped> scriptedLifecycle;
+    OwnedControllers controllers;
 };

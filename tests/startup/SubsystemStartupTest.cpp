@@ -39,12 +39,11 @@ protected:
         GameFixture::SetUp();
         WeakClient::getInstance()->reset();
         WeakClient::getInstance()->clearServerTable();
-        Controllers::social = social = new SocialController();
+        social = controllers.create(Controllers::social);
     }
     void TearDown() override
     {
-        Controllers::social = nullptr;
-        delete social;
+        controllers.clear();
         WeakClient::getInstance()->reset();
         WeakClient::getInstance()->clearServerTable();
         GameFixture::TearDown();
@@ -160,7 +159,7 @@ TEST_F(WaitingStepsTest, TheOwnTowerReportsLoadedOnceItsResourcesAreIn)
 TEST_F(WaitingStepsTest, GuideStepWaitsForTheOwnTowerToLoad)
 {
     GameView::registerScene(GameView::SCENE_USER_BUILDING, [] { return UserBuildingSceneView::create(); });
-    Controllers::scene = new SceneController();
+    controllers.create(Controllers::scene);
     GuideController guide;
     int result = -1;
     guide.init([&](int r) { result = r; });
@@ -171,8 +170,6 @@ TEST_F(WaitingStepsTest, GuideStepWaitsForTheOwnTowerToLoad)
     EXPECT_EQ(result, -1);
     GameView::getInstance()->getCurScene()->onLoadComplete();  // whichever class the process registered first
     EXPECT_EQ(result, 0);
-    delete Controllers::scene;
-    Controllers::scene = nullptr;
 }
 
 TEST_F(WaitingStepsTest, SaveStepReadsTheNewGameSaveOrRefusesForEver)

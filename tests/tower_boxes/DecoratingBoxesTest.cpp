@@ -47,16 +47,13 @@ protected:
         static const bool registered = (registerTowerBoxes(), true);
         (void)registered;
         ControllerFixture::SetUp();
-        Controllers::decorating = new DecoratingController();
-        Controllers::decorating->init([](int) {});
+        controllers.make(Controllers::decorating);
         auto fake = std::make_unique<OfferedDesigns>();
         offered = fake.get();
         mallScope.emplace(std::move(fake));
     }
     void TearDown() override {
         mallScope.reset();
-        delete Controllers::decorating;
-        Controllers::decorating = nullptr;
         ControllerFixture::TearDown();
     }
     RoughInfo* rough() const {

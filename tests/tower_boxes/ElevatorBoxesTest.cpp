@@ -19,11 +19,9 @@ protected:
         static const bool registered = (registerTowerBoxes(), true);
         (void)registered;
         ControllerFixture::SetUp();
-        Controllers::elevator = new ElevatorController();
+        controllers.create(Controllers::elevator);
     }
     void TearDown() override {
-        delete Controllers::elevator;
-        Controllers::elevator = nullptr;
         ControllerFixture::TearDown();
     }
     ElevatorInfo* car() const { return Models::building->getElevator(); }

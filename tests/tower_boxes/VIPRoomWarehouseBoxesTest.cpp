@@ -30,16 +30,12 @@ protected:
         static const bool registered = (registerTowerBoxes(), true);
         (void)registered;
         ControllerFixture::SetUp();
-        Controllers::vipRoom = new VIPRoomController();
-        Controllers::warehouse = new WarehouseController();
+        controllers.create(Controllers::vipRoom);
+        controllers.create(Controllers::warehouse);
         figures.link();
     }
     void TearDown() override {
         figures.unlink();
-        delete Controllers::vipRoom;
-        Controllers::vipRoom = nullptr;
-        delete Controllers::warehouse;
-        Controllers::warehouse = nullptr;
         ControllerFixture::TearDown();
     }
     VIPRoomInfo* room() const { return Models::building->getVIPRoom(); }

@@ -15,12 +15,11 @@ class ElevatorTest : public TowerControllerFixture {
 protected:
     void SetUp() override {
         TowerControllerFixture::SetUp();
-        Controllers::elevator = new ElevatorController();
+        floors.create(Controllers::elevator);
         growTo(Configures::system->elevatorTaskUnlock);
     }
     void TearDown() override {
-        delete Controllers::elevator;
-        Controllers::elevator = nullptr;
+        floors.clear();
         engine::Random::install(nullptr);
         TowerControllerFixture::TearDown();
     }

@@ -100,18 +100,12 @@ protected:
         }();
         (void)registered;
         ControllerFixture::SetUp();
-        Controllers::decorating = new DecoratingController();
-        Controllers::decorating->init([](int) {});
-        Controllers::shop = new ShopController();
-        Controllers::shop->init([](int) {});
-        Controllers::house = new HouseController();
-        Controllers::house->init([](int) {});
-        Controllers::resident = new ResidentController();
-        Controllers::resident->init([](int) {});
-        Controllers::warehouse = new WarehouseController();
-        Controllers::warehouse->init([](int) {});
-        Controllers::vipRoom = new VIPRoomController();
-        Controllers::vipRoom->init([](int) {});
+        floors.make(Controllers::decorating);
+        floors.make(Controllers::shop);
+        floors.make(Controllers::house);
+        floors.make(Controllers::resident);
+        floors.make(Controllers::warehouse);
+        floors.make(Controllers::vipRoom);
         events.emplace(std::make_unique<RecordedTowerEvents>(calls));
         ads.emplace(std::make_unique<RecordedAds>(*this));
         staffing.emplace(std::make_unique<ResidentControllerStaffing>());
@@ -120,21 +114,12 @@ protected:
         linkTowerControllers();
     }
     void TearDown() override {
-        delete Controllers::resident;
-        Controllers::resident = nullptr;
+        floors.clear();
         staffing.reset();
         ads.reset();
         events.reset();
         mainUi.reset();
         mallLists.reset();
-        for (ControllerBase** c : {reinterpret_cast<ControllerBase**>(&Controllers::decorating),
-                                   reinterpret_cast<ControllerBase**>(&Controllers::shop),
-                                   reinterpret_cast<ControllerBase**>(&Controllers::house),
-                                   reinterpret_cast<ControllerBase**>(&Controllers::warehouse),
-                                   reinterpret_cast<ControllerBase**>(&Controllers::vipRoom)}) {
-            delete *c;
-            *c = nullptr;
-        }
         ControllerFixture::TearDown();
     }
 
@@ -236,6 +221,8 @@ protected:
         TowerControllerFixture& test_;
     };
 
+    // The floors' controllers and those a test adds, let go of before the ports they call.
+    OwnedControllers floors;
     std::vector<std::string> calls;
     std::optional<TowerEventsPort::Scoped> events;
     std::optional<AdsServicePort::Scoped> ads;

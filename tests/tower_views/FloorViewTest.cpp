@@ -134,9 +134,9 @@ TEST_F(FloorViewTest, DroppedMaterialsWaitOnTheFloorUntilTapped)
     BuildingInfo* building = loadTower(floor(3, 10001, true, R"(,"workers":{},"shopLv":1)"));
     UserBuildingView* tower = showTower();
     ASSERT_NE(tower, nullptr);
-    Controllers::building = new BuildingController();
-    Controllers::shop = new ShopController();
-    Controllers::box = new BoxController();
+    controllers.create(Controllers::building);
+    controllers.create(Controllers::shop);
+    controllers.create(Controllers::box);
     static const bool registered = BoxRegistry::add(
         GameView::BOX_SHOP, [] { return ShopBoxStandIn::create(); },
         [](BoxViewBase* box, const BoxArgs&) { box->BoxViewBase::showBox(); });
@@ -169,13 +169,6 @@ TEST_F(FloorViewTest, DroppedMaterialsWaitOnTheFloorUntilTapped)
     EXPECT_TRUE(view->getMaterialAnimations().empty());
     tower->floorClick(3, {});
     EXPECT_TRUE(shopBoxOpen());
-
-    delete Controllers::box;
-    Controllers::box = nullptr;
-    delete Controllers::shop;
-    Controllers::shop = nullptr;
-    delete Controllers::building;
-    Controllers::building = nullptr;
 }
 
 TEST_F(FloorViewTest, ActivationGivesTheSignBack)

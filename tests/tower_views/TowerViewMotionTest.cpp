@@ -37,12 +37,10 @@ protected:
     void SetUp() override
     {
         TowerViewsTest::SetUp();
-        Controllers::building = new BuildingController();
+        controllers.create(Controllers::building);
     }
     void TearDown() override
     {
-        delete Controllers::building;
-        Controllers::building = nullptr;
         TowerViewsTest::TearDown();
     }
 

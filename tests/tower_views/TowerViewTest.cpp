@@ -28,15 +28,11 @@ protected:
     void SetUp() override
     {
         TowerViewsTest::SetUp();
-        Controllers::building = new BuildingController();
-        Controllers::decorating = new DecoratingController();
+        controllers.create(Controllers::building);
+        controllers.create(Controllers::decorating);
     }
     void TearDown() override
     {
-        delete Controllers::decorating;
-        Controllers::decorating = nullptr;
-        delete Controllers::building;
-        Controllers::building = nullptr;
         TowerViewsTest::TearDown();
     }
 

@@ -21,6 +21,7 @@
 #include "tower/BuildingInfo.h"
 #include "tower/TowerModel.h"
 #include "tower/TowerPit.h"
+#include "tests/common/OwnedControllers.h"
 #include "tests/tower/AccountFakes.h"
 #include "tower/UserBuildingSceneView.h"
 #include "tower/views/BuildingView.h"
@@ -77,6 +78,7 @@ protected:
 
     void TearDown() override
     {
+        controllers.clear();
         GameView::destroyInstance();
         ViewResourceManage::destroyInstance();
         engine::test::resetEngine();
@@ -156,4 +158,5 @@ protected:
     static void frames(int n) { engine::test::runFrames(n); }
 
     std::string writable;
+    OwnedControllers controllers;
 };
