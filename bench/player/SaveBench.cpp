@@ -113,7 +113,6 @@ bool loadBigTower(benchmark::State& state)
     static const bool tables = (loadTables(), true);
     (void)tables;
     // The player's side of the tower, as the game's registration links it.
-    Models::linkTower();
     installTowerPorts();
     engine::Clock::install(std::make_shared<engine::ManualClock>(1'700'000'000'000LL));
     auto doc = bigSave();

@@ -57,7 +57,6 @@ void startSales(BuildingInfo& building) {
 void BM_TowerGameSecond(benchmark::State& state) {
     gamedata::load();
     gamedata::resetWorld();
-    Models::linkTower();
     installTowerPorts();
     auto building = makeTower();
     startSales(*building);

@@ -30,7 +30,6 @@ void setUp()
     fuzzdata::loadTables();
     fuzzdata::filesInMemory(memory());
     // The player's side of the tower, as the game's registration links it.
-    Models::linkTower();
     installTowerPorts();
 }
 

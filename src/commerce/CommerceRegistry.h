@@ -1,5 +1,5 @@
 #pragma once
 
-// Fills the registries and links through which the lower folders reach the mall, purchases, ads and slot machine.
+// Fills the registries and installs the ports through which the lower folders reach the mall, purchases, ads and slot machine.
 // Idempotent; registerGame calls it.
 void registerCommerce();

@@ -1,5 +1,5 @@
 #pragma once
 
-// Fills the registries and links through which the lower folders reach the mining game.
+// Fills the registries and installs the ports through which the lower folders reach the mining game.
 // Idempotent; registerGame calls it.
 void registerMining();

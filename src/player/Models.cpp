@@ -27,9 +27,6 @@
 #include "player/UserInfo.h"
 #include "residents/HumanResourceInfo.h"
 #include "tower/BuildingInfo.h"
-#include "player/TowerControllerLinks.h"
-
-void Models::linkTower() { linkTowerControllers(); }
 
 namespace {
 

@@ -56,7 +56,6 @@ public:
     // player earned in them is lost by a save.
     static const std::vector<const char*>& memberOrder();
 
-    static void linkTower();
     // A player's models are loaded: the save's player and its tower, read and dropped together.
     static bool hasModels() { return user != nullptr && building != nullptr; }
 

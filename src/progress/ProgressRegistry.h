@@ -1,5 +1,5 @@
 #pragma once
 
-// Fills the registries and links through which the lower folders reach the achievements, tasks, tutorial and reminders.
+// Fills the registries and installs the ports through which the lower folders reach the achievements, tasks, tutorial and reminders.
 // Idempotent; registerGame calls it.
 void registerProgress();

@@ -123,10 +123,9 @@ void registerGame()
     MainUiItemsPort::install(std::make_unique<UiControllerItems>());
 
     installTowerPorts();
-    // Each subsystem fills its own links, lowest first.
+    // Each subsystem installs its own ports, lowest first.
     registerTowerBoxes();
     registerResidentViews();
-    Models::linkTower();
     registerPlayerViews();
     registerProgress();
     registerMining();

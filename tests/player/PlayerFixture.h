@@ -34,7 +34,6 @@ protected:
         engine::Settings::instance().restart();
         auto& settings = engine::Settings::instance();
         for (const char* key : {"FriendReward", "SLOTS_GAME_DATE", "SLOTS_GAME_NUM"}) settings.remove(key);
-        Models::linkTower();
         installTowerPorts();
         loadSave(*gamedata::readJson(gamedata::dataDir() + "config_default.json"));
     }

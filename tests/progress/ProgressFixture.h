@@ -122,7 +122,6 @@ protected:
         engine::JavaPeer::install(java);
         installTowerPorts();
         // The player's side of the tower, as the game's registration links it.
-        Models::linkTower();
         static const bool registered = (registerProgress(), true);
         (void)registered;
         Models::isVisiting = false;

@@ -12,7 +12,6 @@
 #include "framework/Controllers.h"
 #include "framework/LightEffectView.h"
 #include "framework/Utils.h"
-#include "player/TowerControllerLinks.h"
 #include "residents/ResidentController.h"
 #include "residents/boxes/EmployResultBox.h"
 #include "residents/boxes/EmployTypeBoxView.h"
@@ -37,7 +36,6 @@ protected:
         ResidentViewsTest::SetUp();
         fakes.set(Configures::residentTalk->randomTime[0], 0);
         fakes.set(Configures::residentTalk->randomWindow[0], 0);
-        linkTowerControllers();
         registerResidentViews();
         GameView::getInstance();
         controllers.create(Controllers::box);

@@ -75,7 +75,6 @@ protected:
         std::filesystem::create_directories(dir + "configures");
         newGame = gamedata::readJson(gamedata::dataDir() + "config_default.json");
         // The player's side of the tower, as the game's registration links it.
-        Models::linkTower();
         ASSERT_TRUE(newGame);
         savetest::writeFile(dir + "configures/config_default.json", savetest::enciphered(*newGame));
         Models::isVisiting = false;

@@ -54,7 +54,6 @@ protected:
         view->setDesignSize(1080, 1920);
         engine::Director::instance().setView(view);
         // The player's side of the tower, as the game's registration links it.
-        Models::linkTower();
         registerResidentViews();
         registerSocialViews();
         installTowerPorts();

@@ -13,7 +13,6 @@
 #include "kit/StatsCollector.h"
 #include "tests/player/ControllerFixture.h"
 #include "tests/tower/GameData.h"
-#include "player/TowerControllerLinks.h"
 #include "residents/ResidentController.h"
 #include "tower/DecoratingController.h"
 #include "tower/HouseController.h"
@@ -111,7 +110,6 @@ protected:
         staffing.emplace(std::make_unique<ResidentControllerStaffing>());
         mallLists.emplace(std::make_unique<RecordedMallLists>(calls));
         mainUi.emplace(std::make_unique<RecordedArrows>(arrows));
-        linkTowerControllers();
     }
     void TearDown() override {
         floors.clear();

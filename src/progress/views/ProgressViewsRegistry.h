@@ -1,5 +1,5 @@
 #pragma once
 
-// Registers the achievement and task boxes and the tutorial overlay with the links that open
+// Registers the achievement and task boxes and the tutorial overlay with the box factories that open
 // them. Idempotent; registerProgress calls it.
 void registerProgressViews();

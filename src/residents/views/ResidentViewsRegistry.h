@@ -1,5 +1,5 @@
 #pragma once
 
-// Fills the registries and links through which the lower folders reach the residents' views
+// Fills the registries and installs the ports through which the lower folders reach the residents' views
 // and boxes. Idempotent; registerGame calls it.
 void registerResidentViews();
