@@ -79,7 +79,7 @@ Action* together(std::vector<Action*> actions);
 inline Action* together(std::initializer_list<Action*> a) { return together(std::vector<Action*>(a)); }
 Action* forever(Action* action);
 // 2^(-10t) sin((t - p/4) 2pi/p) + 1 over an interval action.
-Action* elasticOut(Action* action, float period = 0.3f);
+Action* elasticOut(Action* action, float period = 0.3F);
 }  // namespace action
 
 }  // namespace engine

@@ -15,7 +15,7 @@ public:
     using FinishHandler = std::function<void(int id, const std::string& file)>;
 
     // Ids 0, 1, 2 ..., never reused; -1 when the file is not found.
-    static int play(const std::string& file, bool loop = false, float volume = 1.0f);
+    static int play(const std::string& file, bool loop = false, float volume = 1.0F);
     static void stop(int id);
     static void pause(int id);
     static void resume(int id);

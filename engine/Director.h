@@ -118,7 +118,7 @@ private:
     std::optional<ContextAttributes> attributes_;
     Scene* running_ = nullptr;
     std::vector<std::string> sceneLog_;
-    float frameInterval_ = 1.0f / 60.0f;
+    float frameInterval_ = 1.0F / 60.0F;
     bool drawing_ = true;
     bool resumed_ = false;
     bool ended_ = false;

@@ -12,7 +12,7 @@ namespace engine {
 
 class Object;
 
-inline constexpr unsigned kForever = 0xFFFFFFFFu;
+inline constexpr unsigned kForever = 0xFFFFFFFFU;
 
 // Keyed per-frame, one-shot and delayed call-backs, one entry per (target, key), run in creation
 // order in step 2 of the frame. Targets are not retained; an Object target is retained while its
@@ -29,16 +29,16 @@ public:
     void schedule(Fn fn, const Object* target, float interval, unsigned repeat, float delay, bool paused,
                   const std::string& key);
     void schedule(Fn fn, const void* target, float interval, bool paused, const std::string& key) {
-        schedule(std::move(fn), target, interval, kForever, 0.0f, paused, key);
+        schedule(std::move(fn), target, interval, kForever, 0.0F, paused, key);
     }
     void schedule(Fn fn, const Object* target, float interval, bool paused, const std::string& key) {
-        schedule(std::move(fn), target, interval, kForever, 0.0f, paused, key);
+        schedule(std::move(fn), target, interval, kForever, 0.0F, paused, key);
     }
     void scheduleOnce(Fn fn, const void* target, float delay, const std::string& key) {
-        schedule(std::move(fn), target, 0.0f, 0, delay, false, key);
+        schedule(std::move(fn), target, 0.0F, 0, delay, false, key);
     }
     void scheduleOnce(Fn fn, const Object* target, float delay, const std::string& key) {
-        schedule(std::move(fn), target, 0.0f, 0, delay, false, key);
+        schedule(std::move(fn), target, 0.0F, 0, delay, false, key);
     }
 
     void unschedule(const std::string& key, const void* target);

@@ -18,7 +18,7 @@ public:
     // Whether the node is, or is inside, a tree that load() made.
     static bool isLoaded(const Node* node);
 
-    static constexpr std::size_t kMaxBytes = 1u << 20;
+    static constexpr std::size_t kMaxBytes = 1U << 20;
     static constexpr int kMaxDepth = 64;
     static constexpr int kMaxNodes = 10000;
 };

@@ -41,7 +41,7 @@ protected:
 class Image : public Widget, public ImageHolder {
 public:
     static Image* create(const std::string& file = "");
-    Image() { setAnchor({0.5f, 0.5f}); }
+    Image() { setAnchor({0.5F, 0.5F}); }
     const char* typeName() const override { return "Image"; }
     bool setImage(const std::string& file);
     void setScale9(bool on) { scale9_ = on; }
@@ -95,7 +95,7 @@ private:
 class Text : public Widget {
 public:
     static Text* create(const std::string& text = "", const std::string& font = "", float size = 20);
-    Text() { setAnchor({0.5f, 0.5f}); }
+    Text() { setAnchor({0.5F, 0.5F}); }
     const char* typeName() const override { return "Text"; }
     void setText(const std::string& text);
     const std::string& text() const { return text_; }
@@ -141,7 +141,7 @@ class LoadingBar : public Widget, public ImageHolder {
 public:
     enum class Direction { Left = 0, Right = 1 };
     static LoadingBar* create(const std::string& file = "", float percent = 100);
-    LoadingBar() { setAnchor({0.5f, 0.5f}); }
+    LoadingBar() { setAnchor({0.5F, 0.5F}); }
     const char* typeName() const override { return "LoadingBar"; }
     bool setImage(const std::string& file);
     // Clamped to 0..100.

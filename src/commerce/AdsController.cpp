@@ -47,8 +47,8 @@ AdsController::~AdsController() {
 void AdsController::init(const std::function<void(int)>& done) {
     ControllerBase::init(done);
     // The controller's own: it runs on across loads and visits, and ends with the controller.
-    _checkTimer = TimerManager::getInstance()->allocForController([this](void* p) { onCheckTimer(p); }, 1.0f,
-                                                                  1.0f, TimerManager::REPEAT_FOREVER);
+    _checkTimer = TimerManager::getInstance()->allocForController([this](void* p) { onCheckTimer(p); }, 1.0F,
+                                                                  1.0F, TimerManager::REPEAT_FOREVER);
 }
 
 int AdsController::showTypeOf(int style) {

@@ -123,7 +123,7 @@ void MallController::onReady() {
             _readyTimer = 0;
             updateMallData([] {}, false);
         },
-        1.0f, 1.0f, 1);
+        1.0F, 1.0F, 1);
 }
 
 void MallController::updateMallData(const Callback& callback, bool showFailure) {
@@ -278,7 +278,7 @@ bool MallController::grant(const Result& result, const Callback& pendingCallback
     }
     long long n = firstRewardCount(point);
     const int addition = getPayAddition(point->id);
-    if (addition >= 1) n = static_cast<long long>(static_cast<float>(addition) / 100.0f * static_cast<float>(n) +
+    if (addition >= 1) n = static_cast<long long>(static_cast<float>(addition) / 100.0F * static_cast<float>(n) +
                                                   static_cast<float>(n));
     const long long held = Models::user->getResourceCount(ResourceId_Diamond);
     PayLogPort::get().purchaseGranted(*point, held, n);
@@ -296,8 +296,8 @@ void MallController::deferResult(const Result& result, const Callback& callback)
 void MallController::startDeferTimer() {
     if (!_deferTimer)
         // Runs on across the load that brings the own tower back, which is what it waits for.
-        _deferTimer = TimerManager::getInstance()->allocForController([this](void*) { flushDeferred(); }, 1.0f,
-                                                                      1.0f, TimerManager::REPEAT_FOREVER);
+        _deferTimer = TimerManager::getInstance()->allocForController([this](void*) { flushDeferred(); }, 1.0F,
+                                                                      1.0F, TimerManager::REPEAT_FOREVER);
 }
 
 void MallController::flushDeferred() {

@@ -176,7 +176,7 @@ void SlotsViewBox::roll() {
                         f * static_cast<float>(checkedAt(cfg.speedup, i)),
                         f * static_cast<float>(checkedAt(cfg.speeddown, i)),
                         f * static_cast<float>(checkedAt(cfg.maxpseed, i)),
-                        checkedAt(cfg.duration, i) + static_cast<float>(r) / 1000.0f);
+                        checkedAt(cfg.duration, i) + static_cast<float>(r) / 1000.0F);
     }
     scheduleOnce([this](float) { setLED(true); }, cfg.timespan, "SlotsViewBox::roll()");
     updateGameCoins();
@@ -230,7 +230,7 @@ void SlotsViewBox::showRewardIcon(const std::map<int, long>& rewards) {
     engine::Node* point = seek(_root, "reward_point");
     if (!point || !_rewardTemplate) return;
     float wait = 0;
-    const float rise = windowWidth() * 0.38f;
+    const float rise = windowWidth() * 0.38F;
     for (const auto& [id, amount] : rewards) {
         if (amount <= 0) continue;
         engine::ui::Widget* icon = ViewHelper::cloneWidget(_rewardTemplate);
@@ -246,11 +246,11 @@ void SlotsViewBox::showRewardIcon(const std::map<int, long>& rewards) {
         namespace act = engine::action;
         engine::runAction(icon, act::sequence({act::delay(wait), act::call([] {
                                                    if (GameMusic* music = GameMusic::getInstance())
-                                                       music->playSoundEffect("reward", false, 1.0f);
+                                                       music->playSoundEffect("reward", false, 1.0F);
                                                }),
-                                               act::show(), act::scaleTo(0.15f, 1.2f), act::scaleTo(0.15f, 1.0f),
-                                               act::moveTo(1.2f, {0, rise}), act::removeFromParent()}));
-        wait += 1.5f;
+                                               act::show(), act::scaleTo(0.15F, 1.2F), act::scaleTo(0.15F, 1.0F),
+                                               act::moveTo(1.2F, {0, rise}), act::removeFromParent()}));
+        wait += 1.5F;
     }
 }
 

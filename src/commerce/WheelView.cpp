@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr float kEpsilon = 1.1920929e-07f;
+constexpr float kEpsilon = 1.1920929e-07F;
 constexpr float kSnapBelow = 10;
 constexpr float kSnapPointsPerSecond = 45;
 constexpr int kBlurZ = 100;
@@ -34,7 +34,7 @@ bool WheelView::init() {
     for (std::size_t i = 0; i < _iconIds.size(); ++i) {
         engine::Sprite* icon = ViewHelper::getMaterialIcon(_iconIds[i], false);
         if (!icon) icon = engine::Sprite::create();
-        icon->setAnchor({0.5f, 0.5f});
+        icon->setAnchor({0.5F, 0.5F});
         icon->setTag(_iconIds[i]);
         icon->setPosition(kCellWidth / 2, static_cast<float>(i) * kCellHeight + kCellHeight / 2);
         _scroll->addChild(icon);
@@ -131,7 +131,7 @@ void WheelView::startSnap(float y) {
     const float seconds = std::fabs(_snapTarget - y) / kSnapPointsPerSecond;
     engine::Node* inner = _scroll->inner();
     engine::runAction(inner, engine::action::sequence({
-                                 engine::action::elasticOut(engine::action::moveTo(seconds, {0, _snapTarget}), 0.3f),
+                                 engine::action::elasticOut(engine::action::moveTo(seconds, {0, _snapTarget}), 0.3F),
                                  engine::action::call([this] {
                                      if (_icons.empty()) return;
                                      onComplete(_icons[static_cast<std::size_t>(snapIndex(_snapTarget))]);
@@ -160,7 +160,7 @@ void WheelView::finishNow() {
     _moving = true;
     // A spin of the tables lasts seconds; one that would never slow down still ends here.
     constexpr int kMostFrames = 60 * 600;
-    for (int frame = 0; frame < kMostFrames && !_snapping; ++frame) update(1.0f / 60.0f);
+    for (int frame = 0; frame < kMostFrames && !_snapping; ++frame) update(1.0F / 60.0F);
     if (!_snapping) startSnap(getContainerY());
     engine::stopActions(_scroll->inner());
     setContainerY(_snapTarget);

@@ -32,6 +32,6 @@ inline bool cfgRateUsable(float rate) { return std::isfinite(rate) && rate > 0; 
 inline long long cfgPriceFromRate(float rate, long long amount) {
     if (!cfgRateUsable(rate) || amount < 0) return -1;
     const float price = std::ceil(rate * static_cast<float>(amount));
-    if (!std::isfinite(price) || price > 9.0e18f) return -1;
+    if (!std::isfinite(price) || price > 9.0e18F) return -1;
     return static_cast<long long>(price);
 }

@@ -151,9 +151,9 @@ public:
 class ConfigFileError : public std::runtime_error {
 public:
     explicit ConfigFileError(const std::string& file)
-        : std::runtime_error("configuration file missing or not JSON: " + file), file_(file) {}
-    const std::string& file() const { return file_; }
+        : std::runtime_error("configuration file missing or not JSON: " + file), _file(file) {}
+    const std::string& file() const { return _file; }
 
 private:
-    std::string file_;
+    std::string _file;
 };

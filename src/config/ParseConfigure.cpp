@@ -16,7 +16,7 @@ namespace Configures {
 
 DocumentPtr parseConfigure(const std::string& name) {
     const std::vector<std::uint8_t> bytes = engine::Files::instance().readBytes(name);
-    if (bytes.empty() || bytes.size() % 16 != 0 || bytes.size() > 0x7fffffffu - 16) return nullptr;
+    if (bytes.empty() || bytes.size() % 16 != 0 || bytes.size() > 0x7fffffffU - 16) return nullptr;
     // One byte more than the ciphertext, zeroed, so the text always ends in NUL.
     std::vector<unsigned char> plain(bytes.size() + 1, 0);
     int length = 0;

@@ -306,13 +306,13 @@ void checkProgress(Problems& p) {
             if (c->type == 20) {
                 p.require(printfConversions(c->des) == std::vector<std::string>{"s"}, where, ": text ", c->des);
             } else {
-                p.require(c->param.size() == 2u, where, ": a range of two numbers");
+                p.require(c->param.size() == 2U, where, ": a range of two numbers");
                 p.require(printfConversions(c->des) == std::vector<std::string>{"d"}, where, ": text ", c->des);
             }
         }
         for (const auto* r : t->reward) {
             checkReward(p, *r, where);
-            if (r->type == RewardType_Resource) p.require(r->param.size() == 2u, where, ": a reward range of two numbers");
+            if (r->type == RewardType_Resource) p.require(r->param.size() == 2U, where, ": a reward range of two numbers");
         }
     }
     int day = 1;
@@ -378,7 +378,7 @@ void checkCommerce(Problems& p) {
                   s->duration.size() == columns,
               "slots: rows of another length than ", s->list, " columns");
     p.require(s->rand_n <= static_cast<int>(s->rand.size()), "slots: draws more than it holds");
-    p.require(s->cost_d.size() >= 2u && s->cost_d[0] == 0, "slots: the first play is not free");
+    p.require(s->cost_d.size() >= 2U && s->cost_d[0] == 0, "slots: the first play is not free");
     for (const auto* list : {&s->must, &s->rand})
         for (const auto* item : *list)
             p.require(stuffs->count(item->cfgid) && !item->count.empty(), "slots: item ", item->cfgid);
@@ -404,7 +404,7 @@ void checkMining(Problems& p) {
                   m->minerAutoSpeed.size() == m->minerScoopValue.size(),
               "mining: miner rows of different lengths");
     p.require(m->p_box.count(0), "mining: no box chance from depth 0");
-    for (const auto& [depth, range] : m->p_box) p.require(range.size() == 2u, "mining: box chance ", depth);
+    for (const auto& [depth, range] : m->p_box) p.require(range.size() == 2U, "mining: box chance ", depth);
     p.require(!m->needEnergy.empty(), "mining: no energy amounts");
     p.require(miningRewards->count(0), "mining rewards: none from depth 0");
     bool randomProp = false;

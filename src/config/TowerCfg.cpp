@@ -68,12 +68,12 @@ int BuildingCfg::initWithJson(const Value& json) {
         const Value& v = it->value;
         if (isName(n, "id")) id = toInt(v);
         else if (isName(n, "time")) time = toInt64(v);
-        else if (isName(n, "exchange_gold")) exchange_gold = 0.6f / static_cast<float>(toInt(v));
-        else if (isName(n, "exchange_goods")) exchange_goods = 1.0f / static_cast<float>(toInt(v));
+        else if (isName(n, "exchange_gold")) exchange_gold = 0.6F / static_cast<float>(toInt(v));
+        else if (isName(n, "exchange_goods")) exchange_goods = 1.0F / static_cast<float>(toInt(v));
         else if (isName(n, "completion"))
-            completion = static_cast<float>(static_cast<double>(0.6f) / toDouble(v));
+            completion = static_cast<float>(static_cast<double>(0.6F) / toDouble(v));
         else if (isName(n, "hurry"))
-            hurry = static_cast<float>(static_cast<double>(0.8f) / toDouble(v));
+            hurry = static_cast<float>(static_cast<double>(0.8F) / toDouble(v));
         else if (isName(n, "recruit")) recruit = toInt(v);
         else if (isName(n, "e_gold")) e_gold = toFloat(v);
         else if (isName(n, "e_goods")) e_goods = toFloat(v);
@@ -137,7 +137,7 @@ int ShopCooperationCfg::initWithJson(const Value& json) {
                 if (floor_coop.empty()) floor_coop.reserve(v.Size());
                 for (const auto& e : v.GetArray()) floor_coop.push_back(cfgAt(Configures::floors, toInt(e)));
             }
-        } else if (isName(n, "buff")) buff = static_cast<float>(toInt(v)) / 100.0f;
+        } else if (isName(n, "buff")) buff = static_cast<float>(toInt(v)) / 100.0F;
     }
     return 0;
 }

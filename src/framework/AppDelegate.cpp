@@ -100,7 +100,7 @@ std::vector<std::string> ResolutionManager::searchPaths(const std::string& writa
 float ResolutionManager::designHeight(float frameWidth, float frameHeight)
 {
     const float width = kDesignWidths[1];
-    const float ratio = frameWidth > 0 ? frameHeight / frameWidth : 0.0f;
+    const float ratio = frameWidth > 0 ? frameHeight / frameWidth : 0.0F;
     return ratio > kMinRatio ? width * ratio : width * kMinRatio;
 }
 

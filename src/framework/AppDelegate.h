@@ -16,8 +16,8 @@ class ResolutionManager {
 public:
     static ResolutionManager* getInstance();
 
-    static constexpr float kDesignWidths[2] = {480.0f, 1080.0f};
-    static constexpr float kMinRatio = 1.66f;
+    static constexpr float kDesignWidths[2] = {480.0F, 1080.0F};
+    static constexpr float kMinRatio = 1.66F;
     // The folder of the compiled UI layouts, inside each picture folder and the update folder.
     static constexpr const char* kLayoutFolder = "ui";
     static constexpr const char* kViewTitle = "wareloft";
@@ -40,7 +40,7 @@ private:
 class AppDelegate : public engine::Application {
 public:
     static constexpr std::int64_t kSplashMs = 2000;
-    static constexpr float kFrameInterval = 1.0f / 60.0f;
+    static constexpr float kFrameInterval = 1.0F / 60.0F;
 
     // What the phone runs when the Java side loads the library: a new application object
     // (replacing any earlier one) and the peer through which the bridge reaches Java.

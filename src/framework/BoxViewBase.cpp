@@ -36,13 +36,13 @@ void BoxViewBase::initTouchLayer() {
 
     BlurBg* blur = BlurBg::create();
     blur->setContentSize(window);
-    blur->setAnchor({0.5f, 0.5f});
+    blur->setAnchor({0.5F, 0.5F});
     blur->setPosition(centre);
 
     auto* dim = engine::ColourLayer::create({0, 0, 0, 127}, window.width, window.height);
     dim->setContentSize(window);
     dim->setIgnoreAnchor(false);
-    dim->setAnchor({0.5f, 0.5f});
+    dim->setAnchor({0.5F, 0.5F});
     dim->setPosition(centre);
 
     auto* listener = engine::TouchListener::create();
@@ -91,7 +91,7 @@ void BoxViewBase::addBtnClickEventListener(engine::ui::Widget* widget, const cha
 
 void BoxViewBase::startTimer() {
     if (_timerId != 0) return;
-    _timerId = TimerManager::getInstance()->alloc([this](void*) { onTimer(nullptr); }, 1.0f, 0.0f,
+    _timerId = TimerManager::getInstance()->alloc([this](void*) { onTimer(nullptr); }, 1.0F, 0.0F,
                                                   TimerManager::REPEAT_FOREVER);
 }
 

@@ -54,7 +54,7 @@ void BuildingLoadingResMgr::load(const std::function<void()>& callback)
 {
     if (_callback || !callback) return;
     _callback = callback;
-    _progress = 0.1f;
+    _progress = 0.1F;
     _armatureCount = 0;
     _sheetIndex = 0;
     if (!_loadingBox) {
@@ -64,22 +64,22 @@ void BuildingLoadingResMgr::load(const std::function<void()>& callback)
         if (_loadingBox) _loadingBox->showBox();
     }
     updateLoadingBox();
-    scheduleStage(&BuildingLoadingResMgr::loadArmature, 0.0f, "BuildingLoadingResMgr::loadArmature");
+    scheduleStage(&BuildingLoadingResMgr::loadArmature, 0.0F, "BuildingLoadingResMgr::loadArmature");
 }
 
 void BuildingLoadingResMgr::loadArmature()
 {
     for (const std::string& file : armatureFiles())
         if (!engine::Armatures::load(file)) engine::logTag(engine::LogLevel::Warn, "view", "animation %s not loaded", file.c_str());
-    _progress += 0.3f;
+    _progress += 0.3F;
     updateLoadingBox();
-    scheduleStage(&BuildingLoadingResMgr::loadPListAndPVR, 0.0f, "BuildingLoadingResMgr::loadPListAndPVR");
+    scheduleStage(&BuildingLoadingResMgr::loadPListAndPVR, 0.0F, "BuildingLoadingResMgr::loadPListAndPVR");
 }
 
 void BuildingLoadingResMgr::loadPListAndPVR()
 {
     if (_sheetIndex >= sheets().size()) {
-        scheduleStage(&BuildingLoadingResMgr::onCallBack, 0.3f, "BuildingLoadingResMgr::onCallBack");
+        scheduleStage(&BuildingLoadingResMgr::onCallBack, 0.3F, "BuildingLoadingResMgr::onCallBack");
         return;
     }
     const std::string name = sheets()[_sheetIndex];
@@ -96,7 +96,7 @@ void BuildingLoadingResMgr::onPVRLoaded(const std::string& name, bool loaded)
     if (loaded) engine::SpriteFrames::instance().addSheet(name + ".plist", name + ".pvr.ccz");
     else engine::logTag(engine::LogLevel::Warn, "view", "sheet texture %s.pvr.ccz not loaded", name.c_str());
     ++_sheetIndex;
-    _progress += 0.2f * static_cast<float>(_sheetIndex) / static_cast<float>(sheets().size());
+    _progress += 0.2F * static_cast<float>(_sheetIndex) / static_cast<float>(sheets().size());
     updateLoadingBox();
     loadPListAndPVR();
 }
@@ -115,17 +115,17 @@ void BuildingLoadingResMgr::onCallBack()
 
 void BuildingLoadingResMgr::onArmatureLoaded(float progress)
 {
-    if (progress < 1.0f) return;
-    _progress += static_cast<float>(_armatureCount) / 3.0f * 0.3f;
+    if (progress < 1.0F) return;
+    _progress += static_cast<float>(_armatureCount) / 3.0F * 0.3F;
     updateLoadingBox();
 }
 
 void BuildingLoadingResMgr::onComplete()
 {
-    scheduleStage(&BuildingLoadingResMgr::onCallBack, 0.3f, "BuildingLoadingResMgr::onCallBack");
+    scheduleStage(&BuildingLoadingResMgr::onCallBack, 0.3F, "BuildingLoadingResMgr::onCallBack");
 }
 
 void BuildingLoadingResMgr::updateLoadingBox()
 {
-    if (_loadingBox) _loadingBox->setPercent(_progress * 100.0f);
+    if (_loadingBox) _loadingBox->setPercent(_progress * 100.0F);
 }

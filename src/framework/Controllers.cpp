@@ -33,8 +33,8 @@ SlotsController* Controllers::slots = nullptr;
 BoxController* Controllers::box = nullptr;
 StatsController* Controllers::stats = nullptr;
 
-bool Controllers::ready_ = false;
-std::vector<int> Controllers::results_;
+bool Controllers::_ready = false;
+std::vector<int> Controllers::_results;
 
 namespace {
 
@@ -104,8 +104,8 @@ void Controllers::init()
         }
     }
     fillFrameworkFactories();
-    ready_ = false;
-    results_.clear();
+    _ready = false;
+    _results.clear();
     for (int i = 0; i < COUNT; ++i) {
         const Factory& make = factories()[i];
         bases()[i] = make ? make() : std::unique_ptr<ControllerBase>();
@@ -162,8 +162,8 @@ void Controllers::endForDataError(const char* step, const std::exception& error)
 
 void Controllers::seriesDone(const std::vector<int>& results)
 {
-    results_ = results;
-    ready_ = true;
+    _results = results;
+    _ready = true;
     if (social) GameLifecyclePort::get().compensate();
     if (scene) scene->loginThirdSdk();
 }
@@ -176,8 +176,8 @@ void Controllers::clear()
         clearTyped(static_cast<Slot>(i));
         base.reset();
     }
-    ready_ = false;
-    results_.clear();
+    _ready = false;
+    _results.clear();
 }
 
 void Controllers::clearTyped(Slot slot)

@@ -86,13 +86,13 @@ public:
     // Ends the game with status 1 for a data error that stopped a start-up step, logged with the
     // table file and member being read when the error came from loading the tables.
     static void endForDataError(const char* step, const std::exception& error);
-    static bool isReady() { return ready_; }
-    static const std::vector<int>& chainResults() { return results_; }
+    static bool isReady() { return _ready; }
+    static const std::vector<int>& chainResults() { return _results; }
 
 private:
     static void seriesDone(const std::vector<int>& results);
     static void clearTyped(Slot slot);
     static std::array<std::unique_ptr<ControllerBase>, COUNT>& bases();
-    static bool ready_;
-    static std::vector<int> results_;
+    static bool _ready;
+    static std::vector<int> _results;
 };

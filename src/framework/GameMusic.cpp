@@ -8,7 +8,7 @@ namespace {
 const char* const kExisted = "GameMusicConfigIsExisted";
 const char* const kMusic = "GameMusicConfig_MusicSwitch";
 const char* const kEffect = "GameMusicConfig_EffectSwitch";
-constexpr float kBackgroundVolume = 0.6f;
+constexpr float kBackgroundVolume = 0.6F;
 
 void store(const char* key, bool value) {
     auto& settings = engine::Settings::instance();

@@ -102,7 +102,7 @@ void MaterialReceiveAnimation::initMaterialIcon()
         bone->addDisplay(icon, 1);
         bone->showDisplay(1, true);
     }
-    bone->setAnchor({0.5f, 0.5f});
+    bone->setAnchor({0.5F, 0.5F});
 }
 
 void MaterialReceiveAnimation::showAction(int action, const Callback& callback)
@@ -160,11 +160,11 @@ void SwapFloorLightView::setAddVal(float fraction)
     }
     if (!_addText) {
         _addText = engine::ui::Text::create("0", "font/W9.TTF", 50);
-        _addText->setAnchor({0.0f, 0.5f});
+        _addText->setAnchor({0.0F, 0.5F});
         _addText->setAlignment(engine::HAlign::Right);
         const engine::Size icon = _goldIcon->contentSize();
         _goldIcon->addChild(_addText);
-        _addText->setPosition(icon.width, icon.height * 0.5f);
+        _addText->setPosition(icon.width, icon.height * 0.5F);
     }
     const std::string& label = cfgAt(Configures::infos, static_cast<InfoKey>(kTextId));
     char text[128] = {0};
@@ -224,7 +224,7 @@ bool GoldReceiveTextView::init()
     if (!engine::Node::init()) return false;
     _label = engine::Label::bitmap("font/num_h.fnt", "0");
     if (!_label) return false;
-    _label->setAnchor({0.5f, 0.5f});
+    _label->setAnchor({0.5F, 0.5F});
     _label->setPosition(0, -30);
     addChild(_label);
     char text[128] = {0};
@@ -236,7 +236,7 @@ bool GoldReceiveTextView::init()
 void GoldReceiveTextView::show()
 {
     using namespace engine::action;
-    engine::runAction(_label, sequence({scaleTo(0.2f, 1.4f), scaleTo(0.2f, 1.0f), delay(0.15f), moveBy(1.0f, {0, 50}),
+    engine::runAction(_label, sequence({scaleTo(0.2F, 1.4F), scaleTo(0.2F, 1.0F), delay(0.15F), moveBy(1.0F, {0, 50}),
                                         call([this] { onActionComplete(); })}));
 }
 

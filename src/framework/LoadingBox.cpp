@@ -30,4 +30,4 @@ void LoadingBox::showBox() { BoxViewBase::showBox(); }
 
 void LoadingBox::closeBox() { BoxViewBase::closeBox(); }
 
-void LoadingBox::setPercent(float percent) { _progressBar->setPercent(std::clamp(percent, 0.0f, 100.0f)); }
+void LoadingBox::setPercent(float percent) { _progressBar->setPercent(std::clamp(percent, 0.0F, 100.0F)); }

@@ -26,13 +26,13 @@ public:
     // A test's fake for its own scope; what was there before comes back when it ends, so scopes nest.
     class Scoped {
     public:
-        explicit Scoped(std::unique_ptr<Interface> fake) : previous_(std::exchange(slot(), std::move(fake))) {}
-        ~Scoped() { slot() = std::move(previous_); }
+        explicit Scoped(std::unique_ptr<Interface> fake) : _previous(std::exchange(slot(), std::move(fake))) {}
+        ~Scoped() { slot() = std::move(_previous); }
         Scoped(const Scoped&) = delete;
         Scoped& operator=(const Scoped&) = delete;
 
     private:
-        std::unique_ptr<Interface> previous_;
+        std::unique_ptr<Interface> _previous;
     };
 
 private:

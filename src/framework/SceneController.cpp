@@ -33,12 +33,12 @@ void SceneController::init(const std::function<void(int)>& done)
             [](float dt) {
                 s_frameTimeSum += dt;
                 s_frameCount += 1;
-                if (s_frameTimeSum >= 30.0f) {
+                if (s_frameTimeSum >= 30.0F) {
                     s_frameTimeSum = 0;
                     s_frameCount = 0;
                 }
             },
-            static_cast<const void*>(this), 0.0f, false, kFrameStatKey);
+            static_cast<const void*>(this), 0.0F, false, kFrameStatKey);
         done(0);
     });
 }
@@ -75,7 +75,7 @@ void SceneController::loadMainScene(const Loaded& loaded)
             switchTo(GameView::SCENE_USER_BUILDING, GameView::UI_MAIN, true, loaded);
             engine::Scheduler::instance().unschedule(kLoadMainKey, this);
         },
-        static_cast<const void*>(this), 0.0f, false, kLoadMainKey);
+        static_cast<const void*>(this), 0.0F, false, kLoadMainKey);
 }
 
 void SceneController::showMainScene(const Loaded& loaded)

@@ -8,7 +8,7 @@
 #include "framework/ViewResourceManage.h"
 
 namespace {
-constexpr float kTrackGap = 10.0f;
+constexpr float kTrackGap = 10.0F;
 }  // namespace
 
 // A scene that never exited leaves its request to expire: the manager checks the owner before it

@@ -13,19 +13,19 @@
 // kind or form (%n, '*' widths, unknown letters) is shown as it stands, and the mismatch logged.
 class FormatArg {
 public:
-    FormatArg(int v) : value_(static_cast<std::int64_t>(v)) {}
-    FormatArg(long v) : value_(static_cast<std::int64_t>(v)) {}
-    FormatArg(long long v) : value_(static_cast<std::int64_t>(v)) {}
-    FormatArg(unsigned v) : value_(static_cast<std::int64_t>(v)) {}
-    FormatArg(float v) : value_(static_cast<double>(v)) {}
-    FormatArg(double v) : value_(v) {}
-    FormatArg(const char* v) : value_(std::string(v ? v : "")) {}
-    FormatArg(std::string v) : value_(std::move(v)) {}
+    FormatArg(int v) : _value(static_cast<std::int64_t>(v)) {}
+    FormatArg(long v) : _value(static_cast<std::int64_t>(v)) {}
+    FormatArg(long long v) : _value(static_cast<std::int64_t>(v)) {}
+    FormatArg(unsigned v) : _value(static_cast<std::int64_t>(v)) {}
+    FormatArg(float v) : _value(static_cast<double>(v)) {}
+    FormatArg(double v) : _value(v) {}
+    FormatArg(const char* v) : _value(std::string(v ? v : "")) {}
+    FormatArg(std::string v) : _value(std::move(v)) {}
 
-    const std::variant<std::int64_t, double, std::string>& value() const { return value_; }
+    const std::variant<std::int64_t, double, std::string>& value() const { return _value; }
 
 private:
-    std::variant<std::int64_t, double, std::string> value_;
+    std::variant<std::int64_t, double, std::string> _value;
 };
 
 std::string formatText(const std::string& format, std::initializer_list<FormatArg> args);

@@ -27,7 +27,7 @@ TimerManager* TimerManager::getInstance() {
 
 void TimerManager::init() {
     engine::Scheduler::instance().schedule([this](float dt) { onTimer(dt); }, static_cast<const void*>(this),
-                                           0.0f, false, kTickKey);
+                                           0.0F, false, kTickKey);
     std::lock_guard lock(_mutex);
     _state = STATE_RUNNING;
 }
@@ -146,7 +146,7 @@ double TimerManager::secondsToNextFiring(int id) {
 }
 
 void TimerManager::performAtMainThread(const std::function<void()>& fn) {
-    alloc([fn](void*) { fn(); }, 0.0f, 0.0f, 1);
+    alloc([fn](void*) { fn(); }, 0.0F, 0.0F, 1);
 }
 
 int TimerManager::getState() {
@@ -232,7 +232,7 @@ void TimerManager::onTimer(float dt) {
         node.elapsed += dt;
         // floor(elapsed / interval) > fired, without the floor: fired is a whole number.
         const bool due = node.elapsed >= node.delay &&
-                         (node.interval == 0.0f || node.elapsed / node.interval >= node.fired + 1.0);
+                         (node.interval == 0.0F || node.elapsed / node.interval >= node.fired + 1.0);
         if (!due) continue;
         node.fired += 1;
         fire(i, lock);

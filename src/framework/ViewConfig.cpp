@@ -33,15 +33,15 @@ const std::map<enum_ResidentBoneType, std::vector<std::string>>& RESIDENT_BONES(
     return table;
 }
 
-const engine::Vec2 FLOOR_BAR_POS = {-0.016f, 0.95f};
-const engine::Vec2 FLOOR_NAME_POS = {0.02f, 0.95f};
-const engine::Vec2 FLOOR_NUMBER_POS = {0.45f, 0.65f};
-const engine::Vec2 FLOOR_STATUS_POS = {0.85f, 0.95f};
-const engine::Vec2 FLOOR_RESIDENT_POS = {0.1f, 0.05f};
-const engine::Vec2 SHOP_DREAM_STAR_OFFSET = {0.03f, 0.0f};
-const engine::Vec2 SHOP_MARK_POS = {0.86f, 0.55f};
-const engine::Vec2 SHOP_MATERIAL_POS = {0.6f, 0.17f};
-const engine::Vec2 SHOP_SALE_START_POS = {0.5f, 0.04f};
-const engine::Vec2 SHOP_GOLD_EFFECT_POS = {0.5f, 0.5f};
+const engine::Vec2 FLOOR_BAR_POS = {-0.016F, 0.95F};
+const engine::Vec2 FLOOR_NAME_POS = {0.02F, 0.95F};
+const engine::Vec2 FLOOR_NUMBER_POS = {0.45F, 0.65F};
+const engine::Vec2 FLOOR_STATUS_POS = {0.85F, 0.95F};
+const engine::Vec2 FLOOR_RESIDENT_POS = {0.1F, 0.05F};
+const engine::Vec2 SHOP_DREAM_STAR_OFFSET = {0.03F, 0.0F};
+const engine::Vec2 SHOP_MARK_POS = {0.86F, 0.55F};
+const engine::Vec2 SHOP_MATERIAL_POS = {0.6F, 0.17F};
+const engine::Vec2 SHOP_SALE_START_POS = {0.5F, 0.04F};
+const engine::Vec2 SHOP_GOLD_EFFECT_POS = {0.5F, 0.5F};
 
 }  // namespace ViewConfig

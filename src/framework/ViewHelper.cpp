@@ -160,7 +160,7 @@ void ViewHelper::btnAddClickEventListener(engine::ui::Widget* widget, const Clic
     std::string name = sound ? sound : "";
     bool hasSound = sound != nullptr;
     widget->setClickHandler([callback, name, hasSound](engine::ui::Widget* sender) {
-        if (hasSound) GameMusic::getInstance()->playSoundEffect(name.c_str(), false, 1.0f);
+        if (hasSound) GameMusic::getInstance()->playSoundEffect(name.c_str(), false, 1.0F);
         callback(sender);
     });
     if (auto* button = dynamic_cast<engine::ui::Button*>(widget))
@@ -182,8 +182,8 @@ void ViewHelper::setScaleActionWithPosition(engine::Node* node, engine::Vec2 piv
     const engine::Size size = node->contentSize();
     const engine::Vec2 anchor = node->anchor();
     const engine::Vec2 pos = node->position();
-    float px = std::clamp(pivot.x, std::min(size.width, 0.0f), std::max(size.width, 0.0f));
-    float py = std::clamp(pivot.y, std::min(size.height, 0.0f), std::max(size.height, 0.0f));
+    float px = std::clamp(pivot.x, std::min(size.width, 0.0F), std::max(size.width, 0.0F));
+    float py = std::clamp(pivot.y, std::min(size.height, 0.0F), std::max(size.height, 0.0F));
     // w·(ax − px/w) written so that a node of zero size keeps its position.
     float x = (size.width * anchor.x - px) * (scale.x - node->scaleX()) + pos.x;
     float y = (size.height * anchor.y - py) * (scale.y - node->scaleY()) + pos.y;
@@ -237,8 +237,8 @@ void BlurBg::update(float) {
     engine::Sprite* snapshot = engine::Sprite::fromTexture(first->sprite()->texture());
     if (!snapshot) return;
     state->setUniform("resolution", engine::Vec2{window.width, window.height});
-    state->setUniform("blurRadius", 7.0f);
-    state->setUniform("sampleNum", 7.0f);
+    state->setUniform("blurRadius", 7.0F);
+    state->setUniform("sampleNum", 7.0F);
     engine::setProgramState(snapshot, state);
     auto* second = engine::RenderTexture::create(width, height);
     if (!second) return;

@@ -62,7 +62,7 @@ void ViewResourceManage::enqueue(std::unique_ptr<Request> request) {
         _loadedCount = 0;
         updateLoadingBox();
     }
-    engine::Scheduler::instance().scheduleOnce([this](float) { checkQueue(); }, this, 0.0f, "Load");
+    engine::Scheduler::instance().scheduleOnce([this](float) { checkQueue(); }, this, 0.0F, "Load");
 }
 
 void ViewResourceManage::dropAbandoned() {
@@ -83,7 +83,7 @@ void ViewResourceManage::dropAbandoned() {
         if (GameView::m_sInstance) GameView::m_sInstance->removeBox(box.get());
     }
     if (_queue.empty()) return;
-    scheduler.scheduleOnce([this](float) { checkQueue(); }, this, 0.0f, "Load");
+    scheduler.scheduleOnce([this](float) { checkQueue(); }, this, 0.0F, "Load");
 }
 
 void ViewResourceManage::checkQueue() {
@@ -223,8 +223,8 @@ void ViewResourceManage::onLoadComplete() {
             checkQueue();
             if (finished) finished();
         },
-        this, 0.0f, "OnLoadComplete");
-    scheduler.scheduleOnce([this](float) { updateLoadingBox(); }, this, 0.2f, "OnLoadComplete2");
+        this, 0.0F, "OnLoadComplete");
+    scheduler.scheduleOnce([this](float) { updateLoadingBox(); }, this, 0.2F, "OnLoadComplete2");
 }
 
 void ViewResourceManage::updateLoadingBox() {
@@ -246,7 +246,7 @@ void ViewResourceManage::updateLoadingBox() {
             box->showBox();
         }
         const std::size_t total = _current ? _current->items.size() : 0;
-        const float percent = total ? static_cast<float>(_loadedCount) / static_cast<float>(total) * 100.0f : 0.0f;
+        const float percent = total ? static_cast<float>(_loadedCount) / static_cast<float>(total) * 100.0F : 0.0F;
         _loadingBox->setPercent(percent);
         return;
     }

@@ -26,7 +26,7 @@ bool WaitingBox::init() {
     if (!engine::Node::init()) return false;
     const engine::Size window = engine::Director::instance().windowSize();
     auto* dim = engine::ColourLayer::create({0, 0, 0, 127});
-    dim->setAnchor({0.5f, 0.5f});
+    dim->setAnchor({0.5F, 0.5F});
     dim->setContentSize(window);
     dim->setIgnoreAnchor(false);
     addChild(dim);

@@ -97,13 +97,13 @@ jstring toJava(JNIEnv* env, const std::string& text)
     return out;
 }
 
-JniJavaPeer::JniJavaPeer(JavaVM* vm) : vm_(vm)
+JniJavaPeer::JniJavaPeer(JavaVM* vm) : _vm(vm)
 {
     JNIEnv* e = env();
     if (!e) return;
     jclass cls = e->FindClass(kBridgeClass);
     if (clearException(e, "FindClass") || !cls) return;
-    bridgeClass_ = static_cast<jclass>(e->NewGlobalRef(cls));
+    _bridgeClass = static_cast<jclass>(e->NewGlobalRef(cls));
     e->DeleteLocalRef(cls);
 }
 
@@ -113,19 +113,19 @@ JniJavaPeer::~JniJavaPeer() = default;
 
 JNIEnv* JniJavaPeer::env()
 {
-    if (!vm_) return nullptr;
+    if (!_vm) return nullptr;
     JNIEnv* e = nullptr;
-    const jint got = vm_->GetEnv(reinterpret_cast<void**>(&e), JNI_VERSION_1_4);
+    const jint got = _vm->GetEnv(reinterpret_cast<void**>(&e), JNI_VERSION_1_4);
     if (got == JNI_OK) return e;
     if (got != JNI_EDETACHED) return nullptr;
-    if (vm_->AttachCurrentThread(reinterpret_cast<void**>(&e), nullptr) != JNI_OK) return nullptr;
-    attachedThread.vm = vm_;
+    if (_vm->AttachCurrentThread(reinterpret_cast<void**>(&e), nullptr) != JNI_OK) return nullptr;
+    attachedThread.vm = _vm;
     return e;
 }
 
 jclass JniJavaPeer::findClass(JNIEnv* e, const std::string& cls)
 {
-    if (cls == kBridgeClass && bridgeClass_) return static_cast<jclass>(e->NewLocalRef(bridgeClass_));
+    if (cls == kBridgeClass && _bridgeClass) return static_cast<jclass>(e->NewLocalRef(_bridgeClass));
     jclass found = e->FindClass(cls.c_str());
     if (clearException(e, cls.c_str()) || !found) {
         engine::logTag(engine::LogLevel::Warn, "java", "class %s not found", cls.c_str());

@@ -26,14 +26,14 @@ public:
 
     // The calling thread's environment, attaching it when needed; null when that fails.
     JNIEnv* env();
-    JavaVM* vm() const { return vm_; }
+    JavaVM* vm() const { return _vm; }
 
 private:
     bool callBridge(const char* method, const char* signature, const std::string& text, std::optional<std::string>* result);
     jclass findClass(JNIEnv* env, const std::string& cls);
 
-    JavaVM* vm_;
-    jclass bridgeClass_ = nullptr;  // global reference
+    JavaVM* _vm;
+    jclass _bridgeClass = nullptr;  // global reference
 };
 
 // A Java string as UTF-8 (through UTF-16, so characters outside the BMP survive); "" for null.

@@ -23,7 +23,7 @@ void AdsHelper::resetInstance()
 
 void AdsHelper::initVersionCode(std::function<void()> callback)
 {
-    versionCode_ = 101;
+    _versionCode = 101;
     if (callback) callback();
 }
 
@@ -55,7 +55,7 @@ void AdsJavaStdImpl::initVersionCode(std::function<void()> callback)
     NativeInvoker::getInstance()->invokeNativeAsync("getCode", nullptr, [callback](const rapidjson::Value* data) {
         // The component outlives every answer: it is never destroyed in the game.
         if (QD::AdsHelper::INSTANCE)
-            static_cast<AdsJavaStdImpl*>(QD::AdsHelper::INSTANCE)->versionCode_ =
+            static_cast<AdsJavaStdImpl*>(QD::AdsHelper::INSTANCE)->_versionCode =
                 JsonUtils::getInt(data, "versionCode", 10000);
         callback();
     });

@@ -44,7 +44,7 @@ public:
         return true;
     }
 
-    int getVersionCode() const { return versionCode_; }
+    int getVersionCode() const { return _versionCode; }
 
     // A fresh process, for tests.
     static void resetInstance();
@@ -52,8 +52,8 @@ public:
 protected:
     AdsHelper() = default;
     ~AdsHelper() = default;
-    int versionCode_ = 0;
-    std::map<int, ShowCallback> callbacks_;
+    int _versionCode = 0;
+    std::map<int, ShowCallback> _callbacks;
 };
 
 }  // namespace QD

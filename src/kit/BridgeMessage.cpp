@@ -5,24 +5,24 @@
 
 bool BridgeMessage::read(std::string_view text)
 {
-    hasEventName_ = false;
-    eventName_.clear();
-    state_ = 0;
-    invokeId_ = 0;
-    data_ = nullptr;
-    if (!JsonLoader::parseText(doc_, text) || !doc_.IsObject()) return false;
+    _hasEventName = false;
+    _eventName.clear();
+    _state = 0;
+    _invokeId = 0;
+    _data = nullptr;
+    if (!JsonLoader::parseText(_doc, text) || !_doc.IsObject()) return false;
 
-    if (const auto* name = JsonUtils::findMember(doc_, "eventName"); name && name->IsString()) {
-        hasEventName_ = true;
-        eventName_.assign(name->GetString(), name->GetStringLength());
+    if (const auto* name = JsonUtils::findMember(_doc, "eventName"); name && name->IsString()) {
+        _hasEventName = true;
+        _eventName.assign(name->GetString(), name->GetStringLength());
     }
-    if (const auto* state = JsonUtils::findMember(doc_, "state")) {
-        state_ = state->IsInt() ? state->GetInt() : 1;
+    if (const auto* state = JsonUtils::findMember(_doc, "state")) {
+        _state = state->IsInt() ? state->GetInt() : 1;
     }
-    invokeId_ = JsonUtils::getInt(doc_, "invokeId", 0);
-    if (state_ == 0) {
-        const auto* data = JsonUtils::findMember(doc_, "data");
-        data_ = data ? data : &null_;
+    _invokeId = JsonUtils::getInt(_doc, "invokeId", 0);
+    if (_state == 0) {
+        const auto* data = JsonUtils::findMember(_doc, "data");
+        _data = data ? data : &_null;
     }
     return true;
 }

@@ -18,19 +18,19 @@ public:
     // an "invokeId" that is not a 32-bit integer counts as 0.
     bool read(std::string_view text);
 
-    bool hasEventName() const { return hasEventName_; }
-    const std::string& eventName() const { return eventName_; }
-    int state() const { return state_; }
-    int invokeId() const { return invokeId_; }
+    bool hasEventName() const { return _hasEventName; }
+    const std::string& eventName() const { return _eventName; }
+    int state() const { return _state; }
+    int invokeId() const { return _invokeId; }
     // Null when "state" is not 0; lives as long as the message.
-    const rapidjson::Value* data() const { return data_; }
+    const rapidjson::Value* data() const { return _data; }
 
 private:
-    rapidjson::Document doc_;
-    rapidjson::Value null_;
-    std::string eventName_;
-    bool hasEventName_ = false;
-    int state_ = 0;
-    int invokeId_ = 0;
-    const rapidjson::Value* data_ = nullptr;
+    rapidjson::Document _doc;
+    rapidjson::Value _null;
+    std::string _eventName;
+    bool _hasEventName = false;
+    int _state = 0;
+    int _invokeId = 0;
+    const rapidjson::Value* _data = nullptr;
 };

@@ -37,33 +37,33 @@ void ComponentManager::init()
 
 void ComponentManager::addComponent(LifeCycle* component)
 {
-    components_.push_back(component);
+    _components.push_back(component);
 }
 
 void ComponentManager::removeComponent(LifeCycle* component)
 {
-    auto it = std::find(components_.begin(), components_.end(), component);
-    if (it != components_.end()) components_.erase(it);
+    auto it = std::find(_components.begin(), _components.end(), component);
+    if (it != _components.end()) _components.erase(it);
 }
 
 void ComponentManager::applicationDidFinishLaunching()
 {
-    for (LifeCycle* c : components_) c->applicationDidFinishLaunching();
+    for (LifeCycle* c : _components) c->applicationDidFinishLaunching();
 }
 
 void ComponentManager::applicationDidEnterBackground()
 {
-    for (LifeCycle* c : components_) c->applicationDidEnterBackground();
+    for (LifeCycle* c : _components) c->applicationDidEnterBackground();
 }
 
 void ComponentManager::applicationWillEnterForeground()
 {
-    for (LifeCycle* c : components_) c->applicationWillEnterForeground();
+    for (LifeCycle* c : _components) c->applicationWillEnterForeground();
 }
 
 void ComponentManager::applicationWillExit()
 {
-    for (LifeCycle* c : components_) c->applicationWillExit();
+    for (LifeCycle* c : _components) c->applicationWillExit();
 }
 
 void ComponentManager::initPlugin()

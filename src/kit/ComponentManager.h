@@ -18,7 +18,7 @@ public:
     void addComponent(LifeCycle* component);
     // The first entry of that component only; nothing when absent.
     void removeComponent(LifeCycle* component);
-    const std::vector<LifeCycle*>& components() const { return components_; }
+    const std::vector<LifeCycle*>& components() const { return _components; }
 
     virtual void applicationDidFinishLaunching();
     void applicationDidEnterBackground();
@@ -34,7 +34,7 @@ public:
 private:
     ComponentManager() = default;
     ~ComponentManager() = default;
-    std::vector<LifeCycle*> components_;
+    std::vector<LifeCycle*> _components;
 };
 
 }  // namespace QD

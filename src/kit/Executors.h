@@ -23,11 +23,11 @@ public:
 
 class Runnable {
 public:
-    explicit Runnable(std::function<void()> fn) : fn_(std::move(fn)) {}
-    void run() { if (fn_) fn_(); }
+    explicit Runnable(std::function<void()> fn) : _fn(std::move(fn)) {}
+    void run() { if (_fn) _fn(); }
 
 private:
-    std::function<void()> fn_;
+    std::function<void()> _fn;
 };
 
 class ThreadExecutor {

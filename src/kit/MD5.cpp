@@ -37,30 +37,30 @@ MD5::MD5(std::istream& in) : MD5() { update(in); }
 
 void MD5::reset()
 {
-    state_[0] = 0x67452301;
-    state_[1] = 0xefcdab89;
-    state_[2] = 0x98badcfe;
-    state_[3] = 0x10325476;
-    bitCount_ = 0;
-    std::memset(buffer_, 0, sizeof buffer_);
-    std::memset(digest_, 0, sizeof digest_);
-    finished_ = false;
+    _state[0] = 0x67452301;
+    _state[1] = 0xefcdab89;
+    _state[2] = 0x98badcfe;
+    _state[3] = 0x10325476;
+    _bitCount = 0;
+    std::memset(_buffer, 0, sizeof _buffer);
+    std::memset(_digest, 0, sizeof _digest);
+    _finished = false;
 }
 
 void MD5::update(const void* input, std::size_t length)
 {
-    if (finished_) return;
+    if (_finished) return;
     const auto* bytes = static_cast<const std::uint8_t*>(input);
-    std::size_t used = static_cast<std::size_t>((bitCount_ / 8) % 64);
-    bitCount_ += static_cast<std::uint64_t>(length) * 8;
+    std::size_t used = static_cast<std::size_t>((_bitCount / 8) % 64);
+    _bitCount += static_cast<std::uint64_t>(length) * 8;
     while (length > 0) {
         const std::size_t take = std::min(length, 64 - used);
-        std::memcpy(buffer_ + used, bytes, take);
+        std::memcpy(_buffer + used, bytes, take);
         used += take;
         bytes += take;
         length -= take;
         if (used == 64) {
-            transform(buffer_);
+            transform(_buffer);
             used = 0;
         }
     }
@@ -86,7 +86,7 @@ void MD5::transform(const std::uint8_t block[64])
         m[i] = static_cast<std::uint32_t>(block[i * 4]) | static_cast<std::uint32_t>(block[i * 4 + 1]) << 8 |
                static_cast<std::uint32_t>(block[i * 4 + 2]) << 16 | static_cast<std::uint32_t>(block[i * 4 + 3]) << 24;
     }
-    std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
+    std::uint32_t a = _state[0], b = _state[1], c = _state[2], d = _state[3];
     for (int i = 0; i < 64; ++i) {
         std::uint32_t f;
         int g;
@@ -109,31 +109,31 @@ void MD5::transform(const std::uint8_t block[64])
         b = b + rotl(a + f + kSine[i] + m[g], kShift[i]);
         a = next;
     }
-    state_[0] += a;
-    state_[1] += b;
-    state_[2] += c;
-    state_[3] += d;
+    _state[0] += a;
+    _state[1] += b;
+    _state[2] += c;
+    _state[3] += d;
 }
 
 void MD5::finish()
 {
     std::uint8_t length[8];
-    for (int i = 0; i < 8; ++i) length[i] = static_cast<std::uint8_t>(bitCount_ >> (8 * i));
-    const std::size_t used = static_cast<std::size_t>((bitCount_ / 8) % 64);
+    for (int i = 0; i < 8; ++i) length[i] = static_cast<std::uint8_t>(_bitCount >> (8 * i));
+    const std::size_t used = static_cast<std::size_t>((_bitCount / 8) % 64);
     const std::size_t padding = used < 56 ? 56 - used : 120 - used;
     static const std::uint8_t kPad[64] = {0x80};
     update(kPad, padding);
     update(length, 8);
     for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) digest_[i * 4 + j] = static_cast<std::uint8_t>(state_[i] >> (8 * j));
+        for (int j = 0; j < 4; ++j) _digest[i * 4 + j] = static_cast<std::uint8_t>(_state[i] >> (8 * j));
     }
-    finished_ = true;
+    _finished = true;
 }
 
 const std::uint8_t* MD5::digest()
 {
-    if (!finished_) finish();
-    return digest_;
+    if (!_finished) finish();
+    return _digest;
 }
 
 std::string MD5::toString() { return bytesToHexString(digest(), 16); }

@@ -27,9 +27,9 @@ private:
     void transform(const std::uint8_t block[64]);
     void finish();
 
-    std::uint32_t state_[4];
-    std::uint64_t bitCount_;
-    std::uint8_t buffer_[64];
-    std::uint8_t digest_[16];
-    bool finished_;
+    std::uint32_t _state[4];
+    std::uint64_t _bitCount;
+    std::uint8_t _buffer[64];
+    std::uint8_t _digest[16];
+    bool _finished;
 };

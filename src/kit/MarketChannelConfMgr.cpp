@@ -10,15 +10,15 @@ MarketChannelConfMgr* MarketChannelConfMgr::getInstance()
 
 void MarketChannelConfMgr::setConfig(const std::string& name, const std::string& value)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    config_.emplace(name, value);
+    std::lock_guard<std::mutex> lock(_mutex);
+    _config.emplace(name, value);
 }
 
 std::string MarketChannelConfMgr::getConfig(const std::string& name) const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = config_.find(name);
-    return it == config_.end() ? std::string() : it->second;
+    std::lock_guard<std::mutex> lock(_mutex);
+    auto it = _config.find(name);
+    return it == _config.end() ? std::string() : it->second;
 }
 
 std::string MarketChannelConfMgr::getMarketChannelName() const
@@ -29,8 +29,8 @@ std::string MarketChannelConfMgr::getMarketChannelName() const
 
 void MarketChannelConfMgr::clear()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    config_.clear();
+    std::lock_guard<std::mutex> lock(_mutex);
+    _config.clear();
 }
 
 }  // namespace QD

@@ -28,8 +28,8 @@ public:
 private:
     MarketChannelConfMgr() = default;
 
-    mutable std::mutex mutex_;
-    std::map<std::string, std::string> config_;
+    mutable std::mutex _mutex;
+    std::map<std::string, std::string> _config;
 };
 
 }  // namespace QD

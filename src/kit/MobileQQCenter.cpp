@@ -31,7 +31,7 @@ void MobileQQCenterAndroidImpl::loginout()
 
 std::string MobileQQCenterAndroidImpl::getUserMarketName()
 {
-    switch (userType_) {
+    switch (_userType) {
     case QQ_USER_WEIXIN: return "weixin";
     case QQ_USER_MQQ: return "mqq";
     case QQ_USER_VISITOR: return "visitor";
@@ -41,9 +41,9 @@ std::string MobileQQCenterAndroidImpl::getUserMarketName()
 
 void MobileQQCenterAndroidImpl::setUserMarketName(const std::string& name)
 {
-    if (name == "visitor") userType_ = QQ_USER_VISITOR;
-    else if (name == "weixin") userType_ = QQ_USER_WEIXIN;
-    else if (name == "mqq") userType_ = QQ_USER_MQQ;
+    if (name == "visitor") _userType = QQ_USER_VISITOR;
+    else if (name == "weixin") _userType = QQ_USER_WEIXIN;
+    else if (name == "mqq") _userType = QQ_USER_MQQ;
 }
 
 void MobileQQCenterAndroidImpl::setLocalUserType()

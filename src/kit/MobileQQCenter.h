@@ -29,8 +29,8 @@ public:
     static MobileQQCenter* getInstance();
     static MobileQQCenter* m_sInstance;
 
-    void setListener(MobileQQCenterListener* listener) { listener_ = listener; }
-    MobileQQCenterListener* getListener() const { return listener_; }
+    void setListener(MobileQQCenterListener* listener) { _listener = listener; }
+    MobileQQCenterListener* getListener() const { return _listener; }
 
     void applicationDidFinishLaunching() override {}
     virtual void autoAuth() {}
@@ -49,7 +49,7 @@ public:
 
 protected:
     MobileQQCenter() = default;
-    MobileQQCenterListener* listener_ = nullptr;
+    MobileQQCenterListener* _listener = nullptr;
 };
 
 class MobileQQCenterAndroidImpl : public MobileQQCenter {
@@ -61,8 +61,8 @@ public:
     void loginout() override;
     bool isLogin() override { return false; }
     bool isSupport() override { return false; }
-    QQUserType getUserType() override { return userType_; }
-    std::string getUserMarketId() override { return marketId_; }
+    QQUserType getUserType() override { return _userType; }
+    std::string getUserMarketId() override { return _marketId; }
     std::string getUserMarketName() override;
     void init() override { applicationDidFinishLaunching(); }
 
@@ -72,6 +72,6 @@ public:
 private:
     friend class MobileQQCenter;
     MobileQQCenterAndroidImpl() = default;
-    std::string marketId_;
-    QQUserType userType_ = QQ_USER_MQQ;
+    std::string _marketId;
+    QQUserType _userType = QQ_USER_MQQ;
 };

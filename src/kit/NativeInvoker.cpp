@@ -17,14 +17,14 @@ NativeInvoker* NativeInvoker::getInstance()
 void NativeInvoker::addAsyncListener(const std::string& eventName, Listener listener)
 {
     if (!listener) return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    listeners_.emplace(eventName, std::move(listener));
+    std::lock_guard<std::mutex> lock(_mutex);
+    _listeners.emplace(eventName, std::move(listener));
 }
 
 void NativeInvoker::removeAsyncListener(const std::string& eventName)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    listeners_.erase(eventName);
+    std::lock_guard<std::mutex> lock(_mutex);
+    _listeners.erase(eventName);
 }
 
 std::string NativeInvoker::formatJson(const std::string& eventName, const rapidjson::Value* doc, int invokeId)
@@ -50,12 +50,12 @@ void NativeInvoker::invokeNativeAsync(const std::string& eventName, const rapidj
 {
     int id;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(_mutex);
         if (callback) {
-            ++invokeCounter_;
-            pending_[invokeCounter_] = std::move(callback);
+            ++_invokeCounter;
+            _pending[_invokeCounter] = std::move(callback);
         }
-        id = invokeCounter_;
+        id = _invokeCounter;
     }
     if (auto peer = engine::JavaPeer::installed()) peer->invokeAsync(formatJson(eventName, doc, id));
 }
@@ -86,8 +86,8 @@ std::string NativeInvoker::invokeSyncByNative(const std::string& text)
 {
     BridgeMessage message;
     if (!message.read(text) || !message.hasEventName()) return {};
-    auto it = syncHandlers_.find(message.eventName());
-    if (it == syncHandlers_.end() || !it->second) return {};
+    auto it = _syncHandlers.find(message.eventName());
+    if (it == _syncHandlers.end() || !it->second) return {};
     return it->second(message.data());
 }
 
@@ -101,9 +101,9 @@ void NativeInvoker::handleJavaMessage(const std::string& text)
     }
     Listener listener;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = listeners_.find(message.eventName());
-        if (it != listeners_.end()) listener = it->second;
+        std::lock_guard<std::mutex> lock(_mutex);
+        auto it = _listeners.find(message.eventName());
+        if (it != _listeners.end()) listener = it->second;
     }
     if (!listener) {
         invokeAsyncByNativeCallback(message.eventName(), message.invokeId(), nullptr);
@@ -121,9 +121,9 @@ void NativeInvoker::handleJavaAnswer(const std::string& text)
     if (!message.read(text)) return;
     Callback callback;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = pending_.find(message.invokeId());
-        if (it == pending_.end()) return;
+        std::lock_guard<std::mutex> lock(_mutex);
+        auto it = _pending.find(message.invokeId());
+        if (it == _pending.end()) return;
         callback = it->second;  // kept: Java may answer the same id again
     }
     if (callback) callback(message.data());
@@ -131,14 +131,14 @@ void NativeInvoker::handleJavaAnswer(const std::string& text)
 
 int NativeInvoker::invokeCounter() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return invokeCounter_;
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _invokeCounter;
 }
 
 void NativeInvoker::reset()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    listeners_.clear();
-    pending_.clear();
-    invokeCounter_ = 0;
+    std::lock_guard<std::mutex> lock(_mutex);
+    _listeners.clear();
+    _pending.clear();
+    _invokeCounter = 0;
 }

@@ -54,9 +54,9 @@ private:
     NativeInvoker() = default;
 
     // Guards the tables and the counter; never held while a listener or call-back runs.
-    mutable std::mutex mutex_;
-    std::map<std::string, Listener> listeners_;
-    const std::map<std::string, SyncHandler> syncHandlers_{};  // no one registers one; read from Java threads
-    std::map<int, Callback> pending_;
-    int invokeCounter_ = 0;
+    mutable std::mutex _mutex;
+    std::map<std::string, Listener> _listeners;
+    const std::map<std::string, SyncHandler> _syncHandlers{};  // no one registers one; read from Java threads
+    std::map<int, Callback> _pending;
+    int _invokeCounter = 0;
 };

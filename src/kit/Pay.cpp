@@ -36,24 +36,24 @@ void Pay::resetInstance()
 
 void Pay::setInitCB(const InitCallback& callback)
 {
-    initCallback_ = callback;
-    if (ready_) executeInitCB();
+    _initCallback = callback;
+    if (_ready) executeInitCB();
 }
 
 void Pay::executeInitCB()
 {
-    if (!initCallback_) return;
+    if (!_initCallback) return;
     // The engine files a target by its Object address, which differs from this one's.
     const engine::Object* target = this;
     engine::Scheduler::instance().schedule(
         [this, target](float) {
             engine::Scheduler::instance().unschedule(kInitKey, target);
-            if (initCallback_) {
-                InitCallback callback = initCallback_;  // the call-back may replace itself
+            if (_initCallback) {
+                InitCallback callback = _initCallback;  // the call-back may replace itself
                 callback();
             }
         },
-        target, 1.0f, engine::kForever, 1.0f, false, kInitKey);
+        target, 1.0F, engine::kForever, 1.0F, false, kInitKey);
 }
 
 PayJavaStdImpl::~PayJavaStdImpl()
@@ -82,37 +82,37 @@ void PayJavaStdImpl::initListener()
 
 int PayJavaStdImpl::initChannelName()
 {
-    channelName_ = NativeInvoker::getInstance()->invokeNativeSync("payChannelName", nullptr);
+    _channelName = NativeInvoker::getInstance()->invokeNativeSync("payChannelName", nullptr);
     return 0;
 }
 
 void PayJavaStdImpl::onIsInit(const rapidjson::Value* data)
 {
-    if (ready_) return;
-    ready_ = isTrue(data, "isInit", "false");
+    if (_ready) return;
+    _ready = isTrue(data, "isInit", "false");
     executeInitCB();
 }
 
 bool PayJavaStdImpl::isNeedRequestDetails()
 {
-    if (!detailsAnswerKnown_) {
-        detailsNeeded_ = NativeInvoker::getInstance()->invokeNativeSync("payIsNeedRequestDetails", nullptr) == "true";
-        detailsAnswerKnown_ = true;
+    if (!_detailsAnswerKnown) {
+        _detailsNeeded = NativeInvoker::getInstance()->invokeNativeSync("payIsNeedRequestDetails", nullptr) == "true";
+        _detailsAnswerKnown = true;
     }
-    return detailsNeeded_;
+    return _detailsNeeded;
 }
 
 void PayJavaStdImpl::queryProductDetails(std::vector<std::string>& ids, const DetailsCallback& callback)
 {
     if (!isNeedRequestDetails()) {
-        if (callback) callback(false, products_);
+        if (callback) callback(false, _products);
         return;
     }
-    if (!products_.empty()) {
-        if (callback) callback(true, products_);
+    if (!_products.empty()) {
+        if (callback) callback(true, _products);
         return;
     }
-    detailsCallback_ = callback;
+    _detailsCallback = callback;
     rapidjson::Document doc;
     doc.SetObject();
     rapidjson::Value list(rapidjson::kArrayType);
@@ -125,8 +125,8 @@ void PayJavaStdImpl::queryProductDetails(std::vector<std::string>& ids, const De
 
 void PayJavaStdImpl::clearProductInfo()
 {
-    for (ProductInfo* p : products_) delete p;
-    products_.clear();
+    for (ProductInfo* p : _products) delete p;
+    _products.clear();
 }
 
 ProductInfo* PayJavaStdImpl::jsonToProductInfo(const rapidjson::Value& element)
@@ -155,13 +155,13 @@ void PayJavaStdImpl::onQueryProductDetails(const rapidjson::Value* data)
         const rapidjson::Value* infos = data ? JsonUtils::findMember(*data, "infos") : nullptr;
         if (infos && infos->IsArray()) {
             for (const auto& element : infos->GetArray())
-                if (ProductInfo* info = jsonToProductInfo(element)) products_.push_back(info);
+                if (ProductInfo* info = jsonToProductInfo(element)) _products.push_back(info);
         }
     }
-    if (detailsCallback_) {
-        DetailsCallback callback = std::move(detailsCallback_);
-        detailsCallback_ = nullptr;
-        callback(ok, products_);
+    if (_detailsCallback) {
+        DetailsCallback callback = std::move(_detailsCallback);
+        _detailsCallback = nullptr;
+        callback(ok, _products);
     }
 }
 
@@ -195,5 +195,5 @@ void PayJavaStdImpl::onPayFinished(const rapidjson::Value* data)
     const std::string productId = JsonUtils::getString(data, "productId", "");
     const std::string info = JsonUtils::getString(data, "info", "");
     const std::string tradeId = JsonUtils::getString(data, "tradeId", "");
-    if (payCallback_) payCallback_(success, recovery, tradeId, productId, info);
+    if (_payCallback) _payCallback(success, recovery, tradeId, productId, info);
 }

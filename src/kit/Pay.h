@@ -48,9 +48,9 @@ public:
     const char* typeName() const override { return "Pay"; }
 
     virtual int initChannelName() { return 0; }
-    virtual std::string getChannelName() { return channelName_; }
-    virtual bool isInitPay() { return ready_; }
-    virtual void setPayCallback(const PayCallback& callback) { payCallback_ = callback; }
+    virtual std::string getChannelName() { return _channelName; }
+    virtual bool isInitPay() { return _ready; }
+    virtual void setPayCallback(const PayCallback& callback) { _payCallback = callback; }
     virtual bool isNeedRequestDetails() { return false; }
     virtual void queryProductDetails(std::vector<std::string>& ids, const DetailsCallback& callback)
     {
@@ -74,12 +74,12 @@ protected:
     Pay() = default;
     ~Pay() override = default;
 
-    std::string channelName_ = "dev";
-    bool ready_ = false;
-    bool detailsNeeded_ = false;
-    InitCallback initCallback_;
-    DetailsCallback detailsCallback_;
-    PayCallback payCallback_;
+    std::string _channelName = "dev";
+    bool _ready = false;
+    bool _detailsNeeded = false;
+    InitCallback _initCallback;
+    DetailsCallback _detailsCallback;
+    PayCallback _payCallback;
 };
 
 class PayJavaStdImpl final : public Pay {
@@ -98,13 +98,13 @@ public:
     static ProductInfo* jsonToProductInfo(const rapidjson::Value& element);
     void onPayFinished(const rapidjson::Value* data);
 
-    const std::list<ProductInfo*>& products() const { return products_; }
+    const std::list<ProductInfo*>& products() const { return _products; }
 
 private:
     friend class Pay;
     PayJavaStdImpl() = default;
     ~PayJavaStdImpl() override;
 
-    std::list<ProductInfo*> products_;
-    bool detailsAnswerKnown_ = false;
+    std::list<ProductInfo*> _products;
+    bool _detailsAnswerKnown = false;
 };

@@ -8,19 +8,19 @@ PlatFormInfo* PlatFormInfo::getInstance()
 
 void PlatFormInfo::setInfo(const std::string& key, const std::string& value)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    info_[key] = value;
+    std::lock_guard<std::mutex> lock(_mutex);
+    _info[key] = value;
 }
 
 std::string PlatFormInfo::getInfo(const std::string& key) const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = info_.find(key);
-    return it == info_.end() ? std::string() : it->second;
+    std::lock_guard<std::mutex> lock(_mutex);
+    auto it = _info.find(key);
+    return it == _info.end() ? std::string() : it->second;
 }
 
 void PlatFormInfo::clear()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    info_.clear();
+    std::lock_guard<std::mutex> lock(_mutex);
+    _info.clear();
 }

@@ -24,6 +24,6 @@ public:
 private:
     PlatFormInfo() = default;
 
-    mutable std::mutex mutex_;
-    std::map<std::string, std::string> info_;
+    mutable std::mutex _mutex;
+    std::map<std::string, std::string> _info;
 };

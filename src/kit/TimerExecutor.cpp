@@ -11,7 +11,7 @@ constexpr const char kRunKey[] = "GLThreadWorker::run";
 
 void GLThreadWorker::run(float)
 {
-    if (!stop_.load() && fn_) fn_();
+    if (!_stop.load() && _fn) _fn();
 }
 
 TimerExecutor* TimerExecutor::getInstance()
@@ -24,10 +24,10 @@ void TimerExecutor::runDelayTask(const std::string& name, std::function<void()> 
 {
     engine::Retained<GLThreadWorker> worker(new GLThreadWorker(std::move(fn)));
     worker->release();  // the Retained holds the one reference construction gave
-    const float delay = static_cast<float>(delayMs) / 1000.0f;
+    const float delay = static_cast<float>(delayMs) / 1000.0F;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        delayTasks_[name] = worker;
+        std::lock_guard<std::mutex> lock(_mutex);
+        _delayTasks[name] = worker;
     }
     // The scheduled call holds the worker until its entry goes, so a replaced or cancelled worker
     // lives exactly as long as it may still fire.
@@ -39,20 +39,20 @@ void TimerExecutor::runDelayTask(const std::string& name, std::function<void()> 
 
 void TimerExecutor::cancelDelayTask(const std::string& name)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = delayTasks_.find(name);
-    if (it == delayTasks_.end()) return;
+    std::lock_guard<std::mutex> lock(_mutex);
+    auto it = _delayTasks.find(name);
+    if (it == _delayTasks.end()) return;
     engine::Retained<GLThreadWorker> worker = it->second;
     if (!worker) return;
     worker->setStop();
     engine::MainThread::post([worker] {
         engine::Scheduler::instance().unschedule(kRunKey, static_cast<const void*>(worker.get()));
     });
-    delayTasks_.erase(it);
+    _delayTasks.erase(it);
 }
 
 bool TimerExecutor::hasTask(const std::string& name) const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return delayTasks_.count(name) != 0;
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _delayTasks.count(name) != 0;
 }

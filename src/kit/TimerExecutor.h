@@ -13,17 +13,17 @@
 // One delayed task: runs its function once from the frame scheduler unless stopped.
 class GLThreadWorker : public engine::Object {
 public:
-    explicit GLThreadWorker(std::function<void()> fn) : fn_(std::move(fn)) {}
+    explicit GLThreadWorker(std::function<void()> fn) : _fn(std::move(fn)) {}
 
     const char* typeName() const override { return "GLThreadWorker"; }
 
     void run(float dt);
-    void setStop() { stop_.store(true); }
-    bool isStopped() const { return stop_.load(); }
+    void setStop() { _stop.store(true); }
+    bool isStopped() const { return _stop.load(); }
 
 private:
-    std::function<void()> fn_;
-    std::atomic<bool> stop_{false};
+    std::function<void()> _fn;
+    std::atomic<bool> _stop{false};
 };
 
 // Named delayed tasks on the main thread. Callable from any thread.
@@ -45,7 +45,7 @@ public:
 private:
     TimerExecutor() = default;
 
-    mutable std::mutex mutex_;
+    mutable std::mutex _mutex;
     // The latest worker started under each name; entries stay after their task has run.
-    std::map<std::string, engine::Retained<GLThreadWorker>> delayTasks_;
+    std::map<std::string, engine::Retained<GLThreadWorker>> _delayTasks;
 };

@@ -24,32 +24,32 @@ void UserCenterJavaStdImpl::resetInstance()
 void UserCenterJavaStdImpl::applicationDidFinishLaunching()
 {
     auto* bridge = NativeInvoker::getInstance();
-    marketId_ = bridge->invokeNativeSync("userCenterGetUid", nullptr);
+    _marketId = bridge->invokeNativeSync("userCenterGetUid", nullptr);
 
     // The component lives for the whole process, so the listeners may hold it. A message whose
     // state was not 0 carries no data; its members then read as empty.
     bridge->addAsyncListener("userCenterOnLogin", [this](const rapidjson::Value* data, const NativeInvoker::Reply&) {
-        marketId_ = JsonUtils::getString(data, "uid", "");
-        if (listener_) listener_->onLogin(marketId_);
+        _marketId = JsonUtils::getString(data, "uid", "");
+        if (_listener) _listener->onLogin(_marketId);
     });
     bridge->addAsyncListener("userCenterOnInited", [this](const rapidjson::Value* data, const NativeInvoker::Reply&) {
         const bool ok = JsonUtils::getString(data, "isSuccess", "") == "true";
-        if (listener_) listener_->onInited(ok);
+        if (_listener) _listener->onInited(ok);
     });
     bridge->addAsyncListener("userCenterOnLoginCancel", [this](const rapidjson::Value*, const NativeInvoker::Reply&) {
-        if (listener_) listener_->onLoginCancel();
+        if (_listener) _listener->onLoginCancel();
     });
     bridge->addAsyncListener("userCenterOnLogout", [this](const rapidjson::Value*, const NativeInvoker::Reply&) {
-        marketId_.clear();
-        if (listener_) listener_->onLogout();
+        _marketId.clear();
+        if (_listener) _listener->onLogout();
     });
     bridge->addAsyncListener("userCenterOnLoginError", [this](const rapidjson::Value* data, const NativeInvoker::Reply&) {
         const std::string msg = JsonUtils::getString(data, "msg", "");
-        if (listener_) listener_->onLoginError(msg);
+        if (_listener) _listener->onLoginError(msg);
     });
     bridge->addAsyncListener("userCenterOnLogoutError", [this](const rapidjson::Value* data, const NativeInvoker::Reply&) {
         const std::string msg = JsonUtils::getString(data, "msg", "");
-        if (listener_) listener_->onLogoutError(msg);
+        if (_listener) _listener->onLogoutError(msg);
     });
 }
 

@@ -27,8 +27,8 @@ public:
     static UserCenter* getInstance();
     static UserCenter* INSTANCE;
 
-    void setListener(UserCenterListener* listener) { listener_ = listener; }
-    UserCenterListener* getListener() const { return listener_; }
+    void setListener(UserCenterListener* listener) { _listener = listener; }
+    UserCenterListener* getListener() const { return _listener; }
     void init() {}
 
     virtual void showLogin() = 0;
@@ -40,7 +40,7 @@ public:
 protected:
     UserCenter() = default;
     ~UserCenter() = default;
-    UserCenterListener* listener_ = nullptr;
+    UserCenterListener* _listener = nullptr;
 };
 
 }  // namespace QD
@@ -53,7 +53,7 @@ public:
     void loginout() override;
     bool isLogin() override;
     bool isSupport() override;
-    std::string getUserMarketId() override { return marketId_; }
+    std::string getUserMarketId() override { return _marketId; }
 
     // A fresh process, for tests: the next getInstance builds a new component.
     static void resetInstance();
@@ -62,5 +62,5 @@ private:
     friend class QD::UserCenter;
     UserCenterJavaStdImpl() = default;
     ~UserCenterJavaStdImpl() = default;
-    std::string marketId_;
+    std::string _marketId;
 };

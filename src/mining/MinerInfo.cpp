@@ -76,7 +76,7 @@ void MinerInfo::stopTimer() {
 void MinerInfo::startAiTimer(float interval, const std::function<void()>& tick) {
     stopTimer();
     if (interval < 0) return;
-    _timerId = TimerManager::getInstance()->alloc([tick](void*) { tick(); }, interval, 0.0f,
+    _timerId = TimerManager::getInstance()->alloc([tick](void*) { tick(); }, interval, 0.0F,
                                                   TimerManager::REPEAT_FOREVER);
 }
 
@@ -87,7 +87,7 @@ void MinerInfo::dropTarget() {
 
 void MinerInfo::searchMineral() {
     _workState = MinerWorkState_Searching;
-    startAiTimer(0.0f, [this] {
+    startAiTimer(0.0F, [this] {
         MiningInfo* field = getField();
         MineralInfo* mineral = field ? field->getValidMineral(this) : nullptr;
         if (!mineral) return;
@@ -105,18 +105,18 @@ void MinerInfo::startScoop() {
     std::function<void()> tick;
     switch (_scoopState) {
     case MinerScoopState_Auto:
-        _scoopInterval = 1.0f;
+        _scoopInterval = 1.0F;
         tick = [this] { scoop(); };
         break;
     case MinerScoopState_Manual:
-        _scoopInterval = 0.1f;
+        _scoopInterval = 0.1F;
         tick = [this] {
             scoop();
             if (_workState == MinerWorkState_Scooping) setReady();
         };
         break;
     case MinerScoopState_Crazy:
-        _scoopInterval = 0.1f;
+        _scoopInterval = 0.1F;
         tick = [this] {
             if (MiningInfo* field = getField()) field->scoopWholeRowMinerals(this);
             if (_workState == MinerWorkState_Scooping) setReady();

@@ -87,6 +87,6 @@ private:
     int _timerId = 0;
     std::int64_t _expire = 0;
     MinerScoopState _scoopState = MinerScoopState_Auto;
-    float _scoopInterval = 1.0f;
+    float _scoopInterval = 1.0F;
     MiningInfo* _field = nullptr;
 };

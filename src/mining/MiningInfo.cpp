@@ -332,7 +332,7 @@ MineralInfo* MiningInfo::getMineral(const engine::Vec2& position) const {
 }
 
 engine::Size MiningInfo::getMineralMatrixSize() const {
-    const float width = _matrix.empty() ? 0.0f : static_cast<float>(_matrix.front().size());
+    const float width = _matrix.empty() ? 0.0F : static_cast<float>(_matrix.front().size());
     return {width, static_cast<float>(_matrix.size())};
 }
 
@@ -470,7 +470,7 @@ void MiningInfo::setFriendsMiner(const rapidjson::Value& value) {
 
 void MiningInfo::startTimer() {
     stopTimer();
-    _timerId = TimerManager::getInstance()->alloc([this](void*) { onTimer(); }, 1.0f, 0.0f,
+    _timerId = TimerManager::getInstance()->alloc([this](void*) { onTimer(); }, 1.0F, 0.0F,
                                                   TimerManager::REPEAT_FOREVER);
 }
 

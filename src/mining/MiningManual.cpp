@@ -92,7 +92,7 @@ void MiningInfo::prepareForManualScoop() {
 
 void MiningInfo::startManualScoop() {
     if (_manualTimerId) TimerManager::getInstance()->stop(_manualTimerId);
-    _manualTimerId = TimerManager::getInstance()->alloc([this](void*) { onManualTimer(); }, 1.0f, 0.0f,
+    _manualTimerId = TimerManager::getInstance()->alloc([this](void*) { onManualTimer(); }, 1.0F, 0.0F,
                                                         TimerManager::REPEAT_FOREVER);
     const std::vector<MinerInfo*> working = _workingMiners;
     for (MinerInfo* m : working)
@@ -167,7 +167,7 @@ void MiningInfo::startCrazyScoop() {
     _crazyEnergy = 0;
     _crazyLeftSecond = toolValue(kCrazyTimeTool);
     if (_crazyTimerId) TimerManager::getInstance()->stop(_crazyTimerId);
-    _crazyTimerId = TimerManager::getInstance()->alloc([this](void*) { onCrazyTimer(); }, 1.0f, 0.0f,
+    _crazyTimerId = TimerManager::getInstance()->alloc([this](void*) { onCrazyTimer(); }, 1.0F, 0.0F,
                                                        TimerManager::REPEAT_FOREVER);
     const std::vector<MinerInfo*> working = _workingMiners;
     for (MinerInfo* m : working) {

@@ -64,8 +64,8 @@ bool MiningToolInfo::upgrade() {
 
 float MiningToolInfo::getPercent() const {
     const int top = maxLevel();
-    if (top <= 0) return 100.0f;
-    return static_cast<float>(_level) / static_cast<float>(top) * 100.0f;
+    if (top <= 0) return 100.0F;
+    return static_cast<float>(_level) / static_cast<float>(top) * 100.0F;
 }
 
 int MiningToolInfo::getBuffTime() const {

@@ -40,28 +40,28 @@ void AdsRequest::setServiceUrl(const std::string& url) { serviceUrl() = url; }
 std::string AdsRequest::getServiceUrl() { return serviceUrl(); }
 
 void AdsRequest::clear() {
-    switchValue_ = 0;
-    discount_ = false;
-    rand_.clear();
-    versionCode_ = 0;
+    _switchValue = 0;
+    _discount = false;
+    _rand.clear();
+    _versionCode = 0;
 }
 
 void AdsRequest::initMap() {
-    rand_ = {{1, 100}, {2, 40}, {3, 100}, {4, 50}, {5, 50}, {6, 50}, {7, 50}, {8, 0}};
+    _rand = {{1, 100}, {2, 40}, {3, 100}, {4, 50}, {5, 50}, {6, 50}, {7, 50}, {8, 0}};
 }
 
 void AdsRequest::init(const std::string& name) {
-    switchValue_ = 0;
-    discount_ = false;
-    if (rand_.empty()) initMap();
+    _switchValue = 0;
+    _discount = false;
+    if (_rand.empty()) initMap();
     AdsHelper::getInstance()->initVersionCode([this, name] {
         int version = AdsHelper::getInstance()->getVersionCode();
-        versionCode_ = version > 0 ? version : 10000;
+        _versionCode = version > 0 ? version : 10000;
         std::string market = MarketChannelConfMgr::getInstance()->getMarketChannelName();
-        if (market == "ios") switchValue_ = 100;
-        request(name, market, versionCode_, [this, market](const rapidjson::Value* value) {
+        if (market == "ios") _switchValue = 100;
+        request(name, market, _versionCode, [this, market](const rapidjson::Value* value) {
             const rapidjson::Value* v = value ? member(*value, market) : nullptr;
-            switchValue_ = v && v->IsInt() ? v->GetInt() : -1;
+            _switchValue = v && v->IsInt() ? v->GetInt() : -1;
         });
     });
 }
@@ -87,7 +87,7 @@ void AdsRequest::request(const std::string& name, const std::string& market, int
             for (const auto& m : doc.GetObject()) {
                 std::string key(m.name.GetString(), m.name.GetStringLength());
                 if (key == "discount") {
-                    discount_ = m.value.IsTrue();
+                    _discount = m.value.IsTrue();
                 } else if (key == name) {
                     result = &m.value;
                 } else if (key == "rand_android") {
@@ -106,18 +106,18 @@ void AdsRequest::initRand(const rapidjson::Value& value) {
     for (const auto& m : value.GetObject()) {
         int type = CommonUtils::strToInt(std::string(m.name.GetString(), m.name.GetStringLength()));
         if (type == 0 || !m.value.IsInt()) continue;
-        rand_[type] = m.value.GetInt();
+        _rand[type] = m.value.GetInt();
     }
 }
 
 bool AdsRequest::isShowRandAds(AdsRandType type) {
-    auto it = rand_.try_emplace(type, 0).first;
+    auto it = _rand.try_emplace(type, 0).first;
     return static_cast<int>(CommonUtils::getRandom(100)) < it->second;
 }
 
 bool AdsRequest::getIsShowAds() {
     // Kind 1 is drawn whenever the switch lets ads through; ads are shown either way.
-    if (switchValue_ >= versionCode_) isShowRandAds(1);
+    if (_switchValue >= _versionCode) isShowRandAds(1);
     return true;
 }
 

@@ -33,10 +33,10 @@ public:
     void initRand(const rapidjson::Value& value);
     bool isShowRandAds(AdsRandType type);
     bool getIsShowAds();
-    bool getIsShowDiscount() const { return discount_; }
+    bool getIsShowDiscount() const { return _discount; }
 
-    int getSwitchValue() const { return switchValue_; }
-    const std::map<AdsRandType, int>& getRandTable() const { return rand_; }
+    int getSwitchValue() const { return _switchValue; }
+    const std::map<AdsRandType, int>& getRandTable() const { return _rand; }
     // Back to a fresh instance's state (for tests).
     void clear();
 
@@ -44,10 +44,10 @@ private:
     AdsRequest() = default;
     void initMap();
 
-    int switchValue_ = 0;
-    bool discount_ = false;
-    std::map<AdsRandType, int> rand_;
-    int versionCode_ = 0;
+    int _switchValue = 0;
+    bool _discount = false;
+    std::map<AdsRandType, int> _rand;
+    int _versionCode = 0;
 };
 
 }  // namespace QD

@@ -31,7 +31,7 @@ void CommanderClient::request(const std::string& action, rapidjson::Document& do
     JsonUtils::addString(document, document, "__action", action);
     auto* http = engine::HttpRequest::make();
     http->setType(engine::HttpRequest::Type::Post);
-    http->setUrl(url_);
+    http->setUrl(_url);
     // A form field: "&", "=" or "+" in the command's texts must not end or split it.
     http->setBody("cmd=" + WeakClient::UrlEncode(JsonUtils::parseToString(document)));
     http->setCompletion([callback = std::move(callback)](engine::HttpClient*, engine::HttpResponse* response) {

@@ -22,10 +22,10 @@ public:
     // URL-encoded form field "cmd"; the call-back runs on the main thread on a later frame.
     void request(const std::string& action, rapidjson::Document& document, Callback callback);
 
-    const std::string& getUrl() const { return url_; }
+    const std::string& getUrl() const { return _url; }
 
 private:
-    explicit CommanderClient(std::string url) : url_(std::move(url)) {}
+    explicit CommanderClient(std::string url) : _url(std::move(url)) {}
 
-    std::string url_;
+    std::string _url;
 };

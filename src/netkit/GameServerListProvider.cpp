@@ -90,7 +90,7 @@ void GameServerListProviderCB::serverCB(QDHttpClient*, QDHttpResponse* response)
 }
 
 void GameServerListProvider::fetch(const std::string& file, GameServerListProviderCB* holder, bool list) {
-    std::string url = baseUrl_ + "/" + QD::MarketChannelConfMgr::getInstance()->getMarketChannelName() + "/" + file;
+    std::string url = _baseUrl + "/" + QD::MarketChannelConfMgr::getInstance()->getMarketChannelName() + "/" + file;
     if (url.size() > kMaxUrl) {
         // Too long for the host's addresses: the answer is a failure, on a later frame like any other.
         engine::logTag(engine::LogLevel::Warn, kTag, "address longer than %zu characters refused", kMaxUrl);

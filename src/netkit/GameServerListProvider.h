@@ -52,7 +52,7 @@ class GameServerListProvider {
 public:
     static constexpr std::size_t kMaxUrl = 255;
 
-    explicit GameServerListProvider(std::string baseUrl) : baseUrl_(std::move(baseUrl)) {}
+    explicit GameServerListProvider(std::string baseUrl) : _baseUrl(std::move(baseUrl)) {}
 
     void getGameServerList(GameServerListProviderCB::ListCallback callback);
     void getGameServer(int id, GameServerListProviderCB::ServerCallback callback);
@@ -63,10 +63,10 @@ public:
     // Stored without a flush.
     void saveChooseServer(const GameServer& server);
 
-    const std::string& getBaseUrl() const { return baseUrl_; }
+    const std::string& getBaseUrl() const { return _baseUrl; }
 
 private:
     void fetch(const std::string& file, GameServerListProviderCB* holder, bool list);
 
-    std::string baseUrl_;
+    std::string _baseUrl;
 };

@@ -54,67 +54,67 @@ int reportProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, cur
 // Request and response.
 
 QDHttpRequest::~QDHttpRequest() {
-    if (target_) target_->release();
-    if (progressTarget_) progressTarget_->release();
+    if (_target) _target->release();
+    if (_progressTarget) _progressTarget->release();
 }
 
 void QDHttpRequest::setResponseCallback(engine::Object* target, SEL_HttpResponse selector) {
     if (target) target->retain();
-    if (target_) target_->release();
-    target_ = target;
-    selector_ = selector;
+    if (_target) _target->release();
+    _target = target;
+    _selector = selector;
 }
 
 void QDHttpRequest::setProgressCallback(engine::Object* target, SEL_HttpProgress selector) {
     if (target) target->retain();
-    if (progressTarget_) progressTarget_->release();
-    progressTarget_ = target;
-    progressSelector_ = selector;
+    if (_progressTarget) _progressTarget->release();
+    _progressTarget = target;
+    _progressSelector = selector;
 }
 
 void QDHttpRequest::addFormPart(const std::string& name, const std::string& content, bool file) {
-    parts_[name] = FormPart{file, content};
+    _parts[name] = FormPart{file, content};
 }
 
-QDHttpResponse::QDHttpResponse(QDHttpRequest* request) : request_(request) {
-    if (request_) request_->retain();
+QDHttpResponse::QDHttpResponse(QDHttpRequest* request) : _request(request) {
+    if (_request) _request->retain();
 }
 
 QDHttpResponse::~QDHttpResponse() {
-    if (request_) request_->release();
+    if (_request) _request->release();
 }
 
 // The easy handle.
 
-CURLRaii::CURLRaii() : curl_(curl_easy_init()) {}
+CURLRaii::CURLRaii() : _curl(curl_easy_init()) {}
 
 CURLRaii::~CURLRaii() {
-    if (curl_) curl_easy_cleanup(curl_);
-    if (headers_) curl_slist_free_all(headers_);
+    if (_curl) curl_easy_cleanup(_curl);
+    if (_headers) curl_slist_free_all(_headers);
 }
 
 bool CURLRaii::configureCURL(int connectTimeout, int readTimeout) {
-    if (!curl_) return false;
-    netkit::curlCommonOptions(curl_);
-    return setOption(CURLOPT_ERRORBUFFER, errorBuffer_) && setOption(CURLOPT_TIMEOUT, static_cast<long>(readTimeout)) &&
+    if (!_curl) return false;
+    netkit::curlCommonOptions(_curl);
+    return setOption(CURLOPT_ERRORBUFFER, _errorBuffer) && setOption(CURLOPT_TIMEOUT, static_cast<long>(readTimeout)) &&
            setOption(CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout));
 }
 
 bool CURLRaii::init(QDHttpResponse* response, int connectTimeout, int readTimeout) {
     if (!configureCURL(connectTimeout, readTimeout)) return false;
     QDHttpRequest* request = response->getHttpRequest();
-    for (const auto& line : request->getHeaders()) headers_ = curl_slist_append(headers_, line.c_str());
-    if (headers_ && !setOption(CURLOPT_HTTPHEADER, headers_)) return false;
+    for (const auto& line : request->getHeaders()) _headers = curl_slist_append(_headers, line.c_str());
+    if (_headers && !setOption(CURLOPT_HTTPHEADER, _headers)) return false;
     return setOption(CURLOPT_URL, request->getUrl().c_str()) && setOption(CURLOPT_WRITEFUNCTION, appendBody) &&
            setOption(CURLOPT_HEADERFUNCTION, appendHeader) && setOption(CURLOPT_NOPROGRESS, 0L) &&
            setOption(CURLOPT_XFERINFOFUNCTION, reportProgress);
 }
 
 bool CURLRaii::perform(long* responseCode) {
-    CURLcode result = curl_easy_perform(curl_);
-    *responseCode = netkit::curlResponseCode(curl_);
-    if (result != CURLE_OK && errorBuffer_[0] == '\0') {
-        std::snprintf(errorBuffer_, sizeof errorBuffer_, "%s", curl_easy_strerror(result));
+    CURLcode result = curl_easy_perform(_curl);
+    *responseCode = netkit::curlResponseCode(_curl);
+    if (result != CURLE_OK && _errorBuffer[0] == '\0') {
+        std::snprintf(_errorBuffer, sizeof _errorBuffer, "%s", curl_easy_strerror(result));
     }
     return result == CURLE_OK;
 }
@@ -315,7 +315,7 @@ void QDHttpClient::destroyInstance() {
 }
 
 void QDHttpClient::send(QDHttpRequest* request) {
-    if (requestFilter_ && request && !requestFilter_(request)) return;
+    if (_requestFilter && request && !_requestFilter(request)) return;
     if (!request) return;
     auto& n = net();
     request->retain();

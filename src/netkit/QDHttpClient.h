@@ -41,47 +41,47 @@ public:
     // Reference count 1, not autoreleased.
     static QDHttpRequest* make() { return new QDHttpRequest; }
 
-    void setRequestType(int type) { type_ = type; }
-    int getRequestType() const { return type_; }
-    void setUrl(const std::string& url) { url_ = url; }
-    const std::string& getUrl() const { return url_; }
-    void setRequestData(const char* data, std::size_t size) { data_.assign(data, size); }
-    const std::string& getRequestData() const { return data_; }
-    void setTag(const std::string& tag) { tag_ = tag; }
-    const std::string& getTag() const { return tag_; }
+    void setRequestType(int type) { _type = type; }
+    int getRequestType() const { return _type; }
+    void setUrl(const std::string& url) { _url = url; }
+    const std::string& getUrl() const { return _url; }
+    void setRequestData(const char* data, std::size_t size) { _data.assign(data, size); }
+    const std::string& getRequestData() const { return _data; }
+    void setTag(const std::string& tag) { _tag = tag; }
+    const std::string& getTag() const { return _tag; }
     // The target is retained while the request holds it.
     void setResponseCallback(engine::Object* target, SEL_HttpResponse selector);
     void setProgressCallback(engine::Object* target, SEL_HttpProgress selector);
     // Used instead of the target and selector when set.
-    void setResponseCallback(Callback callback) { callback_ = std::move(callback); }
-    engine::Object* getTarget() const { return target_; }
-    SEL_HttpResponse getSelector() const { return selector_; }
-    engine::Object* getProgressTarget() const { return progressTarget_; }
-    SEL_HttpProgress getProgressSelector() const { return progressSelector_; }
-    const Callback& getCallback() const { return callback_; }
-    void setUserData(void* data) { userData_ = data; }
-    void* getUserData() const { return userData_; }
+    void setResponseCallback(Callback callback) { _callback = std::move(callback); }
+    engine::Object* getTarget() const { return _target; }
+    SEL_HttpResponse getSelector() const { return _selector; }
+    engine::Object* getProgressTarget() const { return _progressTarget; }
+    SEL_HttpProgress getProgressSelector() const { return _progressSelector; }
+    const Callback& getCallback() const { return _callback; }
+    void setUserData(void* data) { _userData = data; }
+    void* getUserData() const { return _userData; }
     // Whole lines, "Name: value".
-    void setHeaders(std::vector<std::string> headers) { headers_ = std::move(headers); }
-    const std::vector<std::string>& getHeaders() const { return headers_; }
+    void setHeaders(std::vector<std::string> headers) { _headers = std::move(headers); }
+    const std::vector<std::string>& getHeaders() const { return _headers; }
     void addFormPart(const std::string& name, const std::string& content, bool file);
-    const std::map<std::string, FormPart>& getFormParts() const { return parts_; }
+    const std::map<std::string, FormPart>& getFormParts() const { return _parts; }
 
 private:
     QDHttpRequest() = default;
 
-    int type_ = GET;
-    std::string url_;
-    std::string data_;
-    std::string tag_;
-    engine::Object* target_ = nullptr;
-    SEL_HttpResponse selector_ = nullptr;
-    engine::Object* progressTarget_ = nullptr;
-    SEL_HttpProgress progressSelector_ = nullptr;
-    void* userData_ = nullptr;
-    std::vector<std::string> headers_;
-    std::map<std::string, FormPart> parts_;
-    Callback callback_;
+    int _type = GET;
+    std::string _url;
+    std::string _data;
+    std::string _tag;
+    engine::Object* _target = nullptr;
+    SEL_HttpResponse _selector = nullptr;
+    engine::Object* _progressTarget = nullptr;
+    SEL_HttpProgress _progressSelector = nullptr;
+    void* _userData = nullptr;
+    std::vector<std::string> _headers;
+    std::map<std::string, FormPart> _parts;
+    Callback _callback;
 };
 
 class QDHttpResponse : public engine::Object {
@@ -90,31 +90,31 @@ public:
     ~QDHttpResponse() override;
     const char* typeName() const override { return "QDHttpResponse"; }
 
-    QDHttpRequest* getHttpRequest() const { return request_; }
+    QDHttpRequest* getHttpRequest() const { return _request; }
     // Transferred without error and answered 200.
-    bool isSucceed() const { return succeeded_; }
-    const std::string& getResponseData() const { return body_; }
-    const std::string& getResponseHeader() const { return header_; }
+    bool isSucceed() const { return _succeeded; }
+    const std::string& getResponseData() const { return _body; }
+    const std::string& getResponseHeader() const { return _header; }
     // -1 until a status arrived.
-    int64_t getResponseCode() const { return code_; }
-    const std::string& getErrorBuffer() const { return error_; }
+    int64_t getResponseCode() const { return _code; }
+    const std::string& getErrorBuffer() const { return _error; }
 
     // Filled by the network thread before the response is handed on.
-    std::string& responseData() { return body_; }
-    std::string& responseHeader() { return header_; }
+    std::string& responseData() { return _body; }
+    std::string& responseHeader() { return _header; }
     void setResult(bool succeeded, int64_t code, std::string error) {
-        succeeded_ = succeeded;
-        code_ = code;
-        error_ = std::move(error);
+        _succeeded = succeeded;
+        _code = code;
+        _error = std::move(error);
     }
 
 private:
-    QDHttpRequest* request_;
-    bool succeeded_ = false;
-    std::string body_;
-    std::string header_;
-    int64_t code_ = -1;
-    std::string error_;
+    QDHttpRequest* _request;
+    bool _succeeded = false;
+    std::string _body;
+    std::string _header;
+    int64_t _code = -1;
+    std::string _error;
 };
 
 // The kit's HTTP client on libcurl: one network thread works the queue one request at a time;
@@ -137,9 +137,9 @@ public:
     // Main thread. Retains the request until its response has been handed on.
     void send(QDHttpRequest* request);
 
-    void setRequestFilter(RequestFilter filter) { requestFilter_ = std::move(filter); }
-    void setResponseFilter(ResponseFilter filter) { responseFilter_ = std::move(filter); }
-    const ResponseFilter& getResponseFilter() const { return responseFilter_; }
+    void setRequestFilter(RequestFilter filter) { _requestFilter = std::move(filter); }
+    void setResponseFilter(ResponseFilter filter) { _responseFilter = std::move(filter); }
+    const ResponseFilter& getResponseFilter() const { return _responseFilter; }
     // Seconds, read when a transfer starts; the read time-out bounds the whole transfer.
     void setTimeoutForConnect(int seconds);
     void setTimeoutForRead(int seconds);
@@ -153,8 +153,8 @@ private:
     QDHttpClient() = default;
     ~QDHttpClient() override = default;
 
-    RequestFilter requestFilter_;
-    ResponseFilter responseFilter_;
+    RequestFilter _requestFilter;
+    ResponseFilter _responseFilter;
 };
 
 // An easy handle prepared for one response's request, freed with its header list.
@@ -169,16 +169,16 @@ public:
     bool configureCURL(int connectTimeout, int readTimeout);
     template <class T>
     bool setOption(CURLoption option, T value) {
-        return curl_easy_setopt(curl_, option, value) == CURLE_OK;
+        return curl_easy_setopt(_curl, option, value) == CURLE_OK;
     }
-    CURL* handle() const { return curl_; }
+    CURL* handle() const { return _curl; }
     bool perform(long* responseCode);
-    const char* errorText() const { return errorBuffer_; }
+    const char* errorText() const { return _errorBuffer; }
 
 private:
-    CURL* curl_ = nullptr;
-    curl_slist* headers_ = nullptr;
-    char errorBuffer_[CURL_ERROR_SIZE] = {};
+    CURL* _curl = nullptr;
+    curl_slist* _headers = nullptr;
+    char _errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
 class QDHttpUtils {

@@ -85,9 +85,9 @@ bool StdVersionChecker::hostUrl(const std::string& base, const std::string& chan
     return out.size() <= kMaxUrl;
 }
 
-StdVersionChecker::StdVersionChecker() : callbacker_(new StdVerCheckerCallbacker) {}
+StdVersionChecker::StdVersionChecker() : _callbacker(new StdVerCheckerCallbacker) {}
 
-StdVersionChecker::~StdVersionChecker() { callbacker_->release(); }
+StdVersionChecker::~StdVersionChecker() { _callbacker->release(); }
 
 void StdVersionChecker::checkUpdateInfo(const std::string& baseUrl, const std::string& channel, Callback callback) {
     auto* holder = new UpdaterCheckerCBHolder{baseUrl, channel, std::move(callback)};
@@ -98,7 +98,7 @@ void StdVersionChecker::checkUpdateInfo(const std::string& baseUrl, const std::s
         return;
     }
     engine::logTag(engine::LogLevel::Info, kTag, "updater lastest url : %s", url.c_str());
-    get(url, callbacker_, httpresponse_selector(StdVerCheckerCallbacker::checkLastestVersionCB), holder);
+    get(url, _callbacker, httpresponse_selector(StdVerCheckerCallbacker::checkLastestVersionCB), holder);
 }
 
 void StdVerCheckerCallbacker::checkLastestVersionCB(QDHttpClient*, QDHttpResponse* response) {
@@ -183,16 +183,16 @@ void DefaultHttpAppDownloader::download(VersionUpdateInfo* info) {
 // The observer.
 
 void UpdaterHttpObserver::traceDownloadProgress(double expected, double received) {
-    if (!updater_) return;
-    UpdateProgress& p = updater_->progress_;
+    if (!_updater) return;
+    UpdateProgress& p = _updater->_progress;
     if (expected == p.bytesExpected && received == p.bytesReceived) return;
     p.bytesExpected = expected;
     p.bytesReceived = received;
-    updater_->notifyProgress();
+    _updater->notifyProgress();
 }
 
 void UpdaterHttpObserver::performUpdateCB(QDHttpClient*, QDHttpResponse* response) {
-    if (updater_) updater_->onPackageDownloaded(response);
+    if (_updater) _updater->onPackageDownloaded(response);
 }
 
 // The updater.
@@ -203,41 +203,41 @@ Updater* Updater::createInstance(const std::string& baseUrl, const std::string& 
     std::string target = targetFolder;
     if (target.empty() || target.back() != '/') target += '/';
     if (target.rfind(writable, 0) != 0) target = QD::FileUtilsExt::getAbsolutePathByWriteablePath(target);
-    updater->baseUrl_ = baseUrl;
-    updater->targetFolder_ = target;
-    updater->downloadFolder_ = QD::FileUtilsExt::getAbsolutePathByWriteablePath("updater/download/");
-    updater->timeout_ = timeout;
-    updater->observer_ = new UpdaterHttpObserver(updater);
-    updater->appDownloader_ = std::make_unique<DefaultHttpAppDownloader>();
-    updater->checker_ = std::make_unique<StdVersionChecker>();
+    updater->_baseUrl = baseUrl;
+    updater->_targetFolder = target;
+    updater->_downloadFolder = QD::FileUtilsExt::getAbsolutePathByWriteablePath("updater/download/");
+    updater->_timeout = timeout;
+    updater->_observer = new UpdaterHttpObserver(updater);
+    updater->_appDownloader = std::make_unique<DefaultHttpAppDownloader>();
+    updater->_checker = std::make_unique<StdVersionChecker>();
     return updater;
 }
 
 Updater::~Updater() {
-    observer_->detach();
-    observer_->release();
+    _observer->detach();
+    _observer->release();
 }
 
 void Updater::notifyProgress() {
-    if (listener_) listener_->onProgressNotify(this, &progress_);
+    if (_listener) _listener->onProgressNotify(this, &_progress);
 }
 
 void Updater::checkVersionState() {
-    std::weak_ptr<int> alive = alive_;
-    checker_->checkUpdateInfo(baseUrl_, QD::MarketChannelConfMgr::getInstance()->getMarketChannelName(),
+    std::weak_ptr<int> alive = _alive;
+    _checker->checkUpdateInfo(_baseUrl, QD::MarketChannelConfMgr::getInstance()->getMarketChannelName(),
                               [this, alive](std::unique_ptr<VersionUpdateInfo> info) {
                                   if (alive.expired() || !info) return;
                                   if (info->state == VersionUpdateInfo::NEW_RES) {
-                                      progress_.packageCount = static_cast<int32_t>(info->downloads.size());
+                                      _progress.packageCount = static_cast<int32_t>(info->downloads.size());
                                   }
-                                  info_ = std::move(info);
-                                  if (listener_) listener_->onVersionStateNotify(this, info_.get());
+                                  _info = std::move(info);
+                                  if (_listener) _listener->onVersionStateNotify(this, _info.get());
                               });
 }
 
 void Updater::performUpdate() {
-    if (!info_) return;
-    switch (info_->state) {
+    if (!_info) return;
+    switch (_info->state) {
     case VersionUpdateInfo::UP_TO_DATE: updateComplete(); break;
     case VersionUpdateInfo::NEW_APP: downloadApp(); break;
     case VersionUpdateInfo::NEW_RES: downloadNextRes(); break;
@@ -246,34 +246,34 @@ void Updater::performUpdate() {
 }
 
 void Updater::downloadApp() {
-    if (appDownloader_) appDownloader_->download(info_.get());
+    if (_appDownloader) _appDownloader->download(_info.get());
 }
 
 void Updater::downloadNextRes() {
-    if (progress_.currentIndex >= progress_.packageCount) {
+    if (_progress.currentIndex >= _progress.packageCount) {
         uncompressRes();
         return;
     }
-    progress_.state = UpdateProgress::DOWNLOADING;
-    const DownloadInfo& next = info_->downloads[static_cast<std::size_t>(progress_.currentIndex)];
-    ++progress_.currentIndex;
+    _progress.state = UpdateProgress::DOWNLOADING;
+    const DownloadInfo& next = _info->downloads[static_cast<std::size_t>(_progress.currentIndex)];
+    ++_progress.currentIndex;
     auto* client = QDHttpClient::getInstance();
-    client->setTimeoutForConnect(timeout_);
-    client->setTimeoutForRead(timeout_);
+    client->setTimeoutForConnect(_timeout);
+    client->setTimeoutForRead(_timeout);
     auto* request = QDHttpRequest::make();
     request->setUrl(next.url);
-    request->setProgressCallback(observer_, httpprogress_selector(UpdaterHttpObserver::traceDownloadProgress));
-    request->setResponseCallback(observer_, httpresponse_selector(UpdaterHttpObserver::performUpdateCB));
+    request->setProgressCallback(_observer, httpprogress_selector(UpdaterHttpObserver::traceDownloadProgress));
+    request->setResponseCallback(_observer, httpresponse_selector(UpdaterHttpObserver::performUpdateCB));
     client->send(request);
     request->release();
 }
 
 DownloadInfo Updater::getCurrentDownloadInfo() const {
-    if (!info_ || progress_.currentIndex < 1 ||
-        static_cast<std::size_t>(progress_.currentIndex) > info_->downloads.size()) {
+    if (!_info || _progress.currentIndex < 1 ||
+        static_cast<std::size_t>(_progress.currentIndex) > _info->downloads.size()) {
         return {};
     }
-    return info_->downloads[static_cast<std::size_t>(progress_.currentIndex - 1)];
+    return _info->downloads[static_cast<std::size_t>(_progress.currentIndex - 1)];
 }
 
 std::string Updater::getResZipFilePath(const std::string& folder, int32_t version) {
@@ -286,9 +286,9 @@ void Updater::onPackageDownloaded(QDHttpResponse* response) {
         return;
     }
     std::error_code ec;
-    fs::create_directories(downloadFolder_, ec);
+    fs::create_directories(_downloadFolder, ec);
     const DownloadInfo current = getCurrentDownloadInfo();
-    const std::string path = getResZipFilePath(downloadFolder_, current.version);
+    const std::string path = getResZipFilePath(_downloadFolder, current.version);
     const std::string& body = response->getResponseData();
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
@@ -309,22 +309,22 @@ void Updater::onPackageDownloaded(QDHttpResponse* response) {
 }
 
 void Updater::uncompressRes() {
-    progress_.state = UpdateProgress::UNPACKING;
+    _progress.state = UpdateProgress::UNPACKING;
     notifyProgress();
     std::error_code ec;
-    fs::create_directories(targetFolder_, ec);
+    fs::create_directories(_targetFolder, ec);
     // Every package unpacks beside the target first: a bad one leaves the target as it was.
     const fs::path staging = QD::FileUtilsExt::getAbsolutePathByWriteablePath("updater/staging/");
     fs::remove_all(staging, ec);
     fs::create_directories(staging, ec);
     bool ok = !ec;
-    if (info_) {
-        for (const auto& d : info_->downloads) {
+    if (_info) {
+        for (const auto& d : _info->downloads) {
             if (!ok) break;
-            ok = ZipFileUtils::uncompressZipFile(getResZipFilePath(downloadFolder_, d.version), staging.string() + "/");
+            ok = ZipFileUtils::uncompressZipFile(getResZipFilePath(_downloadFolder, d.version), staging.string() + "/");
         }
     }
-    ok = ok && mergeInto(staging, targetFolder_);
+    ok = ok && mergeInto(staging, _targetFolder);
     fs::remove_all(staging, ec);
     if (!ok) {
         updateFailure("uncompress error!");
@@ -337,26 +337,26 @@ void Updater::updateComplete() {
     cleanDownloadFiles();
     // A list with nothing newer names resource version 0; the local version never goes back.
     auto* versions = VersionManager::getInstance();
-    if (info_ && info_->resVersion > versions->getVersion().res) versions->updateResVersion(info_->resVersion);
-    progress_.state = UpdateProgress::COMPLETE;
+    if (_info && _info->resVersion > versions->getVersion().res) versions->updateResVersion(_info->resVersion);
+    _progress.state = UpdateProgress::COMPLETE;
     notifyProgress();
 }
 
 void Updater::updateFailure(const std::string& message) {
     engine::logTag(engine::LogLevel::Warn, kTag, "update failed: %s", message.c_str());
     cleanDownloadFiles();
-    progress_.state = UpdateProgress::FAILED;
-    progress_.message = message;
+    _progress.state = UpdateProgress::FAILED;
+    _progress.message = message;
     notifyProgress();
 }
 
 void Updater::cleanDownloadFiles() {
-    if (!info_) return;
+    if (!_info) return;
     std::error_code ec;
-    for (const auto& d : info_->downloads) fs::remove(getResZipFilePath(downloadFolder_, d.version), ec);
+    for (const auto& d : _info->downloads) fs::remove(getResZipFilePath(_downloadFolder, d.version), ec);
 }
 
 void Updater::cleanUpdatedFiles() {
     std::error_code ec;
-    fs::remove_all(targetFolder_, ec);
+    fs::remove_all(_targetFolder, ec);
 }

@@ -74,7 +74,7 @@ public:
                         std::string& out);
 
 private:
-    StdVerCheckerCallbacker* callbacker_;
+    StdVerCheckerCallbacker* _callbacker;
 };
 
 class UpdaterAppDownloader {
@@ -113,15 +113,15 @@ protected:
 // The updater's end of its downloads; outlives the updater while a request still holds it.
 class UpdaterHttpObserver : public engine::Object {
 public:
-    explicit UpdaterHttpObserver(Updater* updater) : updater_(updater) {}
+    explicit UpdaterHttpObserver(Updater* updater) : _updater(updater) {}
     const char* typeName() const override { return "UpdaterHttpObserver"; }
 
     void traceDownloadProgress(double expected, double received);
     void performUpdateCB(QDHttpClient* client, QDHttpResponse* response);
-    void detach() { updater_ = nullptr; }
+    void detach() { _updater = nullptr; }
 
 private:
-    Updater* updater_;
+    Updater* _updater;
 };
 
 // Downloads the resource packages the checker listed, one after another, unpacks them over the
@@ -134,9 +134,9 @@ public:
     Updater(const Updater&) = delete;
     Updater& operator=(const Updater&) = delete;
 
-    void setListener(UpdaterListener* listener) { listener_ = listener; }
-    void setAppDownloader(std::unique_ptr<UpdaterAppDownloader> downloader) { appDownloader_ = std::move(downloader); }
-    void setVersionChecker(std::unique_ptr<UpdaterVersionChecker> checker) { checker_ = std::move(checker); }
+    void setListener(UpdaterListener* listener) { _listener = listener; }
+    void setAppDownloader(std::unique_ptr<UpdaterAppDownloader> downloader) { _appDownloader = std::move(downloader); }
+    void setVersionChecker(std::unique_ptr<UpdaterVersionChecker> checker) { _checker = std::move(checker); }
 
     void checkVersionState();
     void performUpdate();
@@ -151,11 +151,11 @@ public:
 
     static std::string getResZipFilePath(const std::string& folder, int32_t version);
 
-    const UpdateProgress& getProgress() const { return progress_; }
-    const VersionUpdateInfo* getUpdateInfo() const { return info_.get(); }
-    const std::string& getTargetFolder() const { return targetFolder_; }
-    const std::string& getDownloadFolder() const { return downloadFolder_; }
-    UpdaterHttpObserver* getObserver() const { return observer_; }
+    const UpdateProgress& getProgress() const { return _progress; }
+    const VersionUpdateInfo* getUpdateInfo() const { return _info.get(); }
+    const std::string& getTargetFolder() const { return _targetFolder; }
+    const std::string& getDownloadFolder() const { return _downloadFolder; }
+    UpdaterHttpObserver* getObserver() const { return _observer; }
 
 private:
     friend class UpdaterHttpObserver;
@@ -163,16 +163,16 @@ private:
     void notifyProgress();
     void onPackageDownloaded(QDHttpResponse* response);
 
-    UpdaterListener* listener_ = nullptr;
-    std::unique_ptr<UpdaterAppDownloader> appDownloader_;
-    std::unique_ptr<UpdaterVersionChecker> checker_;
-    std::string baseUrl_;
-    std::string targetFolder_;
-    std::string downloadFolder_;
-    int timeout_ = 0;
-    std::unique_ptr<VersionUpdateInfo> info_;
-    UpdateProgress progress_;
-    UpdaterHttpObserver* observer_ = nullptr;
+    UpdaterListener* _listener = nullptr;
+    std::unique_ptr<UpdaterAppDownloader> _appDownloader;
+    std::unique_ptr<UpdaterVersionChecker> _checker;
+    std::string _baseUrl;
+    std::string _targetFolder;
+    std::string _downloadFolder;
+    int _timeout = 0;
+    std::unique_ptr<VersionUpdateInfo> _info;
+    UpdateProgress _progress;
+    UpdaterHttpObserver* _observer = nullptr;
     // Answers that arrive after the updater is gone find this expired.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };

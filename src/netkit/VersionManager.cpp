@@ -22,39 +22,39 @@ VersionManager* VersionManager::getInstance() {
 
 void VersionManager::init(const std::string& file) {
     auto& files = engine::Files::instance();
-    rawPath_ = files.fullPath(file);
-    if (rawPath_.empty()) rawPath_ = file;
-    buildPath_ = files.fullPath("buildv");
-    if (buildPath_.empty()) buildPath_ = "buildv";
+    _rawPath = files.fullPath(file);
+    if (_rawPath.empty()) _rawPath = file;
+    _buildPath = files.fullPath("buildv");
+    if (_buildPath.empty()) _buildPath = "buildv";
     initFromVersionFile();
-    engine::logTag(engine::LogLevel::Info, kTag, "local version : app=%d ,res=%d, build=%d", version_.app,
-                   version_.res, build_);
+    engine::logTag(engine::LogLevel::Info, kTag, "local version : app=%d ,res=%d, build=%d", _version.app,
+                   _version.res, _build);
 }
 
 void VersionManager::initFromVersionFile() {
     auto& files = engine::Files::instance();
     Version packaged;
-    if (!files.exists(rawPath_)) {
+    if (!files.exists(_rawPath)) {
         engine::logTag(engine::LogLevel::Warn, kTag, "raw version file [%s] not found, please put it in \"Resources\".",
-                       rawPath_.c_str());
+                       _rawPath.c_str());
     } else {
-        packaged = readVersionFile(rawPath_);
+        packaged = readVersionFile(_rawPath);
     }
     Version stored = readUpVersion();
     if (packaged.app < stored.app || (packaged.app == stored.app && stored.res >= packaged.res)) {
-        version_ = stored;
-        rawTaken_ = false;
+        _version = stored;
+        _rawTaken = false;
     } else {
-        version_ = packaged;
-        rawTaken_ = true;
+        _version = packaged;
+        _rawTaken = true;
         writeUpVersion(packaged);
     }
-    if (files.exists(buildPath_)) {
-        build_ = QD::CommonUtils::strToInt(files.readText(buildPath_));
+    if (files.exists(_buildPath)) {
+        _build = QD::CommonUtils::strToInt(files.readText(_buildPath));
     } else {
         engine::logTag(engine::LogLevel::Info, kTag, "build version file [%s] not found, ignore it.",
-                       buildPath_.c_str());
-        build_ = -1;
+                       _buildPath.c_str());
+        _build = -1;
     }
 }
 
@@ -79,6 +79,6 @@ void VersionManager::writeUpVersion(const Version& version) {
 }
 
 void VersionManager::updateResVersion(int32_t res) {
-    version_.res = res;
-    writeUpVersion(version_);
+    _version.res = res;
+    writeUpVersion(_version);
 }

@@ -32,19 +32,19 @@ public:
     void writeUpVersion(const Version& version);
     void updateResVersion(int32_t res);
 
-    const Version& getVersion() const { return version_; }
-    int32_t getBuild() const { return build_; }
-    bool isRawTaken() const { return rawTaken_; }
-    const std::string& getRawVersionFilePath() const { return rawPath_; }
-    const std::string& getBuildVersionFilePath() const { return buildPath_; }
+    const Version& getVersion() const { return _version; }
+    int32_t getBuild() const { return _build; }
+    bool isRawTaken() const { return _rawTaken; }
+    const std::string& getRawVersionFilePath() const { return _rawPath; }
+    const std::string& getBuildVersionFilePath() const { return _buildPath; }
 
 private:
     VersionManager() = default;
     ~VersionManager() = default;
 
-    Version version_;
-    int32_t build_ = -1;
-    std::string rawPath_;
-    std::string buildPath_;
-    bool rawTaken_ = false;
+    Version _version;
+    int32_t _build = -1;
+    std::string _rawPath;
+    std::string _buildPath;
+    bool _rawTaken = false;
 };

@@ -306,8 +306,8 @@ bool Models::autoSaveTick(const std::function<void(const std::string&)>& stored)
 void Models::startAutoSave(const std::function<void(const std::string&)>& stored) {
     if (_nAutoSaveTimer != 0) TimerManager::getInstance()->stop(_nAutoSaveTimer);
     // Saving is not part of the game: it goes on while the game's timers are paused.
-    _nAutoSaveTimer = TimerManager::getInstance()->allocUnpausable([stored](void*) { autoSaveTick(stored); }, 1.0f,
-                                                                   0.0f, TimerManager::REPEAT_FOREVER);
+    _nAutoSaveTimer = TimerManager::getInstance()->allocUnpausable([stored](void*) { autoSaveTick(stored); }, 1.0F,
+                                                                   0.0F, TimerManager::REPEAT_FOREVER);
 }
 
 rapidjson::Value Models::getSnapshot(rapidjson::MemoryPoolAllocator<>& a) {

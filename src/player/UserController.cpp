@@ -60,7 +60,7 @@ UserController::~UserController() {
 void UserController::init(const std::function<void(int)>& done) {
     done(0);
     // The save is loaded later in the start-up chain: the timer is the controller's, not the models'.
-    _startTimer = TimerManager::getInstance()->allocForController([this](void*) { onStartTimer(); }, 1.0f, 1.0f, 1);
+    _startTimer = TimerManager::getInstance()->allocForController([this](void*) { onStartTimer(); }, 1.0F, 1.0F, 1);
 }
 
 void UserController::onStartTimer() {

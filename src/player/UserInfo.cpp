@@ -197,8 +197,8 @@ void UserInfo::updateResourceCount(const std::map<int, long>& changes) {
 }
 
 void UserInfo::updateGoodsCount(float change) {
-    float goods = std::max(_goods.get() + change, 0.0f);
-    if (!std::isfinite(goods)) goods = change > 0 ? FLT_MAX : 0.0f;
+    float goods = std::max(_goods.get() + change, 0.0F);
+    if (!std::isfinite(goods)) goods = change > 0 ? FLT_MAX : 0.0F;
     BuildingInfo* building = Models::building;
     WarehouseInfo* warehouse = building ? building->getWarehouse() : nullptr;
     if (warehouse && warehouse->getLevel()) goods = std::min(goods, static_cast<float>(warehouse->getLevel()->storage));
@@ -272,7 +272,7 @@ void UserInfo::changeProfile(const std::string& name, SystemCfg::UserInitResiden
 void UserInfo::startGameTimer() {
     if (_gameTimerId != 0) return;
     _gameTimerId = static_cast<unsigned>(TimerManager::getInstance()->alloc(
-        [this](void*) { sinewUpdateTimer(1); }, 1.0f, 0.0f, TimerManager::REPEAT_FOREVER));
+        [this](void*) { sinewUpdateTimer(1); }, 1.0F, 0.0F, TimerManager::REPEAT_FOREVER));
 }
 
 int UserInfo::getSinewMaxCount() const { return Configures::system->employSinewMaxCount; }
@@ -326,7 +326,7 @@ bool UserInfo::hasDailyReward() const {
 int UserInfo::getCurDailyRewardDayIndex() const {
     int n = _dailyRewardCounts;
     if (today() <= Utils::getDays(static_cast<long>(_dailyRewardLast))) n -= 1;
-    const auto days = Configures::dailyReward ? static_cast<unsigned>(Configures::dailyReward->size()) : 0u;
+    const auto days = Configures::dailyReward ? static_cast<unsigned>(Configures::dailyReward->size()) : 0U;
     if (days == 0) return 1;
     return static_cast<int>(static_cast<unsigned>(n) % days) + 1;
 }

@@ -35,7 +35,7 @@ int64_t scaled(int64_t old, const std::vector<float>& param, int floors)
 {
     const long r = Utils::getRandomNumber(static_cast<long>(param.at(0) * 100), static_cast<long>(param.at(1) * 100));
     return static_cast<int64_t>(static_cast<float>(old) +
-                                std::ceil(static_cast<float>(r) / 100.0f * static_cast<float>(floors)));
+                                std::ceil(static_cast<float>(r) / 100.0F * static_cast<float>(floors)));
 }
 
 }  // namespace
@@ -292,7 +292,7 @@ void AchievementInfo::startGenerateRandomTask()
     // One timer at a time: a second one would offer two tasks.
     if (_randomTimer != 0) TimerManager::getInstance()->stop(_randomTimer);
     _randomTimer = TimerManager::getInstance()->alloc([this](void*) { generateRandomTask(); },
-                                                      static_cast<float>(wait), 0.0f, 1);
+                                                      static_cast<float>(wait), 0.0F, 1);
 }
 
 void AchievementInfo::generateRandomTask()

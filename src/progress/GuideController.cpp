@@ -367,7 +367,7 @@ void GuideController::execStep(GuideStepInfo* sequence, bool resume)
                 GuideStepInfo* running = Models::guide ? Models::guide->getExecuting() : nullptr;
                 if (running && running->getSequenceId() == id && running->cfg->index == index) self->clickNextStep();
             },
-            0.0f, static_cast<float>(step->delay), 1);
+            0.0F, static_cast<float>(step->delay), 1);
     }
 }
 

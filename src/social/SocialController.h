@@ -97,7 +97,7 @@ public:
     void onLoginError(std::string msg) override;
 
     static constexpr const char* kLogoutKey = "SocialController::clickLogout";
-    static constexpr float kRestartDelay = 0.3f;
+    static constexpr float kRestartDelay = 0.3F;
     // The restart's own step, also run directly by tests.
     static void restartAfterLogout();
 

@@ -20,7 +20,7 @@ namespace {
 
 constexpr const char* kTag = "visit cache";
 
-// "f_" and a decimal uid, as path() names them; nothing else in the folder is the cache's.
+// "_f" and a decimal uid, as path() names them; nothing else in the folder is the cache's.
 bool isCacheName(const std::string& name) {
     if (name.size() < 3 || name.compare(0, 2, "f_") != 0) return false;
     std::size_t digits = name[2] == '-' ? 3 : 2;

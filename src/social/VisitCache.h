@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-// The visited players' saves kept on the device to show their towers at once: one file "f_<uid>"
+// The visited players' saves kept on the device to show their towers at once: one file "_f<uid>"
 // per player in the writable folder, at most kLimit of them. A file's time is that of the last
 // visit it served; writing one past the bound removes the least recently visited.
 namespace VisitCache {

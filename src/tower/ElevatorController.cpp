@@ -53,7 +53,7 @@ void showAds(int point, const std::function<void()>& completed) {
 
 int64_t warehouseEffectGoods(const WarehouseInfo* warehouse, const ElevatorAdsEffectCfg& cfg) {
     const WarehouseCfg* level = warehouse ? warehouse->getLevel() : nullptr;
-    return level ? static_cast<int64_t>(level->income / 3600.0f * static_cast<float>(cfg.effect)) : 0;
+    return level ? static_cast<int64_t>(level->income / 3600.0F * static_cast<float>(cfg.effect)) : 0;
 }
 
 void closeVIPTips() {

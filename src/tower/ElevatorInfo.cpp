@@ -91,7 +91,7 @@ void ElevatorInfo::setPassenger(ResidentInfo* passenger) {
 void ElevatorInfo::startTaskTimer() {
     TimerManager* timers = TimerManager::getInstance();
     timers->stop(_timerId);
-    _timerId = timers->alloc([this](void*) { onTaskTick(); }, 1.0f, 0.0f, 0x7fffffff);
+    _timerId = timers->alloc([this](void*) { onTaskTick(); }, 1.0F, 0.0F, 0x7fffffff);
 }
 
 void ElevatorInfo::onTaskTick() {
@@ -172,7 +172,7 @@ bool ElevatorInfo::setTaskData() {
         case kVisitorGold: {
             const float d = static_cast<float>(PlayerAccountPort::get().decorationAddition(ProfileAdditionType_Elevator));
             _rewardId = ResourceId_Gold;
-            _rewardCount = static_cast<int>(std::ceil(stage->e_gold * ((1.0f + d / 100.0f) * n)));
+            _rewardCount = static_cast<int>(std::ceil(stage->e_gold * ((1.0F + d / 100.0F) * n)));
             break;
         }
         case kVisitorGoods:
@@ -248,7 +248,7 @@ ElevatorTaskAdsEffectType ElevatorInfo::checkFloorAdsEffect(FloorInfoBase* floor
         const float goods = static_cast<float>(PlayerAccountPort::get().resourceCount(ResourceId_Goods));
         const float storage = static_cast<float>(level->storage);
         return offered(kAdsWarehouse,
-                       [goods, storage](int c) { return goods < static_cast<float>(c) / 100.0f * storage; });
+                       [goods, storage](int c) { return goods < static_cast<float>(c) / 100.0F * storage; });
     }
     if (auto* decorating = dynamic_cast<DecoratingFloorInfo*>(floor)) {
         const int64_t left = decorating->getDecorateLeftTime();

@@ -96,17 +96,17 @@ int DecoratingFloorInfo::initWithConfigure(int number, FloorCfg* cfg) {
 void DecoratingFloorInfo::setDecorateInfo(BuildingCfg* stage, FloorCfg* target) {
     _target = target;
     const int d = PlayerAccountPort::get().decorationAddition(ProfileAdditionType_Decoration);
-    const float share = std::max(1.0f - static_cast<float>(d) / 100.0f, 0.0f);
+    const float share = std::max(1.0F - static_cast<float>(d) / 100.0F, 0.0F);
     const auto t = static_cast<int64_t>(std::ceil(share * static_cast<float>(stage->time)));
     const int i = PlayerAccountPort::get().itemAddition(ItemAdditionType_Decoration);
-    _totalTime = static_cast<int64_t>(std::ceil(static_cast<float>(t * (100 - i)) / 100.0f));
+    _totalTime = static_cast<int64_t>(std::ceil(static_cast<float>(t * (100 - i)) / 100.0F));
     _stageKey = stage->id;
     startDecorateTimer();
 }
 
 void DecoratingFloorInfo::startDecorateTimer() {
     if (_timerId != 0) return;
-    _timerId = TimerManager::getInstance()->alloc([this](void*) { updateWithLeftTime(1); }, 1.0f, 0.0f,
+    _timerId = TimerManager::getInstance()->alloc([this](void*) { updateWithLeftTime(1); }, 1.0F, 0.0F,
                                                   TimerManager::REPEAT_FOREVER);
 }
 

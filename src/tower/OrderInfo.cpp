@@ -43,8 +43,8 @@ bool OrderInfo::initWithJson(const rapidjson::Value& value) {
 int64_t OrderInfo::getSellLeftTime() const { return std::max<int64_t>(totalTime - costTime, 0); }
 
 float OrderInfo::getSellProgress() const {
-    if (totalTime <= 0) return 1.0f;
-    return std::min(static_cast<float>(costTime) / static_cast<float>(totalTime), 1.0f);
+    if (totalTime <= 0) return 1.0F;
+    return std::min(static_cast<float>(costTime) / static_cast<float>(totalTime), 1.0F);
 }
 
 int64_t OrderInfo::getFastSellCostDiamondCount() const {

@@ -76,7 +76,7 @@ int ResidentInfo::shopAddition(int stars, int perStar) const {
     } else {
         return base;
     }
-    return static_cast<int>(static_cast<float>(base * raise) / 100.0f + static_cast<float>(base));
+    return static_cast<int>(static_cast<float>(base * raise) / 100.0F + static_cast<float>(base));
 }
 
 int ResidentInfo::getReceiveGoldAddition() const {

@@ -201,8 +201,8 @@ int ShopInfo::getSellReceiveGoldAddition() const {
     ResidentInfo* seller = _workers.at(ShopWorkerPostion_Seller);
     int p = (seller ? seller->getReceiveGoldAddition() : 0) + PlayerAccountPort::get().decorationAddition(ProfileAdditionType_Gold);
     if (_cooperation) {
-        const float run = static_cast<float>(_cooperating.size()) - 1.0f;
-        p = static_cast<int>(_cooperation->buff * run * 100.0f + static_cast<float>(p));
+        const float run = static_cast<float>(_cooperating.size()) - 1.0F;
+        p = static_cast<int>(_cooperation->buff * run * 100.0F + static_cast<float>(p));
     }
     return p;
 }
@@ -224,24 +224,24 @@ float ShopInfo::exhibitionIncome() const {
 int64_t ShopInfo::getSellReceiveGoldCount() const {
     const float p = static_cast<float>(getSellReceiveGoldAddition());
     const float base = static_cast<float>(_cfg->gold.at(static_cast<std::size_t>(_shopLv)));
-    const float g1 = std::ceil((p / 100.0f + 1.0f) * base);
-    const float share = static_cast<float>(Configures::system->exhibitionIncomeAddition) / 100.0f;
+    const float g1 = std::ceil((p / 100.0F + 1.0F) * base);
+    const float share = static_cast<float>(Configures::system->exhibitionIncomeAddition) / 100.0F;
     const float item = static_cast<float>(100 + PlayerAccountPort::get().itemAddition(ItemAdditionType_Gold));
-    return static_cast<int64_t>(std::ceil((exhibitionIncome() * share + item) * g1 / 100.0f));
+    return static_cast<int64_t>(std::ceil((exhibitionIncome() * share + item) * g1 / 100.0F));
 }
 
 int64_t ShopInfo::getSellCostGoodsCount() const {
     const float r = static_cast<float>(getSellReduceGoodsAddition());
     const float base = static_cast<float>(_cfg->goods.at(static_cast<std::size_t>(_shopLv)));
-    const auto g2 = static_cast<int64_t>(std::ceil(std::max(r / 100.0f + 1.0f, 0.0f) * base));
+    const auto g2 = static_cast<int64_t>(std::ceil(std::max(r / 100.0F + 1.0F, 0.0F) * base));
     const int item = PlayerAccountPort::get().itemAddition(ItemAdditionType_Goods);
-    return static_cast<int64_t>(std::ceil(static_cast<float>((100 - item) * g2) / 100.0f));
+    return static_cast<int64_t>(std::ceil(static_cast<float>((100 - item) * g2) / 100.0F));
 }
 
 int64_t ShopInfo::getSellTotalTime() const {
     const int64_t base = _cfg->time.at(static_cast<std::size_t>(_shopLv));
     const int item = PlayerAccountPort::get().itemAddition(ItemAdditionType_SellTime);
-    return static_cast<int64_t>(std::ceil(static_cast<float>(base * (100 - item)) / 100.0f));
+    return static_cast<int64_t>(std::ceil(static_cast<float>(base * (100 - item)) / 100.0F));
 }
 
 OrderInfo* ShopInfo::startSell() {
@@ -260,7 +260,7 @@ OrderInfo* ShopInfo::startSell() {
 
 void ShopInfo::startSellTimer() {
     if (_sellTimerId != 0) return;
-    _sellTimerId = TimerManager::getInstance()->alloc([this](void*) { updateWithLeftTime(1); }, 1.0f, 0.0f,
+    _sellTimerId = TimerManager::getInstance()->alloc([this](void*) { updateWithLeftTime(1); }, 1.0F, 0.0F,
                                                       TimerManager::REPEAT_FOREVER);
 }
 
@@ -351,6 +351,6 @@ bool ShopInfo::getIsCooperatingState(FloorInfoBase* floor) const {
 }
 
 float ShopInfo::getCooperateShopAddition() const {
-    if (!_cooperation) return 0.0f;
-    return _cooperation->buff * (static_cast<float>(_cooperating.size()) - 1.0f);
+    if (!_cooperation) return 0.0F;
+    return _cooperation->buff * (static_cast<float>(_cooperating.size()) - 1.0F);
 }

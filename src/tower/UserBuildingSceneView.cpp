@@ -35,7 +35,7 @@ void UserBuildingSceneView::onEnterScene()
     setBackgroundMusic({"bg_1", "bg_2"});
     engine::Scheduler::instance().scheduleOnce(
         [this](float) { loadResources(towerResources()); },
-        static_cast<const engine::Object*>(this), 0.0f, kLoadKey);
+        static_cast<const engine::Object*>(this), 0.0F, kLoadKey);
     SceneViewBase::onEnterScene();
 }
 
@@ -101,5 +101,5 @@ void UserBuildingSceneView::guideMoveScene()
     if (!_buildingView) return;
     const float x = _buildingView->position().x;
     _buildingView->setPosition(x, -1000);
-    engine::runAction(_buildingView, engine::action::moveTo(3.0f, {x, 0}));
+    engine::runAction(_buildingView, engine::action::moveTo(3.0F, {x, 0}));
 }

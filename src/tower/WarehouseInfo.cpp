@@ -34,16 +34,16 @@ int WarehouseInfo::initWithConfigure(int number, FloorCfg* cfg) {
 
 void WarehouseInfo::startProduceTimer() {
     if (_timerId != 0) return;
-    _timerId = TimerManager::getInstance()->alloc([this](void*) { updateWithLeftTime(5); }, 5.0f, 0.0f,
+    _timerId = TimerManager::getInstance()->alloc([this](void*) { updateWithLeftTime(5); }, 5.0F, 0.0F,
                                                   TimerManager::REPEAT_FOREVER);
 }
 
 void WarehouseInfo::updateWithLeftTime(long seconds) {
     // The avatar's warehouse bonus is read by the game but never applied to the amount.
     (void)PlayerAccountPort::get().decorationAddition(ProfileAdditionType_Warehouse);
-    const float income = _level ? _level->income : 0.0f;
+    const float income = _level ? _level->income : 0.0F;
     const float bonus = static_cast<float>(100 + PlayerAccountPort::get().itemAddition(ItemAdditionType_Warehouse));
-    float amount = std::ceil(income / 3600.0f * static_cast<float>(seconds) * bonus / 100.0f);
+    float amount = std::ceil(income / 3600.0F * static_cast<float>(seconds) * bonus / 100.0F);
     postStatus(WarehouseStatus_Produced, this, &amount);
 }
 

@@ -35,11 +35,11 @@ public:
     void pay(PayInfo* order) override { orders.push_back(*order); }
     // Java's first readiness report, delivered as the component does.
     void becomeReady() {
-        ready_ = true;
-        if (initCallback_) initCallback_();
+        _ready = true;
+        if (_initCallback) _initCallback();
     }
     void finish(bool success, const std::string& tradeId, const std::string& productId) {
-        if (payCallback_) payCallback_(success, false, tradeId, productId, "");
+        if (_payCallback) _payCallback(success, false, tradeId, productId, "");
     }
 
     bool needDetails = false;

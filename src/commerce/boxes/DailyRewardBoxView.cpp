@@ -128,7 +128,7 @@ void DailyRewardBoxView::showRewardAnimation(const std::function<void()>& done) 
         addChild(effect, kEffectTag, kEffectTag);
         effect->show(false);
     }
-    GameMusic::getInstance()->playSoundEffect("reward", false, 1.0f);
+    GameMusic::getInstance()->playSoundEffect("reward", false, 1.0F);
     // Without its effect the claim must still be paid.
     if (!effect && done) done();
 }

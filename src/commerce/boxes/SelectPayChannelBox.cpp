@@ -71,7 +71,7 @@ void SelectPayChannelBox::initView() {
 
     auto* dim = engine::ColourLayer::create({0, 0, 0, 127}, window.width, window.height);
     dim->setIgnoreAnchor(false);
-    dim->setAnchor({0.5f, 0.5f});
+    dim->setAnchor({0.5F, 0.5F});
     dim->setPosition(centre);
     addChild(dim);
     auto* listener = engine::TouchListener::create();
@@ -81,7 +81,7 @@ void SelectPayChannelBox::initView() {
 
     _panel = engine::Node::create();
     _panel->setContentSize({kPanelWidth, kPanelHeight});
-    _panel->setAnchor({0.5f, 0.5f});
+    _panel->setAnchor({0.5F, 0.5F});
     _panel->setPosition(centre);
     addChild(_panel);
 
@@ -97,8 +97,8 @@ void SelectPayChannelBox::initView() {
     };
     const ButtonLook buttons[] = {
         {"box/vivo_btn_close1.png", "box/vivo_btn_close2.png", "CloseButton", {kPanelWidth - 30, kPanelHeight - 20}},
-        {"box/vivo_btn_pay1.png", "box/vivo_btn_pay2.png", "Normal", {kPanelWidth * 0.66f, kPanelHeight * 0.44f}},
-        {"box/vivo_btn_wechat1.png", "box/vivo_btn_wechat2.png", "Weixin", {kPanelWidth * 0.31f, kPanelHeight * 0.44f}},
+        {"box/vivo_btn_pay1.png", "box/vivo_btn_pay2.png", "Normal", {kPanelWidth * 0.66F, kPanelHeight * 0.44F}},
+        {"box/vivo_btn_wechat1.png", "box/vivo_btn_wechat2.png", "Weixin", {kPanelWidth * 0.31F, kPanelHeight * 0.44F}},
     };
     for (const ButtonLook& look : buttons) {
         engine::ui::Button* button = makeButton(look.normal, look.pressed, look.name, look.at);

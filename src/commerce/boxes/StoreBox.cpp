@@ -31,8 +31,8 @@
 namespace {
 
 constexpr float kDesignWidth = 1080;
-constexpr float kRowGapOfWidth = 0.0092f;
-constexpr float kResidentScale = 0.8f;
+constexpr float kRowGapOfWidth = 0.0092F;
+constexpr float kResidentScale = 0.8F;
 constexpr int kResidentBoxState = 4;
 constexpr int kNoBonus = 0;
 
@@ -125,7 +125,7 @@ bool StoreBoxScrollView::init() {
     for (auto& [kind, name] : buffTemplates()) show(seek(_templates, name.c_str()), false);
     setContentSize(_size);
     setName("TabView");
-    _timerId = TimerManager::getInstance()->alloc([this](void*) { onTimer(); }, 1.0f, 0.0f,
+    _timerId = TimerManager::getInstance()->alloc([this](void*) { onTimer(); }, 1.0F, 0.0F,
                                                   TimerManager::REPEAT_FOREVER);
     return true;
 }
@@ -225,8 +225,8 @@ void StoreBoxScrollView::updateResidentItem(engine::ui::Widget* row) {
         }
     }
     if (auto* name = seek<engine::ui::Text>(row, "lb_name")) ViewHelper::setResidentNameTxt(name, *cfg);
-    const float maxLevel = Configures::system ? static_cast<float>(Configures::system->residentMaxLevel) : 0.0f;
-    auto stars = [maxLevel](int level) { return maxLevel > 0 ? static_cast<float>(level) / maxLevel * 100.0f : 0.0f; };
+    const float maxLevel = Configures::system ? static_cast<float>(Configures::system->residentMaxLevel) : 0.0F;
+    auto stars = [maxLevel](int level) { return maxLevel > 0 ? static_cast<float>(level) / maxLevel * 100.0F : 0.0F; };
     if (auto* bar = seek<engine::ui::LoadingBar>(row, "ico_star_in")) bar->setPercent(stars(cfg->buyer));
     if (auto* bar = seek<engine::ui::LoadingBar>(row, "ico_star_out")) bar->setPercent(stars(cfg->seller));
     if (engine::Node* holder = seek(row, "ico_dreamJob")) {

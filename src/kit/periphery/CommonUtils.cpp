@@ -98,7 +98,7 @@ std::string CommonUtils::floatToStr(double value)
 float CommonUtils::strToFloat(const std::string& text)
 {
     if (text.empty())
-        return 0.0f;
+        return 0.0F;
     // Nothing readable gives 0, a value beyond the float range the nearest limit.
     return readLikeStream<float>(text);
 }

@@ -400,7 +400,7 @@ void MineralToolUpgradeBox::onToolUpgrade(int, void*, void*) {
         addChild(light, 100);
         light->show(false);
     }
-    GameMusic::getInstance()->playSoundEffect("upgrade", false, 1.0f);
+    GameMusic::getInstance()->playSoundEffect("upgrade", false, 1.0F);
 }
 
 void MineralToolUpgradeBox::onCloseClick(engine::ui::Widget*) { closeThis(this); }

@@ -27,7 +27,7 @@ std::string mineralFrame(const MineralInfo* mineral) {
     return "mineral_" + std::to_string(id) + "_" + std::to_string(mineral->getHPSection()) + ".png";
 }
 
-bool same(float a, float b) { return std::fabs(a - b) < 1e-3f; }
+bool same(float a, float b) { return std::fabs(a - b) < 1e-3F; }
 
 MineralInfo* mineralAt(float column, float row) {
     if (!Models::mining || column < 0 || row < 0) return nullptr;
@@ -59,9 +59,9 @@ bool MineralBatchView::init() {
             [counter](float) {
                 if (*counter < 1) return;
                 *counter = 0;
-                GameMusic::getInstance()->playSoundEffect("boom", false, 1.0f);
+                GameMusic::getInstance()->playSoundEffect("boom", false, 1.0F);
             },
-            static_cast<const void*>(counter), 0.1f, false, kBoomKey);
+            static_cast<const void*>(counter), 0.1F, false, kBoomKey);
 
     NotificationManager::getInstance()
         ->getImpl(MineralStatus_Hit)
@@ -161,7 +161,7 @@ void MinerBatchView::updateMiners() {
         MinerView* view = MinerView::create(miner);
         if (!view) continue;
         view->setTag(miner->uid);
-        engine::Vec2 cell{std::floor((size.width - n) * 0.5f) + static_cast<float>(i), size.height - 1};
+        engine::Vec2 cell{std::floor((size.width - n) * 0.5F) + static_cast<float>(i), size.height - 1};
         if (MineralInfo* target = miner->getTarget()) cell = target->getPosition();
         view->setPositionInGrid(cell);
         addChild(view);
@@ -254,14 +254,14 @@ void MinerView::adjustPosition() {
     if (size.width <= 0 || size.height <= 0) return;
     const float cx = position().x / size.width;
     const float cy = position().y / size.height;
-    const float gx = std::floor(cx) + 0.5f;
-    const float gy = std::floor(cy + 0.5f);
+    const float gx = std::floor(cx) + 0.5F;
+    const float gy = std::floor(cy + 0.5F);
     if (!same(cx, gx) || !same(cy, gy)) setPosition(gx * size.width, gy * size.height);
     for (int i = static_cast<int>(gy) - 1; i >= 0; --i) {
-        MineralInfo* below = mineralAt(gx - 0.5f, static_cast<float>(i));
+        MineralInfo* below = mineralAt(gx - 0.5F, static_cast<float>(i));
         if (!below || below->getHP() < 1) continue;
         if (gy > static_cast<float>(i + 1)) {
-            startMove(engine::action::moveTo(0.3f, {gx * size.width, size.height * static_cast<float>(i + 1)}));
+            startMove(engine::action::moveTo(0.3F, {gx * size.width, size.height * static_cast<float>(i + 1)}));
             return;
         }
         break;
@@ -325,9 +325,9 @@ void MinerView::updateMinerState() {
 
 void MinerView::moveToCoor(engine::Vec2 target) {
     const engine::Size size = MiningView::getMineralSize();
-    const float cx = position().x / size.width - 0.5f;
+    const float cx = position().x / size.width - 0.5F;
     const float cy = position().y / size.height;
-    const float dir = cx >= target.x ? 1.0f : -1.0f;
+    const float dir = cx >= target.x ? 1.0F : -1.0F;
     setFacing(dir);
     const bool below = same(cx, target.x) && same(cy, target.y + 1);
     const bool beside = same(cy, target.y) && (same(cx, target.x + 1) || same(cx, target.x - 1));
@@ -338,11 +338,11 @@ void MinerView::moveToCoor(engine::Vec2 target) {
     const float dx = -dir * size.width;
     engine::Action* step = nullptr;
     if (mineralAt(cx - dir, cy))
-        step = engine::action::jumpBy(0.7f, {dx, size.height}, size.height, 1);
+        step = engine::action::jumpBy(0.7F, {dx, size.height}, size.height, 1);
     else if (cy > 0 && !mineralAt(cx, cy - 1))
-        step = engine::action::jumpBy(0.7f, {dx, -size.height}, size.height * 0.5f, 1);
+        step = engine::action::jumpBy(0.7F, {dx, -size.height}, size.height * 0.5F, 1);
     else
-        step = engine::action::moveBy(1.0f, {dx, 0});
+        step = engine::action::moveBy(1.0F, {dx, 0});
     playArmature(ACTION_WALK, -1);
     startMove(step);
 }
@@ -354,7 +354,7 @@ void MinerView::flashToCoor(engine::Vec2 target) {
         [miner](float) {
             if (Controllers::mining) Controllers::mining->onMinerMoveEnd(miner);
         },
-        0.0f, "flash to coor");
+        0.0F, "flash to coor");
 }
 
 void MinerView::scoop() {
@@ -364,10 +364,10 @@ void MinerView::scoop() {
     playArmature(side ? ACTION_MINING_L : ACTION_MINING_D, -2);
     if (effect) {
         _effect = effect;
-        effect->setScaleX(getFacing() > 0 ? 1.0f : -1.0f);
+        effect->setScaleX(getFacing() > 0 ? 1.0F : -1.0F);
         effect->playIndex(side ? 1 : 0);
         const float interval = _miner->getScoopInterval();
-        effect->setSpeed(interval > 0 ? 1.0f / interval : 1.0f);
+        effect->setSpeed(interval > 0 ? 1.0F / interval : 1.0F);
         addChild(effect);
     }
     if (_armature) _armature->resume();
@@ -378,7 +378,7 @@ void MinerView::sleep() {
     if (engine::Armature* effect = engine::Armature::create("sleep_mov")) {
         _effect = effect;
         effect->playIndex(0);
-        effect->setScaleX(getFacing() > 0 ? 1.0f : -1.0f);
+        effect->setScaleX(getFacing() > 0 ? 1.0F : -1.0F);
         addChild(effect, 3000);
     }
 }
@@ -387,7 +387,7 @@ void MinerView::showReward() {
     RewardCfg* reward = _miner->getWaitingReward();
     if (!reward || (reward->type == RewardType_Resource && reward->cfgid == ResourceId_Gold)) {
         playArmature(ACTION_STAND, -1);
-        if (reward) GameMusic::getInstance()->playSoundEffect("coins", false, 1.0f);
+        if (reward) GameMusic::getInstance()->playSoundEffect("coins", false, 1.0F);
         return;
     }
     playArmature(ACTION_CHEER, -1);
@@ -419,16 +419,16 @@ bool MinerView::touchMiner(const engine::Touch& touch) {
             diamond->showDisplay(-1);
             RewardCfg* reward = _miner->getWaitingReward();
             if (engine::Sprite* icon = ViewHelper::getMaterialIcon(reward ? static_cast<int>(reward->cfgid) : 0, false)) {
-                icon->setAnchor({0.5f, 0.5f});
+                icon->setAnchor({0.5F, 0.5F});
                 diamond->addDisplay(icon, 1);
             }
             diamond->showDisplay(1);
         }
-        engine::runAction(box, engine::action::scaleTo(0.5f, 1.0f));
+        engine::runAction(box, engine::action::scaleTo(0.5F, 1.0F));
         box->playIndex(1);
         // The reward is paid once the opening has played, from the armature event.
         _effect = nullptr;
-        GameMusic::getInstance()->playSoundEffect("reward", false, 1.0f);
+        GameMusic::getInstance()->playSoundEffect("reward", false, 1.0F);
         return false;
     }
     if (inside(touch.location)) clickMiner(_miner);

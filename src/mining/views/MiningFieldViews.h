@@ -49,7 +49,7 @@ class MinerView : public ResidentView {
 public:
     static constexpr int kTouchAreaTag = 1231;
     static constexpr int kRewardBoxTag = 1284;
-    static constexpr float kScale = 0.7f;
+    static constexpr float kScale = 0.7F;
 
     static MinerView* create(MinerInfo* miner);
     explicit MinerView(MinerInfo* miner);

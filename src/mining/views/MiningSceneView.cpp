@@ -114,7 +114,7 @@ void MiningView::updateScollContainer() {
         };
         add("mine/right_bg.png", {1, 1}, {width, top});
         _lastTunnel = add("mine/tunnel.png", {0, 1}, {track, top});
-        add("mine/light.png", {0.5f, 1}, {width / 2, _lastTunnel->position().y});
+        add("mine/light.png", {0.5F, 1}, {width / 2, _lastTunnel->position().y});
         add("mine/track.png", {0, 1}, {0, top});
     }
 }
@@ -145,11 +145,11 @@ void MiningView::updateGuage() {
         engine::Sprite* bar = engine::Sprite::create("mine/bar.png");
         if (!bar) bar = engine::Sprite::create();
         bar->setPosition(trackWidth / 2, y);
-        bar->setAnchor({0.5f, 0});
+        bar->setAnchor({0.5F, 0});
         bar->setUserPointer(reinterpret_cast<void*>(static_cast<std::intptr_t>(number)));
         _scrollContainer->addChild(bar, 1);
         _lastBar = bar;
-        if (engine::Label* label = engine::Label::ttf(std::to_string(number), "font/W9.TTF", large ? 35.0f : 25.0f)) {
+        if (engine::Label* label = engine::Label::ttf(std::to_string(number), "font/W9.TTF", large ? 35.0F : 25.0F)) {
             label->setPosition(bar->contentSize().width / 2, bar->contentSize().height / 2);
             bar->addChild(label);
         }

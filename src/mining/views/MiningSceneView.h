@@ -39,7 +39,7 @@ public:
     static constexpr int kScrollZ = 1202;
     static constexpr int kMineralZ = 1222;
     static constexpr int kMinerZ = 1283;
-    static constexpr float kScrollSpeed = 500.0f;
+    static constexpr float kScrollSpeed = 500.0F;
 
 private:
     void onScrollEnd();

@@ -45,7 +45,7 @@ std::string minutesSeconds(long long seconds) {
 // The top edge of the widget at the top of the screen.
 void pinToTop(engine::Node* node, bool anchorTop) {
     if (!node) return;
-    if (anchorTop) node->setAnchor({node->anchor().x, 1.0f});
+    if (anchorTop) node->setAnchor({node->anchor().x, 1.0F});
     node->setPosition(node->position().x, engine::Director::instance().windowSize().height);
 }
 
@@ -130,7 +130,7 @@ void MiningUIView::updateSinew(int, void*, void*) {
     if (!mining) return;
     const int max = sinewMax();
     // A table without a maximum shows an empty bar rather than dividing by zero.
-    setPercent(root, "bar_power", max > 0 ? static_cast<float>(mining->getSinew()) * 100.0f / static_cast<float>(max) : 0.0f);
+    setPercent(root, "bar_power", max > 0 ? static_cast<float>(mining->getSinew()) * 100.0F / static_cast<float>(max) : 0.0F);
     setText(root, "num_current", Utils::currencySplit(mining->getSinew(), "kmb"));
     const long long left = mining->getManualSinewRecoverLeftTime();
     engine::Node* tips = widget(root, "toucn_tips");
@@ -192,7 +192,7 @@ void MiningManualUIView::updateUI(int status, void*, void*) {
         if (!own || own->getScoopState() != MinerScoopState_Manual) break;
         const int energy = mining->getCrazyEnergy();
         const int need = mining->getCrazyNeedEnergy();
-        updateProgressBar(need > 0 ? static_cast<float>(energy) / static_cast<float>(need) : 1.0f);
+        updateProgressBar(need > 0 ? static_cast<float>(energy) / static_cast<float>(need) : 1.0F);
         if (energy < need) {
             if (_fullEnergy) {
                 _fullEnergy->removeFromParent();
@@ -209,7 +209,7 @@ void MiningManualUIView::updateUI(int status, void*, void*) {
     }
     case MiningStatus_CrazyTicked: {
         const int total = mining->getCrazyScoopTime();
-        updateProgressBar(total > 0 ? static_cast<float>(mining->getCrazyLeftSecond()) / static_cast<float>(total) : 0.0f);
+        updateProgressBar(total > 0 ? static_cast<float>(mining->getCrazyLeftSecond()) / static_cast<float>(total) : 0.0F);
         break;
     }
     default:
@@ -217,6 +217,6 @@ void MiningManualUIView::updateUI(int status, void*, void*) {
     }
 }
 
-void MiningManualUIView::updateProgressBar(float ratio) { setPercent(layoutRoot(_root), "bar_power", ratio * 100.0f); }
+void MiningManualUIView::updateProgressBar(float ratio) { setPercent(layoutRoot(_root), "bar_power", ratio * 100.0F); }
 
 void MiningManualUIView::updateTimer(long seconds) { setText(layoutRoot(_root), "time_num", minutesSeconds(seconds)); }

@@ -45,7 +45,7 @@ void MaterialTipsBox::showBox(const std::map<int, long>& missing, unsigned long 
             engine::ui::Widget* row = getItem(id, static_cast<unsigned long>(count));
             if (!row) continue;
             _region->addChild(row);
-            row->setPosition(static_cast<float>(k) * w / (n + 1), h * 0.5f);
+            row->setPosition(static_cast<float>(k) * w / (n + 1), h * 0.5F);
         }
     }
     BoxViewBase::showBox();

@@ -84,7 +84,7 @@ bool SettingBox::init() {
             continue;
         }
         button->setVisible(true);
-        button->setAnchor({0.5f, 0.5f});
+        button->setAnchor({0.5F, 0.5F});
         button->setPosition(0, 0);
         btnAddClickEventListener(button, [this](engine::ui::Widget* s) { onBtnClick(s); }, "btn_normal", true);
         slot->addChild(button);

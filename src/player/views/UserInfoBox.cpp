@@ -108,7 +108,7 @@ void UserInfoBox::onUpdate(ResidentStatus, void*, void*) {
             if (auto* figure = engine::create<ResidentView>(profile)) {
                 figure->entryState(ResidentView::STATE_PLAYER_INFO);
                 holder->addChild(figure);
-                figure->setScale(1.2f);
+                figure->setScale(1.2F);
             }
         }
     }

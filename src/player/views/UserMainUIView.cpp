@@ -40,7 +40,7 @@ constexpr int kEffectTag = 100;
 constexpr int kFinishedMarkTag = 100;
 constexpr int kUnderwayMarkTag = 200;
 constexpr int kArrowActionTag = 123;
-constexpr float kIconSlide = 400.0f;
+constexpr float kIconSlide = 400.0F;
 const char* const kSlots[] = {"point1", "point2", "point3", "point4"};
 constexpr std::size_t kSlotCount = 4;
 
@@ -231,7 +231,7 @@ void UserMainUIView::onUpdateGoods() {
     if (_goods) _goods->setText(Utils::currencySplit(goods));
     WarehouseInfo* warehouse = Models::building ? Models::building->getWarehouse() : nullptr;
     if (_goodsBar && warehouse && warehouse->getLevel() && warehouse->getLevel()->storage > 0) {
-        _goodsBar->setPercent(static_cast<float>(goods) / static_cast<float>(warehouse->getLevel()->storage) * 100.0f);
+        _goodsBar->setPercent(static_cast<float>(goods) / static_cast<float>(warehouse->getLevel()->storage) * 100.0F);
     }
     updateFreeDiamondRedPoint();
 }
@@ -265,7 +265,7 @@ void UserMainUIView::setGiftButtonVisible(bool) {
         gift->setVisible(!bought);
         const bool noPack = !Configures::iap || !Configures::iap->novice || Configures::iap->novice->id <= 0;
         if (bought || noPack) gift->removeAllChildren();
-        else addEffect(gift, "libao", 0.85f, kEffectTag, 100);
+        else addEffect(gift, "libao", 0.85F, kEffectTag, 100);
     }
     updateTopBtnPos();
 }
@@ -294,7 +294,7 @@ void UserMainUIView::updateFirstRechargeBtn() {
     }
     first->setVisible(visible);
     if (!visible) first->removeAllChildren();
-    else addEffect(first, "shouchong", 2.0f, kEffectTag, 100);
+    else addEffect(first, "shouchong", 2.0F, kEffectTag, 100);
     updateTopBtnPos();
 }
 
@@ -347,9 +347,9 @@ void UserMainUIView::setBtnRedPointVisible(engine::Node* point, bool visible) {
     point->setVisible(visible);
     engine::stopActions(point);
     if (!visible) return;
-    point->setScale(1.0f);
+    point->setScale(1.0F);
     engine::runAction(point, engine::action::forever(engine::action::sequence(
-                                 {engine::action::scaleTo(0.5f, 1.2f), engine::action::scaleTo(0.2f, 1.0f)})));
+                                 {engine::action::scaleTo(0.5F, 1.2F), engine::action::scaleTo(0.2F, 1.0F)})));
 }
 
 void UserMainUIView::updateBtnState() {
@@ -361,9 +361,9 @@ void UserMainUIView::setMenuButtonRedPointVisible(bool visible) {
     if (!mark) return;
     mark->setVisible(visible);
     engine::stopActions(mark);
-    mark->setScale(1.0f);
+    mark->setScale(1.0F);
     engine::runAction(mark, engine::action::forever(engine::action::sequence(
-                                {engine::action::scaleTo(0.6f, 1.2f), engine::action::scaleTo(0.4f, 1.0f)})));
+                                {engine::action::scaleTo(0.6F, 1.2F), engine::action::scaleTo(0.4F, 1.0F)})));
 }
 
 void UserMainUIView::setGoodsArrowVisible(bool visible) {
@@ -372,7 +372,7 @@ void UserMainUIView::setGoodsArrowVisible(bool visible) {
     arrow->setVisible(visible);
     if (visible && !engine::actionByTag(arrow, kArrowActionTag)) {
         engine::Action* bob = engine::action::forever(engine::action::sequence(
-            {engine::action::moveBy(0.4f, {0, -5}), engine::action::moveBy(0.3f, {0, 5})}));
+            {engine::action::moveBy(0.4F, {0, -5}), engine::action::moveBy(0.3F, {0, 5})}));
         bob->setTag(kArrowActionTag);
         engine::runAction(arrow, bob);
     }
@@ -497,10 +497,10 @@ void UserMainUIView::setGoldArmature(engine::Node* node) {
     engine::Node* icon = find(_bottom, "ico_coin");
     if (!node || !icon) return;
     ViewHelper::changeParent(node, icon, 100);
-    const float d = ResolutionManager::getInstance()->designIndex == 0 ? 48.0f : 100.0f;
+    const float d = ResolutionManager::getInstance()->designIndex == 0 ? 48.0F : 100.0F;
     const engine::Size size = icon->contentSize();
-    engine::runAction(node, engine::action::sequence({engine::action::moveTo(0.5f, {size.width / 2 + d, size.height / 2 + d}),
-                                                      engine::action::delay(1.0f), engine::action::removeFromParent()}));
+    engine::runAction(node, engine::action::sequence({engine::action::moveTo(0.5F, {size.width / 2 + d, size.height / 2 + d}),
+                                                      engine::action::delay(1.0F), engine::action::removeFromParent()}));
 }
 
 void UserMainUIView::setMaterialArmature(engine::Node* node) {
@@ -512,8 +512,8 @@ void UserMainUIView::setMaterialArmature(engine::Node* node) {
     if (!icon) return;
     ViewHelper::changeParent(node, icon, 100);
     const engine::Size size = icon->contentSize();
-    engine::runAction(node, engine::action::sequence({engine::action::moveTo(0.5f, {size.width / 2, size.height / 2}),
-                                                      engine::action::delay(0.0f), engine::action::removeFromParent()}));
+    engine::runAction(node, engine::action::sequence({engine::action::moveTo(0.5F, {size.width / 2, size.height / 2}),
+                                                      engine::action::delay(0.0F), engine::action::removeFromParent()}));
 }
 
 // Task icons.
@@ -526,7 +526,7 @@ engine::Vec2 UserMainUIView::slotPosition(std::size_t slot) const {
     // Past the fourth slot the icons queue on below the last one.
     if (slot >= kSlotCount && first && target) {
         const float step = target->position().y - first->position().y;
-        const float gap = kSlotCount > 1 ? step / static_cast<float>(kSlotCount - 1) : 0.0f;
+        const float gap = kSlotCount > 1 ? step / static_cast<float>(kSlotCount - 1) : 0.0F;
         p.y += gap * static_cast<float>(slot - (kSlotCount - 1));
     }
     return p;
@@ -536,7 +536,7 @@ void UserMainUIView::placeIcon(engine::ui::Widget* icon, std::size_t slot, bool 
     if (!icon) return;
     icon->setUserPointer(reinterpret_cast<void*>(static_cast<std::intptr_t>(slot)));
     const engine::Vec2 p = slotPosition(slot);
-    if (animated) engine::runAction(icon, engine::action::moveTo(0.3f, p));
+    if (animated) engine::runAction(icon, engine::action::moveTo(0.3F, p));
     else icon->setPosition(p);
 }
 
@@ -620,8 +620,8 @@ void UserMainUIView::createTaskListIcon(TaskId id) {
     icon->setUserPointer(nullptr);
     const engine::Vec2 p = first->position();
     icon->setPosition(p.x - kIconSlide, p.y);
-    engine::runAction(icon, engine::action::sequence({engine::action::moveTo(0.3f, p), engine::action::scaleTo(0.15f, 1.2f),
-                                                      engine::action::scaleTo(0.15f, 1.0f),
+    engine::runAction(icon, engine::action::sequence({engine::action::moveTo(0.3F, p), engine::action::scaleTo(0.15F, 1.2F),
+                                                      engine::action::scaleTo(0.15F, 1.0F),
                                                       engine::action::call([this] { onTaskIconActionComplete(); })}));
     updateTaskListIcon(id);
 }
@@ -634,8 +634,8 @@ void UserMainUIView::deleteTaskListIcon(TaskId id) {
         _taskIcons.erase(_taskIcons.begin() + static_cast<long>(n));
         _iconBusy = true;
         const engine::Vec2 p = icon->position();
-        engine::runAction(icon, engine::action::sequence({engine::action::moveTo(0.3f, {p.x - kIconSlide, p.y}),
-                                                          engine::action::delay(0.3f),
+        engine::runAction(icon, engine::action::sequence({engine::action::moveTo(0.3F, {p.x - kIconSlide, p.y}),
+                                                          engine::action::delay(0.3F),
                                                           engine::action::call([this] { onTaskIconActionComplete(); }),
                                                           engine::action::removeFromParent()}));
         for (std::size_t k = n; k < _taskIcons.size(); ++k) placeIcon(_taskIcons[k].second, k, true);
@@ -649,11 +649,11 @@ void UserMainUIView::updateTaskListIcon(TaskId id) {
     const std::optional<TaskRecord> task = MainUiTasksPort::get().describe(id);
     if (!task) return;
     if (task->state == AchievementState_Finished) {
-        if (!icon->childByTag(kFinishedMarkTag)) addEffect(icon, "wenhao", 1.0f, kFinishedMarkTag, 100);
+        if (!icon->childByTag(kFinishedMarkTag)) addEffect(icon, "wenhao", 1.0F, kFinishedMarkTag, 100);
         icon->removeChildByTag(kUnderwayMarkTag);
         StatsCollector::getInstance()->onEvent("10200", 0, 0, 0, 0);
     } else {
-        if (!icon->childByTag(kUnderwayMarkTag)) addEffect(icon, "tanhao", 1.0f, kUnderwayMarkTag, 200);
+        if (!icon->childByTag(kUnderwayMarkTag)) addEffect(icon, "tanhao", 1.0F, kUnderwayMarkTag, 200);
         icon->removeChildByTag(kFinishedMarkTag);
     }
 }

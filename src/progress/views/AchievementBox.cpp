@@ -78,7 +78,7 @@ void AchievementBox::showBox() {
 
 bool AchievementBox::updateList(AchievementProgressStatus status) {
     if (status == AchievementProgressStatus_Received) {
-        GameMusic::getInstance()->playSoundEffect("reward", false, 1.0f);
+        GameMusic::getInstance()->playSoundEffect("reward", false, 1.0F);
         progressviews::playRewardLight(_container, nullptr);
     }
     _list->removeAllItems();
@@ -140,7 +140,7 @@ engine::ui::Widget* AchievementBox::getItem(AchievementProgressInfo* record, int
     const int target = condition.shownTarget();
     if (auto* bar = seek<engine::ui::LoadingBar>(item, "bar_grass")) {
         const float percent =
-            target != 0 ? static_cast<float>(counter) / static_cast<float>(target) * 100.0f : 100.0f;
+            target != 0 ? static_cast<float>(counter) / static_cast<float>(target) * 100.0F : 100.0F;
         bar->setPercent(percent);
     }
     progressviews::setText(item, "lb_num_grass1", std::to_string(counter));

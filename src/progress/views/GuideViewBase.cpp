@@ -38,7 +38,7 @@ constexpr int kMaskLayer = 100;
 constexpr int kDialogLayer = 200;
 constexpr int kCharacterLayer = 220;
 constexpr int kArrowLayer = 300;
-constexpr float kNoWait = 1.1920929e-7f;
+constexpr float kNoWait = 1.1920929e-7F;
 constexpr int kRevealTag = 0x6775;
 
 // Target kinds of a step.
@@ -109,18 +109,18 @@ void GuideViewBlackBg::showStencil() {
     if (auto* widget = dynamic_cast<engine::ui::Widget*>(_target)) stencil = ViewHelper::cloneWidget(widget);
     if (!stencil) stencil = engine::ColourLayer::create(kHoleColour, _rect.size.width, _rect.size.height);
     stencil->setIgnoreAnchor(false);
-    stencil->setAnchor({0.5f, 0.5f});
+    stencil->setAnchor({0.5F, 0.5F});
     stencil->setPosition(centre(_rect));
-    stencil->setScale(0.001f);
+    stencil->setScale(0.001F);
     stencil->retain();
     _stencil = stencil;
     _clipping->setStencil(stencil);
 
-    _driver->setScale(0.001f);
+    _driver->setScale(0.001F);
     _driver->setContentSize(_rect.size);
     engine::stopActions(_driver);
-    engine::runAction(_driver, engine::action::sequence({engine::action::scaleTo(0.41f, 1.45f),
-                                                         engine::action::scaleTo(0.1f, 1.0f),
+    engine::runAction(_driver, engine::action::sequence({engine::action::scaleTo(0.41F, 1.45F),
+                                                         engine::action::scaleTo(0.1F, 1.0F),
                                                          engine::action::call([this] { onShowComplete(); })}));
 }
 
@@ -233,10 +233,10 @@ void GuideViewBase::showGuide(GuideStepCfg* step, void* data) {
         const WidgetCfg* part = cfgAt(step->widget, 1);
         container = building->getScrollInnerContainer();
         if (part->widgetname == "roof" || part->widgetname == "basement") {
-            wait = 0.3f;
+            wait = 0.3F;
         } else if (part->widgetname == "floor") {
             _floorNumber = data ? *static_cast<int*>(data) : part->widgetnum;
-            wait = 1.11f;
+            wait = 1.11F;
         }
         if (!container) container = building;
         break;
@@ -251,7 +251,7 @@ void GuideViewBase::showGuide(GuideStepCfg* step, void* data) {
             return;
         }
         container = box;
-        wait = 0.19f;
+        wait = 0.19F;
         break;
     }
     default: break;
@@ -326,7 +326,7 @@ void GuideViewBase::startSettling() {
 bool GuideViewBase::targetStill() {
     engine::Node* now = locateTarget();
     const engine::Rect rect = now ? ViewHelper::getNodeWorldRect(now) : engine::Rect{};
-    constexpr float kSlack = 0.5f;
+    constexpr float kSlack = 0.5F;
     const bool still = now == _seenTarget && std::fabs(rect.origin.x - _seenRect.origin.x) < kSlack &&
                        std::fabs(rect.origin.y - _seenRect.origin.y) < kSlack &&
                        std::fabs(rect.size.width - _seenRect.size.width) < kSlack &&
@@ -495,7 +495,7 @@ void GuideViewBase::updateDialogView() {
     const engine::Size screen = screenSize();
     const engine::Size size = dialog->contentSize();
     if (_step->talktype == DIALOG_NPC) {
-        const engine::Vec2 at{0, 0.27f * screen.height};
+        const engine::Vec2 at{0, 0.27F * screen.height};
         dialog->setPosition(at);
         if (!_character) {
             _character = LightEffectView::create("npc_mov");
@@ -511,11 +511,11 @@ void GuideViewBase::updateDialogView() {
         return;
     }
     const engine::Vec2 arrow = _arrow ? _arrow->position() : centre(_targetRect);
-    const float low = std::min(screen.width - size.width, 0.0f);
-    const float high = std::max(screen.width - size.width, 0.0f);
+    const float low = std::min(screen.width - size.width, 0.0F);
+    const float high = std::max(screen.width - size.width, 0.0F);
     const float x = std::clamp(arrow.x - size.width / 2, low, high);
-    const float y = centre(_targetRect).y > screen.height / 2 ? arrow.y - size.height - 0.18f * screen.width
-                                                               : arrow.y + 0.03f * screen.width + size.height;
+    const float y = centre(_targetRect).y > screen.height / 2 ? arrow.y - size.height - 0.18F * screen.width
+                                                               : arrow.y + 0.03F * screen.width + size.height;
     dialog->setPosition(x, y);
 }
 
@@ -571,7 +571,7 @@ void GuideViewBase::onTouchEnded(const engine::Touch& touch) {
                                                           })}));
         return;
     }
-    GameMusic::getInstance()->playSoundEffect("btn_normal", false, 1.0f);
+    GameMusic::getInstance()->playSoundEffect("btn_normal", false, 1.0F);
     _tapped = true;
     if (Controllers::guide) Controllers::guide->clickNextStep();
 }

@@ -98,7 +98,7 @@ public:
     // whenever the target moves while shown.
     bool isSettling() const { return _settling; }
     // How long a target must stand still to count as settled.
-    static constexpr float kSettleSeconds = 0.3f;
+    static constexpr float kSettleSeconds = 0.3F;
     void update(float dt) override;
     // A box opened over the step since it was shown is still open: the target is out of the
     // finger's reach, so touches are that box's and none moves the tutorial on.

@@ -167,7 +167,7 @@ void TaskBoxView::onCloseClick(engine::ui::Widget*) {
 void TaskBoxView::showRewardAnimation(const std::function<void()>& done) {
     _animating = true;
     progressviews::playRewardLight(_container, done);
-    GameMusic::getInstance()->playSoundEffect("reward", false, 1.0f);
+    GameMusic::getInstance()->playSoundEffect("reward", false, 1.0F);
 }
 
 void TaskBoxView::stopListening() {

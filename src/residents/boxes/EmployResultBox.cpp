@@ -56,7 +56,7 @@ void EmployResultBox::fillRow(engine::ui::Widget* row, ResidentInfo* candidate) 
     residentbox::setStars(residentbox::find<engine::ui::LoadingBar>(row, "ico_star_in"), cfg->buyer);
     residentbox::setStars(residentbox::find<engine::ui::LoadingBar>(row, "ico_star_out"), cfg->seller);
     residentbox::addResidentView(residentbox::find<engine::Node>(row, "ico_employee"), candidate,
-                                 ResidentView::STATE_BOX, 0.7f);
+                                 ResidentView::STATE_BOX, 0.7F);
     if (auto* name = residentbox::find<engine::ui::Text>(row, "lb_name_employee"))
         ViewHelper::setResidentNameTxt(name, *cfg);
     residentbox::setIndustryIcon(residentbox::find<engine::Node>(row, "ico_store"), cfg->dream_industry);
@@ -72,7 +72,7 @@ void EmployResultBox::updateBeds() {
     std::snprintf(text, sizeof text, "%ld/%ld", registered, capacity);
     if (auto* label = residentbox::find<engine::ui::Text>(_root, "lb_num_bed")) label->setText(text);
     if (auto* bar = residentbox::find<engine::ui::LoadingBar>(_root, "bar_bed"))
-        bar->setPercent(capacity > 0 ? static_cast<float>(registered * 100) / static_cast<float>(capacity) : 0.0f);
+        bar->setPercent(capacity > 0 ? static_cast<float>(registered * 100) / static_cast<float>(capacity) : 0.0F);
     if (auto* free = residentbox::find<engine::ui::Text>(_root, "lb_num_bed2"))
         free->setText(std::to_string(capacity - registered));
 }

@@ -61,7 +61,7 @@ void EmployTypeBoxView::onTimer(void*) {
     const int cap = stamina.maxCount();
     if (_sinewBar) {
         const long count = PlayerAccountPort::get().resourceCount(ResourceId_Sinew);
-        _sinewBar->setPercent(cap > 0 ? static_cast<float>(count * 100) / static_cast<float>(cap) : 0.0f);
+        _sinewBar->setPercent(cap > 0 ? static_cast<float>(count * 100) / static_cast<float>(cap) : 0.0F);
     }
     if (_sinewTime) {
         const long left = static_cast<long>(stamina.secondsToNextUnit());

@@ -35,8 +35,8 @@ const std::string& text(int id) { return cfgAt(Configures::infos, static_cast<In
 
 float starPercent(int stars) {
     const int cap = Configures::system ? Configures::system->residentMaxLevel : 0;
-    if (cap <= 0) return 0.0f;
-    return static_cast<float>(stars) * 100.0f / static_cast<float>(cap);
+    if (cap <= 0) return 0.0F;
+    return static_cast<float>(stars) * 100.0F / static_cast<float>(cap);
 }
 
 void setStars(engine::ui::LoadingBar* bar, int stars) {
@@ -87,7 +87,7 @@ ResidentView* addResidentView(engine::Node* holder, ResidentInfo* resident, int 
     auto* view = engine::create<ResidentView>(resident);
     if (!view) return nullptr;
     view->setScale(scale);
-    view->setPosition(holder->contentSize().width / 2, 0.0f);
+    view->setPosition(holder->contentSize().width / 2, 0.0F);
     holder->addChild(view);
     view->entryState(state);
     return view;
@@ -110,7 +110,7 @@ int tabIndustry(const std::string& tab) {
 
 void fillResidentRow(engine::Node* row, ResidentInfo* resident, const char* silverCrown) {
     const ResidentCfg* cfg = resident->getCfg();
-    addResidentView(find<engine::Node>(row, "ico_employee"), resident, ResidentView::STATE_BOX, 1.0f);
+    addResidentView(find<engine::Node>(row, "ico_employee"), resident, ResidentView::STATE_BOX, 1.0F);
     if (auto* name = find<engine::ui::Text>(row, "lb_name")) ViewHelper::setResidentNameTxt(name, *cfg);
     showCrowns(find<engine::Node>(row, "icoOfCrownGold"), find<engine::Node>(row, silverCrown), resident);
     setStars(find<engine::ui::LoadingBar>(row, "ico_star_buyIn"), cfg->buyer);

@@ -59,7 +59,7 @@ void ResidentInfoBox::draw(ResidentInfo* resident) {
     if (!resident || !resident->getCfg()) return;
     const ResidentCfg* cfg = resident->getCfg();
     residentbox::addResidentView(residentbox::find<engine::Node>(_root, "ico_employee"), resident,
-                                 ResidentView::STATE_BOX, 1.2f);
+                                 ResidentView::STATE_BOX, 1.2F);
     if (auto* name = residentbox::find<engine::ui::Text>(_root, "lb_name_employee"))
         ViewHelper::setResidentNameTxt(name, *cfg);
     residentbox::setStars(residentbox::find<engine::ui::LoadingBar>(_root, "ico_star_buyIn"), cfg->buyer);

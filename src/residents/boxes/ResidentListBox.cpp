@@ -88,7 +88,7 @@ void ResidentListBox::updateBedProgress() {
     std::snprintf(text, sizeof text, "%ld/%ld", registered, capacity);
     if (_bedLabel) _bedLabel->setText(text);
     if (_bedBar)
-        _bedBar->setPercent(capacity > 0 ? static_cast<float>(registered * 100) / static_cast<float>(capacity) : 0.0f);
+        _bedBar->setPercent(capacity > 0 ? static_cast<float>(registered * 100) / static_cast<float>(capacity) : 0.0F);
 }
 
 int ResidentListBox::numberOfCellsInTableView(engine::TableView*) { return static_cast<int>(_shown.size()); }

@@ -44,7 +44,7 @@ long long ResidentSorter::sortValue(const ResidentInfo* resident, const std::vec
         default:
             continue;
         }
-        v = (v << 4) | (bit ? 1u : 0u);
+        v = (v << 4) | (bit ? 1U : 0U);
     }
     return static_cast<long long>(v);
 }

@@ -54,7 +54,7 @@ void ResidentTableBox::selectTab(engine::ui::CheckBox* tab) {
 
 engine::Size ResidentTableBox::tableCellSizeForIndex(engine::TableView*, int index) {
     engine::Size size = _item ? _item->contentSize() : engine::Size{};
-    if (index != 0) size.height += engine::Director::instance().windowSize().width * 0.0092f;
+    if (index != 0) size.height += engine::Director::instance().windowSize().width * 0.0092F;
     return size;
 }
 
@@ -64,8 +64,8 @@ engine::TableCell* ResidentTableBox::tableCellAtIndex(engine::TableView* table, 
         cell = engine::TableCell::create();
         engine::ui::Widget* row = ViewHelper::cloneWidget(_item);
         if (row) {
-            row->setAnchor({0.0f, 0.0f});
-            row->setPosition(0.0f, 0.0f);
+            row->setAnchor({0.0F, 0.0F});
+            row->setPosition(0.0F, 0.0F);
             row->setTouchEnabled(false);
             row->setVisible(true);
             cell->addChild(row, 0, kRowTag);

@@ -79,7 +79,7 @@ void ShopEmployBox::onTabSelected(engine::ui::CheckBox* tab) {
     for (ResidentInfo* resident : sortResidentList())
         if (industry == 0 || resident->getCfg()->dream_industry == industry) _shown.push_back(resident->getCfgId());
     _table->reload();
-    _table->setContentOffset({0.0f, _table->minOffset()});
+    _table->setContentOffset({0.0F, _table->minOffset()});
 }
 
 int ShopEmployBox::numberOfCellsInTableView(engine::TableView*) { return static_cast<int>(_shown.size()); }

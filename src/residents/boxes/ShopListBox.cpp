@@ -99,8 +99,8 @@ void ShopListBox::fillRow(engine::ui::Widget* row, int index) {
         if (engine::Sprite* picture = ViewHelper::getFloorImg(cfg->id)) {
             const engine::Size target = holder->contentSize();
             const engine::Size size = picture->contentSize();
-            picture->setAnchor({0.0f, 0.0f});
-            picture->setPosition(0.0f, 0.0f);
+            picture->setAnchor({0.0F, 0.0F});
+            picture->setPosition(0.0F, 0.0F);
             if (size.width > 0 && size.height > 0)
                 picture->setScale(target.width / size.width, target.height / size.height);
             holder->addChild(picture);
@@ -122,7 +122,7 @@ void ShopListBox::fillPost(engine::Node* holder, ResidentInfo* worker, int post)
     auto* figure = residentbox::find<engine::Node>(holder, "ico_employee");
     if (figure) figure->removeAllChildren();
     if (!worker || !worker->getCfg()) return;
-    residentbox::addResidentView(figure, worker, ResidentView::STATE_BOX, 0.6f);
+    residentbox::addResidentView(figure, worker, ResidentView::STATE_BOX, 0.6F);
     const ResidentCfg* cfg = worker->getCfg();
     residentbox::setStars(residentbox::find<engine::ui::LoadingBar>(holder, "bar_star"),
                           post == ShopWorkerPostion_Seller ? cfg->seller : cfg->buyer);

@@ -40,7 +40,7 @@ bool ResidentBoneView::init() {
 
     armature->playIndex(0, -1, -1);
     armature->pauseAtFrame(10);
-    armature->advance(0.1f);
+    armature->advance(0.1F);
 
     const engine::Rect box = armature->boundingBox();
     const float width = box.size.width;
@@ -49,9 +49,9 @@ bool ResidentBoneView::init() {
         engine::RenderTexture* texture = engine::RenderTexture::create(static_cast<int>(width), static_cast<int>(top));
         engine::Sprite* holder = engine::Sprite::create();
         if (texture && holder) {
-            holder->setAnchor({0.0f, 0.0f});
+            holder->setAnchor({0.0F, 0.0F});
             holder->addChild(armature);
-            armature->setPosition(width * 0.5f, 0.0f);
+            armature->setPosition(width * 0.5F, 0.0F);
             texture->begin();
             texture->visit(holder);
             texture->end();

@@ -29,7 +29,7 @@ const std::map<int, std::string>& ResidentView::ARMATURE_NAME()
 
 namespace {
 
-constexpr float kTalkSeconds = 3.0f;
+constexpr float kTalkSeconds = 3.0F;
 constexpr int kVIPTaskKinds[] = {4, 5, 6};
 
 float windowWidth() { return engine::Director::instance().windowSize().width; }
@@ -69,10 +69,10 @@ void ResidentView::setScaleX(float scale) {
     if (scale < 0 && _armatureContainer) setFacing(-getFacing());
 }
 
-float ResidentView::getFacing() const { return _armatureContainer ? _armatureContainer->scaleX() : 1.0f; }
+float ResidentView::getFacing() const { return _armatureContainer ? _armatureContainer->scaleX() : 1.0F; }
 
 void ResidentView::setFacing(float facing) {
-    if (_armatureContainer) _armatureContainer->setScaleX(facing < 0 ? -1.0f : 1.0f);
+    if (_armatureContainer) _armatureContainer->setScaleX(facing < 0 ? -1.0F : 1.0F);
 }
 
 void ResidentView::entryState(int state) {
@@ -82,8 +82,8 @@ void ResidentView::entryState(int state) {
     switch (state) {
     case STATE_ROOM:
     case STATE_FIND_GAME:
-        _root->setPosition(getRoomRandomPosX(), 0.0f);
-        setFacing(1.0f);
+        _root->setPosition(getRoomRandomPosX(), 0.0F);
+        setFacing(1.0F);
         break;
     case STATE_ELEVATOR:
     case STATE_VISITOR:
@@ -93,7 +93,7 @@ void ResidentView::entryState(int state) {
     case STATE_AVATAR_CHOICE:
     case STATE_SHOP_PORTRAIT:
         showArmature();
-        setFacing(-1.0f);
+        setFacing(-1.0F);
         break;
     case STATE_STILL:
         showArmature();
@@ -211,9 +211,9 @@ void ResidentView::setViewEnable(bool enable) {
     closeArmature();
 }
 
-void ResidentView::setMaxOffsetX(float width) { _maxOffsetX = width < 0.0f ? 0.0f : width; }
+void ResidentView::setMaxOffsetX(float width) { _maxOffsetX = width < 0.0F ? 0.0F : width; }
 
-float ResidentView::getRoomRandomPosX() { return _maxOffsetX * static_cast<float>(roll(1, 100)) / 100.0f; }
+float ResidentView::getRoomRandomPosX() { return _maxOffsetX * static_cast<float>(roll(1, 100)) / 100.0F; }
 
 void ResidentView::playArmature(int action, int loop) {
     auto it = ARMATURE_NAME().find(action);
@@ -295,11 +295,11 @@ void ResidentView::onChangeDressEvent() { updateDress(); }
 
 void ResidentView::walk(float x) {
     const float from = _root->position().x;
-    setFacing(x > from ? -1.0f : 1.0f);
+    setFacing(x > from ? -1.0F : 1.0F);
     const int design = ResolutionManager::getInstance()->designIndex ? 1 : 0;
     const float seconds = std::fabs(x - from) / WALK_SPEED[design];
     engine::stopActions(_root);
-    engine::runAction(_root, engine::action::sequence({engine::action::moveTo(seconds, {x, 0.0f}),
+    engine::runAction(_root, engine::action::sequence({engine::action::moveTo(seconds, {x, 0.0F}),
                                                        engine::action::call([this] { onWalkEnd(); })}));
     playArmature(ACTION_WALK, 1);
 }
@@ -358,7 +358,7 @@ void ResidentView::addTips(int number) {
     ResidentTipsView* tips = ResidentTipsView::create();
     tips->setContent(number);
     _root->addChild(tips, kTipsTag, kTipsTag);
-    tips->setPosition(0.0f, 0.23f * windowWidth());
+    tips->setPosition(0.0F, 0.23F * windowWidth());
     _tips = tips;
 }
 
@@ -367,7 +367,7 @@ void ResidentView::addTips(int materialId, int count) {
     ResidentTipsView* tips = ResidentTipsView::create();
     tips->setContent(materialId, count);
     _root->addChild(tips, kTipsTag, kTipsTag);
-    tips->setPosition(0.0f, 0.23f * windowWidth());
+    tips->setPosition(0.0F, 0.23F * windowWidth());
     _tips = tips;
 }
 

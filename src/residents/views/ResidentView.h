@@ -57,7 +57,7 @@ public:
     };
     static const std::map<int, std::string>& ARMATURE_NAME();
     // Points a second of walking, by design resolution (480 and 1080 wide).
-    static constexpr float WALK_SPEED[2] = {40.5f, 90.0f};
+    static constexpr float WALK_SPEED[2] = {40.5F, 90.0F};
 
     static constexpr int kRootZ = 100;
     static constexpr int kArmatureTag = 1000;
@@ -125,7 +125,7 @@ protected:
     int _state = STATE_NONE;
     int _action = ACTION_STAND;
     int _loop = 1;
-    float _maxOffsetX = 0.0f;
+    float _maxOffsetX = 0.0F;
     ResidentTipsView* _tips = nullptr;
     ResidentTalkTipsView* _talk = nullptr;
     LightEffectView* _cheerLight = nullptr;

@@ -33,7 +33,7 @@ void FriendBuildingSceneView::onEnterScene()
     // frame on keeps resources cached by an earlier scene from reporting before that.
     engine::Scheduler::instance().scheduleOnce(
         [this](float) { loadResources(sceneResources()); },
-        static_cast<const engine::Object*>(this), 0.0f, kLoadKey);
+        static_cast<const engine::Object*>(this), 0.0F, kLoadKey);
     SceneViewBase::onEnterScene();
 }
 

@@ -36,12 +36,12 @@ void FriendGameRewardBox::showBox(const std::map<std::int32_t, std::int64_t>& re
             x += step;
             if (engine::ui::Widget* item = getItem(id, count)) {
                 _region->addChild(item);
-                item->setPosition(x, size.height * 0.5f);
+                item->setPosition(x, size.height * 0.5F);
             }
         }
     }
     BoxViewBase::showBox();
-    GameMusic::getInstance()->playSoundEffect("reward", false, 1.0f);
+    GameMusic::getInstance()->playSoundEffect("reward", false, 1.0F);
 }
 
 engine::ui::Widget* FriendGameRewardBox::getItem(int id, std::int64_t count)

@@ -46,7 +46,7 @@ void FriendInfoBox::updateInfo()
     if (_index < 0 || static_cast<std::size_t>(_index) >= friends.size()) throw std::out_of_range("vector");
     const UserSnapshotInfo& snapshot = *friends[static_cast<std::size_t>(_index)];
     engine::Node* root = seek(_widgetRoot, "root");
-    socialviews::putFigure(seek(root, "point_employee"), snapshot.profile.get(), ResidentView::STATE_BOX, 1.5f);
+    socialviews::putFigure(seek(root, "point_employee"), snapshot.profile.get(), ResidentView::STATE_BOX, 1.5F);
     ViewHelper::setPlayerNameTxt(socialviews::seek<engine::ui::Text>(root, "lb_name"),
                                  snapshot.profile ? snapshot.profile->getName() : std::string());
     setText(root, "lb_num_floor", std::to_string(snapshot.score));

@@ -14,7 +14,7 @@ public:
 
     static constexpr int kLightTag = 200;
     static constexpr const char* kLightEffect = "tanhao";
-    static constexpr float kAvatarScale = 1.4f;
+    static constexpr float kAvatarScale = 1.4F;
 
     bool init() override;
     void onBtnClick(engine::ui::Widget* sender);

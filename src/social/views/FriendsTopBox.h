@@ -16,8 +16,8 @@ public:
 
     static constexpr const char* kSkyImage = "other/friend_top_bg.png";
     static constexpr const char* kForegroundImage = "other/friend_top_fg.png";
-    static constexpr float kForegroundSpeed = 1.3f;
-    static constexpr float kSkySpeed = 0.2f;
+    static constexpr float kForegroundSpeed = 1.3F;
+    static constexpr float kSkySpeed = 0.2F;
 
     bool init() override;
     void closeBox() override;

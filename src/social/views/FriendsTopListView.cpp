@@ -85,7 +85,7 @@ engine::ui::Widget* FriendsTopListView::createItem()
         holder->removeAllChildren();
         if (auto* batch = engine::SpriteBatch::create(kFloorImage, kBatchCapacity)) {
             holder->addChild(batch, 2, kBatchTag);
-            batch->setAnchor({0.5f, 0});
+            batch->setAnchor({0.5F, 0});
         }
     }
     return item;
@@ -103,14 +103,14 @@ void FriendsTopListView::updateTableItem(engine::Node* item, int index)
     // "tower_123": the tower a tap visits, under the player's id, for the host and the tests to find.
     if (engine::Node* holder = seek(item, "point_floor"))
         if (engine::Node* batch = holder->childByTag(kBatchTag)) batch->setName("tower_" + std::to_string(snapshot.uid));
-    socialviews::putFigure(seek(item, "point_icoFriend"), snapshot.profile.get(), ResidentView::STATE_RANKING, 1.0f);
+    socialviews::putFigure(seek(item, "point_icoFriend"), snapshot.profile.get(), ResidentView::STATE_RANKING, 1.0F);
 }
 
 int FriendsTopListView::extraFloors(int score)
 {
     const float s = static_cast<float>(score);
     // Past 600 floors the drawing shrinks to none; held within an int, whatever score a snapshot brings.
-    return static_cast<int>(std::clamp((s / -600.0f + 1.0f) * s / 3.2f, -1000.0f, 1000.0f));
+    return static_cast<int>(std::clamp((s / -600.0F + 1.0F) * s / 3.2F, -1000.0F, 1000.0F));
 }
 
 void FriendsTopListView::updateItemFloorImg(engine::Node* item, int score)
@@ -119,15 +119,15 @@ void FriendsTopListView::updateItemFloorImg(engine::Node* item, int score)
     auto* batch = holder ? dynamic_cast<engine::SpriteBatch*>(holder->childByTag(kBatchTag)) : nullptr;
     if (!batch) return;
     const int shown = extraFloors(score) + 3;
-    const float floorHeight = 0.0407f * engine::Director::instance().windowSize().width;
-    const float w = batch->texture() ? batch->texture()->size().width : 0.0f;
+    const float floorHeight = 0.0407F * engine::Director::instance().windowSize().width;
+    const float w = batch->texture() ? batch->texture()->size().width : 0.0F;
     // Sprites are kept for a taller tower later: a reused cell only hides what it does not need.
     for (int k = static_cast<int>(batch->childCount()); k < shown; ++k) {
         engine::Sprite* sprite = engine::Sprite::fromTexture(batch->texture());
         if (!sprite) break;
-        sprite->setAnchor({0.5f, 0});
+        sprite->setAnchor({0.5F, 0});
         batch->addChild(sprite, k, k);
-        sprite->setPosition(w * 0.5f, floorHeight * static_cast<float>(k));
+        sprite->setPosition(w * 0.5F, floorHeight * static_cast<float>(k));
     }
     for (engine::Node* sprite : batch->children()) sprite->setVisible(sprite->tag() < shown);
     const float height = floorHeight * static_cast<float>(shown < 0 ? 0 : shown);

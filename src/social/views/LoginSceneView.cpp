@@ -43,7 +43,7 @@ void LoginSceneView::onEnterScene()
     // From the next frame on, so that the scene controller's loaded call-back is set first.
     engine::Scheduler::instance().scheduleOnce(
         [this](float) { loadResources(items); },
-        static_cast<const engine::Object*>(this), 0.0f, kLoadKey);
+        static_cast<const engine::Object*>(this), 0.0F, kLoadKey);
     SceneViewBase::onEnterScene();
 }
 

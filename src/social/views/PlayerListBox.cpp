@@ -110,7 +110,7 @@ void PlayerListBox::updateTableItem(engine::Node* row, int index)
 {
     if (!_list || index < 0 || static_cast<std::size_t>(index) >= _list->size()) throw std::out_of_range("vector");
     const UserSnapshotInfo& snapshot = *(*_list)[static_cast<std::size_t>(index)];
-    socialviews::putFigure(seek(row, "ico_employee"), snapshot.profile.get(), ResidentView::STATE_BOX, 1.0f);
+    socialviews::putFigure(seek(row, "ico_employee"), snapshot.profile.get(), ResidentView::STATE_BOX, 1.0F);
     ViewHelper::setPlayerNameTxt(socialviews::seek<engine::ui::Text>(row, "lb_name"),
                                  snapshot.profile ? snapshot.profile->getName() : std::string());
     setText(row, "lb_num_floor", std::to_string(snapshot.score));

@@ -16,7 +16,7 @@ public:
     using Snapshots = std::vector<std::unique_ptr<UserSnapshotInfo>>;
 
     static constexpr int kRowTag = 100;
-    static constexpr float kRowGap = 0.0092f;
+    static constexpr float kRowGap = 0.0092F;
 
     static PlayerListBox* create() { return engine::create<PlayerListBox>(); }
     const char* typeName() const override { return "PlayerListBox"; }

@@ -21,7 +21,7 @@ engine::Node* putFigure(engine::Node* holder, ProfileInfo* profile, int state, f
     if (!view) return nullptr;
     holder->addChild(view);
     view->entryState(state);
-    if (scale != 1.0f) view->setScale(scale);
+    if (scale != 1.0F) view->setScale(scale);
     return view;
 }
 

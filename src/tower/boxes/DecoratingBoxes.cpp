@@ -161,7 +161,7 @@ std::vector<BuildableFloorInfo*> DecoratingBoxListView::getList() const {
 engine::Size DecoratingBoxListView::tableCellSizeForIndex(engine::TableView*, int index) {
     engine::Size size = _itemTemplate ? _itemTemplate->contentSize() : engine::Size{};
     // Every cell but the first carries the gap above it.
-    if (index > 0) size.height += engine::Director::instance().windowSize().width * 0.0092f;
+    if (index > 0) size.height += engine::Director::instance().windowSize().width * 0.0092F;
     return size;
 }
 

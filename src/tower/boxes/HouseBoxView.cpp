@@ -42,7 +42,7 @@ const std::map<std::string, const char*>& buttons() {
 
 
 
-float percentOf(int value, int max) { return max > 0 ? static_cast<float>(value) / static_cast<float>(max) * 100.0f : 0; }
+float percentOf(int value, int max) { return max > 0 ? static_cast<float>(value) / static_cast<float>(max) * 100.0F : 0; }
 
 // The industry icon centred in its holder, which loses what it held.
 void putIndustryIcon(engine::Node* holder, int industry) {
@@ -78,7 +78,7 @@ bool HouseBoxView::init() {
         return false;
     }
     _list->removeAllItems();
-    _list->setItemGap(engine::Director::instance().windowSize().width * 0.0092f);
+    _list->setItemGap(engine::Director::instance().windowSize().width * 0.0092F);
     for (engine::Node* t : {static_cast<engine::Node*>(_item), static_cast<engine::Node*>(_itemFree),
                             static_cast<engine::Node*>(_expand), static_cast<engine::Node*>(_expandFree)})
         t->setVisible(false);
@@ -228,8 +228,8 @@ void HouseBoxView::onHREvent() {
     if (recruit->childByTag(kHintTag)) return;
     if (LightEffectView* hint = LightEffectView::create("tanhao")) {
         const engine::Size size = recruit->contentSize();
-        hint->setPosition(size.width * 0.75f, size.height * 0.6f);
-        hint->setScale(0.85f);
+        hint->setPosition(size.width * 0.75F, size.height * 0.6F);
+        hint->setScale(0.85F);
         recruit->addChild(hint, 100, kHintTag);
         hint->show(true);
     }

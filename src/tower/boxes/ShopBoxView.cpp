@@ -57,7 +57,7 @@ int64_t atLevel(const std::vector<int64_t>& values, int level) {
 }  // namespace
 
 float ShopBoxView::starPercent(int stars, int maxLevel) {
-    return maxLevel > 0 ? static_cast<float>(stars) / static_cast<float>(maxLevel) * 100.0f : 0.0f;
+    return maxLevel > 0 ? static_cast<float>(stars) / static_cast<float>(maxLevel) * 100.0F : 0.0F;
 }
 
 bool ShopBoxView::init() {
@@ -141,8 +141,8 @@ void ShopBoxView::showBox(int floorUid) {
         engine::Sprite* name = cfg ? ViewHelper::getBoxFloorNameView(static_cast<unsigned long>(cfg->id)) : nullptr;
         if (name) title->addChild(name);
         if (engine::Sprite* icon = cfg ? ViewHelper::getIndustryIcon(cfg->industry) : nullptr) {
-            icon->setAnchor({1, 0.5f});
-            icon->setPosition(name ? -0.5f * name->contentSize().width : 0.0f, icon->position().y);
+            icon->setAnchor({1, 0.5F});
+            icon->setPosition(name ? -0.5F * name->contentSize().width : 0.0F, icon->position().y);
             title->addChild(icon);
         }
     }
@@ -258,7 +258,7 @@ void ShopBoxView::refreshSale() {
     const ShopState state = s->getState();
     if (order) {
         const float progress = order->getSellProgress();
-        setBar(_sale, "bar_clock", progress * 100.0f);
+        setBar(_sale, "bar_clock", progress * 100.0F);
         engine::Node* track = child(_sale, "bg_hand");
         if (engine::Node* hand = child(_sale, "ico_hand"); hand && track)
             hand->setPosition(track->contentSize().width * progress, hand->position().y);

@@ -45,7 +45,7 @@ int64_t at(const std::vector<int64_t>& values, int index) {
     return index >= 0 && static_cast<std::size_t>(index) < values.size() ? values[static_cast<std::size_t>(index)] : 0;
 }
 
-float starsOf(int level) { return static_cast<float>(level) / ShopUpgradeBoxView::kMaxExhibitionLevel * 100.0f; }
+float starsOf(int level) { return static_cast<float>(level) / ShopUpgradeBoxView::kMaxExhibitionLevel * 100.0F; }
 
 engine::Vec2 windowCentre() {
     const engine::Size window = engine::Director::instance().windowSize();
@@ -186,7 +186,7 @@ void ShopUpgradeBoxView::updateExhibitionContainer() {
     setText(_root, "percent_bg", formatText("/%d", {100}));
     setBar(_root, "bar_complete", total);
     const int addition = Configures::system ? Configures::system->exhibitionIncomeAddition : 0;
-    setText(_root, "num_result", formatText("%d%%", {static_cast<int>(total * static_cast<float>(addition) / 100.0f)}));
+    setText(_root, "num_result", formatText("%d%%", {static_cast<int>(total * static_cast<float>(addition) / 100.0F)}));
 }
 
 engine::ui::Widget* ShopUpgradeBoxView::getStuffContainer(FloorCfg* cfg, int prop, int level, int slot) {
@@ -270,7 +270,7 @@ void ShopUpgradeBoxView::playEffect(const char* name, engine::Vec2 at, bool clos
     if (closePanelAfter) {
         engine::Node* panel = _levelUp;
         light->setCompleteFun([this, panel] {
-            engine::runAction(this, engine::action::sequence({engine::action::delay(0.3f), engine::action::call([panel] { panel->setVisible(false); })}));
+            engine::runAction(this, engine::action::sequence({engine::action::delay(0.3F), engine::action::call([panel] { panel->setVisible(false); })}));
         });
     }
     addChild(light, 100);
@@ -280,7 +280,7 @@ void ShopUpgradeBoxView::playEffect(const char* name, engine::Vec2 at, bool clos
 void ShopUpgradeBoxView::onUpgrade() {
     updateUpgradeContainer();
     playEffect("cksj", windowCentre(), false);
-    GameMusic::getInstance()->playSoundEffect("upgrade", false, 1.0f);
+    GameMusic::getInstance()->playSoundEffect("upgrade", false, 1.0F);
 }
 
 void ShopUpgradeBoxView::onExhibitionUpgrade(int slot) {
@@ -290,7 +290,7 @@ void ShopUpgradeBoxView::onExhibitionUpgrade(int slot) {
     const engine::Vec2 centre = windowCentre();
     playEffect("chenliesj", {centre.x - 20, centre.y + 60}, true);
     _levelUpButton->setTouchEnabled(false);
-    GameMusic::getInstance()->playSoundEffect("upgrade", false, 1.0f);
+    GameMusic::getInstance()->playSoundEffect("upgrade", false, 1.0F);
 }
 
 // ---- cooperation box ----
@@ -327,7 +327,7 @@ void CooperateShopBox::showBox(int shopUid) {
     }
     BoxViewBase::showBox();
     _list->removeAllItems();
-    _list->setItemGap(0.0092f * engine::Director::instance().windowSize().width);
+    _list->setItemGap(0.0092F * engine::Director::instance().windowSize().width);
     for (const CooperateShopInfo& member : building->getShopCooperateShops(shop)) {
         if (!member.cfg) continue;
         engine::ui::Widget* row = _item->clone();
@@ -344,6 +344,6 @@ void CooperateShopBox::showBox(int shopUid) {
         showChild(row, "ico_case3", member.state == CooperateShopInfo::InRun);
         _list->appendItem(row);
     }
-    const float buff = shop->getCooperationCfg() ? shop->getCooperationCfg()->buff : 0.0f;
-    setText(_root, "lb_num_buff", formatText("%d%%", {static_cast<int>(buff * 100.0f)}));
+    const float buff = shop->getCooperationCfg() ? shop->getCooperationCfg()->buff : 0.0F;
+    setText(_root, "lb_num_buff", formatText("%d%%", {static_cast<int>(buff * 100.0F)}));
 }

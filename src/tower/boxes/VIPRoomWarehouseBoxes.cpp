@@ -266,7 +266,7 @@ void WarehouseBox::onUpgrade() {
         addChild(light, 100);
         light->show(false);
     }
-    GameMusic::getInstance()->playSoundEffect("upgrade", false, 1.0f);
+    GameMusic::getInstance()->playSoundEffect("upgrade", false, 1.0F);
 }
 
 void WarehouseBox::updateView() {

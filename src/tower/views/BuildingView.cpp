@@ -27,8 +27,8 @@
 
 namespace {
 
-constexpr float kEpsilon = 1.1920929e-07f;
-constexpr float kTapSlop = 15.0f;
+constexpr float kEpsilon = 1.1920929e-07F;
+constexpr float kTapSlop = 15.0F;
 constexpr int kBasementOpeningTag = 0x6261;
 
 float distance(engine::Vec2 a, engine::Vec2 b)
@@ -48,7 +48,7 @@ bool BuildingScrollView::init()
 void BuildingScrollView::onSizeChanged()
 {
     const engine::Size view = contentSize();
-    top_ = view.height * 0.75f;
+    top_ = view.height * 0.75F;
     right_ = view.width;
     const engine::Size inner = innerSize();
     setInnerSize({std::max(inner.width, view.width), std::max(inner.height, view.height)});
@@ -58,13 +58,13 @@ void BuildingScrollView::onSizeChanged()
 
 void BuildingScrollView::setbounceBottomBoundary(float y)
 {
-    bottom_ = std::max(y, 0.0f);
+    bottom_ = std::max(y, 0.0F);
 }
 
 float BuildingScrollView::clampedTarget(float y) const
 {
     const float span = contentSize().height - innerSize().height;
-    return std::clamp(-y, std::min(span, 0.0f), std::max(span, 0.0f));
+    return std::clamp(-y, std::min(span, 0.0F), std::max(span, 0.0F));
 }
 
 void BuildingScrollView::moveToY(float y, float seconds, bool attenuated)
@@ -87,11 +87,11 @@ bool BuildingViewBase::init()
     if (!engine::Node::init()) return false;
     setName(kName);
     _windowSize = engine::Director::instance().windowSize();
-    _halfWindowHeight = _windowSize.height * 0.5f;
+    _halfWindowHeight = _windowSize.height * 0.5F;
     const engine::Size floorSize = BuildingViewPool::getInstance()->getFloorSize();
     _floorHeight = floorSize.height;
     _shaftWidth = floorSize.width;
-    _halfSpan = _floorHeight > 0 ? static_cast<int>(std::ceil(_windowSize.height / _floorHeight * 0.5f)) : 0;
+    _halfSpan = _floorHeight > 0 ? static_cast<int>(std::ceil(_windowSize.height / _floorHeight * 0.5F)) : 0;
     initContainer();
     initAllBatchNode();
     initRoof();
@@ -170,7 +170,7 @@ void BuildingViewBase::initElevator()
     _elevatorView = ElevatorView::create();
     if (!_elevatorView) return;
     _floorContainer->addChild(_elevatorView, 40);
-    _elevatorView->setPosition(_shaftWidth * 0.5f, _elevatorView->position().y);
+    _elevatorView->setPosition(_shaftWidth * 0.5F, _elevatorView->position().y);
 }
 
 FloorViewBase* BuildingViewBase::createFloorView(FloorInfoBase* floor)
@@ -234,12 +234,12 @@ void BuildingViewBase::removeAllFloors()
 
 float BuildingViewBase::getBasementHeight() const
 {
-    return _basementView && _basementView->isActive() ? _basementView->contentSize().height : 0.0f;
+    return _basementView && _basementView->isActive() ? _basementView->contentSize().height : 0.0F;
 }
 
 float BuildingViewBase::getRoofHeight() const
 {
-    return _roofView ? _roofView->contentSize().height : 0.0f;
+    return _roofView ? _roofView->contentSize().height : 0.0F;
 }
 
 float BuildingViewBase::getBuildingTotalHeight() const
@@ -249,7 +249,7 @@ float BuildingViewBase::getBuildingTotalHeight() const
 
 float BuildingViewBase::getElevatorPosY() const
 {
-    return _elevatorView ? _elevatorView->position().y : 0.0f;
+    return _elevatorView ? _elevatorView->position().y : 0.0F;
 }
 
 engine::Node* BuildingViewBase::getScrollInnerContainer() const
@@ -349,13 +349,13 @@ void BuildingViewBase::scrollToBottom()
 
 void BuildingViewBase::moveToRoof()
 {
-    _scrollView->scrollToTop(0.1f, false);
+    _scrollView->scrollToTop(0.1F, false);
 }
 
 float BuildingViewBase::centreTarget(int number) const
 {
-    return _floorHeight * static_cast<float>(number - 1) + getBasementHeight() - _windowSize.height * 0.5f +
-           _floorHeight * 0.5f;
+    return _floorHeight * static_cast<float>(number - 1) + getBasementHeight() - _windowSize.height * 0.5F +
+           _floorHeight * 0.5F;
 }
 
 void BuildingViewBase::moveToTarget(float target, float speed)
@@ -420,13 +420,13 @@ void BuildingViewBase::activateBasement(bool animated, float delay)
     // basement and scrolling it in a second time.
     engine::stopActionsByTag(this, kBasementOpeningTag);
     engine::Action* opening = sequence({engine::action::delay(delay), call([this] { openBasementGeometry(); }),
-                                       engine::action::delay(0.1f),
+                                       engine::action::delay(0.1F),
                                        call([this] {
                                            engine::Node* inner = _scrollView->inner();
-                                           engine::runAction(inner, moveTo(3.0f, {inner->position().x, 0}));
+                                           engine::runAction(inner, moveTo(3.0F, {inner->position().x, 0}));
                                        }),
-                                       engine::action::delay(3.0f), call([this] { _scrollView->setTouchEnabled(true); }),
-                                       engine::action::delay(2.0f), call([this] {
+                                       engine::action::delay(3.0F), call([this] { _scrollView->setTouchEnabled(true); }),
+                                       engine::action::delay(2.0F), call([this] {
                                            if (_basementView) _basementView->showActiveAnimation();
                                        })});
     opening->setTag(kBasementOpeningTag);
@@ -485,7 +485,7 @@ void UserBuildingView::initFloor()
     const float y = inner->position().y;
     updateScrollViewSize();
     inner->setPosition(inner->position().x, y);
-    if (building->getBasementId() != 0) activateBasement(false, 3.5f);
+    if (building->getBasementId() != 0) activateBasement(false, 3.5F);
 }
 
 void UserBuildingView::floorClick(int number, engine::Vec2)
@@ -515,10 +515,10 @@ void UserBuildingView::showBuildFloorAniamtion(int uid, int number)
     _newFloorAnimating = true;
     if (LightEffectView* effect = LightEffectView::create("newfloor")) {
         _animationLayer->addChild(effect);
-        effect->setPosition(_windowSize.width * 0.5f, _floorHeight * static_cast<float>(number - 1));
+        effect->setPosition(_windowSize.width * 0.5F, _floorHeight * static_cast<float>(number - 1));
         effect->show(false);
     }
-    GameMusic::getInstance()->playSoundEffect("newfloor", false, 1.0f);
+    GameMusic::getInstance()->playSoundEffect("newfloor", false, 1.0F);
     const std::string key = std::string(kNewFloorKey) + "#" + std::to_string(uid);
     scheduleOnce(
         [this, uid](float) {
@@ -532,7 +532,7 @@ void UserBuildingView::showBuildFloorAniamtion(int uid, int number)
             inner->setPosition(inner->position().x, y);
             checkFloorScroll(true);
         },
-        2.8f, key);
+        2.8F, key);
 }
 
 void BuildingViewBase::replaceFloorView(FloorInfoBase* old, FloorInfoBase* successor)
@@ -549,7 +549,7 @@ void UserBuildingView::onChangeFloor(const BuildingStatus& status, void*, void* 
 {
     auto* pair = static_cast<std::pair<FloorInfoBase*, FloorInfoBase*>*>(data);
     if (!pair || !pair->second) return;
-    if (status == BuildingStatus_Redecorated) GameMusic::getInstance()->playSoundEffect("newfloor", false, 1.0f);
+    if (status == BuildingStatus_Redecorated) GameMusic::getInstance()->playSoundEffect("newfloor", false, 1.0F);
     replaceFloorView(pair->first, pair->second);
     removeFastDecorateBtn();
 }
@@ -566,12 +566,12 @@ void UserBuildingView::onSwapFloor(const BuildingStatus&, void*, void* data)
     std::swap(a->second, b->second);
     _viewsByNumberStale = true;
     floorMoveToCenter(numbers->first, true);
-    GameMusic::getInstance()->playSoundEffect("floor_move", false, 1.0f);
+    GameMusic::getInstance()->playSoundEffect("floor_move", false, 1.0F);
 }
 
 void UserBuildingView::onActivateBasement(const BuildingStatus&, void*, void*)
 {
-    if (_basementView && !_basementView->isActive()) activateBasement(true, 3.5f);
+    if (_basementView && !_basementView->isActive()) activateBasement(true, 3.5F);
 }
 
 void UserBuildingView::moveElevator(enum_ElevatorState state)
@@ -612,18 +612,18 @@ void UserBuildingView::addFastDecorateBtn(FloorInfoBase* floor)
                                          false);
     FloorViewBase* view = getFloorViewWithFloorNum(floor->getNumber());
     const float viewHeight = view ? view->contentSize().height : _floorHeight;
-    button->setPosition(_shaftWidth + (_windowSize.width - _shaftWidth) * 0.5f,
-                        viewHeight * static_cast<float>(floor->getNumber() - 1) + _floorHeight / 2.5f);
+    button->setPosition(_shaftWidth + (_windowSize.width - _shaftWidth) * 0.5F,
+                        viewHeight * static_cast<float>(floor->getNumber() - 1) + _floorHeight / 2.5F);
     if (!ads) {
         if (auto* decorating = dynamic_cast<DecoratingFloorInfo*>(floor)) {
             char text[32] = {0};
             std::snprintf(text, sizeof text, "%lld",
                           static_cast<long long>(decorating->getFastDecorateCostDiamondCount()));
             if (engine::Label* label = engine::Label::bitmap("font/num_diamond.fnt", text)) {
-                label->setAnchor({0, 0.5f});
-                label->setScale(1.5f);
+                label->setAnchor({0, 0.5F});
+                label->setScale(1.5F);
                 const engine::Size size = button->contentSize();
-                label->setPosition(size.width * 0.25f, (size.height + _windowSize.width * 0.02777f) * 0.5f);
+                label->setPosition(size.width * 0.25F, (size.height + _windowSize.width * 0.02777F) * 0.5F);
                 button->addChild(label);
             }
         }

@@ -13,9 +13,9 @@ std::string formatted(const char* format, long value)
     return text;
 }
 
-constexpr engine::Vec2 kBottomLeft{0.0f, 0.0f};
-constexpr engine::Vec2 kMiddleLeft{0.0f, 0.5f};
-constexpr engine::Vec2 kCentre{0.5f, 0.5f};
+constexpr engine::Vec2 kBottomLeft{0.0F, 0.0F};
+constexpr engine::Vec2 kMiddleLeft{0.0F, 0.5F};
+constexpr engine::Vec2 kCentre{0.5F, 0.5F};
 
 }  // namespace
 

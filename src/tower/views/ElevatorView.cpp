@@ -22,11 +22,11 @@
 
 namespace {
 
-constexpr float kEpsilon = 1.1920929e-07f;
+constexpr float kEpsilon = 1.1920929e-07F;
 
 void sound(const char* name)
 {
-    GameMusic::getInstance()->playSoundEffect(name, false, 1.0f);
+    GameMusic::getInstance()->playSoundEffect(name, false, 1.0F);
 }
 
 float windowWidth()
@@ -38,7 +38,7 @@ float windowWidth()
 float floorBase(float y, float floorHeight)
 {
     const int unit = static_cast<int>(floorHeight);
-    if (unit <= 0) return 0.0f;
+    if (unit <= 0) return 0.0F;
     const int floorIndex = static_cast<int>(y) / unit;
     return floorHeight * static_cast<float>(floorIndex);
 }
@@ -92,7 +92,7 @@ void ElevatorView::readSpeeds()
     ElevatorCfg* level = _model ? _model->getLevel() : nullptr;
     if (!level) return;
     // The table's speeds are for a 480-wide screen.
-    const float scale = windowWidth() / 480.0f;
+    const float scale = windowWidth() / 480.0F;
     _maxSpeed = scale * static_cast<float>(level->speed);
     _acceleration = scale * static_cast<float>(level->acceleration);
     _returnSpeed = scale * static_cast<float>(level->speed_back);
@@ -165,7 +165,7 @@ void ElevatorView::playAction(int action)
 
 void ElevatorView::moveUp(float lower, float top)
 {
-    _upper = top - (_car ? _car->boundingBox().maxY() : 0.0f);
+    _upper = top - (_car ? _car->boundingBox().maxY() : 0.0F);
     _lower = lower;
     _state = UP;
     _steered = true;
@@ -243,8 +243,8 @@ void ElevatorView::brake()
         _state = SETTLING;
         return;
     }
-    if (_velocity > 0) _velocity = std::max(0.0f, _velocity - _acceleration);
-    else _velocity = std::min(0.0f, _velocity + _acceleration);
+    if (_velocity > 0) _velocity = std::max(0.0F, _velocity - _acceleration);
+    else _velocity = std::min(0.0F, _velocity + _acceleration);
     move(_velocity);
 }
 
@@ -268,7 +268,7 @@ void ElevatorView::settle()
         }
         return;
     }
-    const float speed = std::min(4 * d, 0.5f * _maxSpeed);
+    const float speed = std::min(4 * d, 0.5F * _maxSpeed);
     _velocity = y < _settleTarget ? speed : -speed;
     move(_velocity);
 }
@@ -337,7 +337,7 @@ void ElevatorView::addResident(ResidentInfo* resident)
     _passengerView = figures.create(resident);
     if (!_passengerView) return;
     figures.setState(_passengerView, FigureState::Elevator);
-    _passengerView->setPosition(0, windowWidth() * 0.0166f);
+    _passengerView->setPosition(0, windowWidth() * 0.0166F);
     addChild(_passengerView, 30, 30);
 }
 
@@ -345,7 +345,7 @@ void ElevatorView::elevatorOpen()
 {
     if (!_passenger) return;
     if (_passengerView) TowerFiguresPort::get().removeTips(_passengerView);
-    scheduleOnce([this](float) { playAction(ACTION_OPEN); }, 0.6f, kOpenKey);
+    scheduleOnce([this](float) { playAction(ACTION_OPEN); }, 0.6F, kOpenKey);
 }
 
 void ElevatorView::onArmatureEvent(engine::Armature* armature, engine::MovementEvent type, const std::string& movement)
@@ -353,10 +353,10 @@ void ElevatorView::onArmatureEvent(engine::Armature* armature, engine::MovementE
     if (armature != _doors || type != engine::MovementEvent::Complete) return;
     using namespace engine::action;
     if (movement == "open") {
-        engine::runAction(this, sequence({delay(0.8f), call([this] { openComplete(); }),
+        engine::runAction(this, sequence({delay(0.8F), call([this] { openComplete(); }),
                                           call([this] { playAction(ACTION_CLOSE); })}));
     } else if (movement == "close") {
-        engine::runAction(this, sequence({delay(0.6f), call([this] {
+        engine::runAction(this, sequence({delay(0.6F), call([this] {
                                               _state = RETURNING;
                                               _returnTarget = 0;
                                           })}));

@@ -19,7 +19,7 @@ namespace {
 
 void sound(const char* name)
 {
-    GameMusic::getInstance()->playSoundEffect(name, false, 1.0f);
+    GameMusic::getInstance()->playSoundEffect(name, false, 1.0F);
 }
 
 constexpr int kMarkerZ = 2147483647;
@@ -33,12 +33,12 @@ FloorShopView::~FloorShopView()
 
 engine::Vec2 FloorShopView::signPlace() const
 {
-    return {_viewSize.width * 0.86f, getBaseY() + _floorSize.height * 0.55f};
+    return {_viewSize.width * 0.86F, getBaseY() + _floorSize.height * 0.55F};
 }
 
 engine::Vec2 FloorShopView::materialPlace() const
 {
-    return {_floorSize.width + _roomsSize.width * 0.6f, getBaseY() + _roomsSize.height * 0.17f};
+    return {_floorSize.width + _roomsSize.width * 0.6F, getBaseY() + _roomsSize.height * 0.17F};
 }
 
 bool FloorShopView::init()
@@ -65,8 +65,8 @@ bool FloorShopView::init()
     engine::Node* marker = engine::Node::create();
     marker->setName("ShopIcon");
     marker->setContentSize(160, 160);
-    marker->setAnchor({0.5f, 0.5f});
-    marker->setPosition(_viewSize.width * 0.86f, _floorSize.height * 0.55f);
+    marker->setAnchor({0.5F, 0.5F});
+    marker->setPosition(_viewSize.width * 0.86F, _floorSize.height * 0.55F);
     addChild(marker, kMarkerZ, kMarkerZ);
     initResidentView();
     return true;
@@ -107,7 +107,7 @@ void FloorShopView::addSellProgress()
     if (_countdown) _countdown->setEnable(true);
     if (_sellTimer == 0)
         _sellTimer =
-            TimerManager::getInstance()->alloc([this](void* p) { onStep(p); }, 1.0f, 0.0f, TimerManager::REPEAT_FOREVER);
+            TimerManager::getInstance()->alloc([this](void* p) { onStep(p); }, 1.0F, 0.0F, TimerManager::REPEAT_FOREVER);
     onStep(nullptr);
 }
 
@@ -199,7 +199,7 @@ void FloorShopView::addDreamStar()
         _dreamFlag = BuildingViewPool::getInstance()->getDreamJobFlag(n);
         if (_dreamFlag && _floorName) {
             const engine::Vec2 name = _floorName->position();
-            _dreamFlag->setPosition(name.x + _floorName->contentSize().width + _roomsSize.width * 0.03f, name.y);
+            _dreamFlag->setPosition(name.x + _floorName->contentSize().width + _roomsSize.width * 0.03F, name.y);
         }
     }
     _dreamCount = n;
@@ -218,7 +218,7 @@ void FloorShopView::onStartSell()
     if (UserBuildingView* tower = ownTowerView()) {
         if (LightEffectView* effect = LightEffectView::create("bh")) {
             tower->getAnimationLayer()->addChild(effect);
-            effect->setPosition(_floorSize.width + _roomsSize.width * 0.5f, getBaseY() + _roomsSize.height * 0.04f);
+            effect->setPosition(_floorSize.width + _roomsSize.width * 0.5F, getBaseY() + _roomsSize.height * 0.04F);
             effect->show(false);
         }
     }
@@ -261,7 +261,7 @@ void FloorShopView::onReceiveGold(void* data)
         auto* order = static_cast<OrderInfo*>(data);
         if (GoldReceiveTextView* text = GoldReceiveTextView::create(order ? order->receiveGoldCount : 0)) {
             tower->getAnimationLayer()->addChild(text);
-            text->setPosition(_floorSize.width + _roomsSize.width * 0.5f, getBaseY() + _roomsSize.height * 0.5f);
+            text->setPosition(_floorSize.width + _roomsSize.width * 0.5F, getBaseY() + _roomsSize.height * 0.5F);
             text->show();
         }
     }
@@ -351,7 +351,7 @@ void FloorShopView::placeSprites()
     if (_closeView) _closeView->setPosition(_floorSize.width, base);
     if (_dreamFlag && _floorName) {
         const engine::Vec2 name = _floorName->position();
-        _dreamFlag->setPosition(name.x + _floorName->contentSize().width + _roomsSize.width * 0.03f, name.y);
+        _dreamFlag->setPosition(name.x + _floorName->contentSize().width + _roomsSize.width * 0.03F, name.y);
     }
     const engine::Vec2 bar = barPlace();
     if (_progress) {

@@ -59,12 +59,12 @@ float FloorViewBase::getBaseY() const
 
 engine::Vec2 FloorViewBase::residentPlace() const
 {
-    return {_floorSize.width + _roomsSize.width * 0.1f, _floorSize.height * 0.05f};
+    return {_floorSize.width + _roomsSize.width * 0.1F, _floorSize.height * 0.05F};
 }
 
 engine::Vec2 FloorViewBase::barPlace() const
 {
-    return {_floorSize.width + _roomsSize.width * 0.85f, getBaseY() + _floorSize.height * 0.95f};
+    return {_floorSize.width + _roomsSize.width * 0.85F, getBaseY() + _floorSize.height * 0.95F};
 }
 
 bool FloorViewBase::init()
@@ -113,7 +113,7 @@ void FloorViewBase::setFloorEnable(bool on)
 bool FloorViewBase::onFloorClick()
 {
     const int industry = _floor && _floor->getFloorCfg() ? _floor->getFloorCfg()->industry : 0;
-    if (const char* sound = industrySound(industry)) GameMusic::getInstance()->playSoundEffect(sound, false, 1.0f);
+    if (const char* sound = industrySound(industry)) GameMusic::getInstance()->playSoundEffect(sound, false, 1.0F);
     return false;
 }
 
@@ -155,7 +155,7 @@ void FloorViewBase::addFloorBar()
     if (_floorBar || !_floor || !_floor->getFloorCfg()) return;
     _floorBar = BuildingViewPool::getInstance()->getFloorBarImg(_floor->getFloorCfg()->industry);
     if (_floorBar)
-        _floorBar->setPosition(_floorSize.width + _roomsSize.width * -0.016f, getBaseY() + _floorSize.height * 0.95f);
+        _floorBar->setPosition(_floorSize.width + _roomsSize.width * -0.016F, getBaseY() + _floorSize.height * 0.95F);
 }
 
 void FloorViewBase::removeFloorBar()
@@ -170,7 +170,7 @@ void FloorViewBase::addFloorName()
     if (_floorName) return;
     _floorName = BuildingViewPool::getInstance()->getFloorNameImg(static_cast<unsigned long>(_floorCfgId));
     if (_floorName)
-        _floorName->setPosition(_floorSize.width + _roomsSize.width * 0.02f, getBaseY() + _floorSize.height * 0.95f);
+        _floorName->setPosition(_floorSize.width + _roomsSize.width * 0.02F, getBaseY() + _floorSize.height * 0.95F);
 }
 
 void FloorViewBase::removeFloorName()
@@ -204,7 +204,7 @@ void FloorViewBase::addFloorNum()
         _floorNumText = std::to_string(number);
     }
     // Positioned before its glyphs are taken, so each is placed once.
-    _floorNum->setPos(_floorSize.width * 0.45f, getBaseY() + _floorSize.height * 0.65f);
+    _floorNum->setPos(_floorSize.width * 0.45F, getBaseY() + _floorSize.height * 0.65F);
     _floorNum->setString(_floorNumText);
 }
 
@@ -243,7 +243,7 @@ void FloorViewBase::onActiveFloor(const FloorStatus&, void*, void*)
         _activationEffect->show(false);
         _activationEffect->setCompleteFun([this] { onActiveFloorAnimationFinish(); });
     }
-    GameMusic::getInstance()->playSoundEffect("upgrade", false, 1.0f);
+    GameMusic::getInstance()->playSoundEffect("upgrade", false, 1.0F);
 }
 
 void FloorViewBase::onActiveFloorAnimationFinish()
@@ -303,7 +303,7 @@ void FloorViewBase::addVisitor(engine::Node* visitor, bool vip)
             effect->show(false);
         }
     }
-    GameMusic::getInstance()->playSoundEffect("floor_vip_effect", false, 1.0f);
+    GameMusic::getInstance()->playSoundEffect("floor_vip_effect", false, 1.0F);
 }
 
 void FloorViewBase::onStartFindGame(const FloorStatus&, void*, void* data)
@@ -313,7 +313,7 @@ void FloorViewBase::onStartFindGame(const FloorStatus&, void*, void* data)
     _findGameView = createResidentView(avatar);
     if (!_findGameView) return;
     TowerFigures& figures = TowerFiguresPort::get();
-    figures.setWalkWidth(_findGameView, engine::Director::instance().windowSize().width * 0.5f - _findGameView->position().x);
+    figures.setWalkWidth(_findGameView, engine::Director::instance().windowSize().width * 0.5F - _findGameView->position().x);
     figures.setState(_findGameView, FigureState::FindGame);
     figures.setEnabled(_findGameView, true);
 }
@@ -341,8 +341,8 @@ void FloorViewBase::updateFloorViewPos()
         addFloorNum();
     }
     if (_elevatorBg) _elevatorBg->setPosition(0, base);
-    if (_floorBar) _floorBar->setPosition(_floorSize.width + _roomsSize.width * -0.016f, base + _floorSize.height * 0.95f);
-    if (_floorName) _floorName->setPosition(_floorSize.width + _roomsSize.width * 0.02f, base + _floorSize.height * 0.95f);
+    if (_floorBar) _floorBar->setPosition(_floorSize.width + _roomsSize.width * -0.016F, base + _floorSize.height * 0.95F);
+    if (_floorName) _floorName->setPosition(_floorSize.width + _roomsSize.width * 0.02F, base + _floorSize.height * 0.95F);
     if (_unactivated) _unactivated->setPosition(_floorSize.width, base);
 }
 

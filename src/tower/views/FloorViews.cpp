@@ -52,7 +52,7 @@ void FloorDecoratingView::setFloorEnable(bool on)
         if (_countdown) _countdown->retain();
         updateFloorViewPos();
         if (_stepTimer == 0)
-            _stepTimer = TimerManager::getInstance()->alloc([this](void* p) { onStep(p); }, 1.0f, 0.0f,
+            _stepTimer = TimerManager::getInstance()->alloc([this](void* p) { onStep(p); }, 1.0F, 0.0F,
                                                             TimerManager::REPEAT_FOREVER);
         onStep(nullptr);
     }
@@ -155,7 +155,7 @@ void FloorHouseView::updateResientNum()
     char text[32] = {0};
     std::snprintf(text, sizeof text, "%d/%d", n, m);
     _text->setString(text);
-    _bar->setPercent(m > 0 ? static_cast<float>(n) / static_cast<float>(m) * 100 : 0.0f);
+    _bar->setPercent(m > 0 ? static_cast<float>(n) / static_cast<float>(m) * 100 : 0.0F);
 }
 
 void FloorHouseView::setFloorEnable(bool on)
@@ -223,7 +223,7 @@ bool FloorHallView::init()
                      },
                      this, _floor, PRIORITY_NORMAL);
     PlayerWatch& player = PlayerWatchPort::get();
-    player.observeResidentExpelled(this, [] { GameMusic::getInstance()->playSoundEffect("resident_evict", false, 1.0f); });
+    player.observeResidentExpelled(this, [] { GameMusic::getInstance()->playSoundEffect("resident_evict", false, 1.0F); });
     auto* floors = NotificationManager::getInstance()->getImpl(FloorStatus_FindGameStarted);
     floors->addObserver(FloorStatus_FindGameStarted,
                         [this](const FloorStatus& s, void* sender, void* data) { onStartFindGame(s, sender, data); },
@@ -285,8 +285,8 @@ void FloorWarehouseView::updateLvTxt()
 {
     if (!_levelText) {
         const bool wide = ResolutionManager::getInstance()->designIndex == 1;
-        _levelText = engine::ui::Text::create("0", "font/W9.TTF", wide ? 38.0f : 16.0f);
-        _levelText->setAnchor({0, 0.5f});
+        _levelText = engine::ui::Text::create("0", "font/W9.TTF", wide ? 38.0F : 16.0F);
+        _levelText->setAnchor({0, 0.5F});
         _levelText->setAlignment(engine::HAlign::Left);
         _levelText->retain();
         _levelText->setPosition(barPlace());

@@ -20,14 +20,14 @@
 namespace {
 
 constexpr int kHintTag = 100;
-constexpr float kBounceShare = 0.3953f;
-constexpr float kTapSlop = 5.0f;
+constexpr float kBounceShare = 0.3953F;
+constexpr float kTapSlop = 5.0F;
 
 // The rectangle inside the basement picture that stands for the basement, in the view's space.
 engine::Rect areaRect()
 {
     const float width = engine::Director::instance().windowSize().width;
-    return {{0, -0.9f * width}, {width, 0.51f * width}};
+    return {{0, -0.9F * width}, {width, 0.51F * width}};
 }
 
 engine::Node* nodeIn(engine::Node* root, const char* name)
@@ -132,7 +132,7 @@ void RoofView::updateTxt()
     engine::Node* coin = nodeIn(_root, "container_coin");
     engine::Node* icon = nodeIn(_root, "ico_coin");
     if (coin && icon)
-        coin->setPosition(-0.5f * (icon->contentSize().width + gold->contentSize().width * gold->scaleX()),
+        coin->setPosition(-0.5F * (icon->contentSize().width + gold->contentSize().width * gold->scaleX()),
                           coin->position().y);
 }
 

@@ -20,7 +20,7 @@ class Widget;
 class AvatarBoxBase : public BoxViewBase {
 public:
     static constexpr int kLayoutZ = 100;
-    static constexpr float kFigureScale = 1.4f;
+    static constexpr float kFigureScale = 1.4F;
 
     bool init() override;
 

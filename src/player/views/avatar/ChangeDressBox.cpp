@@ -26,13 +26,13 @@ using playerviews::show;
 
 namespace {
 
-constexpr float kFigureScale = 1.2f;
+constexpr float kFigureScale = 1.2F;
 
 ProfileInfo* avatar() { return Models::user ? Models::user->getProfile() : nullptr; }
 
 void centreIn(engine::Node* node, engine::Node* holder) {
     const engine::Size size = holder->contentSize();
-    node->setAnchor({0.5f, 0.5f});
+    node->setAnchor({0.5F, 0.5F});
     node->setPosition(size.width / 2, size.height / 2);
 }
 
@@ -209,7 +209,7 @@ engine::ui::Widget* ChangeDressBox::makeItem(CollectedDecorationInfo* decoration
     engine::ui::Widget* item = ViewHelper::cloneWidget(_itemTemplate);
     if (!item) return nullptr;
     item->setVisible(true);
-    item->setAnchor({0.5f, 0.5f});
+    item->setAnchor({0.5F, 0.5F});
     item->setPosition(0, 0);
     item->setTag(index);
     item->setUserPointer(decoration ? decoration->cfg : nullptr);
@@ -292,7 +292,7 @@ void ChangeDressBox::updatePageDots() {
         if (!dot) continue;
         dot->setVisible(true);
         const float x = (w + kDotGap) * static_cast<float>(i) -
-                        (static_cast<float>(pages - 1) * kDotGap + w * static_cast<float>(pages)) * 0.5f;
+                        (static_cast<float>(pages - 1) * kDotGap + w * static_cast<float>(pages)) * 0.5F;
         dot->setPosition(x, 0);
         show(seek(dot, "point_scroll"), i == current);
         dots->addChild(dot);
