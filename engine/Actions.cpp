@@ -191,9 +191,7 @@ public:
         if (diff < -180) diff += 360;
         diff_ = diff;
     }
-    void update(double t) override {
-        target_->setRotation(t >= 1 ? float(from_ + diff_) : float(from_ + diff_ * t));
-    }
+    void update(double t) override { target_->setRotation(t >= 1 ? float(from_ + diff_) : float(from_ + diff_ * t)); }
 
 private:
     float to_;
@@ -405,9 +403,15 @@ Action* call(std::function<void()> fn) {
         if (fn) fn();
     });
 }
-Action* show() { return make<Instant>([](Node* n) { n->setVisible(true); }); }
-Action* hide() { return make<Instant>([](Node* n) { n->setVisible(false); }); }
-Action* removeFromParent() { return make<Instant>([](Node* n) { n->removeFromParent(true); }); }
+Action* show() {
+    return make<Instant>([](Node* n) { n->setVisible(true); });
+}
+Action* hide() {
+    return make<Instant>([](Node* n) { n->setVisible(false); });
+}
+Action* removeFromParent() {
+    return make<Instant>([](Node* n) { n->removeFromParent(true); });
+}
 Action* sequence(std::vector<Action*> actions) { return make<Sequence>(std::move(actions)); }
 Action* together(std::vector<Action*> actions) { return make<Together>(std::move(actions)); }
 Action* forever(Action* a) { return make<Forever>(a); }

@@ -60,8 +60,7 @@ void record(const char* fmt, int id, const std::string& file) {
 
 void ensureClock() {
     auto& s = Scheduler::instance();
-    if (!s.isScheduled(kClockKey, &player()))
-        s.schedule([](float dt) { tick(dt); }, &player(), 0.0f, false, kClockKey);
+    if (!s.isScheduled(kClockKey, &player())) s.schedule([](float dt) { tick(dt); }, &player(), 0.0f, false, kClockKey);
 }
 
 std::optional<double> durationOf(const std::string& path) {

@@ -65,8 +65,7 @@ void View::touchesMoved(const std::vector<int>& ids, const std::vector<float>& x
 void View::touchesEnded(const std::vector<int>& ids, const std::vector<float>& xs, const std::vector<float>& ys) {
     touches(TouchPhase::Ended, ids, xs, ys);
 }
-void View::touchesCancelled(const std::vector<int>& ids, const std::vector<float>& xs,
-                            const std::vector<float>& ys) {
+void View::touchesCancelled(const std::vector<int>& ids, const std::vector<float>& xs, const std::vector<float>& ys) {
     touches(TouchPhase::Cancelled, ids, xs, ys);
 }
 

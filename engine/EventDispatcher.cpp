@@ -13,9 +13,9 @@ namespace engine {
 struct EventDispatcher::Binding {
     const Node* node = nullptr;  // null while the slot is free
     TouchTarget* target = nullptr;
-    bool hitOnly = true;  // the target's offeredOnHitOnly(), read once
+    bool hitOnly = true;                    // the target's offeredOnHitOnly(), read once
     std::vector<TouchListener*> listeners;  // retained, in order of addition
-    std::uint64_t listedAs = 0;  // the serial of its entry while in the running scene's tree, else 0
+    std::uint64_t listedAs = 0;             // the serial of its entry while in the running scene's tree, else 0
 };
 
 // A node that takes touches in the running scene's tree. Valid while its binding still carries
@@ -31,7 +31,7 @@ struct EventDispatcher::Level {
     Node* node;
     Vec2 point;  // the touch in the node's space, once known
     bool known;
-    bool visible;  // it and every ancestor
+    bool visible;     // it and every ancestor
     signed char cut;  // a clipping target above or here cuts the point off its descendants; -1 unknown
 };
 
@@ -263,15 +263,13 @@ void EventDispatcher::dropLeft() {
 
 void EventDispatcher::onTreeChange(Node* node, TreeChange change) {
     switch (change) {
-        case TreeChange::Entered:
-            if (Binding* b = binding(node)) list(node, *b);
-            break;
-        case TreeChange::Left:
-            if (Binding* b = binding(node)) unlist(*b);
-            break;
-        case TreeChange::Reordered:
-            impl_->reordered = true;
-            break;
+    case TreeChange::Entered:
+        if (Binding* b = binding(node)) list(node, *b);
+        break;
+    case TreeChange::Left:
+        if (Binding* b = binding(node)) unlist(*b);
+        break;
+    case TreeChange::Reordered: impl_->reordered = true; break;
     }
 }
 
@@ -310,8 +308,9 @@ void EventDispatcher::putInOrder() {
             keyed.push_back({from, keys.size(), e});
         }
         std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-            return std::lexicographical_compare(keys.begin() + std::ptrdiff_t(b.from), keys.begin() + std::ptrdiff_t(b.to),
-                                                keys.begin() + std::ptrdiff_t(a.from), keys.begin() + std::ptrdiff_t(a.to));
+            return std::lexicographical_compare(
+                keys.begin() + std::ptrdiff_t(b.from), keys.begin() + std::ptrdiff_t(b.to),
+                keys.begin() + std::ptrdiff_t(a.from), keys.begin() + std::ptrdiff_t(a.to));
         });
         for (std::size_t i = 0; i < keyed.size(); ++i) im.order[i] = keyed[i].entry;
     } else {
@@ -323,7 +322,8 @@ void EventDispatcher::putInOrder() {
             placeOf(b.node, kb);
             return std::lexicographical_compare(kb.begin(), kb.end(), ka.begin(), ka.end());
         };
-        for (const Entry& e : im.joined) im.order.insert(std::upper_bound(im.order.begin(), im.order.end(), e, before), e);
+        for (const Entry& e : im.joined)
+            im.order.insert(std::upper_bound(im.order.begin(), im.order.end(), e, before), e);
     }
     im.joined.clear();
     im.reordered = false;

@@ -254,10 +254,8 @@ Files::Files() : unresolved_{""} { searchPaths_ = {""}; }
 void Files::resolveEntries() {
     searchPaths_.clear();
     for (auto& e : unresolved_) {
-        if (e.empty() || e == "/")
-            searchPaths_.push_back(isAbsolute(e) ? e : root_);
-        else
-            searchPaths_.push_back(isAbsolute(e) ? withSlash(e) : withSlash(root_ + e));
+        if (e.empty() || e == "/") searchPaths_.push_back(isAbsolute(e) ? e : root_);
+        else searchPaths_.push_back(isAbsolute(e) ? withSlash(e) : withSlash(root_ + e));
     }
 }
 
@@ -550,8 +548,7 @@ bool Files::writeText(const std::string& path, std::string_view text) {
 
 bool Files::writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::string p;
-    return resolveForWrite(path, p) &&
-           writeRaw(p, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    return resolveForWrite(path, p) && writeRaw(p, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 bool Files::removeFile(const std::string& path, std::string* error) {
@@ -559,8 +556,7 @@ bool Files::removeFile(const std::string& path, std::string* error) {
     if (!resolveForWrite(path, p)) return refusedAs(error, path);
     FileLayer& files = layer();
     const FileStatus::Kind kind = files.status(p, false).kind;
-    if (kind == FileStatus::Kind::Missing)
-        return failedAs(error, LogLevel::Warn, "remove of missing \"" + p + "\"");
+    if (kind == FileStatus::Kind::Missing) return failedAs(error, LogLevel::Warn, "remove of missing \"" + p + "\"");
     if (kind == FileStatus::Kind::Folder)
         return failedAs(error, LogLevel::Warn, "removeFile of the folder \"" + p + "\"");
     std::string why;

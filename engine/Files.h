@@ -54,8 +54,7 @@ public:
     explicit ForwardingFileLayer(FileLayer* to = nullptr);
     FileStatus status(const std::string& path, bool followLinks = true) override;
     bool read(const std::string& path, std::string& bytes) override;
-    bool write(const std::string& path, std::string_view bytes, bool exclusive, bool sync,
-               std::string& error) override;
+    bool write(const std::string& path, std::string_view bytes, bool exclusive, bool sync, std::string& error) override;
     bool sync(const std::string& path, std::string& error) override;
     bool rename(const std::string& from, const std::string& to, std::string& error) override;
     bool link(const std::string& from, const std::string& to, std::string& error) override;

@@ -76,7 +76,8 @@ void HttpClient::send(HttpRequest* request) {
     if (transport_) {
         Answer answer = transport_(*request);
         if (!answer.succeeded) answer.body.clear();
-        complete(request, job.epoch, Result{answer.succeeded, answer.status, std::move(answer.body), std::move(answer.error)});
+        complete(request, job.epoch,
+                 Result{answer.succeeded, answer.status, std::move(answer.body), std::move(answer.error)});
         return;
     }
     bool started = false;

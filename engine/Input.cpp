@@ -35,8 +35,12 @@ void keys(Key key, bool down) {
 bool Input::touchBegan(int id, float x, float y) {
     return EventDispatcher::instance().dispatch(TouchPhase::Began, id, {x, y});
 }
-void Input::touchMoved(int id, float x, float y) { EventDispatcher::instance().dispatch(TouchPhase::Moved, id, {x, y}); }
-void Input::touchEnded(int id, float x, float y) { EventDispatcher::instance().dispatch(TouchPhase::Ended, id, {x, y}); }
+void Input::touchMoved(int id, float x, float y) {
+    EventDispatcher::instance().dispatch(TouchPhase::Moved, id, {x, y});
+}
+void Input::touchEnded(int id, float x, float y) {
+    EventDispatcher::instance().dispatch(TouchPhase::Ended, id, {x, y});
+}
 void Input::touchCancelled(int id, float x, float y) {
     EventDispatcher::instance().dispatch(TouchPhase::Cancelled, id, {x, y});
 }

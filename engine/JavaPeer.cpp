@@ -16,20 +16,17 @@ constexpr char16_t kReplacement = 0xFFFD;
 
 }  // namespace
 
-void JavaPeer::install(std::shared_ptr<JavaPeer> peer)
-{
+void JavaPeer::install(std::shared_ptr<JavaPeer> peer) {
     std::lock_guard<std::mutex> lock(installMutex);
     installedPeer = std::move(peer);
 }
 
-std::shared_ptr<JavaPeer> JavaPeer::installed()
-{
+std::shared_ptr<JavaPeer> JavaPeer::installed() {
     std::lock_guard<std::mutex> lock(installMutex);
     return installedPeer;
 }
 
-std::optional<std::string> JavaPeer::argumentKinds(const std::string& signature)
-{
+std::optional<std::string> JavaPeer::argumentKinds(const std::string& signature) {
     if (signature.empty() || signature[0] != '(') return std::nullopt;
     std::string kinds;
     std::size_t i = 1;
@@ -55,16 +52,16 @@ std::optional<std::string> JavaPeer::argumentKinds(const std::string& signature)
         std::size_t j = 0;
         while (j < result.size() && result[j] == '[') ++j;
         const std::string_view rest = std::string_view(result).substr(j);
-        const bool primitiveArray = j > 0 && rest.size() == 1 && std::string_view("ZBCSIJFD").find(rest[0]) != std::string_view::npos;
-        const bool object = rest.size() > 2 && rest.front() == 'L' && rest.back() == ';' &&
-                            rest.find(';') == rest.size() - 1;
+        const bool primitiveArray =
+            j > 0 && rest.size() == 1 && std::string_view("ZBCSIJFD").find(rest[0]) != std::string_view::npos;
+        const bool object =
+            rest.size() > 2 && rest.front() == 'L' && rest.back() == ';' && rest.find(';') == rest.size() - 1;
         if (!primitiveArray && !object) return std::nullopt;
     }
     return kinds + ')' + result;
 }
 
-bool JavaPeer::argumentsMatch(const std::string& signature, const std::vector<Arg>& args)
-{
+bool JavaPeer::argumentsMatch(const std::string& signature, const std::vector<Arg>& args) {
     const auto kinds = argumentKinds(signature);
     if (!kinds) return false;
     const std::size_t count = kinds->find(')');
@@ -76,8 +73,7 @@ bool JavaPeer::argumentsMatch(const std::string& signature, const std::vector<Ar
     return true;
 }
 
-std::u16string utf8ToUtf16(std::string_view text)
-{
+std::u16string utf8ToUtf16(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
@@ -134,8 +130,7 @@ std::u16string utf8ToUtf16(std::string_view text)
     return out;
 }
 
-std::string utf16ToUtf8(std::u16string_view text)
-{
+std::string utf16ToUtf8(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -165,8 +160,7 @@ std::string utf16ToUtf8(std::u16string_view text)
     return out;
 }
 
-void InProcessJavaPeer::setSyncAnswer(const std::string& eventName, std::optional<std::string> answer)
-{
+void InProcessJavaPeer::setSyncAnswer(const std::string& eventName, std::optional<std::string> answer) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto& entry : syncAnswers_) {
         if (entry.first == eventName) {
@@ -177,14 +171,12 @@ void InProcessJavaPeer::setSyncAnswer(const std::string& eventName, std::optiona
     syncAnswers_.emplace_back(eventName, std::move(answer));
 }
 
-void InProcessJavaPeer::setSyncFallback(std::function<std::optional<std::string>(const std::string&)> fallback)
-{
+void InProcessJavaPeer::setSyncFallback(std::function<std::optional<std::string>(const std::string&)> fallback) {
     std::lock_guard<std::mutex> lock(mutex_);
     fallback_ = std::move(fallback);
 }
 
-void InProcessJavaPeer::hideClass(const std::string& cls, bool hide)
-{
+void InProcessJavaPeer::hideClass(const std::string& cls, bool hide) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (hide) {
         hidden_.insert(cls);
@@ -193,20 +185,17 @@ void InProcessJavaPeer::hideClass(const std::string& cls, bool hide)
     }
 }
 
-void InProcessJavaPeer::setObserver(std::function<void(const Record&)> observer)
-{
+void InProcessJavaPeer::setObserver(std::function<void(const Record&)> observer) {
     std::lock_guard<std::mutex> lock(mutex_);
     observer_ = std::move(observer);
 }
 
-std::vector<InProcessJavaPeer::Record> InProcessJavaPeer::records() const
-{
+std::vector<InProcessJavaPeer::Record> InProcessJavaPeer::records() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return records_;
 }
 
-std::vector<std::string> InProcessJavaPeer::texts(Kind kind) const
-{
+std::vector<std::string> InProcessJavaPeer::texts(Kind kind) const {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<std::string> out;
     for (const auto& r : records_) {
@@ -215,14 +204,12 @@ std::vector<std::string> InProcessJavaPeer::texts(Kind kind) const
     return out;
 }
 
-void InProcessJavaPeer::clear()
-{
+void InProcessJavaPeer::clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     records_.clear();
 }
 
-bool InProcessJavaPeer::record(Record r)
-{
+bool InProcessJavaPeer::record(Record r) {
     std::function<void(const Record&)> observer;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -234,21 +221,21 @@ bool InProcessJavaPeer::record(Record r)
     return true;
 }
 
-bool InProcessJavaPeer::invokeAsync(const std::string& text)
-{
+bool InProcessJavaPeer::invokeAsync(const std::string& text) {
     return record({Kind::Async, text, kBridgeClass, "invokeAsyncByCpp", "(Ljava/lang/String;)V", {}, {}});
 }
 
-std::optional<std::string> InProcessJavaPeer::invokeSync(const std::string& text)
-{
-    if (!record({Kind::Sync, text, kBridgeClass, "invokeSyncByCpp", "(Ljava/lang/String;)Ljava/lang/String;", {}, {}})) {
+std::optional<std::string> InProcessJavaPeer::invokeSync(const std::string& text) {
+    if (!record(
+            {Kind::Sync, text, kBridgeClass, "invokeSyncByCpp", "(Ljava/lang/String;)Ljava/lang/String;", {}, {}})) {
         return std::nullopt;
     }
     std::string eventName;
     rapidjson::Document doc;
     if (json::parse(doc, text) && doc.IsObject()) {
         auto it = doc.FindMember("eventName");
-        if (it != doc.MemberEnd() && it->value.IsString()) eventName.assign(it->value.GetString(), it->value.GetStringLength());
+        if (it != doc.MemberEnd() && it->value.IsString())
+            eventName.assign(it->value.GetString(), it->value.GetStringLength());
     }
     std::function<std::optional<std::string>(const std::string&)> fallback;
     {
@@ -261,19 +248,16 @@ std::optional<std::string> InProcessJavaPeer::invokeSync(const std::string& text
     return fallback ? fallback(text) : std::nullopt;
 }
 
-bool InProcessJavaPeer::answerAsync(const std::string& text)
-{
+bool InProcessJavaPeer::answerAsync(const std::string& text) {
     return record({Kind::Answer, text, kBridgeClass, "invokeCppAsyncCallback", "(Ljava/lang/String;)V", {}, {}});
 }
 
-bool InProcessJavaPeer::callStaticWithMap(const std::string& cls, const std::string& method, const Pairs& pairs)
-{
+bool InProcessJavaPeer::callStaticWithMap(const std::string& cls, const std::string& method, const Pairs& pairs) {
     return record({Kind::StaticWithMap, {}, cls, method, "(Ljava/util/Map;)V", pairs, {}});
 }
 
 bool InProcessJavaPeer::callStatic(const std::string& cls, const std::string& method, const std::string& signature,
-                                   const std::vector<Arg>& args)
-{
+                                   const std::vector<Arg>& args) {
     if (!argumentsMatch(signature, args)) {
         logTag(LogLevel::Warn, "java", "callStatic %s.%s: arguments do not match %s", cls.c_str(), method.c_str(),
                signature.c_str());

@@ -45,14 +45,12 @@ public:
     bool String(const Ch* s, rapidjson::SizeType n, bool copy) { return look_(s, n) && next_.String(s, n, copy); }
     bool Key(const Ch* s, rapidjson::SizeType n, bool copy) { return look_(s, n) && next_.Key(s, n, copy); }
     bool StartObject() { return ++depth_ <= kMaxDepth && next_.StartObject(); }
-    bool EndObject(rapidjson::SizeType n)
-    {
+    bool EndObject(rapidjson::SizeType n) {
         --depth_;
         return next_.EndObject(n);
     }
     bool StartArray() { return ++depth_ <= kMaxDepth && next_.StartArray(); }
-    bool EndArray(rapidjson::SizeType n)
-    {
+    bool EndArray(rapidjson::SizeType n) {
         --depth_;
         return next_.EndArray(n);
     }
@@ -65,8 +63,7 @@ private:
 
 // How many bytes of a byte order mark parse's UTF-8 stream takes from the start of a text ended by
 // a NUL: as much of EF BB BF as is there.
-inline std::size_t markLength(const char* text)
-{
+inline std::size_t markLength(const char* text) {
     static constexpr char kMark[] = "\xEF\xBB\xBF";
     std::size_t n = 0;
     while (n < 3 && text[n] == kMark[n]) ++n;
@@ -79,8 +76,7 @@ inline std::size_t markLength(const char* text)
 // otherwise it keeps what it held and the result tells where reading stopped (a refusal of the
 // above reads as kParseErrorTermination).
 template <unsigned Flags = rapidjson::kParseDefaultFlags>
-rapidjson::ParseResult parse(rapidjson::Document& doc, std::string_view text)
-{
+rapidjson::ParseResult parse(rapidjson::Document& doc, std::string_view text) {
     rapidjson::ParseResult result;
     auto generate = [text, &result](rapidjson::Document& target) {
         rapidjson::MemoryStream memory(text.data(), text.size());
@@ -99,8 +95,7 @@ rapidjson::ParseResult parse(rapidjson::Document& doc, std::string_view text)
 // that it reads. The text is in a buffer of the caller's, ended by a NUL, and its strings are
 // decoded in place (RapidJSON's in-situ reading, which copies nothing): the buffer is changed.
 template <unsigned Flags = rapidjson::kParseDefaultFlags, class Handler>
-rapidjson::ParseResult readInPlace(char* text, Handler& handler)
-{
+rapidjson::ParseResult readInPlace(char* text, Handler& handler) {
     rapidjson::InsituStringStream stream(text + detail::markLength(text));
     detail::Guard<Handler> guard(handler);
     rapidjson::Reader reader;
@@ -112,8 +107,7 @@ rapidjson::ParseResult readInPlace(char* text, Handler& handler)
 // changed and must outlive doc, whose strings point into it. look(chars, length) sees every name
 // and string as read; false refuses the text.
 template <unsigned Flags = rapidjson::kParseDefaultFlags, class Look>
-rapidjson::ParseResult parseInPlace(rapidjson::Document& doc, char* text, Look look)
-{
+rapidjson::ParseResult parseInPlace(rapidjson::Document& doc, char* text, Look look) {
     rapidjson::ParseResult result;
     auto generate = [text, look, &result](rapidjson::Document& target) {
         rapidjson::InsituStringStream stream(text + detail::markLength(text));

@@ -187,8 +187,6 @@ void Label::setText(const std::string& str) {
     measure();
 }
 
-void Label::measure() {
-    setContentSize(bitmap_ ? text::bitmapSize(text_, *bitmap_) : text::ttfSize(text_, fontSize_));
-}
+void Label::measure() { setContentSize(bitmap_ ? text::bitmapSize(text_, *bitmap_) : text::ttfSize(text_, fontSize_)); }
 
 }  // namespace engine

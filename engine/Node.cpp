@@ -72,9 +72,8 @@ bool Node::attach(Node* child, int z) {
     child->parent_ = this;
     child->z_ = z;
     child->arrival_ = nextArrival();
-    auto at = std::upper_bound(children_.begin(), children_.end(), child, [](const Node* a, const Node* b) {
-        return before(a, b, a->arrival_, b->arrival_);
-    });
+    auto at = std::upper_bound(children_.begin(), children_.end(), child,
+                               [](const Node* a, const Node* b) { return before(a, b, a->arrival_, b->arrival_); });
     children_.insert(at, child);
     onChildAdded(child);
     if (entered_) child->enterTree();
@@ -251,13 +250,13 @@ Rect Node::boundingBox() const {
 }
 
 void Node::schedule(Scheduler::Fn fn, float interval, const std::string& key) {
-    Scheduler::instance().schedule(std::move(fn), static_cast<const Object*>(this), interval, kForever, 0.0f,
-                                   false, key);
+    Scheduler::instance().schedule(std::move(fn), static_cast<const Object*>(this), interval, kForever, 0.0f, false,
+                                   key);
 }
 
 void Node::schedule(Scheduler::Fn fn, float interval, unsigned repeat, float delay, const std::string& key) {
-    Scheduler::instance().schedule(std::move(fn), static_cast<const Object*>(this), interval, repeat, delay,
-                                   false, key);
+    Scheduler::instance().schedule(std::move(fn), static_cast<const Object*>(this), interval, repeat, delay, false,
+                                   key);
 }
 
 void Node::scheduleOnce(Scheduler::Fn fn, float delay, const std::string& key) {

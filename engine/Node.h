@@ -38,7 +38,9 @@ public:
     Node* childByTag(int tag) const;
     Node* childByName(std::string_view name) const;
     template <class T>
-    T* childByName(std::string_view name) const { return dynamic_cast<T*>(childByName(name)); }
+    T* childByName(std::string_view name) const {
+        return dynamic_cast<T*>(childByName(name));
+    }
 
     // Sorted by z, ties by order of addition.
     const std::vector<Node*>& treeChildren() const { return children_; }
@@ -73,8 +75,14 @@ public:
     float scale() const { return scaleX_; }
     virtual void setScaleX(float s) { scaleX_ = s; }
     virtual void setScaleY(float s) { scaleY_ = s; }
-    void setScale(float s) { setScaleX(s); setScaleY(s); }
-    void setScale(float sx, float sy) { setScaleX(sx); setScaleY(sy); }
+    void setScale(float s) {
+        setScaleX(s);
+        setScaleY(s);
+    }
+    void setScale(float sx, float sy) {
+        setScaleX(sx);
+        setScaleY(sy);
+    }
     // Degrees, clockwise.
     float rotation() const { return rotation_; }
     virtual void setRotation(float degrees) { rotation_ = degrees; }
@@ -193,6 +201,8 @@ private:
 // Depth-first pre-order over the real tree, root first; the first node of that name or null.
 Node* findByName(Node* root, std::string_view name);
 template <class T>
-T* findByName(Node* root, std::string_view name) { return dynamic_cast<T*>(findByName(root, name)); }
+T* findByName(Node* root, std::string_view name) {
+    return dynamic_cast<T*>(findByName(root, name));
+}
 
 }  // namespace engine

@@ -66,11 +66,18 @@ template <class T>
 class Retained {
 public:
     Retained() = default;
-    Retained(T* p) : p_(p) { if (p_) p_->retain(); }
+    Retained(T* p) : p_(p) {
+        if (p_) p_->retain();
+    }
     Retained(const Retained& o) : Retained(o.p_) {}
     Retained(Retained&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
-    Retained& operator=(Retained o) noexcept { std::swap(p_, o.p_); return *this; }
-    ~Retained() { if (p_) p_->release(); }
+    Retained& operator=(Retained o) noexcept {
+        std::swap(p_, o.p_);
+        return *this;
+    }
+    ~Retained() {
+        if (p_) p_->release();
+    }
     T* get() const { return p_; }
     T* operator->() const { return p_; }
     T& operator*() const { return *p_; }

@@ -33,8 +33,8 @@ void Scheduler::schedule(Fn fn, const void* target, float interval, unsigned rep
     add(std::move(fn), target, nullptr, interval, repeat, delay, paused, key);
 }
 
-void Scheduler::schedule(Fn fn, const Object* target, float interval, unsigned repeat, float delay,
-                         bool paused, const std::string& key) {
+void Scheduler::schedule(Fn fn, const Object* target, float interval, unsigned repeat, float delay, bool paused,
+                         const std::string& key) {
     add(std::move(fn), target, const_cast<Object*>(target), interval, repeat, delay, paused, key);
 }
 
@@ -153,10 +153,8 @@ void Scheduler::update(float frameDt) {
         }
         Object* holder = e->holder;
         if (holder) holder->retain();
-        if (last)
-            keep(accounted);
-        else
-            e->fn(accounted);
+        if (last) keep(accounted);
+        else e->fn(accounted);
         if (holder) holder->release();
     }
     --running_;

@@ -63,8 +63,8 @@ private:
     struct Entry;
     using Id = std::pair<const void*, std::string>;
 
-    void add(Fn fn, const void* target, Object* holder, float interval, unsigned repeat, float delay,
-             bool paused, const std::string& key);
+    void add(Fn fn, const void* target, Object* holder, float interval, unsigned repeat, float delay, bool paused,
+             const std::string& key);
     void kill(Entry* e);
     void compact();
 

@@ -105,8 +105,9 @@ bool SpriteFrames::addSheet(const std::string& sheet, const std::string& texture
             if (src != v.MemberEnd()) ok = readPair(src->value, f.sourceSize.width, f.sourceSize.height);
         }
         if (!ok) {
-            logTag(LogLevel::Warn, "engine", "sprite sheet %s: $.frames.%s: expected {rect, rotated, offset, sourceSize}",
-                   sheet.c_str(), f.name.c_str());
+            logTag(LogLevel::Warn, "engine",
+                   "sprite sheet %s: $.frames.%s: expected {rect, rotated, offset, sourceSize}", sheet.c_str(),
+                   f.name.c_str());
             return false;
         }
         read.push_back(std::move(f));

@@ -51,8 +51,7 @@ bool pointOf(const std::vector<std::string>& args, std::size_t at, engine::Vec2&
     return true;
 }
 
-bool namedPoint(const std::string& name, engine::Vec2& out, std::string& note, host::Context& ctx,
-                const char* cmd) {
+bool namedPoint(const std::string& name, engine::Vec2& out, std::string& note, host::Context& ctx, const char* cmd) {
     const host::Pick p = host::pick(name);
     if (!p.node) {
         ctx.err << cmd << ": " << p.error << "\n";
@@ -69,7 +68,8 @@ void printPoint(std::ostream& out, const char* what, engine::Vec2 p, const std::
     out << (claimed ? "" : " (nothing took it)") << "\n";
 }
 
-host::CommandRegistrar tap("tap", "tap X Y | tap NAME: a touch down and up at a point or at the centre of what a "
+host::CommandRegistrar tap("tap",
+                           "tap X Y | tap NAME: a touch down and up at a point or at the centre of what a "
                            "finger reaches of that name",
                            [](const host::CommandLine& cmd, host::Context& ctx) {
     engine::Vec2 p;
@@ -103,7 +103,8 @@ host::CommandRegistrar hold("hold", "hold NAME SECONDS: press a widget and keep 
     return true;
 });
 
-host::CommandRegistrar drag("drag", "drag X1 Y1 X2 Y2 [SECONDS] [fling]: a finger moved across the screen (0.3 s "
+host::CommandRegistrar drag("drag",
+                            "drag X1 Y1 X2 Y2 [SECONDS] [fling]: a finger moved across the screen (0.3 s "
                             "by default), resting at the end before it lifts, so lists and the tower scroll; with "
                             "\"fling\" it lifts still moving, and what it moved goes on moving",
                             [](const host::CommandLine& cmd, host::Context& ctx) {
@@ -154,7 +155,9 @@ host::CommandRegistrar type("type", "type TEXT: into the text field whose keyboa
     return true;
 });
 
-host::CommandRegistrar back("back", "back: the device's back key (on the main screen the game hands it to the Java side)", [](const host::CommandLine& cmd, host::Context& ctx) {
+host::CommandRegistrar back("back",
+                            "back: the device's back key (on the main screen the game hands it to the Java side)",
+                            [](const host::CommandLine& cmd, host::Context& ctx) {
     if (!cmd.args.empty()) {
         ctx.err << "back: takes no arguments\n";
         return false;
@@ -168,7 +171,8 @@ host::CommandRegistrar back("back", "back: the device's back key (on the main sc
     return true;
 });
 
-host::CommandRegistrar dump("dump", "dump [--pretty] [NAME]: the scene graph (or the shown node of that name on top) "
+host::CommandRegistrar dump("dump",
+                            "dump [--pretty] [NAME]: the scene graph (or the shown node of that name on top) "
                             "as JSON, each node's \"screen\" rectangle beside its own position and, for a "
                             "widget a finger presses, whether it is \"enabled\"",
                             [](const host::CommandLine& cmd, host::Context& ctx) {
@@ -203,7 +207,8 @@ host::CommandRegistrar dump("dump", "dump [--pretty] [NAME]: the scene graph (or
     return true;
 });
 
-host::CommandRegistrar find("find", "find [TEXT]: the shown named nodes (whose names hold TEXT), front-most first, "
+host::CommandRegistrar find("find",
+                            "find [TEXT]: the shown named nodes (whose names hold TEXT), front-most first, "
                             "with their rectangles on the screen (x y width height) and whether they are "
                             "disabled, off the screen or covered",
                             [](const host::CommandLine& cmd, host::Context& ctx) {

@@ -109,9 +109,9 @@ const host::OptionRegistrar noStoreOption("--no-store", false, "--no-store", [](
 
 const host::OptionRegistrar storePricesOption("--store-prices", false, "--store-prices",
                                               [](const std::string&, std::ostream&) {
-                                                  boot().storePrices = true;
-                                                  return true;
-                                              });
+    boot().storePrices = true;
+    return true;
+});
 const host::OptionRegistrar newGameOption("--new-game", false, "--new-game", [](const std::string&, std::ostream&) {
     boot().newGame = true;
     return true;
@@ -176,8 +176,9 @@ const bool hooks = [] {
             *out << "game: launched (" << b.language << ", " << b.width << "x" << b.height << ")" << std::endl;
             // The store connection comes up as the app starts, or, without a store, says it did not.
             engine::MainThread::post([] {
-                host::fromJava(printLine, host::javaMessage("payOnIsInit", boot().store ? R"({"isInit":"true"})"
-                                                                                         : R"({"isInit":"false"})", 0));
+                host::fromJava(printLine,
+                               host::javaMessage("payOnIsInit",
+                                                 boot().store ? R"({"isInit":"true"})" : R"({"isInit":"false"})", 0));
             });
         });
         return true;
@@ -286,13 +287,14 @@ const char* sceneName(int type) {
     }
 }
 
-host::CommandRegistrar stateCommand("state", "state: what the game holds so far", [](const host::CommandLine&,
-                                                                                        host::Context& ctx) {
+host::CommandRegistrar stateCommand("state", "state: what the game holds so far",
+                                    [](const host::CommandLine&, host::Context& ctx) {
     // Written whole once every part is asked: what a question to the Java side prints (a bridge
     // message) comes before the block, never inside one of its lines.
     std::ostringstream out;
     int created = 0;
-    for (int i = 0; i < Controllers::COUNT; ++i) created += Controllers::get(static_cast<Controllers::Slot>(i)) != nullptr;
+    for (int i = 0; i < Controllers::COUNT; ++i)
+        created += Controllers::get(static_cast<Controllers::Slot>(i)) != nullptr;
     out << "controllers: " << created << " of " << Controllers::COUNT << "\n";
     out << "chain: " << (Controllers::isReady() ? "ended" : (created ? "running" : "not started"));
     if (Controllers::isReady()) {
@@ -356,9 +358,9 @@ host::CommandRegistrar stateCommand("state", "state: what the game holds so far"
     out << host::elevatorLine() << host::mineLines() << host::bagLine();
     // Made by the launch, which asks the Java side for its channel: a state before it makes none.
     if (Pay* pay = Pay::m_sInstance)
-        out << "pay: channel \"" << pay->getChannelName() << "\", " << (pay->isInitPay() ? "ready" : "not ready") << "\n";
-    else
-        out << "pay: not started (the game has not launched)\n";
+        out << "pay: channel \"" << pay->getChannelName() << "\", " << (pay->isInitPay() ? "ready" : "not ready")
+            << "\n";
+    else out << "pay: not started (the game has not launched)\n";
     out << "user centre: market id \"" << QD::UserCenter::getInstance()->getUserMarketId() << "\"\n";
     out << "frames: " << engine::Director::instance().frameCount() << ", game time "
         << engine::Director::instance().gameTime() << " s\n";
@@ -368,38 +370,38 @@ host::CommandRegistrar stateCommand("state", "state: what the game holds so far"
 
 host::CommandRegistrar backgroundCommand("background", "background: the app goes to the background",
                                          [](const host::CommandLine&, host::Context& ctx) {
-                                             if (!AppDelegate::current()) {
-                                                 ctx.err << "background: the game is not launched\n";
-                                                 return false;
-                                             }
-                                             AppDelegate::current()->didEnterBackground();
-                                             return true;
-                                         });
+    if (!AppDelegate::current()) {
+        ctx.err << "background: the game is not launched\n";
+        return false;
+    }
+    AppDelegate::current()->didEnterBackground();
+    return true;
+});
 
 host::CommandRegistrar foregroundCommand("foreground", "foreground: the app returns to the foreground",
                                          [](const host::CommandLine&, host::Context& ctx) {
-                                             if (!AppDelegate::current()) {
-                                                 ctx.err << "foreground: the game is not launched\n";
-                                                 return false;
-                                             }
-                                             AppDelegate::current()->willEnterForeground();
-                                             return true;
-                                         });
+    if (!AppDelegate::current()) {
+        ctx.err << "foreground: the game is not launched\n";
+        return false;
+    }
+    AppDelegate::current()->willEnterForeground();
+    return true;
+});
 
 host::CommandRegistrar javaCommand("java", "java EVENT JSON: a message from the Java side",
                                    [](const host::CommandLine& cmd, host::Context& ctx) {
-                                       if (cmd.args.empty()) {
-                                           ctx.err << "java: give an event name and its JSON data\n";
-                                           return false;
-                                       }
-                                       std::string data = cmd.restFrom(1);
-                                       if (data.empty()) data = "{}";
-                                       if (!JsonLoader::stringToJson(data)) {
-                                           ctx.err << "java: the data is not JSON: " << data << "\n";
-                                           return false;
-                                       }
-                                       host::fromJava(printLine, host::javaMessage(cmd.args[0], data, 0));
-                                       return true;
-                                   });
+    if (cmd.args.empty()) {
+        ctx.err << "java: give an event name and its JSON data\n";
+        return false;
+    }
+    std::string data = cmd.restFrom(1);
+    if (data.empty()) data = "{}";
+    if (!JsonLoader::stringToJson(data)) {
+        ctx.err << "java: the data is not JSON: " << data << "\n";
+        return false;
+    }
+    host::fromJava(printLine, host::javaMessage(cmd.args[0], data, 0));
+    return true;
+});
 
 }  // namespace

@@ -68,8 +68,8 @@ void fromJava(const PrintLine& print, const std::string& text) {
 }
 
 std::string deviceIdOf(const std::string& writableFolder) {
-    const std::string path = writableFolder + (writableFolder.empty() || writableFolder.back() == '/' ? "" : "/") +
-                             "host-device-id";
+    const std::string path =
+        writableFolder + (writableFolder.empty() || writableFolder.back() == '/' ? "" : "/") + "host-device-id";
     std::string id;
     if (std::ifstream in(path); in >> id && id.size() == 16) return id;
     // From the engine's source, so a run given a seed is the same device every time.

@@ -115,7 +115,8 @@ std::string elevatorLine() {
         float v = car->getVelocity();
         float at = y;
         const float brake = car->getAcceleration();
-        for (int frame = 0; brake > 0 && std::fabs(v) >= std::numeric_limits<float>::epsilon() && frame < 100000; ++frame) {
+        for (int frame = 0; brake > 0 && std::fabs(v) >= std::numeric_limits<float>::epsilon() && frame < 100000;
+             ++frame) {
             v = v > 0 ? std::max(0.0f, v - brake) : std::min(0.0f, v + brake);
             at = std::clamp(at + v * static_cast<float>(engine::test::kFrame), 0.0f, car->getUpperBound());
         }
@@ -156,7 +157,8 @@ std::string mineLines() {
     if (mine->getIsManualScoop()) {
         out << " (" << mine->getManualLeftSecond() << " s left, boxes " << mine->getManualBoxCount() << ", energy "
             << mine->getCrazyEnergy() << " of " << mine->getCrazyNeedEnergy();
-        if (mine->getManualScoopState() == MinerScoopState_Crazy) out << ", crazy " << mine->getCrazyLeftSecond() << " s left";
+        if (mine->getManualScoopState() == MinerScoopState_Crazy)
+            out << ", crazy " << mine->getCrazyLeftSecond() << " s left";
         out << ")";
     }
     int slots = 0;
@@ -193,7 +195,8 @@ std::string bagLine() {
 
 std::vector<Overlay> tapTakingOverlays() {
     std::vector<Overlay> out;
-    if (UserMainUIView* ui = mainUI(); ui && ui->isVisible() && ui->getMenuVisible()) out.push_back({"main menu", false});
+    if (UserMainUIView* ui = mainUI(); ui && ui->isVisible() && ui->getMenuVisible())
+        out.push_back({"main menu", false});
     if (WaitingBox* waiting = WaitingBox::m_sInstance; waiting && waiting->parent() && waiting->isVisible())
         out.push_back({"waiting", true});
     return out;

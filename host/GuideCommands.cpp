@@ -24,8 +24,9 @@ GuideViewBase* shownOverlay() {
     return overlay->getRootNode()->isVisible() ? overlay : nullptr;
 }
 
-host::CommandRegistrar guide("guide", "guide: the tutorial step the overlay shows, where it points and when it moves on by itself",
-                             [](const host::CommandLine&, host::Context& ctx) {
+host::CommandRegistrar guide(
+    "guide", "guide: the tutorial step the overlay shows, where it points and when it moves on by itself",
+    [](const host::CommandLine&, host::Context& ctx) {
     GuideStepInfo* running = Models::guide ? Models::guide->getExecuting() : nullptr;
     GuideViewBase* overlay = shownOverlay();
     ctx.out << "guide: ";
@@ -33,7 +34,8 @@ host::CommandRegistrar guide("guide", "guide: the tutorial step the overlay show
     else ctx.out << "nothing running";
     if (overlay) {
         const engine::Rect r = overlay->getTargetRect();
-        ctx.out << ", shown" << (overlay->isReady() ? "" : " (settling)") << (overlay->isCovered() ? " (covered by a box)" : "");
+        ctx.out << ", shown" << (overlay->isReady() ? "" : " (settling)")
+                << (overlay->isCovered() ? " (covered by a box)" : "");
         if (r.size.width > 1 && r.size.height > 1) {
             const engine::Vec2 at = overlay->getTargetCentreOnScreen();
             ctx.out << ", target " << at.x << " " << at.y;
@@ -54,9 +56,10 @@ host::CommandRegistrar guide("guide", "guide: the tutorial step the overlay show
     }
     ctx.out << "\n";
     return true;
-});
+    });
 
-host::CommandRegistrar tapGuide("tapguide", "tapguide: a tap where the tutorial points (anywhere when it points nowhere)",
+host::CommandRegistrar tapGuide("tapguide",
+                                "tapguide: a tap where the tutorial points (anywhere when it points nowhere)",
                                 [](const host::CommandLine&, host::Context& ctx) {
     GuideViewBase* overlay = shownOverlay();
     if (!overlay || !overlay->isReady()) {

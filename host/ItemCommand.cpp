@@ -37,7 +37,8 @@ constexpr Item kItems[] = {
     {UIController::ITEM_ELEVATOR_CLOSE, "cancel the elevator's task (\"btn_close_elevtor\")", "btn_close_elevtor"},
     {UIController::ITEM_ELEVATOR_UP_STOP, "stop the car going up (\"btn_up_elevtor\" released)", "btn_up_elevtor"},
     {UIController::ITEM_ELEVATOR_UP, "move the car up (\"btn_up_elevtor\" pressed)", "btn_up_elevtor"},
-    {UIController::ITEM_ELEVATOR_DOWN_STOP, "stop the car going down (\"btn_down_elevtor\" released)", "btn_down_elevtor"},
+    {UIController::ITEM_ELEVATOR_DOWN_STOP, "stop the car going down (\"btn_down_elevtor\" released)",
+     "btn_down_elevtor"},
     {UIController::ITEM_ELEVATOR_DOWN, "move the car down (\"btn_down_elevtor\" pressed)", "btn_down_elevtor"},
     {UIController::ITEM_TODO, "the next thing to do (\"btn_mark\")", "btn_mark"},
     {UIController::ITEM_ACHIEVEMENT, "the achievements (\"btn_achievement\")", "btn_achievement"},
@@ -98,8 +99,8 @@ host::CommandRegistrar item("item", "item N [GROUP]: the main UI's item N, as it
     }
     int group = 0;
     if (n == UIController::ITEM_TASK && (!task || !wholeNumber(cmd.args[1], group))) {
-        ctx.err << "item: item " << UIController::ITEM_TASK << " wants a task group: item "
-                << UIController::ITEM_TASK << " GROUP\n";
+        ctx.err << "item: item " << UIController::ITEM_TASK << " wants a task group: item " << UIController::ITEM_TASK
+                << " GROUP\n";
         return false;
     }
     if (!Controllers::ui) {

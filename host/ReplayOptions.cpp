@@ -30,8 +30,8 @@ const host::OptionRegistrar seedOption("--seed", true, "--seed N", [](const std:
 
 // The clock stands at the given instant and moves only with the game's frames, in UTC: a wait of
 // five seconds is five seconds of the day however fast the machine runs it.
-const host::OptionRegistrar clockOption("--clock", true, "--clock MILLIS", [](const std::string& value,
-                                                                              std::ostream& err) {
+const host::OptionRegistrar clockOption("--clock", true, "--clock MILLIS",
+                                        [](const std::string& value, std::ostream& err) {
     std::int64_t millis = 0;
     if (!parseInteger(value, millis) || millis < 0) {
         err << "wareloft: --clock wants milliseconds since 1970 (UTC), not \"" << value << "\"\n";

@@ -73,9 +73,8 @@ std::vector<engine::Node*> namedInTreeOrder(const std::string& name) {
 }
 
 std::vector<engine::Node*> namesHolding(const std::string& text) {
-    return collect([&](const engine::Node* n) {
-        return !n->name().empty() && n->name().find(text) != std::string::npos;
-    });
+    return collect(
+        [&](const engine::Node* n) { return !n->name().empty() && n->name().find(text) != std::string::npos; });
 }
 
 bool shown(const engine::Node* node) {
@@ -114,7 +113,8 @@ std::string describe(const engine::Node* node) {
 std::optional<bool> enabledOf(const engine::Node* node) {
     auto* widget = dynamic_cast<const engine::ui::Widget*>(node);
     if (!widget) return std::nullopt;
-    const bool pressed = dynamic_cast<const engine::ui::Button*>(node) || dynamic_cast<const engine::ui::CheckBox*>(node) ||
+    const bool pressed = dynamic_cast<const engine::ui::Button*>(node) ||
+                         dynamic_cast<const engine::ui::CheckBox*>(node) ||
                          dynamic_cast<const engine::ui::TextField*>(node);
     if (!pressed && widget->isBright() && !widget->isTouchEnabled()) return std::nullopt;
     return widget->isTouchEnabled() && widget->isBright();

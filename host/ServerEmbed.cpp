@@ -32,9 +32,7 @@ Embedded& embedded() {
     return e;
 }
 
-bool validServerUrl(const std::string& url) {
-    return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
-}
+bool validServerUrl(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
 
 // Every module at one URL; no URL at all plays offline (every request fails as unreachable).
 bool writeTable(const std::string& url, std::ostream& err) {
@@ -66,16 +64,15 @@ bool writeTable(const std::string& url, std::ostream& err) {
     return true;
 }
 
-const host::OptionRegistrar serverOption(
-    "--server", true, "--server URL|none",
-    [](const std::string& value, std::ostream& err) {
-        if (value != "none" && !validServerUrl(value)) {
-            err << "wareloft: --server wants an http:// or https:// URL or \"none\", not \"" << value << "\"\n";
-            return false;
-        }
-        embedded().server = value;
-        return true;
-    });
+const host::OptionRegistrar serverOption("--server", true, "--server URL|none",
+                                         [](const std::string& value, std::ostream& err) {
+    if (value != "none" && !validServerUrl(value)) {
+        err << "wareloft: --server wants an http:// or https:// URL or \"none\", not \"" << value << "\"\n";
+        return false;
+    }
+    embedded().server = value;
+    return true;
+});
 
 const bool hooks = [] {
     host::addStartHook([](host::Context& ctx) {

@@ -40,8 +40,7 @@ size_t run(const unsigned char* p, size_t size, Block stopBlock, Word stopWord, 
 #else
     (void)stopBlock;
 #endif
-    for (; size - i >= 8 && !stopWord(load(p + i)); i += 8) {
-    }
+    for (; size - i >= 8 && !stopWord(load(p + i)); i += 8) {}
     while (i < size && !stopByte(p[i])) ++i;
     return i;
 }
@@ -66,9 +65,9 @@ inline size_t urlPlain(const unsigned char* p, size_t size) {
         p, size,
 #if defined(__SSE2__)
         [](__m128i v) {
-            __m128i percent = _mm_cmpeq_epi8(v, _mm_set1_epi8('%'));
-            __m128i plus = _mm_cmpeq_epi8(v, _mm_set1_epi8('+'));
-            return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(percent, plus)));
+        __m128i percent = _mm_cmpeq_epi8(v, _mm_set1_epi8('%'));
+        __m128i plus = _mm_cmpeq_epi8(v, _mm_set1_epi8('+'));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(percent, plus)));
         },
 #else
         nullptr,
@@ -83,8 +82,8 @@ inline size_t asciiPlain(const unsigned char* p, size_t size) {
         p, size,
 #if defined(__SSE2__)
         [](__m128i v) {
-            __m128i zero = _mm_cmpeq_epi8(v, _mm_setzero_si128());
-            return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(zero, v)));
+        __m128i zero = _mm_cmpeq_epi8(v, _mm_setzero_si128());
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(zero, v)));
         },
 #else
         nullptr,

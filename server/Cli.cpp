@@ -32,9 +32,13 @@ constexpr size_t kMaxGiftCodeLength = 64;
 
 // Every serving option takes a value.
 constexpr std::string_view kValueFlags[] = {
-    "--listen",      "--db",           "--port-file",       "--seed",       "--token-ttl",
-    "--find-cooldown", "--catch-max",  "--max-friends",     "--max-connections", "--max-connections-per-address",
-    "--header-timeout", "--body-timeout", "--keep-alive",   "--random-count",
+    "--listen",          "--db",
+    "--port-file",       "--seed",
+    "--token-ttl",       "--find-cooldown",
+    "--catch-max",       "--max-friends",
+    "--max-connections", "--max-connections-per-address",
+    "--header-timeout",  "--body-timeout",
+    "--keep-alive",      "--random-count",
 };
 
 bool isHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
@@ -88,7 +92,8 @@ std::optional<ServerCommand> parseServerArgs(const std::vector<std::string>& arg
         int64_t number = 0;
         if (flag == "--listen") {
             auto colon = value.rfind(':');
-            if (colon == std::string::npos || colon == 0 || !parseInt(std::string_view(value).substr(colon + 1), 0, 65535, number)) {
+            if (colon == std::string::npos || colon == 0 ||
+                !parseInt(std::string_view(value).substr(colon + 1), 0, 65535, number)) {
                 error = "--listen needs HOST:PORT";
                 return std::nullopt;
             }
@@ -108,8 +113,9 @@ std::optional<ServerCommand> parseServerArgs(const std::vector<std::string>& arg
                 error = flag + " needs a number of seconds";
                 return std::nullopt;
             }
-            (flag == "--token-ttl" ? cmd.options.tokenTtl
-                                   : flag == "--find-cooldown" ? cmd.options.findCooldown : cmd.options.catchMax) = number;
+            (flag == "--token-ttl"       ? cmd.options.tokenTtl
+             : flag == "--find-cooldown" ? cmd.options.findCooldown
+                                         : cmd.options.catchMax) = number;
         } else if (flag == "--max-friends") {
             if (!parseInt(value, 1, 100000, number)) {
                 error = "--max-friends needs a number from 1 to 100000";
@@ -129,7 +135,9 @@ std::optional<ServerCommand> parseServerArgs(const std::vector<std::string>& arg
                 return std::nullopt;
             }
             if (flag == "--keep-alive") cmd.http.keepAliveSeconds = static_cast<int>(number);
-            else (flag == "--header-timeout" ? cmd.http.headerTimeout : cmd.http.bodyTimeout) = std::chrono::seconds(number);
+            else
+                (flag == "--header-timeout" ? cmd.http.headerTimeout : cmd.http.bodyTimeout) =
+                    std::chrono::seconds(number);
         } else if (flag == "--random-count") {
             if (!parseInt(value, 0, 100, number)) {
                 error = "--random-count needs a number from 0 to 100";
@@ -243,7 +251,8 @@ int runAdmin(const std::vector<std::string>& args, std::ostream& out, std::ostre
         size_t operands;
     };
     constexpr Known kCommands[] = {{"ban", 1}, {"expire-tokens", 0}, {"add-compensation", 2}, {"add-gift", 2}};
-    auto known = std::find_if(std::begin(kCommands), std::end(kCommands), [&](const Known& k) { return command == k.name; });
+    auto known =
+        std::find_if(std::begin(kCommands), std::end(kCommands), [&](const Known& k) { return command == k.name; });
     if (known == std::end(kCommands) || rest.size() != known->operands) return usage();
     // A mistyped path would otherwise be a new, empty database that takes the change.
     std::error_code ec;
@@ -295,7 +304,8 @@ int runAdmin(const std::vector<std::string>& args, std::ostream& out, std::ostre
                 return 1;
             }
             auto q = conn.query(
-                "INSERT INTO gifts (code, rewards) VALUES (?, ?) ON CONFLICT (code) DO UPDATE SET rewards = excluded.rewards");
+                "INSERT INTO gifts (code, rewards) VALUES (?, ?) ON CONFLICT (code) DO UPDATE SET rewards = "
+                "excluded.rewards");
             q.bind(1, rest[0]).bind(2, rewards).run();
             out << "gift " << rest[0] << " set\n";
         } else {

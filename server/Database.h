@@ -74,8 +74,7 @@ public:
     bool step() { return stmt_.step(); }
     // Runs a statement that returns no rows.
     void run() {
-        while (step()) {
-        }
+        while (step()) {}
     }
 
     int64_t integer(int column) const { return stmt_.integer(column); }

@@ -115,9 +115,7 @@ bool snapshotOf(Connection& conn, int64_t uid, std::string& out) {
 }
 
 // The head of a reply that succeeded, up to its member's value: what the document would write.
-std::string replyHead(const char* member) {
-    return "{\"__state\":" + std::to_string(kOk) + ",\"" + member + "\":";
-}
+std::string replyHead(const char* member) { return "{\"__state\":" + std::to_string(kOk) + ",\"" + member + "\":"; }
 
 }  // namespace
 
@@ -499,8 +497,8 @@ int authenticate(Connection& conn, const Value& req, int64_t now, int64_t& uid) 
     if (!it->value.IsString()) return kBadMember;
     std::string_view token(it->value.GetString(), it->value.GetStringLength());
     if (token.size() != 32) return kTokenInvalid;
-    auto q = conn.query(
-        "SELECT t.uid, t.expires, a.banned FROM tokens t JOIN accounts a ON a.uid = t.uid WHERE t.hash = ?");
+    auto q =
+        conn.query("SELECT t.uid, t.expires, a.banned FROM tokens t JOIN accounts a ON a.uid = t.uid WHERE t.hash = ?");
     q.bindBlob(1, tokenHash(token));
     if (!q.step() || q.integer(1) <= now) return kTokenInvalid;
     uid = q.integer(0);

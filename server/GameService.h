@@ -14,17 +14,17 @@ namespace wareloft::server {
 
 struct ServiceOptions {
     std::string dbPath;
-    int64_t tokenTtl = 86400;       // seconds a sign-in token stays valid
-    int64_t findCooldown = 86400;   // seconds between two find games in one friend's tower
-    int64_t catchMax = 86400;       // longest catch of a miner, in seconds
-    int randomCount = 10;           // players offered by "user.getRandomUserSnapshots"
-    int maxFriends = 500;           // longest friend list; adding beyond it is refused
-    int connections = 8;            // database connections, one per event loop of the HTTP front end
-    size_t maxBody = 4u << 20;      // largest request body, URL-encoded
-    size_t maxSave = 1u << 20;      // largest save text
-    size_t maxSnapshot = 16u << 10; // largest snapshot, as compact JSON
-    uint64_t randomSeed = 0;        // 0 picks a seed from the system
-    std::function<int64_t()> clock; // seconds since the epoch; empty means the system clock
+    int64_t tokenTtl = 86400;        // seconds a sign-in token stays valid
+    int64_t findCooldown = 86400;    // seconds between two find games in one friend's tower
+    int64_t catchMax = 86400;        // longest catch of a miner, in seconds
+    int randomCount = 10;            // players offered by "user.getRandomUserSnapshots"
+    int maxFriends = 500;            // longest friend list; adding beyond it is refused
+    int connections = 8;             // database connections, one per event loop of the HTTP front end
+    size_t maxBody = 4u << 20;       // largest request body, URL-encoded
+    size_t maxSave = 1u << 20;       // largest save text
+    size_t maxSnapshot = 16u << 10;  // largest snapshot, as compact JSON
+    uint64_t randomSeed = 0;         // 0 picks a seed from the system
+    std::function<int64_t()> clock;  // seconds since the epoch; empty means the system clock
     // Called once per request with the action (only known names; "-" otherwise),
     // the result code and the acting uid (0 when there is none).
     std::function<void(std::string_view action, int state, int64_t uid)> log;

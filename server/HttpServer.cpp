@@ -83,8 +83,8 @@ struct Framing {
     int lengths = 0;
     int codings = 0;
     int hosts = 0;
-    bool chunked = true;   // every Transfer-Encoding is exactly "chunked"
-    bool spaced = false;   // a name with white space in it, as in "Content-Length :"
+    bool chunked = true;  // every Transfer-Encoding is exactly "chunked"
+    bool spaced = false;  // a name with white space in it, as in "Content-Length :"
 
     static MHD_Result count(void* cls, MHD_ValueKind, const char* key, const char* value) {
         auto& f = *static_cast<Framing*>(cls);
@@ -104,8 +104,8 @@ struct Framing {
         Framing f;
         MHD_get_connection_values(c, MHD_HEADER_KIND, &Framing::count, &f);
         bool needsHost = version && std::strcmp(version, MHD_HTTP_VERSION_1_0) != 0;
-        return f.spaced || f.lengths > 1 || f.codings > 1 || (f.codings == 1 && (f.lengths > 0 || !f.chunked)) || f.hosts > 1 ||
-               (needsHost && f.hosts == 0);
+        return f.spaced || f.lengths > 1 || f.codings > 1 || (f.codings == 1 && (f.lengths > 0 || !f.chunked)) ||
+               f.hosts > 1 || (needsHost && f.hosts == 0);
     }
 };
 
@@ -159,11 +159,13 @@ struct HttpCallbacks {
                 request = new HttpServer::Request;
                 *context = request;
                 enter(self, c, Phase::Body);
-                if (Framing::ambiguous(c, version)) return answer(self, c, self.service_.reject(kMalformedRequest), true);
+                if (Framing::ambiguous(c, version))
+                    return answer(self, c, self.service_.reject(kMalformedRequest), true);
                 request->refused = std::strcmp(method, MHD_HTTP_METHOD_POST) != 0;
                 // A body announced over the cap is not kept at all; one within it is held whole
                 // from the start, or not at all when the request memory has no room for it.
-                if (const char* length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH)) {
+                if (const char* length =
+                        MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH)) {
                     unsigned long long announced = std::strtoull(length, nullptr, 10);
                     if (announced > cap) {
                         request->tooLarge = true;
@@ -239,7 +241,8 @@ struct HttpCallbacks {
 
 HttpServer::HttpServer(GameService& service, HttpOptions options) : service_(service), options_(options) {
     long room = openFileLimit() - kReservedDescriptors;
-    options_.maxConnections = static_cast<int>(std::clamp<long>(std::min<long>(options_.maxConnections, room), 1, 1L << 20));
+    options_.maxConnections =
+        static_cast<int>(std::clamp<long>(std::min<long>(options_.maxConnections, room), 1, 1L << 20));
     if (options_.threads <= 0) options_.threads = std::max(1, service_.options().connections);
     // The daemon shares its connection limit out among its event loops; a loop left with none
     // never lets the daemon stop.
@@ -301,12 +304,11 @@ bool HttpServer::startDaemon() {
     MHD_OptionItem pool[] = {{MHD_OPTION_THREAD_POOL_SIZE, options_.threads, nullptr}, {MHD_OPTION_END, 0, nullptr}};
     daemon_ = MHD_start_daemon(
         flags, 0, nullptr, nullptr, &HttpCallbacks::onRequest, this, MHD_OPTION_LISTEN_SOCKET, listenSocket_,
-        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(options_.maxConnections),
-        MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(std::max(0, options_.maxConnectionsPerAddress)),
-        MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(std::max(1, options_.keepAliveSeconds)),
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_NOTIFY_COMPLETED,
-        &HttpCallbacks::onCompleted, this, MHD_OPTION_NOTIFY_CONNECTION, &HttpCallbacks::onConnection, this,
-        MHD_OPTION_ARRAY, options_.threads > 1 ? pool : pool + 1, MHD_OPTION_END);
+        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(options_.maxConnections), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+        static_cast<unsigned>(std::max(0, options_.maxConnectionsPerAddress)), MHD_OPTION_CONNECTION_TIMEOUT,
+        static_cast<unsigned>(std::max(1, options_.keepAliveSeconds)), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+        kConnectionMemory, MHD_OPTION_NOTIFY_COMPLETED, &HttpCallbacks::onCompleted, this, MHD_OPTION_NOTIFY_CONNECTION,
+        &HttpCallbacks::onConnection, this, MHD_OPTION_ARRAY, options_.threads > 1 ? pool : pool + 1, MHD_OPTION_END);
     if (!daemon_) return false;
     // The daemon owns the listening socket from here on and closes it when it stops.
     listenSocket_ = -1;

@@ -21,13 +21,14 @@ class GameService;
 // What a client may hold of the server. Idle and slow connections cost a socket and a
 // little memory, never a worker; these bound how much of that one client can take.
 struct HttpOptions {
-    int maxConnections = 10000;           // all clients together; lowered to fit the open-file limit
-    int maxConnectionsPerAddress = 256;   // phones behind one carrier address share it
-    std::chrono::milliseconds headerTimeout{10'000};  // from a connection's start or its last reply to the end of the headers
-    std::chrono::milliseconds bodyTimeout{30'000};    // from the end of the headers to the end of the body
-    int keepAliveSeconds = 5;             // a connection silent this long is closed
-    int threads = 0;                      // event loops; 0 takes the service's database connections
-    int workers = 0;                      // threads that run requests; 0 takes the service's database connections
+    int maxConnections = 10000;          // all clients together; lowered to fit the open-file limit
+    int maxConnectionsPerAddress = 256;  // phones behind one carrier address share it
+    std::chrono::milliseconds headerTimeout{
+        10'000};  // from a connection's start or its last reply to the end of the headers
+    std::chrono::milliseconds bodyTimeout{30'000};  // from the end of the headers to the end of the body
+    int keepAliveSeconds = 5;                       // a connection silent this long is closed
+    int threads = 0;                                // event loops; 0 takes the service's database connections
+    int workers = 0;  // threads that run requests; 0 takes the service's database connections
     // What the requests of all clients together may hold: bodies being read, what their reading
     // takes, replies not yet sent. A request that would go beyond it is answered 618.
     size_t requestMemory = 96u << 20;

@@ -17,8 +17,7 @@ namespace {
 // A writer waits this long for a row another holds (a process stopped half-way, say) before
 // its request fails, and a session idle inside a transaction this long is ended, its locks
 // with it.
-const char* const kSessionSettings =
-    "SET lock_timeout = '400ms'; SET idle_in_transaction_session_timeout = '5s'";
+const char* const kSessionSettings = "SET lock_timeout = '400ms'; SET idle_in_transaction_session_timeout = '5s'";
 
 const char* const kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS accounts (
@@ -112,7 +111,8 @@ std::string numberedParameters(const char* sql) {
 PGresult* checked(PGconn* conn, PGresult* result, const char* what) {
     ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
-    std::string message = std::string(what) + ": " + trimmed(result ? PQresultErrorMessage(result) : PQerrorMessage(conn));
+    std::string message =
+        std::string(what) + ": " + trimmed(result ? PQresultErrorMessage(result) : PQerrorMessage(conn));
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     // A key taken meanwhile, a serialization failure, a deadlock broken.
     bool conflict = state && (std::strcmp(state, "23505") == 0 || std::strcmp(state, "40001") == 0 ||
@@ -129,8 +129,12 @@ int64_t affected(PGresult* result) { return std::strtoll(PQcmdTuples(result), nu
 class PostgresStatement : public Statement {
 public:
     PostgresStatement(PGconn* conn, std::string name, int parameters, int64_t& changes)
-        : conn_(conn), name_(std::move(name)), values_(parameters), formats_(parameters, 0),
-          bound_(parameters, false), changes_(changes) {}
+        : conn_(conn),
+          name_(std::move(name)),
+          values_(parameters),
+          formats_(parameters, 0),
+          bound_(parameters, false),
+          changes_(changes) {}
     ~PostgresStatement() override { PQclear(result_); }
 
     void bind(int index, int64_t value) override { set(index, std::to_string(value), 0); }
@@ -168,7 +172,8 @@ public:
 
 private:
     void set(int index, std::string_view value, int format) {
-        if (index < 1 || index > static_cast<int>(values_.size())) throw DbError("bind: no parameter " + std::to_string(index));
+        if (index < 1 || index > static_cast<int>(values_.size()))
+            throw DbError("bind: no parameter " + std::to_string(index));
         values_[index - 1].assign(value);
         formats_[index - 1] = format;
         bound_[index - 1] = true;

@@ -140,8 +140,8 @@ bool storableStrings(const rapidjson::Value& root) {
     return true;
 }
 
-Account findOrCreateAccount(Connection& conn, AccountKind kind, std::string_view marketName,
-                            std::string_view ident, int64_t now) {
+Account findOrCreateAccount(Connection& conn, AccountKind kind, std::string_view marketName, std::string_view ident,
+                            int64_t now) {
     Account account;
     auto find = [&] {
         auto q = conn.query("SELECT uid, banned FROM accounts WHERE kind = ? AND mname = ? AND ident = ?");
@@ -298,8 +298,8 @@ void storeSave(Connection& conn, int64_t uid, std::string_view snapshot, std::st
             "ON CONFLICT (uid) DO UPDATE SET snapshot = excluded.snapshot, updated = excluded.updated");
         q.bind(1, uid).bind(2, snapshot).bind(3, now).run();
     }
-    auto q = conn.query(
-        "INSERT INTO saves (uid, save) VALUES (?, ?) ON CONFLICT (uid) DO UPDATE SET save = excluded.save");
+    auto q =
+        conn.query("INSERT INTO saves (uid, save) VALUES (?, ?) ON CONFLICT (uid) DO UPDATE SET save = excluded.save");
     q.bind(1, uid).bind(2, stored).run();
 }
 

@@ -26,8 +26,8 @@ bool storableStrings(const rapidjson::Value& root);
 
 // Finds the account of the key or creates it with the next free uid. Runs inside the
 // caller's write transaction.
-Account findOrCreateAccount(Connection& conn, AccountKind kind, std::string_view marketName,
-                            std::string_view ident, int64_t now);
+Account findOrCreateAccount(Connection& conn, AccountKind kind, std::string_view marketName, std::string_view ident,
+                            int64_t now);
 
 // Checks an uploaded save and its snapshot and builds the stored snapshot text: the
 // snapshot's own members with "uid" and "deep" set by the server. Returns a result code. The

@@ -10,8 +10,7 @@
 namespace {
 
 // The usage goes where it was asked for: standard output for --help, standard error after a mistake.
-int usage(std::ostream& os, int status)
-{
+int usage(std::ostream& os, int status) {
     os << "usage: wareloft-folder-cycles SOURCE_DIR\n"
           "  fails when two or more folders of SOURCE_DIR include one another's headers in a cycle\n";
     return status;
@@ -19,8 +18,7 @@ int usage(std::ostream& os, int status)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) return usage(std::cout, 0);
     if (argc != 2) return usage(std::cerr, 2);
     std::error_code ec;

@@ -16,20 +16,18 @@
 namespace {
 
 // The usage goes where it was asked for: standard output for --help, standard error after a mistake.
-int usage(std::ostream& os, int status)
-{
+int usage(std::ostream& os, int status) {
     os << "usage: wareloft-data encipher IN.json OUT [--key KEY]\n"
-                 "       wareloft-data decipher IN [OUT] [--key KEY]\n"
-                 "  encipher  writes the compact JSON of IN.json as an enciphered file\n"
-                 "  decipher  writes the JSON text of an enciphered file (standard output without OUT)\n"
-                 "  --key     another 16-character file key instead of the build's\n";
+          "       wareloft-data decipher IN [OUT] [--key KEY]\n"
+          "  encipher  writes the compact JSON of IN.json as an enciphered file\n"
+          "  decipher  writes the JSON text of an enciphered file (standard output without OUT)\n"
+          "  --key     another 16-character file key instead of the build's\n";
     return status;
 }
 
 // The file's bytes, or why they cannot be had. A folder opens as a stream but throws at its first
 // read, so it is refused before; a read that fails midway is refused too, never taken as the end.
-std::optional<std::string> readFile(const std::string& path, std::string& why)
-{
+std::optional<std::string> readFile(const std::string& path, std::string& why) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
         why = "it is a folder";
@@ -55,16 +53,14 @@ std::optional<std::string> readFile(const std::string& path, std::string& why)
 }
 
 // The engine's file utilities take absolute, normalised paths.
-std::string absolutePath(const std::string& path)
-{
+std::string absolutePath(const std::string& path) {
     std::error_code ec;
     auto absolute = std::filesystem::absolute(path, ec);
     if (ec) return path;
     return absolute.lexically_normal().string();
 }
 
-int encipher(const std::string& in, const std::string& out, const std::string& key)
-{
+int encipher(const std::string& in, const std::string& out, const std::string& key) {
     std::string why;
     auto text = readFile(in, why);
     if (!text) {
@@ -89,8 +85,7 @@ int encipher(const std::string& in, const std::string& out, const std::string& k
     return 0;
 }
 
-int decipher(const std::string& in, const std::optional<std::string>& out, const std::string& key)
-{
+int decipher(const std::string& in, const std::optional<std::string>& out, const std::string& key) {
     std::string why;
     auto bytes = readFile(in, why);
     if (!bytes) {
@@ -119,8 +114,7 @@ int decipher(const std::string& in, const std::optional<std::string>& out, const
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::vector<std::string> args;
     std::string key(kit::kFileKey, kit::kFileKeyBytes);
     for (int i = 1; i < argc; ++i) {

@@ -36,8 +36,7 @@ inline std::map<std::string, Spec>& specs() {
     return m;
 }
 
-inline void report(benchmark::State& state, const std::string& name, double value, const char* unit,
-                   Goal goal = {}) {
+inline void report(benchmark::State& state, const std::string& name, double value, const char* unit, Goal goal = {}) {
     state.counters[name] = value;
     specs()[name] = {unit ? unit : "", goal};
 }
@@ -91,11 +90,11 @@ inline void runBenchmarks() {
 
 }  // namespace figures
 
-#define WARELOFT_BENCHMARK_MAIN()                                          \
-    int main(int argc, char** argv) {                                      \
-        benchmark::Initialize(&argc, argv);                                \
+#define WARELOFT_BENCHMARK_MAIN()                                         \
+    int main(int argc, char** argv) {                                     \
+        benchmark::Initialize(&argc, argv);                               \
         if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1; \
-        figures::runBenchmarks();                                          \
-        return 0;                                                          \
-    }                                                                      \
+        figures::runBenchmarks();                                         \
+        return 0;                                                         \
+    }                                                                     \
     int main(int, char**)

@@ -24,20 +24,20 @@ constexpr int kCopies = 10;
 constexpr int kKeyStep = 10'000'000;
 
 const std::vector<std::string> kLoaded = {
-    "config_floor.json",     "config_newfloor.json",    "config_floor_gold.json",  "config_dress.json",
-    "config_resident.json",  "config_shop.json",        "config_recruit.json",     "config_stuff.json",
-    "config_exhibition.json", "config_capacity.json",   "config_warehouse.json",   "config_cooperation.json",
-    "config_elevator.json",  "config_e_upgrade.json",   "config_elevatorAds.json", "config_task.json",
-    "config_achievement.json", "config_randtask.json",  "config_talk.json",        "config_bandit.json",
-    "config_system.json",    "config_adsPoint.json",    "config_charge.json",      "config_codes.json",
-    "config_name.json",      "config_guide.json",       "config_item.json",        "config_words.json",
-    "config_stone.json",     "config_mining.json",      "config_deep.json",        "config_tool.json",
+    "config_floor.json",        "config_newfloor.json",  "config_floor_gold.json",  "config_dress.json",
+    "config_resident.json",     "config_shop.json",      "config_recruit.json",     "config_stuff.json",
+    "config_exhibition.json",   "config_capacity.json",  "config_warehouse.json",   "config_cooperation.json",
+    "config_elevator.json",     "config_e_upgrade.json", "config_elevatorAds.json", "config_task.json",
+    "config_achievement.json",  "config_randtask.json",  "config_talk.json",        "config_bandit.json",
+    "config_system.json",       "config_adsPoint.json",  "config_charge.json",      "config_codes.json",
+    "config_name.json",         "config_guide.json",     "config_item.json",        "config_words.json",
+    "config_stone.json",        "config_mining.json",    "config_deep.json",        "config_tool.json",
     "config_daily_reward.json", "config_info.json",
 };
 
 // Tables keyed by a field of the record rather than by the member name.
 const std::map<std::string, const char*> kFieldKeyed = {
-    {"config_adsPoint.json", "id"}, {"config_elevatorAds.json", "type"}, {"config_deep.json", "deep"},
+    {"config_adsPoint.json", "id"},      {"config_elevatorAds.json", "type"}, {"config_deep.json", "deep"},
     {"config_daily_reward.json", "day"}, {"config_stone.json", "id"},
 };
 

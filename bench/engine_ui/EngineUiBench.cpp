@@ -76,7 +76,8 @@ struct World {
         for (int i = 0; i < kActions; ++i) {
             Node* n = nodes[std::size_t(i) * 7 % nodes.size()];
             moved.push_back(n);
-            runAction(n, action::forever(action::sequence({action::moveBy(0.5f, {10, 0}), action::moveBy(0.5f, {-10, 0})})));
+            runAction(
+                n, action::forever(action::sequence({action::moveBy(0.5f, {10, 0}), action::moveBy(0.5f, {-10, 0})})));
         }
         for (int i = 0; i < kArmatures; ++i) {
             Armature* a = Armature::create("a");

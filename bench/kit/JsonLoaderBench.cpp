@@ -21,8 +21,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-rapidjson::Document makeDocument(std::size_t targetBytes)
-{
+rapidjson::Document makeDocument(std::size_t targetBytes) {
     rapidjson::Document doc;
     doc.SetObject();
     auto& a = doc.GetAllocator();
@@ -44,8 +43,7 @@ rapidjson::Document makeDocument(std::size_t targetBytes)
     return doc;
 }
 
-std::string readAll(const std::string& path)
-{
+std::string readAll(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY);
     std::string out(static_cast<std::size_t>(::lseek(fd, 0, SEEK_END)), '\0');
     ::pread(fd, out.data(), out.size(), 0);
@@ -56,8 +54,7 @@ std::string readAll(const std::string& path)
 using rawcost::crypt;
 using rawcost::Scratch;
 
-void report(benchmark::State& state, double kitSeconds, double rawSeconds, std::size_t bytes)
-{
+void report(benchmark::State& state, double kitSeconds, double rawSeconds, std::size_t bytes) {
     const double mb = static_cast<double>(bytes) * static_cast<double>(state.iterations()) / (1024.0 * 1024.0);
     state.counters["kit_MBps"] = mb / kitSeconds;
     state.counters["raw_MBps"] = mb / rawSeconds;
@@ -65,8 +62,7 @@ void report(benchmark::State& state, double kitSeconds, double rawSeconds, std::
     state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
 }
 
-void BM_Parse1MiB(benchmark::State& state)
-{
+void BM_Parse1MiB(benchmark::State& state) {
     Scratch scratch("wareloft-kit-bench");
     const auto doc = makeDocument(1 << 20);
     const std::string file = scratch.path("parse.json");
@@ -94,8 +90,7 @@ void BM_Parse1MiB(benchmark::State& state)
     report(state, kit, raw, text.size());
 }
 
-void BM_Store1MiB(benchmark::State& state)
-{
+void BM_Store1MiB(benchmark::State& state) {
     Scratch scratch("wareloft-kit-bench");
     const auto doc = makeDocument(1 << 20);
     const std::string kitFile = scratch.path("store.json");

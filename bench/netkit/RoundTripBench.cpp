@@ -142,7 +142,8 @@ void BM_RoundTrip(benchmark::State& state) {
         if (clientRoundTrip(members) < 0) state.SkipWithError("the client's first request failed");
         rapidjson::Document envelope(rapidjson::kObjectType);
         envelope.Parse(("{\"__action\":\"friends.getFriendsSnapshot\",\"__token\":\"" + client->getToken() +
-                        "\",\"__clientVersion\":0}").c_str());
+                        "\",\"__clientVersion\":0}")
+                           .c_str());
         WeakClient::RequestData plain;
         plain.document = std::make_unique<rapidjson::Document>();
         plain.document->CopyFrom(envelope, plain.document->GetAllocator());

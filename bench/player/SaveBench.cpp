@@ -40,16 +40,14 @@ constexpr int kFloors = 300;
 constexpr int kResidents = 1000;
 constexpr int kFirstExtraResident = 500000;
 
-std::unique_ptr<rapidjson::Document> readData(const std::string& name)
-{
+std::unique_ptr<rapidjson::Document> readData(const std::string& name) {
     std::ifstream in(std::string(WARELOFT_SOURCE_DIR) + "/data/configures/" + name);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return JsonLoader::stringToJson(text);
 }
 
 // The project's tables, with enough resident designs for 1,000 residents.
-void loadTables()
-{
+void loadTables() {
     engine::Log::setSink([](engine::LogLevel, std::string_view, std::string_view) {});
     Configures::setDocumentSource([](const std::string& name) -> Configures::DocumentPtr {
         const auto slash = name.find_last_of('/');
@@ -60,8 +58,8 @@ void loadTables()
             for (int i = 0; i < kResidents; ++i) {
                 rapidjson::Value entry(model, doc->GetAllocator());
                 entry["id"] = kFirstExtraResident + i;
-                doc->AddMember(rapidjson::Value(std::to_string(kFirstExtraResident + i).c_str(), doc->GetAllocator()), entry,
-                               doc->GetAllocator());
+                doc->AddMember(rapidjson::Value(std::to_string(kFirstExtraResident + i).c_str(), doc->GetAllocator()),
+                               entry, doc->GetAllocator());
             }
         }
         return doc;
@@ -71,8 +69,7 @@ void loadTables()
 }
 
 // The new-game tower topped up to 300 floors: 100 houses of 10 beds, all taken, and shops.
-std::unique_ptr<rapidjson::Document> bigSave()
-{
+std::unique_ptr<rapidjson::Document> bigSave() {
     auto doc = readData("config_default.json");
     auto& a = doc->GetAllocator();
     auto& floors = (*doc)["building"]["floors"];
@@ -108,8 +105,7 @@ std::unique_ptr<rapidjson::Document> bigSave()
 
 using rawcost::Scratch;
 
-bool loadBigTower(benchmark::State& state)
-{
+bool loadBigTower(benchmark::State& state) {
     static const bool tables = (loadTables(), true);
     (void)tables;
     // The player's side of the tower, as the game's registration links it.
@@ -124,8 +120,7 @@ bool loadBigTower(benchmark::State& state)
     return true;
 }
 
-void BM_AutoSave(benchmark::State& state)
-{
+void BM_AutoSave(benchmark::State& state) {
     Scratch scratch("wareloft-save-bench");
     if (!loadBigTower(state)) return;
     const std::string rawFile = (scratch.dir / "raw").string();
@@ -163,8 +158,7 @@ void BM_AutoSave(benchmark::State& state)
     Models::clear();
 }
 
-void BM_LoadSave(benchmark::State& state)
-{
+void BM_LoadSave(benchmark::State& state) {
     Scratch scratch("wareloft-save-bench");
     if (!loadBigTower(state)) return;
     ModelBaseInfo::_bDirty = true;

@@ -145,7 +145,8 @@ BENCHMARK(BM_DecorationPortraits)->Unit(benchmark::kMicrosecond);
 void BM_LiveDecorationFigures(benchmark::State& state) {
     world();
     std::vector<std::unique_ptr<ResidentInfo>> residents;
-    for (int i = 0; i < kPortraits; ++i) residents.push_back(std::make_unique<ResidentInfo>(Configures::residents->at(10001)));
+    for (int i = 0; i < kPortraits; ++i)
+        residents.push_back(std::make_unique<ResidentInfo>(Configures::residents->at(10001)));
     liveArmatures = armaturesFor(state, [&residents](engine::Node* list) {
         for (auto& r : residents) {
             auto* view = engine::create<ResidentView>(r.get());
@@ -163,8 +164,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     if (pooledUs > 0 && freshUs > 0)
-        std::printf("floor of %d residents into and out of sight: pooled %.2f us, fresh armatures %.2f us; ratio %.2f\n",
-                    kResidents, pooledUs, freshUs, freshUs / pooledUs);
+        std::printf(
+            "floor of %d residents into and out of sight: pooled %.2f us, fresh armatures %.2f us; ratio %.2f\n",
+            kResidents, pooledUs, freshUs, freshUs / pooledUs);
     if (liveArmatures > 0)
         std::printf("%d decorations: portraits need %.0f armature(s), live figures %.0f; ratio %.1f\n", kPortraits,
                     portraitArmatures, liveArmatures, portraitArmatures > 0 ? liveArmatures / portraitArmatures : 0.0);

@@ -44,10 +44,10 @@
 #include "server/UrlCodec.h"
 
 using namespace wareloft::server;
-using wareloft::server::test::compact;
-using wareloft::server::test::envelope;
 using wareloft::server::bench::envelopeState;
 using wareloft::server::bench::LeanClient;
+using wareloft::server::test::compact;
+using wareloft::server::test::envelope;
 
 namespace {
 
@@ -309,7 +309,8 @@ struct CoreSplit {
             share = 0;
             return;
         }
-        for (int p = 0; p < processes; ++p) servers.emplace_back(all.begin() + p * share, all.begin() + (p + 1) * share);
+        for (int p = 0; p < processes; ++p)
+            servers.emplace_back(all.begin() + p * share, all.begin() + (p + 1) * share);
         rest.assign(all.begin() + processes * share, all.end());
     }
     bool split() const { return !servers.empty(); }
@@ -401,8 +402,8 @@ struct LoadResult {
     double p99Ms = 0;
     double maxMs = 0;
     int failed = 0;
-    double cpuMicros = 0;  // of this process, per request
-    double cores = 0;      // of this process, busy on average
+    double cpuMicros = 0;           // of this process, per request
+    double cores = 0;               // of this process, busy on average
     std::vector<double> latencies;  // sorted, in milliseconds
 };
 
@@ -454,9 +455,10 @@ double medianRatio(const std::vector<LoadResult>& a, const std::vector<LoadResul
 }
 
 void printLine(const std::string& name, const LoadResult& r) {
-    std::printf("  %-34s %7.0f requests/s, p50 %6.2f ms, p99 %6.2f ms, max %7.2f ms, %d failed; CPU %4.0f us a request,"
-                " %4.1f cores busy\n",
-                name.c_str(), r.rps, r.p50Ms, r.p99Ms, r.maxMs, r.failed, r.cpuMicros, r.cores);
+    std::printf(
+        "  %-34s %7.0f requests/s, p50 %6.2f ms, p99 %6.2f ms, max %7.2f ms, %d failed; CPU %4.0f us a request,"
+        " %4.1f cores busy\n",
+        name.c_str(), r.rps, r.p50Ms, r.p99Ms, r.maxMs, r.failed, r.cpuMicros, r.cores);
 }
 
 // Runs gLoad requests on each client, spread over the ports; makeBody(c, i) gives the
@@ -554,7 +556,8 @@ void BM_MixedLoad(benchmark::State& state) {
                     std::string request = "POST /game HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n";
                     for (size_t i = 0; !done; ++i) {
                         slow.send(std::string_view(request).substr(i % request.size(), 1));
-                        for (int t = 0; t < 10 && !done; ++t) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                        for (int t = 0; t < 10 && !done; ++t)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(100));
                     }
                 });
                 withSlow.push_back(runLoad(f.ports(), mixed));
@@ -576,22 +579,25 @@ void BM_MixedLoad(benchmark::State& state) {
     state.counters["failed"] = aloneAll.failed + idleAll.failed + slowAll.failed;
     std::printf("server load: %d keep-alive clients x %d requests (1 upload of 50 KB : 9 reads), %d rounds\n", kClients,
                 gLoad, gRounds);
-    std::printf("  the round trip alone: the same clients, connections and server path, each request an action the"
-                " service does not know, answered 604 before it reaches storage\n");
+    std::printf(
+        "  the round trip alone: the same clients, connections and server path, each request an action the"
+        " service does not know, answered 604 before it reaches storage\n");
     printLine("round trip alone (turned away)", pooled(turnedAway));
     printLine("mixed load", aloneAll);
     printLine("uploads alone", pooled(uploadsAlone));
     printLine("reads alone", pooled(readsAlone));
     printLine("beside " + std::to_string(idleHeld) + " idle connections", idleAll);
     printLine("beside a client sending 1 byte/s", slowAll);
-    std::printf("  idle connections: throughput %.2fx, p99 %.2fx; slow client: throughput %.2fx, p99 %.2fx"
-                " (medians of the rounds' ratios)\n",
-                idleRps, idleP99, slowRps, slowP99);
+    std::printf(
+        "  idle connections: throughput %.2fx, p99 %.2fx; slow client: throughput %.2fx, p99 %.2fx"
+        " (medians of the rounds' ratios)\n",
+        idleRps, idleP99, slowRps, slowP99);
     double mixedOfBaseline = medianRatio(alone, turnedAway, &LoadResult::rps);
-    std::printf("  throughput of the round trip alone: mixed %.2fx (goal 0.5), uploads alone %.2fx, reads alone %.2fx"
-                " (machine load %.1f)\n",
-                mixedOfBaseline, medianRatio(uploadsAlone, turnedAway, &LoadResult::rps),
-                medianRatio(readsAlone, turnedAway, &LoadResult::rps), machineLoad());
+    std::printf(
+        "  throughput of the round trip alone: mixed %.2fx (goal 0.5), uploads alone %.2fx, reads alone %.2fx"
+        " (machine load %.1f)\n",
+        mixedOfBaseline, medianRatio(uploadsAlone, turnedAway, &LoadResult::rps),
+        medianRatio(readsAlone, turnedAway, &LoadResult::rps), machineLoad());
     state.counters["mixed_of_baseline"] = mixedOfBaseline;
     // For scripts/bench: the body runs once a repetition.
     std::printf("figure: server mixed load over the round trip alone = %.3gx (goal >= 0.5x)\n", mixedOfBaseline);
@@ -723,16 +729,18 @@ struct Spent {
     void print(const std::string& name) const {
         if (requests == 0) return;
         double per = 1e6 / static_cast<double>(requests);
-        std::printf("  %-34s CPU per request: clients %5.0f us, servers %5.0f us, database %5.0f us; %4.1f cores busy"
-                    " of %ld, machine load %.1f; a server's busiest thread %.0f%% of its CPU\n",
-                    name.c_str(), clients * per, servers * per, database * per, (clients + servers + database) / wall,
-                    sysconf(_SC_NPROCESSORS_ONLN), load / loads, 100 * busiestThread);
+        std::printf(
+            "  %-34s CPU per request: clients %5.0f us, servers %5.0f us, database %5.0f us; %4.1f cores busy"
+            " of %ld, machine load %.1f; a server's busiest thread %.0f%% of its CPU\n",
+            name.c_str(), clients * per, servers * per, database * per, (clients + servers + database) / wall,
+            sysconf(_SC_NPROCESSORS_ONLN), load / loads, 100 * busiestThread);
         if (!restSide.empty())
-            std::printf("  %-34s cores kept busy: clients %.1f, database sessions %.1f, servers %.1f; the servers' %zu "
-                        "cores %.1f busy, the database's and clients' %zu %.1f busy (every program on them); ready "
-                        "without a core: servers %.1f, database sessions %.1f\n",
-                        "", clients / wall, database / wall, servers / wall, serverSide.size(), serverSideBusy / wall,
-                        restSide.size(), restSideBusy / wall, serversWaited / wall, databaseWaited / wall);
+            std::printf(
+                "  %-34s cores kept busy: clients %.1f, database sessions %.1f, servers %.1f; the servers' %zu "
+                "cores %.1f busy, the database's and clients' %zu %.1f busy (every program on them); ready "
+                "without a core: servers %.1f, database sessions %.1f\n",
+                "", clients / wall, database / wall, servers / wall, serverSide.size(), serverSideBusy / wall,
+                restSide.size(), restSideBusy / wall, serversWaited / wall, databaseWaited / wall);
         int seen = 0;
         for (const auto& [what, n] : sessions) seen += n;
         if (seen == 0) return;
@@ -779,7 +787,8 @@ LoadResult measured(Spent& spent, const std::vector<pid_t>& servers, const warel
             while (q.step()) {
                 std::string state = q.text(0), wait = q.text(1);
                 ++spent.sessions[state == "active" && wait.empty() ? std::string("running")
-                                                                   : wait.empty() ? state : state + " " + wait];
+                                 : wait.empty()                    ? state
+                                                                   : state + " " + wait];
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -866,7 +875,8 @@ void BM_StorageBackEnds(benchmark::State& state) {
                     Processes group(target, count, dir, cores);
                     MixedLoad mixed(*group.players);
                     runLoad(group.ports, mixed);  // warms the pages and the connections
-                    c.mixed.push_back(measured(c.mixedSpent, group.pids, db, [&] { return runLoad(group.ports, mixed); }));
+                    c.mixed.push_back(
+                        measured(c.mixedSpent, group.pids, db, [&] { return runLoad(group.ports, mixed); }));
                     c.uploads.push_back(measured(c.uploadsSpent, group.pids, db, [&] {
                         return runLoad(group.ports, [&](int client, int) {
                             return std::pair<const std::string&, int>(mixed.uploads[client], 200);
@@ -912,59 +922,67 @@ void BM_StorageBackEnds(benchmark::State& state) {
     const double fourMixed = ratio(at(4, own), at(1, own), false), fourUploads = ratio(at(4, own), at(1, own), true),
                  fourSqlite = ratio(at(4, own), at(0, own), false);
     // The ratios first: they are what the figures are for.
-    std::printf("storage: %d keep-alive clients x %d requests, %d rounds; mixed: 1 upload of 50 KB : 9 reads; "
-                "machine load %.1f at the end\n",
-                kClients, gLoad, gStorageRounds, machineLoad());
+    std::printf(
+        "storage: %d keep-alive clients x %d requests, %d rounds; mixed: 1 upload of 50 KB : 9 reads; "
+        "machine load %.1f at the end\n",
+        kClients, gLoad, gStorageRounds, machineLoad());
     if (own) {
-        std::printf("  cores: one server process stands for one machine, so each runs on %d of this box's %zu cores of "
-                    "its own:",
-                    split.share, split.all.size());
+        std::printf(
+            "  cores: one server process stands for one machine, so each runs on %d of this box's %zu cores of "
+            "its own:",
+            split.share, split.all.size());
         for (size_t p = 0; p < split.servers.size(); ++p)
             std::printf(" process %zu on %s%s", p + 1, coreList(split.servers[p]).c_str(),
                         p + 1 < split.servers.size() ? "," : ";");
-        std::printf(" one process (SQLite or PostgreSQL) on %s; PostgreSQL and the clients on the other %zu (%s)%s; the "
-                    "servers' loops and workers at their defaults; each server in a session of its own%s\n",
-                    coreList(split.servers[0]).c_str(), split.rest.size(), coreList(split.rest).c_str(),
-                    databaseMoved ? "" : ", but PostgreSQL could not be moved there",
-                    autogroups() ? " (this kernel shares a busy machine's CPU out by session)" : "");
-        std::printf("  own cores: four processes on PostgreSQL over one: mixed %.2fx (goal 2), uploads %.2fx (goal 2); "
-                    "over one on SQLite: mixed %.2fx (goal 1)\n",
-                    fourMixed, fourUploads, fourSqlite);
+        std::printf(
+            " one process (SQLite or PostgreSQL) on %s; PostgreSQL and the clients on the other %zu (%s)%s; the "
+            "servers' loops and workers at their defaults; each server in a session of its own%s\n",
+            coreList(split.servers[0]).c_str(), split.rest.size(), coreList(split.rest).c_str(),
+            databaseMoved ? "" : ", but PostgreSQL could not be moved there",
+            autogroups() ? " (this kernel shares a busy machine's CPU out by session)" : "");
+        std::printf(
+            "  own cores: four processes on PostgreSQL over one: mixed %.2fx (goal 2), uploads %.2fx (goal 2); "
+            "over one on SQLite: mixed %.2fx (goal 1)\n",
+            fourMixed, fourUploads, fourSqlite);
         const auto& four = conditions[at(4, true)];
         for (const Spent* spent : {&four.mixedSpent, &four.uploadsSpent}) {
             // What the bench's own programs took of each side's cores, what every program did, and
             // how long the servers' and the database's threads stood ready without a core.
-            double wall = spent->wall, servers = spent->servers / wall, others = (spent->clients + spent->database) / wall;
+            double wall = spent->wall, servers = spent->servers / wall,
+                   others = (spent->clients + spent->database) / wall;
             double serverCores = static_cast<double>(spent->serverSide.size());
             double restCores = static_cast<double>(spent->restSide.size());
             const char* verdict =
-                others >= 0.85 * restCores ? "the database and the clients were the limit, not the servers"
+                others >= 0.85 * restCores      ? "the database and the clients were the limit, not the servers"
                 : servers >= 0.85 * serverCores ? "the servers used their cores up, the database and clients had room"
                 : spent->serversWaited / wall >= 0.5 * serverCores || spent->databaseWaited / wall >= 1
                     ? "neither side used its cores up: they waited for cores other programs on this machine held"
                     : "neither side used its cores up";
-            std::printf("  four processes, %s: the servers used %.1f of their %zu cores (all programs %.1f) and stood "
-                        "ready without a core %.1f; the database sessions and clients used %.1f of their %zu (all "
-                        "programs %.1f), the sessions stood ready without a core %.1f: %s\n",
-                        spent == &four.mixedSpent ? "mixed" : "uploads", servers, spent->serverSide.size(),
-                        spent->serverSideBusy / wall, spent->serversWaited / wall, others, spent->restSide.size(),
-                        spent->restSideBusy / wall, spent->databaseWaited / wall, verdict);
+            std::printf(
+                "  four processes, %s: the servers used %.1f of their %zu cores (all programs %.1f) and stood "
+                "ready without a core %.1f; the database sessions and clients used %.1f of their %zu (all "
+                "programs %.1f), the sessions stood ready without a core %.1f: %s\n",
+                spent == &four.mixedSpent ? "mixed" : "uploads", servers, spent->serverSide.size(),
+                spent->serverSideBusy / wall, spent->serversWaited / wall, others, spent->restSide.size(),
+                spent->restSideBusy / wall, spent->databaseWaited / wall, verdict);
         }
     } else {
         std::printf("  cores: not split (%s): every process on all of them, as one box\n", split.why.c_str());
     }
-    std::printf("  one box (every process on all %zu cores): four processes on PostgreSQL over one: mixed %.2fx, uploads "
-                "%.2fx; over one on SQLite: mixed %.2fx\n",
-                split.all.size(), ratio(at(4, false), at(1, false), false), ratio(at(4, false), at(1, false), true),
-                ratio(at(4, false), at(0, false), false));
+    std::printf(
+        "  one box (every process on all %zu cores): four processes on PostgreSQL over one: mixed %.2fx, uploads "
+        "%.2fx; over one on SQLite: mixed %.2fx\n",
+        split.all.size(), ratio(at(4, false), at(1, false), false), ratio(at(4, false), at(1, false), true),
+        ratio(at(4, false), at(0, false), false));
     for (bool layout : {true, false}) {
         if (layout && !own) continue;
         for (int processes : {4, 2, 1}) {
             size_t i = at(processes, layout);
-            std::printf("  %-40s mixed %.2fx, uploads %.2fx of one PostgreSQL process; mixed %.2fx, uploads %.2fx of "
-                        "one SQLite process\n",
-                        (conditions[i].name + ":").c_str(), ratio(i, at(1, layout), false), ratio(i, at(1, layout), true),
-                        ratio(i, at(0, layout), false), ratio(i, at(0, layout), true));
+            std::printf(
+                "  %-40s mixed %.2fx, uploads %.2fx of one PostgreSQL process; mixed %.2fx, uploads %.2fx of "
+                "one SQLite process\n",
+                (conditions[i].name + ":").c_str(), ratio(i, at(1, layout), false), ratio(i, at(1, layout), true),
+                ratio(i, at(0, layout), false), ratio(i, at(0, layout), true));
         }
     }
     printLine("four on PostgreSQL, one stopped (one box)", stopped);

@@ -88,9 +88,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     figures::runBenchmarks();
     if (towerSecondUs > 0 && emptySecondUs > 0) {
-        std::printf("one game second, %d floors, %d shops selling: %.2f us (target under 200 us); "
-                    "as many empty timers: %.2f us; ratio %.2f\n",
-                    kFloors, kShops, towerSecondUs, emptySecondUs, towerSecondUs / emptySecondUs);
+        std::printf(
+            "one game second, %d floors, %d shops selling: %.2f us (target under 200 us); "
+            "as many empty timers: %.2f us; ratio %.2f\n",
+            kFloors, kShops, towerSecondUs, emptySecondUs, towerSecondUs / emptySecondUs);
     }
     return 0;
 }

@@ -36,8 +36,7 @@ std::map<int, Runs> stepUs;
 Runs pooledUs;
 Runs freshUs;
 
-double median(const Runs& runs)
-{
+double median(const Runs& runs) {
     benchmark::IterationCount most = 0;
     for (const auto& [iterations, us] : runs) most = std::max(most, iterations);
     std::vector<double> v;
@@ -50,8 +49,7 @@ double median(const Runs& runs)
 }
 
 template <typename Fn>
-double timeSteps(benchmark::State& state, Runs& runs, Fn&& step)
-{
+double timeSteps(benchmark::State& state, Runs& runs, Fn&& step) {
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) step();
     const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
@@ -60,8 +58,7 @@ double timeSteps(benchmark::State& state, Runs& runs, Fn&& step)
     return us;
 }
 
-void setUpEngine()
-{
+void setUpEngine() {
     engine::test::resetEngine();
     BuildingViewPool::destroyInstance();
     gamedata::load();
@@ -72,14 +69,13 @@ void setUpEngine()
     auto* view = engine::View::create("bench");
     view->setDesignSize(1080, 1920);
     engine::Director::instance().setView(view);
-    for (const char* sheet : {"floors/floor_bottom_batch.plist", "floors/floor_top_batch.plist",
-                              "floors/floor_num_batch.plist"})
+    for (const char* sheet :
+         {"floors/floor_bottom_batch.plist", "floors/floor_top_batch.plist", "floors/floor_num_batch.plist"})
         engine::SpriteFrames::instance().addSheet(sheet);
     BuildingViewPool::getInstance()->init();
 }
 
-std::unique_ptr<BuildingInfo> makeTower(int floors)
-{
+std::unique_ptr<BuildingInfo> makeTower(int floors) {
     std::string list = R"({"number":1,"cfgId":60001,"isActivated":true,"level":1})";
     for (int n = 2; n <= floors; ++n)
         list += ",{\"number\":" + std::to_string(n) + ",\"cfgId\":40001,\"isActivated\":true}";
@@ -95,8 +91,7 @@ std::unique_ptr<BuildingInfo> makeTower(int floors)
 // every height alike (the warehouse on floor 1 costs more to show than a rough floor).
 struct Steps {
     int low, high, n, direction = 1;
-    int next()
-    {
+    int next() {
         if (n + direction > high || n + direction < low) direction = -direction;
         n += direction;
         return n;
@@ -104,8 +99,7 @@ struct Steps {
 };
 
 // Steps a tower view of that height up and down by one floor a step.
-void scrollStep(benchmark::State& state)
-{
+void scrollStep(benchmark::State& state) {
     const int floors = static_cast<int>(state.range(0));
     setUpEngine();
     auto building = makeTower(floors);
@@ -127,7 +121,8 @@ void scrollStep(benchmark::State& state)
         const int first = tower->getFirstShownFloor();
         tower->floorMoveToCenter(steps.next(), false);
         tower->checkFloorScroll(false);
-        const int entering = tower->getFirstShownFloor() < first ? tower->getFirstShownFloor() : tower->getLastShownFloor();
+        const int entering =
+            tower->getFirstShownFloor() < first ? tower->getFirstShownFloor() : tower->getLastShownFloor();
         FloorViewBase* view = tower->getFloorViewWithFloorNum(entering);
         shownNew += view && view->isFloorEnable() && tower->getFirstShownFloor() != first;
         whole = whole && tower->getFirstShownFloor() >= 2 && tower->getLastShownFloor() <= floors;
@@ -151,8 +146,7 @@ void scrollStep(benchmark::State& state)
 BENCHMARK(scrollStep)->Name("BM_ScrollStep")->Arg(12)->Arg(50)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // What one floor shows while enabled: shaft, bar and the sign, taken and given back.
-void BM_FloorSpritesPooled(benchmark::State& state)
-{
+void BM_FloorSpritesPooled(benchmark::State& state) {
     setUpEngine();
     BuildingViewPool* pool = BuildingViewPool::getInstance();
     timeSteps(state, pooledUs, [&] {
@@ -169,14 +163,14 @@ void BM_FloorSpritesPooled(benchmark::State& state)
 }
 BENCHMARK(BM_FloorSpritesPooled)->Unit(benchmark::kMicrosecond);
 
-void BM_FloorSpritesFresh(benchmark::State& state)
-{
+void BM_FloorSpritesFresh(benchmark::State& state) {
     setUpEngine();
     BuildingViewPool* pool = BuildingViewPool::getInstance();
     engine::SpriteBatch* bottom = pool->getBottomBatchNode();
     engine::SpriteBatch* top = pool->getTopBatchNode();
     timeSteps(state, freshUs, [&] {
-        engine::Sprite* made[3] = {engine::Sprite::fromFrame("elevator_bg.png"), engine::Sprite::fromFrame("floor_bar_1.png"),
+        engine::Sprite* made[3] = {engine::Sprite::fromFrame("elevator_bg.png"),
+                                   engine::Sprite::fromFrame("floor_bar_1.png"),
                                    engine::Sprite::fromFrame("shop_open_ready.png")};
         bottom->addChild(made[0], BuildingViewPool::LAYER_ELEVATOR_BG);
         top->addChild(made[1], BuildingViewPool::LAYER_FLOOR_BAR);
@@ -191,8 +185,7 @@ BENCHMARK(BM_FloorSpritesFresh)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     figures::runBenchmarks();
@@ -201,16 +194,18 @@ int main(int argc, char** argv)
     for (int floors : kHeights) {
         if (stepUs[floors].empty()) continue;
         char part[64];
-        std::snprintf(part, sizeof part, "%s%d floors %.3f us", line.empty() ? "" : "; ", floors, median(stepUs[floors]));
+        std::snprintf(part, sizeof part, "%s%d floors %.3f us", line.empty() ? "" : "; ", floors,
+                      median(stepUs[floors]));
         line += part;
     }
     if (!line.empty()) std::printf("scroll step: %s\n", line.c_str());
     const double at50 = median(stepUs[50]);
     const double at1000 = median(stepUs[1000]);
     if (at50 > 0 && at1000 > 0)
-        std::fputs(figures::line("scroll step at 1,000 floors over one at 50", at1000 / at50, {"x", figures::atMost(1.3)})
-                       .c_str(),
-                   stdout);
+        std::fputs(
+            figures::line("scroll step at 1,000 floors over one at 50", at1000 / at50, {"x", figures::atMost(1.3)})
+                .c_str(),
+            stdout);
     const double pooled = median(pooledUs);
     const double fresh = median(freshUs);
     if (pooled > 0 && fresh > 0)

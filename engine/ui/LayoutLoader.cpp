@@ -199,7 +199,8 @@ private:
     bool number(const Value& v, const char* name, const std::string& path, float& out) {
         const Value* m = member(v, name);
         if (!m) return true;
-        if (!m->IsNumber() || !std::isfinite(m->GetDouble())) return fail(path + "." + name, "expected a number"), false;
+        if (!m->IsNumber() || !std::isfinite(m->GetDouble()))
+            return fail(path + "." + name, "expected a number"), false;
         out = m->GetFloat();
         return true;
     }
@@ -398,7 +399,8 @@ private:
         }
         auto* scroll = dynamic_cast<ScrollView*>(node);
         if (scroll) {
-            i = int(dynamic_cast<PageView*>(node) ? ScrollView::Direction::Horizontal : ScrollView::Direction::Vertical);
+            i = int(dynamic_cast<PageView*>(node) ? ScrollView::Direction::Horizontal
+                                                  : ScrollView::Direction::Vertical);
             if (!choice(v, "direction", path, i, {{"none", 0}, {"vertical", 1}, {"horizontal", 2}, {"both", 3}}))
                 return false;
             scroll->setDirection(ScrollView::Direction(i));
@@ -437,7 +439,8 @@ private:
                 if (!integer((*kids)[k], "z", cp, z)) return false;
                 if (list || pages) {
                     auto* w = dynamic_cast<Widget*>(child);
-                    if (!w) return fail(cp + ".type", list ? "list items must be widgets" : "pages must be widgets"), false;
+                    if (!w)
+                        return fail(cp + ".type", list ? "list items must be widgets" : "pages must be widgets"), false;
                     if (list) list->appendItem(w);
                     else pages->addPage(w);
                 } else {

@@ -72,8 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         Configures::checkWithFile(replaced);
     } catch (const std::out_of_range&) {
-    } catch (const ConfigFileError&) {
-    }
+    } catch (const ConfigFileError&) {}
     // The packaged words are the ones matched again.
     if (!Configures::matchesSensitiveWords("admin")) std::abort();
     replaced.clear();

@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     (void)ready;
     std::string error;
-    engine::Node* root = engine::ui::LayoutLoader::parse(
-        std::string_view(reinterpret_cast<const char*>(data), size), &error);
+    engine::Node* root =
+        engine::ui::LayoutLoader::parse(std::string_view(reinterpret_cast<const char*>(data), size), &error);
     if (root) {
         engine::test::dumpJson(root);
         if (auto* w = dynamic_cast<engine::ui::Widget*>(root)) w->clone();

@@ -105,9 +105,10 @@ std::chrono::steady_clock::time_point inputStarted;
 
 void trace(const char* step) {
     if (tracing)
-        std::fprintf(stderr, "play: %s (scene %d, game time %.1f s, %s, %.2f ms into the input)\n", step, scene(),
-                     engine::Director::instance().gameTime(), Models::mining ? "a pit" : "no pit",
-                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inputStarted).count());
+        std::fprintf(
+            stderr, "play: %s (scene %d, game time %.1f s, %s, %.2f ms into the input)\n", step, scene(),
+            engine::Director::instance().gameTime(), Models::mining ? "a pit" : "no pit",
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inputStarted).count());
 }
 
 std::atomic<long> liveAllocations{0};
@@ -188,7 +189,8 @@ void writeOfflineServerTable() {
 }
 
 void tearDown() {
-    if (AppDelegate::current() && !engine::Director::instance().hasEnded()) AppDelegate::current()->didEnterBackground();
+    if (AppDelegate::current() && !engine::Director::instance().hasEnded())
+        AppDelegate::current()->didEnterBackground();
     SocialController::resetServerClient();
     Controllers::clear();
     AppDelegate::destroy();

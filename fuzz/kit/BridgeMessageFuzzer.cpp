@@ -13,8 +13,7 @@
 
 namespace {
 
-std::shared_ptr<engine::InProcessJavaPeer> setUp()
-{
+std::shared_ptr<engine::InProcessJavaPeer> setUp() {
     auto peer = std::make_shared<engine::InProcessJavaPeer>();
     engine::JavaPeer::install(peer);
     auto* bridge = NativeInvoker::getInstance();
@@ -37,8 +36,7 @@ std::shared_ptr<engine::InProcessJavaPeer> setUp()
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static auto peer = setUp();
     const std::string text(reinterpret_cast<const char*>(data), size);
 

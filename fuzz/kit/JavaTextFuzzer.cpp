@@ -55,12 +55,13 @@ struct Heard final : UserCenterListener {
 Heard heard;
 std::shared_ptr<engine::InProcessJavaPeer> peer;
 
-void quiet() { engine::Log::setSink([](engine::LogLevel, std::string_view, std::string_view) {}); }
+void quiet() {
+    engine::Log::setSink([](engine::LogLevel, std::string_view, std::string_view) {});
+}
 
 // A process as the game has it after its start-up: the login and purchase listeners in place, the
 // product details, the ads' version code and a rewarded video asked for, each answer still open.
-void freshComponents()
-{
+void freshComponents() {
     engine::test::resetEngineKeepingSeams();
     quiet();
     NativeInvoker::getInstance()->reset();
@@ -91,15 +92,17 @@ void freshComponents()
 
     QD::AdsHelper* ads = QD::AdsHelper::getInstance();
     ads->initVersionCode([] { ++heard.calls; });
-    ads->showAds(2, [](QD::AdsActionType action, int tag) {
+    ads->showAds(
+        2,
+        [](QD::AdsActionType action, int tag) {
         if (tag != 7) std::abort();
         heard.calls += action % 2;
-    }, 7);
+        },
+        7);
     peer->clear();
 }
 
-void tearDown()
-{
+void tearDown() {
     engine::MainThread::clear();
     NativeInvoker::getInstance()->reset();
     Pay::resetInstance();
@@ -111,8 +114,7 @@ void tearDown()
 }
 
 // The Java string of the input: its UTF-16 units as they come, or its bytes read as UTF-8.
-std::u16string javaString(const std::uint8_t* data, std::size_t size, bool units)
-{
+std::u16string javaString(const std::uint8_t* data, std::size_t size, bool units) {
     if (!units) return engine::utf8ToUtf16({reinterpret_cast<const char*>(data), size});
     std::u16string chars(size / 2, u'\0');
     for (std::size_t i = 0; i < chars.size(); ++i)
@@ -127,21 +129,20 @@ struct FakeString {
 };
 std::vector<std::unique_ptr<FakeString>> strings;
 
-jstring newString(const std::u16string& chars)
-{
+jstring newString(const std::u16string& chars) {
     strings.push_back(std::make_unique<FakeString>(FakeString{chars}));
     return reinterpret_cast<jstring>(strings.back().get());
 }
 
 const FakeString& stringOf(jstring text) { return *reinterpret_cast<const FakeString*>(text); }
 
-JNINativeInterface_ makeFunctions()
-{
+JNINativeInterface_ makeFunctions() {
     JNINativeInterface_ f{};
     f.GetStringLength = [](JNIEnv*, jstring text) { return static_cast<jsize>(stringOf(text).chars.size()); };
     f.GetStringRegion = [](JNIEnv*, jstring text, jsize start, jsize length, jchar* out) {
         const auto& chars = stringOf(text).chars;
-        if (start < 0 || length < 0 || static_cast<std::size_t>(start) + static_cast<std::size_t>(length) > chars.size())
+        if (start < 0 || length < 0 ||
+            static_cast<std::size_t>(start) + static_cast<std::size_t>(length) > chars.size())
             std::abort();
         std::copy_n(chars.data() + start, length, reinterpret_cast<char16_t*>(out));
     };
@@ -159,18 +160,20 @@ JNIEnv env{&functions};
 #endif
 
 // One entry, as Java calls it; the name and value entries take the string cut at its first NUL.
-void enter(unsigned entry, const std::u16string& chars)
-{
+void enter(unsigned entry, const std::u16string& chars) {
     const auto cut = chars.find(u'\0');
     const std::u16string name = chars.substr(0, cut);
     const std::u16string value = cut == std::u16string::npos ? std::u16string() : chars.substr(cut + 1);
 #if WARELOFT_FUZZ_JNI
     switch (entry) {
     case 0: Java_com_quandrel_component_jni_NativeInvoker_javaInvokeCppAsync(&env, nullptr, newString(chars)); break;
-    case 1: Java_com_quandrel_component_jni_NativeInvoker_cppInvokeJavaAsyncCallback(&env, nullptr, newString(chars)); break;
+    case 1:
+        Java_com_quandrel_component_jni_NativeInvoker_cppInvokeJavaAsyncCallback(&env, nullptr, newString(chars));
+        break;
     case 2: {
         // Nobody handles a synchronous call in this game: Java hears "".
-        jstring answer = Java_com_quandrel_component_jni_NativeInvoker_javaInvokeCppSync(&env, nullptr, newString(chars));
+        jstring answer =
+            Java_com_quandrel_component_jni_NativeInvoker_javaInvokeCppSync(&env, nullptr, newString(chars));
         if (!answer || !stringOf(answer).chars.empty()) std::abort();
         break;
     }
@@ -181,7 +184,7 @@ void enter(unsigned entry, const std::u16string& chars)
     default:
         // Java may hand a null for either string.
         Java_com_quandrel_component_common_AndroidPlatformInfo_setInfo(&env, nullptr, newString(name),
-                                                                      value.empty() ? nullptr : newString(value));
+                                                                       value.empty() ? nullptr : newString(value));
         break;
     }
     strings.clear();
@@ -200,16 +203,14 @@ void enter(unsigned entry, const std::u16string& chars)
 }
 
 // The Java string an answer becomes, and back: text that is UTF-8 survives whole.
-void toJavaAndBack(const std::string& text)
-{
+void toJavaAndBack(const std::string& text) {
     const std::string back = engine::utf16ToUtf8(engine::utf8ToUtf16(text));
     if (engine::utf16ToUtf8(engine::utf8ToUtf16(back)) != back) std::abort();
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     quiet();
     peer = std::make_shared<engine::InProcessJavaPeer>();
     peer->setSyncAnswer("payIsNeedRequestDetails", std::string("true"));
@@ -218,8 +219,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const unsigned selector = data[0];
     const std::u16string chars = javaString(data + 1, size - 1, (selector & 0x08) != 0);

@@ -7,8 +7,7 @@
 #include <string>
 #include <string_view>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::string_view key(kit::kFileKey, kit::kFileKeyBytes);
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);

@@ -17,15 +17,13 @@ const std::string kWritable = "/fuzz/writable/";
 const std::string kArchive = kWritable + "input.zip";
 const std::string kDestination = kWritable + "outside/a/b/dest/";
 
-engine::MemoryFiles& memory()
-{
+engine::MemoryFiles& memory() {
     static engine::MemoryFiles files;
     return files;
 }
 
 // What the memory holds before an input: the folders down to the destination.
-const std::set<std::string>& base()
-{
+const std::set<std::string>& base() {
     static const std::set<std::string> paths = [] {
         engine::Log::setSink([](engine::LogLevel, std::string_view, std::string_view) {});
         std::string error;
@@ -39,13 +37,11 @@ const std::set<std::string>& base()
     return paths;
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::set<std::string>& before = base();
-    if (!engine::Files::instance().writeInPlace(kArchive, {reinterpret_cast<const char*>(data), size}))
-        std::abort();
+    if (!engine::Files::instance().writeInPlace(kArchive, {reinterpret_cast<const char*>(data), size})) std::abort();
     ZipFileUtils::uncompressZipFile(kArchive, kDestination);
     // Only the destination may have gained entries.
     for (const std::string& path : memory().paths())

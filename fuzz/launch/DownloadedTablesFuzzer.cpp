@@ -126,7 +126,8 @@ void playToTheTower() {
         director.mainLoop(kFrame);
     // The launch goes on whatever a checked set holds.
     if (director.hasEnded() || !atTheTower()) {
-        std::fprintf(stderr, "no running tower: ended %d, chain ready %d\n", director.hasEnded(), Controllers::isReady());
+        std::fprintf(stderr, "no running tower: ended %d, chain ready %d\n", director.hasEnded(),
+                     Controllers::isReady());
         std::abort();
     }
 }
@@ -210,7 +211,8 @@ void launch() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Quiet, so the fuzzer's own output stays readable; WARELOFT_FUZZ_LOG=1 shows the game's log.
-    if (!std::getenv("WARELOFT_FUZZ_LOG")) engine::Log::setSink([](engine::LogLevel, std::string_view, std::string_view) {});
+    if (!std::getenv("WARELOFT_FUZZ_LOG"))
+        engine::Log::setSink([](engine::LogLevel, std::string_view, std::string_view) {});
     // Once for the process, as the library's loader does: the links stay across launches.
     registerGame();
     return 0;
@@ -247,8 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         });
     } catch (const std::out_of_range&) {
         // Set aside at a launch: the packaged tables play.
-    } catch (const ConfigFileError&) {
-    }
+    } catch (const ConfigFileError&) {}
     gDownloaded.clear();
     gMemory->restoreBase();
     // What the engine and the stand-in Java side record of the input's calls goes with it.

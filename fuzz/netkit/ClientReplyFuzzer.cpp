@@ -39,10 +39,11 @@ std::vector<QDHttpRequest*> held;
 constexpr const char* kRecordedList =
     R"({"app":{"ver":3,"url":"http://x/app"},"res":[{"ver":12,"s":5,"url":"http://x/12.zip"},{"ver":10},{"ver":11,"s":7},"junk"]})";
 
-void quiet() { engine::Log::setSink([](engine::LogLevel, std::string_view, std::string_view) {}); }
+void quiet() {
+    engine::Log::setSink([](engine::LogLevel, std::string_view, std::string_view) {});
+}
 
-void answerHeld(const std::string& text)
-{
+void answerHeld(const std::string& text) {
     std::vector<QDHttpRequest*> requests;
     requests.swap(held);
     for (QDHttpRequest* request : requests) {
@@ -57,15 +58,13 @@ void answerHeld(const std::string& text)
     }
 }
 
-void settle()
-{
+void settle() {
     for (int i = 0; i < 8 && (engine::MainThread::pending() > 0 || engine::HttpClient::instance().inFlight() > 0); ++i)
         engine::MainThread::runPending();
     if (engine::HttpClient::instance().inFlight() != 0) std::abort();
 }
 
-void adSwitch()
-{
+void adSwitch() {
     auto* ads = QD::AdsRequest::getInstance();
     ads->clear();
     ads->init("wareloft");
@@ -91,8 +90,7 @@ void adSwitch()
     ads->clear();
 }
 
-void command()
-{
+void command() {
     auto client = CommanderClient::create("http://commands.invalid/run");
     rapidjson::Document document(rapidjson::kObjectType);
     document.AddMember("who", "fuzz", document.GetAllocator());
@@ -105,8 +103,7 @@ void command()
     if (calls != 1) std::abort();
 }
 
-void latestVersion()
-{
+void latestVersion() {
     int calls = 0;
     {
         StdVersionChecker checker;
@@ -126,8 +123,7 @@ void latestVersion()
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     quiet();
     QD::AdsHelper::INSTANCE = &plainAds;
     QD::AdsRequest::setServiceUrl("http://ads.invalid/switch");
@@ -144,8 +140,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     body.assign(reinterpret_cast<const char*>(data + 1), size - 1);
     switch (data[0] % 3) {

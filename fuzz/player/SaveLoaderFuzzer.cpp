@@ -19,14 +19,12 @@
 
 namespace {
 
-engine::MemoryFiles& memory()
-{
+engine::MemoryFiles& memory() {
     static engine::MemoryFiles files;
     return files;
 }
 
-void setUp()
-{
+void setUp() {
     fuzzdata::loadTables();
     fuzzdata::filesInMemory(memory());
     // The player's side of the tower, as the game's registration links it.
@@ -35,8 +33,7 @@ void setUp()
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool ready = (setUp(), true);
     (void)ready;
     const std::string bytes(reinterpret_cast<const char*>(data), size);

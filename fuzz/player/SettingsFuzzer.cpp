@@ -92,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     readsAsTheGameDoes(settings);
     // All stored and read back, the game's own values included.
     std::map<std::string, std::optional<std::string>> held;
-    for (const auto& [key, value] : want ? *want : std::map<std::string, std::string>{}) held[key] = settings.value(key);
+    for (const auto& [key, value] : want ? *want : std::map<std::string, std::string>{})
+        held[key] = settings.value(key);
     for (const char* key : {"SLOTS_GAME_DATE", "SLOTS_GAME_NUM", "employ_count_1", "FriendReward"})
         held[key] = settings.value(key);
     if (!settings.flush()) std::abort();

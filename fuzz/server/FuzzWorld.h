@@ -26,8 +26,8 @@ inline constexpr const char* kStore = "file:/wareloft-fuzz?vfs=memdb";
 
 struct World {
     ServiceOptions options;
-    std::string token;       // the first player's
-    std::string friendUid;   // the second player's, who has a save and is the first one's friend
+    std::string token;      // the first player's
+    std::string friendUid;  // the second player's, who has a save and is the first one's friend
     std::string gift = "CODE";
     // Holds the database beside the service, and puts it back.
     std::unique_ptr<Connection> keeper;
@@ -82,22 +82,24 @@ inline World& world() {
                 return d;
             };
             auto signIn = [&](const char* did, std::string& uid) {
-                rapidjson::Document d = call(std::string("{\"did\":\"") + did +
-                                             "\",\"__action\":\"auth.signIn\",\"__clientVersion\":1}");
+                rapidjson::Document d =
+                    call(std::string("{\"did\":\"") + did + "\",\"__action\":\"auth.signIn\",\"__clientVersion\":1}");
                 uid = std::to_string(d["uid"].GetInt64());
                 return std::string(d["token"].GetString());
             };
             std::string myUid;
             w.token = signIn("fuzz-me", myUid);
             std::string friendToken = signIn("fuzz-friend", w.friendUid);
-            call("{\"snapshot\":{\"score\":1,\"profile\":{}},\"saveStr\":\"{\\\"mining\\\":{\\\"deep\\\":3}}\","
-                 "\"__action\":\"user.uploadSave\",\"__token\":\"" + friendToken + "\",\"__clientVersion\":1}");
+            call(
+                "{\"snapshot\":{\"score\":1,\"profile\":{}},\"saveStr\":\"{\\\"mining\\\":{\\\"deep\\\":3}}\","
+                "\"__action\":\"user.uploadSave\",\"__token\":\"" +
+                friendToken + "\",\"__clientVersion\":1}");
             call("{\"friendId\":" + w.friendUid + ",\"__action\":\"friends.addFriend\",\"__token\":\"" + w.token +
                  "\",\"__clientVersion\":1}");
             w.keeper->exec(("INSERT INTO gifts (code, rewards) VALUES ('" + w.gift +
                             "', '[{\"type\":1,\"cfgid\":1,\"count\":5}]');"
-                            "INSERT INTO compensations (uid, rewards) VALUES (" + myUid +
-                            ", '[{\"type\":2,\"cfgid\":3,\"count\":1}]')")
+                            "INSERT INTO compensations (uid, rewards) VALUES (" +
+                            myUid + ", '[{\"type\":2,\"cfgid\":3,\"count\":1}]')")
                                .c_str());
         }
         // A copy of every table beside it, in a database of the keeper's own.

@@ -106,7 +106,8 @@ std::string talk(int port, std::string_view request) {
 // The first reply past any "100 Continue": a status the library gives, or the server's JSON.
 void checkReply(std::string_view reply) {
     while (!reply.empty()) {
-        if (reply.size() < 12 || (reply.substr(0, 9) != "HTTP/1.1 " && reply.substr(0, 9) != "HTTP/1.0 ")) __builtin_trap();
+        if (reply.size() < 12 || (reply.substr(0, 9) != "HTTP/1.1 " && reply.substr(0, 9) != "HTTP/1.0 "))
+            __builtin_trap();
         size_t end = reply.find("\r\n\r\n");
         if (end == std::string_view::npos) return;  // cut off by the wait
         std::string_view head = reply.substr(0, end + 2);

@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::World& w = fuzz::world();
     w.reset();
     std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-    std::string body = data[0] & 1 ? urlEncode(fuzz::replaceAll(fuzz::replaceAll(rest, "@T", w.token), "@U", w.friendUid))
-                                   : rest;
+    std::string body =
+        data[0] & 1 ? urlEncode(fuzz::replaceAll(fuzz::replaceAll(rest, "@T", w.token), "@U", w.friendUid)) : rest;
     rapidjson::Document d;
     d.Parse(w.service->handle(body).c_str());
     if (d.HasParseError() || !d.IsObject() || !d.HasMember("__state") || !d["__state"].IsInt() ||

@@ -56,10 +56,11 @@ bool touched = false;
 std::size_t friendsMiners = 0;
 bool serverEnable = false;
 
-void quiet() { engine::Log::setSink([](engine::LogLevel, std::string_view, std::string_view) {}); }
+void quiet() {
+    engine::Log::setSink([](engine::LogLevel, std::string_view, std::string_view) {});
+}
 
-void loadModels()
-{
+void loadModels() {
     Models::clear();
     // A replaced model's observers and timers are only marked, and freed by the next post of their
     // status or the next tick: they go with the models here, as at a logout, so that nothing grows
@@ -78,8 +79,7 @@ void loadModels()
     touched = false;
 }
 
-void setUp()
-{
+void setUp() {
     quiet();
     fuzzdata::loadTables();
     registerGame();
@@ -95,7 +95,8 @@ void setUp()
     rapidjson::Document table(rapidjson::kObjectType);
     auto& a = table.GetAllocator();
     rapidjson::Value modules(rapidjson::kArrayType);
-    for (const char* m : {"auth", "compensate", "gift", "friends", "mining"}) modules.PushBack(rapidjson::StringRef(m), a);
+    for (const char* m : {"auth", "compensate", "gift", "friends", "mining"})
+        modules.PushBack(rapidjson::StringRef(m), a);
     rapidjson::Value release(rapidjson::kObjectType);
     release.AddMember("http://game.invalid/", modules, a);
     table.AddMember("release", release, a);
@@ -129,29 +130,25 @@ void setUp()
 }
 
 // The replies handled, and what they sent on (a repeated request after a lost sign-in).
-void settle()
-{
+void settle() {
     for (int i = 0; i < 16 && (engine::MainThread::pending() > 0 || engine::HttpClient::instance().inFlight() > 0); ++i)
         engine::MainThread::runPending();
     if (engine::HttpClient::instance().inFlight() != 0) std::abort();
 }
 
-void grant(std::vector<RewardCfg*>& rewards)
-{
+void grant(std::vector<RewardCfg*>& rewards) {
     touched = touched || !rewards.empty();
     SocialController::grantCompensation(rewards);
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setUp();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const int selector = data[0] % 6;
     const std::string body(reinterpret_cast<const char*>(data + 1), size - 1);

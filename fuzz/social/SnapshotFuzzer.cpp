@@ -16,25 +16,23 @@
 
 namespace {
 
-engine::MemoryFiles& memory()
-{
+engine::MemoryFiles& memory() {
     static engine::MemoryFiles files;
     return files;
 }
 
-void setUp()
-{
+void setUp() {
     fuzzdata::loadTables();
     fuzzdata::filesInMemory(memory());
 }
 
 // The snapshot readers over the bytes; what they made dies with the social model.
-void readSnapshots(const std::string& bytes)
-{
+void readSnapshots(const std::string& bytes) {
     SocialInfo social;
     rapidjson::Document reply(rapidjson::kArrayType);
-    reply.PushBack(rapidjson::Value(bytes.c_str(), static_cast<rapidjson::SizeType>(bytes.size()), reply.GetAllocator()),
-                   reply.GetAllocator());
+    reply.PushBack(
+        rapidjson::Value(bytes.c_str(), static_cast<rapidjson::SizeType>(bytes.size()), reply.GetAllocator()),
+        reply.GetAllocator());
     social.updateRandomSnapshots(reply);
 
     rapidjson::Document object;
@@ -54,8 +52,7 @@ void readSnapshots(const std::string& bytes)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool ready = (setUp(), true);
     (void)ready;
     readSnapshots(std::string(reinterpret_cast<const char*>(data), size));

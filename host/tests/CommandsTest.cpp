@@ -24,8 +24,11 @@ TEST(HostCommands, LinesSplitIntoNameWordsAndRawRest) {
         {"  #indented comment", false, "", {}, ""},
         {"quit", true, "quit", {}, ""},
         {"wait 2.5\r", true, "wait", {"2.5"}, ""},
-        {"java  payResult  {\"id\": 3,  \"ok\": true} ", true, "java",
-         {"payResult", "{\"id\":", "3,", "\"ok\":", "true}"}, "{\"id\": 3,  \"ok\": true}"},
+        {"java  payResult  {\"id\": 3,  \"ok\": true} ",
+         true,
+         "java",
+         {"payResult", "{\"id\":", "3,", "\"ok\":", "true}"},
+         "{\"id\": 3,  \"ok\": true}"},
         {"  tap   btn_sure", true, "tap", {"btn_sure"}, ""},
     };
     for (const auto& c : cases) {
@@ -66,9 +69,9 @@ TEST(HostCommands, WaitRunsFramesOfASixtiethOfASecond) {
         bool ok;
         std::uint64_t frames;
     };
-    for (Case c : {Case{"wait 1", true, 60}, Case{"wait 0.5", true, 90}, Case{"wait 0", true, 90},
-                   Case{"wait -1", false, 90}, Case{"wait soon", false, 90}, Case{"wait 1 2", false, 90},
-                   Case{"wait nan", false, 90}}) {
+    for (Case c :
+         {Case{"wait 1", true, 60}, Case{"wait 0.5", true, 90}, Case{"wait 0", true, 90}, Case{"wait -1", false, 90},
+          Case{"wait soon", false, 90}, Case{"wait 1 2", false, 90}, Case{"wait nan", false, 90}}) {
         host::CommandLine cmd;
         ASSERT_TRUE(host::parseLine(c.line, cmd));
         EXPECT_EQ(host::runCommand(cmd, ctx), c.ok) << c.line;

@@ -21,8 +21,7 @@ using ::testing::ElementsAre;
 
 class GameJavaTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         engine::test::resetEngine();
         NativeInvoker::getInstance()->reset();
         java = host::makeGameJava([this](const std::string& line) { lines.push_back(line); });
@@ -34,13 +33,15 @@ protected:
     std::vector<std::string> lines;
 };
 
-TEST_F(GameJavaTest, AnAdIsShownWatchedAndClosedOnLaterFrames)
-{
+TEST_F(GameJavaTest, AnAdIsShownWatchedAndClosedOnLaterFrames) {
     std::vector<int> actions;
-    QD::AdsHelper::getInstance()->showAds(2, [&](int action, int tag) {
+    QD::AdsHelper::getInstance()->showAds(
+        2,
+        [&](int action, int tag) {
         actions.push_back(action);
         EXPECT_EQ(tag, 4);
-    }, 4);
+        },
+        4);
     EXPECT_TRUE(actions.empty());
     engine::test::runFrames(8);
     EXPECT_THAT(actions, ElementsAre(1, 3, 2));
@@ -50,13 +51,12 @@ TEST_F(GameJavaTest, AnAdIsShownWatchedAndClosedOnLaterFrames)
     EXPECT_EQ(lines[1].rfind("java> ", 0), 0u) << "every answer is printed: " << lines[1];
 }
 
-TEST_F(GameJavaTest, APurchaseFinishesForItsOwnTradeId)
-{
+TEST_F(GameJavaTest, APurchaseFinishesForItsOwnTradeId) {
     Pay* pay = Pay::getInstance();
     EXPECT_EQ(pay->getChannelName(), "dev");
     std::vector<std::string> results;
-    pay->setPayCallback([&](bool ok, bool recovery, const std::string& trade, const std::string& product,
-                            const std::string&) {
+    pay->setPayCallback(
+        [&](bool ok, bool recovery, const std::string& trade, const std::string& product, const std::string&) {
         results.push_back(std::to_string(ok) + std::to_string(recovery) + " " + trade + " " + product);
     });
     PayInfo order;
@@ -68,8 +68,7 @@ TEST_F(GameJavaTest, APurchaseFinishesForItsOwnTradeId)
     Pay::resetInstance();
 }
 
-TEST_F(GameJavaTest, TheBackKeysMessageIsAnsweredWithTheQuestionAnAppWouldAsk)
-{
+TEST_F(GameJavaTest, TheBackKeysMessageIsAnsweredWithTheQuestionAnAppWouldAsk) {
     NativeInvoker::getInstance()->invokeNativeAsync("backClick", nullptr);
     engine::test::runFrames(2);
     ASSERT_EQ(lines.size(), 2u);
@@ -78,8 +77,7 @@ TEST_F(GameJavaTest, TheBackKeysMessageIsAnsweredWithTheQuestionAnAppWouldAsk)
     EXPECT_THAT(lines[1], ::testing::HasSubstr("java exit {}"));
 }
 
-TEST(GameJavaMessageTest, EventNamesAreQuoted)
-{
+TEST(GameJavaMessageTest, EventNamesAreQuoted) {
     EXPECT_EQ(host::javaMessage("a\"b", "{}", 3), R"({"eventName":"a\"b","state":0,"data":{},"invokeId":3})");
 }
 
@@ -89,8 +87,7 @@ namespace {
 
 // Each writable folder is its own device: a kept id, another folder another id, and a folder that was
 // saved in before it had one gets one of its own all the same.
-TEST(HostDeviceId, BelongsToItsWritableFolder)
-{
+TEST(HostDeviceId, BelongsToItsWritableFolder) {
     const auto root = std::filesystem::temp_directory_path() / ("host-device-id-" + std::to_string(::getpid()));
     std::filesystem::remove_all(root);
     for (const char* name : {"a", "b", "saved"}) std::filesystem::create_directories(root / name);

@@ -47,8 +47,8 @@ AdsController::~AdsController() {
 void AdsController::init(const std::function<void(int)>& done) {
     ControllerBase::init(done);
     // The controller's own: it runs on across loads and visits, and ends with the controller.
-    _checkTimer = TimerManager::getInstance()->allocForController([this](void* p) { onCheckTimer(p); }, 1.0F,
-                                                                  1.0F, TimerManager::REPEAT_FOREVER);
+    _checkTimer = TimerManager::getInstance()->allocForController([this](void* p) { onCheckTimer(p); }, 1.0F, 1.0F,
+                                                                  TimerManager::REPEAT_FOREVER);
 }
 
 int AdsController::showTypeOf(int style) {
@@ -121,8 +121,9 @@ int AdsController::showAds(int point, const Callback& callback, bool withWaiting
     if (showType != 0) {
         // The service may answer inside the call; the record is found again by its id.
         QD::AdsHelper::getInstance()->showAds(
-            showType, [](QD::AdsActionType action, int tag) {
-                if (Controllers::ads) Controllers::ads->onSDKEvent(action, tag);
+            showType,
+            [](QD::AdsActionType action, int tag) {
+            if (Controllers::ads) Controllers::ads->onSDKEvent(action, tag);
             },
             id);
         addEvent(cfg->type == AdsStyles_Video ? "20003" : "20001", 0, point, 0, 0);

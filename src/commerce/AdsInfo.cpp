@@ -27,8 +27,7 @@ void addNamed(rapidjson::Value& object, int key, rapidjson::Value value, rapidjs
 void writeMap(rapidjson::Value& out, const char* name, const std::map<int, int>& map,
               rapidjson::MemoryPoolAllocator<>& a) {
     rapidjson::Value object(rapidjson::kObjectType);
-    for (const auto& [key, value] : map)
-        addNamed(object, key, rapidjson::Value(value), a);
+    for (const auto& [key, value] : map) addNamed(object, key, rapidjson::Value(value), a);
     out.AddMember(rapidjson::StringRef(name), object, a);
 }
 
@@ -59,8 +58,7 @@ ModelBaseInfo::JsonValuePtr AdsInfo::getJsonValue(rapidjson::MemoryPoolAllocator
     value->AddMember("last_day", static_cast<int64_t>(_lastDay), a);
     writeMap(*value, "total", _totals, a);
     rapidjson::Value ts(rapidjson::kObjectType);
-    for (const auto& [key, t] : _lastTs)
-        addNamed(ts, key, rapidjson::Value(static_cast<int64_t>(t)), a);
+    for (const auto& [key, t] : _lastTs) addNamed(ts, key, rapidjson::Value(static_cast<int64_t>(t)), a);
     value->AddMember("last_ts", ts, a);
     writeMap(*value, "day_count", _dayCounts, a);
     writeMap(*value, "item", _items, a);
@@ -72,7 +70,8 @@ bool AdsInfo::initWithJson(const rapidjson::Value& value) {
     for (auto& m : value.GetObject()) {
         const std::string name(m.name.GetString(), m.name.GetStringLength());
         if (name == "last_day") {
-            if (auto day = outside::inRange<int64_t>(m.value, 0, std::numeric_limits<int64_t>::max(), "ads", "last_day"))
+            if (auto day =
+                    outside::inRange<int64_t>(m.value, 0, std::numeric_limits<int64_t>::max(), "ads", "last_day"))
                 _lastDay = *day;
         } else if (name == "total") {
             readMap(m.value, _totals, "total");
@@ -139,7 +138,8 @@ void AdsInfo::incCount(int point) {
     // A run that passes midnight starts the new day's limits instead of carrying yesterday's.
     rollDay();
     const int64_t now = nowSeconds();
-    for (auto* counts : {&_runCounts, &_dayCounts, &_totals}) (*counts)[point] = outside::addSaturated((*counts)[point], 1);
+    for (auto* counts : {&_runCounts, &_dayCounts, &_totals})
+        (*counts)[point] = outside::addSaturated((*counts)[point], 1);
     _lastTs[point] = now;
     _lastDay = now;
     ModelBaseInfo::_bDirty = true;

@@ -36,7 +36,11 @@ bool adsEnabled(int point, bool withRate) { return Controllers::ads && Controlle
 void showAds(int point, const std::function<void(int)>& onEvent) {
     if (!Controllers::ads) return;
     Controllers::ads->showAds(
-        point, [onEvent](int, int, AdsEvent event) { if (onEvent) onEvent(event); }, true);
+        point,
+        [onEvent](int, int, AdsEvent event) {
+        if (onEvent) onEvent(event);
+        },
+        true);
 }
 
 // The loaded save's mall, read at each call: a load or a visit replaces it.
@@ -66,11 +70,17 @@ public:
     long payTimestamp(int payPoint) override {
         return Models::mall ? static_cast<long>(Models::mall->getPayTimestamp(payPoint)) : 0;
     }
-    int payAddition(int payPoint) override { return Controllers::mall ? Controllers::mall->getPayAddition(payPoint) : 0; }
+    int payAddition(int payPoint) override {
+        return Controllers::mall ? Controllers::mall->getPayAddition(payPoint) : 0;
+    }
     void observeNoviceGift(void* observer, const std::function<void()>& onBought) override {
-        NotificationManager::getInstance()->getImpl(MallStatus_NoviceGiftBought)
+        NotificationManager::getInstance()
+            ->getImpl(MallStatus_NoviceGiftBought)
             ->addObserver(
-                MallStatus_NoviceGiftBought, [onBought](const MallStatus&, void*, void*) { if (onBought) onBought(); },
+                MallStatus_NoviceGiftBought,
+                [onBought](const MallStatus&, void*, void*) {
+            if (onBought) onBought();
+                },
                 observer, nullptr, PRIORITY_NORMAL);
     }
 };
@@ -85,12 +95,16 @@ public:
         if (!Controllers::ads) return;
         Controllers::ads->showAds(
             static_cast<int>(point),
-            [onEvent](int reported, int, AdsEvent event) { if (onEvent) onEvent(AdPoint{reported}, event); }, true);
+            [onEvent](int reported, int, AdsEvent event) {
+            if (onEvent) onEvent(AdPoint{reported}, event);
+            },
+            true);
     }
     void listen(void* owner, const std::function<void(int)>& onEvent) override {
-        if (Controllers::ads) Controllers::ads->addEventListener(owner, [onEvent](AdsStyles, AdsEvent event) {
-            if (onEvent) onEvent(event);
-        });
+        if (Controllers::ads)
+            Controllers::ads->addEventListener(owner, [onEvent](AdsStyles, AdsEvent event) {
+                if (onEvent) onEvent(event);
+            });
     }
     void stopListening(void* owner) override {
         if (Controllers::ads) Controllers::ads->removeEventListener(owner);
@@ -128,9 +142,9 @@ void registerCommerce() {
         BoxRegistry::add(
             GameView::BOX_SLOTS, [] { return static_cast<BoxViewBase*>(SlotsViewBox::create()); },
             [](BoxViewBase* box, const BoxArgs& args) {
-                auto* slots = dynamic_cast<SlotsViewBox*>(box);
-                const auto* icons = std::get_if<box_args::Ints>(&args);
-                if (slots && icons) slots->showBox(icons->values);
+            auto* slots = dynamic_cast<SlotsViewBox*>(box);
+            const auto* icons = std::get_if<box_args::Ints>(&args);
+            if (slots && icons) slots->showBox(icons->values);
             });
     }
 

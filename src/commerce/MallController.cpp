@@ -120,8 +120,8 @@ void MallController::onReady() {
     if (_readyTimer) TimerManager::getInstance()->stop(_readyTimer);
     _readyTimer = TimerManager::getInstance()->allocForController(
         [this](void*) {
-            _readyTimer = 0;
-            updateMallData([] {}, false);
+        _readyTimer = 0;
+        updateMallData([] {}, false);
         },
         1.0F, 1.0F, 1);
 }
@@ -278,8 +278,9 @@ bool MallController::grant(const Result& result, const Callback& pendingCallback
     }
     long long n = firstRewardCount(point);
     const int addition = getPayAddition(point->id);
-    if (addition >= 1) n = static_cast<long long>(static_cast<float>(addition) / 100.0F * static_cast<float>(n) +
-                                                  static_cast<float>(n));
+    if (addition >= 1)
+        n = static_cast<long long>(static_cast<float>(addition) / 100.0F * static_cast<float>(n) +
+                                   static_cast<float>(n));
     const long long held = Models::user->getResourceCount(ResourceId_Diamond);
     PayLogPort::get().purchaseGranted(*point, held, n);
     Models::user->addPayCount(point->id);
@@ -296,8 +297,8 @@ void MallController::deferResult(const Result& result, const Callback& callback)
 void MallController::startDeferTimer() {
     if (!_deferTimer)
         // Runs on across the load that brings the own tower back, which is what it waits for.
-        _deferTimer = TimerManager::getInstance()->allocForController([this](void*) { flushDeferred(); }, 1.0F,
-                                                                      1.0F, TimerManager::REPEAT_FOREVER);
+        _deferTimer = TimerManager::getInstance()->allocForController([this](void*) { flushDeferred(); }, 1.0F, 1.0F,
+                                                                      TimerManager::REPEAT_FOREVER);
 }
 
 void MallController::flushDeferred() {
@@ -342,7 +343,7 @@ void MallController::clickShowNoviceGift() {
     const int gift = boxId(Controllers::box ? Controllers::box->showBox(GameView::BOX_GIFT) : nullptr);
     updateMallData(
         [gift] {
-            if (auto* box = dynamic_cast<GiftBox*>(openBox(gift))) box->updateDressContainer();
+        if (auto* box = dynamic_cast<GiftBox*>(openBox(gift))) box->updateDressContainer();
         },
         false);
 }
@@ -372,8 +373,8 @@ void MallController::showDiamondDefaultPurchaseView(long long needed) {
         }
     }
     if (!offered) offered = iap->diamond.rbegin()->second;
-    const std::string text = formatText(infoText(kTextRecharge), {needed, firstRewardCount(offered),
-                                                                  static_cast<double>(offered->cost)});
+    const std::string text =
+        formatText(infoText(kTextRecharge), {needed, firstRewardCount(offered), static_cast<double>(offered->cost)});
     if (!Controllers::box) return;
     // Each prompt's buttons close that prompt, not a later one.
     auto prompt = std::make_shared<int>(0);
@@ -384,7 +385,8 @@ void MallController::showDiamondDefaultPurchaseView(long long needed) {
         closeBox(box);
     };
     BoxCallback cancel = [prompt](void*) { closeBox(*prompt); };
-    *prompt = boxId(Controllers::box->showBox(GameView::BOX_RECHARGE_TIPS, const_cast<char*>(text.c_str()), &ok, &cancel));
+    *prompt =
+        boxId(Controllers::box->showBox(GameView::BOX_RECHARGE_TIPS, const_cast<char*>(text.c_str()), &ok, &cancel));
 }
 
 void MallController::clickMall(int tab, int flag) {
@@ -409,7 +411,7 @@ void MallController::clickMall(int tab, int flag) {
     const int store = boxId(Controllers::box ? Controllers::box->showBox(GameView::BOX_STORE, &tab, &flag) : nullptr);
     updateMallData(
         [store] {
-            if (auto* box = dynamic_cast<StoreBox*>(openBox(store))) box->onUpdate(0, nullptr, nullptr);
+        if (auto* box = dynamic_cast<StoreBox*>(openBox(store))) box->onUpdate(0, nullptr, nullptr);
         },
         false);
 }
@@ -425,15 +427,15 @@ void MallController::clickPurchaseResident(BoxViewBase*, int residentId) {
     FasciaResidentCfg* cfg = record->getCfg();
     Controllers::user->updateResourceCount(
         [residentId, cfg] {
-            HumanResourceInfo* hr = Models::hr;
-            if (!hr) return;
-            ResidentInfo* hired = hr->employTargetCfgResident(cfg);
-            // Found again: the offers may have been rebuilt since the payment began.
-            if (MallInfo* mall = Models::mall) {
-                auto it = mall->getShopResidents().find(residentId);
-                if (it != mall->getShopResidents().end()) mall->purchaseFasciaResident(it->second);
-            }
-            if (hired) TowerEventsPort::get().employResidents({hired});
+        HumanResourceInfo* hr = Models::hr;
+        if (!hr) return;
+        ResidentInfo* hired = hr->employTargetCfgResident(cfg);
+        // Found again: the offers may have been rebuilt since the payment began.
+        if (MallInfo* mall = Models::mall) {
+            auto it = mall->getShopResidents().find(residentId);
+            if (it != mall->getShopResidents().end()) mall->purchaseFasciaResident(it->second);
+        }
+        if (hired) TowerEventsPort::get().employResidents({hired});
         },
         ResourceId_Diamond, static_cast<long>(cfg->cost), -1);
 }
@@ -444,13 +446,13 @@ void MallController::clickPurchaseDecoration(BoxViewBase*, int decorationId) {
     FasciaDecorateCfg* cfg = record->cfg;
     Controllers::user->updateResourceCount(
         [decorationId, cfg] {
-            ProfileInfo* profile = Models::user ? Models::user->getProfile() : nullptr;
-            if (profile) profile->addDecorate(cfg, true);
-            if (MallInfo* mall = Models::mall) {
-                auto it = mall->getShopDecorations().find(decorationId);
-                if (it != mall->getShopDecorations().end()) mall->purchaseFasciaDecoration(it->second);
-            }
-            PlayerProgressPort::get().decorationsObtained();
+        ProfileInfo* profile = Models::user ? Models::user->getProfile() : nullptr;
+        if (profile) profile->addDecorate(cfg, true);
+        if (MallInfo* mall = Models::mall) {
+            auto it = mall->getShopDecorations().find(decorationId);
+            if (it != mall->getShopDecorations().end()) mall->purchaseFasciaDecoration(it->second);
+        }
+        PlayerProgressPort::get().decorationsObtained();
         },
         ResourceId_Diamond, static_cast<long>(cfg->cost), -1);
 }
@@ -465,15 +467,15 @@ void MallController::clickFreeDiamond(BoxViewBase*, int freeId) {
     Controllers::ads->showAds(
         adsPoint,
         [point, freeId](int, int, AdsEvent event) {
-            if (event != AdsEvent_Complete) return;
-            if (!Models::user || !Models::mall || !Controllers::user) return;
-            const long long n = firstRewardCount(point);
-            Models::user->addPayCount(freeId);
-            Models::mall->setPayTimestamp(freeId, nowSeconds());
-            Controllers::user->updateResourceCount([] {}, ResourceId_Diamond, static_cast<long>(n), 1);
-            notice(formatText(infoText(kTextFreeDiamonds),
-                              {static_cast<int>(n), cfgAt(Configures::stuffs, ResourceId_Diamond)->name}));
-            if (Controllers::mall) Controllers::mall->addEvent("10403", 0, 0, 0, 0);
+        if (event != AdsEvent_Complete) return;
+        if (!Models::user || !Models::mall || !Controllers::user) return;
+        const long long n = firstRewardCount(point);
+        Models::user->addPayCount(freeId);
+        Models::mall->setPayTimestamp(freeId, nowSeconds());
+        Controllers::user->updateResourceCount([] {}, ResourceId_Diamond, static_cast<long>(n), 1);
+        notice(formatText(infoText(kTextFreeDiamonds),
+                          {static_cast<int>(n), cfgAt(Configures::stuffs, ResourceId_Diamond)->name}));
+        if (Controllers::mall) Controllers::mall->addEvent("10403", 0, 0, 0, 0);
         },
         true);
 }
@@ -487,11 +489,11 @@ void MallController::updateRes(const Callback& callback) {
         WeakPackageManger::getInstance()->updateRes(
             *record,
             [callback](bool ok) {
-                if (ok) {
-                    Configures::updateCacheData();
-                    WeakPackageManger::initForGame();
-                }
-                if (callback) callback();
+            if (ok) {
+                Configures::updateCacheData();
+                WeakPackageManger::initForGame();
+            }
+            if (callback) callback();
             },
             nullptr);
     });

@@ -62,7 +62,8 @@ bool MallInfo::initWithJson(const rapidjson::Value& value) {
                 for (auto& t : m.value.GetObject()) {
                     const int id = Utils::translate<int>(std::string(t.name.GetString(), t.name.GetStringLength()));
                     // A pay time before the epoch would overflow the free offers' interval subtraction.
-                    if (auto time = outside::inRange<int64_t>(t.value, 0, std::numeric_limits<int64_t>::max(), "mall", "payTs"))
+                    if (auto time =
+                            outside::inRange<int64_t>(t.value, 0, std::numeric_limits<int64_t>::max(), "mall", "payTs"))
                         _payTs.emplace(id, *time);
                 }
             } else if (name == "grantedOrders" && m.value.IsArray()) {

@@ -78,7 +78,7 @@ void SlotsController::clickStartGame(SlotsViewBox* box) {
     if (Models::user->getResourceCount(ResourceId_SlotsTicket) >= 1) {
         Controllers::user->updateResourceCount(
             [box] {
-                if (box) box->roll();
+            if (box) box->roll();
             },
             ResourceId_SlotsTicket, 1, -1);
         return;
@@ -86,8 +86,8 @@ void SlotsController::clickStartGame(SlotsViewBox* box) {
     const int price = nextDiamondPrice();
     Controllers::user->updateResourceCount(
         [box] {
-            if (box) box->roll();
-            if (Models::user) Models::user->setPlaySlotsGameCount(1);
+        if (box) box->roll();
+        if (Models::user) Models::user->setPlaySlotsGameCount(1);
         },
         ResourceId_Diamond, price, -1);
 }

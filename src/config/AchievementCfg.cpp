@@ -199,7 +199,8 @@ int GuideStepCfg::initWithJson(const Value& json) {
         if (isName(n, "cfgId")) cfgId = toInt(v);
         else if (isName(n, "condition")) {
             if (v.IsObject())
-                for (auto c = v.MemberBegin(); c != v.MemberEnd(); ++c) condition.emplace(key(c->name), toInt(c->value));
+                for (auto c = v.MemberBegin(); c != v.MemberEnd(); ++c)
+                    condition.emplace(key(c->name), toInt(c->value));
         } else if (isName(n, "force")) force = v.IsTrue();
         else if (isName(n, "type")) type = toInt(v);
         else if (isName(n, "black")) black = v.IsTrue();

@@ -58,8 +58,7 @@ int mineralTotalWeight[2] = {0, 0};
 namespace {
 
 DocumentSource gSource;
-std::string& channel()
-{
+std::string& channel() {
     static std::string name = "dev";
     return name;
 }
@@ -209,9 +208,9 @@ std::map<Key, Cfg*>* loadKeyed(Holder& h, const std::string& file, std::vector<C
     return loadRecords<Cfg, Key>(
         h, file,
         [](const Value& name, const Cfg& record) {
-            const int k = key(name);
-            requireOwnId(record, k);
-            return static_cast<Key>(k);
+        const int k = key(name);
+        requireOwnId(record, k);
+        return static_cast<Key>(k);
         },
         inFileOrder);
 }
@@ -393,16 +392,18 @@ void noteLoadingMember(const char* name) { gLastMember = name ? name : ""; }
 const std::vector<std::string>& setFiles() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> out;
-        for (const char* file :
-             {"config_floor.json", "config_newfloor.json", "config_floor_gold.json", "config_dress.json",
-              "config_resident.json", "config_shop.json", "config_recruit.json", "config_stuff.json",
-              "config_exhibition.json", "config_capacity.json", "config_warehouse.json", "config_cooperation.json",
-              "config_elevator.json", "config_e_upgrade.json", "config_elevatorAds.json", "config_task.json",
-              "config_achievement.json", "config_randtask.json", "config_talk.json", "config_bandit.json",
-              "config_system.json", "config_adsPoint.json", "config_charge.json", "config_codes.json",
-              "config_name.json", "config_guide.json", "config_item.json", "config_words.json", "config_stone.json",
-              "config_mining.json", "config_deep.json", "config_tool.json", "config_daily_reward.json",
-              "config_info.json", "config_default.json", "config_defualt_miner.json"})
+        for (const char* file : {"config_floor.json",    "config_newfloor.json",    "config_floor_gold.json",
+                                 "config_dress.json",    "config_resident.json",    "config_shop.json",
+                                 "config_recruit.json",  "config_stuff.json",       "config_exhibition.json",
+                                 "config_capacity.json", "config_warehouse.json",   "config_cooperation.json",
+                                 "config_elevator.json", "config_e_upgrade.json",   "config_elevatorAds.json",
+                                 "config_task.json",     "config_achievement.json", "config_randtask.json",
+                                 "config_talk.json",     "config_bandit.json",      "config_system.json",
+                                 "config_adsPoint.json", "config_charge.json",      "config_codes.json",
+                                 "config_name.json",     "config_guide.json",       "config_item.json",
+                                 "config_words.json",    "config_stone.json",       "config_mining.json",
+                                 "config_deep.json",     "config_tool.json",        "config_daily_reward.json",
+                                 "config_info.json",     "config_default.json",     "config_defualt_miner.json"})
             out.push_back(std::string("configures/") + file);
         return out;
     }();
@@ -472,8 +473,8 @@ std::string trialOfDownloadedSet() {
 template <std::size_t... I>
 TableSet madeSince(const TableSet& before, const TableSet& now, std::index_sequence<I...>) {
     TableSet out;
-    ((std::get<I>(out) = std::get<I>(now) == std::get<I>(before) ? std::tuple_element_t<I, TableSet>{}
-                                                                      : std::get<I>(now)),
+    ((std::get<I>(out) =
+          std::get<I>(now) == std::get<I>(before) ? std::tuple_element_t<I, TableSet>{} : std::get<I>(now)),
      ...);
     return out;
 }
@@ -500,8 +501,7 @@ bool updateCacheData() {
         if (downloadedTables().empty())
             engine::logTag(engine::LogLevel::Error, "config", "shop tables not updated (%s); the tables in use stay",
                            why.c_str());
-        else
-            setAsideDownloadedTables(why, kInUseStay);
+        else setAsideDownloadedTables(why, kInUseStay);
         return false;
     }
     gLastFile.clear();
@@ -542,160 +542,155 @@ struct LoadStep {
 };
 
 const std::vector<LoadStep>& loadSteps() {
-    static const std::vector<LoadStep> steps = {
-        {"configures/config_floor.json", [](Holder& h) {
-            floors = loadKeyed<FloorCfg, int>(h, "configures/config_floor.json");
-        }},
-        {"configures/config_newfloor.json", [](Holder& h) {
-            building = loadLinked<BuildingCfg, int>(h, "configures/config_newfloor.json", true);
-        }},
-        {"configures/config_floor_gold.json", [](Holder& h) {
-            buildNewFloor = loadLinked<BuildNewFloorCfg, int>(h, "configures/config_floor_gold.json", false);
-        }},
-        {"configures/config_dress.json", [](Holder& h) {
-            decorates = loadKeyed<DecorateCfg, int>(h, "configures/config_dress.json");
-        }},
-        {"configures/config_resident.json", [](Holder& h) {
-            residents = loadKeyed<ResidentCfg, int>(h, "configures/config_resident.json");
-        }},
-        {"configures/config_shop.json", [](Holder& h) {
-            fasciaFloors = new std::map<int, FasciaFloorCfg*>;
-            fasciaResidents = new std::map<int, FasciaResidentCfg*>;
-            fasciaDecorates = new std::map<int, FasciaDecorateCfg*>;
-            mergeShopFile();
-        }},
-        {"configures/config_recruit.json", [](Holder& h) {
-            employs = loadKeyed<EmployCfg, EmployType>(h, "configures/config_recruit.json");
-        }},
-        {"configures/config_stuff.json", [](Holder& h) {
-            stuffs = loadKeyed<StuffCfg, int>(h, "configures/config_stuff.json");
-        }},
-        {"configures/config_exhibition.json", [](Holder& h) {
-            prop = new std::map<int, PropCfg*>;
-            exhibitions = new std::vector<PropCfg*>;
-            {
-                const Value& root = h.load("configures/config_exhibition.json");
-                exhibitions->reserve(root.MemberCount());
-                for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
-                    noteMember(it->name);
-                    auto* p = new PropCfg;
-                    exhibitions->push_back(p);
-                    p->initWithJson(it->value);
-                    requireOwnId(*p, key(it->name));
-                    prop->emplace(key(it->name), p);
+    static const std::vector<LoadStep> steps =
+        {
+            {"configures/config_floor.json",
+             [](Holder& h) { floors = loadKeyed<FloorCfg, int>(h, "configures/config_floor.json"); }},
+            {"configures/config_newfloor.json",
+             [](Holder& h) { building = loadLinked<BuildingCfg, int>(h, "configures/config_newfloor.json", true); }},
+            {"configures/config_floor_gold.json",
+             [](Holder& h) {
+        buildNewFloor = loadLinked<BuildNewFloorCfg, int>(h, "configures/config_floor_gold.json", false);
+             }},
+            {"configures/config_dress.json",
+             [](Holder& h) { decorates = loadKeyed<DecorateCfg, int>(h, "configures/config_dress.json"); }},
+            {"configures/config_resident.json",
+             [](Holder& h) { residents = loadKeyed<ResidentCfg, int>(h, "configures/config_resident.json"); }},
+            {"configures/config_shop.json",
+             [](Holder& h) {
+        fasciaFloors = new std::map<int, FasciaFloorCfg*>;
+        fasciaResidents = new std::map<int, FasciaResidentCfg*>;
+        fasciaDecorates = new std::map<int, FasciaDecorateCfg*>;
+        mergeShopFile();
+             }},
+                                       {"configures/config_recruit.json",
+                                        [](Holder& h) {
+        employs = loadKeyed<EmployCfg, EmployType>(h, "configures/config_recruit.json");
+                                        }},
+        {"configures/config_stuff.json",
+         [](Holder& h) { stuffs = loadKeyed<StuffCfg, int>(h, "configures/config_stuff.json"); }},
+        {"configures/config_exhibition.json",
+         [](Holder& h) {
+        prop = new std::map<int, PropCfg*>;
+        exhibitions = new std::vector<PropCfg*>;
+        {
+            const Value& root = h.load("configures/config_exhibition.json");
+            exhibitions->reserve(root.MemberCount());
+            for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
+                noteMember(it->name);
+                auto* p = new PropCfg;
+                exhibitions->push_back(p);
+                p->initWithJson(it->value);
+                requireOwnId(*p, key(it->name));
+                prop->emplace(key(it->name), p);
+            }
+        }
+         }},
+        {"configures/config_capacity.json",
+         [](Holder& h) { miningCapCfg = loadOne<MiningCapacityCfg>(h, "configures/config_capacity.json"); }},
+        {"configures/config_warehouse.json",
+         [](Holder& h) { warehouses = loadLinked<WarehouseCfg, int>(h, "configures/config_warehouse.json", false); }},
+        {"configures/config_cooperation.json",
+         [](Holder& h) {
+        shopCooperations = loadKeyed<ShopCooperationCfg, int>(h, "configures/config_cooperation.json");
+         }},
+        {"configures/config_elevator.json",
+         [](Holder& h) {
+        elevatorTasks = loadKeyed<ElevatorTaskCfg, ElevatorTaskType>(h, "configures/config_elevator.json");
+         }},
+        {"configures/config_e_upgrade.json",
+         [](Holder& h) { elevator = loadLinked<ElevatorCfg, int>(h, "configures/config_e_upgrade.json", false); }},
+        {"configures/config_elevatorAds.json",
+         [](Holder& h) {
+        elevatorAdsEffect = loadByField<ElevatorAdsEffectCfg, ElevatorTaskAdsEffectType>(
+            h, "configures/config_elevatorAds.json", &ElevatorAdsEffectCfg::type);
+         }},
+        {"configures/config_task.json",
+         [](Holder& h) {
+        achievements = new std::map<int, std::vector<AchievementCfg*>>;
+        loadAchievementFile(h, "configures/config_task.json", -1);
+         }},
+        {"configures/config_achievement.json",
+         [](Holder& h) { loadAchievementFile(h, "configures/config_achievement.json", 0); }},
+        {"configures/config_randtask.json",
+         [](Holder& h) {
+        achievementTemplates = new std::vector<AchievementCfg*>;
+        {
+            const Value& root = h.load("configures/config_randtask.json");
+            if (const Value* list = find(root, "300"); list && list->IsArray()) {
+                achievementTemplates->reserve(list->Size());
+                for (const auto& e : list->GetArray()) {
+                    auto* t = new AchievementCfg;
+                    t->initWithJson(e);
+                    achievementTemplates->push_back(t);
                 }
             }
-        }},
-        {"configures/config_capacity.json", [](Holder& h) {
-            miningCapCfg = loadOne<MiningCapacityCfg>(h, "configures/config_capacity.json");
-        }},
-        {"configures/config_warehouse.json", [](Holder& h) {
-            warehouses = loadLinked<WarehouseCfg, int>(h, "configures/config_warehouse.json", false);
-        }},
-        {"configures/config_cooperation.json", [](Holder& h) {
-            shopCooperations = loadKeyed<ShopCooperationCfg, int>(h, "configures/config_cooperation.json");
-        }},
-        {"configures/config_elevator.json", [](Holder& h) {
-            elevatorTasks = loadKeyed<ElevatorTaskCfg, ElevatorTaskType>(h, "configures/config_elevator.json");
-        }},
-        {"configures/config_e_upgrade.json", [](Holder& h) {
-            elevator = loadLinked<ElevatorCfg, int>(h, "configures/config_e_upgrade.json", false);
-        }},
-        {"configures/config_elevatorAds.json", [](Holder& h) {
-            elevatorAdsEffect = loadByField<ElevatorAdsEffectCfg, ElevatorTaskAdsEffectType>(
-                h, "configures/config_elevatorAds.json", &ElevatorAdsEffectCfg::type);
-        }},
-        {"configures/config_task.json", [](Holder& h) {
-            achievements = new std::map<int, std::vector<AchievementCfg*>>;
-            loadAchievementFile(h, "configures/config_task.json", -1);
-        }},
-        {"configures/config_achievement.json", [](Holder& h) {
-            loadAchievementFile(h, "configures/config_achievement.json", 0);
-        }},
-        {"configures/config_randtask.json", [](Holder& h) {
-            achievementTemplates = new std::vector<AchievementCfg*>;
-            {
-                const Value& root = h.load("configures/config_randtask.json");
-                if (const Value* list = find(root, "300"); list && list->IsArray()) {
-                    achievementTemplates->reserve(list->Size());
-                    for (const auto& e : list->GetArray()) {
-                        auto* t = new AchievementCfg;
-                        t->initWithJson(e);
-                        achievementTemplates->push_back(t);
-                    }
-                }
+        }
+         }},
+        {"configures/config_talk.json",
+         [](Holder& h) { residentTalk = loadOne<ResidentTalkCfg>(h, "configures/config_talk.json"); }},
+        {"configures/config_bandit.json",
+         [](Holder& h) { slots = loadOne<SlotsCfg>(h, "configures/config_bandit.json"); }},
+        {"configures/config_system.json",
+         [](Holder& h) { system = loadOne<SystemCfg>(h, "configures/config_system.json"); }},
+        {"configures/config_adsPoint.json",
+         [](Holder& h) {
+        adsPoint = loadByField<AdsPointCfg, int>(h, "configures/config_adsPoint.json", &AdsPointCfg::id);
+         }},
+        {"configures/config_charge.json",
+         [](Holder& h) {
+        {
+            const Value& root = h.load("configures/config_charge.json");
+            iap = new IAPCfg;
+            static const Value null;
+            const Value* catalogue = find(root, channel().c_str());
+            iap->initWithJson(catalogue ? *catalogue : null);
+        }
+         }},
+        {"configures/config_codes.json", [](Holder& h) { serverCodes = loadTexts(h, "configures/config_codes.json"); }},
+        {"configures/config_name.json",
+         [](Holder& h) { userNames = loadOne<UserNamesCfg>(h, "configures/config_name.json"); }},
+        {"configures/config_guide.json", [](Holder& h) { loadGuide(h, "configures/config_guide.json"); }},
+        {"configures/config_item.json",
+         [](Holder& h) { items = loadKeyed<ItemCfg, int>(h, "configures/config_item.json"); }},
+        {"configures/config_words.json",
+         [](Holder& h) {
+        {
+            const Value& root = h.load("configures/config_words.json");
+            const Value* words = find(root, "words");
+            sensitiveWords = new std::string(words ? toText(*words) : std::string());
+            resetSensitiveWords();
+            if (const std::string error = sensitiveWordsError(*sensitiveWords); !error.empty()) {
+                gLastMember = "words";
+                throw ConfigDataError(gLastFile, gLastMember, "the pattern does not compile: " + error);
             }
-        }},
-        {"configures/config_talk.json", [](Holder& h) {
-            residentTalk = loadOne<ResidentTalkCfg>(h, "configures/config_talk.json");
-        }},
-        {"configures/config_bandit.json", [](Holder& h) {
-            slots = loadOne<SlotsCfg>(h, "configures/config_bandit.json");
-        }},
-        {"configures/config_system.json", [](Holder& h) {
-            system = loadOne<SystemCfg>(h, "configures/config_system.json");
-        }},
-        {"configures/config_adsPoint.json", [](Holder& h) {
-            adsPoint = loadByField<AdsPointCfg, int>(h, "configures/config_adsPoint.json", &AdsPointCfg::id);
-        }},
-        {"configures/config_charge.json", [](Holder& h) {
-            {
-                const Value& root = h.load("configures/config_charge.json");
-                iap = new IAPCfg;
-                static const Value null;
-                const Value* catalogue = find(root, channel().c_str());
-                iap->initWithJson(catalogue ? *catalogue : null);
+        }
+         }},
+        {"configures/config_stone.json", [](Holder& h) { loadMinerals(h, "configures/config_stone.json"); }},
+        {"configures/config_mining.json",
+         [](Holder& h) { mining = loadOne<MiningCfg>(h, "configures/config_mining.json"); }},
+        {"configures/config_deep.json",
+         [](Holder& h) {
+        miningRewards = loadByField<MiningRewardCfg, int>(h, "configures/config_deep.json", &MiningRewardCfg::deep);
+         }},
+        {"configures/config_tool.json",
+         [](Holder& h) {
+        {
+            const Value& root = h.load("configures/config_tool.json");
+            miningTools = new std::map<int, MiningToolCfg*>;
+            for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
+                auto* tool = new MiningToolCfg;
+                tool->initWithJson(it->value);
+                tool->id = key(it->name);
+                if (!miningTools->emplace(tool->id, tool).second) delete tool;
             }
-        }},
-        {"configures/config_codes.json", [](Holder& h) {
-            serverCodes = loadTexts(h, "configures/config_codes.json");
-        }},
-        {"configures/config_name.json", [](Holder& h) {
-            userNames = loadOne<UserNamesCfg>(h, "configures/config_name.json");
-        }},
-        {"configures/config_guide.json", [](Holder& h) {
-            loadGuide(h, "configures/config_guide.json");
-        }},
-        {"configures/config_item.json", [](Holder& h) {
-            items = loadKeyed<ItemCfg, int>(h, "configures/config_item.json");
-        }},
-        {"configures/config_words.json", [](Holder& h) {
-            {
-                const Value& root = h.load("configures/config_words.json");
-                const Value* words = find(root, "words");
-                sensitiveWords = new std::string(words ? toText(*words) : std::string());
-                resetSensitiveWords();
-                if (const std::string error = sensitiveWordsError(*sensitiveWords); !error.empty()) {
-                    gLastMember = "words";
-                    throw ConfigDataError(gLastFile, gLastMember, "the pattern does not compile: " + error);
-                }
-            }
-        }},
-        {"configures/config_stone.json", [](Holder& h) {
-            loadMinerals(h, "configures/config_stone.json");
-        }},
-        {"configures/config_mining.json", [](Holder& h) {
-            mining = loadOne<MiningCfg>(h, "configures/config_mining.json");
-        }},
-        {"configures/config_deep.json", [](Holder& h) {
-            miningRewards = loadByField<MiningRewardCfg, int>(h, "configures/config_deep.json", &MiningRewardCfg::deep);
-        }},
-        {"configures/config_tool.json", [](Holder& h) {
-            {
-                const Value& root = h.load("configures/config_tool.json");
-                miningTools = new std::map<int, MiningToolCfg*>;
-                for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
-                    auto* tool = new MiningToolCfg;
-                    tool->initWithJson(it->value);
-                    tool->id = key(it->name);
-                    if (!miningTools->emplace(tool->id, tool).second) delete tool;
-                }
-            }
-        }},
-        {"configures/config_daily_reward.json", [](Holder& h) {
-            dailyReward = loadByField<DailyRewardCfg, int>(h, "configures/config_daily_reward.json", &DailyRewardCfg::day);
-        }},
-    };
+        }
+         }},
+        {"configures/config_daily_reward.json",
+         [](Holder& h) {
+        dailyReward = loadByField<DailyRewardCfg, int>(h, "configures/config_daily_reward.json", &DailyRewardCfg::day);
+         }},
+        };
     return steps;
 }
 
@@ -748,7 +743,8 @@ std::vector<std::string> checkWithFile(const std::string& file, const std::funct
     const TableSet inUse = everyTable();
     // What the file made is deleted and the tables in use are back, whatever became of the load.
     auto putBack = [&inUse] {
-        everyTable() = madeSince(inUse, valuesOf(everyTable()), std::make_index_sequence<std::tuple_size_v<TableSet>>{});
+        everyTable() =
+            madeSince(inUse, valuesOf(everyTable()), std::make_index_sequence<std::tuple_size_v<TableSet>>{});
         clear();
         everyTable() = inUse;
         resetSensitiveWords();

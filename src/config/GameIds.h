@@ -16,14 +16,14 @@ enum ResourceId : int {
 enum class ShopState : int {
     Selling = 0,
     NoWorkers = 1,
-    Ready = 2,  // workers at their posts and no sale
+    Ready = 2,     // workers at their posts and no sale
     Finished = 3,  // the sale is over and its gold waits to be collected
 };
 
 // The hiring types, the keys of the recruit table and of the daily hiring counters.
 enum EmployType : int {
     EmployType_Normal = 1,
-    EmployType_Ad = 2,  // paid by watching a rewarded ad
+    EmployType_Ad = 2,    // paid by watching a rewarded ad
     EmployType_Fair = 3,  // a level-4 candidate guaranteed
 };
 

@@ -52,7 +52,8 @@ int MiningCfg::initWithJson(const Value& json) {
         else if (isName(n, "minerAutoSpeed")) appendArray(minerAutoSpeed, v, toInt);
         else if (isName(n, "p_box")) {
             if (v.IsObject())
-                for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m) appendArray(p_box[key(m->name)], m->value, toInt);
+                for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m)
+                    appendArray(p_box[key(m->name)], m->value, toInt);
         } else if (isName(n, "stoneEnergy")) stoneEnergy = toInt(v);
         else if (isName(n, "timeEnergy")) timeEnergy = toInt(v);
         else if (isName(n, "needEnergy")) appendArray(needEnergy, v, toInt);

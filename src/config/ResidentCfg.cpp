@@ -76,9 +76,12 @@ std::vector<ResidentTalkItem*>* ResidentTalkCfg::initVecItemByJson(const Value& 
 }
 
 int ResidentTalkCfg::initWithJson(const Value& json) {
-    static const struct { const char* name; int type; } kLists[] = {
-        {"nullwork", 1}, {"unhappy", 2}, {"happy", 3},     {"dream", 4}, {"exhibit_e", 5},
-        {"exhibit_f", 6}, {"work", 7},   {"rest", 8},      {"find", 9},  {"find_wrong", 10},
+    static const struct {
+        const char* name;
+        int type;
+    } kLists[] = {
+        {"nullwork", 1},  {"unhappy", 2}, {"happy", 3}, {"dream", 4}, {"exhibit_e", 5},
+        {"exhibit_f", 6}, {"work", 7},    {"rest", 8},  {"find", 9},  {"find_wrong", 10},
     };
     if (!json.IsObject()) return 0;
     for (auto it = json.MemberBegin(); it != json.MemberEnd(); ++it) {
@@ -94,9 +97,13 @@ int ResidentTalkCfg::initWithJson(const Value& json) {
             break;
         }
         if (matched) continue;
-        if (isName(n, "randomTime")) { randomTime[0] = pairElement(v, 0); randomTime[1] = pairElement(v, 1); }
-        else if (isName(n, "randomWindow")) { randomWindow[0] = pairElement(v, 0); randomWindow[1] = pairElement(v, 1); }
-        else if (isName(n, "find_show")) find_show = toInt(v);
+        if (isName(n, "randomTime")) {
+            randomTime[0] = pairElement(v, 0);
+            randomTime[1] = pairElement(v, 1);
+        } else if (isName(n, "randomWindow")) {
+            randomWindow[0] = pairElement(v, 0);
+            randomWindow[1] = pairElement(v, 1);
+        } else if (isName(n, "find_show")) find_show = toInt(v);
         else if (isName(n, "find_hide")) find_hide = toInt(v);
     }
     return 0;

@@ -36,7 +36,6 @@ public:
     int64_t cost = 0;
 };
 
-
 class EmployCfg {
 public:
     int initWithJson(const rapidjson::Value& json);

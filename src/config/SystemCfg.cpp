@@ -101,8 +101,8 @@ int SystemCfg::initWithJson(const Value& json) {
         else if (isName(n, "snapshotVersion")) snapshotVersion = inner(v, "value");
         else if (isName(n, "randomTaskGenerateSec")) {
             const Value* value = find(v, "value");
-            randomTaskGenerateSec = value ? std::pair<int, int>(pairElement(*value, 0), pairElement(*value, 1))
-                                          : std::pair<int, int>(0, 0);
+            randomTaskGenerateSec =
+                value ? std::pair<int, int>(pairElement(*value, 0), pairElement(*value, 1)) : std::pair<int, int>(0, 0);
         } else if (isName(n, "mineralRowCount")) mineralRowCount = inner(v, "value");
         else if (isName(n, "catchMinerMax")) catchMinerMax = inner(v, "value");
         else if (isName(n, "exhibitionIncomeAddition")) exhibitionIncomeAddition = inner(v, "value");

@@ -31,9 +31,7 @@ public:
     std::vector<std::string> list;
 };
 
-bool resourceOrProp(int64_t id) {
-    return stuffs->count(static_cast<int>(id)) || prop->count(static_cast<int>(id));
-}
+bool resourceOrProp(int64_t id) { return stuffs->count(static_cast<int>(id)) || prop->count(static_cast<int>(id)); }
 
 void checkReward(Problems& p, const RewardCfg& r, const std::string& where) {
     switch (r.type) {
@@ -42,7 +40,9 @@ void checkReward(Problems& p, const RewardCfg& r, const std::string& where) {
         p.require(resourceOrProp(r.cfgid) || (r.cfgid == 9999 && where.rfind("deep", 0) == 0), where, ": reward id ",
                   r.cfgid);
         break;
-    case RewardType_Resident: p.require(residents->count(static_cast<int>(r.cfgid)), where, ": resident ", r.cfgid); break;
+    case RewardType_Resident:
+        p.require(residents->count(static_cast<int>(r.cfgid)), where, ": resident ", r.cfgid);
+        break;
     case RewardType_Decorations:
         p.require(!r.decorationMap().empty(), where, ": decorations reward without decorations");
         for (const auto& [id, n] : r.decorationMap()) p.require(decorates->count(id), where, ": decoration ", id);
@@ -56,8 +56,10 @@ void checkReward(Problems& p, const RewardCfg& r, const std::string& where) {
 void checkTexts(Problems& p) {
     using C = std::vector<std::string>;
     const std::map<int, C> formats = {
-        {10000, {"lld"}}, {10043, {"lld", "lld", "f"}}, {10055, {"lld"}}, {10062, {"d"}}, {10070, {"d", "s"}},
-        {10083, {"d"}},   {10086, {"d"}},                {12000, {"d", "s"}}, {21206, {"lld"}}, {21210, {"f"}},
+        {10000, {"lld"}}, {10043, {"lld", "lld", "f"}}, {10055, {"lld"}},
+        {10062, {"d"}},   {10070, {"d", "s"}},          {10083, {"d"}},
+        {10086, {"d"}},   {12000, {"d", "s"}},          {21206, {"lld"}},
+        {21210, {"f"}},
     };
     std::vector<int> ids;
     for (int id = 10000; id <= 10006; ++id) ids.push_back(id);
@@ -196,8 +198,8 @@ void checkResidents(Problems& p) {
             p.require(!matchesSensitiveWords(a + b), "names: a drawn name is refused: ", a + b);
     for (int type = 1; type <= 10; ++type) {
         auto talk = residentTalk->talks.find(ResidentTalkType(type));
-        p.require(talk != residentTalk->talks.end() && talk->second && !talk->second->empty(), "talk: no lines of kind ",
-                  type);
+        p.require(talk != residentTalk->talks.end() && talk->second && !talk->second->empty(),
+                  "talk: no lines of kind ", type);
     }
 }
 
@@ -274,8 +276,9 @@ void checkProgress(Problems& p) {
                 }
                 // Floor events report a floor configuration id, the warehouse its level, the rest deltas.
                 const bool floorEvent = c->type == 10 || c->type == 20 || c->type == 87;
-                const std::set<int> kinds = floorEvent ? std::set<int>{3} : c->type == 35 ? std::set<int>{4}
-                                                                                          : std::set<int>{1, 2};
+                const std::set<int> kinds = floorEvent      ? std::set<int>{3}
+                                            : c->type == 35 ? std::set<int>{4}
+                                                            : std::set<int>{1, 2};
                 p.require(kinds.count(c->conditiontype), where, ": event ", c->type, " kind ", c->conditiontype);
                 p.require(printfConversions(c->des).empty(), where, ": shown as configured: ", c->des);
                 if (floorEvent) {
@@ -312,7 +315,8 @@ void checkProgress(Problems& p) {
         }
         for (const auto* r : t->reward) {
             checkReward(p, *r, where);
-            if (r->type == RewardType_Resource) p.require(r->param.size() == 2U, where, ": a reward range of two numbers");
+            if (r->type == RewardType_Resource)
+                p.require(r->param.size() == 2U, where, ": a reward range of two numbers");
         }
     }
     int day = 1;
@@ -334,7 +338,8 @@ void checkProgress(Problems& p) {
     }
     p.require(rewardTypes == std::set<int>{0, 2, 3, 4}, "rewards: a reward type granted nowhere");
 
-    const std::set<int> conditions = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 30};
+    const std::set<int> conditions = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                      12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 30};
     std::set<int> seen;
     for (const auto& [seq, steps] : *guide) {
         p.require(!steps.empty(), "tutorial ", seq, ": no steps");
@@ -355,7 +360,8 @@ void checkProgress(Problems& p) {
             // A step that stops the game's timers waits for a tap: it needs a target to tap, or to
             // take a tap anywhere.
             if (s->stoptimer && s->delay < 1)
-                p.require(s->modal || (s->type >= 2 && !s->widget.empty()), where, ": stops the game with nothing to tap");
+                p.require(s->modal || (s->type >= 2 && !s->widget.empty()), where,
+                          ": stops the game with nothing to tap");
         }
     }
     p.require(seen == conditions, "tutorial: a condition no step uses");
@@ -367,7 +373,8 @@ void checkCommerce(Problems& p) {
         p.require(!point->reward.empty() && point->reward[0]->cfgid == ResourceId_Diamond && !point->code.empty() &&
                       !point->priceText.empty(),
                   "diamond pack ", id, ": no diamonds, code or price");
-    for (const auto& [id, n] : iap->addition) p.require(iap->diamond.count(id), "first-purchase bonus ", id, ": no pack");
+    for (const auto& [id, n] : iap->addition)
+        p.require(iap->diamond.count(id), "first-purchase bonus ", id, ": no pack");
     p.require(!iap->free.empty(), "purchases: no free diamonds");
     for (const auto& [id, point] : iap->free)
         p.require(adsPoint->count(cfgjson::key(point->code.c_str())) && point->interval > 0, "free diamonds ", id,
@@ -421,7 +428,8 @@ void checkMining(Problems& p) {
         for (const auto& [id, n] : r->gold) p.require(mineralCfgs[0]->count(id), where, ": mineral ", id);
         for (const auto& [id, n] : r->box_tip) p.require(mineralCfgs[1]->count(id), where, ": box ", id);
         // Every mineral placed at this depth looks its box chance up.
-        for (const auto& [id, mineral] : *mineralCfgs[0]) p.require(r->box_auto.count(id), where, ": no chance of ", id);
+        for (const auto& [id, mineral] : *mineralCfgs[0])
+            p.require(r->box_auto.count(id), where, ": no chance of ", id);
         for (const auto& [id, mineral] : *mineralCfgs[1]) p.require(r->box_tip.count(id), where, ": no chance of ", id);
         p.require(!r->gold.empty(), where, ": no gold");
     }
@@ -500,14 +508,16 @@ void checkDefaultSaves(Problems& p) {
               "config_default.json: no hiring stamina for the game timer");
     p.require(!member(*save, "version"), "config_default.json: a version, which the loader adds");
     const cfgjson::Value* saved = member(*save, "items");
-    if (const cfgjson::Value* additions = saved ? member(*saved, "additions") : nullptr; additions && additions->IsObject())
+    if (const cfgjson::Value* additions = saved ? member(*saved, "additions") : nullptr;
+        additions && additions->IsObject())
         for (const auto& kind : additions->GetObject()) {
             if (kind.value.IsNull()) continue;
             auto item = items->find(intOf(member(kind.value, "cfgId")));
             p.require(item != items->end() && item->second->effect == cfgjson::key(kind.name),
                       "config_default.json: a running item not under its own kind");
         }
-    if (const cfgjson::Value* received = saved ? member(*saved, "receivedItems") : nullptr; received && received->IsArray())
+    if (const cfgjson::Value* received = saved ? member(*saved, "receivedItems") : nullptr;
+        received && received->IsArray())
         for (const auto& id : received->GetArray())
             p.require(items->count(id.IsInt() ? id.GetInt() : -1), "config_default.json: received item");
 

@@ -32,8 +32,10 @@ void FloorCfg::readMembers(const Value& json) {
         const Value& v = it->value;
         if (isName(n, "id")) id = toInt(v);
         else if (isName(n, "name")) name = toText(v);
-        else if (isName(n, "industry")) { industry = toInt(v); industryCopy = toInt(v); }
-        else if (isName(n, "unlock")) unlock = toInt(v);
+        else if (isName(n, "industry")) {
+            industry = toInt(v);
+            industryCopy = toInt(v);
+        } else if (isName(n, "unlock")) unlock = toInt(v);
         else if (isName(n, "cost_type")) cost_type = toInt(v);
         else if (isName(n, "cost_num")) cost_num = toInt64(v);
         else if (isName(n, "goods")) goods = levelList(v);
@@ -57,9 +59,7 @@ int FloorCfg::initWithJson(const Value& json) {
     return 0;
 }
 
-int FasciaFloorCfg::initWithJson(const Value& json) {
-    return FloorCfg::initWithJson(detailOf(json));
-}
+int FasciaFloorCfg::initWithJson(const Value& json) { return FloorCfg::initWithJson(detailOf(json)); }
 
 int BuildingCfg::initWithJson(const Value& json) {
     if (!json.IsObject()) return 0;
@@ -70,10 +70,8 @@ int BuildingCfg::initWithJson(const Value& json) {
         else if (isName(n, "time")) time = toInt64(v);
         else if (isName(n, "exchange_gold")) exchange_gold = 0.6F / static_cast<float>(toInt(v));
         else if (isName(n, "exchange_goods")) exchange_goods = 1.0F / static_cast<float>(toInt(v));
-        else if (isName(n, "completion"))
-            completion = static_cast<float>(static_cast<double>(0.6F) / toDouble(v));
-        else if (isName(n, "hurry"))
-            hurry = static_cast<float>(static_cast<double>(0.8F) / toDouble(v));
+        else if (isName(n, "completion")) completion = static_cast<float>(static_cast<double>(0.6F) / toDouble(v));
+        else if (isName(n, "hurry")) hurry = static_cast<float>(static_cast<double>(0.8F) / toDouble(v));
         else if (isName(n, "recruit")) recruit = toInt(v);
         else if (isName(n, "e_gold")) e_gold = toFloat(v);
         else if (isName(n, "e_goods")) e_goods = toFloat(v);
@@ -103,8 +101,7 @@ int DecorateCfg::initWithJson(const Value& json) {
         else if (isName(n, "num")) num = toInt(v);
         else if (isName(n, "dress")) {
             if (v.IsObject())
-                for (auto d = v.MemberBegin(); d != v.MemberEnd(); ++d)
-                    dress.emplace(key(d->name), toInt(d->value));
+                for (auto d = v.MemberBegin(); d != v.MemberEnd(); ++d) dress.emplace(key(d->name), toInt(d->value));
         } else if (isName(n, "percent")) percent = v.IsTrue();
         else if (isName(n, "sex")) sex = toInt(v);
     }

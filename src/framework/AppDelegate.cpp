@@ -24,8 +24,7 @@
 
 namespace {
 
-std::unique_ptr<AppDelegate>& owner()
-{
+std::unique_ptr<AppDelegate>& owner() {
     static std::unique_ptr<AppDelegate> app;
     return app;
 }
@@ -34,55 +33,41 @@ std::unique_ptr<AppDelegate>& owner()
 // the channel's login goes to the listener the game has when the report arrives.
 class CurrentUserCenterListener final : public UserCenterListener {
 public:
-    void onInited(bool success) override
-    {
+    void onInited(bool success) override {
         if (UserCenterListener* l = current()) l->onInited(success);
     }
-    void onLogin(std::string uid) override
-    {
+    void onLogin(std::string uid) override {
         if (UserCenterListener* l = current()) l->onLogin(std::move(uid));
     }
-    void onLoginCancel() override
-    {
+    void onLoginCancel() override {
         if (UserCenterListener* l = current()) l->onLoginCancel();
     }
-    void onLogout() override
-    {
+    void onLogout() override {
         if (UserCenterListener* l = current()) l->onLogout();
     }
-    void onLoginError(std::string msg) override
-    {
+    void onLoginError(std::string msg) override {
         if (UserCenterListener* l = current()) l->onLoginError(std::move(msg));
     }
-    void onLogoutError(std::string msg) override
-    {
+    void onLogoutError(std::string msg) override {
         if (UserCenterListener* l = current()) l->onLogoutError(std::move(msg));
     }
 
 private:
-    static UserCenterListener* current()
-    {
-        return GameLifecyclePort::get().userCenterListener();
-    }
+    static UserCenterListener* current() { return GameLifecyclePort::get().userCenterListener(); }
 };
 
 CurrentUserCenterListener s_userCenterListener;
 
 }  // namespace
 
-ResolutionManager* ResolutionManager::getInstance()
-{
+ResolutionManager* ResolutionManager::getInstance() {
     static ResolutionManager* instance = new ResolutionManager();
     return instance;
 }
 
-bool ResolutionManager::isChinese() const
-{
-    return engine::Application::language() == "zh";
-}
+bool ResolutionManager::isChinese() const { return engine::Application::language() == "zh"; }
 
-std::vector<std::string> ResolutionManager::searchPaths(const std::string& writable, bool chinese)
-{
+std::vector<std::string> ResolutionManager::searchPaths(const std::string& writable, bool chinese) {
     const std::string update = writable + "updateRes/";
     const std::string layout = kLayoutFolder;
     const char* first = chinese ? "img_zh" : "img_en";
@@ -97,15 +82,13 @@ std::vector<std::string> ResolutionManager::searchPaths(const std::string& writa
             chinese ? "config_en" : "config_zh"};
 }
 
-float ResolutionManager::designHeight(float frameWidth, float frameHeight)
-{
+float ResolutionManager::designHeight(float frameWidth, float frameHeight) {
     const float width = kDesignWidths[1];
     const float ratio = frameWidth > 0 ? frameHeight / frameWidth : 0.0F;
     return ratio > kMinRatio ? width * ratio : width * kMinRatio;
 }
 
-void ResolutionManager::init()
-{
+void ResolutionManager::init() {
     auto& director = engine::Director::instance();
     if (!director.view()) director.setView(engine::View::create(kViewTitle));
     engine::View* view = director.view();
@@ -121,8 +104,7 @@ void ResolutionManager::init()
     view->setPremultipliedAlpha(true);
 }
 
-void AppDelegate::startHook(std::shared_ptr<engine::JavaPeer> peer)
-{
+void AppDelegate::startHook(std::shared_ptr<engine::JavaPeer> peer) {
     engine::logTag(engine::LogLevel::Debug, "main", "application start hook");
     owner().reset();
     owner() = std::make_unique<AppDelegate>();
@@ -130,18 +112,11 @@ void AppDelegate::startHook(std::shared_ptr<engine::JavaPeer> peer)
     if (peer) engine::JavaPeer::install(std::move(peer));
 }
 
-AppDelegate* AppDelegate::current()
-{
-    return owner().get();
-}
+AppDelegate* AppDelegate::current() { return owner().get(); }
 
-void AppDelegate::destroy()
-{
-    owner().reset();
-}
+void AppDelegate::destroy() { owner().reset(); }
 
-void AppDelegate::initGLContextAttrs()
-{
+void AppDelegate::initGLContextAttrs() {
     engine::ContextAttributes attributes;
     attributes.red = 5;
     attributes.green = 6;
@@ -153,8 +128,7 @@ void AppDelegate::initGLContextAttrs()
     engine::Director::instance().setContextAttributes(attributes);
 }
 
-bool AppDelegate::didFinishLaunching()
-{
+bool AppDelegate::didFinishLaunching() {
     auto& files = engine::Files::instance();
     files.setSearchPaths({files.writablePath() + "updateRes/", ResolutionManager::kLayoutFolder});
     engine::Director::instance().setFrameInterval(kFrameInterval);
@@ -187,8 +161,7 @@ bool AppDelegate::didFinishLaunching()
     return true;
 }
 
-void AppDelegate::didEnterBackground()
-{
+void AppDelegate::didEnterBackground() {
     QD::ComponentManager::getInstance()->applicationDidEnterBackground();
     if (Controllers::scene) Controllers::scene->applicationDidEnterBackground();
     if (Controllers::get(Controllers::SAVE)) GameLifecyclePort::get().saveDidEnterBackground();
@@ -196,8 +169,7 @@ void AppDelegate::didEnterBackground()
     GameMusic::getInstance()->pauseBackground();
 }
 
-void AppDelegate::willEnterForeground()
-{
+void AppDelegate::willEnterForeground() {
     QD::ComponentManager::getInstance()->applicationWillEnterForeground();
     if (Controllers::scene) Controllers::scene->applicationWillEnterForeground();
     if (Controllers::get(Controllers::SAVE)) GameLifecyclePort::get().saveWillEnterForeground();

@@ -7,8 +7,7 @@
 #include "engine/Sprite.h"
 #include "engine/SpriteFrames.h"
 
-BoundlessMap* BoundlessMap::create(float width, const std::vector<std::string>& images)
-{
+BoundlessMap* BoundlessMap::create(float width, const std::vector<std::string>& images) {
     auto* map = new BoundlessMap();
     if (!map->init(width, images)) {
         map->release();
@@ -18,13 +17,11 @@ BoundlessMap* BoundlessMap::create(float width, const std::vector<std::string>& 
     return map;
 }
 
-BoundlessMap::~BoundlessMap()
-{
+BoundlessMap::~BoundlessMap() {
     for (NodeInfo* info : _records) delete info;
 }
 
-bool BoundlessMap::init(float width, const std::vector<std::string>& images)
-{
+bool BoundlessMap::init(float width, const std::vector<std::string>& images) {
     if (!engine::Node::init()) return false;
     if (!(width > 0) || images.empty()) return false;
     _width = width;
@@ -63,8 +60,7 @@ bool BoundlessMap::init(float width, const std::vector<std::string>& images)
     return true;
 }
 
-void BoundlessMap::right()
-{
+void BoundlessMap::right() {
     if (_ring.empty()) return;
     NodeInfo* first = _ring.front();
     NodeInfo* last = _ring.back();
@@ -74,8 +70,7 @@ void BoundlessMap::right()
     _offset += first->width;
 }
 
-void BoundlessMap::left()
-{
+void BoundlessMap::left() {
     if (_ring.empty()) return;
     NodeInfo* last = _ring.back();
     NodeInfo* first = _ring.front();
@@ -85,8 +80,7 @@ void BoundlessMap::left()
     _offset -= last->width;
 }
 
-void BoundlessMap::setDisplayX(float x)
-{
+void BoundlessMap::setDisplayX(float x) {
     // Tiles added through addNode may be of width 0; they could never satisfy the tests below.
     for (NodeInfo* info : _ring)
         if (!(info->width > 0)) return;
@@ -115,15 +109,13 @@ void BoundlessMap::setDisplayX(float x)
     }
 }
 
-void BoundlessMap::addNode(engine::Node* node, float width)
-{
+void BoundlessMap::addNode(engine::Node* node, float width) {
     auto* info = new NodeInfo{node, width};
     _ring.push_back(info);
     _records.push_back(info);
 }
 
-engine::SpriteBatch* BoundlessMap::getPlistBatchNode(const char* name)
-{
+engine::SpriteBatch* BoundlessMap::getPlistBatchNode(const char* name) {
     char sheet[128] = {0};
     char texture[128] = {0};
     std::snprintf(sheet, sizeof sheet, "%s.plist", name);

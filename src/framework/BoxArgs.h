@@ -19,19 +19,51 @@ using BoxCallback = std::function<void(void*)>;
 using BoxMaterials = std::map<int, long>;
 
 namespace box_args {
-struct Floor { int floorUid = 0; };
-struct Materials { const BoxMaterials* materials = nullptr; std::uint64_t value = 0; BoxCallback first, second; };
-struct DecorateType { long type = 0; };
-struct TextCallbacks { std::string text; BoxCallback first, second; };
-struct Int { int value = 0; };
-struct ShopPost { int shopUid = 0; int post = 0; };
-struct Resident { int residentId = 0; };
-struct Shop { int shopUid = 0; };
-struct Store { int page = 0; bool flag = false; };
-struct Callbacks { BoxCallback first, second; };
-struct Flag { bool value = false; };
-struct Ints { std::vector<int> values; };
-struct MaterialsCallback { const BoxMaterials* materials = nullptr; BoxCallback callback; };
+struct Floor {
+    int floorUid = 0;
+};
+struct Materials {
+    const BoxMaterials* materials = nullptr;
+    std::uint64_t value = 0;
+    BoxCallback first, second;
+};
+struct DecorateType {
+    long type = 0;
+};
+struct TextCallbacks {
+    std::string text;
+    BoxCallback first, second;
+};
+struct Int {
+    int value = 0;
+};
+struct ShopPost {
+    int shopUid = 0;
+    int post = 0;
+};
+struct Resident {
+    int residentId = 0;
+};
+struct Shop {
+    int shopUid = 0;
+};
+struct Store {
+    int page = 0;
+    bool flag = false;
+};
+struct Callbacks {
+    BoxCallback first, second;
+};
+struct Flag {
+    bool value = false;
+};
+struct Ints {
+    std::vector<int> values;
+};
+struct MaterialsCallback {
+    const BoxMaterials* materials = nullptr;
+    BoxCallback callback;
+};
 }  // namespace box_args
 
 using BoxArgs = std::variant<box_args::Floor, box_args::Materials, box_args::DecorateType, box_args::TextCallbacks,

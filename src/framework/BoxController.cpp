@@ -20,26 +20,39 @@ void BoxController::init(const std::function<void(int)>& done) {
 
 bool BoxController::isPlain(GameView::enum_BoxType type) {
     switch (type) {
-    case GameView::BOX_DECORATING_TYPE: case GameView::BOX_RESIDENT_LIST: case GameView::BOX_WAREHOUSE:
-    case GameView::BOX_ELEVATOR_UPGRADE: case GameView::BOX_EMPLOY_RESULT: case GameView::BOX_EMPLOY_TYPE:
-    case GameView::BOX_USER_INFO: case GameView::BOX_CHANGE_DRESS: case GameView::BOX_ACHIEVEMENT:
-    case GameView::BOX_VIP_ROOM: case GameView::BOX_SETTING: case GameView::BOX_FRIENDS_TOP:
-    case GameView::BOX_PLAYER_LIST: case GameView::BOX_GIFT: case GameView::BOX_SELECT_AVATAR:
-    case GameView::BOX_BAG: case GameView::BOX_MANAGE_MINER: case GameView::BOX_CATCH_FRIENDS:
-    case GameView::BOX_MINERAL_TOOL_UPGRADE: case GameView::BOX_MINING_MANUAL_REWARD:
-    case GameView::BOX_MINING_MANUAL_TIP: case GameView::BOX_CHANGE_AVATAR: case GameView::BOX_DAILY_REWARD:
-        return true;
-    default:
-        return false;
+    case GameView::BOX_DECORATING_TYPE:
+    case GameView::BOX_RESIDENT_LIST:
+    case GameView::BOX_WAREHOUSE:
+    case GameView::BOX_ELEVATOR_UPGRADE:
+    case GameView::BOX_EMPLOY_RESULT:
+    case GameView::BOX_EMPLOY_TYPE:
+    case GameView::BOX_USER_INFO:
+    case GameView::BOX_CHANGE_DRESS:
+    case GameView::BOX_ACHIEVEMENT:
+    case GameView::BOX_VIP_ROOM:
+    case GameView::BOX_SETTING:
+    case GameView::BOX_FRIENDS_TOP:
+    case GameView::BOX_PLAYER_LIST:
+    case GameView::BOX_GIFT:
+    case GameView::BOX_SELECT_AVATAR:
+    case GameView::BOX_BAG:
+    case GameView::BOX_MANAGE_MINER:
+    case GameView::BOX_CATCH_FRIENDS:
+    case GameView::BOX_MINERAL_TOOL_UPGRADE:
+    case GameView::BOX_MINING_MANUAL_REWARD:
+    case GameView::BOX_MINING_MANUAL_TIP:
+    case GameView::BOX_CHANGE_AVATAR:
+    case GameView::BOX_DAILY_REWARD: return true;
+    default: return false;
     }
 }
 
 bool BoxController::decodeArgs(GameView::enum_BoxType type, void* a, void* b, void* c, void* d, BoxArgs& out) {
     using namespace box_args;
     switch (type) {
-    case GameView::BOX_SHOP: case GameView::BOX_HOUSE: case GameView::BOX_SHOP_UPGRADE:
-        out = Floor{intAt(a)};
-        return true;
+    case GameView::BOX_SHOP:
+    case GameView::BOX_HOUSE:
+    case GameView::BOX_SHOP_UPGRADE: out = Floor{intAt(a)}; return true;
     case GameView::BOX_MATERIAL_TIPS:
         out = Materials{static_cast<const BoxMaterials*>(a), b ? *static_cast<const std::uint64_t*>(b) : 0,
                         callbackAt(c), callbackAt(d)};
@@ -52,38 +65,24 @@ bool BoxController::decodeArgs(GameView::enum_BoxType type, void* a, void* b, vo
         out = TextCallbacks{a ? *static_cast<const std::string*>(a) : std::string(), callbackAt(b), callbackAt(c)};
         return true;
     case GameView::BOX_RECHARGE_TIPS:
-        out = TextCallbacks{a ? std::string(static_cast<const char*>(a)) : std::string(), callbackAt(b),
-                            callbackAt(c)};
+        out = TextCallbacks{a ? std::string(static_cast<const char*>(a)) : std::string(), callbackAt(b), callbackAt(c)};
         return true;
-    case GameView::BOX_RESIDENT_INFO: case GameView::BOX_FRIEND_INFO: case GameView::BOX_TASK:
-        out = Int{intAt(a)};
-        return true;
-    case GameView::BOX_SHOP_EMPLOY:
-        out = ShopPost{intAt(a), intAt(b)};
-        return true;
-    case GameView::BOX_SHOP_LIST:
-        out = Resident{intAt(a)};
-        return true;
-    case GameView::BOX_COOPERATE_SHOP:
-        out = Shop{intAt(a)};
-        return true;
-    case GameView::BOX_STORE:
-        out = Store{intAt(a), intAt(b) != 0};
-        return true;
-    case GameView::BOX_FRIEND_SEARCH:
-        out = Callbacks{callbackAt(a), callbackAt(b)};
-        return true;
-    case GameView::BOX_NEWBIES_ACCELERATION:
-        out = Flag{false};
-        return true;
+    case GameView::BOX_RESIDENT_INFO:
+    case GameView::BOX_FRIEND_INFO:
+    case GameView::BOX_TASK: out = Int{intAt(a)}; return true;
+    case GameView::BOX_SHOP_EMPLOY: out = ShopPost{intAt(a), intAt(b)}; return true;
+    case GameView::BOX_SHOP_LIST: out = Resident{intAt(a)}; return true;
+    case GameView::BOX_COOPERATE_SHOP: out = Shop{intAt(a)}; return true;
+    case GameView::BOX_STORE: out = Store{intAt(a), intAt(b) != 0}; return true;
+    case GameView::BOX_FRIEND_SEARCH: out = Callbacks{callbackAt(a), callbackAt(b)}; return true;
+    case GameView::BOX_NEWBIES_ACCELERATION: out = Flag{false}; return true;
     case GameView::BOX_FRIEND_GAME_REWARD:
         out = MaterialsCallback{static_cast<const BoxMaterials*>(a), callbackAt(b)};
         return true;
     case GameView::BOX_SLOTS:
         out = Ints{a ? *static_cast<const std::vector<int>*>(a) : std::vector<int>()};
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -105,8 +104,7 @@ BoxViewBase* BoxController::showBox(GameView::enum_BoxType type, void* a, void* 
             return nullptr;
         }
     }
-    if (type == GameView::BOX_SHOP || type == GameView::BOX_HOUSE)
-        TutorialPort::get().checkGuide(a);
+    if (type == GameView::BOX_SHOP || type == GameView::BOX_HOUSE) TutorialPort::get().checkGuide(a);
     else if (type == GameView::BOX_DECORATING_TYPE || type == GameView::BOX_DECORATING)
         TutorialPort::get().checkGuide(nullptr);
     return box;
@@ -133,8 +131,8 @@ std::function<void(void*)> BoxController::wrap(const ButtonCallback& callback, i
 
 void BoxController::showConfirmView(const std::string& text, const ButtonCallback& ok, const ButtonCallback& cancel) {
     const int tag = m_sBoxTag++;
-    auto* box = dynamic_cast<ConfirmBoxView*>(getGameView()->createBoxView(GameView::BOX_CONFIRM,
-                                                                           GameView::BOX_ZORDER_NORMAL));
+    auto* box =
+        dynamic_cast<ConfirmBoxView*>(getGameView()->createBoxView(GameView::BOX_CONFIRM, GameView::BOX_ZORDER_NORMAL));
     if (!box) {
         engine::logTag(engine::LogLevel::Error, "box", "confirm box cannot be opened");
         return;
@@ -143,19 +141,30 @@ void BoxController::showConfirmView(const std::string& text, const ButtonCallbac
     auto okWrap = wrap(ok, tag);
     auto cancelWrap = wrap(cancel, tag);
     box->showBox(
-        text, [okWrap](void* p) { okWrap(p); return true; }, [cancelWrap](void* p) { cancelWrap(p); return true; });
+        text,
+        [okWrap](void* p) {
+        okWrap(p);
+        return true;
+        },
+        [cancelWrap](void* p) {
+        cancelWrap(p);
+        return true;
+    });
 }
 
 int BoxController::showNoticeView(const std::string& text, const ButtonCallback& ok) {
     const int tag = m_sBoxTag++;
-    auto* box = dynamic_cast<ConfirmBoxView*>(getGameView()->createBoxView(GameView::BOX_CONFIRM,
-                                                                           GameView::BOX_ZORDER_NORMAL));
+    auto* box =
+        dynamic_cast<ConfirmBoxView*>(getGameView()->createBoxView(GameView::BOX_CONFIRM, GameView::BOX_ZORDER_NORMAL));
     if (!box) {
         engine::logTag(engine::LogLevel::Error, "box", "notice box cannot be opened");
         return 0;
     }
     box->setBoxTag(tag);
     auto okWrap = wrap(ok, tag);
-    box->showBox(text, [okWrap](void* p) { okWrap(p); return true; });
+    box->showBox(text, [okWrap](void* p) {
+        okWrap(p);
+        return true;
+    });
     return tag;
 }

@@ -125,8 +125,7 @@ BoxTableView* BoxTableView::create(engine::TableViewDataSource* source, engine::
     return create(source, size, nullptr);
 }
 
-BoxTableView* BoxTableView::create(engine::TableViewDataSource* source, engine::Size size,
-                                   engine::Node* container) {
+BoxTableView* BoxTableView::create(engine::TableViewDataSource* source, engine::Size size, engine::Node* container) {
     auto* table = new BoxTableView();
     if (!table->initWith(size, container)) {
         table->release();

@@ -14,14 +14,12 @@ BuildingLoadingResMgr* s_instance = nullptr;
 
 }  // namespace
 
-BuildingLoadingResMgr* BuildingLoadingResMgr::getInstance()
-{
+BuildingLoadingResMgr* BuildingLoadingResMgr::getInstance() {
     if (!s_instance) s_instance = new BuildingLoadingResMgr();
     return s_instance;
 }
 
-void BuildingLoadingResMgr::destroyInstance()
-{
+void BuildingLoadingResMgr::destroyInstance() {
     if (!s_instance) return;
     engine::Scheduler::instance().unscheduleAll(static_cast<const engine::Object*>(s_instance));
     s_instance->release();
@@ -30,28 +28,24 @@ void BuildingLoadingResMgr::destroyInstance()
 
 BuildingLoadingResMgr::~BuildingLoadingResMgr() = default;
 
-const std::vector<std::string>& BuildingLoadingResMgr::armatureFiles()
-{
+const std::vector<std::string>& BuildingLoadingResMgr::armatureFiles() {
     static const std::vector<std::string> files = {"resident/10001.ExportJson", "resident/20001.ExportJson",
                                                    "resident/30004.ExportJson"};
     return files;
 }
 
-const std::vector<std::string>& BuildingLoadingResMgr::sheets()
-{
+const std::vector<std::string>& BuildingLoadingResMgr::sheets() {
     static const std::vector<std::string> names = {"resident/resident_batch", "floors/floor_bottom_batch",
                                                    "floors/floor_top_batch"};
     return names;
 }
 
-void BuildingLoadingResMgr::scheduleStage(void (BuildingLoadingResMgr::*stage)(), float delay, const char* key)
-{
+void BuildingLoadingResMgr::scheduleStage(void (BuildingLoadingResMgr::*stage)(), float delay, const char* key) {
     engine::Scheduler::instance().scheduleOnce([this, stage](float) { (this->*stage)(); },
                                                static_cast<const engine::Object*>(this), delay, key);
 }
 
-void BuildingLoadingResMgr::load(const std::function<void()>& callback)
-{
+void BuildingLoadingResMgr::load(const std::function<void()>& callback) {
     if (_callback || !callback) return;
     _callback = callback;
     _progress = 0.1F;
@@ -67,17 +61,16 @@ void BuildingLoadingResMgr::load(const std::function<void()>& callback)
     scheduleStage(&BuildingLoadingResMgr::loadArmature, 0.0F, "BuildingLoadingResMgr::loadArmature");
 }
 
-void BuildingLoadingResMgr::loadArmature()
-{
+void BuildingLoadingResMgr::loadArmature() {
     for (const std::string& file : armatureFiles())
-        if (!engine::Armatures::load(file)) engine::logTag(engine::LogLevel::Warn, "view", "animation %s not loaded", file.c_str());
+        if (!engine::Armatures::load(file))
+            engine::logTag(engine::LogLevel::Warn, "view", "animation %s not loaded", file.c_str());
     _progress += 0.3F;
     updateLoadingBox();
     scheduleStage(&BuildingLoadingResMgr::loadPListAndPVR, 0.0F, "BuildingLoadingResMgr::loadPListAndPVR");
 }
 
-void BuildingLoadingResMgr::loadPListAndPVR()
-{
+void BuildingLoadingResMgr::loadPListAndPVR() {
     if (_sheetIndex >= sheets().size()) {
         scheduleStage(&BuildingLoadingResMgr::onCallBack, 0.3F, "BuildingLoadingResMgr::onCallBack");
         return;
@@ -90,8 +83,7 @@ void BuildingLoadingResMgr::loadPListAndPVR()
     });
 }
 
-void BuildingLoadingResMgr::onPVRLoaded(const std::string& name, bool loaded)
-{
+void BuildingLoadingResMgr::onPVRLoaded(const std::string& name, bool loaded) {
     // A sheet whose texture is missing is passed over, so the loader still ends.
     if (loaded) engine::SpriteFrames::instance().addSheet(name + ".plist", name + ".pvr.ccz");
     else engine::logTag(engine::LogLevel::Warn, "view", "sheet texture %s.pvr.ccz not loaded", name.c_str());
@@ -101,8 +93,7 @@ void BuildingLoadingResMgr::onPVRLoaded(const std::string& name, bool loaded)
     loadPListAndPVR();
 }
 
-void BuildingLoadingResMgr::onCallBack()
-{
+void BuildingLoadingResMgr::onCallBack() {
     std::function<void()> callback = std::move(_callback);
     _callback = nullptr;
     if (callback) callback();
@@ -113,19 +104,16 @@ void BuildingLoadingResMgr::onCallBack()
     }
 }
 
-void BuildingLoadingResMgr::onArmatureLoaded(float progress)
-{
+void BuildingLoadingResMgr::onArmatureLoaded(float progress) {
     if (progress < 1.0F) return;
     _progress += static_cast<float>(_armatureCount) / 3.0F * 0.3F;
     updateLoadingBox();
 }
 
-void BuildingLoadingResMgr::onComplete()
-{
+void BuildingLoadingResMgr::onComplete() {
     scheduleStage(&BuildingLoadingResMgr::onCallBack, 0.3F, "BuildingLoadingResMgr::onCallBack");
 }
 
-void BuildingLoadingResMgr::updateLoadingBox()
-{
+void BuildingLoadingResMgr::updateLoadingBox() {
     if (_loadingBox) _loadingBox->setPercent(_progress * 100.0F);
 }

@@ -41,8 +41,7 @@ namespace {
 // The typed members of slots whose classes this library knows; the others are stored by their
 // own factories and only nulled here.
 template <class T>
-void clearMember(T*& member)
-{
+void clearMember(T*& member) {
     member = nullptr;
 }
 
@@ -50,53 +49,48 @@ void clearMember(T*& member)
 
 // Never destroyed: a game still running at exit keeps its controllers, whose destructors would
 // reach the engine's pools after those are gone.
-std::array<std::unique_ptr<ControllerBase>, Controllers::COUNT>& Controllers::bases()
-{
+std::array<std::unique_ptr<ControllerBase>, Controllers::COUNT>& Controllers::bases() {
     static auto* bases = new std::array<std::unique_ptr<ControllerBase>, COUNT>();
     return *bases;
 }
 
-std::array<Controllers::Factory, Controllers::COUNT>& Controllers::factories()
-{
+std::array<Controllers::Factory, Controllers::COUNT>& Controllers::factories() {
     static std::array<Factory, COUNT> factories;
     return factories;
 }
 
-void Controllers::fillFrameworkFactories()
-{
+void Controllers::fillFrameworkFactories() {
     auto& f = factories();
-    if (!f[SCENE]) f[SCENE] = []() -> std::unique_ptr<ControllerBase> {
-        auto made = std::make_unique<SceneController>();
-        scene = made.get();
-        return made;
-    };
-    if (!f[BOX]) f[BOX] = []() -> std::unique_ptr<ControllerBase> {
-        auto made = std::make_unique<BoxController>();
-        box = made.get();
-        return made;
-    };
+    if (!f[SCENE])
+        f[SCENE] = []() -> std::unique_ptr<ControllerBase> {
+            auto made = std::make_unique<SceneController>();
+            scene = made.get();
+            return made;
+        };
+    if (!f[BOX])
+        f[BOX] = []() -> std::unique_ptr<ControllerBase> {
+            auto made = std::make_unique<BoxController>();
+            box = made.get();
+            return made;
+        };
 }
 
-const char* Controllers::slotName(Slot slot)
-{
-    static const char* const names[COUNT] = {"ads",      "scene",    "building", "save",        "shop",  "house",
-                                             "elevator", "warehouse", "vipRoom", "decorating", "achievement",
-                                             "user",     "resident", "ui",       "mall",        "social", "guide",
-                                             "mining",   "slots",    "box",      "stats"};
+const char* Controllers::slotName(Slot slot) {
+    static const char* const names[COUNT] = {"ads",      "scene",     "building", "save",       "shop",        "house",
+                                             "elevator", "warehouse", "vipRoom",  "decorating", "achievement", "user",
+                                             "resident", "ui",        "mall",     "social",     "guide",       "mining",
+                                             "slots",    "box",       "stats"};
     return slot >= 0 && slot < COUNT ? names[slot] : "?";
 }
 
-const std::array<Controllers::Slot, Controllers::COUNT>& Controllers::chainOrder()
-{
-    static const std::array<Slot, COUNT> order = {RESIDENT, USER,  ACHIEVEMENT, DECORATING, VIP_ROOM, WAREHOUSE,
-                                                  ELEVATOR, HOUSE, SHOP,        SLOTS,      BOX,      MINING,
-                                                  SCENE,    MALL,  SOCIAL,      SAVE,       GUIDE,    UI,
-                                                  BUILDING, STATS, ADS};
+const std::array<Controllers::Slot, Controllers::COUNT>& Controllers::chainOrder() {
+    static const std::array<Slot, COUNT> order = {
+        RESIDENT, USER,  ACHIEVEMENT, DECORATING, VIP_ROOM, WAREHOUSE, ELEVATOR, HOUSE,    SHOP,  SLOTS, BOX,
+        MINING,   SCENE, MALL,        SOCIAL,     SAVE,     GUIDE,     UI,       BUILDING, STATS, ADS};
     return order;
 }
 
-void Controllers::init()
-{
+void Controllers::init() {
     for (const auto& existing : bases()) {
         if (existing) {
             engine::logTag(engine::LogLevel::Error, "controllers", "init refused: controllers exist");
@@ -145,8 +139,7 @@ void Controllers::init()
     TaskPerformer::getInstance()->series(steps, &Controllers::seriesDone);
 }
 
-void Controllers::endForDataError(const char* step, const std::exception& error)
-{
+void Controllers::endForDataError(const char* step, const std::exception& error) {
     const std::string& file = Configures::lastLoadingFile();
     const std::string& member = Configures::lastLoadingMember();
     if (file.empty()) {
@@ -160,16 +153,14 @@ void Controllers::endForDataError(const char* step, const std::exception& error)
     engine::Director::instance().end(1);
 }
 
-void Controllers::seriesDone(const std::vector<int>& results)
-{
+void Controllers::seriesDone(const std::vector<int>& results) {
     _results = results;
     _ready = true;
     if (social) GameLifecyclePort::get().compensate();
     if (scene) scene->loginThirdSdk();
 }
 
-void Controllers::clear()
-{
+void Controllers::clear() {
     for (int i = 0; i < COUNT; ++i) {
         // Out of the registry first, so a destructor that looks into it finds its own entry gone.
         std::unique_ptr<ControllerBase> base = std::move(bases()[i]);
@@ -180,8 +171,7 @@ void Controllers::clear()
     _results.clear();
 }
 
-void Controllers::clearTyped(Slot slot)
-{
+void Controllers::clearTyped(Slot slot) {
     switch (slot) {
     case ADS: clearMember(ads); break;
     case SCENE: clearMember(scene); break;

@@ -39,8 +39,28 @@ class Controllers {
 public:
     // Creation order.
     enum Slot : int {
-        ADS, SCENE, BUILDING, SAVE, SHOP, HOUSE, ELEVATOR, WAREHOUSE, VIP_ROOM, DECORATING, ACHIEVEMENT,
-        USER, RESIDENT, UI, MALL, SOCIAL, GUIDE, MINING, SLOTS, BOX, STATS, COUNT
+        ADS,
+        SCENE,
+        BUILDING,
+        SAVE,
+        SHOP,
+        HOUSE,
+        ELEVATOR,
+        WAREHOUSE,
+        VIP_ROOM,
+        DECORATING,
+        ACHIEVEMENT,
+        USER,
+        RESIDENT,
+        UI,
+        MALL,
+        SOCIAL,
+        GUIDE,
+        MINING,
+        SLOTS,
+        BOX,
+        STATS,
+        COUNT
     };
 
     static AdsController* ads;

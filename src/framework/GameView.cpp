@@ -59,10 +59,8 @@ void GameView::init() {
     _scene = engine::Scene::create();
     _scene->retain();
     auto& director = engine::Director::instance();
-    if (director.runningScene())
-        director.replaceRunning(_scene);
-    else
-        director.runFirst(_scene);
+    if (director.runningScene()) director.replaceRunning(_scene);
+    else director.runFirst(_scene);
     _sceneLayer = engine::Node::create();
     _uiLayer = engine::Node::create();
     _boxLayer = engine::Node::create();
@@ -83,8 +81,7 @@ void GameView::setNormalImgVisible(bool visible) {
     }
     if (!_normalImg) {
         const char* file = "login/loading.png";
-        engine::Sprite* img =
-            engine::Files::instance().fullPath(file).empty() ? nullptr : engine::Sprite::create(file);
+        engine::Sprite* img = engine::Files::instance().fullPath(file).empty() ? nullptr : engine::Sprite::create(file);
         const engine::Size size = img ? img->contentSize() : engine::Size{};
         if (!img || size.width <= 0 || size.height <= 0) {
             engine::logTag(engine::LogLevel::Warn, "view", "loading picture %s cannot be shown", file);

@@ -18,8 +18,7 @@ constexpr int kTextId = 21201;
 
 }  // namespace
 
-bool ArmatureAnimationBase::initArmature(const char* path, const char* name)
-{
+bool ArmatureAnimationBase::initArmature(const char* path, const char* name) {
     if (_armature) {
         _armature->removeFromParent();
         _armature = nullptr;
@@ -33,30 +32,26 @@ bool ArmatureAnimationBase::initArmature(const char* path, const char* name)
     engine::Armatures::loadFiles(image, sheet, data);
     engine::Armature* armature = engine::Armature::create(name);
     if (!armature) return false;
-    armature->setMovementHandler([this](engine::Armature* a, engine::MovementEvent e, const std::string& m) {
-        onArmatureEvent(a, e, m);
-    });
+    armature->setMovementHandler(
+        [this](engine::Armature* a, engine::MovementEvent e, const std::string& m) { onArmatureEvent(a, e, m); });
     addChild(armature);
     _armature = armature;
     return true;
 }
 
-const std::map<int, int>& GoldReceiveAnimation::actions()
-{
+const std::map<int, int>& GoldReceiveAnimation::actions() {
     static const std::map<int, int> table = {{GOLD_ACTION_DROP, 0}, {GOLD_ACTION_FLY, 1}};
     return table;
 }
 
-bool GoldReceiveAnimation::init()
-{
+bool GoldReceiveAnimation::init() {
     if (!ArmatureAnimationBase::init()) return false;
     char path[128] = {0};
     std::snprintf(path, sizeof path, "light_effect/%s", "gold_mov");
     return initArmature(path, "gold_mov");
 }
 
-void GoldReceiveAnimation::showAction(int action, const Callback& callback)
-{
+void GoldReceiveAnimation::showAction(int action, const Callback& callback) {
     if (action == GOLD_ACTION_STOP) {
         _armature->stop();
     } else if (auto it = actions().find(action); it != actions().end()) {
@@ -66,24 +61,22 @@ void GoldReceiveAnimation::showAction(int action, const Callback& callback)
     _callback = callback;
 }
 
-void GoldReceiveAnimation::onArmatureEvent(engine::Armature*, engine::MovementEvent type, const std::string&)
-{
+void GoldReceiveAnimation::onArmatureEvent(engine::Armature*, engine::MovementEvent type, const std::string&) {
     if (type == engine::MovementEvent::Complete && _callback) {
         Callback callback = _callback;  // it may replace itself
         callback(this, _action);
     }
 }
 
-const std::map<int, std::string>& MaterialReceiveAnimation::actions()
-{
-    static const std::map<int, std::string> table = {
-        {MATERIAL_ACTION_DROP, "drop"}, {MATERIAL_ACTION_STAND, "stand"}, {MATERIAL_ACTION_CLICK, "click"},
-        {MATERIAL_ACTION_FLY, "fly"}};
+const std::map<int, std::string>& MaterialReceiveAnimation::actions() {
+    static const std::map<int, std::string> table = {{MATERIAL_ACTION_DROP, "drop"},
+                                                     {MATERIAL_ACTION_STAND, "stand"},
+                                                     {MATERIAL_ACTION_CLICK, "click"},
+                                                     {MATERIAL_ACTION_FLY, "fly"}};
     return table;
 }
 
-bool MaterialReceiveAnimation::init()
-{
+bool MaterialReceiveAnimation::init() {
     if (!ArmatureAnimationBase::init()) return false;
     char path[128] = {0};
     std::snprintf(path, sizeof path, "light_effect/%s", "goods_mov");
@@ -92,8 +85,7 @@ bool MaterialReceiveAnimation::init()
     return true;
 }
 
-void MaterialReceiveAnimation::initMaterialIcon()
-{
+void MaterialReceiveAnimation::initMaterialIcon() {
     engine::Bone* bone = _armature ? _armature->bone("goods") : nullptr;
     if (!bone) return;
     engine::Sprite* icon = ViewHelper::getMaterialIcon(_materialId, false);
@@ -105,8 +97,7 @@ void MaterialReceiveAnimation::initMaterialIcon()
     bone->setAnchor({0.5F, 0.5F});
 }
 
-void MaterialReceiveAnimation::showAction(int action, const Callback& callback)
-{
+void MaterialReceiveAnimation::showAction(int action, const Callback& callback) {
     if (action == MATERIAL_ACTION_STOP) {
         _armature->stop();
     } else if (auto it = actions().find(action); it != actions().end()) {
@@ -116,30 +107,26 @@ void MaterialReceiveAnimation::showAction(int action, const Callback& callback)
     _callback = callback;
 }
 
-void MaterialReceiveAnimation::onArmatureEvent(engine::Armature*, engine::MovementEvent type, const std::string&)
-{
+void MaterialReceiveAnimation::onArmatureEvent(engine::Armature*, engine::MovementEvent type, const std::string&) {
     if (type == engine::MovementEvent::Complete && _callback) {
         Callback callback = _callback;
         callback(this, _action);
     }
 }
 
-const std::map<int, std::string>& SwapFloorLightView::actions()
-{
+const std::map<int, std::string>& SwapFloorLightView::actions() {
     static const std::map<int, std::string> table = {{SWAP_LIGHT_SHOW, "floor_mov"}, {SWAP_LIGHT_GOLD, "floor_mov2"}};
     return table;
 }
 
-bool SwapFloorLightView::init()
-{
+bool SwapFloorLightView::init() {
     if (!ArmatureAnimationBase::init()) return false;
     char path[128] = {0};
     std::snprintf(path, sizeof path, "light_effect/%s", "floor_mov");
     return initArmature(path, "floor_mov");
 }
 
-void SwapFloorLightView::showAction(int action)
-{
+void SwapFloorLightView::showAction(int action) {
     if (_goldIcon) _goldIcon->setVisible(action == SWAP_LIGHT_GOLD);
     if (action == SWAP_LIGHT_STOP) {
         _armature->stop();
@@ -149,8 +136,7 @@ void SwapFloorLightView::showAction(int action)
     _action = action;
 }
 
-void SwapFloorLightView::setAddVal(float fraction)
-{
+void SwapFloorLightView::setAddVal(float fraction) {
     if (_action != SWAP_LIGHT_GOLD) return;
     if (!_goldIcon) {
         _goldIcon = ViewHelper::getMaterialIcon(ResourceId_Gold, false);
@@ -172,40 +158,32 @@ void SwapFloorLightView::setAddVal(float fraction)
     _addText->setText(text);
 }
 
-void SwapFloorLightView::setAddValVisible(bool visible)
-{
+void SwapFloorLightView::setAddValVisible(bool visible) {
     if (_goldIcon) _goldIcon->setVisible(visible);
 }
 
-bool LightEffectView::init()
-{
+bool LightEffectView::init() {
     if (!ArmatureAnimationBase::init()) return false;
     char path[128] = {0};
     std::snprintf(path, sizeof path, "%s%s", "light_effect/", _name.c_str());
     return initArmature(path, _name.c_str());
 }
 
-void LightEffectView::show(bool loop)
-{
+void LightEffectView::show(bool loop) {
     _loop = loop;
     _armature->playIndex(0, -1, loop ? 1 : 0);
 }
 
-void LightEffectView::changeAction(int movement)
-{
-    _armature->playIndex(movement, -1, _loop ? 1 : 0);
-}
+void LightEffectView::changeAction(int movement) { _armature->playIndex(movement, -1, _loop ? 1 : 0); }
 
-void LightEffectView::onArmatureEvent(engine::Armature*, engine::MovementEvent type, const std::string&)
-{
+void LightEffectView::onArmatureEvent(engine::Armature*, engine::MovementEvent type, const std::string&) {
     if (type != engine::MovementEvent::Complete) return;
     // Off the animation's own dispatch: the effect may be removed, and with it its animation.
-    engine::runAction(this, engine::action::sequence({engine::action::delay(0),
-                                                      engine::action::call([this] { onComplete(this); })}));
+    engine::runAction(
+        this, engine::action::sequence({engine::action::delay(0), engine::action::call([this] { onComplete(this); })}));
 }
 
-void LightEffectView::onComplete(engine::Node*)
-{
+void LightEffectView::onComplete(engine::Node*) {
     std::function<void()> complete = std::move(_complete);
     _complete = nullptr;
     retain();
@@ -214,13 +192,9 @@ void LightEffectView::onComplete(engine::Node*)
     release();
 }
 
-void LightEffectView::closeView()
-{
-    removeFromParent();
-}
+void LightEffectView::closeView() { removeFromParent(); }
 
-bool GoldReceiveTextView::init()
-{
+bool GoldReceiveTextView::init() {
     if (!engine::Node::init()) return false;
     _label = engine::Label::bitmap("font/num_h.fnt", "0");
     if (!_label) return false;
@@ -233,14 +207,10 @@ bool GoldReceiveTextView::init()
     return true;
 }
 
-void GoldReceiveTextView::show()
-{
+void GoldReceiveTextView::show() {
     using namespace engine::action;
     engine::runAction(_label, sequence({scaleTo(0.2F, 1.4F), scaleTo(0.2F, 1.0F), delay(0.15F), moveBy(1.0F, {0, 50}),
                                         call([this] { onActionComplete(); })}));
 }
 
-void GoldReceiveTextView::onActionComplete()
-{
-    removeFromParent();
-}
+void GoldReceiveTextView::onActionComplete() { removeFromParent(); }

@@ -21,8 +21,7 @@ class ArmatureAnimationBase : public engine::Node {
 public:
     const char* typeName() const override { return "ArmatureAnimationBase"; }
     bool init() override { return true; }
-    virtual void onArmatureEvent(engine::Armature* armature, engine::MovementEvent type, const std::string& movement)
-    {
+    virtual void onArmatureEvent(engine::Armature* armature, engine::MovementEvent type, const std::string& movement) {
         (void)armature;
         (void)type;
         (void)movement;
@@ -66,7 +65,9 @@ enum enum_MaterialAnimationAction : int {
 class MaterialReceiveAnimation : public ArmatureAnimationBase {
 public:
     using Callback = std::function<void(MaterialReceiveAnimation*, int action)>;
-    static MaterialReceiveAnimation* create(int materialId) { return engine::create<MaterialReceiveAnimation>(materialId); }
+    static MaterialReceiveAnimation* create(int materialId) {
+        return engine::create<MaterialReceiveAnimation>(materialId);
+    }
     explicit MaterialReceiveAnimation(int materialId) : _materialId(materialId) {}
     const char* typeName() const override { return "MaterialReceiveAnimation"; }
     bool init() override;

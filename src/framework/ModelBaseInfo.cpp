@@ -2,12 +2,8 @@
 
 bool ModelBaseInfo::_bDirty = false;
 
-ModelBaseInfo::JsonValuePtr ModelBaseInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>&) {
-    return nullptr;
-}
+ModelBaseInfo::JsonValuePtr ModelBaseInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>&) { return nullptr; }
 
-bool ModelBaseInfo::initWithJson(const rapidjson::Value&) {
-    return false;
-}
+bool ModelBaseInfo::initWithJson(const rapidjson::Value&) { return false; }
 
 void ModelBaseInfo::updateWithLeftTime(long) {}

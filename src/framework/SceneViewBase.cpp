@@ -39,7 +39,7 @@ void SceneViewBase::loadResources(const std::vector<ViewResourceItem>& items) {
     ViewResourceManage::getInstance()->load(
         items,
         [loading] {
-            if (auto scene = loading.lock()) (*scene)->onLoadComplete();
+        if (auto scene = loading.lock()) (*scene)->onLoadComplete();
         },
         true, _loading);
 }
@@ -72,9 +72,9 @@ void SceneViewBase::playMusic(const char* name, float delay) {
     std::weak_ptr<SceneViewBase*> alive = _alive;
     scheduleOnce(
         [track, alive](float) {
-            GameMusic::getInstance()->playBackground(track, false, [alive](const std::string& path) {
-                if (auto scene = alive.lock()) (*scene)->onPlayMusicComplete(path);
-            });
+        GameMusic::getInstance()->playBackground(track, false, [alive](const std::string& path) {
+            if (auto scene = alive.lock()) (*scene)->onPlayMusicComplete(path);
+        });
         },
         delay, "playMusic");
 }

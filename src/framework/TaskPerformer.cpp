@@ -8,7 +8,7 @@
 namespace {
 
 std::shared_ptr<TaskPerformer::PerformTaskInfo> makeRun(const std::vector<TaskPerformer::Task>& tasks,
-                                                       const TaskPerformer::Completion& done) {
+                                                        const TaskPerformer::Completion& done) {
     auto run = std::make_shared<TaskPerformer::PerformTaskInfo>();
     run->results.assign(tasks.size(), -1);
     run->tasks = tasks;
@@ -74,8 +74,8 @@ void TaskPerformer::parallel(const std::vector<Task>& tasks, const Completion& d
                 {
                     std::lock_guard lock(run->mutex);
                     if (run->index >= static_cast<int>(n)) {
-                        engine::logTag(engine::LogLevel::Warn, "task", "a parallel step reported %d after the run ended",
-                                       code);
+                        engine::logTag(engine::LogLevel::Warn, "task",
+                                       "a parallel step reported %d after the run ended", code);
                         return;
                     }
                     // Written under the count's lock, so the completion on the main thread sees it.

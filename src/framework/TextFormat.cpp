@@ -108,7 +108,7 @@ std::string formatText(const std::string& format, std::initializer_list<FormatAr
             append(out, printfConversion(format, c, "ll"), static_cast<long long>(std::get<std::int64_t>(v)));
         } else {
             const double d = std::holds_alternative<double>(v) ? std::get<double>(v)
-                                                                : static_cast<double>(std::get<std::int64_t>(v));
+                                                               : static_cast<double>(std::get<std::int64_t>(v));
             append(out, printfConversion(format, c, ""), d);
         }
         at = c.end;

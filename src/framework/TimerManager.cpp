@@ -26,8 +26,8 @@ TimerManager* TimerManager::getInstance() {
 }
 
 void TimerManager::init() {
-    engine::Scheduler::instance().schedule([this](float dt) { onTimer(dt); }, static_cast<const void*>(this),
-                                           0.0F, false, kTickKey);
+    engine::Scheduler::instance().schedule([this](float dt) { onTimer(dt); }, static_cast<const void*>(this), 0.0F,
+                                           false, kTickKey);
     std::lock_guard lock(_mutex);
     _state = STATE_RUNNING;
 }
@@ -42,8 +42,7 @@ int TimerManager::alloc(const std::function<void(void*)>& callback, float interv
     return insert(makeNode(callback, interval, delay, repeat));
 }
 
-int TimerManager::allocUnpausable(const std::function<void(void*)>& callback, float interval, float delay,
-                                  int repeat) {
+int TimerManager::allocUnpausable(const std::function<void(void*)>& callback, float interval, float delay, int repeat) {
     TimerNode node = makeNode(callback, interval, delay, repeat);
     node.pausable = false;
     return insert(std::move(node));
@@ -160,8 +159,7 @@ std::size_t TimerManager::getTimerCount() {
 }
 
 TimerManager::Entry* TimerManager::find(int id) {
-    auto it = std::lower_bound(_timers.begin(), _timers.end(), id,
-                               [](const Entry& e, int key) { return e.id < key; });
+    auto it = std::lower_bound(_timers.begin(), _timers.end(), id, [](const Entry& e, int key) { return e.id < key; });
     // A record the tick has already dropped is gone, even before the sweep erases it.
     return it != _timers.end() && it->id == id && !it->drop ? &*it : nullptr;
 }
@@ -231,8 +229,8 @@ void TimerManager::onTimer(float dt) {
         if (node.state != STATE_RUNNING) continue;
         node.elapsed += dt;
         // floor(elapsed / interval) > fired, without the floor: fired is a whole number.
-        const bool due = node.elapsed >= node.delay &&
-                         (node.interval == 0.0F || node.elapsed / node.interval >= node.fired + 1.0);
+        const bool due =
+            node.elapsed >= node.delay && (node.interval == 0.0F || node.elapsed / node.interval >= node.fired + 1.0);
         if (!due) continue;
         node.fired += 1;
         fire(i, lock);

@@ -27,9 +27,7 @@ std::string unitLetter(const std::string& units, std::size_t i) {
 
 }  // namespace
 
-long Utils::getRandomNumber(long a, long b) {
-    return getRandomDistributionNumber(a, b);
-}
+long Utils::getRandomNumber(long a, long b) { return getRandomDistributionNumber(a, b); }
 
 long Utils::getRandomDistributionNumber(long a, long b) {
     if (a > b) std::swap(a, b);
@@ -132,9 +130,7 @@ std::string Utils::subUTF8String(const std::string& text, const std::uint32_t co
     return text.substr(0, std::min(at, text.size()));
 }
 
-int Utils::getDays(long unixSeconds) {
-    return static_cast<int>(unixSeconds / 86400);
-}
+int Utils::getDays(long unixSeconds) { return static_cast<int>(unixSeconds / 86400); }
 
 bool Utils::isToday(long unixSeconds) {
     const long now = static_cast<long>(engine::Clock::instance().nowMillis() / 1000);

@@ -2,8 +2,7 @@
 
 namespace ViewConfig {
 
-const std::map<enum_ResidentColorType, engine::Colour>& RESIDENT_COLOR()
-{
+const std::map<enum_ResidentColorType, engine::Colour>& RESIDENT_COLOR() {
     static const std::map<enum_ResidentColorType, engine::Colour> table = {
         {RESIDENT_COLOR_1, {133, 133, 133, 255}}, {RESIDENT_COLOR_2, {0, 205, 0, 255}},
         {RESIDENT_COLOR_3, {91, 145, 255, 255}},  {RESIDENT_COLOR_4, {153, 51, 255, 255}},
@@ -14,8 +13,7 @@ const std::map<enum_ResidentColorType, engine::Colour>& RESIDENT_COLOR()
 
 const engine::Colour COLOR_SHORTFALL = {255, 0, 0, 255};
 
-const std::map<enum_ResidentBoneType, std::vector<std::string>>& RESIDENT_BONES()
-{
+const std::map<enum_ResidentBoneType, std::vector<std::string>>& RESIDENT_BONES() {
     static const std::map<enum_ResidentBoneType, std::vector<std::string>> table = {
         {BONE_HAIR,
          {"hair_F_1", "hair_F_2", "hair_F_3", "hair_F_4", "hair_F_5", "hair_F_6", "hair_F_7", "hair_F_8", "hair_hat",

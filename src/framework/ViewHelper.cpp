@@ -106,8 +106,7 @@ void ViewHelper::printChildName(engine::Node* widget) {
 }
 
 void ViewHelper::setResidentNameTxt(engine::ui::Text* text, const ResidentCfg& cfg) {
-    const auto colour =
-        cfgAt(ViewConfig::RESIDENT_COLOR(), static_cast<ViewConfig::enum_ResidentColorType>(cfg.level));
+    const auto colour = cfgAt(ViewConfig::RESIDENT_COLOR(), static_cast<ViewConfig::enum_ResidentColorType>(cfg.level));
     text->setText(cfg.name);
     text->setTextColour(colour);
 }
@@ -154,8 +153,8 @@ void ViewHelper::setCountTxt(engine::ui::Text* text, const std::string& count, f
     text->setText(count);
 }
 
-void ViewHelper::btnAddClickEventListener(engine::ui::Widget* widget, const ClickCallback& callback,
-                                          const char* sound, bool pressedAction) {
+void ViewHelper::btnAddClickEventListener(engine::ui::Widget* widget, const ClickCallback& callback, const char* sound,
+                                          bool pressedAction) {
     if (!widget) return;
     std::string name = sound ? sound : "";
     bool hasSound = sound != nullptr;
@@ -176,8 +175,8 @@ void ViewHelper::changeParent(engine::Node* node, engine::Node* parent, int z) {
     node->setPosition(parent->toLocal(world));
 }
 
-void ViewHelper::setScaleActionWithPosition(engine::Node* node, engine::Vec2 pivot, float duration,
-                                            engine::Vec2 scale, const std::function<void()>& callback) {
+void ViewHelper::setScaleActionWithPosition(engine::Node* node, engine::Vec2 pivot, float duration, engine::Vec2 scale,
+                                            const std::function<void()>& callback) {
     if (!node) return;
     const engine::Size size = node->contentSize();
     const engine::Vec2 anchor = node->anchor();
@@ -190,11 +189,11 @@ void ViewHelper::setScaleActionWithPosition(engine::Node* node, engine::Vec2 piv
     if (duration > 0) {
         std::function<void()> done = callback;
         engine::runAction(node, engine::action::sequence(
-            {engine::action::together({engine::action::moveTo(duration, {x, y}),
-                                       engine::action::scaleTo(duration, scale.x, scale.y)}),
-             engine::action::call([done] {
-                 if (done) done();
-             })}));
+                                    {engine::action::together({engine::action::moveTo(duration, {x, y}),
+                                                               engine::action::scaleTo(duration, scale.x, scale.y)}),
+                                     engine::action::call([done] {
+                                         if (done) done();
+                                     })}));
         return;
     }
     node->setPosition(x, y);

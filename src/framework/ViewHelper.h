@@ -43,12 +43,12 @@ public:
     // the count fits it; any other label shows it at fontSize.
     static void setCountTxt(engine::ui::Text* text, const std::string& count, float fontSize);
 
-    static void btnAddClickEventListener(engine::ui::Widget* widget, const ClickCallback& callback,
-                                         const char* sound, bool pressedAction);
+    static void btnAddClickEventListener(engine::ui::Widget* widget, const ClickCallback& callback, const char* sound,
+                                         bool pressedAction);
 
     static void changeParent(engine::Node* node, engine::Node* parent, int z);
-    static void setScaleActionWithPosition(engine::Node* node, engine::Vec2 pivot, float duration,
-                                           engine::Vec2 scale, const std::function<void()>& callback);
+    static void setScaleActionWithPosition(engine::Node* node, engine::Vec2 pivot, float duration, engine::Vec2 scale,
+                                           const std::function<void()>& callback);
     static engine::Rect getNodeWorldRect(engine::Node* node);
     static engine::Node* getChildByName(engine::Node* node, const std::string& name);
 

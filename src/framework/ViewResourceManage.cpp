@@ -168,8 +168,7 @@ void ViewResourceManage::loadPlist(const std::string& name, bool keep) {
                 onFailed(texture, name);
             } else {
                 if (keep) loaded->retain();
-                if (!exists(sheet) || !engine::SpriteFrames::instance().addSheet(sheet, texture))
-                    onFailed(sheet, name);
+                if (!exists(sheet) || !engine::SpriteFrames::instance().addSheet(sheet, texture)) onFailed(sheet, name);
             }
             onItemReported();
         });
@@ -214,14 +213,14 @@ void ViewResourceManage::onLoadComplete() {
     auto& scheduler = engine::Scheduler::instance();
     scheduler.scheduleOnce(
         [this](float) {
-            const bool abandoned = _current && _current->abandoned();
-            std::function<void()> finished = abandoned ? nullptr : std::move(_currentCallback);
-            _currentCallback = nullptr;
-            _current.reset();
-            _showLoadingBox = false;
-            _busy = false;
-            checkQueue();
-            if (finished) finished();
+        const bool abandoned = _current && _current->abandoned();
+        std::function<void()> finished = abandoned ? nullptr : std::move(_currentCallback);
+        _currentCallback = nullptr;
+        _current.reset();
+        _showLoadingBox = false;
+        _busy = false;
+        checkQueue();
+        if (finished) finished();
         },
         this, 0.0F, "OnLoadComplete");
     scheduler.scheduleOnce([this](float) { updateLoadingBox(); }, this, 0.2F, "OnLoadComplete2");
@@ -237,7 +236,8 @@ void ViewResourceManage::updateLoadingBox() {
     }
     if (_showLoadingBox) {
         if (!_loadingBox) {
-            auto* box = dynamic_cast<LoadingBox*>(view->createBoxView(GameView::BOX_LOADING, GameView::BOX_ZORDER_NORMAL));
+            auto* box =
+                dynamic_cast<LoadingBox*>(view->createBoxView(GameView::BOX_LOADING, GameView::BOX_ZORDER_NORMAL));
             if (!box) {
                 engine::logTag(engine::LogLevel::Warn, "res", "loading box cannot be made");
                 return;

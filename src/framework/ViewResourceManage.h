@@ -32,12 +32,11 @@ public:
     static void destroyInstance();
     const char* typeName() const override { return "ViewResourceManage"; }
 
-    void load(const std::vector<ViewResourceItem>& items, const std::function<void()>& callback,
-              bool showLoadingBox);
+    void load(const std::vector<ViewResourceItem>& items, const std::function<void()>& callback, bool showLoadingBox);
     // The request lasts only as long as its owner: once the owner has gone the request is
     // dropped, queued or loading, and its call-back never runs.
-    void load(const std::vector<ViewResourceItem>& items, const std::function<void()>& callback,
-              bool showLoadingBox, const std::shared_ptr<const void>& owner);
+    void load(const std::vector<ViewResourceItem>& items, const std::function<void()>& callback, bool showLoadingBox,
+              const std::shared_ptr<const void>& owner);
     // Drops the requests whose owners have expired; the next one in the queue starts.
     void dropAbandoned();
     void removeAllCache();

@@ -11,8 +11,7 @@ namespace {
 // Detaches a thread this peer attached when the thread ends, so that the JVM never waits for it.
 struct AttachedThread {
     JavaVM* vm = nullptr;
-    ~AttachedThread()
-    {
+    ~AttachedThread() {
         if (vm) vm->DetachCurrentThread();
     }
 };
@@ -26,8 +25,7 @@ struct LocalRef {
     LocalRef(JNIEnv* e, jobject r) : env(e), ref(r) {}
     LocalRef(const LocalRef&) = delete;
     LocalRef& operator=(const LocalRef&) = delete;
-    ~LocalRef()
-    {
+    ~LocalRef() {
         if (ref) env->DeleteLocalRef(ref);
     }
     explicit operator bool() const { return ref != nullptr; }
@@ -36,8 +34,7 @@ struct LocalRef {
 // Runs body inside a local frame of the calling thread, so every local reference it makes goes
 // with the frame; false when the thread has no environment or the frame cannot be made.
 template <typename Body>
-bool inLocalFrame(JNIEnv* e, jint capacity, Body body)
-{
+bool inLocalFrame(JNIEnv* e, jint capacity, Body body) {
     if (!e) return false;
     if (e->PushLocalFrame(capacity) != 0) {
         clearException(e, "PushLocalFrame");
@@ -50,8 +47,7 @@ bool inLocalFrame(JNIEnv* e, jint capacity, Body body)
 
 }  // namespace
 
-bool clearException(JNIEnv* env, const char* what)
-{
+bool clearException(JNIEnv* env, const char* what) {
     if (!env->ExceptionCheck()) return false;
     jthrowable error = env->ExceptionOccurred();
     env->ExceptionClear();
@@ -79,8 +75,7 @@ bool clearException(JNIEnv* env, const char* what)
     return true;
 }
 
-std::string toUtf8(JNIEnv* env, jstring text)
-{
+std::string toUtf8(JNIEnv* env, jstring text) {
     if (!text) return {};
     const jsize length = env->GetStringLength(text);
     std::u16string chars(static_cast<std::size_t>(length), u'\0');
@@ -89,16 +84,14 @@ std::string toUtf8(JNIEnv* env, jstring text)
     return engine::utf16ToUtf8(chars);
 }
 
-jstring toJava(JNIEnv* env, const std::string& text)
-{
+jstring toJava(JNIEnv* env, const std::string& text) {
     const std::u16string chars = engine::utf8ToUtf16(text);
     jstring out = env->NewString(reinterpret_cast<const jchar*>(chars.data()), static_cast<jsize>(chars.size()));
     if (clearException(env, "NewString")) return nullptr;
     return out;
 }
 
-JniJavaPeer::JniJavaPeer(JavaVM* vm) : _vm(vm)
-{
+JniJavaPeer::JniJavaPeer(JavaVM* vm) : _vm(vm) {
     JNIEnv* e = env();
     if (!e) return;
     jclass cls = e->FindClass(kBridgeClass);
@@ -111,8 +104,7 @@ JniJavaPeer::JniJavaPeer(JavaVM* vm) : _vm(vm)
 // may already be gone, when touching it would crash.
 JniJavaPeer::~JniJavaPeer() = default;
 
-JNIEnv* JniJavaPeer::env()
-{
+JNIEnv* JniJavaPeer::env() {
     if (!_vm) return nullptr;
     JNIEnv* e = nullptr;
     const jint got = _vm->GetEnv(reinterpret_cast<void**>(&e), JNI_VERSION_1_4);
@@ -123,8 +115,7 @@ JNIEnv* JniJavaPeer::env()
     return e;
 }
 
-jclass JniJavaPeer::findClass(JNIEnv* e, const std::string& cls)
-{
+jclass JniJavaPeer::findClass(JNIEnv* e, const std::string& cls) {
     if (cls == kBridgeClass && _bridgeClass) return static_cast<jclass>(e->NewLocalRef(_bridgeClass));
     jclass found = e->FindClass(cls.c_str());
     if (clearException(e, cls.c_str()) || !found) {
@@ -135,12 +126,12 @@ jclass JniJavaPeer::findClass(JNIEnv* e, const std::string& cls)
 }
 
 bool JniJavaPeer::callBridge(const char* method, const char* signature, const std::string& text,
-                             std::optional<std::string>* result)
-{
+                             std::optional<std::string>* result) {
     return inLocalFrame(env(), 8, [&](JNIEnv* e) {
         jclass cls = findClass(e, kBridgeClass);
         if (!cls) return false;
-        jmethodID getInstance = e->GetStaticMethodID(cls, "getInstance", "()Lcom/quandrel/component/jni/NativeInvoker;");
+        jmethodID getInstance =
+            e->GetStaticMethodID(cls, "getInstance", "()Lcom/quandrel/component/jni/NativeInvoker;");
         if (clearException(e, "getInstance") || !getInstance) return false;
         jobject instance = e->CallStaticObjectMethod(cls, getInstance);
         if (clearException(e, "getInstance") || !instance) return false;
@@ -160,25 +151,21 @@ bool JniJavaPeer::callBridge(const char* method, const char* signature, const st
     });
 }
 
-bool JniJavaPeer::invokeAsync(const std::string& text)
-{
+bool JniJavaPeer::invokeAsync(const std::string& text) {
     return callBridge("invokeAsyncByCpp", "(Ljava/lang/String;)V", text, nullptr);
 }
 
-std::optional<std::string> JniJavaPeer::invokeSync(const std::string& text)
-{
+std::optional<std::string> JniJavaPeer::invokeSync(const std::string& text) {
     std::optional<std::string> answer;
     if (!callBridge("invokeSyncByCpp", "(Ljava/lang/String;)Ljava/lang/String;", text, &answer)) return std::nullopt;
     return answer;
 }
 
-bool JniJavaPeer::answerAsync(const std::string& text)
-{
+bool JniJavaPeer::answerAsync(const std::string& text) {
     return callBridge("invokeCppAsyncCallback", "(Ljava/lang/String;)V", text, nullptr);
 }
 
-bool JniJavaPeer::callStaticWithMap(const std::string& clsName, const std::string& method, const Pairs& pairs)
-{
+bool JniJavaPeer::callStaticWithMap(const std::string& clsName, const std::string& method, const Pairs& pairs) {
     return inLocalFrame(env(), 16, [&](JNIEnv* e) {
         jclass cls = findClass(e, clsName);
         if (!cls) return false;
@@ -216,8 +203,7 @@ bool JniJavaPeer::callStaticWithMap(const std::string& clsName, const std::strin
 }
 
 bool JniJavaPeer::callStatic(const std::string& clsName, const std::string& method, const std::string& signature,
-                             const std::vector<Arg>& args)
-{
+                             const std::vector<Arg>& args) {
     if (!argumentsMatch(signature, args)) {
         engine::logTag(engine::LogLevel::Warn, "java", "callStatic %s.%s: arguments do not match %s", clsName.c_str(),
                        method.c_str(), signature.c_str());

@@ -29,7 +29,8 @@ public:
     JavaVM* vm() const { return _vm; }
 
 private:
-    bool callBridge(const char* method, const char* signature, const std::string& text, std::optional<std::string>* result);
+    bool callBridge(const char* method, const char* signature, const std::string& text,
+                    std::optional<std::string>* result);
     jclass findClass(JNIEnv* env, const std::string& cls);
 
     JavaVM* _vm;

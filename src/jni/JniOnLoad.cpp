@@ -9,8 +9,7 @@
 
 // Runs on the Java thread that loads the library, before any call to Java: the game's start hook
 // makes the application object, and from here on every text the bridge sends goes to this VM.
-extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
-{
+extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
     engine::logTag(engine::LogLevel::Debug, "main", "libwareloft loaded");
     registerGame();
     AppDelegate::startHook(std::make_shared<jnibridge::JniJavaPeer>(vm));

@@ -7,14 +7,11 @@
 extern "C" {
 
 // Runs the pending call-back on the Java thread that answers.
-JNIEXPORT void JNICALL Java_com_quandrel_wareloft_QDJniHelper_cb(JNIEnv* env, jobject, jstring text)
-{
+JNIEXPORT void JNICALL Java_com_quandrel_wareloft_QDJniHelper_cb(JNIEnv* env, jobject, jstring text) {
     QDJniHelper::cb(jnibridge::toUtf8(env, text));
 }
 
 // Spent points need nothing from the native side.
-JNIEXPORT void JNICALL Java_com_quandrel_wareloft_addons_offerwall_OfferWallCommon_consumePoints(JNIEnv*, jobject)
-{
-}
+JNIEXPORT void JNICALL Java_com_quandrel_wareloft_addons_offerwall_OfferWallCommon_consumePoints(JNIEnv*, jobject) {}
 
 }  // extern "C"

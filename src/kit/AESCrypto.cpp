@@ -8,8 +8,7 @@
 
 namespace {
 
-const EVP_CIPHER* cipherFor(int keyBits)
-{
+const EVP_CIPHER* cipherFor(int keyBits) {
     switch (keyBits) {
     case 128: return EVP_aes_128_cbc();
     case 192: return EVP_aes_192_cbc();
@@ -24,8 +23,7 @@ struct CtxFree {
 
 // Runs whole blocks through the cipher without OpenSSL's own padding, which the kit does itself.
 bool crypt(bool encrypt, const unsigned char* key, int keyBits, const unsigned char* in, int length,
-           unsigned char* out)
-{
+           unsigned char* out) {
     const EVP_CIPHER* cipher = cipherFor(keyBits);
     if (!cipher || !key) return false;
     std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(EVP_CIPHER_CTX_new());
@@ -41,9 +39,8 @@ bool crypt(bool encrypt, const unsigned char* key, int keyBits, const unsigned c
 
 }  // namespace
 
-int AESCrypto::encode(const unsigned char* key, int keyBits, const unsigned char* in, int length,
-                      unsigned char* out, int* outLength)
-{
+int AESCrypto::encode(const unsigned char* key, int keyBits, const unsigned char* in, int length, unsigned char* out,
+                      int* outLength) {
     if (!cipherFor(keyBits) || !key || length < 0) return 0;
     int padded = 0;
     std::unique_ptr<unsigned char[]> plain(PKCS7Padding::enc(in, length, 128, &padded));
@@ -52,9 +49,8 @@ int AESCrypto::encode(const unsigned char* key, int keyBits, const unsigned char
     return 1;
 }
 
-int AESCrypto::decode(const unsigned char* key, int keyBits, const unsigned char* in, int length,
-                      unsigned char* out, int* outLength)
-{
+int AESCrypto::decode(const unsigned char* key, int keyBits, const unsigned char* in, int length, unsigned char* out,
+                      int* outLength) {
     if (!cipherFor(keyBits) || !key || length <= 0 || length % 16 != 0) return 0;
     if (!crypt(false, key, keyBits, in, length, out)) return 0;
     if (outLength) *outLength = PKCS7Padding::dec(out, length);

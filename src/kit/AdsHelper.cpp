@@ -9,26 +9,22 @@ namespace QD {
 
 AdsHelper* AdsHelper::INSTANCE = nullptr;
 
-AdsHelper* AdsHelper::getInstance()
-{
+AdsHelper* AdsHelper::getInstance() {
     if (!INSTANCE) INSTANCE = new AdsJavaStdImpl();
     return INSTANCE;
 }
 
-void AdsHelper::resetInstance()
-{
+void AdsHelper::resetInstance() {
     delete static_cast<AdsJavaStdImpl*>(INSTANCE);
     INSTANCE = nullptr;
 }
 
-void AdsHelper::initVersionCode(std::function<void()> callback)
-{
+void AdsHelper::initVersionCode(std::function<void()> callback) {
     _versionCode = 101;
     if (callback) callback();
 }
 
-void AdsHelper::showAds(AdsShowType type, ShowCallback callback, int tag)
-{
+void AdsHelper::showAds(AdsShowType type, ShowCallback callback, int tag) {
     if (!callback) return;
     callback(1, tag);
     if (type != 1) callback(3, tag);
@@ -39,8 +35,7 @@ void AdsHelper::showAds(AdsShowType type, ShowCallback callback, int tag)
 
 namespace {
 
-rapidjson::Document typeDoc(QD::AdsShowType type)
-{
+rapidjson::Document typeDoc(QD::AdsShowType type) {
     rapidjson::Document doc;
     doc.SetObject();
     JsonUtils::addInt(doc, doc, "type", type);
@@ -49,8 +44,7 @@ rapidjson::Document typeDoc(QD::AdsShowType type)
 
 }  // namespace
 
-void AdsJavaStdImpl::initVersionCode(std::function<void()> callback)
-{
+void AdsJavaStdImpl::initVersionCode(std::function<void()> callback) {
     if (!callback) return;
     NativeInvoker::getInstance()->invokeNativeAsync("getCode", nullptr, [callback](const rapidjson::Value* data) {
         // The component outlives every answer: it is never destroyed in the game.
@@ -61,8 +55,7 @@ void AdsJavaStdImpl::initVersionCode(std::function<void()> callback)
     });
 }
 
-void AdsJavaStdImpl::showAds(QD::AdsShowType type, ShowCallback callback, int tag)
-{
+void AdsJavaStdImpl::showAds(QD::AdsShowType type, ShowCallback callback, int tag) {
     if (!callback) return;
     rapidjson::Document doc = typeDoc(type);
     NativeInvoker::getInstance()->invokeNativeAsync("showAds", &doc, [callback, tag](const rapidjson::Value* data) {
@@ -72,8 +65,7 @@ void AdsJavaStdImpl::showAds(QD::AdsShowType type, ShowCallback callback, int ta
     });
 }
 
-bool AdsJavaStdImpl::checkEnable(QD::AdsShowType type)
-{
+bool AdsJavaStdImpl::checkEnable(QD::AdsShowType type) {
     rapidjson::Document doc = typeDoc(type);
     return NativeInvoker::getInstance()->invokeNativeSync("checkEnable", &doc) == "true";
 }

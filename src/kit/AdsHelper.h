@@ -22,13 +22,11 @@ public:
 
     virtual void init() {}
     virtual int initChannelName() { return 0; }
-    virtual void onCallback(AdsActionType action, std::string msg)
-    {
+    virtual void onCallback(AdsActionType action, std::string msg) {
         (void)action;
         (void)msg;
     }
-    virtual bool addData(ShowCallback callback, int tag)
-    {
+    virtual bool addData(ShowCallback callback, int tag) {
         (void)callback;
         (void)tag;
         return false;
@@ -38,8 +36,7 @@ public:
     virtual void initVersionCode(std::function<void()> callback);
     // Without Java: actions 1, 3 (not for type 1) and 2, within the call.
     virtual void showAds(AdsShowType type, ShowCallback callback, int tag);
-    virtual bool checkEnable(AdsShowType type)
-    {
+    virtual bool checkEnable(AdsShowType type) {
         (void)type;
         return true;
     }

@@ -6,8 +6,7 @@ namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-unsigned valueOf(unsigned char c)
-{
+unsigned valueOf(unsigned char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';
     if (c >= 'a' && c <= 'z') return c - 'a' + 26;
     if (c >= '0' && c <= '9') return c - '0' + 52;
@@ -18,8 +17,7 @@ unsigned valueOf(unsigned char c)
 
 }  // namespace
 
-std::string Base64::encode(const unsigned char* bytes, int length)
-{
+std::string Base64::encode(const unsigned char* bytes, int length) {
     std::string out;
     if (length <= 0 || !bytes) return out;
     out.reserve(static_cast<std::size_t>((length + 2) / 3) * 4);
@@ -46,8 +44,7 @@ std::string Base64::encode(const unsigned char* bytes, int length)
     return out;
 }
 
-int Base64::decode(const std::string& text, std::string* out, int* decodedLength)
-{
+int Base64::decode(const std::string& text, std::string* out, int* decodedLength) {
     if (text.size() % 4 != 0) {
         engine::log("Error, input string length is %d, should be a multiple of 4 .", static_cast<int>(text.size()));
         return 0;

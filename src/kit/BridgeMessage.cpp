@@ -3,8 +3,7 @@
 #include "kit/JsonLoader.h"
 #include "kit/JsonUtils.h"
 
-bool BridgeMessage::read(std::string_view text)
-{
+bool BridgeMessage::read(std::string_view text) {
     _hasEventName = false;
     _eventName.clear();
     _state = 0;

@@ -12,8 +12,7 @@ namespace QD {
 
 ComponentManager* ComponentManager::INSTANCE = nullptr;
 
-ComponentManager* ComponentManager::getInstance()
-{
+ComponentManager* ComponentManager::getInstance() {
     if (!INSTANCE) {
         INSTANCE = new ComponentManager();
         INSTANCE->init();
@@ -21,54 +20,41 @@ ComponentManager* ComponentManager::getInstance()
     return INSTANCE;
 }
 
-void ComponentManager::resetInstance()
-{
+void ComponentManager::resetInstance() {
     delete INSTANCE;
     INSTANCE = nullptr;
 }
 
-void ComponentManager::init()
-{
+void ComponentManager::init() {
     addComponent(PlatFormInfo::getInstance());
     addComponent(StatsCollector::getInstance());
     addComponent(UserCenter::getInstance());
     addComponent(Pay::getInstance());
 }
 
-void ComponentManager::addComponent(LifeCycle* component)
-{
-    _components.push_back(component);
-}
+void ComponentManager::addComponent(LifeCycle* component) { _components.push_back(component); }
 
-void ComponentManager::removeComponent(LifeCycle* component)
-{
+void ComponentManager::removeComponent(LifeCycle* component) {
     auto it = std::find(_components.begin(), _components.end(), component);
     if (it != _components.end()) _components.erase(it);
 }
 
-void ComponentManager::applicationDidFinishLaunching()
-{
+void ComponentManager::applicationDidFinishLaunching() {
     for (LifeCycle* c : _components) c->applicationDidFinishLaunching();
 }
 
-void ComponentManager::applicationDidEnterBackground()
-{
+void ComponentManager::applicationDidEnterBackground() {
     for (LifeCycle* c : _components) c->applicationDidEnterBackground();
 }
 
-void ComponentManager::applicationWillEnterForeground()
-{
+void ComponentManager::applicationWillEnterForeground() {
     for (LifeCycle* c : _components) c->applicationWillEnterForeground();
 }
 
-void ComponentManager::applicationWillExit()
-{
+void ComponentManager::applicationWillExit() {
     for (LifeCycle* c : _components) c->applicationWillExit();
 }
 
-void ComponentManager::initPlugin()
-{
-    NativeInvoker::getInstance()->invokeNativeAsync("componentSync", nullptr);
-}
+void ComponentManager::initPlugin() { NativeInvoker::getInstance()->invokeNativeAsync("componentSync", nullptr); }
 
 }  // namespace QD

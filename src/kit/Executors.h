@@ -24,7 +24,9 @@ public:
 class Runnable {
 public:
     explicit Runnable(std::function<void()> fn) : _fn(std::move(fn)) {}
-    void run() { if (_fn) _fn(); }
+    void run() {
+        if (_fn) _fn();
+    }
 
 private:
     std::function<void()> _fn;

@@ -5,14 +5,12 @@
 
 namespace QD {
 
-IDGenerator* IDGenerator::getInstance()
-{
+IDGenerator* IDGenerator::getInstance() {
     static IDGenerator* instance = new IDGenerator();
     return instance;
 }
 
-std::string IDGenerator::getDeviceUUID() const
-{
+std::string IDGenerator::getDeviceUUID() const {
     const std::string otherId = PlatFormInfo::getInstance()->getInfo("other_id");
     if (otherId.empty()) return "unknown device";
     return MD5(otherId).toString();

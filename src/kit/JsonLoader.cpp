@@ -18,21 +18,18 @@ constexpr std::string_view builtInKey() { return {kit::kFileKey, kit::kFileKeyBy
 
 // One buffer per thread for each direction instead of an allocation per file; only the bytes a
 // file needs are touched, so a small file does not pay for clearing 8 MiB.
-std::vector<unsigned char>& readBuffer()
-{
+std::vector<unsigned char>& readBuffer() {
     thread_local std::vector<unsigned char> buffer;
     return buffer;
 }
 
-std::vector<unsigned char>& writeBuffer()
-{
+std::vector<unsigned char>& writeBuffer() {
     thread_local std::vector<unsigned char> buffer;
     return buffer;
 }
 
 // Deciphers into the read buffer; gives the plain length, the buffer holding a NUL behind it.
-std::optional<std::size_t> decipherIntoBuffer(std::string_view bytes, std::string_view key)
-{
+std::optional<std::size_t> decipherIntoBuffer(std::string_view bytes, std::string_view key) {
     if (key.size() != 16) return std::nullopt;
     const std::size_t n = bytes.size();
     if (n == 0 || n % 16 != 0 || n > JsonLoader::kMaxFileBytes) return std::nullopt;
@@ -40,8 +37,8 @@ std::optional<std::size_t> decipherIntoBuffer(std::string_view bytes, std::strin
     if (buffer.size() < n + 1) buffer.resize(n + 1);
     int plainLength = 0;
     if (AESCrypto::decode(reinterpret_cast<const unsigned char*>(key.data()), 128,
-                          reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(n),
-                          buffer.data(), &plainLength) != 1) {
+                          reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(n), buffer.data(),
+                          &plainLength) != 1) {
         return std::nullopt;
     }
     const unsigned pad = buffer[n - 1];
@@ -50,8 +47,7 @@ std::optional<std::size_t> decipherIntoBuffer(std::string_view bytes, std::strin
     return static_cast<std::size_t>(plainLength);
 }
 
-bool encipherIntoBuffer(std::string_view text, std::string_view key, std::size_t* length)
-{
+bool encipherIntoBuffer(std::string_view text, std::string_view key, std::size_t* length) {
     if (key.size() != 16 || text.size() >= JsonLoader::kMaxFileBytes) return false;
     const std::size_t padded = (text.size() / 16 + 1) * 16;
     auto& buffer = writeBuffer();
@@ -66,8 +62,7 @@ bool encipherIntoBuffer(std::string_view text, std::string_view key, std::size_t
     return true;
 }
 
-std::string compact(const rapidjson::Value& value)
-{
+std::string compact(const rapidjson::Value& value) {
     rapidjson::StringBuffer out;
     rapidjson::Writer<rapidjson::StringBuffer> writer(out);
     value.Accept(writer);
@@ -78,8 +73,7 @@ std::string compact(const rapidjson::Value& value)
 
 static_assert(JsonLoader::kMaxDepth == engine::json::kMaxDepth);
 
-bool JsonLoader::parseText(rapidjson::Document& doc, std::string_view text)
-{
+bool JsonLoader::parseText(rapidjson::Document& doc, std::string_view text) {
     if (const void* nul = std::memchr(text.data(), 0, text.size())) {
         text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
     }
@@ -87,8 +81,7 @@ bool JsonLoader::parseText(rapidjson::Document& doc, std::string_view text)
     return !engine::json::parse(doc, text).IsError();
 }
 
-JsonLoader::DocumentPtr JsonLoader::parseBytes(std::string_view bytes, std::string_view key)
-{
+JsonLoader::DocumentPtr JsonLoader::parseBytes(std::string_view bytes, std::string_view key) {
     auto length = decipherIntoBuffer(bytes, key);
     if (!length) return nullptr;
     auto doc = std::make_unique<rapidjson::Document>();
@@ -96,8 +89,7 @@ JsonLoader::DocumentPtr JsonLoader::parseBytes(std::string_view bytes, std::stri
     return doc;
 }
 
-JsonLoader::DocumentPtr JsonLoader::parse(const std::string& fileName)
-{
+JsonLoader::DocumentPtr JsonLoader::parse(const std::string& fileName) {
     auto& files = engine::Files::instance();
     const std::string full = files.fullPath(fileName);
     if (full.empty()) return nullptr;
@@ -109,23 +101,20 @@ JsonLoader::DocumentPtr JsonLoader::parse(const std::string& fileName)
     return parseBytes({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, builtInKey());
 }
 
-std::string JsonLoader::encipher(std::string_view text, std::string_view key)
-{
+std::string JsonLoader::encipher(std::string_view text, std::string_view key) {
     std::size_t length = 0;
     if (!encipherIntoBuffer(text, key, &length)) return {};
     return std::string(reinterpret_cast<const char*>(writeBuffer().data()), length);
 }
 
-std::optional<std::string> JsonLoader::decipher(std::string_view bytes, std::string_view key)
-{
+std::optional<std::string> JsonLoader::decipher(std::string_view bytes, std::string_view key) {
     auto length = decipherIntoBuffer(bytes, key);
     if (!length) return std::nullopt;
     return std::string(reinterpret_cast<const char*>(readBuffer().data()), *length);
 }
 
-std::string JsonLoader::storeWithKey(const rapidjson::Document& doc, const std::string& path,
-                                     std::string_view key, bool* written)
-{
+std::string JsonLoader::storeWithKey(const rapidjson::Document& doc, const std::string& path, std::string_view key,
+                                     bool* written) {
     std::string text = compact(doc);
     std::size_t length = 0;
     bool ok = encipherIntoBuffer(text, key, &length) &&
@@ -134,13 +123,11 @@ std::string JsonLoader::storeWithKey(const rapidjson::Document& doc, const std::
     return text;
 }
 
-std::string JsonLoader::store(const rapidjson::Document& doc, const std::string& path, bool* written)
-{
+std::string JsonLoader::store(const rapidjson::Document& doc, const std::string& path, bool* written) {
     return storeWithKey(doc, path, builtInKey(), written);
 }
 
-JsonLoader::DocumentPtr JsonLoader::stringToJson(const std::string& text)
-{
+JsonLoader::DocumentPtr JsonLoader::stringToJson(const std::string& text) {
     auto doc = std::make_unique<rapidjson::Document>();
     if (text.empty()) return doc;
     if (!parseText(*doc, text)) return nullptr;

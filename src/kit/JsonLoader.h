@@ -44,8 +44,8 @@ public:
     // The plain text of an enciphered file, or nothing when its size or padding is not the format's.
     static std::optional<std::string> decipher(std::string_view bytes, std::string_view key);
     static DocumentPtr parseBytes(std::string_view bytes, std::string_view key);
-    static std::string storeWithKey(const rapidjson::Document& doc, const std::string& path,
-                                    std::string_view key, bool* written = nullptr);
+    static std::string storeWithKey(const rapidjson::Document& doc, const std::string& path, std::string_view key,
+                                    bool* written = nullptr);
 
     // Strict JSON as RapidJSON's default flags read it, parsed iteratively so that deeply nested
     // outside input cannot exhaust the stack. The text ends at its first NUL byte. Refused too:

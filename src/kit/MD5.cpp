@@ -17,10 +17,9 @@ constexpr std::uint32_t kSine[64] = {
 };
 
 constexpr int kShift[64] = {
-    7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
-    5, 9, 14, 20, 5, 9, 14, 20, 5, 9, 14, 20, 5, 9, 14, 20,
-    4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-    6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21,
+    7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 5,  9,  14, 20, 5,  9,
+    14, 20, 5,  9,  14, 20, 5,  9,  14, 20, 4,  11, 16, 23, 4,  11, 16, 23, 4,  11, 16, 23,
+    4,  11, 16, 23, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21,
 };
 
 constexpr std::uint32_t rotl(std::uint32_t x, int c) { return (x << c) | (x >> (32 - c)); }
@@ -35,8 +34,7 @@ MD5::MD5(const std::string& text) : MD5() { update(text); }
 
 MD5::MD5(std::istream& in) : MD5() { update(in); }
 
-void MD5::reset()
-{
+void MD5::reset() {
     _state[0] = 0x67452301;
     _state[1] = 0xefcdab89;
     _state[2] = 0x98badcfe;
@@ -47,8 +45,7 @@ void MD5::reset()
     _finished = false;
 }
 
-void MD5::update(const void* input, std::size_t length)
-{
+void MD5::update(const void* input, std::size_t length) {
     if (_finished) return;
     const auto* bytes = static_cast<const std::uint8_t*>(input);
     std::size_t used = static_cast<std::size_t>((_bitCount / 8) % 64);
@@ -68,8 +65,7 @@ void MD5::update(const void* input, std::size_t length)
 
 void MD5::update(const std::string& text) { update(text.data(), text.size()); }
 
-void MD5::update(std::istream& in)
-{
+void MD5::update(std::istream& in) {
     char chunk[4096];
     while (in) {
         in.read(chunk, sizeof chunk);
@@ -79,8 +75,7 @@ void MD5::update(std::istream& in)
     }
 }
 
-void MD5::transform(const std::uint8_t block[64])
-{
+void MD5::transform(const std::uint8_t block[64]) {
     std::uint32_t m[16];
     for (std::size_t i = 0; i < 16; ++i) {
         m[i] = static_cast<std::uint32_t>(block[i * 4]) | static_cast<std::uint32_t>(block[i * 4 + 1]) << 8 |
@@ -115,8 +110,7 @@ void MD5::transform(const std::uint8_t block[64])
     _state[3] += d;
 }
 
-void MD5::finish()
-{
+void MD5::finish() {
     std::uint8_t length[8];
     for (int i = 0; i < 8; ++i) length[i] = static_cast<std::uint8_t>(_bitCount >> (8 * i));
     const std::size_t used = static_cast<std::size_t>((_bitCount / 8) % 64);
@@ -130,16 +124,14 @@ void MD5::finish()
     _finished = true;
 }
 
-const std::uint8_t* MD5::digest()
-{
+const std::uint8_t* MD5::digest() {
     if (!_finished) finish();
     return _digest;
 }
 
 std::string MD5::toString() { return bytesToHexString(digest(), 16); }
 
-std::string MD5::bytesToHexString(const void* bytes, std::size_t length)
-{
+std::string MD5::bytesToHexString(const void* bytes, std::size_t length) {
     static const char kDigits[] = "0123456789abcdef";
     const auto* in = static_cast<const std::uint8_t*>(bytes);
     std::string out;

@@ -4,8 +4,7 @@
 
 MobileQQCenter* MobileQQCenter::m_sInstance = nullptr;
 
-MobileQQCenter* MobileQQCenter::getInstance()
-{
+MobileQQCenter* MobileQQCenter::getInstance() {
     if (!m_sInstance) {
         m_sInstance = new MobileQQCenterAndroidImpl();
         m_sInstance->init();
@@ -13,24 +12,18 @@ MobileQQCenter* MobileQQCenter::getInstance()
     return m_sInstance;
 }
 
-void MobileQQCenter::resetInstance()
-{
+void MobileQQCenter::resetInstance() {
     delete m_sInstance;
     m_sInstance = nullptr;
 }
 
-void MobileQQCenterAndroidImpl::autoAuth()
-{
+void MobileQQCenterAndroidImpl::autoAuth() {
     if (engine::Settings::instance().getString(kUserTypeKey, "") == "visitor") showLogin(QQ_USER_VISITOR);
 }
 
-void MobileQQCenterAndroidImpl::loginout()
-{
-    engine::Settings::instance().setString(kUserTypeKey, "");
-}
+void MobileQQCenterAndroidImpl::loginout() { engine::Settings::instance().setString(kUserTypeKey, ""); }
 
-std::string MobileQQCenterAndroidImpl::getUserMarketName()
-{
+std::string MobileQQCenterAndroidImpl::getUserMarketName() {
     switch (_userType) {
     case QQ_USER_WEIXIN: return "weixin";
     case QQ_USER_MQQ: return "mqq";
@@ -39,14 +32,12 @@ std::string MobileQQCenterAndroidImpl::getUserMarketName()
     return {};
 }
 
-void MobileQQCenterAndroidImpl::setUserMarketName(const std::string& name)
-{
+void MobileQQCenterAndroidImpl::setUserMarketName(const std::string& name) {
     if (name == "visitor") _userType = QQ_USER_VISITOR;
     else if (name == "weixin") _userType = QQ_USER_WEIXIN;
     else if (name == "mqq") _userType = QQ_USER_MQQ;
 }
 
-void MobileQQCenterAndroidImpl::setLocalUserType()
-{
+void MobileQQCenterAndroidImpl::setLocalUserType() {
     engine::Settings::instance().setString(kUserTypeKey, getUserMarketName());
 }

@@ -14,7 +14,10 @@ class MobileQQCenterListener {
 public:
     virtual ~MobileQQCenterListener() = default;
     virtual void onQQInited(bool success) { (void)success; }
-    virtual void onQQAutoAuth(bool success, std::string msg) { (void)success; (void)msg; }
+    virtual void onQQAutoAuth(bool success, std::string msg) {
+        (void)success;
+        (void)msg;
+    }
     virtual void onQQLogin(std::string uid) { (void)uid; }
     virtual void onQQLoginCancel() {}
     virtual void onQQLogout() {}

@@ -8,27 +8,23 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-NativeInvoker* NativeInvoker::getInstance()
-{
+NativeInvoker* NativeInvoker::getInstance() {
     static NativeInvoker* instance = new NativeInvoker();
     return instance;
 }
 
-void NativeInvoker::addAsyncListener(const std::string& eventName, Listener listener)
-{
+void NativeInvoker::addAsyncListener(const std::string& eventName, Listener listener) {
     if (!listener) return;
     std::lock_guard<std::mutex> lock(_mutex);
     _listeners.emplace(eventName, std::move(listener));
 }
 
-void NativeInvoker::removeAsyncListener(const std::string& eventName)
-{
+void NativeInvoker::removeAsyncListener(const std::string& eventName) {
     std::lock_guard<std::mutex> lock(_mutex);
     _listeners.erase(eventName);
 }
 
-std::string NativeInvoker::formatJson(const std::string& eventName, const rapidjson::Value* doc, int invokeId)
-{
+std::string NativeInvoker::formatJson(const std::string& eventName, const rapidjson::Value* doc, int invokeId) {
     rapidjson::StringBuffer name;
     rapidjson::Writer<rapidjson::StringBuffer> nameWriter(name);
     nameWriter.String(eventName.data(), static_cast<rapidjson::SizeType>(eventName.size()));
@@ -46,8 +42,7 @@ std::string NativeInvoker::formatJson(const std::string& eventName, const rapidj
     return text;
 }
 
-void NativeInvoker::invokeNativeAsync(const std::string& eventName, const rapidjson::Value* doc, Callback callback)
-{
+void NativeInvoker::invokeNativeAsync(const std::string& eventName, const rapidjson::Value* doc, Callback callback) {
     int id;
     {
         std::lock_guard<std::mutex> lock(_mutex);
@@ -60,30 +55,26 @@ void NativeInvoker::invokeNativeAsync(const std::string& eventName, const rapidj
     if (auto peer = engine::JavaPeer::installed()) peer->invokeAsync(formatJson(eventName, doc, id));
 }
 
-std::string NativeInvoker::invokeNativeSync(const std::string& eventName, const rapidjson::Value* doc)
-{
+std::string NativeInvoker::invokeNativeSync(const std::string& eventName, const rapidjson::Value* doc) {
     auto peer = engine::JavaPeer::installed();
     if (!peer) return {};
     return peer->invokeSync(formatJson(eventName, doc, -1)).value_or(std::string());
 }
 
-void NativeInvoker::invokeAsyncByNativeCallback(const std::string& eventName, int invokeId, const rapidjson::Value* doc)
-{
+void NativeInvoker::invokeAsyncByNativeCallback(const std::string& eventName, int invokeId,
+                                                const rapidjson::Value* doc) {
     if (auto peer = engine::JavaPeer::installed()) peer->answerAsync(formatJson(eventName, doc, invokeId));
 }
 
-void NativeInvoker::invokeAsyncByNative(std::string text)
-{
+void NativeInvoker::invokeAsyncByNative(std::string text) {
     engine::MainThread::post([this, text = std::move(text)] { handleJavaMessage(text); });
 }
 
-void NativeInvoker::invokeNativeAsyncCallback(std::string text)
-{
+void NativeInvoker::invokeNativeAsyncCallback(std::string text) {
     engine::MainThread::post([this, text = std::move(text)] { handleJavaAnswer(text); });
 }
 
-std::string NativeInvoker::invokeSyncByNative(const std::string& text)
-{
+std::string NativeInvoker::invokeSyncByNative(const std::string& text) {
     BridgeMessage message;
     if (!message.read(text) || !message.hasEventName()) return {};
     auto it = _syncHandlers.find(message.eventName());
@@ -91,8 +82,7 @@ std::string NativeInvoker::invokeSyncByNative(const std::string& text)
     return it->second(message.data());
 }
 
-void NativeInvoker::handleJavaMessage(const std::string& text)
-{
+void NativeInvoker::handleJavaMessage(const std::string& text) {
     BridgeMessage message;
     // Without a readable name the text is answered like one that is not JSON at all.
     if (!message.read(text) || !message.hasEventName()) {
@@ -115,8 +105,7 @@ void NativeInvoker::handleJavaMessage(const std::string& text)
     listener(message.data(), reply);
 }
 
-void NativeInvoker::handleJavaAnswer(const std::string& text)
-{
+void NativeInvoker::handleJavaAnswer(const std::string& text) {
     BridgeMessage message;
     if (!message.read(text)) return;
     Callback callback;
@@ -129,14 +118,12 @@ void NativeInvoker::handleJavaAnswer(const std::string& text)
     if (callback) callback(message.data());
 }
 
-int NativeInvoker::invokeCounter() const
-{
+int NativeInvoker::invokeCounter() const {
     std::lock_guard<std::mutex> lock(_mutex);
     return _invokeCounter;
 }
 
-void NativeInvoker::reset()
-{
+void NativeInvoker::reset() {
     std::lock_guard<std::mutex> lock(_mutex);
     _listeners.clear();
     _pending.clear();

@@ -21,8 +21,7 @@ namespace outside {
 // A saved value as it stood, for a log line: integers whole, other numbers to 17 digits.
 struct AsSaved {
     char text[32];
-    explicit AsSaved(const rapidjson::Value& v)
-    {
+    explicit AsSaved(const rapidjson::Value& v) {
         if (v.IsInt64()) std::snprintf(text, sizeof text, "%lld", static_cast<long long>(v.GetInt64()));
         else if (v.IsUint64()) std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(v.GetUint64()));
         else if (v.IsNumber()) std::snprintf(text, sizeof text, "%.17g", v.GetDouble());
@@ -33,8 +32,7 @@ struct AsSaved {
 // A double as T: nullopt for NaN; a fraction is cut toward zero; beyond T's range (infinities too)
 // it is T's nearest limit (reported through `clamped`). A cast would be undefined there.
 template <class T>
-std::optional<T> fromDouble(double d, bool* clamped = nullptr)
-{
+std::optional<T> fromDouble(double d, bool* clamped = nullptr) {
     static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>);
     using Limits = std::numeric_limits<T>;
     if (clamped) *clamped = false;
@@ -53,8 +51,7 @@ std::optional<T> fromDouble(double d, bool* clamped = nullptr)
 // The number as T: nullopt for a non-number; a fraction is cut toward zero; beyond T's range it is
 // T's nearest limit (reported through `clamped`).
 template <class T>
-std::optional<T> toInteger(const rapidjson::Value& v, bool* clamped = nullptr)
-{
+std::optional<T> toInteger(const rapidjson::Value& v, bool* clamped = nullptr) {
     static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>);
     using Limits = std::numeric_limits<T>;
     if (clamped) *clamped = false;
@@ -85,8 +82,7 @@ std::optional<T> toInteger(const rapidjson::Value& v, bool* clamped = nullptr)
 // The number brought into [lo, hi]; a non-number gives nullopt. A value that had to be mended is
 // logged under `tag` with the member's name and the value as it stood.
 template <class T>
-std::optional<T> inRange(const rapidjson::Value& v, T lo, T hi, const char* tag, const char* member)
-{
+std::optional<T> inRange(const rapidjson::Value& v, T lo, T hi, const char* tag, const char* member) {
     bool clamped = false;
     std::optional<T> n = toInteger<T>(v, &clamped);
     if (!n) return std::nullopt;
@@ -103,8 +99,7 @@ std::optional<T> inRange(const rapidjson::Value& v, T lo, T hi, const char* tag,
 // A plain value mended into [lo, hi], logged the same way; for members read before their range is
 // known (a level checked once its table is found).
 template <class T>
-T clampLogged(T value, T lo, T hi, const char* tag, const char* member)
-{
+T clampLogged(T value, T lo, T hi, const char* tag, const char* member) {
     if (value >= lo && value <= hi) return value;
     const T mended = value < lo ? lo : hi;
     if constexpr (std::is_floating_point_v<T>)
@@ -124,8 +119,7 @@ T clampLogged(T value, T lo, T hi, const char* tag, const char* member)
 // table holds is logged under `tag` with the member's name. Null only for a missing or empty table.
 template <class Map>
 const typename Map::value_type* nearestEntry(const Map* table, const rapidjson::Value* v, const char* tag,
-                                             const char* member)
-{
+                                             const char* member) {
     using Key = typename Map::key_type;
     static_assert(std::is_integral_v<Key>);
     if (!table || table->empty()) return nullptr;
@@ -156,15 +150,13 @@ const typename Map::value_type* nearestEntry(const Map* table, const rapidjson::
 // nearestEntry's record; null only for a missing or empty table.
 template <class Map>
 typename Map::mapped_type nearestRecord(const Map* table, const rapidjson::Value* v, const char* tag,
-                                        const char* member)
-{
+                                        const char* member) {
     const typename Map::value_type* entry = nearestEntry(table, v, tag, member);
     return entry ? entry->second : typename Map::mapped_type{};
 }
 
 // A finite double, or nullopt (non-number, or a value that would poison every sum it enters).
-inline std::optional<double> finite(const rapidjson::Value& v)
-{
+inline std::optional<double> finite(const rapidjson::Value& v) {
     if (!v.IsNumber()) return std::nullopt;
     const double d = v.GetDouble();
     if (!std::isfinite(d)) return std::nullopt;
@@ -173,8 +165,7 @@ inline std::optional<double> finite(const rapidjson::Value& v)
 
 // a + b for the player's counts, held at the type's limits instead of wrapping.
 template <class T>
-T addSaturated(T a, T b)
-{
+T addSaturated(T a, T b) {
     static_assert(std::is_integral_v<T>);
     T out;
     if (!__builtin_add_overflow(a, b, &out)) return out;
@@ -184,8 +175,7 @@ T addSaturated(T a, T b)
 // The record a saved id names in its table, or null when the table lacks it, logged under `tag`
 // with the member: the loader skips the entry, as it does any unknown entry.
 template <class Map, class Key>
-auto knownRecord(const Map* table, const Key& id, const char* tag, const char* member) -> typename Map::mapped_type
-{
+auto knownRecord(const Map* table, const Key& id, const char* tag, const char* member) -> typename Map::mapped_type {
     if (table) {
         auto it = table->find(id);
         if (it != table->end()) return it->second;

@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-unsigned char* PKCS7Padding::enc(const unsigned char* in, int length, int blockBits, int* paddedLength)
-{
+unsigned char* PKCS7Padding::enc(const unsigned char* in, int length, int blockBits, int* paddedLength) {
     const int block = blockBits / 8;
     if (length < 0 || block <= 0 || block > 255) {
         if (paddedLength) *paddedLength = 0;
@@ -17,8 +16,7 @@ unsigned char* PKCS7Padding::enc(const unsigned char* in, int length, int blockB
     return out;
 }
 
-int PKCS7Padding::dec(const unsigned char* data, int length)
-{
+int PKCS7Padding::dec(const unsigned char* data, int length) {
     if (length <= 0) return 0;
     return length - data[length - 1];
 }

@@ -8,15 +8,13 @@ Pay* Pay::m_sInstance = nullptr;
 
 namespace {
 
-bool isTrue(const rapidjson::Value* data, const char* name, const char* def)
-{
+bool isTrue(const rapidjson::Value* data, const char* name, const char* def) {
     return JsonUtils::getString(data, name, def) == "true";
 }
 
 }  // namespace
 
-Pay* Pay::getInstance()
-{
+Pay* Pay::getInstance() {
     if (!m_sInstance) {
         auto* impl = new PayJavaStdImpl();
         m_sInstance = impl;
@@ -26,75 +24,60 @@ Pay* Pay::getInstance()
     return m_sInstance;
 }
 
-void Pay::resetInstance()
-{
+void Pay::resetInstance() {
     if (!m_sInstance) return;
     engine::Scheduler::instance().unscheduleAll(static_cast<const engine::Object*>(m_sInstance));
     m_sInstance->release();
     m_sInstance = nullptr;
 }
 
-void Pay::setInitCB(const InitCallback& callback)
-{
+void Pay::setInitCB(const InitCallback& callback) {
     _initCallback = callback;
     if (_ready) executeInitCB();
 }
 
-void Pay::executeInitCB()
-{
+void Pay::executeInitCB() {
     if (!_initCallback) return;
     // The engine files a target by its Object address, which differs from this one's.
     const engine::Object* target = this;
     engine::Scheduler::instance().schedule(
         [this, target](float) {
-            engine::Scheduler::instance().unschedule(kInitKey, target);
-            if (_initCallback) {
-                InitCallback callback = _initCallback;  // the call-back may replace itself
-                callback();
-            }
+        engine::Scheduler::instance().unschedule(kInitKey, target);
+        if (_initCallback) {
+            InitCallback callback = _initCallback;  // the call-back may replace itself
+            callback();
+        }
         },
         target, 1.0F, engine::kForever, 1.0F, false, kInitKey);
 }
 
-PayJavaStdImpl::~PayJavaStdImpl()
-{
-    clearProductInfo();
-}
+PayJavaStdImpl::~PayJavaStdImpl() { clearProductInfo(); }
 
-void PayJavaStdImpl::initListener()
-{
+void PayJavaStdImpl::initListener() {
     auto* bridge = NativeInvoker::getInstance();
-    bridge->addAsyncListener("payOnIsInit",
-                             [](const rapidjson::Value* data, const NativeInvoker::Reply&) {
-                                 if (auto* self = dynamic_cast<PayJavaStdImpl*>(Pay::m_sInstance)) self->onIsInit(data);
-                             });
-    bridge->addAsyncListener("payOnQueryProductDetails",
-                             [](const rapidjson::Value* data, const NativeInvoker::Reply&) {
-                                 if (auto* self = dynamic_cast<PayJavaStdImpl*>(Pay::m_sInstance))
-                                     self->onQueryProductDetails(data);
-                             });
-    bridge->addAsyncListener("payOnPayFinish",
-                             [](const rapidjson::Value* data, const NativeInvoker::Reply&) {
-                                 if (auto* self = dynamic_cast<PayJavaStdImpl*>(Pay::m_sInstance))
-                                     self->onPayFinished(data);
-                             });
+    bridge->addAsyncListener("payOnIsInit", [](const rapidjson::Value* data, const NativeInvoker::Reply&) {
+        if (auto* self = dynamic_cast<PayJavaStdImpl*>(Pay::m_sInstance)) self->onIsInit(data);
+    });
+    bridge->addAsyncListener("payOnQueryProductDetails", [](const rapidjson::Value* data, const NativeInvoker::Reply&) {
+        if (auto* self = dynamic_cast<PayJavaStdImpl*>(Pay::m_sInstance)) self->onQueryProductDetails(data);
+    });
+    bridge->addAsyncListener("payOnPayFinish", [](const rapidjson::Value* data, const NativeInvoker::Reply&) {
+        if (auto* self = dynamic_cast<PayJavaStdImpl*>(Pay::m_sInstance)) self->onPayFinished(data);
+    });
 }
 
-int PayJavaStdImpl::initChannelName()
-{
+int PayJavaStdImpl::initChannelName() {
     _channelName = NativeInvoker::getInstance()->invokeNativeSync("payChannelName", nullptr);
     return 0;
 }
 
-void PayJavaStdImpl::onIsInit(const rapidjson::Value* data)
-{
+void PayJavaStdImpl::onIsInit(const rapidjson::Value* data) {
     if (_ready) return;
     _ready = isTrue(data, "isInit", "false");
     executeInitCB();
 }
 
-bool PayJavaStdImpl::isNeedRequestDetails()
-{
+bool PayJavaStdImpl::isNeedRequestDetails() {
     if (!_detailsAnswerKnown) {
         _detailsNeeded = NativeInvoker::getInstance()->invokeNativeSync("payIsNeedRequestDetails", nullptr) == "true";
         _detailsAnswerKnown = true;
@@ -102,8 +85,7 @@ bool PayJavaStdImpl::isNeedRequestDetails()
     return _detailsNeeded;
 }
 
-void PayJavaStdImpl::queryProductDetails(std::vector<std::string>& ids, const DetailsCallback& callback)
-{
+void PayJavaStdImpl::queryProductDetails(std::vector<std::string>& ids, const DetailsCallback& callback) {
     if (!isNeedRequestDetails()) {
         if (callback) callback(false, _products);
         return;
@@ -123,14 +105,12 @@ void PayJavaStdImpl::queryProductDetails(std::vector<std::string>& ids, const De
     NativeInvoker::getInstance()->invokeNativeAsync("payQueryProductDetails", &doc);
 }
 
-void PayJavaStdImpl::clearProductInfo()
-{
+void PayJavaStdImpl::clearProductInfo() {
     for (ProductInfo* p : _products) delete p;
     _products.clear();
 }
 
-ProductInfo* PayJavaStdImpl::jsonToProductInfo(const rapidjson::Value& element)
-{
+ProductInfo* PayJavaStdImpl::jsonToProductInfo(const rapidjson::Value& element) {
     if (!element.IsObject()) return nullptr;
     auto* info = new ProductInfo();
     for (auto it = element.MemberBegin(); it != element.MemberEnd(); ++it) {
@@ -147,8 +127,7 @@ ProductInfo* PayJavaStdImpl::jsonToProductInfo(const rapidjson::Value& element)
     return info;
 }
 
-void PayJavaStdImpl::onQueryProductDetails(const rapidjson::Value* data)
-{
+void PayJavaStdImpl::onQueryProductDetails(const rapidjson::Value* data) {
     const bool ok = isTrue(data, "isSuccess", "false");
     if (ok) {
         clearProductInfo();
@@ -165,13 +144,11 @@ void PayJavaStdImpl::onQueryProductDetails(const rapidjson::Value* data)
     }
 }
 
-void PayJavaStdImpl::queryUnfinished()
-{
+void PayJavaStdImpl::queryUnfinished() {
     NativeInvoker::getInstance()->invokeNativeSync("payQueryUnfinished", nullptr);
 }
 
-void PayJavaStdImpl::pay(PayInfo* order)
-{
+void PayJavaStdImpl::pay(PayInfo* order) {
     if (!order) return;
     rapidjson::Document doc;
     doc.SetObject();
@@ -188,8 +165,7 @@ void PayJavaStdImpl::pay(PayInfo* order)
     NativeInvoker::getInstance()->invokeNativeSync("payPay", &doc);
 }
 
-void PayJavaStdImpl::onPayFinished(const rapidjson::Value* data)
-{
+void PayJavaStdImpl::onPayFinished(const rapidjson::Value* data) {
     const bool success = isTrue(data, "isSuccess", "");
     const bool recovery = isTrue(data, "bIsRecovery", "");
     const std::string productId = JsonUtils::getString(data, "productId", "");

@@ -52,8 +52,7 @@ public:
     virtual bool isInitPay() { return _ready; }
     virtual void setPayCallback(const PayCallback& callback) { _payCallback = callback; }
     virtual bool isNeedRequestDetails() { return false; }
-    virtual void queryProductDetails(std::vector<std::string>& ids, const DetailsCallback& callback)
-    {
+    virtual void queryProductDetails(std::vector<std::string>& ids, const DetailsCallback& callback) {
         (void)ids;
         (void)callback;
     }

@@ -10,20 +10,17 @@
 
 SplashAgent* SplashAgent::INSTANCE = nullptr;
 
-SplashAgent* SplashAgent::getInstance()
-{
+SplashAgent* SplashAgent::getInstance() {
     if (!INSTANCE) INSTANCE = new SplashAgent();
     return INSTANCE;
 }
 
-std::string SplashAgent::startUpFile()
-{
+std::string SplashAgent::startUpFile() {
     const std::string channel = QD::MarketChannelConfMgr::getInstance()->getMarketChannelName();
     return (channel == "gp" || channel == "ios") ? "start_up_none.png" : "start_up.png";
 }
 
-void SplashAgent::showSplash(Callback callback, std::int64_t ms)
-{
+void SplashAgent::showSplash(Callback callback, std::int64_t ms) {
     const std::string file = QD::MarketChannelConfMgr::getInstance()->getConfig(kSplashSetting);
     if (file.empty()) {
         showStartUp(std::move(callback), kStartUpMs);
@@ -34,22 +31,26 @@ void SplashAgent::showSplash(Callback callback, std::int64_t ms)
         showStartUp(std::move(callback), kStartUpMs);
         return;
     }
-    showImage(file, [this, callback] { showStartUp(callback, kStartUpMs); }, ms);
+    showImage(
+        file, [this, callback] { showStartUp(callback, kStartUpMs); }, ms);
 }
 
-void SplashAgent::showStartUp(Callback callback, std::int64_t ms)
-{
+void SplashAgent::showStartUp(Callback callback, std::int64_t ms) {
     const std::string file = startUpFile();
     if (!engine::Files::instance().exists(file)) {
         engine::log("start up img can not found: %s", file.c_str());
         if (callback) callback();
         return;
     }
-    showImage(file, [callback] { if (callback) callback(); }, ms);
+    showImage(
+        file,
+        [callback] {
+        if (callback) callback();
+        },
+        ms);
 }
 
-void SplashAgent::showImage(const std::string& file, std::function<void()> next, std::int64_t ms)
-{
+void SplashAgent::showImage(const std::string& file, std::function<void()> next, std::int64_t ms) {
     auto& director = engine::Director::instance();
     engine::Sprite* sprite = engine::Sprite::create(file);
     if (sprite) {

@@ -5,21 +5,18 @@
 
 namespace {
 
-rapidjson::Document emptyObject()
-{
+rapidjson::Document emptyObject() {
     rapidjson::Document doc;
     doc.SetObject();
     return doc;
 }
 
-void send(const char* eventName, const rapidjson::Document& doc)
-{
+void send(const char* eventName, const rapidjson::Document& doc) {
     NativeInvoker::getInstance()->invokeNativeSync(eventName, &doc);
 }
 
 // "stats.reward" and "stats.use" carry the same two members.
-void sendItemCount(const char* eventName, const std::string& item, int count)
-{
+void sendItemCount(const char* eventName, const std::string& item, int count) {
     auto doc = emptyObject();
     JsonUtils::addString(doc, doc, "item", item);
     JsonUtils::addInt(doc, doc, "num", count);
@@ -28,29 +25,25 @@ void sendItemCount(const char* eventName, const std::string& item, int count)
 
 }  // namespace
 
-StatsCollector* StatsCollector::getInstance()
-{
+StatsCollector* StatsCollector::getInstance() {
     static StatsCollector* instance = new StatsCollectorAndroidImpl();
     return instance;
 }
 
-void StatsCollectorAndroidImpl::setUserInfo(const std::string& account, const std::string& accountType)
-{
+void StatsCollectorAndroidImpl::setUserInfo(const std::string& account, const std::string& accountType) {
     auto doc = emptyObject();
     JsonUtils::addString(doc, doc, "account", account);
     JsonUtils::addString(doc, doc, "accountType", accountType);
     send("stats.setAccount", doc);
 }
 
-void StatsCollectorAndroidImpl::setLevel(int level)
-{
+void StatsCollectorAndroidImpl::setLevel(int level) {
     auto doc = emptyObject();
     JsonUtils::addInt(doc, doc, "level", level);
     send("stats.setLevel", doc);
 }
 
-void StatsCollectorAndroidImpl::onEvent(const std::string& eventId, int action, int arg, int arg2, int arg3)
-{
+void StatsCollectorAndroidImpl::onEvent(const std::string& eventId, int action, int arg, int arg2, int arg3) {
     auto doc = emptyObject();
     JsonUtils::addString(doc, doc, "eventId", eventId);
     rapidjson::Value data(rapidjson::kObjectType);
@@ -62,8 +55,7 @@ void StatsCollectorAndroidImpl::onEvent(const std::string& eventId, int action, 
     send("stats.event", doc);
 }
 
-void StatsCollectorAndroidImpl::onEvent(const std::string& eventId, const std::map<std::string, std::string>& map)
-{
+void StatsCollectorAndroidImpl::onEvent(const std::string& eventId, const std::map<std::string, std::string>& map) {
     auto doc = emptyObject();
     JsonUtils::addString(doc, doc, "eventId", eventId);
     rapidjson::Value data(rapidjson::kObjectType);
@@ -72,13 +64,11 @@ void StatsCollectorAndroidImpl::onEvent(const std::string& eventId, const std::m
     send("stats.event", doc);
 }
 
-void StatsCollectorAndroidImpl::onReward(const std::string& item, int count)
-{
+void StatsCollectorAndroidImpl::onReward(const std::string& item, int count) {
     sendItemCount("stats.reward", item, count);
 }
 
-void StatsCollectorAndroidImpl::buyItem(const std::string& item, int itemCount, double price)
-{
+void StatsCollectorAndroidImpl::buyItem(const std::string& item, int itemCount, double price) {
     auto doc = emptyObject();
     JsonUtils::addString(doc, doc, "item", item);
     JsonUtils::addInt(doc, doc, "itemNumber", itemCount);
@@ -86,15 +76,11 @@ void StatsCollectorAndroidImpl::buyItem(const std::string& item, int itemCount, 
     send("stats.purchase", doc);
 }
 
-void StatsCollectorAndroidImpl::useItem(const std::string& item, int count)
-{
-    sendItemCount("stats.use", item, count);
-}
+void StatsCollectorAndroidImpl::useItem(const std::string& item, int count) { sendItemCount("stats.use", item, count); }
 
 void StatsCollectorAndroidImpl::finishBill(const std::string& orderId, const std::string& iapId, double currencyAmount,
                                            const std::string& currencyType, double virtualCurrencyAmount,
-                                           const std::string& channel)
-{
+                                           const std::string& channel) {
     auto doc = emptyObject();
     JsonUtils::addString(doc, doc, "orderId", orderId);
     JsonUtils::addString(doc, doc, "iapId", iapId);
@@ -109,13 +95,11 @@ void StatsCollectorAndroidImpl::onMissionBegin(const std::string& missionId) { m
 
 void StatsCollectorAndroidImpl::onMissionEnd(const std::string& missionId) { mission(1, missionId, ""); }
 
-void StatsCollectorAndroidImpl::onMissionFalied(const std::string& missionId, const std::string& cause)
-{
+void StatsCollectorAndroidImpl::onMissionFalied(const std::string& missionId, const std::string& cause) {
     mission(-1, missionId, cause);
 }
 
-void StatsCollectorAndroidImpl::mission(int type, const std::string& missionId, const std::string& cause)
-{
+void StatsCollectorAndroidImpl::mission(int type, const std::string& missionId, const std::string& cause) {
     auto doc = emptyObject();
     JsonUtils::addInt(doc, doc, "type", type);
     JsonUtils::addString(doc, doc, "missionId", missionId);

@@ -41,8 +41,7 @@ public:
     void buyItem(const std::string& item, int itemCount, double price) override;
     void useItem(const std::string& item, int count) override;
     void finishBill(const std::string& orderId, const std::string& iapId, double currencyAmount,
-                    const std::string& currencyType, double virtualCurrencyAmount,
-                    const std::string& channel) override;
+                    const std::string& currencyType, double virtualCurrencyAmount, const std::string& channel) override;
     void onMissionBegin(const std::string& missionId) override;
     void onMissionEnd(const std::string& missionId) override;
     void onMissionFalied(const std::string& missionId, const std::string& cause) override;

@@ -9,19 +9,16 @@ constexpr const char kRunKey[] = "GLThreadWorker::run";
 
 }  // namespace
 
-void GLThreadWorker::run(float)
-{
+void GLThreadWorker::run(float) {
     if (!_stop.load() && _fn) _fn();
 }
 
-TimerExecutor* TimerExecutor::getInstance()
-{
+TimerExecutor* TimerExecutor::getInstance() {
     static TimerExecutor* instance = new TimerExecutor();
     return instance;
 }
 
-void TimerExecutor::runDelayTask(const std::string& name, std::function<void()> fn, std::int64_t delayMs)
-{
+void TimerExecutor::runDelayTask(const std::string& name, std::function<void()> fn, std::int64_t delayMs) {
     engine::Retained<GLThreadWorker> worker(new GLThreadWorker(std::move(fn)));
     worker->release();  // the Retained holds the one reference construction gave
     const float delay = static_cast<float>(delayMs) / 1000.0F;
@@ -37,22 +34,19 @@ void TimerExecutor::runDelayTask(const std::string& name, std::function<void()> 
     });
 }
 
-void TimerExecutor::cancelDelayTask(const std::string& name)
-{
+void TimerExecutor::cancelDelayTask(const std::string& name) {
     std::lock_guard<std::mutex> lock(_mutex);
     auto it = _delayTasks.find(name);
     if (it == _delayTasks.end()) return;
     engine::Retained<GLThreadWorker> worker = it->second;
     if (!worker) return;
     worker->setStop();
-    engine::MainThread::post([worker] {
-        engine::Scheduler::instance().unschedule(kRunKey, static_cast<const void*>(worker.get()));
-    });
+    engine::MainThread::post(
+        [worker] { engine::Scheduler::instance().unschedule(kRunKey, static_cast<const void*>(worker.get())); });
     _delayTasks.erase(it);
 }
 
-bool TimerExecutor::hasTask(const std::string& name) const
-{
+bool TimerExecutor::hasTask(const std::string& name) const {
     std::lock_guard<std::mutex> lock(_mutex);
     return _delayTasks.count(name) != 0;
 }

@@ -7,22 +7,19 @@ namespace QD {
 
 UserCenter* UserCenter::INSTANCE = nullptr;
 
-UserCenter* UserCenter::getInstance()
-{
+UserCenter* UserCenter::getInstance() {
     if (!INSTANCE) INSTANCE = new UserCenterJavaStdImpl();
     return INSTANCE;
 }
 
 }  // namespace QD
 
-void UserCenterJavaStdImpl::resetInstance()
-{
+void UserCenterJavaStdImpl::resetInstance() {
     delete static_cast<UserCenterJavaStdImpl*>(INSTANCE);
     INSTANCE = nullptr;
 }
 
-void UserCenterJavaStdImpl::applicationDidFinishLaunching()
-{
+void UserCenterJavaStdImpl::applicationDidFinishLaunching() {
     auto* bridge = NativeInvoker::getInstance();
     _marketId = bridge->invokeNativeSync("userCenterGetUid", nullptr);
 
@@ -43,32 +40,28 @@ void UserCenterJavaStdImpl::applicationDidFinishLaunching()
         _marketId.clear();
         if (_listener) _listener->onLogout();
     });
-    bridge->addAsyncListener("userCenterOnLoginError", [this](const rapidjson::Value* data, const NativeInvoker::Reply&) {
+    bridge->addAsyncListener("userCenterOnLoginError",
+                             [this](const rapidjson::Value* data, const NativeInvoker::Reply&) {
         const std::string msg = JsonUtils::getString(data, "msg", "");
         if (_listener) _listener->onLoginError(msg);
     });
-    bridge->addAsyncListener("userCenterOnLogoutError", [this](const rapidjson::Value* data, const NativeInvoker::Reply&) {
+    bridge->addAsyncListener("userCenterOnLogoutError",
+                             [this](const rapidjson::Value* data, const NativeInvoker::Reply&) {
         const std::string msg = JsonUtils::getString(data, "msg", "");
         if (_listener) _listener->onLogoutError(msg);
     });
 }
 
-void UserCenterJavaStdImpl::showLogin()
-{
+void UserCenterJavaStdImpl::showLogin() {
     NativeInvoker::getInstance()->invokeNativeAsync("userCenterShowLogin", nullptr);
 }
 
-void UserCenterJavaStdImpl::loginout()
-{
-    NativeInvoker::getInstance()->invokeNativeAsync("userCenterLogout", nullptr);
-}
+void UserCenterJavaStdImpl::loginout() { NativeInvoker::getInstance()->invokeNativeAsync("userCenterLogout", nullptr); }
 
-bool UserCenterJavaStdImpl::isLogin()
-{
+bool UserCenterJavaStdImpl::isLogin() {
     return NativeInvoker::getInstance()->invokeNativeSync("userCenterIsLogin", nullptr) == "true";
 }
 
-bool UserCenterJavaStdImpl::isSupport()
-{
+bool UserCenterJavaStdImpl::isSupport() {
     return NativeInvoker::getInstance()->invokeNativeSync("userCenterIsSupport", nullptr) == "true";
 }

@@ -76,8 +76,8 @@ void MinerInfo::stopTimer() {
 void MinerInfo::startAiTimer(float interval, const std::function<void()>& tick) {
     stopTimer();
     if (interval < 0) return;
-    _timerId = TimerManager::getInstance()->alloc([tick](void*) { tick(); }, interval, 0.0F,
-                                                  TimerManager::REPEAT_FOREVER);
+    _timerId =
+        TimerManager::getInstance()->alloc([tick](void*) { tick(); }, interval, 0.0F, TimerManager::REPEAT_FOREVER);
 }
 
 void MinerInfo::dropTarget() {

@@ -25,8 +25,6 @@ MiningRewardCfg* depthRecord(int deep) {
 
 }  // namespace
 
-
-
 std::unique_ptr<RewardCfg> drawMiningBox(const MiningRewardCfg& record) {
     auto reward = std::make_unique<RewardCfg>();
     long r = Utils::getRandomNumber(1, 1000);

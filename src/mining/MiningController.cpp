@@ -20,7 +20,6 @@
 
 namespace {
 
-
 std::string infoText(int id) { return cfgAt(Configures::infos, static_cast<InfoKey>(id)); }
 
 // The slot miner of that uid now, if it is still caught.
@@ -48,8 +47,8 @@ void MiningController::confirmText(const std::string& text, const std::function<
     Controllers::box->showConfirmView(
         text,
         [ok](void*) {
-            ok();
-            return true;
+        ok();
+        return true;
         },
         {});
 }
@@ -188,10 +187,8 @@ void MiningController::clickMiner(MinerInfo* miner) {
 
 void MiningController::onMinerMoveEnd(MinerInfo* miner) {
     if (!miner) return;
-    if (miner->getScoopState() == MinerScoopState_Auto)
-        miner->startScoop();
-    else
-        miner->setReady();
+    if (miner->getScoopState() == MinerScoopState_Auto) miner->startScoop();
+    else miner->setReady();
 }
 
 void MiningController::onStageScrollFinish() {

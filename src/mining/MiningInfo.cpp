@@ -113,7 +113,8 @@ bool MiningInfo::initWithJson(const rapidjson::Value& value) {
                 miner->initWithJson(element);
             } catch (const std::out_of_range& e) {
                 // A friend caught from a game that knows figures this one does not: the slot stays.
-                engine::logTag(engine::LogLevel::Warn, "mining", "saved miner not read (%s); slot left empty", e.what());
+                engine::logTag(engine::LogLevel::Warn, "mining", "saved miner not read (%s); slot left empty",
+                               e.what());
                 miners.emplace_back();
                 continue;
             }
@@ -154,8 +155,8 @@ void MiningInfo::dropSlotsPastCapacity(std::vector<std::unique_ptr<MinerInfo>>& 
     const std::size_t limit = static_cast<std::size_t>(std::max(0, Configures::miningCapCfg->capacity_init)) +
                               Configures::miningCapCfg->cost.size();
     if (slots.size() <= limit) return;
-    engine::logTag(engine::LogLevel::Warn, "mining", "saved miners %zu slots out of [0, %zu]; set to %zu",
-                   slots.size(), limit, limit);
+    engine::logTag(engine::LogLevel::Warn, "mining", "saved miners %zu slots out of [0, %zu]; set to %zu", slots.size(),
+                   limit, limit);
     // Empty slots go first, from the end, so that no caught friend is lost while empty ones remain.
     for (std::size_t i = slots.size(); i-- > 0 && slots.size() > limit;)
         if (!slots[i]) slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(i));
@@ -195,7 +196,8 @@ void MiningInfo::initDefault() {
     _defaultMiner = std::make_unique<MinerInfo>();
     adopt(_defaultMiner.get());
     DocumentSource& source = defaultMinerSource();
-    std::unique_ptr<rapidjson::Document> doc = source ? source(kDefaultMinerFile) : JsonLoader::parse(kDefaultMinerFile);
+    std::unique_ptr<rapidjson::Document> doc =
+        source ? source(kDefaultMinerFile) : JsonLoader::parse(kDefaultMinerFile);
     if (doc) {
         try {
             _defaultMiner->initWithJson(*doc);
@@ -441,7 +443,8 @@ bool MiningInfo::getIsAbleToExpandMinerCapacity() const {
 }
 
 bool MiningInfo::getMinerIsWorking(int uid) const {
-    return std::any_of(_workingMiners.begin(), _workingMiners.end(), [uid](MinerInfo* m) { return m && m->uid == uid; });
+    return std::any_of(_workingMiners.begin(), _workingMiners.end(),
+                       [uid](MinerInfo* m) { return m && m->uid == uid; });
 }
 
 bool MiningInfo::getIsManualScoop() const {
@@ -470,8 +473,8 @@ void MiningInfo::setFriendsMiner(const rapidjson::Value& value) {
 
 void MiningInfo::startTimer() {
     stopTimer();
-    _timerId = TimerManager::getInstance()->alloc([this](void*) { onTimer(); }, 1.0F, 0.0F,
-                                                  TimerManager::REPEAT_FOREVER);
+    _timerId =
+        TimerManager::getInstance()->alloc([this](void*) { onTimer(); }, 1.0F, 0.0F, TimerManager::REPEAT_FOREVER);
 }
 
 void MiningInfo::stopTimer() {

@@ -108,9 +108,7 @@ void MiningInfo::stopModeTimers() {
     _crazyTimerId = 0;
 }
 
-void MiningInfo::raiseCrazyEnergy(int amount) {
-    _crazyEnergy = std::min(_crazyEnergy + amount, getCrazyNeedEnergy());
-}
+void MiningInfo::raiseCrazyEnergy(int amount) { _crazyEnergy = std::min(_crazyEnergy + amount, getCrazyNeedEnergy()); }
 
 void MiningInfo::onManualTimer() {
     --_manualLeftSecond;
@@ -167,8 +165,8 @@ void MiningInfo::startCrazyScoop() {
     _crazyEnergy = 0;
     _crazyLeftSecond = toolValue(kCrazyTimeTool);
     if (_crazyTimerId) TimerManager::getInstance()->stop(_crazyTimerId);
-    _crazyTimerId = TimerManager::getInstance()->alloc([this](void*) { onCrazyTimer(); }, 1.0F, 0.0F,
-                                                       TimerManager::REPEAT_FOREVER);
+    _crazyTimerId =
+        TimerManager::getInstance()->alloc([this](void*) { onCrazyTimer(); }, 1.0F, 0.0F, TimerManager::REPEAT_FOREVER);
     const std::vector<MinerInfo*> working = _workingMiners;
     for (MinerInfo* m : working) {
         if (!m) continue;

@@ -46,9 +46,7 @@ void AdsRequest::clear() {
     _versionCode = 0;
 }
 
-void AdsRequest::initMap() {
-    _rand = {{1, 100}, {2, 40}, {3, 100}, {4, 50}, {5, 50}, {6, 50}, {7, 50}, {8, 0}};
-}
+void AdsRequest::initMap() { _rand = {{1, 100}, {2, 40}, {3, 100}, {4, 50}, {5, 50}, {6, 50}, {7, 50}, {8, 0}}; }
 
 void AdsRequest::init(const std::string& name) {
     _switchValue = 0;
@@ -78,8 +76,8 @@ void AdsRequest::request(const std::string& name, const std::string& market, int
     http->setUrl(base + "?name=" + WeakClient::UrlEncode(name) + "&market=" + WeakClient::UrlEncode(market) +
                  "&version=" + std::to_string(version));
     http->setHeaders({"Content-Type: application/json; charset=utf-8"});
-    http->setCompletion([this, name, callback = std::move(callback)](engine::HttpClient*,
-                                                                      engine::HttpResponse* response) {
+    http->setCompletion(
+        [this, name, callback = std::move(callback)](engine::HttpClient*, engine::HttpResponse* response) {
         rapidjson::Document doc;
         if (!JsonLoader::parseText(doc, response->body())) return;
         const rapidjson::Value* result = nullptr;

@@ -80,9 +80,7 @@ long curlResponseCode(CURL* curl) {
     return code;
 }
 
-bool isWebUrl(const std::string& url) {
-    return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
-}
+bool isWebUrl(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
 
 bool isHttpsUrl(const std::string& url) {
     UrlParts parts;

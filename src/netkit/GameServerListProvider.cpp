@@ -53,8 +53,8 @@ bool GameServer::fromJson(const rapidjson::Value& value, GameServer& out) {
 }
 
 std::string GameServer::toString() const {
-    return "id : " + std::to_string(id) + ", name : " + name + ", host : " + host + ", port : " +
-           std::to_string(port) + ", state : " + std::to_string(state);
+    return "id : " + std::to_string(id) + ", name : " + name + ", host : " + host + ", port : " + std::to_string(port) +
+           ", state : " + std::to_string(state);
 }
 
 void GameServerListProviderCB::listCB(QDHttpClient*, QDHttpResponse* response) {

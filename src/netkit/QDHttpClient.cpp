@@ -171,9 +171,7 @@ void perform(QDHttpResponse* response) {
     const std::string& data = request->getRequestData();
     curl_mime* form = nullptr;
     switch (request->getRequestType()) {
-    case QDHttpRequest::GET:
-        ok = ok && curl.setOption(CURLOPT_FOLLOWLOCATION, 1L);
-        break;
+    case QDHttpRequest::GET: ok = ok && curl.setOption(CURLOPT_FOLLOWLOCATION, 1L); break;
     case QDHttpRequest::POST:
         if (!request->getFormParts().empty() && ok) {
             form = curl_mime_init(curl.handle());

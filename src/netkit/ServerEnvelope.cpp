@@ -4,9 +4,7 @@
 
 namespace ServerEnvelope {
 
-std::string moduleOf(std::string_view action) {
-    return std::string(action.substr(0, action.find('.')));
-}
+std::string moduleOf(std::string_view action) { return std::string(action.substr(0, action.find('.'))); }
 
 Reply parseReply(std::string_view body) {
     Reply reply;

@@ -226,13 +226,13 @@ void Updater::checkVersionState() {
     std::weak_ptr<int> alive = _alive;
     _checker->checkUpdateInfo(_baseUrl, QD::MarketChannelConfMgr::getInstance()->getMarketChannelName(),
                               [this, alive](std::unique_ptr<VersionUpdateInfo> info) {
-                                  if (alive.expired() || !info) return;
-                                  if (info->state == VersionUpdateInfo::NEW_RES) {
-                                      _progress.packageCount = static_cast<int32_t>(info->downloads.size());
-                                  }
-                                  _info = std::move(info);
-                                  if (_listener) _listener->onVersionStateNotify(this, _info.get());
-                              });
+        if (alive.expired() || !info) return;
+        if (info->state == VersionUpdateInfo::NEW_RES) {
+            _progress.packageCount = static_cast<int32_t>(info->downloads.size());
+        }
+        _info = std::move(info);
+        if (_listener) _listener->onVersionStateNotify(this, _info.get());
+    });
 }
 
 void Updater::performUpdate() {

@@ -70,8 +70,7 @@ public:
     void checkUpdateInfo(const std::string& baseUrl, const std::string& channel, Callback callback) override;
 
     // base/channel/tail; false when longer than the host takes.
-    static bool hostUrl(const std::string& base, const std::string& channel, const std::string& tail,
-                        std::string& out);
+    static bool hostUrl(const std::string& base, const std::string& channel, const std::string& tail, std::string& out);
 
 private:
     StdVerCheckerCallbacker* _callbacker;

@@ -27,8 +27,8 @@ void VersionManager::init(const std::string& file) {
     _buildPath = files.fullPath("buildv");
     if (_buildPath.empty()) _buildPath = "buildv";
     initFromVersionFile();
-    engine::logTag(engine::LogLevel::Info, kTag, "local version : app=%d ,res=%d, build=%d", _version.app,
-                   _version.res, _build);
+    engine::logTag(engine::LogLevel::Info, kTag, "local version : app=%d ,res=%d, build=%d", _version.app, _version.res,
+                   _build);
 }
 
 void VersionManager::initFromVersionFile() {

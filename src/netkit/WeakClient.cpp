@@ -22,8 +22,9 @@ std::function<int32_t()>& versionSource() {
 }
 
 void addString(rapidjson::Document& doc, const char* name, const std::string& value) {
-    doc.AddMember(rapidjson::Value(name, doc.GetAllocator()), rapidjson::Value(value.c_str(),
-                  static_cast<rapidjson::SizeType>(value.size()), doc.GetAllocator()), doc.GetAllocator());
+    doc.AddMember(rapidjson::Value(name, doc.GetAllocator()),
+                  rapidjson::Value(value.c_str(), static_cast<rapidjson::SizeType>(value.size()), doc.GetAllocator()),
+                  doc.GetAllocator());
 }
 
 void addInt(rapidjson::Document& doc, const char* name, int32_t value) {
@@ -85,8 +86,9 @@ bool WeakClient::isOffline() const {
 void WeakClient::answerOffline(Callback callback) {
     if (!offlineLogged) {
         offlineLogged = true;
-        engine::logTag(engine::LogLevel::Info, kTag, "%s", deviceRefused ? "the server refuses this device's id: the game plays offline"
-                                                                          : "no game server is set: the game plays offline");
+        engine::logTag(engine::LogLevel::Info, kTag, "%s",
+                       deviceRefused ? "the server refuses this device's id: the game plays offline"
+                                     : "no game server is set: the game plays offline");
     }
     if (!callback) return;
     engine::MainThread::post([this, callback = std::move(callback), sent = generation] {
@@ -246,9 +248,8 @@ void WeakClient::handleRequest(std::shared_ptr<RequestData> request) {
     http->setBody(std::move(body));
     http->setUserData(request.get());
     // The completion holds the record, so a reply the engine never delivers frees it all the same.
-    http->setCompletion([this, request](engine::HttpClient*, engine::HttpResponse* response) {
-        onResponse(request, response);
-    });
+    http->setCompletion(
+        [this, request](engine::HttpClient*, engine::HttpResponse* response) { onResponse(request, response); });
     engine::HttpClient::instance().send(http);
     http->release();
 }

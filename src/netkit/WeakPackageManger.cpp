@@ -84,9 +84,7 @@ size_t collectCheckBody(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-int abortOnShutdown(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return workers().abort.load() ? 1 : 0;
-}
+int abortOnShutdown(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return workers().abort.load() ? 1 : 0; }
 
 struct DownloadSink {
     FILE* file = nullptr;
@@ -215,8 +213,8 @@ int WeakPackageManger::init(const std::string& packagePath, const std::string& t
 }
 
 int WeakPackageManger::initForGame() {
-    return getInstance()->init("configures/config_package.json", engine::Files::instance().writablePath() + "updateRes/",
-                               "configures/config_res.json");
+    return getInstance()->init("configures/config_package.json",
+                               engine::Files::instance().writablePath() + "updateRes/", "configures/config_res.json");
 }
 
 void WeakPackageManger::removeResCache() {
@@ -312,9 +310,9 @@ void WeakPackageManger::updateRes(const WeakVersionInfo& record, DoneCallback do
         return;
     }
     const std::string path = engine::Files::instance().writablePath() + "pack.zip";
-    startDownload(path, record, Stage::UnpackResources,
-                  [this, record, done = std::move(done)](bool ok) { applyResources(record, done, ok); },
-                  std::move(progress));
+    startDownload(
+        path, record, Stage::UnpackResources,
+        [this, record, done = std::move(done)](bool ok) { applyResources(record, done, ok); }, std::move(progress));
 }
 
 void WeakPackageManger::download(const std::string& path, const WeakVersionInfo&, const WeakVersionInfo& record,
@@ -341,16 +339,17 @@ void WeakPackageManger::updatePackage(const WeakVersionInfo& record, DoneCallbac
         return;
     }
     const std::string path = engine::Files::instance().writablePath() + "pack.apk";
-    startDownload(path, record, Stage::None,
-                  [done = std::move(done)](bool ok) {
-                      if (ok) {
-                          rapidjson::Document empty(rapidjson::kObjectType);
-                          NativeInvoker::getInstance()->invokeNativeAsync("installPackage", &empty);
-                      } else if (done) {
-                          done(false);
-                      }
-                  },
-                  std::move(progress));
+    startDownload(
+        path, record, Stage::None,
+        [done = std::move(done)](bool ok) {
+        if (ok) {
+            rapidjson::Document empty(rapidjson::kObjectType);
+            NativeInvoker::getInstance()->invokeNativeAsync("installPackage", &empty);
+        } else if (done) {
+            done(false);
+        }
+        },
+        std::move(progress));
 }
 
 bool WeakPackageManger::refusedWhileDownloading(const DoneCallback& done) {
@@ -416,8 +415,7 @@ void WeakPackageManger::startDownload(const std::string& path, const WeakVersion
         }
         busy = false;
         engine::MainThread::post([this, ok, result, code, mismatch] {
-            if (mismatch)
-                engine::logTag(engine::LogLevel::Warn, kTag, "download refused: %s", mismatch);
+            if (mismatch) engine::logTag(engine::LogLevel::Warn, kTag, "download refused: %s", mismatch);
             else
                 engine::logTag(engine::LogLevel::Info, kTag, "download %s (curl %d, HTTP %ld)", ok ? "done" : "failed",
                                static_cast<int>(result), code);

@@ -114,8 +114,8 @@ bool ItemsInfo::initWithJson(const rapidjson::Value& value) {
                 const auto kind = static_cast<ItemAdditionType>(Utils::translate<int>(std::string(e.name.GetString())));
                 auto slot = _additions.find(kind);
                 if (slot == _additions.end()) {
-                    engine::logTag(engine::LogLevel::Warn, kTag, "saved addition kind \"%s\" is none of 1 to 5; skipped",
-                                   e.name.GetString());
+                    engine::logTag(engine::LogLevel::Warn, kTag,
+                                   "saved addition kind \"%s\" is none of 1 to 5; skipped", e.name.GetString());
                     continue;
                 }
                 if (!e.value.IsObject()) continue;

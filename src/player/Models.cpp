@@ -33,8 +33,8 @@ namespace {
 constexpr const char* kModelled[] = {"items", "user", "hr", "building", "bag", "version"};
 // The higher subsystems' members: read in this order after the player's own, deleted in the
 // clearing order (the first five before the player's own models, the rest after them).
-constexpr const char* kMemberReadOrder[] = {"mall", "guideStep", "social", "achievement",
-                                            "mining", "tools", "ads", "stats"};
+constexpr const char* kMemberReadOrder[] = {"mall",   "guideStep", "social", "achievement",
+                                            "mining", "tools",     "ads",    "stats"};
 constexpr const char* kMemberClearFirst[] = {"mining", "achievement", "social", "guideStep", "mall"};
 constexpr const char* kMemberClearLast[] = {"tools", "ads", "stats"};
 
@@ -54,9 +54,9 @@ int currentVersion() { return Configures::system ? Configures::system->saveVersi
 }  // namespace
 
 const std::vector<const char*>& Models::memberOrder() {
-    static const std::vector<const char*> order = {"items",       "user", "hr",    "building", "mall",
-                                                   "guideStep",   "social", "version", "achievement", "bag",
-                                                   "tools",       "ads",  "stats", "mining"};
+    static const std::vector<const char*> order = {"items",     "user",   "hr",      "building",    "mall",
+                                                   "guideStep", "social", "version", "achievement", "bag",
+                                                   "tools",     "ads",    "stats",   "mining"};
     return order;
 }
 

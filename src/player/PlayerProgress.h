@@ -24,7 +24,9 @@ public:
 class NullPlayerProgress final : public PlayerProgress {
 public:
     void decorationsObtained() override {}
-    std::optional<rapidjson::Value> finishedTutorial(rapidjson::MemoryPoolAllocator<>&) override { return std::nullopt; }
+    std::optional<rapidjson::Value> finishedTutorial(rapidjson::MemoryPoolAllocator<>&) override {
+        return std::nullopt;
+    }
     void startRandomTasks() override {}
 };
 

@@ -72,7 +72,8 @@ void ProfileInfo::updateDecoration(const std::map<int, DecorateCfg*>& worn) {
 
 void ProfileInfo::addDecorate(DecorateCfg* decoration, bool isNew) {
     auto it = _collected.find(decoration->id);
-    if (it == _collected.end()) it = _collected.emplace(decoration->id, new CollectedDecorationInfo{isNew, decoration}).first;
+    if (it == _collected.end())
+        it = _collected.emplace(decoration->id, new CollectedDecorationInfo{isNew, decoration}).first;
     ModelBaseInfo::_bDirty = true;
     postStatus(ProfileStatus_DecorationAdded, this, it->second);
 }
@@ -101,7 +102,8 @@ ModelBaseInfo::JsonValuePtr ProfileInfo::getPithyJsonValue(rapidjson::MemoryPool
     value->AddMember("name", rapidjson::Value(_name, allocator), allocator);
     rapidjson::Value worn(rapidjson::kObjectType);
     for (auto& [type, decoration] : _worn) {
-        worn.AddMember(rapidjson::Value(std::to_string(type), allocator), rapidjson::Value(decoration ? decoration->id : 0), allocator);
+        worn.AddMember(rapidjson::Value(std::to_string(type), allocator),
+                       rapidjson::Value(decoration ? decoration->id : 0), allocator);
     }
     value->AddMember("decorations", worn, allocator);
     return value;
@@ -162,13 +164,13 @@ void ProfileInfo::mendSaved(const rapidjson::Value& value, rapidjson::Document& 
     if (worn != mended.MemberEnd() && worn->value.IsObject()) {
         rapidjson::Value kept(rapidjson::kObjectType);
         for (auto& d : worn->value.GetObject()) {
-            DecorateCfg* cfg =
-                outside::knownRecord(Configures::decorates, d.value.IsInt() ? d.value.GetInt() : 0, kTag, "worn decoration");
+            DecorateCfg* cfg = outside::knownRecord(Configures::decorates, d.value.IsInt() ? d.value.GetInt() : 0, kTag,
+                                                    "worn decoration");
             if (!cfg) continue;
             const std::string type = std::to_string(cfg->type);
             if (type != d.name.GetString())
-                engine::logTag(engine::LogLevel::Warn, kTag, "saved decoration %d worn as type %s; its type is %d", cfg->id,
-                               d.name.GetString(), cfg->type);
+                engine::logTag(engine::LogLevel::Warn, kTag, "saved decoration %d worn as type %s; its type is %d",
+                               cfg->id, d.name.GetString(), cfg->type);
             if (kept.HasMember(type.c_str())) continue;
             kept.AddMember(rapidjson::Value(type.c_str(), a), rapidjson::Value(cfg->id), a);
         }

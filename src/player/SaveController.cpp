@@ -44,8 +44,7 @@ int programVersion() { return Configures::system ? Configures::system->saveVersi
 
 int64_t nowSeconds() { return engine::Clock::instance().nowMillis() / 1000; }
 
-std::string text(int id, const char* fallback)
-{
+std::string text(int id, const char* fallback) {
     try {
         return cfgAt(Configures::infos, static_cast<InfoKey>(id));
     } catch (const std::out_of_range&) {
@@ -54,8 +53,7 @@ std::string text(int id, const char* fallback)
     }
 }
 
-void setMember(rapidjson::Document& doc, const char* name, rapidjson::Value value)
-{
+void setMember(rapidjson::Document& doc, const char* name, rapidjson::Value value) {
     // AddMember appends even when the name exists; a second member would shadow nothing and
     // confuse every reader.
     doc.RemoveMember(name);
@@ -64,8 +62,7 @@ void setMember(rapidjson::Document& doc, const char* name, rapidjson::Value valu
 
 using Migration = void (*)(rapidjson::Document&);
 
-const std::map<int, Migration>& migrations()
-{
+const std::map<int, Migration>& migrations() {
     static const std::map<int, Migration> table = {{101, &SaveController::from100To101},
                                                    {102, &SaveController::from101To102}};
     return table;
@@ -73,32 +70,28 @@ const std::map<int, Migration>& migrations()
 
 }  // namespace
 
-int SaveController::saveVersion(const rapidjson::Value& doc)
-{
+int SaveController::saveVersion(const rapidjson::Value& doc) {
     const rapidjson::Value* version = JsonUtils::findMember(doc, "version");
     return version && version->IsInt() ? version->GetInt() : kDefaultVersion;
 }
 
 bool SaveController::isNewerThanProgram(const rapidjson::Value& doc) { return saveVersion(doc) > programVersion(); }
 
-SaveController::~SaveController()
-{
+SaveController::~SaveController() {
     *_self = nullptr;
     storeOwnIfDirty();
 }
 
 bool SaveController::restoreChoicePending() { return engine::Settings::instance().getBool(kKeptAsideSetting); }
 
-void SaveController::settleRestoreChoice()
-{
+void SaveController::settleRestoreChoice() {
     auto& settings = engine::Settings::instance();
     settings.remove(kKeptAsideSetting);
     settings.remove(kUnbuildableServerSaveSetting);
     settings.flush();
 }
 
-void SaveController::init(const std::function<void(int)>& done)
-{
+void SaveController::init(const std::function<void(int)>& done) {
     Models::resetStoreFailing();
     _storeNoticeTag = 0;
     if (!loadUserModels()) {
@@ -122,16 +115,15 @@ void SaveController::init(const std::function<void(int)>& done)
         std::weak_ptr<SaveController*> alive = _self;
         Controllers::box->showNoticeView(text(kKeptAsideText, "Your saved game could not be read."),
                                          [alive, done](void*) {
-                                             if (auto self = alive.lock(); self && *self) (*self)->offerServerSave(done);
-                                             return true;
-                                         });
+            if (auto self = alive.lock(); self && *self) (*self)->offerServerSave(done);
+            return true;
+        });
         return;
     }
     offerServerSave(done);
 }
 
-void SaveController::offerServerSave(const std::function<void(int)>& done)
-{
+void SaveController::offerServerSave(const std::function<void(int)>& done) {
     const int uid = Models::user ? Models::user->getUId() : 0;
     if (uid != 0) {
         askForServerSave(uid, done);
@@ -159,8 +151,7 @@ void SaveController::offerServerSave(const std::function<void(int)>& done)
     });
 }
 
-void SaveController::askForServerSave(int uid, const std::function<void(int)>& done)
-{
+void SaveController::askForServerSave(int uid, const std::function<void(int)>& done) {
     std::weak_ptr<SaveController*> alive = _self;
     rapidjson::Document request(rapidjson::kObjectType);
     request.AddMember("uid", uid, request.GetAllocator());
@@ -171,7 +162,8 @@ void SaveController::askForServerSave(int uid, const std::function<void(int)>& d
             status == 200 && reply && reply->IsObject() ? JsonUtils::findMember(*reply, "saveStr") : nullptr;
         auto saved = std::make_shared<rapidjson::Document>();
         if (!saveText || !saveText->IsString() ||
-            !JsonLoader::parseText(*saved, {saveText->GetString(), saveText->GetStringLength()}) || !saved->IsObject()) {
+            !JsonLoader::parseText(*saved, {saveText->GetString(), saveText->GetStringLength()}) ||
+            !saved->IsObject()) {
             if (status == kServerHasNoSave) {
                 // Nothing on the server to lose: the new game is the account's from now on.
                 settleRestoreChoice();
@@ -199,27 +191,26 @@ void SaveController::askForServerSave(int uid, const std::function<void(int)>& d
         Controllers::box->showConfirmView(
             text(kRestoreOfferText, "Restore the saved game of this account from the server?"),
             [alive, done, saved, digest](void*) {
-                auto self = alive.lock();
-                if (self && *self && !(*self)->restoreServerSave(*saved)) {
-                    auto& settings = engine::Settings::instance();
-                    settings.setString(kUnbuildableServerSaveSetting, digest);
-                    settings.flush();
-                }
-                done(0);
-                return true;
+            auto self = alive.lock();
+            if (self && *self && !(*self)->restoreServerSave(*saved)) {
+                auto& settings = engine::Settings::instance();
+                settings.setString(kUnbuildableServerSaveSetting, digest);
+                settings.flush();
+            }
+            done(0);
+            return true;
             },
             [alive, done](void*) {
-                auto self = alive.lock();
-                if (!self || !*self) return true;
-                settleRestoreChoice();
-                done(0);
-                return true;
-            });
+            auto self = alive.lock();
+            if (!self || !*self) return true;
+            settleRestoreChoice();
+            done(0);
+            return true;
+        });
     });
 }
 
-bool SaveController::restoreServerSave(rapidjson::Document& doc)
-{
+bool SaveController::restoreServerSave(rapidjson::Document& doc) {
     auto kept = std::make_unique<rapidjson::Document>();
     kept->CopyFrom(doc, kept->GetAllocator());
     // The game as it stands, to come back exactly as it was should the server's save not build.
@@ -228,7 +219,8 @@ bool SaveController::restoreServerSave(rapidjson::Document& doc)
     if (!loadModels(doc, WeakClient::getInstance()->uid)) {
         // The failed load stopped the models' timers and dropped every observer: the game goes
         // on only once it is built again.
-        engine::logTag(engine::LogLevel::Error, "save", "the server's save cannot be loaded: the game goes on as it was");
+        engine::logTag(engine::LogLevel::Error, "save",
+                       "the server's save cannot be loaded: the game goes on as it was");
         if (current && loadModels(*current, 0)) {
             _ownLoaded = true;
             ModelBaseInfo::_bDirty = ModelBaseInfo::_bDirty || wasDirty;
@@ -247,8 +239,7 @@ bool SaveController::restoreServerSave(rapidjson::Document& doc)
     return true;
 }
 
-void SaveController::signInIfNeeded()
-{
+void SaveController::signInIfNeeded() {
     if (!Models::user || Models::user->getUId() != 0) return;
     rapidjson::Document request(rapidjson::kObjectType);
     WeakClient::getInstance()->send("auth.signIn", request, [](int status, rapidjson::Document* reply) {
@@ -263,8 +254,7 @@ void SaveController::signInIfNeeded()
     });
 }
 
-bool SaveController::loadUserModels()
-{
+bool SaveController::loadUserModels() {
     const std::string mainPath = Models::getSaveFilePath();
     const std::string backupPath = Models::getSaveBakFilePath();
     // A file that reads but cannot be built goes the way of one that cannot be read: the next
@@ -328,8 +318,7 @@ bool SaveController::loadUserModels()
     return true;
 }
 
-void SaveController::takeDownModelViews()
-{
+void SaveController::takeDownModelViews() {
     if (!Models::hasModels()) return;
     if (Controllers::scene) Controllers::scene->cancelMainScene();
     if (!GameView::m_sInstance) return;
@@ -349,8 +338,7 @@ void SaveController::takeDownModelViews()
 // Whatever is remembered past the current frame holds an id that is never reused (nextUid's for
 // floors, orders, towers and boxes, a resident's configuration id) and looks its object up when
 // it runs (BuildingInfo::findFloor, GameView::getBoxById); a box whose subject went closes itself.
-bool SaveController::loadModels(rapidjson::Document& doc, int uid)
-{
+bool SaveController::loadModels(rapidjson::Document& doc, int uid) {
     if (!doc.IsObject()) return false;
     if (!makeSaveCompatible(doc)) {
         engine::logTag(engine::LogLevel::Error, "save", "save version %d is newer than the program's %d",
@@ -363,7 +351,8 @@ bool SaveController::loadModels(rapidjson::Document& doc, int uid)
     const bool built = Models::init(doc);
     if (!built || !Models::user || !Models::building) return false;
     for (int slot = 0; slot < Controllers::COUNT; ++slot) {
-        if (ControllerBase* controller = Controllers::get(static_cast<Controllers::Slot>(slot))) controller->modelsReplaced();
+        if (ControllerBase* controller = Controllers::get(static_cast<Controllers::Slot>(slot)))
+            controller->modelsReplaced();
     }
     if (uid != 0) Models::user->setUId(uid);
     applyTimeAway();
@@ -371,8 +360,7 @@ bool SaveController::loadModels(rapidjson::Document& doc, int uid)
     return true;
 }
 
-bool SaveController::loadFriendModels(rapidjson::Document& doc, int uid)
-{
+bool SaveController::loadFriendModels(rapidjson::Document& doc, int uid) {
     // The own models are about to go: whatever changed since the last tick is stored first, and
     // they are kept in memory to come back exactly as they were should the visit fail.
     std::unique_ptr<rapidjson::Document> own;
@@ -408,8 +396,7 @@ bool SaveController::loadFriendModels(rapidjson::Document& doc, int uid)
     return false;
 }
 
-bool SaveController::makeSaveCompatible(rapidjson::Document& doc)
-{
+bool SaveController::makeSaveCompatible(rapidjson::Document& doc) {
     const int v = saveVersion(doc);
     const int c = programVersion();
     if (v == c) return true;
@@ -420,8 +407,7 @@ bool SaveController::makeSaveCompatible(rapidjson::Document& doc)
     return true;
 }
 
-void SaveController::from100To101(rapidjson::Document& doc)
-{
+void SaveController::from100To101(rapidjson::Document& doc) {
     static const std::map<int, int> types = {{1, 25}, {2, 30}, {3, 65}, {4, 70}, {5, 80},
                                              {6, 55}, {7, 60}, {8, 45}, {9, 50}};
     static const std::map<int, int> states = {{0, 0}, {1, 0}, {2, 1}, {3, 2}};
@@ -465,8 +451,7 @@ void SaveController::from100To101(rapidjson::Document& doc)
     setMember(doc, "achievement", std::move(converted));
 }
 
-void SaveController::from101To102(rapidjson::Document& doc)
-{
+void SaveController::from101To102(rapidjson::Document& doc) {
     // A player coming from an older save skips the tutorial.
     std::optional<rapidjson::Value> finished = PlayerProgressPort::get().finishedTutorial(doc.GetAllocator());
     if (!finished) {
@@ -476,15 +461,15 @@ void SaveController::from101To102(rapidjson::Document& doc)
     setMember(doc, "guideStep", std::move(*finished));
 }
 
-void SaveController::startTimers()
-{
+void SaveController::startTimers() {
     if (Models::user) Models::user->startGameTimer();
     if (Models::building && Models::building->getElevator()) Models::building->getElevator()->startTaskTimer();
     if (Models::building) {
         for (FloorInfoBase* floor : Models::building->getFloorList()) {
             switch (floor->getFloorType()) {
             case FloorType_Shop:
-                if (auto* shop = dynamic_cast<ShopInfo*>(floor); shop && shop->getState() == ShopState::Selling) shop->startSellTimer();
+                if (auto* shop = dynamic_cast<ShopInfo*>(floor); shop && shop->getState() == ShopState::Selling)
+                    shop->startSellTimer();
                 break;
             case FloorType_Warehouse:
                 if (auto* warehouse = dynamic_cast<WarehouseInfo*>(floor)) warehouse->startProduceTimer();
@@ -492,8 +477,7 @@ void SaveController::startTimers()
             case FloorType_Decorating:
                 if (auto* decorating = dynamic_cast<DecoratingFloorInfo*>(floor)) decorating->startDecorateTimer();
                 break;
-            default:
-                break;
+            default: break;
             }
         }
     }
@@ -502,8 +486,7 @@ void SaveController::startTimers()
     Models::startAutoSave({});
 }
 
-void SaveController::applyTimeAway()
-{
+void SaveController::applyTimeAway() {
     if (!Models::user) return;
     const int64_t now = nowSeconds();
     const int64_t latest = Models::user->getLatestPlayTime();
@@ -520,22 +503,19 @@ void SaveController::applyTimeAway()
     if (!Models::isVisiting) ModelBaseInfo::_bDirty = true;
 }
 
-bool SaveController::storeIfDirty()
-{
+bool SaveController::storeIfDirty() {
     if (Models::isVisiting || !Models::user || !ModelBaseInfo::_bDirty) return !ModelBaseInfo::_bDirty;
     return Models::autoSaveTick();
 }
 
-bool SaveController::storeOwnIfDirty()
-{
+bool SaveController::storeOwnIfDirty() {
     // The social controller may already have raised the visiting flag; what counts is whose
     // models are loaded.
     if (!_ownLoaded || !Models::user || !ModelBaseInfo::_bDirty) return !ModelBaseInfo::_bDirty;
     return Models::autoSaveTick();
 }
 
-void SaveController::noticeStoreFailed(const std::string& reason)
-{
+void SaveController::noticeStoreFailed(const std::string& reason) {
     engine::logTag(engine::LogLevel::Error, "save", "the save cannot be stored (%s): tried again every second",
                    reason.c_str());
     _storeNoticeTag = 0;
@@ -544,8 +524,7 @@ void SaveController::noticeStoreFailed(const std::string& reason)
             Controllers::box->showNoticeView(text(kCannotStoreText, "Your progress cannot be saved right now."), {});
 }
 
-void SaveController::noticeStoreRecovered()
-{
+void SaveController::noticeStoreRecovered() {
     engine::logTag(engine::LogLevel::Info, "save", "the save is stored again");
     const int tag = std::exchange(_storeNoticeTag, 0);
     GameView* view = GameView::m_sInstance;
@@ -555,8 +534,7 @@ void SaveController::noticeStoreRecovered()
 
 void SaveController::applicationDidEnterBackground() { storeOwnIfDirty(); }
 
-void SaveController::applicationWillEnterForeground()
-{
+void SaveController::applicationWillEnterForeground() {
     if (!Models::hasModels()) return;
     applyTimeAway();
 }

@@ -19,8 +19,7 @@ constexpr std::string_view fileKey() { return {kit::kFileKey, kit::kFileKeyBytes
 engine::Files& files() { return engine::Files::instance(); }
 
 // The file's bytes when it is there, not empty and within the size a save may have.
-bool readBytes(const std::string& path, std::string& bytes)
-{
+bool readBytes(const std::string& path, std::string& bytes) {
     std::uint64_t size = 0;
     if (!files().fileSize(path, size) || size == 0 || size > JsonLoader::kMaxFileBytes) return false;
     bytes = files().readText(path);
@@ -28,8 +27,7 @@ bool readBytes(const std::string& path, std::string& bytes)
 }
 
 // A file that may be missing goes without a word.
-void removeQuietly(const std::string& path)
-{
+void removeQuietly(const std::string& path) {
     std::string ignored;
     files().removeFile(path, &ignored);
 }
@@ -44,15 +42,13 @@ struct LastStored {
     // name of the main file's data, so the next store may write over it. Empty otherwise.
     std::string backup;
 };
-LastStored& lastStored()
-{
+LastStored& lastStored() {
     static LastStored last;
     return last;
 }
 
 // The file's bytes when it deciphers and parses.
-bool readable(const std::string& path, std::string& bytes)
-{
+bool readable(const std::string& path, std::string& bytes) {
     if (!readBytes(path, bytes)) return false;
     const LastStored& last = lastStored();
     if (last.layer == &files().layer() && last.path == path && last.bytes == bytes) return true;
@@ -62,8 +58,7 @@ bool readable(const std::string& path, std::string& bytes)
 
 // The backup whose failure has been logged: it is logged when failing starts, not at every
 // second's store.
-std::string& backupFailing()
-{
+std::string& backupFailing() {
     static std::string path;
     return path;
 }
@@ -73,8 +68,7 @@ std::string& backupFailing()
 // it replaces moves there instead of being freed, for the caller to write over. A failure leaves
 // the old backup (or none) in place, why tells it, and the main file's store goes on.
 bool rotateBackup(const std::string& mainPath, const std::string& backupPath, const std::string& previous,
-                  const std::string* spare, std::string& why)
-{
+                  const std::string* spare, std::string& why) {
     engine::Files& fs = files();
     const std::string backupTemp = backupPath + SaveStorage::kTempSuffix;
     if (fs.exists(backupTemp)) removeQuietly(backupTemp);
@@ -91,8 +85,7 @@ bool rotateBackup(const std::string& mainPath, const std::string& backupPath, co
 
 // Told once when making the backup starts failing, with a store that went through: a store that
 // fails says so itself.
-void tellBackup(bool made, const std::string& mainPath, const std::string& backupPath, const std::string& why)
-{
+void tellBackup(bool made, const std::string& mainPath, const std::string& backupPath, const std::string& why) {
     if (made) {
         if (backupFailing() == backupPath) backupFailing().clear();
         return;
@@ -105,8 +98,7 @@ void tellBackup(bool made, const std::string& mainPath, const std::string& backu
 
 }  // namespace
 
-SaveStorage::DocumentPtr SaveStorage::read(const std::string& path)
-{
+SaveStorage::DocumentPtr SaveStorage::read(const std::string& path) {
     std::string bytes;
     if (!readBytes(path, bytes)) return nullptr;
     DocumentPtr doc = JsonLoader::parseBytes(bytes, fileKey());
@@ -115,8 +107,7 @@ SaveStorage::DocumentPtr SaveStorage::read(const std::string& path)
 }
 
 SaveStorage::DocumentPtr SaveStorage::readLocal(const std::string& mainPath, const std::string& backupPath,
-                                                std::string* from)
-{
+                                                std::string* from) {
     for (const std::string* path : {&mainPath, &backupPath}) {
         if (DocumentPtr doc = read(*path)) {
             if (from) *from = *path;
@@ -128,8 +119,7 @@ SaveStorage::DocumentPtr SaveStorage::readLocal(const std::string& mainPath, con
 }
 
 bool SaveStorage::store(const rapidjson::Document& doc, const std::string& mainPath, const std::string& backupPath,
-                        std::string* text, std::string* failure)
-{
+                        std::string* text, std::string* failure) {
     engine::Files& fs = files();
     // The files' own account of the step that failed, told with what the store was doing.
     std::string detail;
@@ -158,8 +148,8 @@ bool SaveStorage::store(const rapidjson::Document& doc, const std::string& mainP
         // While the main file is what the last store left, the backup before it becomes the new
         // save's temporary file: a store then makes no file and frees none, as rewriting one file
         // in place would not.
-        const bool reuse = last.layer == &fs.layer() && last.path == mainPath && last.backup == backupPath &&
-                           last.bytes == previous;
+        const bool reuse =
+            last.layer == &fs.layer() && last.path == mainPath && last.backup == backupPath && last.bytes == previous;
         backedUp = rotateBackup(mainPath, backupPath, previous, reuse ? &temp : nullptr, backupWhy);
     }
     last.backup.clear();
@@ -181,8 +171,7 @@ bool SaveStorage::store(const rapidjson::Document& doc, const std::string& mainP
     return true;
 }
 
-bool SaveStorage::moveAside(const std::string& path, const char* what, std::string* movedTo)
-{
+bool SaveStorage::moveAside(const std::string& path, const char* what, std::string* movedTo) {
     engine::Files& fs = files();
     if (!fs.exists(path)) return false;
     std::string target = path + kBadSuffix;

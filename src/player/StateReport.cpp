@@ -14,22 +14,22 @@ namespace {
 
 const char* kindName(FloorType type) {
     switch (type) {
-        case FloorType_Shop: return "shop";
-        case FloorType_House: return "house";
-        case FloorType_Rough: return "rough";
-        case FloorType_Decorating: return "decorating";
-        case FloorType_Warehouse: return "warehouse";
-        case FloorType_VIPRoom: return "vip room";
+    case FloorType_Shop: return "shop";
+    case FloorType_House: return "house";
+    case FloorType_Rough: return "rough";
+    case FloorType_Decorating: return "decorating";
+    case FloorType_Warehouse: return "warehouse";
+    case FloorType_VIPRoom: return "vip room";
     }
     return "unknown";
 }
 
 const char* shopStateName(ShopState state) {
     switch (state) {
-        case ShopState::Selling: return "selling";
-        case ShopState::NoWorkers: return "no workers";
-        case ShopState::Ready: return "ready";
-        case ShopState::Finished: return "gold waiting";
+    case ShopState::Selling: return "selling";
+    case ShopState::NoWorkers: return "no workers";
+    case ShopState::Ready: return "ready";
+    case ShopState::Finished: return "gold waiting";
     }
     return "?";
 }
@@ -62,17 +62,17 @@ std::string StateReport::describe() {
         return out.str();
     }
     out << "tower: " << building->getFloorCount() << " floors (shops " << building->getFloorCount(FloorType_Shop)
-        << ", houses " << building->getFloorCount(FloorType_House) << ", rough " << building->getFloorCount(FloorType_Rough)
-        << ", decorating " << building->getFloorCount(FloorType_Decorating) << "), stage "
-        << building->getValidFloorCount() << ", next floor "
+        << ", houses " << building->getFloorCount(FloorType_House) << ", rough "
+        << building->getFloorCount(FloorType_Rough) << ", decorating " << building->getFloorCount(FloorType_Decorating)
+        << "), stage " << building->getValidFloorCount() << ", next floor "
         << (building->getNextFloorPrice() ? building->getNextFloorPrice()->gold : 0) << " gold, basement "
         << (building->getBasementId() ? "open" : "closed") << "\n";
     for (FloorInfoBase* f : building->getFloorList()) {
         out << "  floor_" << f->getNumber() << ": " << kindName(f->getFloorType()) << " " << f->getFloorCfg()->id;
         if (!f->getIsActivated()) out << " (not activated)";
         if (auto* d = dynamic_cast<DecoratingFloorInfo*>(f)) {
-            out << " -> " << (d->getTargetFloorCfg() ? d->getTargetFloorCfg()->id : 0) << ", " << d->getDecorateLeftTime()
-                << " s left";
+            out << " -> " << (d->getTargetFloorCfg() ? d->getTargetFloorCfg()->id : 0) << ", "
+                << d->getDecorateLeftTime() << " s left";
         } else if (auto* shop = dynamic_cast<ShopInfo*>(f)) {
             out << ", level " << shop->getShopLevel() << ", workers " << shop->getWorkerCount() << ", "
                 << shopStateName(shop->getState());

@@ -150,8 +150,8 @@ void StatsInfo::setUserLevel(int level) {
 
 void StatsInfo::submitData(const StatsDayData& day) {
     const std::map<std::string, std::string> payload = {
-        {"level", std::to_string(day.level)},       {"push", std::to_string(day.push)},
-        {"video", std::to_string(day.video)},       {"elevator", std::to_string(day.elevator)},
+        {"level", std::to_string(day.level)}, {"push", std::to_string(day.push)},
+        {"video", std::to_string(day.video)}, {"elevator", std::to_string(day.elevator)},
         {"enter", std::to_string(day.enter)},
     };
     StatsCollector::getInstance()->onEvent(std::to_string(30101 + day.days), payload);

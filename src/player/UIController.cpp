@@ -39,32 +39,20 @@ void UIController::clickItem(int item, void* data) {
     case ITEM_COIN:
     case ITEM_DIAMOND:
     case ITEM_PAY:
-    case ITEM_FIRST_RECHARGE:
-        above.openMall(0, 1);
-        break;
+    case ITEM_FIRST_RECHARGE: above.openMall(0, 1); break;
     case ITEM_GOODS:
     case ITEM_WAREHOUSE:
         if (Controllers::warehouse) Controllers::warehouse->clickWarehouse();
         break;
-    case ITEM_SETTING:
-        showBox(GameView::BOX_SETTING);
-        break;
-    case ITEM_FRIENDS:
-        above.showFriendList();
-        break;
-    case ITEM_SHOP:
-        above.openMall(0, 0);
-        break;
-    case ITEM_GIFT:
-        above.showNoviceGift();
-        break;
+    case ITEM_SETTING: showBox(GameView::BOX_SETTING); break;
+    case ITEM_FRIENDS: above.showFriendList(); break;
+    case ITEM_SHOP: above.openMall(0, 0); break;
+    case ITEM_GIFT: above.showNoviceGift(); break;
     case ITEM_DAILY:
     case ITEM_ADS:
         if (Controllers::user) Controllers::user->clickDailyReward();
         break;
-    case ITEM_BAG:
-        showBox(GameView::BOX_BAG);
-        break;
+    case ITEM_BAG: showBox(GameView::BOX_BAG); break;
     case ITEM_ELEVATOR:
         if (elevator) elevator->clickElevator();
         break;
@@ -86,9 +74,7 @@ void UIController::clickItem(int item, void* data) {
     case ITEM_TODO:
         if (Controllers::building) Controllers::building->clickTodo();
         break;
-    case ITEM_ACHIEVEMENT:
-        above.showAchievements();
-        break;
+    case ITEM_ACHIEVEMENT: above.showAchievements(); break;
     case ITEM_TASK:
         // The task group travels as the data word itself.
         above.showTasks(static_cast<int>(static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(data))));
@@ -102,21 +88,13 @@ void UIController::clickItem(int item, void* data) {
     case ITEM_ELEVATOR_LEVEL:
         if (elevator) elevator->clickElevatorLevel();
         break;
-    case ITEM_FLY:
-        showBox(GameView::BOX_NEWBIES_ACCELERATION);
-        break;
-    case ITEM_BACK:
-        NativeInvoker::getInstance()->invokeNativeAsync("backClick", nullptr);
-        break;
-    case ITEM_MORE_GAMES:
-        NativeInvoker::getInstance()->invokeNativeAsync("moreGames", nullptr);
-        break;
+    case ITEM_FLY: showBox(GameView::BOX_NEWBIES_ACCELERATION); break;
+    case ITEM_BACK: NativeInvoker::getInstance()->invokeNativeAsync("backClick", nullptr); break;
+    case ITEM_MORE_GAMES: NativeInvoker::getInstance()->invokeNativeAsync("moreGames", nullptr); break;
     case ITEM_NOTICE:
         if (Models::user) Models::user->toggleNotice();
         break;
-    case ITEM_RATE:
-        onClickRateButton();
-        break;
+    case ITEM_RATE: onClickRateButton(); break;
     default:
         // 4, 8, 19-21, 30, 34, 35, 37 and anything past 38: nothing to do.
         break;

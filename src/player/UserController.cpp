@@ -69,7 +69,8 @@ void UserController::onStartTimer() {
 }
 
 void UserController::notice(int textId) {
-    if (Controllers::box) Controllers::box->showNoticeView(cfgAt(Configures::infos, static_cast<InfoKey>(textId)), nullptr);
+    if (Controllers::box)
+        Controllers::box->showNoticeView(cfgAt(Configures::infos, static_cast<InfoKey>(textId)), nullptr);
 }
 
 UserController::Applied UserController::always(const Callback& callback) {
@@ -121,8 +122,8 @@ void UserController::applyPlan(const Plan& p, const Applied& applied, long excha
         }
         if (exchanged > 0) back[ResourceId_Diamond] += exchanged;
         std::erase_if(back, [](const auto& entry) { return entry.second == 0; });
-        engine::logTag(engine::LogLevel::Info, "user", "payment for an action that no longer applies: %zu resources given back",
-                       back.size());
+        engine::logTag(engine::LogLevel::Info, "user",
+                       "payment for an action that no longer applies: %zu resources given back", back.size());
         if (!back.empty()) payOrGiveBack({}, back, 1);
     }
     TutorialPort::get().checkGuide(nullptr);
@@ -197,7 +198,8 @@ long UserController::priceShortfall(const std::map<int, long>& missing, int* unp
             const float rate = id == ResourceId_Gold ? stage->exchange_gold : stage->exchange_goods;
             const long long part = cfgPriceFromRate(rate, count);
             if (part < 0) {
-                engine::logTag(engine::LogLevel::Error, "user", "stage %d has no usable exchange rate for %d", stage->id, id);
+                engine::logTag(engine::LogLevel::Error, "user", "stage %d has no usable exchange rate for %d",
+                               stage->id, id);
                 if (unpriced) *unpriced = id;
                 return -1;
             }
@@ -214,7 +216,8 @@ long UserController::priceShortfall(const std::map<int, long>& missing, int* unp
     return price;
 }
 
-void UserController::finishActionWithDiamond(const Callback& apply, const std::map<int, long>& missing, long alsoTaken) {
+void UserController::finishActionWithDiamond(const Callback& apply, const std::map<int, long>& missing,
+                                             long alsoTaken) {
     int unpriced = 0;
     const long price = priceShortfall(missing, &unpriced);
     if (price < 0) {
@@ -270,28 +273,27 @@ void UserController::receiveRewardWithRate(const std::vector<RewardCfg*>& reward
     for (RewardCfg* reward : rewards) {
         if (!reward) continue;
         switch (reward->type) {
-            case RewardType_Resource:
-            case RewardType_Stuff:
-                updateResourceCount(nullptr, static_cast<int>(reward->cfgid), static_cast<long>(reward->count) * rate, 1);
-                break;
-            case RewardType_Resident: {
-                ResidentCfg* cfg = cfgAt(Configures::residents, static_cast<int>(reward->cfgid));
-                if (!Models::hr || !Models::hr->employTargetCfgResident(cfg)) {
-                    engine::logTag(engine::LogLevel::Warn, "user", "resident reward %d found no free bed", cfg->id);
-                }
-                break;
+        case RewardType_Resource:
+        case RewardType_Stuff:
+            updateResourceCount(nullptr, static_cast<int>(reward->cfgid), static_cast<long>(reward->count) * rate, 1);
+            break;
+        case RewardType_Resident: {
+            ResidentCfg* cfg = cfgAt(Configures::residents, static_cast<int>(reward->cfgid));
+            if (!Models::hr || !Models::hr->employTargetCfgResident(cfg)) {
+                engine::logTag(engine::LogLevel::Warn, "user", "resident reward %d found no free bed", cfg->id);
             }
-            case RewardType_Decorations: {
-                ProfileInfo* profile = Models::user ? Models::user->getProfile() : nullptr;
-                for (auto& [id, n] : reward->decorationMap()) {
-                    DecorateCfg* decoration = cfgAt(Configures::decorates, id);
-                    if (profile) profile->addDecorate(decoration, true);
-                }
-                PlayerProgressPort::get().decorationsObtained();
-                break;
+            break;
+        }
+        case RewardType_Decorations: {
+            ProfileInfo* profile = Models::user ? Models::user->getProfile() : nullptr;
+            for (auto& [id, n] : reward->decorationMap()) {
+                DecorateCfg* decoration = cfgAt(Configures::decorates, id);
+                if (profile) profile->addDecorate(decoration, true);
             }
-            default:
-                break;
+            PlayerProgressPort::get().decorationsObtained();
+            break;
+        }
+        default: break;
         }
     }
 }

@@ -72,7 +72,8 @@ ModelBaseInfo::JsonValuePtr UserInfo::getJsonValue(rapidjson::MemoryPoolAllocato
     }
     value->AddMember("resources", resources, allocator);
     rapidjson::Value pays(rapidjson::kObjectType);
-    for (auto& [id, count] : _payCount) pays.AddMember(rapidjson::Value(std::to_string(id), allocator), rapidjson::Value(count), allocator);
+    for (auto& [id, count] : _payCount)
+        pays.AddMember(rapidjson::Value(std::to_string(id), allocator), rapidjson::Value(count), allocator);
     value->AddMember("payCount", pays, allocator);
     value->AddMember("dailyRewardLast", static_cast<int64_t>(_dailyRewardLast), allocator);
     value->AddMember("dailyRewardCounts", _dailyRewardCounts, allocator);
@@ -107,7 +108,8 @@ bool UserInfo::initWithJson(const rapidjson::Value& value) {
             _miningGuidFished = v.IsTrue();
         } else if (name == "uid") {
             // 0 is a player the server has not named yet: the sign-in gives the id.
-            if (auto uid = outside::inRange<int32_t>(v, 0, std::numeric_limits<int32_t>::max(), kTag, "uid")) _uid = *uid;
+            if (auto uid = outside::inRange<int32_t>(v, 0, std::numeric_limits<int32_t>::max(), kTag, "uid"))
+                _uid = *uid;
         } else if (name == "profile" && v.IsObject()) {
             rapidjson::Document mended;
             ProfileInfo::mendSaved(v, mended);
@@ -132,15 +134,16 @@ bool UserInfo::initWithJson(const rapidjson::Value& value) {
                 if (_payCount.count(id)) continue;
                 std::string member = "payCount.";
                 member += std::to_string(id);
-                if (auto count =
-                        outside::inRange<int32_t>(p.value, 0, std::numeric_limits<int32_t>::max(), kTag, member.c_str()))
+                if (auto count = outside::inRange<int32_t>(p.value, 0, std::numeric_limits<int32_t>::max(), kTag,
+                                                           member.c_str()))
                     _payCount[id] = *count;
             }
         } else if (name == "dailyRewardLast") {
             // A claim ahead of the clock would hold the daily reward back until then.
             pastTime(v, "dailyRewardLast", _dailyRewardLast);
         } else if (name == "dailyRewardCounts") {
-            if (auto n = outside::inRange<int32_t>(v, 0, std::numeric_limits<int32_t>::max(), kTag, "dailyRewardCounts"))
+            if (auto n =
+                    outside::inRange<int32_t>(v, 0, std::numeric_limits<int32_t>::max(), kTag, "dailyRewardCounts"))
                 _dailyRewardCounts = *n;
         }
     }
@@ -271,8 +274,8 @@ void UserInfo::changeProfile(const std::string& name, SystemCfg::UserInitResiden
 
 void UserInfo::startGameTimer() {
     if (_gameTimerId != 0) return;
-    _gameTimerId = static_cast<unsigned>(TimerManager::getInstance()->alloc(
-        [this](void*) { sinewUpdateTimer(1); }, 1.0F, 0.0F, TimerManager::REPEAT_FOREVER));
+    _gameTimerId = static_cast<unsigned>(TimerManager::getInstance()->alloc([this](void*) { sinewUpdateTimer(1); },
+                                                                            1.0F, 0.0F, TimerManager::REPEAT_FOREVER));
 }
 
 int UserInfo::getSinewMaxCount() const { return Configures::system->employSinewMaxCount; }

@@ -28,8 +28,7 @@ struct Claim {
     int key = 0;
     AchievementCfg* level = nullptr;
 
-    static Claim of(AchievementProgressInfo* record)
-    {
+    static Claim of(AchievementProgressInfo* record) {
         Claim c;
         c.level = record->cfg;
         if (Models::achievements)
@@ -37,8 +36,7 @@ struct Claim {
                 if (r == record) c.key = key;
         return c;
     }
-    AchievementProgressInfo* current() const
-    {
+    AchievementProgressInfo* current() const {
         if (!Models::achievements) return nullptr;
         AchievementProgressInfo* r = Models::achievements->getRecord(key);
         return r && r->cfg == level && r->state == AchievementState_Finished ? r : nullptr;
@@ -51,8 +49,7 @@ BoxViewBase* openBox(int id) { return id ? GameView::getInstance()->getBoxById(i
 
 void AchievementController::init(const std::function<void(int)>& done) { ControllerBase::init(done); }
 
-void AchievementController::updateAchievement(AchievementEventType event, int value, bool flag)
-{
+void AchievementController::updateAchievement(AchievementEventType event, int value, bool flag) {
     if (!Models::achievements) return;
     for (auto& [key, record] : Models::achievements->getRecords()) {
         const auto& conditions = record->cfg->condition;
@@ -63,8 +60,7 @@ void AchievementController::updateAchievement(AchievementEventType event, int va
     }
 }
 
-void AchievementController::syncDreamJob()
-{
+void AchievementController::syncDreamJob() {
     if (!Models::achievements || !Models::hr) return;
     for (auto& [key, record] : Models::achievements->getRecords()) {
         if (!record->getIsUnderway()) continue;
@@ -78,16 +74,14 @@ void AchievementController::syncDreamJob()
     }
 }
 
-void AchievementController::hireResident(ResidentInfo* resident, ResidentInfo*)
-{
+void AchievementController::hireResident(ResidentInfo* resident, ResidentInfo*) {
     syncDreamJob();
     if (!resident) return;
     ShopInfo* shop = resident->getShop();
     if (shop) updateAchievement(AchievementEventType_ShopStaffed, shop->getFloorCfg()->id, shop->getIsWorkerFull());
 }
 
-void AchievementController::employResidents(const std::vector<ResidentInfo*>& residents)
-{
+void AchievementController::employResidents(const std::vector<ResidentInfo*>& residents) {
     int senior = 0;
     int top = 0;
     for (ResidentInfo* r : residents) {
@@ -101,16 +95,14 @@ void AchievementController::employResidents(const std::vector<ResidentInfo*>& re
     updateAchievement(AchievementEventType_Recruitment, 1, true);
 }
 
-void AchievementController::expelResidents(ResidentInfo* resident)
-{
+void AchievementController::expelResidents(ResidentInfo* resident) {
     const int level = resident && resident->getCfg() ? resident->getCfg()->level : 0;
     if (level > 5) updateAchievement(AchievementEventType_TopResidents, -1, true);
     else if (level > 3) updateAchievement(AchievementEventType_SeniorResidents, -1, true);
     updateAchievement(AchievementEventType_Residents, -1, true);
 }
 
-void AchievementController::fireResidents(const std::vector<ResidentInfo*>& residents)
-{
+void AchievementController::fireResidents(const std::vector<ResidentInfo*>& residents) {
     for (ResidentInfo* r : residents) {
         ShopInfo* shop = r ? r->getShop() : nullptr;
         if (shop) updateAchievement(AchievementEventType_ShopStaffed, shop->getFloorCfg()->id, false);
@@ -122,14 +114,12 @@ void AchievementController::addFriend() { updateAchievement(AchievementEventType
 
 void AchievementController::removeFriend() { updateAchievement(AchievementEventType_Friends, -1, true); }
 
-void AchievementController::buildFloor(FloorInfoBase*)
-{
+void AchievementController::buildFloor(FloorInfoBase*) {
     updateAchievement(AchievementEventType_FloorBuilt, 1, true);
     if (Models::achievements) Models::achievements->unlockAchievements();
 }
 
-void AchievementController::decorateFloor(DecoratingFloorInfo* floor)
-{
+void AchievementController::decorateFloor(DecoratingFloorInfo* floor) {
     FloorCfg* target = floor ? floor->getTargetFloorCfg() : nullptr;
     if (!target) return;
     updateAchievement(AchievementEventType_FloorDecorated, target->id, true);
@@ -140,8 +130,7 @@ void AchievementController::decorateFloor(DecoratingFloorInfo* floor)
 
 void AchievementController::getDecoration() { updateAchievement(AchievementEventType_Decoration, 1, true); }
 
-void AchievementController::finishElevatorTask(ElevatorTaskType type)
-{
+void AchievementController::finishElevatorTask(ElevatorTaskType type) {
     const int kind = static_cast<int>(type);
     if (kind >= 1 && kind <= 3) updateAchievement(AchievementEventType_VisitorDelivered, 1, true);
     else updateAchievement(AchievementEventType_GuestDelivered, 1, true);
@@ -151,37 +140,32 @@ void AchievementController::startSell(OrderInfo*) { updateAchievement(Achievemen
 
 void AchievementController::activateVIPRoom(VIPRoomInfo*) { updateAchievement(AchievementEventType_VIPRoom, 1, true); }
 
-void AchievementController::upgradeWarehouse(WarehouseInfo* warehouse)
-{
+void AchievementController::upgradeWarehouse(WarehouseInfo* warehouse) {
     if (warehouse && warehouse->getLevel())
         updateAchievement(AchievementEventType_WarehouseLevel, warehouse->getLevel()->id, true);
 }
 
 void AchievementController::expandHouse(HouseInfo*) { updateAchievement(AchievementEventType_HouseExpanded, 1, true); }
 
-void AchievementController::clickShowAchievement()
-{
+void AchievementController::clickShowAchievement() {
     VIPRoomInfo* room = Models::building ? Models::building->getVIPRoom() : nullptr;
     if (room && room->getSlots().size() >= 2) updateAchievement(AchievementEventType_VIPRoom, 1, true);
     syncDreamJob();
     if (Controllers::box) Controllers::box->showBox(GameView::BOX_ACHIEVEMENT);
 }
 
-void AchievementController::clickShowTask(int group)
-{
+void AchievementController::clickShowTask(int group) {
     if (Controllers::box) Controllers::box->showBox(GameView::BOX_TASK, &group);
 }
 
-void AchievementController::grantAchievement(AchievementProgressInfo* record)
-{
+void AchievementController::grantAchievement(AchievementProgressInfo* record) {
     if (Controllers::user) Controllers::user->receiveRewardWithRate(record->cfg->reward, 1);
     if (Models::achievements) Models::achievements->receiveReward(record);
     if (Controllers::ui) Controllers::ui->updateHomeItemNoticeState();
     addEvent("10104", 0, 0, 0, 0);
 }
 
-void AchievementController::receiveAchievementReward(BoxViewBase*, AchievementProgressInfo* record, bool byAd)
-{
+void AchievementController::receiveAchievementReward(BoxViewBase*, AchievementProgressInfo* record, bool byAd) {
     if (!record || record->state != AchievementState_Finished) return;
     addEvent("10103", 0, 0, 0, 0);
     if (!byAd) {
@@ -199,16 +183,14 @@ void AchievementController::receiveAchievementReward(BoxViewBase*, AchievementPr
     });
 }
 
-void AchievementController::grantTask(int boxId, AchievementProgressInfo* record, int rate)
-{
+void AchievementController::grantTask(int boxId, AchievementProgressInfo* record, int rate) {
     if (Controllers::user) Controllers::user->receiveRewardWithRate(record->cfg->reward, rate);
     if (Models::achievements) Models::achievements->receiveReward(record);
     if (Controllers::ui) Controllers::ui->updateHomeItemNoticeState();
     if (BoxViewBase* box = openBox(boxId); box && Controllers::box) Controllers::box->closeBox(box);
 }
 
-void AchievementController::showTaskReward(BoxViewBase* box, AchievementProgressInfo* record, int rate)
-{
+void AchievementController::showTaskReward(BoxViewBase* box, AchievementProgressInfo* record, int rate) {
     const Claim claim = Claim::of(record);
     const int boxId = box ? box->getBoxId() : 0;
     auto done = [boxId, claim, rate] {
@@ -220,8 +202,7 @@ void AchievementController::showTaskReward(BoxViewBase* box, AchievementProgress
     else done();
 }
 
-void AchievementController::receiveTaskReward(BoxViewBase* box, AchievementProgressInfo* record, bool byAd)
-{
+void AchievementController::receiveTaskReward(BoxViewBase* box, AchievementProgressInfo* record, bool byAd) {
     if (!record || record->state != AchievementState_Finished) return;
     const int taskId = record->cfg->taskId;
     if (!byAd) {

@@ -22,8 +22,7 @@
 namespace {
 
 // A key beyond an int names no chain (rather than the one it would wrap onto).
-int keyOf(const rapidjson::Value& name)
-{
+int keyOf(const rapidjson::Value& name) {
     const long key = std::strtol(name.GetString(), nullptr, 10);
     if (key < std::numeric_limits<int>::min() || key > std::numeric_limits<int>::max())
         return std::numeric_limits<int>::min();
@@ -31,8 +30,7 @@ int keyOf(const rapidjson::Value& name)
 }
 
 // old + ceil(r% of the floors), in single precision as the scaling has always been computed.
-int64_t scaled(int64_t old, const std::vector<float>& param, int floors)
-{
+int64_t scaled(int64_t old, const std::vector<float>& param, int floors) {
     const long r = Utils::getRandomNumber(static_cast<long>(param.at(0) * 100), static_cast<long>(param.at(1) * 100));
     return static_cast<int64_t>(static_cast<float>(old) +
                                 std::ceil(static_cast<float>(r) / 100.0F * static_cast<float>(floors)));
@@ -40,8 +38,7 @@ int64_t scaled(int64_t old, const std::vector<float>& param, int floors)
 
 }  // namespace
 
-AchievementInfo::~AchievementInfo()
-{
+AchievementInfo::~AchievementInfo() {
     if (_randomTimer != 0) TimerManager::getInstance()->stop(_randomTimer);
     for (auto& [key, record] : _records) delete record;
     for (auto& [key, levels] : _randomTasks)
@@ -52,8 +49,7 @@ std::string AchievementInfo::randomTaskPath() { return engine::Files::instance()
 
 int AchievementInfo::floorCount() { return Models::building ? Models::building->getFloorCount() : 0; }
 
-std::string AchievementInfo::clipDescription(std::string text)
-{
+std::string AchievementInfo::clipDescription(std::string text) {
     if (text.size() <= kDescriptionBytes) return text;
     std::size_t cut = kDescriptionBytes;
     // Never leave half a UTF-8 character behind.
@@ -62,8 +58,7 @@ std::string AchievementInfo::clipDescription(std::string text)
     return text;
 }
 
-ModelBaseInfo::JsonValuePtr AchievementInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& a)
-{
+ModelBaseInfo::JsonValuePtr AchievementInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& a) {
     auto v = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
     for (auto& [key, record] : _records) {
         JsonValuePtr r = record->getJsonValue(a);
@@ -73,14 +68,12 @@ ModelBaseInfo::JsonValuePtr AchievementInfo::getJsonValue(rapidjson::MemoryPoolA
     return v;
 }
 
-AchievementProgressInfo* AchievementInfo::getRecord(int key) const
-{
+AchievementProgressInfo* AchievementInfo::getRecord(int key) const {
     auto it = _records.find(key);
     return it == _records.end() ? nullptr : it->second;
 }
 
-void AchievementInfo::loadRandomTasks()
-{
+void AchievementInfo::loadRandomTasks() {
     JsonLoader::DocumentPtr doc = JsonLoader::parse(randomTaskPath());
     if (!doc || !doc->IsObject()) return;
     for (auto& m : doc->GetObject()) {
@@ -97,8 +90,7 @@ void AchievementInfo::loadRandomTasks()
     }
 }
 
-void AchievementInfo::addFreshChains()
-{
+void AchievementInfo::addFreshChains() {
     if (!Configures::achievements) return;
     const int floors = floorCount();
     for (auto& [key, chain] : *Configures::achievements) {
@@ -113,8 +105,7 @@ void AchievementInfo::addFreshChains()
     }
 }
 
-bool AchievementInfo::initWithJson(const rapidjson::Value& value)
-{
+bool AchievementInfo::initWithJson(const rapidjson::Value& value) {
     loadRandomTasks();
     if (value.IsObject()) {
         for (auto& m : value.GetObject()) {
@@ -151,8 +142,7 @@ bool AchievementInfo::initWithJson(const rapidjson::Value& value)
 
 void AchievementInfo::initWithConfigure() { addFreshChains(); }
 
-void AchievementInfo::updateAchievementProgress(AchievementProgressInfo* record)
-{
+void AchievementInfo::updateAchievementProgress(AchievementProgressInfo* record) {
     if (!record || record->state != AchievementState_Underway) return;
     BuildingInfo* building = Models::building;
     const auto& conditions = record->cfg->condition;
@@ -182,35 +172,29 @@ void AchievementInfo::updateAchievementProgress(AchievementProgressInfo* record)
                 }
             }
             break;
-        default:
-            record->updateProgress(index, 0, true);
-            break;
+        default: record->updateProgress(index, 0, true); break;
         }
     }
 }
 
-void AchievementInfo::unlockAchievement(AchievementProgressInfo* record)
-{
+void AchievementInfo::unlockAchievement(AchievementProgressInfo* record) {
     if (!record || record->state != AchievementState_Locked || record->cfg->unlock > floorCount()) return;
     record->setUnderway();
     updateAchievementProgress(record);
 }
 
-void AchievementInfo::unlockAchievements()
-{
+void AchievementInfo::unlockAchievements() {
     for (auto& [key, record] : _records) unlockAchievement(record);
 }
 
-void AchievementInfo::dropRandomLevels(int key)
-{
+void AchievementInfo::dropRandomLevels(int key) {
     auto it = _randomTasks.find(key);
     if (it == _randomTasks.end()) return;
     for (AchievementCfg* level : it->second) delete level;
     _randomTasks.erase(it);
 }
 
-void AchievementInfo::receiveReward(AchievementProgressInfo* record)
-{
+void AchievementInfo::receiveReward(AchievementProgressInfo* record) {
     if (!record) return;
     AchievementCfg* claimed = record->cfg;
     record->receiveReward();
@@ -238,23 +222,20 @@ void AchievementInfo::receiveReward(AchievementProgressInfo* record)
     }
 }
 
-bool AchievementInfo::getIsFinishedAnyAchievement(int group) const
-{
+bool AchievementInfo::getIsFinishedAnyAchievement(int group) const {
     for (auto& [key, record] : _records)
         if (record->cfg->group == group && record->state == AchievementState_Finished) return true;
     return false;
 }
 
-std::vector<AchievementProgressInfo*> AchievementInfo::getAchievementsByGroup(int group) const
-{
+std::vector<AchievementProgressInfo*> AchievementInfo::getAchievementsByGroup(int group) const {
     std::vector<AchievementProgressInfo*> out;
     for (auto& [key, record] : _records)
         if (record->cfg->group == group) out.push_back(record);
     return out;
 }
 
-std::vector<int> AchievementInfo::getCurrentAchievementGroups() const
-{
+std::vector<int> AchievementInfo::getCurrentAchievementGroups() const {
     std::vector<int> out;
     for (auto& [key, record] : _records) {
         const int group = record->cfg->group;
@@ -265,22 +246,19 @@ std::vector<int> AchievementInfo::getCurrentAchievementGroups() const
     return out;
 }
 
-int AchievementInfo::getFinishedAchievementCount() const
-{
+int AchievementInfo::getFinishedAchievementCount() const {
     int n = 0;
     for (auto& [key, record] : _records) n += record->state == AchievementState_Received;
     return n;
 }
 
-bool AchievementInfo::hasRandomTask() const
-{
+bool AchievementInfo::hasRandomTask() const {
     for (auto& [key, levels] : _randomTasks)
         if (_records.count(key)) return true;
     return false;
 }
 
-void AchievementInfo::startGenerateRandomTask()
-{
+void AchievementInfo::startGenerateRandomTask() {
     if (!Configures::system) return;
     const auto [shortest, longest] = Configures::system->randomTaskGenerateSec;
     const long wait = Utils::getRandomNumber(shortest, longest);
@@ -291,12 +269,11 @@ void AchievementInfo::startGenerateRandomTask()
     }
     // One timer at a time: a second one would offer two tasks.
     if (_randomTimer != 0) TimerManager::getInstance()->stop(_randomTimer);
-    _randomTimer = TimerManager::getInstance()->alloc([this](void*) { generateRandomTask(); },
-                                                      static_cast<float>(wait), 0.0F, 1);
+    _randomTimer =
+        TimerManager::getInstance()->alloc([this](void*) { generateRandomTask(); }, static_cast<float>(wait), 0.0F, 1);
 }
 
-void AchievementInfo::generateRandomTask()
-{
+void AchievementInfo::generateRandomTask() {
     _randomTimer = 0;
     const auto& templates = *Configures::achievementTemplates;
     const long index = Utils::getRandomNumber(0, static_cast<long>(templates.size()) - 1);
@@ -311,7 +288,8 @@ void AchievementInfo::generateRandomTask()
         usable = setRandomCfgCondtion(level);
     } catch (const std::out_of_range&) {
         // A template without its factors: a data error that must not end the game from a timer.
-        engine::logTag(engine::LogLevel::Error, "achievement", "random-task template %d lacks its factors", level->cfgid);
+        engine::logTag(engine::LogLevel::Error, "achievement", "random-task template %d lacks its factors",
+                       level->cfgid);
     }
     const int key = level->cfgid;
     if (!usable || _records.count(key)) {
@@ -344,8 +322,7 @@ void AchievementInfo::generateRandomTask()
     }
 }
 
-bool AchievementInfo::setRandomCfgCondtion(AchievementCfg* level)
-{
+bool AchievementInfo::setRandomCfgCondtion(AchievementCfg* level) {
     const int floors = floorCount();
     level->group = kRandomTaskGroup;
     for (AchievementConditionCfg* c : level->condition) {
@@ -357,8 +334,7 @@ bool AchievementInfo::setRandomCfgCondtion(AchievementCfg* level)
             c->des = clipDescription(formatText(c->des, {shop->getFloorCfg()->name}));
             break;
         }
-        case AchievementEventType_FloorDecorated:
-            return false;
+        case AchievementEventType_FloorDecorated: return false;
         default:
             c->condition = static_cast<int>(scaled(c->condition, c->param, floors));
             c->des = clipDescription(formatText(c->des, {c->condition}));

@@ -14,24 +14,19 @@ namespace {
 
 constexpr const char* kTag = "achievement";
 
-bool holds(const AchievementConditionCfg& c, int32_t counter)
-{
+bool holds(const AchievementConditionCfg& c, int32_t counter) {
     switch (c.conditiontype) {
     case AchievementConditionKind_Carried:
     case AchievementConditionKind_Summed:
-    case AchievementConditionKind_Latest:
-        return counter >= c.condition;
-    case AchievementConditionKind_Equal:
-        return counter == c.condition;
-    default:
-        return false;
+    case AchievementConditionKind_Latest: return counter >= c.condition;
+    case AchievementConditionKind_Equal: return counter == c.condition;
+    default: return false;
     }
 }
 
 }  // namespace
 
-ModelBaseInfo::JsonValuePtr AchievementProgressInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& a)
-{
+ModelBaseInfo::JsonValuePtr AchievementProgressInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& a) {
     auto v = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
     v->AddMember("state", static_cast<int>(state), a);
     v->AddMember("progress", static_cast<int64_t>(progress), a);
@@ -42,8 +37,7 @@ ModelBaseInfo::JsonValuePtr AchievementProgressInfo::getJsonValue(rapidjson::Mem
     return v;
 }
 
-bool AchievementProgressInfo::initWithJson(const rapidjson::Value& value)
-{
+bool AchievementProgressInfo::initWithJson(const rapidjson::Value& value) {
     if (!value.IsObject()) return false;
     auto s = value.FindMember("state");
     state = AchievementState_Underway;
@@ -67,13 +61,13 @@ bool AchievementProgressInfo::initWithJson(const rapidjson::Value& value)
     return true;
 }
 
-bool AchievementProgressInfo::initWithJson(const rapidjson::Value& value, const std::vector<AchievementCfg*>& chain)
-{
+bool AchievementProgressInfo::initWithJson(const rapidjson::Value& value, const std::vector<AchievementCfg*>& chain) {
     if (!initWithJson(value)) return false;
     if (chain.empty()) throw std::out_of_range(kCfgKeyNotFound);
     // Past its chain the record stands on the chain's last level.
     const auto last = static_cast<int64_t>(chain.size() - 1);
-    progress = static_cast<uint64_t>(outside::clampLogged<int64_t>(static_cast<int64_t>(progress), 0, last, kTag, "progress"));
+    progress =
+        static_cast<uint64_t>(outside::clampLogged<int64_t>(static_cast<int64_t>(progress), 0, last, kTag, "progress"));
     cfg = chain[progress];
     // Every counter is indexed by its condition: the list must match the level.
     for (std::size_t i = values.size(); i < cfg->condition.size(); ++i) values.push_back(cfg->condition[i]->initValue);
@@ -81,8 +75,7 @@ bool AchievementProgressInfo::initWithJson(const rapidjson::Value& value, const 
     return true;
 }
 
-void AchievementProgressInfo::initWithConfigure(AchievementCfg* level)
-{
+void AchievementProgressInfo::initWithConfigure(AchievementCfg* level) {
     cfg = level;
     progress = 0;
     values.clear();
@@ -90,29 +83,22 @@ void AchievementProgressInfo::initWithConfigure(AchievementCfg* level)
     state = AchievementState_Locked;
 }
 
-void AchievementProgressInfo::post(AchievementProgressStatus code, void* data)
-{
+void AchievementProgressInfo::post(AchievementProgressStatus code, void* data) {
     NotificationManager::getInstance()->getImpl(code)->post(code, this, data);
 }
 
-void AchievementProgressInfo::updateProgress(int index, int value, bool flag)
-{
+void AchievementProgressInfo::updateProgress(int index, int value, bool flag) {
     const AchievementConditionCfg& c = *cfg->condition.at(static_cast<std::size_t>(index));
     int32_t& counter = values.at(static_cast<std::size_t>(index));
     const int32_t before = counter;
     switch (c.conditiontype) {
     case AchievementConditionKind_Carried:
-    case AchievementConditionKind_Summed:
-        counter = outside::addSaturated(counter, static_cast<int32_t>(value));
-        break;
-    case AchievementConditionKind_Latest:
-        counter = value;
-        break;
+    case AchievementConditionKind_Summed: counter = outside::addSaturated(counter, static_cast<int32_t>(value)); break;
+    case AchievementConditionKind_Latest: counter = value; break;
     case AchievementConditionKind_Equal:
         if (state == AchievementState_Underway && value == c.condition) counter = flag ? value : 0;
         break;
-    default:
-        break;
+    default: break;
     }
     // Progress is worth a save of its own: an event need not change any other model.
     if (counter != before) ModelBaseInfo::_bDirty = true;
@@ -126,28 +112,24 @@ void AchievementProgressInfo::updateProgress(int index, int value, bool flag)
     StatsCollector::getInstance()->onEvent("10100", 0, 0, 0, 0);
 }
 
-bool AchievementProgressInfo::getIsConditionFinish(int index) const
-{
+bool AchievementProgressInfo::getIsConditionFinish(int index) const {
     return holds(*cfg->condition.at(static_cast<std::size_t>(index)), values.at(static_cast<std::size_t>(index)));
 }
 
-void AchievementProgressInfo::setUnderway()
-{
+void AchievementProgressInfo::setUnderway() {
     state = AchievementState_Underway;
     ModelBaseInfo::_bDirty = true;
     post(AchievementProgressStatus_Underway, cfg);
 }
 
-void AchievementProgressInfo::receiveReward()
-{
+void AchievementProgressInfo::receiveReward() {
     AchievementCfg* claimed = cfg;
     state = cfg->next ? AchievementState_Locked : AchievementState_Received;
     ModelBaseInfo::_bDirty = true;
     post(AchievementProgressStatus_Received, claimed);
 }
 
-void AchievementProgressInfo::moveToNext()
-{
+void AchievementProgressInfo::moveToNext() {
     AchievementCfg* next = cfg->next;
     std::vector<int32_t> counters;
     for (std::size_t i = 0; i < next->condition.size(); ++i) {
@@ -161,16 +143,14 @@ void AchievementProgressInfo::moveToNext()
     ModelBaseInfo::_bDirty = true;
 }
 
-void AchievementProgressInfo::setToNextProgress()
-{
+void AchievementProgressInfo::setToNextProgress() {
     if (!cfg || !cfg->next) return;
     moveToNext();
     state = AchievementState_Underway;
     post(AchievementProgressStatus_Underway, cfg);
 }
 
-void AchievementProgressInfo::setToNextProgressLocked()
-{
+void AchievementProgressInfo::setToNextProgressLocked() {
     if (!cfg || !cfg->next) return;
     moveToNext();
     state = AchievementState_Locked;

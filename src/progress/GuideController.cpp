@@ -52,39 +52,33 @@ UserMainUIView* mainUI() { return dynamic_cast<UserMainUIView*>(view()->getCurUI
 
 bool mainUIShown() { return mainUI() != nullptr; }
 
-bool menuShown()
-{
+bool menuShown() {
     UserMainUIView* ui = mainUI();
     return ui && ui->getMenuVisible();
 }
 
-bool elevatorPanelShown()
-{
+bool elevatorPanelShown() {
     UserMainUIView* ui = mainUI();
     return ui && ui->getElevatorContainerVisible();
 }
 
-ShopInfo* topShop()
-{
+ShopInfo* topShop() {
     if (view()->getTopBoxType() != GameView::BOX_SHOP) return nullptr;
     auto* box = dynamic_cast<ShopBoxView*>(view()->getTopBox());
     return box ? box->getShop() : nullptr;
 }
 
-UserBuildingView* towerView()
-{
+UserBuildingView* towerView() {
     auto* scene = dynamic_cast<UserBuildingSceneView*>(view()->getCurScene());
     return scene ? scene->getBuildingView() : nullptr;
 }
 
 // floor: the floor a floor step points at, 0 for the step's own.
-void showStep(GuideStepCfg* step, int floor)
-{
+void showStep(GuideStepCfg* step, int floor) {
     if (GuideViewBase* overlay = GuideViewBase::getInstance()) overlay->showGuide(step, floor ? &floor : nullptr);
 }
 
-void closeStep()
-{
+void closeStep() {
     if (GuideViewBase* overlay = GuideViewBase::getInstance()) overlay->closeGuide();
 }
 
@@ -100,62 +94,64 @@ std::string text(int id) { return cfgAt(Configures::infos, static_cast<InfoKey>(
 
 }  // namespace
 
-const std::map<int, GuideConditionCheck>& GuideConditionChecks()
-{
-    static const std::map<int, GuideConditionCheck> checks = {
-        {0, [](int v, void*) { return matches(view()->getCurSceneType() == GameView::SCENE_USER_BUILDING && noBox(), v); }},
-        {1, [](int v, void*) { return view()->getTopBoxType() == v; }},
-        {2, [](int v, void*) { return floors() < v; }},
-        {3, [](int v, void*) { return floors() > v; }},
-        {4, [](int v, void*) { return usedUp(v); }},
-        {5, [](int v, void*) { return !usedUp(v); }},
-        {6,
-         [](int v, void*) {
-             if (!mainUIShown() || menuShown()) return false;
-             WarehouseInfo* warehouse = Models::building ? Models::building->getWarehouse() : nullptr;
-             return matches(warehouse && warehouse->getIsAbleToUpgrade(), v);
-         }},
-        {7, [](int v, void*) { return Models::hr && Models::hr->getHasJobResidentNum() < v; }},
-        {8, [](int v, void*) { return Models::hr && Models::hr->getHasJobResidentNum() > v; }},
-        {9,
-         [](int v, void*) {
-             ShopInfo* shop = topShop();
-             return matches(shop && shop->getWorkerCount() >= 1, v);
-         }},
-        {10,
-         [](int v, void*) {
-             ShopInfo* shop = topShop();
-             return matches(shop && shop->getState() == ShopState::Selling, v);
-         }},
+const std::map<int, GuideConditionCheck>& GuideConditionChecks() {
+    static const std::map<int, GuideConditionCheck> checks =
+        {
+            {0,
+             [](int v,
+                void*) { return matches(view()->getCurSceneType() == GameView::SCENE_USER_BUILDING && noBox(), v); }},
+            {1, [](int v, void*) { return view()->getTopBoxType() == v; }},
+            {2, [](int v, void*) { return floors() < v; }},
+            {3, [](int v, void*) { return floors() > v; }},
+            {4, [](int v, void*) { return usedUp(v); }},
+            {5, [](int v, void*) { return !usedUp(v); }},
+            {6,
+             [](int v, void*) {
+        if (!mainUIShown() || menuShown()) return false;
+        WarehouseInfo* warehouse = Models::building ? Models::building->getWarehouse() : nullptr;
+        return matches(warehouse && warehouse->getIsAbleToUpgrade(), v);
+             }},
+            {7, [](int v, void*) { return Models::hr && Models::hr->getHasJobResidentNum() < v; }},
+            {8, [](int v, void*) { return Models::hr && Models::hr->getHasJobResidentNum() > v; }},
+            {9,
+             [](int v, void*) {
+        ShopInfo* shop = topShop();
+        return matches(shop && shop->getWorkerCount() >= 1, v);
+             }},
+                                                    {10,
+                                                     [](int v, void*) {
+        ShopInfo* shop = topShop();
+        return matches(shop && shop->getState() == ShopState::Selling, v);
+                                                     }},
         {11, [](int v, void*) { return matches(Models::building && Models::building->getIsAbleToBuildFloor(), v); }},
         {12, [](int v, void*) { return Models::building && Models::building->getFloorCount(FloorType_House) < v; }},
         {13, [](int v, void*) { return Models::building && Models::building->getFloorCount(FloorType_House) > v; }},
         {14,
          [](int v, void*) {
-             bool finished = false;
-             if (Models::building)
-                 for (ShopInfo* shop : Models::building->getShopList()) finished = finished || shop->getState() == ShopState::Finished;
-             return matches(finished, v);
+        bool finished = false;
+        if (Models::building)
+            for (ShopInfo* shop : Models::building->getShopList())
+                finished = finished || shop->getState() == ShopState::Finished;
+        return matches(finished, v);
          }},
-        {15, [](int v, void*) { return gold() < v; }},
-        {16, [](int v, void*) { return gold() > v; }},
+        {15, [](int v, void*) { return gold() < v; }}, {16, [](int v, void*) { return gold() > v; }},
         {17, [](int, void*) { return true; }},
         {18, [](int v, void*) { return matches(Models::hr && Models::hr->getIsHaveIdelResident(), v); }},
         {19, [](int, void*) { return miningShown() && !manualScoop(); }},
         {20, [](int, void*) { return miningShown() && manualScoop(); }},
-        {21, [](int, void*) { return miningShown() && manualScoop() && TutorialMiningPort::get().isManualMinerCrazy(); }},
+        {21,
+         [](int, void*) { return miningShown() && manualScoop() && TutorialMiningPort::get().isManualMinerCrazy(); }},
         // The first sequence points at a rough floor by its number: once that floor is decorated
         // the sequence would point at what is gone, with every timer paused.
         {22,
          [](int v, void*) {
-             FloorInfoBase* floor = Models::building && v >= 1 && v <= Models::building->getFloorCount()
-                                        ? Models::building->getFloor(v)
-                                        : nullptr;
-             return floor && floor->getFloorType() == FloorType_Rough;
+        FloorInfoBase* floor = Models::building && v >= 1 && v <= Models::building->getFloorCount()
+                                   ? Models::building->getFloor(v)
+                                   : nullptr;
+        return floor && floor->getFloorType() == FloorType_Rough;
          }},
-        {30,
-         [](int, void*) { return noBox() && mainUIShown() && !menuShown() && !elevatorPanelShown(); }},
-    };
+        {30, [](int, void*) { return noBox() && mainUIShown() && !menuShown() && !elevatorPanelShown(); }},
+        };
     return checks;
 }
 
@@ -163,49 +159,42 @@ bool GuideController::isCheckPending() { return gCheckPending; }
 
 GuideController::GuideController() : _self(std::make_shared<GuideController*>(this)) {}
 
-GuideController::~GuideController()
-{
+GuideController::~GuideController() {
     *_self = nullptr;
     stopDelayTimer();
     giveTimersBack();
     NotificationManager::getInstance()->removeObserverAll(this);
 }
 
-void GuideController::stopDelayTimer()
-{
+void GuideController::stopDelayTimer() {
     if (_delayTimer != 0) TimerManager::getInstance()->stop(_delayTimer);
     _delayTimer = 0;
 }
 
-void GuideController::giveTimersBack()
-{
+void GuideController::giveTimersBack() {
     if (!_timersPaused) return;
     _timersPaused = false;
     TimerManager::getInstance()->resumeAll();
 }
 
-void GuideController::stepCovered()
-{
+void GuideController::stepCovered() {
     // The game goes on under a box or in another scene: a pause would hold it with nothing to tap.
     giveTimersBack();
 }
 
-void GuideController::stepUncovered()
-{
+void GuideController::stepUncovered() {
     // The loading box is no action of the player's: it dismisses nothing.
     if (Models::guide && Models::guide->getExecuting()) return;
     checkGuide(nullptr);
 }
 
-void GuideController::stepTapped()
-{
+void GuideController::stepTapped() {
     GuideStepInfo* running = Models::guide ? Models::guide->getExecuting() : nullptr;
     _tappedSequence = running ? running->getSequenceId() : 0;
     _tappedStep = running && running->cfg ? running->cfg->index : 0;
 }
 
-void GuideController::stepLost()
-{
+void GuideController::stepLost() {
     giveTimersBack();
     GuideInfo* guide = Models::guide;
     GuideStepInfo* running = guide ? guide->getExecuting() : nullptr;
@@ -217,8 +206,7 @@ void GuideController::stepLost()
     engine::logTag(engine::LogLevel::Warn, "guide", "tutorial sequence %d lost its target; stopped", id);
 }
 
-void GuideController::init(const std::function<void(int)>& done)
-{
+void GuideController::init(const std::function<void(int)>& done) {
     // A check queued by the controller of an earlier login died with its timers.
     modelsReplaced();
     _done = done;
@@ -232,8 +220,7 @@ void GuideController::init(const std::function<void(int)>& done)
     loadMainScene();
 }
 
-void GuideController::modelsReplaced()
-{
+void GuideController::modelsReplaced() {
     // A check queued before the replacement died with the timers.
     gCheckPending = false;
     auto* sales = NotificationManager::getInstance()->getImpl(ShopStatus_SellFinished);
@@ -243,8 +230,7 @@ void GuideController::modelsReplaced()
         PRIORITY_NORMAL);
 }
 
-void GuideController::loadMainScene()
-{
+void GuideController::loadMainScene() {
     getGameView()->setNormalImgVisible(true);
     if (!Controllers::scene) {
         if (auto done = std::move(_done)) done(1);
@@ -255,8 +241,7 @@ void GuideController::loadMainScene()
     });
 }
 
-void GuideController::mainSceneLoaded()
-{
+void GuideController::mainSceneLoaded() {
     _started = true;
     getGameView()->setNormalImgVisible(false);
     GuideStepInfo* running = Models::guide ? Models::guide->getExecuting() : nullptr;
@@ -270,8 +255,7 @@ void GuideController::mainSceneLoaded()
     }
 }
 
-void GuideController::checkGuide(void* data)
-{
+void GuideController::checkGuide(void* data) {
     if (!_started || Models::isVisiting) return;
     GuideInfo* guide = Models::guide;
     if (!guide || guide->getIsFinished() || gCheckPending) return;
@@ -292,8 +276,7 @@ void GuideController::checkGuide(void* data)
     });
 }
 
-void GuideController::runCheck(void* data)
-{
+void GuideController::runCheck(void* data) {
     closeStep();
     if (GuideInfo* guide = Models::guide) {
         for (auto& [id, sequence] : guide->steps) {
@@ -306,8 +289,7 @@ void GuideController::runCheck(void* data)
     gCheckPending = false;
 }
 
-bool GuideController::checkCondition(GuideStepInfo* sequence, void* data)
-{
+bool GuideController::checkCondition(GuideStepInfo* sequence, void* data) {
     const auto& checks = GuideConditionChecks();
     for (auto& [type, value] : sequence->cfg->condition) {
         if (!cfgAt(checks, type)(value, data)) return false;
@@ -315,8 +297,7 @@ bool GuideController::checkCondition(GuideStepInfo* sequence, void* data)
     return true;
 }
 
-void GuideController::execStep(GuideStepInfo* sequence, bool resume)
-{
+void GuideController::execStep(GuideStepInfo* sequence, bool resume) {
     GuideStepCfg* step = sequence->cfg;
     stopDelayTimer();
     _tappedSequence = 0;
@@ -361,23 +342,21 @@ void GuideController::execStep(GuideStepInfo* sequence, bool resume)
         const int index = step->index;
         _delayTimer = TimerManager::getInstance()->alloc(
             [alive = _self, id, index](void*) {
-                GuideController* self = *alive;
-                if (!self) return;
-                self->_delayTimer = 0;
-                GuideStepInfo* running = Models::guide ? Models::guide->getExecuting() : nullptr;
-                if (running && running->getSequenceId() == id && running->cfg->index == index) self->clickNextStep();
+            GuideController* self = *alive;
+            if (!self) return;
+            self->_delayTimer = 0;
+            GuideStepInfo* running = Models::guide ? Models::guide->getExecuting() : nullptr;
+            if (running && running->getSequenceId() == id && running->cfg->index == index) self->clickNextStep();
             },
             0.0F, static_cast<float>(step->delay), 1);
     }
 }
 
-double GuideController::secondsToMoveOn() const
-{
+double GuideController::secondsToMoveOn() const {
     return _delayTimer != 0 ? TimerManager::getInstance()->secondsToNextFiring(_delayTimer) : -1;
 }
 
-void GuideController::clickNextStep()
-{
+void GuideController::clickNextStep() {
     GuideInfo* guide = Models::guide;
     if (!guide || !guide->getExecuting()) return;
     const int id = guide->getExecuting()->getSequenceId();
@@ -393,24 +372,21 @@ void GuideController::clickNextStep()
     checkGuide(nullptr);
 }
 
-void GuideController::clickRandomName(SelectAvatarBox* box)
-{
+void GuideController::clickRandomName(SelectAvatarBox* box) {
     if (!Models::guide) return;
     // Drawn with or without a box to show it in: the draw belongs to the game's sequence of draws.
     const std::string name = Models::guide->getRandomUserName();
     if (box) box->setName(name);
 }
 
-void GuideController::clickGender(SelectAvatarBox* box, GenderType gender)
-{
+void GuideController::clickGender(SelectAvatarBox* box, GenderType gender) {
     if (!Models::guide) return;
     // Drawn with or without a box, as the name is.
     const std::vector<ResidentInfo*> figures = Models::guide->getUserResidents(gender);
     if (box) box->setResidentView(figures);
 }
 
-void GuideController::clickSaveProfile(const std::string& name, ResidentInfo* avatar)
-{
+void GuideController::clickSaveProfile(const std::string& name, ResidentInfo* avatar) {
     if (name.empty()) {
         if (Controllers::box) Controllers::box->showNoticeView(text(kEmptyNameText), {});
         return;

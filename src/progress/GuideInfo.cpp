@@ -15,22 +15,19 @@
 
 namespace {
 
-int intMember(const rapidjson::Value& value, const char* name)
-{
+int intMember(const rapidjson::Value& value, const char* name) {
     if (!value.IsObject()) return 0;
     auto it = value.FindMember(name);
     return it != value.MemberEnd() && it->value.IsInt() ? it->value.GetInt() : 0;
 }
 
-const std::vector<GuideStepCfg*>& sequenceSteps(int id)
-{
+const std::vector<GuideStepCfg*>& sequenceSteps(int id) {
     const std::vector<GuideStepCfg*>& list = cfgAt(Configures::guide, id);
     if (list.empty()) throw std::out_of_range(kCfgKeyNotFound);
     return list;
 }
 
-bool isConfigured(int id)
-{
+bool isConfigured(int id) {
     if (!Configures::guide) return false;
     auto it = Configures::guide->find(id);
     return it != Configures::guide->end() && !it->second.empty();
@@ -38,24 +35,21 @@ bool isConfigured(int id)
 
 }  // namespace
 
-ModelBaseInfo::JsonValuePtr GuideStepInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& a)
-{
+ModelBaseInfo::JsonValuePtr GuideStepInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& a) {
     auto v = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
     v->AddMember("cfgId", sequence, a);
     v->AddMember("repeat", repeat, a);
     return v;
 }
 
-void GuideStepInfo::initWithSequence(int id)
-{
+void GuideStepInfo::initWithSequence(int id) {
     const std::vector<GuideStepCfg*>& list = sequenceSteps(id);
     sequence = id;
     first = list.front();
     cfg = first;
 }
 
-bool GuideStepInfo::initWithJson(const rapidjson::Value& value)
-{
+bool GuideStepInfo::initWithJson(const rapidjson::Value& value) {
     initWithSequence(intMember(value, "cfgId"));
     // Runs count from 0 up to the sequence's "times", where it is used up.
     repeat = 0;
@@ -64,8 +58,7 @@ bool GuideStepInfo::initWithJson(const rapidjson::Value& value)
     return true;
 }
 
-void GuideStepInfo::initWithConfigure(const std::vector<GuideStepCfg*>& list)
-{
+void GuideStepInfo::initWithConfigure(const std::vector<GuideStepCfg*>& list) {
     if (list.empty()) throw std::out_of_range(kCfgKeyNotFound);
     first = list.front();
     cfg = first;
@@ -73,8 +66,7 @@ void GuideStepInfo::initWithConfigure(const std::vector<GuideStepCfg*>& list)
     repeat = 0;
 }
 
-bool GuideStepInfo::execNext()
-{
+bool GuideStepInfo::execNext() {
     if (cfg && cfg->next) {
         cfg = cfg->next;
         return true;
@@ -84,26 +76,22 @@ bool GuideStepInfo::execNext()
     return false;
 }
 
-void GuideStepInfo::setExecuted()
-{
+void GuideStepInfo::setExecuted() {
     ++repeat;
     cfg = first;
 }
 
-void GuideStepInfo::setFinished()
-{
+void GuideStepInfo::setFinished() {
     cfg = first;
     if (cfg) repeat = cfg->times;
 }
 
-GuideInfo::~GuideInfo()
-{
+GuideInfo::~GuideInfo() {
     for (auto& [id, step] : steps) delete step;
     clearUserResidents();
 }
 
-ModelBaseInfo::JsonValuePtr GuideInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& a)
-{
+ModelBaseInfo::JsonValuePtr GuideInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& a) {
     auto v = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
     rapidjson::Value list(rapidjson::kObjectType);
     for (auto& [id, step] : steps) {
@@ -118,8 +106,7 @@ ModelBaseInfo::JsonValuePtr GuideInfo::getJsonValue(rapidjson::MemoryPoolAllocat
     return v;
 }
 
-void GuideInfo::addFreshSequences()
-{
+void GuideInfo::addFreshSequences() {
     if (!Configures::guide) return;
     for (auto& [id, list] : *Configures::guide) {
         if (steps.count(id) || list.empty()) continue;
@@ -129,8 +116,7 @@ void GuideInfo::addFreshSequences()
     }
 }
 
-bool GuideInfo::initWithJson(const rapidjson::Value& value)
-{
+bool GuideInfo::initWithJson(const rapidjson::Value& value) {
     if (value.IsObject()) {
         auto list = value.FindMember("steps");
         if (list != value.MemberEnd() && list->value.IsObject()) {
@@ -138,8 +124,8 @@ bool GuideInfo::initWithJson(const rapidjson::Value& value)
                 // A resource update may drop a sequence: its saved progress goes, the save loads.
                 const int sequence = intMember(m.value, "cfgId");
                 if (!isConfigured(sequence)) {
-                    engine::logTag(engine::LogLevel::Warn, "guide", "saved tutorial sequence %d is not configured; dropped",
-                                   sequence);
+                    engine::logTag(engine::LogLevel::Warn, "guide",
+                                   "saved tutorial sequence %d is not configured; dropped", sequence);
                     continue;
                 }
                 // Filed under the sequence it holds, whatever the key says, so that no sequence
@@ -167,14 +153,12 @@ bool GuideInfo::initWithJson(const rapidjson::Value& value)
 
 void GuideInfo::initWithConfigure() { addFreshSequences(); }
 
-GuideStepInfo* GuideInfo::getSequence(int id) const
-{
+GuideStepInfo* GuideInfo::getSequence(int id) const {
     auto it = steps.find(id);
     return it == steps.end() ? nullptr : it->second;
 }
 
-void GuideInfo::setAllFinished()
-{
+void GuideInfo::setAllFinished() {
     executing = nullptr;
     finished = 0;
     for (auto& [id, step] : steps) {
@@ -183,8 +167,7 @@ void GuideInfo::setAllFinished()
     }
 }
 
-GuideStepInfo* GuideInfo::executeNextStep()
-{
+GuideStepInfo* GuideInfo::executeNextStep() {
     ModelBaseInfo::_bDirty = true;
     if (!executing) return nullptr;
     if (executing->execNext()) return executing;
@@ -193,8 +176,7 @@ GuideStepInfo* GuideInfo::executeNextStep()
     return nullptr;
 }
 
-void GuideInfo::removeExecutingStep()
-{
+void GuideInfo::removeExecutingStep() {
     ModelBaseInfo::_bDirty = true;
     if (!executing) return;
     executing->setExecuted();
@@ -202,8 +184,7 @@ void GuideInfo::removeExecutingStep()
     executing = nullptr;
 }
 
-std::string GuideInfo::getRandomUserName() const
-{
+std::string GuideInfo::getRandomUserName() const {
     const UserNamesCfg* names = Configures::userNames;
     if (!names) throw std::out_of_range(kCfgKeyNotFound);
     const auto pick = [](const std::vector<std::string>& list) -> const std::string& {
@@ -214,8 +195,7 @@ std::string GuideInfo::getRandomUserName() const
     return first + pick(names->secondname);
 }
 
-std::vector<ResidentInfo*>& GuideInfo::getUserResidents(GenderType gender)
-{
+std::vector<ResidentInfo*>& GuideInfo::getUserResidents(GenderType gender) {
     if (_avatars.empty() && Configures::system) {
         for (int g : {1, 2}) {
             auto it = Configures::system->userInitResidentIds.find(static_cast<GenderType>(g));
@@ -233,8 +213,7 @@ std::vector<ResidentInfo*>& GuideInfo::getUserResidents(GenderType gender)
     return it->second;
 }
 
-void GuideInfo::clearUserResidents()
-{
+void GuideInfo::clearUserResidents() {
     for (auto& [gender, list] : _avatars)
         for (ResidentInfo* r : list) delete r;
     _avatars.clear();

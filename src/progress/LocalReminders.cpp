@@ -32,8 +32,7 @@ constexpr int kMorning = 12006;
 
 const std::string& text(int id) { return cfgAt(Configures::infos, static_cast<InfoKey>(id)); }
 
-LocalNotificationData reminder(const std::string& body, const std::string& summary, int64_t delay)
-{
+LocalNotificationData reminder(const std::string& body, const std::string& summary, int64_t delay) {
     LocalNotificationData d;
     d.firstText = text(kTitle);
     d.secondText = body;
@@ -50,8 +49,7 @@ struct Sales {
     int64_t longest = 0;
 };
 
-Sales sales(const std::vector<ShopInfo*>& shops, bool (*within)(int64_t))
-{
+Sales sales(const std::vector<ShopInfo*>& shops, bool (*within)(int64_t)) {
     Sales s;
     for (ShopInfo* shop : shops) {
         OrderInfo* order = shop->getOrder();
@@ -64,20 +62,17 @@ Sales sales(const std::vector<ShopInfo*>& shops, bool (*within)(int64_t))
     return s;
 }
 
-Sink& sink()
-{
+Sink& sink() {
     static Sink s;
     return s;
 }
 
-void hand(const std::vector<LocalNotificationData>& list)
-{
+void hand(const std::vector<LocalNotificationData>& list) {
     if (sink()) sink()(list);
     else LocalNotification::getInstance()->addNotification(list);
 }
 
-std::string salesText(int64_t gold)
-{
+std::string salesText(int64_t gold) {
     return formatText(text(kSales), {static_cast<long long>(gold), gold > 10000 ? text(kBigSales) : std::string()});
 }
 
@@ -87,8 +82,7 @@ void setSink(Sink s) { sink() = std::move(s); }
 
 int secondsToNextMorning(int hour, int minute) { return 115200 - 3600 * hour - 60 * minute; }
 
-std::vector<LocalNotificationData> buildFixedReminders()
-{
+std::vector<LocalNotificationData> buildFixedReminders() {
     std::vector<LocalNotificationData> list;
     for (int delay : Configures::system->localPushIntervals)
         list.push_back(reminder(text(kIntervalBody), text(kIntervalSummary), delay));
@@ -102,8 +96,7 @@ std::vector<LocalNotificationData> buildFixedReminders()
     return list;
 }
 
-std::vector<LocalNotificationData> buildTowerReminders()
-{
+std::vector<LocalNotificationData> buildTowerReminders() {
     std::vector<LocalNotificationData> list;
     // The models of a visit are the friend's: nothing to tell the player about.
     if (!Models::user || !Models::building || Models::isVisiting) return list;
@@ -126,8 +119,9 @@ std::vector<LocalNotificationData> buildTowerReminders()
         const double capacity = static_cast<double>(warehouse->getLevel()->storage);
         const double goods = static_cast<double>(Models::user->getResourceCount(ResourceId_Goods));
         const int64_t seconds =
-            goods >= capacity ? 0
-                              : static_cast<int64_t>(std::ceil((capacity - goods) / warehouse->getLevel()->income * 3600.0));
+            goods >= capacity
+                ? 0
+                : static_cast<int64_t>(std::ceil((capacity - goods) / warehouse->getLevel()->income * 3600.0));
         if (seconds > 0) {
             const int64_t delay = seconds <= 1800 ? 1800 : seconds + Utils::getRandomNumber(100, 200);
             list.push_back(reminder(text(kWarehouse), text(kWarehouse), delay));
@@ -146,14 +140,12 @@ std::vector<LocalNotificationData> buildTowerReminders()
     return list;
 }
 
-void runLocalNotification()
-{
+void runLocalNotification() {
     if (!Models::user || !Models::user->getIsEnableNotice() || Models::isVisiting) return;
     hand(buildTowerReminders());
 }
 
-void enterBackground()
-{
+void enterBackground() {
     if (Configures::system) hand(buildFixedReminders());
     runLocalNotification();
 }

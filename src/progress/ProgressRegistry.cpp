@@ -41,8 +41,7 @@ public:
     engine::Node* overlay() override { return GuideViewBase::getInstance(); }
 };
 
-void registerModels()
-{
+void registerModels() {
     Models::registerMember<AchievementInfo>("achievement", Models::achievements, [](const rapidjson::Value* v) {
         auto model = std::make_unique<AchievementInfo>();
         if (v) model->initWithJson(*v);
@@ -122,15 +121,13 @@ public:
     }
 };
 
-void registerAchievementHooks()
-{
+void registerAchievementHooks() {
     TowerEventsPort::install(std::make_unique<AchievementTowerEvents>());
 
     PlayerProgressPort::install(std::make_unique<ProgressForPlayer>());
 }
 
-TaskRecord taskOf(TaskId id, const AchievementProgressInfo* record)
-{
+TaskRecord taskOf(TaskId id, const AchievementProgressInfo* record) {
     TaskRecord task;
     task.id = id;
     task.group = record->cfg->group;
@@ -140,8 +137,7 @@ TaskRecord taskOf(TaskId id, const AchievementProgressInfo* record)
 }
 
 // The key the model holds a record under; its posts name the record itself.
-std::optional<TaskId> idOf(const void* record)
-{
+std::optional<TaskId> idOf(const void* record) {
     if (!Models::achievements || !record) return std::nullopt;
     for (auto& [key, r] : Models::achievements->getRecords())
         if (r == record) return TaskId{key};
@@ -169,27 +165,25 @@ public:
         return out;
     }
     std::optional<TaskRecord> describe(TaskId id) override {
-        AchievementProgressInfo* record = Models::achievements ? Models::achievements->getRecord(static_cast<int>(id)) : nullptr;
+        AchievementProgressInfo* record =
+            Models::achievements ? Models::achievements->getRecord(static_cast<int>(id)) : nullptr;
         if (!record) return std::nullopt;
         return taskOf(id, record);
     }
     void observeProgress(void* observer, const std::function<void(int, TaskId)>& onProgress) override {
-        for (AchievementProgressStatus code :
-             {AchievementProgressStatus_Underway, AchievementProgressStatus_Finished, AchievementProgressStatus_Received}) {
+        for (AchievementProgressStatus code : {AchievementProgressStatus_Underway, AchievementProgressStatus_Finished,
+                                               AchievementProgressStatus_Received}) {
             NotificationManager::getInstance()->getImpl(code)->addObserver(
                 code,
                 [onProgress](const AchievementProgressStatus& c, void* sender, void*) {
-                    if (std::optional<TaskId> id = idOf(sender)) onProgress(c, *id);
+                if (std::optional<TaskId> id = idOf(sender)) onProgress(c, *id);
                 },
                 observer, nullptr, PRIORITY_NORMAL);
         }
     }
 };
 
-void registerMainUI()
-{
-    MainUiTasksPort::install(std::make_unique<AchievementTasks>());
-}
+void registerMainUI() { MainUiTasksPort::install(std::make_unique<AchievementTasks>()); }
 
 class TutorialAvatarChoices final : public AvatarChoices {
 public:
@@ -210,15 +204,13 @@ public:
     }
 };
 
-void registerGuide()
-{
+void registerGuide() {
     TutorialPort::install(std::make_unique<GuideTutorial>());
     AvatarChoicesPort::install(std::make_unique<TutorialAvatarChoices>());
 }
 
 // The host's state report: which sequence runs and how many are used up.
-void reportTutorial()
-{
+void reportTutorial() {
     static const bool added = [] {
         StateReport::addPart([] {
             GuideInfo* guide = Models::guide;
@@ -227,8 +219,7 @@ void reportTutorial()
             if (GuideStepInfo* running = guide->getExecuting())
                 line += "sequence " + std::to_string(running->getSequenceId()) + " at step " +
                         std::to_string(running->cfg ? running->cfg->index : 0) + " running";
-            else
-                line += "none running";
+            else line += "none running";
             return line + ", " + std::to_string(guide->finished) + " of " + std::to_string(guide->steps.size()) +
                    " sequences used up\n";
         });
@@ -239,8 +230,7 @@ void reportTutorial()
 
 }  // namespace
 
-void registerProgress()
-{
+void registerProgress() {
     registerModels();
     registerAchievementHooks();
     registerMainUI();

@@ -122,9 +122,8 @@ void HumanResourceInfo::generateEmployResidents(EmployType type, unsigned long c
         employingResidents.push_back(std::move(candidate));
         pool->second.erase(it);
     }
-    std::sort(employingResidents.begin(), employingResidents.end(), [](const auto& a, const auto& b) {
-        return a->getResidentCfg()->level > b->getResidentCfg()->level;
-    });
+    std::sort(employingResidents.begin(), employingResidents.end(),
+              [](const auto& a, const auto& b) { return a->getResidentCfg()->level > b->getResidentCfg()->level; });
     ModelBaseInfo::_bDirty = true;
     postStatus(HRStatus_Generated, this, &employingResidents);
 }
@@ -185,8 +184,7 @@ std::vector<ResidentInfo*> HumanResourceInfo::placeResidents(std::vector<std::un
         if (ResidentCfg* cfg = r->getResidentCfg()) returnToPool(cfg);
     }
     list.clear();
-    std::sort(placedAt.begin(), placedAt.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(placedAt.begin(), placedAt.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<ResidentInfo*> placed;
     for (const auto& entry : placedAt) placed.push_back(entry.second);
     if (!placed.empty()) {
@@ -200,7 +198,8 @@ unsigned long HumanResourceInfo::getFreeBedCount() const {
     unsigned long free = 0;
     if (BuildingInfo* building = TowerModel::building) {
         for (FloorInfoBase* f : building->getFloorList()) {
-            if (auto* house = dynamic_cast<HouseInfo*>(f)) free += static_cast<unsigned long>(house->getEmployableResidentCount());
+            if (auto* house = dynamic_cast<HouseInfo*>(f))
+                free += static_cast<unsigned long>(house->getEmployableResidentCount());
         }
     }
     return free;
@@ -248,7 +247,8 @@ long HumanResourceInfo::getEmployCost(EmployType type) const {
 }
 
 int HumanResourceInfo::getDreamJobCount() const {
-    return static_cast<int>(std::count_if(residents.begin(), residents.end(), [](auto& e) { return e.second->getIsDreamJob(); }));
+    return static_cast<int>(
+        std::count_if(residents.begin(), residents.end(), [](auto& e) { return e.second->getIsDreamJob(); }));
 }
 
 bool HumanResourceInfo::getIsHaveIdelResident() const {
@@ -256,7 +256,8 @@ bool HumanResourceInfo::getIsHaveIdelResident() const {
 }
 
 int HumanResourceInfo::getHasJobResidentNum() const {
-    return static_cast<int>(std::count_if(residents.begin(), residents.end(), [](auto& e) { return e.second->getIsHasJob(); }));
+    return static_cast<int>(
+        std::count_if(residents.begin(), residents.end(), [](auto& e) { return e.second->getIsHasJob(); }));
 }
 
 bool HumanResourceInfo::checkTodayEmployEnable(EmployType type) {

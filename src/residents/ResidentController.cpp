@@ -35,9 +35,7 @@ constexpr int kTextNoAd = 30003;
 constexpr AdPoint kAdsEmploy{104};
 constexpr int kAdsEventCompleted = 4;
 
-HumanResourceInfo* hr() {
-    return ResidentRegisterPort::get().humanResources();
-}
+HumanResourceInfo* hr() { return ResidentRegisterPort::get().humanResources(); }
 
 long freeBeds(HumanResourceInfo* model) {
     return static_cast<long>(model->getResidentCapacity()) - static_cast<long>(model->residents.size());
@@ -91,7 +89,8 @@ void ResidentController::generated(int boxId, EmployType type, unsigned long cou
     model->generateEmployResidents(type, count);
     // A rewarded ad may report after the player closed the box; the candidates then wait for the
     // next recruitment tap.
-    if (auto* types = dynamic_cast<EmployTypeBoxView*>(GameView::getInstance()->getBoxById(boxId))) types->showAnimation();
+    if (auto* types = dynamic_cast<EmployTypeBoxView*>(GameView::getInstance()->getBoxById(boxId)))
+        types->showAnimation();
     model->incTodayEmployCount(type);
 }
 

@@ -51,8 +51,7 @@ public:
 };
 
 template <class T>
-Controllers::Factory factory(T*& member)
-{
+Controllers::Factory factory(T*& member) {
     return [&member]() -> std::unique_ptr<ControllerBase> {
         auto made = std::make_unique<T>();
         member = made.get();
@@ -88,8 +87,7 @@ public:
 
 }  // namespace
 
-void registerGame()
-{
+void registerGame() {
     // The library's loader and the host may both ask; the box registry keeps first entries
     // only, so a second run would just be noise.
     static bool registered = false;

@@ -72,20 +72,17 @@ const char s_restartTarget = 0;
 
 WaitingBox* waitingBox() { return GameView::getInstance()->getWaittingBox(); }
 
-void showWaiting()
-{
+void showWaiting() {
     ++s_waitingShown;
     waitingBox()->show();
 }
 
-void closeWaiting()
-{
+void closeWaiting() {
     if (s_waitingShown > 0) --s_waitingShown;
     waitingBox()->close();
 }
 
-std::string infoText(int id)
-{
+std::string infoText(int id) {
     try {
         return cfgAt(Configures::infos, static_cast<InfoKey>(id));
     } catch (const std::out_of_range&) {
@@ -94,8 +91,7 @@ std::string infoText(int id)
     }
 }
 
-std::string serverCodeText(int code)
-{
+std::string serverCodeText(int code) {
     if (Configures::serverCodes) {
         auto it = Configures::serverCodes->find(code);
         if (it != Configures::serverCodes->end()) return it->second;
@@ -109,42 +105,36 @@ std::string serverCodeText(int code)
     return text;
 }
 
-void notice(const std::string& text, const BoxController::ButtonCallback& ok = {})
-{
+void notice(const std::string& text, const BoxController::ButtonCallback& ok = {}) {
     if (Controllers::box) Controllers::box->showNoticeView(text, ok);
 }
 
 int boxId(const BoxViewBase* box) { return box ? box->getBoxId() : 0; }
 
 // Closes the box with that id while it is open.
-void closeBox(int id)
-{
+void closeBox(int id) {
     if (id == 0 || !Controllers::box) return;
     if (BoxViewBase* box = GameView::getInstance()->getBoxById(id)) Controllers::box->closeBox(box);
 }
 
-BoxViewBase* showBox(GameView::enum_BoxType type, void* a = nullptr, void* b = nullptr)
-{
+BoxViewBase* showBox(GameView::enum_BoxType type, void* a = nullptr, void* b = nullptr) {
     return Controllers::box ? Controllers::box->showBox(type, a, b) : nullptr;
 }
 
-const rapidjson::Value* member(const rapidjson::Document* reply, const char* name)
-{
+const rapidjson::Value* member(const rapidjson::Document* reply, const char* name) {
     if (!reply || !reply->IsObject()) return nullptr;
     auto it = reply->FindMember(name);
     return it == reply->MemberEnd() ? nullptr : &it->value;
 }
 
 // The member, or a null value when it is missing.
-const rapidjson::Value& memberOrNull(const rapidjson::Document* reply, const char* name)
-{
+const rapidjson::Value& memberOrNull(const rapidjson::Document* reply, const char* name) {
     static const rapidjson::Value null;
     const rapidjson::Value* value = member(reply, name);
     return value ? *value : null;
 }
 
-rapidjson::Document requestWith(std::initializer_list<std::pair<const char*, int>> members)
-{
+rapidjson::Document requestWith(std::initializer_list<std::pair<const char*, int>> members) {
     rapidjson::Document doc(rapidjson::kObjectType);
     for (const auto& [name, value] : members) doc.AddMember(rapidjson::StringRef(name), value, doc.GetAllocator());
     return doc;
@@ -153,14 +143,13 @@ rapidjson::Document requestWith(std::initializer_list<std::pair<const char*, int
 int visitedUid() { return Models::user ? Models::user->getUId() : 0; }
 
 // The rewards of a reply's "value" that may be granted, each a new record.
-std::vector<RewardCfg*> rewardsOf(const rapidjson::Document* reply, bool needAllMembers)
-{
+std::vector<RewardCfg*> rewardsOf(const rapidjson::Document* reply, bool needAllMembers) {
     std::vector<RewardCfg*> rewards;
     const rapidjson::Value* value = member(reply, "value");
     if (!value || !value->IsArray()) return rewards;
     for (const auto& entry : value->GetArray()) {
-        const bool complete = entry.IsObject() && entry.HasMember("type") && entry.HasMember("cfgid") &&
-                              entry.HasMember("count");
+        const bool complete =
+            entry.IsObject() && entry.HasMember("type") && entry.HasMember("cfgid") && entry.HasMember("count");
         if (!entry.IsObject() || (needAllMembers && !complete)) {
             engine::logTag(engine::LogLevel::Warn, kTag, "compensation skipped (not a reward)");
             continue;
@@ -179,21 +168,18 @@ std::vector<RewardCfg*> rewardsOf(const rapidjson::Document* reply, bool needAll
     return rewards;
 }
 
-bool isValidJsonText(const rapidjson::Value* text, rapidjson::Document& doc)
-{
+bool isValidJsonText(const rapidjson::Value* text, rapidjson::Document& doc) {
     return text && text->IsString() && JsonLoader::parseText(doc, {text->GetString(), text->GetStringLength()});
 }
 
-void friendAdded()
-{
+void friendAdded() {
     if (Controllers::achievement) Controllers::achievement->addFriend();
 }
 
 // The visit's UI, when it is the one showing.
 FriendMainUI* friendUI() { return dynamic_cast<FriendMainUI*>(GameView::getInstance()->getCurUIView()); }
 
-void setFriendsMiner(const rapidjson::Value& friends)
-{
+void setFriendsMiner(const rapidjson::Value& friends) {
     if (Models::mining) Models::mining->setFriendsMiner(friends);
 }
 
@@ -201,16 +187,14 @@ void setFriendsMiner(const rapidjson::Value& friends)
 
 SocialController::SocialController() { s_fatalShown = false; }
 
-SocialController::~SocialController()
-{
+SocialController::~SocialController() {
     // The QQ component outlives the controllers: its reports must not reach a deleted one.
     if (MobileQQCenter* qq = MobileQQCenter::m_sInstance; qq && qq->getListener() == this) qq->setListener(nullptr);
 }
 
 void SocialController::showNotice(int textId) { notice(infoText(textId)); }
 
-bool SocialController::saysOffline()
-{
+bool SocialController::saysOffline() {
     if (!WeakClient::getInstance()->isOffline()) return false;
     notice(infoText(kOfflineText));
     return true;
@@ -219,8 +203,7 @@ bool SocialController::saysOffline()
 // --- requests ---------------------------------------------------------------------------------
 
 void SocialController::requestServer(const std::string& action, const rapidjson::Document& request,
-                                     const ServerCallback& callback, bool withWaiting)
-{
+                                     const ServerCallback& callback, bool withWaiting) {
     if (withWaiting) showWaiting();
     ServerCallback cb = callback;
     WeakClient::getInstance()->send(action, request, [cb, withWaiting, action](int code, rapidjson::Document* reply) {
@@ -250,8 +233,7 @@ void SocialController::requestServer(const std::string& action, const rapidjson:
     });
 }
 
-void SocialController::resetServerClient()
-{
+void SocialController::resetServerClient() {
     WeakClient::getInstance()->reset();
     while (s_waitingShown > 0) closeWaiting();
     _bUploading = false;
@@ -259,8 +241,7 @@ void SocialController::resetServerClient()
 
 // --- login and accounts -----------------------------------------------------------------------
 
-void SocialController::init(const std::function<void(int)>& done)
-{
+void SocialController::init(const std::function<void(int)>& done) {
     ControllerBase::init([this, done](int) {
         // The price table is the purchase channel's; the start-up chain ends the game when the
         // tables do not load.
@@ -279,16 +260,14 @@ void SocialController::init(const std::function<void(int)>& done)
     });
 }
 
-void SocialController::callContinuation()
-{
+void SocialController::callContinuation() {
     if (!_startContinuation) return;
     std::function<void(int)> continuation = std::move(_startContinuation);
     _startContinuation = nullptr;
     continuation(0);
 }
 
-void SocialController::clickStartGame()
-{
+void SocialController::clickStartGame() {
     getGameView()->setNormalImgVisible(true);
     if (!_startContinuation && Models::user) {
         // After the channel's logout the running game has nothing waiting for this button: the
@@ -299,16 +278,14 @@ void SocialController::clickStartGame()
     callContinuation();
 }
 
-void SocialController::onLogin(std::string)
-{
+void SocialController::onLogin(std::string) {
     if (!_startContinuation) return;
     waitingBox()->close();
     getGameView()->setNormalImgVisible(true);
     callContinuation();
 }
 
-void SocialController::clickLoginWithVisitor()
-{
+void SocialController::clickLoginWithVisitor() {
     MobileQQCenter* qq = MobileQQCenter::getInstance();
     if (qq->isSupport()) {
         waitingBox()->show();
@@ -319,8 +296,7 @@ void SocialController::clickLoginWithVisitor()
     getGameView()->setNormalImgVisible(true);
 }
 
-void SocialController::clickLoginWithThirdPartyAccount()
-{
+void SocialController::clickLoginWithThirdPartyAccount() {
     QD::UserCenter* center = QD::UserCenter::getInstance();
     if (!center || !center->isSupport()) {
         showNotice(kLoginUnsupportedText);
@@ -331,8 +307,7 @@ void SocialController::clickLoginWithThirdPartyAccount()
     center->showLogin();
 }
 
-void SocialController::clickLoginWithQQAccount(bool wechat)
-{
+void SocialController::clickLoginWithQQAccount(bool wechat) {
     MobileQQCenter* qq = MobileQQCenter::getInstance();
     if (!qq->isSupport()) {
         showNotice(kLoginUnsupportedText);
@@ -342,16 +317,14 @@ void SocialController::clickLoginWithQQAccount(bool wechat)
     qq->showLogin(wechat ? QQ_USER_WEIXIN : QQ_USER_MQQ);
 }
 
-void SocialController::clickLoginWithQQVistor()
-{
+void SocialController::clickLoginWithQQVistor() {
     waitingBox()->show();
     MobileQQCenter::getInstance()->showLogin(QQ_USER_VISITOR);
 }
 
 namespace {
 
-void showLoginScene(int group, bool firstGameNotice)
-{
+void showLoginScene(int group, bool firstGameNotice) {
     GameView::getInstance()->setNormalImgVisible(false);
     if (!Controllers::scene) return;
     Controllers::scene->loadLoginScene([group, firstGameNotice] {
@@ -366,48 +339,41 @@ void SocialController::initLoginButton() { showLoginScene(1, false); }
 
 void SocialController::initQQLoginBtn() { showLoginScene(2, true); }
 
-void SocialController::checkStoreRiskTips()
-{
+void SocialController::checkStoreRiskTips() {
     auto& settings = engine::Settings::instance();
     if (settings.getBool(kFirstGameKey, false)) return;
     settings.setBool(kFirstGameKey, true);
     showNotice(kFirstGameText);
 }
 
-void SocialController::onQQAutoAuth(bool success, std::string)
-{
+void SocialController::onQQAutoAuth(bool success, std::string) {
     waitingBox()->close();
     if (Models::user) return;
     if (success) clickStartGame();
     else initQQLoginBtn();
 }
 
-void SocialController::onQQLogin(std::string id)
-{
+void SocialController::onQQLogin(std::string id) {
     if (Models::user) return;
     onLogin(std::move(id));
 }
 
-void SocialController::onQQLoginCancel()
-{
+void SocialController::onQQLoginCancel() {
     waitingBox()->close();
     if (!Models::user) initQQLoginBtn();
 }
 
-void SocialController::onQQLoginError(std::string)
-{
+void SocialController::onQQLoginError(std::string) {
     waitingBox()->close();
     if (!Models::user) initQQLoginBtn();
 }
 
-void SocialController::onQQLogout()
-{
+void SocialController::onQQLogout() {
     waitingBox()->close();
     letUserLogout();
 }
 
-void SocialController::onLogout()
-{
+void SocialController::onLogout() {
     waitingBox()->close();
     initLoginButton();
 }
@@ -416,38 +382,35 @@ void SocialController::onLoginCancel() { waitingBox()->close(); }
 
 void SocialController::onLoginError(std::string) { waitingBox()->close(); }
 
-void SocialController::clickLogout()
-{
+void SocialController::clickLogout() {
     if (!Controllers::box) return;
     Controllers::box->showConfirmView(
         infoText(kLogoutText),
         [](void*) {
-            MobileQQCenter* qq = MobileQQCenter::getInstance();
-            if (qq->isSupport()) qq->loginout();
-            else if (QD::UserCenter* center = QD::UserCenter::getInstance()) center->loginout();
-            return true;
+        MobileQQCenter* qq = MobileQQCenter::getInstance();
+        if (qq->isSupport()) qq->loginout();
+        else if (QD::UserCenter* center = QD::UserCenter::getInstance()) center->loginout();
+        return true;
         },
         {});
 }
 
-void SocialController::clickChangeAccount()
-{
+void SocialController::clickChangeAccount() {
     if (!Controllers::box) return;
     Controllers::box->showConfirmView(
         infoText(kChangeAccountText),
         [](void*) {
-            // With or without a local save the account changes the same way: the save files stay
-            // on the device, and the channel's logout report shows the login scene.
-            resetServerClient();
-            SaveController::removeLocalSave();
-            if (QD::UserCenter* center = QD::UserCenter::getInstance()) center->loginout();
-            return true;
+        // With or without a local save the account changes the same way: the save files stay
+        // on the device, and the channel's logout report shows the login scene.
+        resetServerClient();
+        SaveController::removeLocalSave();
+        if (QD::UserCenter* center = QD::UserCenter::getInstance()) center->loginout();
+        return true;
         },
         {});
 }
 
-void SocialController::letUserLogout()
-{
+void SocialController::letUserLogout() {
     if (!Models::user) return;
     if (WaitingBox* waiting = WaitingBox::m_sInstance)
         while (waiting->getCount() > 0) waiting->close();
@@ -473,8 +436,7 @@ void SocialController::letUserLogout()
                                                static_cast<const void*>(&s_restartTarget), kRestartDelay, kLogoutKey);
 }
 
-void SocialController::restartAfterLogout()
-{
+void SocialController::restartAfterLogout() {
     engine::Scheduler::instance().unschedule(kLogoutKey, &s_restartTarget);
     TimerManager::getInstance()->init();
     GameView::getInstance()->setNormalImgVisible(false);
@@ -488,32 +450,28 @@ void SocialController::restartAfterLogout()
 
 // --- friends and random players ---------------------------------------------------------------
 
-void SocialController::clickShowFriendList()
-{
+void SocialController::clickShowFriendList() {
     showBox(GameView::BOX_FRIENDS_TOP);
     if (saysOffline()) return;
     updateFriendsData({});
 }
 
-void SocialController::updateFriendsData(const std::function<void()>& callback)
-{
+void SocialController::updateFriendsData(const std::function<void()>& callback) {
     rapidjson::Document request(rapidjson::kObjectType);
     requestServer(
         "friends.getFriendsSnapshot", request,
         [callback](int code, rapidjson::Document* reply) {
-            if (code == kOk && Models::social) Models::social->updateFriendShoptshots(memberOrNull(reply, "snapshots"));
-            if (callback) callback();
+        if (code == kOk && Models::social) Models::social->updateFriendShoptshots(memberOrNull(reply, "snapshots"));
+        if (callback) callback();
         },
         false);
 }
 
-UserSnapshotInfo* SocialController::getSelectedFriend() const
-{
+UserSnapshotInfo* SocialController::getSelectedFriend() const {
     return Models::social && _selectedUid != 0 ? Models::social->findFriend(_selectedUid) : nullptr;
 }
 
-void SocialController::clickShowFriendDetail(int index)
-{
+void SocialController::clickShowFriendDetail(int index) {
     if (!Models::social) return;
     const auto& friends = Models::social->getFriendsSnapshots();
     if (index < 0 || static_cast<std::size_t>(index) >= friends.size()) {
@@ -525,8 +483,7 @@ void SocialController::clickShowFriendDetail(int index)
     showBox(GameView::BOX_FRIEND_INFO, &index);
 }
 
-void SocialController::clickAddFriend()
-{
+void SocialController::clickAddFriend() {
     BoxCallback ok = [](void* typed) {
         const std::string text = typed ? *static_cast<const std::string*>(typed) : std::string();
         const int friendId = Utils::translate<int>(text);
@@ -534,14 +491,14 @@ void SocialController::clickAddFriend()
         Controllers::social->requestServer(
             "friends.addFriend", requestWith({{"friendId", friendId}}),
             [](int code, rapidjson::Document* reply) {
-                if (code != kOk) return;
-                const rapidjson::Value* snapshot = member(reply, "snapshot");
-                if (snapshot && snapshot->IsObject() && Models::social) Models::social->addFriendSnapshots(*snapshot);
-                friendAdded();
-                notice(infoText(kFriendAddedText));
-                const int box = _pSearchBox;
-                _pSearchBox = 0;
-                closeBox(box);
+            if (code != kOk) return;
+            const rapidjson::Value* snapshot = member(reply, "snapshot");
+            if (snapshot && snapshot->IsObject() && Models::social) Models::social->addFriendSnapshots(*snapshot);
+            friendAdded();
+            notice(infoText(kFriendAddedText));
+            const int box = _pSearchBox;
+            _pSearchBox = 0;
+            closeBox(box);
             },
             true);
     };
@@ -553,53 +510,49 @@ void SocialController::clickAddFriend()
     _pSearchBox = boxId(showBox(GameView::BOX_FRIEND_SEARCH, &ok, &cancel));
 }
 
-void SocialController::clickRemomveFriend(BoxViewBase* box)
-{
+void SocialController::clickRemomveFriend(BoxViewBase* box) {
     if (!Controllers::box) return;
     const int uid = _selectedUid;
     const int detail = boxId(box);
     Controllers::box->showConfirmView(
         infoText(kRemoveFriendText),
         [uid, detail](void*) {
-            if (uid == 0 || !Controllers::social) return true;
-            Controllers::social->requestServer(
-                "friends.removeFriend", requestWith({{"friendId", uid}}),
-                [uid, detail](int code, rapidjson::Document*) {
-                    if (code != kOk) return;
-                    if (Models::social) Models::social->removeFriendSnapshot(Models::social->findFriend(uid));
-                    if (Controllers::achievement) Controllers::achievement->removeFriend();
-                    closeBox(detail);
-                },
-                true);
-            return true;
+        if (uid == 0 || !Controllers::social) return true;
+        Controllers::social->requestServer(
+            "friends.removeFriend", requestWith({{"friendId", uid}}),
+            [uid, detail](int code, rapidjson::Document*) {
+            if (code != kOk) return;
+            if (Models::social) Models::social->removeFriendSnapshot(Models::social->findFriend(uid));
+            if (Controllers::achievement) Controllers::achievement->removeFriend();
+            closeBox(detail);
+            },
+            true);
+        return true;
         },
         {});
 }
 
-void SocialController::clickShowRandomPlayers(BoxViewBase* box)
-{
+void SocialController::clickShowRandomPlayers(BoxViewBase* box) {
     rapidjson::Document request(rapidjson::kObjectType);
     requestServer(
         "user.getRandomUserSnapshots", request,
         [list = boxId(box)](int code, rapidjson::Document* reply) {
-            if (code != kOk) return;
-            if (Models::social) Models::social->updateRandomSnapshots(memberOrNull(reply, "snapshots"));
-            closeBox(list);
+        if (code != kOk) return;
+        if (Models::social) Models::social->updateRandomSnapshots(memberOrNull(reply, "snapshots"));
+        closeBox(list);
         },
         true);
     showBox(GameView::BOX_PLAYER_LIST);
 }
 
-void SocialController::clickEnterFriendBuilding(BoxViewBase* box)
-{
+void SocialController::clickEnterFriendBuilding(BoxViewBase* box) {
     UserSnapshotInfo* selected = getSelectedFriend();
     if (!selected) return;
     Models::isFriend = FriendState_Friend;
     enterUserBuilding(box, selected);
 }
 
-void SocialController::clickEnterRandomUserBuilding(BoxViewBase* box, int index)
-{
+void SocialController::clickEnterRandomUserBuilding(BoxViewBase* box, int index) {
     if (!Models::social) return;
     const auto& players = Models::social->getRandomSnapshots();
     if (index < 0 || static_cast<std::size_t>(index) >= players.size()) {
@@ -615,8 +568,7 @@ void SocialController::clickEnterRandomUserBuilding(BoxViewBase* box, int index)
 
 std::string SocialController::visitCachePath(int uid) { return VisitCache::path(uid); }
 
-bool SocialController::visitWith(int uid, const std::string& saveText)
-{
+bool SocialController::visitWith(int uid, const std::string& saveText) {
     rapidjson::Document doc;
     // Another player's game wrote it: without a player and a tower there is nothing to show.
     auto isObject = [&doc](const char* name) {
@@ -656,8 +608,7 @@ bool SocialController::visitWith(int uid, const std::string& saveText)
     return true;
 }
 
-void SocialController::enterUserBuilding(BoxViewBase*, const UserSnapshotInfo* snapshot)
-{
+void SocialController::enterUserBuilding(BoxViewBase*, const UserSnapshotInfo* snapshot) {
     if (!snapshot) return;
     // The visit replaces the social model and with it the snapshot: only its uid is kept.
     const int uid = snapshot->uid;
@@ -669,9 +620,9 @@ void SocialController::enterUserBuilding(BoxViewBase*, const UserSnapshotInfo* s
         requestServer(
             "user.getSave", request,
             [uid](int code, rapidjson::Document* reply) {
-                rapidjson::Document save;
-                if (code != kOk || !isValidJsonText(member(reply, "saveStr"), save)) return;
-                VisitCache::store(uid, save);
+            rapidjson::Document save;
+            if (code != kOk || !isValidJsonText(member(reply, "saveStr"), save)) return;
+            VisitCache::store(uid, save);
             },
             false);
         return;
@@ -679,20 +630,19 @@ void SocialController::enterUserBuilding(BoxViewBase*, const UserSnapshotInfo* s
     requestServer(
         "user.getSave", request,
         [uid](int code, rapidjson::Document* reply) {
-            if (code != kOk) return;
-            rapidjson::Document save;
-            if (!isValidJsonText(member(reply, "saveStr"), save)) {
-                notice(infoText(kVisitUnreadableText));
-                return;
-            }
-            if (Controllers::social) Controllers::social->visitWith(uid, JsonLoader::jsonToStr(save));
-            VisitCache::store(uid, save);
+        if (code != kOk) return;
+        rapidjson::Document save;
+        if (!isValidJsonText(member(reply, "saveStr"), save)) {
+            notice(infoText(kVisitUnreadableText));
+            return;
+        }
+        if (Controllers::social) Controllers::social->visitWith(uid, JsonLoader::jsonToStr(save));
+        VisitCache::store(uid, save);
         },
         true);
 }
 
-void SocialController::clickBackHome()
-{
+void SocialController::clickBackHome() {
     if (!Models::isVisiting) return;
     const FriendState wasFriend = Models::isFriend;
     resetServerClient();
@@ -718,47 +668,43 @@ void SocialController::clickBackHome()
     });
 }
 
-void SocialController::clickAddStranger()
-{
+void SocialController::clickAddStranger() {
     if (!Models::isVisiting) return;
     requestServer(
         "friends.addFriend", requestWith({{"friendId", visitedUid()}}),
         [](int code, rapidjson::Document*) {
-            if (code != kOk) return;
-            if (FriendMainUI* ui = friendUI()) ui->setAddBtnVisible(false);
-            Models::isFriend = FriendState_Added;
-            notice(infoText(kFriendAddedText));
+        if (code != kOk) return;
+        if (FriendMainUI* ui = friendUI()) ui->setAddBtnVisible(false);
+        Models::isFriend = FriendState_Added;
+        notice(infoText(kFriendAddedText));
         },
         true);
 }
 
-void SocialController::getFriendTaskUsable(const std::function<void(bool)>& callback)
-{
+void SocialController::getFriendTaskUsable(const std::function<void(bool)>& callback) {
     if (Models::isFriend == FriendState_None) return;
     rapidjson::Document request = requestWith({{"friendId", visitedUid()}});
     WeakClient::getInstance()->send("friends.getFriendTaskUsable", request,
                                     [callback](int code, rapidjson::Document* reply) {
-                                        if (code != kOk) return;
-                                        const rapidjson::Value* usable = member(reply, "taskUsable");
-                                        if (usable && callback) callback(usable->IsTrue());
-                                    });
+        if (code != kOk) return;
+        const rapidjson::Value* usable = member(reply, "taskUsable");
+        if (usable && callback) callback(usable->IsTrue());
+    });
 }
 
-void SocialController::setFriendTaskTime(const std::function<void()>& callback)
-{
+void SocialController::setFriendTaskTime(const std::function<void()>& callback) {
     if (Models::isFriend == FriendState_None) return;
     requestServer(
         "friends.setFriendTaskTime", requestWith({{"friendId", visitedUid()}}),
         [callback](int code, rapidjson::Document*) {
-            if (code == kOk && callback) callback();
+        if (code == kOk && callback) callback();
         },
         true);
 }
 
 namespace {
 
-FloorInfoBase* hidingFloor()
-{
+FloorInfoBase* hidingFloor() {
     if (!Models::building) return nullptr;
     for (FloorInfoBase* floor : Models::building->getFloorList())
         if (floor->getActivateFindGameState()) return floor;
@@ -767,8 +713,7 @@ FloorInfoBase* hidingFloor()
 
 }  // namespace
 
-void SocialController::clickStartFindGame()
-{
+void SocialController::clickStartFindGame() {
     // Floors 1 to 3 never hide anyone; a smaller tower has no floor to choose.
     if (!Models::social || !Models::social->getFindGameEnabled() || hidingFloor()) return;
     const auto& floors = Models::building->getFloorList();
@@ -776,13 +721,11 @@ void SocialController::clickStartFindGame()
     floors[static_cast<std::size_t>(index)]->setActivateFindGameState(true);
 }
 
-void SocialController::clickCloseFindGame()
-{
+void SocialController::clickCloseFindGame() {
     if (FloorInfoBase* floor = hidingFloor()) floor->setActivateFindGameState(false);
 }
 
-void SocialController::clickFriendFloor(FloorInfoBase* floor)
-{
+void SocialController::clickFriendFloor(FloorInfoBase* floor) {
     if (!Models::social || !Models::social->getFindGameEnabled()) return;
     if (!floor || floor != hidingFloor()) {
         if (FriendMainUI* ui = friendUI()) ui->showFindGameInfo(true);
@@ -812,8 +755,7 @@ void SocialController::clickFriendFloor(FloorInfoBase* floor)
 // --- save upload, compensation, gift codes, pay log -------------------------------------------
 
 void SocialController::uploadSave(const std::string& saveText, bool force, bool withWaiting,
-                                  const std::function<void(bool)>& callback)
-{
+                                  const std::function<void(bool)>& callback) {
     if (!force && _bUploadStarted) return;
     if (Models::isVisiting || !Models::user) {
         // The models loaded are another player's: they must never become this player's upload.
@@ -831,19 +773,19 @@ void SocialController::uploadSave(const std::string& saveText, bool force, bool 
     rapidjson::Document request(rapidjson::kObjectType);
     auto& a = request.GetAllocator();
     request.AddMember("snapshot", Models::getSnapshot(a), a);
-    request.AddMember("saveStr", rapidjson::Value(saveText.c_str(), static_cast<rapidjson::SizeType>(saveText.size()), a), a);
+    request.AddMember("saveStr",
+                      rapidjson::Value(saveText.c_str(), static_cast<rapidjson::SizeType>(saveText.size()), a), a);
     requestServer(
         "user.uploadSave", request,
         [callback](int code, rapidjson::Document*) {
-            if (callback) callback(code == kOk);
+        if (callback) callback(code == kOk);
         },
         withWaiting);
 }
 
 bool SocialController::isUploading() { return _bUploading; }
 
-void SocialController::clickUploadSave()
-{
+void SocialController::clickUploadSave() {
     if (_bUploading || saysOffline()) return;
     _bUploading = true;
     uploadSave(Models::getSaveStr(), true, false, [](bool uploaded) {
@@ -852,49 +794,47 @@ void SocialController::clickUploadSave()
     });
 }
 
-void SocialController::getCompensate(const RewardsCallback& cb)
-{
+void SocialController::getCompensate(const RewardsCallback& cb) {
     rapidjson::Document request(rapidjson::kObjectType);
     requestServer(
         "compensate.getCompensate", request,
         [cb](int code, rapidjson::Document* reply) {
-            if (code != kOk) return;
-            std::vector<RewardCfg*> rewards = rewardsOf(reply, true);
-            if (rewards.empty()) return;
-            if (cb) cb(rewards);
-            else
-                for (RewardCfg* r : rewards) delete r;
-            notice(infoText(kCompensatedText));
+        if (code != kOk) return;
+        std::vector<RewardCfg*> rewards = rewardsOf(reply, true);
+        if (rewards.empty()) return;
+        if (cb) cb(rewards);
+        else
+            for (RewardCfg* r : rewards) delete r;
+        notice(infoText(kCompensatedText));
         },
         false);
 }
 
-void SocialController::verifyGiftCode(const std::string& code, const RewardsCallback& cb)
-{
+void SocialController::verifyGiftCode(const std::string& code, const RewardsCallback& cb) {
     rapidjson::Document request(rapidjson::kObjectType);
-    request.AddMember("saveStr", rapidjson::Value(code.c_str(), static_cast<rapidjson::SizeType>(code.size()), request.GetAllocator()),
-                      request.GetAllocator());
+    request.AddMember(
+        "saveStr",
+        rapidjson::Value(code.c_str(), static_cast<rapidjson::SizeType>(code.size()), request.GetAllocator()),
+        request.GetAllocator());
     requestServer(
         "gift.getReward", request,
         [cb](int result, rapidjson::Document* reply) {
-            if (result != kOk) return;
-            notice(infoText(kGiftCodeText));
-            std::vector<RewardCfg*> rewards = rewardsOf(reply, false);
-            if (cb) cb(rewards);
-            else
-                for (RewardCfg* r : rewards) delete r;
+        if (result != kOk) return;
+        notice(infoText(kGiftCodeText));
+        std::vector<RewardCfg*> rewards = rewardsOf(reply, false);
+        if (cb) cb(rewards);
+        else
+            for (RewardCfg* r : rewards) delete r;
         },
         true);
 }
 
-std::string& SocialController::payLogBase()
-{
+std::string& SocialController::payLogBase() {
     static std::string base = WARELOFT_PAY_LOG_BASE;
     return base;
 }
 
-std::string SocialController::payLogQuery(const IAPPointCfg& point, long diamonds, long gainedDiamonds)
-{
+std::string SocialController::payLogQuery(const IAPPointCfg& point, long diamonds, long gainedDiamonds) {
     // The channel name is the only text: escaped, so it cannot add pairs of its own.
     const std::string market = WeakClient::UrlEncode(QD::MarketChannelConfMgr::getInstance()->getMarketChannelName());
     const int floors = Models::building ? Models::building->getFloorCount() : 0;
@@ -906,13 +846,11 @@ std::string SocialController::payLogQuery(const IAPPointCfg& point, long diamond
     return query;
 }
 
-std::string SocialController::payLogUrl(const IAPPointCfg& point, long diamonds, long gainedDiamonds)
-{
+std::string SocialController::payLogUrl(const IAPPointCfg& point, long diamonds, long gainedDiamonds) {
     return payLogBase() + kPayLogPath + payLogQuery(point, diamonds, gainedDiamonds);
 }
 
-void SocialController::uploadPayLog(const IAPPointCfg& point, long diamonds, long gainedDiamonds)
-{
+void SocialController::uploadPayLog(const IAPPointCfg& point, long diamonds, long gainedDiamonds) {
     auto* request = engine::HttpRequest::make();
     request->setType(engine::HttpRequest::Type::Get);
     request->setUrl(payLogUrl(point, diamonds, gainedDiamonds));
@@ -924,8 +862,7 @@ void SocialController::uploadPayLog(const IAPPointCfg& point, long diamonds, lon
 
 namespace {
 
-bool knownResource(long long id)
-{
+bool knownResource(long long id) {
     switch (id) {
     case ResourceId_Gold:
     case ResourceId_Diamond:
@@ -942,15 +879,17 @@ bool knownResource(long long id)
 
 }  // namespace
 
-bool SocialController::isGrantable(const RewardCfg& reward)
-{
+bool SocialController::isGrantable(const RewardCfg& reward) {
     const char* why = nullptr;
-    if (reward.type != RewardType_Resource && reward.type != RewardType_Resident && reward.type != RewardType_Decorations && reward.type != RewardType_Stuff) why = "unknown type";
+    if (reward.type != RewardType_Resource && reward.type != RewardType_Resident &&
+        reward.type != RewardType_Decorations && reward.type != RewardType_Stuff)
+        why = "unknown type";
     else if (reward.count <= 0 || reward.count > kMaxRewardCount) why = "count out of range";
     else if (reward.type == RewardType_Resource || reward.type == RewardType_Stuff) {
         if (!knownResource(reward.cfgid)) why = "unknown resource";
     } else if (reward.type == RewardType_Resident) {
-        if (!Configures::residents || !Configures::residents->count(static_cast<int>(reward.cfgid))) why = "unknown resident";
+        if (!Configures::residents || !Configures::residents->count(static_cast<int>(reward.cfgid)))
+            why = "unknown resident";
     } else {
         const auto& ids = reward.decorationMap();
         if (ids.empty()) why = "no decorations";
@@ -965,16 +904,14 @@ bool SocialController::isGrantable(const RewardCfg& reward)
     return why == nullptr;
 }
 
-std::vector<RewardCfg*> SocialController::grantableOf(const std::vector<RewardCfg*>& rewards)
-{
+std::vector<RewardCfg*> SocialController::grantableOf(const std::vector<RewardCfg*>& rewards) {
     std::vector<RewardCfg*> good;
     for (RewardCfg* reward : rewards)
         if (reward && isGrantable(*reward)) good.push_back(reward);
     return good;
 }
 
-void SocialController::grantCompensation(std::vector<RewardCfg*>& rewards)
-{
+void SocialController::grantCompensation(std::vector<RewardCfg*>& rewards) {
     const std::vector<RewardCfg*> good = grantableOf(rewards);
     if (Controllers::user && !good.empty()) Controllers::user->receiveReward(good);
     for (RewardCfg* reward : rewards) delete reward;
@@ -983,8 +920,7 @@ void SocialController::grantCompensation(std::vector<RewardCfg*>& rewards)
 
 // --- the mining game's friends ----------------------------------------------------------------
 
-void SocialController::getFriendsMiningSnapshot(const std::function<void()>& callback)
-{
+void SocialController::getFriendsMiningSnapshot(const std::function<void()>& callback) {
     if (Models::user && !Models::user->getMiningGuidFished()) {
         // The tutorial's catch step shows an empty list and asks nobody.
         Models::user->setMiningGuidFished(true);
@@ -997,42 +933,40 @@ void SocialController::getFriendsMiningSnapshot(const std::function<void()>& cal
     requestServer(
         "mining.getFriendsMining", request,
         [callback](int code, rapidjson::Document* reply) {
-            if (code != kOk) return;
-            setFriendsMiner(memberOrNull(reply, "friendsSnapshot"));
-            if (callback) callback();
+        if (code != kOk) return;
+        setFriendsMiner(memberOrNull(reply, "friendsSnapshot"));
+        if (callback) callback();
         },
         true);
 }
 
-void SocialController::catchMiner(int uid, int expire, const std::function<void(UserSnapshotInfo*)>& callback)
-{
+void SocialController::catchMiner(int uid, int expire, const std::function<void(UserSnapshotInfo*)>& callback) {
     requestServer(
         "mining.catchFriend", requestWith({{"catchUid", uid}, {"expire", expire}}),
         [callback](int code, rapidjson::Document* reply) {
-            if (code != kOk || !member(reply, "expire")) return;
-            std::unique_ptr<UserSnapshotInfo> miner;
-            try {
-                auto read = std::make_unique<MinerInfo>();
-                if (read->initWithJson(*reply)) miner = std::move(read);
-            } catch (const std::exception& e) {
-                engine::logTag(engine::LogLevel::Warn, kTag, "caught miner unreadable: %s", e.what());
-            }
-            // A miner without an avatar cannot be drawn: the catch is treated as failed.
-            if (!miner || !miner->profile) {
-                engine::logTag(engine::LogLevel::Warn, kTag, "caught miner has no profile");
-                return;
-            }
-            if (callback) callback(miner.get());
+        if (code != kOk || !member(reply, "expire")) return;
+        std::unique_ptr<UserSnapshotInfo> miner;
+        try {
+            auto read = std::make_unique<MinerInfo>();
+            if (read->initWithJson(*reply)) miner = std::move(read);
+        } catch (const std::exception& e) {
+            engine::logTag(engine::LogLevel::Warn, kTag, "caught miner unreadable: %s", e.what());
+        }
+        // A miner without an avatar cannot be drawn: the catch is treated as failed.
+        if (!miner || !miner->profile) {
+            engine::logTag(engine::LogLevel::Warn, kTag, "caught miner has no profile");
+            return;
+        }
+        if (callback) callback(miner.get());
         },
         true);
 }
 
-void SocialController::releaseMiner(int uid, const std::function<void()>& callback)
-{
+void SocialController::releaseMiner(int uid, const std::function<void()>& callback) {
     requestServer(
         "mining.releaseFriend", requestWith({{"releaseUid", uid}}),
         [callback](int code, rapidjson::Document*) {
-            if (code == kOk && callback) callback();
+        if (code == kOk && callback) callback();
         },
         true);
 }

@@ -83,7 +83,9 @@ public:
     // controllers (this one among them), closes the views, and 0.3 s later starts the timer
     // service, the text table and the controller chain again. Nothing without a loaded player.
     void letUserLogout();
-    void signIn(const std::function<void()>& callback) { if (callback) callback(); }
+    void signIn(const std::function<void()>& callback) {
+        if (callback) callback();
+    }
     bool isWaitingToStart() const { return static_cast<bool>(_startContinuation); }
 
     void onQQAutoAuth(bool success, std::string id) override;
@@ -125,7 +127,8 @@ public:
     static std::string visitCachePath(int uid);
 
     // --- save upload, compensation, gift codes, pay log -----------------------------------------
-    void uploadSave(const std::string& saveText, bool force, bool showWaiting, const std::function<void(bool)>& callback);
+    void uploadSave(const std::string& saveText, bool force, bool showWaiting,
+                    const std::function<void(bool)>& callback);
     void clickUploadSave();
     static bool isUploading();
     // Asks the game server for compensation; cb gets the rewards (and owns them) only when the

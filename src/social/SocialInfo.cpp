@@ -22,34 +22,31 @@
 
 namespace {
 
-void sortByScore(SocialInfo::Snapshots& list)
-{
+void sortByScore(SocialInfo::Snapshots& list) {
     std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a->score > b->score; });
 }
 
 }  // namespace
 
-ModelBaseInfo::JsonValuePtr SocialInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator)
-{
+ModelBaseInfo::JsonValuePtr SocialInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
     auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
     value->AddMember("friendsCount", _friendsCount, allocator);
     return value;
 }
 
-bool SocialInfo::initWithJson(const rapidjson::Value& value)
-{
+bool SocialInfo::initWithJson(const rapidjson::Value& value) {
     if (value.IsObject()) {
         auto count = value.FindMember("friendsCount");
         if (count != value.MemberEnd())
-            if (auto n = outside::inRange<int>(count->value, 0, std::numeric_limits<int>::max(), "social", "friendsCount"))
+            if (auto n =
+                    outside::inRange<int>(count->value, 0, std::numeric_limits<int>::max(), "social", "friendsCount"))
                 _friendsCount = *n;
     }
     initFriendsSnapshotsWithLocal();
     return true;
 }
 
-std::unique_ptr<UserSnapshotInfo> SocialInfo::readSnapshot(const rapidjson::Value& value)
-{
+std::unique_ptr<UserSnapshotInfo> SocialInfo::readSnapshot(const rapidjson::Value& value) {
     if (!value.IsObject()) return nullptr;
     if (JsonLoader::jsonToStr(value).size() > kMaxSnapshotBytes) {
         engine::logTag(engine::LogLevel::Warn, "social", "snapshot over %zu bytes refused", kMaxSnapshotBytes);
@@ -66,8 +63,7 @@ std::unique_ptr<UserSnapshotInfo> SocialInfo::readSnapshot(const rapidjson::Valu
     return snapshot;
 }
 
-std::unique_ptr<UserSnapshotInfo> SocialInfo::readSnapshotText(const rapidjson::Value& text)
-{
+std::unique_ptr<UserSnapshotInfo> SocialInfo::readSnapshotText(const rapidjson::Value& text) {
     if (!text.IsString() || text.GetStringLength() > kMaxSnapshotBytes) return nullptr;
     rapidjson::Document doc;
     if (!JsonLoader::parseText(doc, {text.GetString(), text.GetStringLength()})) return nullptr;
@@ -76,8 +72,7 @@ std::unique_ptr<UserSnapshotInfo> SocialInfo::readSnapshotText(const rapidjson::
 
 std::string SocialInfo::cachePath() { return engine::Files::instance().writablePath() + kCacheFile; }
 
-void SocialInfo::initFriendsSnapshotsWithLocal()
-{
+void SocialInfo::initFriendsSnapshotsWithLocal() {
     const std::string path = cachePath();
     if (!engine::Files::instance().exists(path)) return;
     auto doc = JsonLoader::parse(path);
@@ -92,8 +87,7 @@ void SocialInfo::initFriendsSnapshotsWithLocal()
     sortByScore(_friends);
 }
 
-void SocialInfo::snapshotsToLocal()
-{
+void SocialInfo::snapshotsToLocal() {
     rapidjson::Document doc(rapidjson::kObjectType);
     auto& a = doc.GetAllocator();
     rapidjson::Value list(rapidjson::kArrayType);
@@ -105,8 +99,7 @@ void SocialInfo::snapshotsToLocal()
     if (!written) engine::logTag(engine::LogLevel::Warn, "social", "%s not written", kCacheFile);
 }
 
-void SocialInfo::updateSnapshots(const rapidjson::Value& array, Snapshots& list)
-{
+void SocialInfo::updateSnapshots(const rapidjson::Value& array, Snapshots& list) {
     list.clear();
     if (array.IsArray()) {
         for (const auto& entry : array.GetArray())
@@ -115,14 +108,12 @@ void SocialInfo::updateSnapshots(const rapidjson::Value& array, Snapshots& list)
     sortByScore(list);
 }
 
-void SocialInfo::updateRandomSnapshots(const rapidjson::Value& array)
-{
+void SocialInfo::updateRandomSnapshots(const rapidjson::Value& array) {
     updateSnapshots(array, _random);
     post(SocialStatus_SnapshotsChanged);
 }
 
-void SocialInfo::updateFriendShoptshots(const rapidjson::Value& array)
-{
+void SocialInfo::updateFriendShoptshots(const rapidjson::Value& array) {
     updateSnapshots(array, _friends);
     _friendsCount = static_cast<int>(_friends.size());
     ModelBaseInfo::_bDirty = true;
@@ -130,20 +121,17 @@ void SocialInfo::updateFriendShoptshots(const rapidjson::Value& array)
     post(SocialStatus_SnapshotsChanged);
 }
 
-bool SocialInfo::addFriendSnapshots(const rapidjson::Value& object)
-{
+bool SocialInfo::addFriendSnapshots(const rapidjson::Value& object) {
     auto snapshot = readSnapshot(object);
     if (!snapshot) return false;
-    auto at = std::find_if(_friends.begin(), _friends.end(),
-                           [&](const auto& s) { return s->score < snapshot->score; });
+    auto at = std::find_if(_friends.begin(), _friends.end(), [&](const auto& s) { return s->score < snapshot->score; });
     _friends.insert(at, std::move(snapshot));
     snapshotsToLocal();
     post(SocialStatus_SnapshotsChanged);
     return true;
 }
 
-std::unique_ptr<UserSnapshotInfo> SocialInfo::removeFriendSnapshot(const UserSnapshotInfo* snapshot)
-{
+std::unique_ptr<UserSnapshotInfo> SocialInfo::removeFriendSnapshot(const UserSnapshotInfo* snapshot) {
     auto at = std::find_if(_friends.begin(), _friends.end(), [&](const auto& s) { return s.get() == snapshot; });
     if (at == _friends.end()) return nullptr;
     std::unique_ptr<UserSnapshotInfo> removed = std::move(*at);
@@ -153,28 +141,26 @@ std::unique_ptr<UserSnapshotInfo> SocialInfo::removeFriendSnapshot(const UserSna
     return removed;
 }
 
-UserSnapshotInfo* SocialInfo::findFriend(int uid) const
-{
+UserSnapshotInfo* SocialInfo::findFriend(int uid) const {
     for (const auto& s : _friends)
         if (s->uid == uid) return s.get();
     return nullptr;
 }
 
-bool SocialInfo::getFindGameEnabled() const
-{
-    return _serverEnable && Models::isFriend != FriendState_None && Models::building && Models::building->getFloorCount() > 3;
+bool SocialInfo::getFindGameEnabled() const {
+    return _serverEnable && Models::isFriend != FriendState_None && Models::building &&
+           Models::building->getFloorCount() > 3;
 }
 
-void SocialInfo::setServerEnable(bool enable)
-{
+void SocialInfo::setServerEnable(bool enable) {
     if (enable == _serverEnable) return;
     _serverEnable = enable;
     post(SocialStatus_ServerEnableChanged);
 }
 
-std::pair<int, int> SocialInfo::findGameFinish()
-{
-    if (!Configures::exhibitions || Configures::exhibitions->empty()) throw std::out_of_range("vector::at: no exhibitions");
+std::pair<int, int> SocialInfo::findGameFinish() {
+    if (!Configures::exhibitions || Configures::exhibitions->empty())
+        throw std::out_of_range("vector::at: no exhibitions");
     auto& settings = engine::Settings::instance();
     const int64_t now = engine::Clock::instance().nowMillis() / 1000;
     if (Models::user) settings.setString(std::to_string(Models::user->getUId()), std::to_string(now));
@@ -187,7 +173,6 @@ std::pair<int, int> SocialInfo::findGameFinish()
     return {prop->id, 1};
 }
 
-void SocialInfo::post(SocialStatus status)
-{
+void SocialInfo::post(SocialStatus status) {
     NotificationManager::getInstance()->getImpl(status)->post(status, this, nullptr);
 }

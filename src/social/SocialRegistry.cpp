@@ -56,7 +56,8 @@ public:
 class SocialTowerSession final : public TowerSession {
 public:
     void uploadSave() override {
-        if (Controllers::social && !Models::isVisiting) Controllers::social->uploadSave(Models::getSaveStr(), true, false, {});
+        if (Controllers::social && !Models::isVisiting)
+            Controllers::social->uploadSave(Models::getSaveStr(), true, false, {});
     }
 };
 
@@ -92,8 +93,7 @@ public:
 
 }  // namespace
 
-void registerSocial()
-{
+void registerSocial() {
     Models::registerMember<SocialInfo>("social", Models::social, [](const rapidjson::Value* member) {
         auto* social = new SocialInfo();
         if (member) social->initWithJson(*member);

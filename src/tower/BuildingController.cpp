@@ -52,9 +52,7 @@ UserBuildingView* towerView() { return FloorViewBase::ownTowerView(); }
 
 }  // namespace
 
-BuildingController::~BuildingController() {
-    NotificationManager::getInstance()->removeObserverAll(this);
-}
+BuildingController::~BuildingController() { NotificationManager::getInstance()->removeObserverAll(this); }
 
 void BuildingController::init(const std::function<void(int)>& done) {
     if (BuildingInfo* building = TowerModel::building) {
@@ -83,13 +81,13 @@ void BuildingController::clickRoof() {
     boxes()->showConfirmView(
         formatText(text(kTextBuyFloor), {static_cast<long long>(gold)}),
         [this, gold](void*) {
-            pay(
-                [this]() {
-                    onFloorBought();
-                    return true;
-                },
-                ResourceId_Gold, gold);
+        pay(
+            [this]() {
+            onFloorBought();
             return true;
+            },
+            ResourceId_Gold, gold);
+        return true;
         },
         nullptr);
 }
@@ -125,31 +123,29 @@ void BuildingController::clickFloor(FloorInfoBase* floor, void*) {
         return;
     }
     switch (floor->getFloorType()) {
-        case FloorType_Shop:
-            if (Controllers::shop) Controllers::shop->clickShop(static_cast<ShopInfo*>(floor));
-            break;
-        case FloorType_House:
-            if (Controllers::house) Controllers::house->clickHouse(static_cast<HouseInfo*>(floor));
-            break;
-        case FloorType_Rough:
-            if (Controllers::decorating) Controllers::decorating->clickRough(static_cast<RoughInfo*>(floor));
-            break;
-        case FloorType_Decorating:
-            _fastDecorateUid = floor->getUid();
-            if (UserBuildingView* view = towerView()) view->addFastDecorateBtn(floor);
-            break;
-        case FloorType_Warehouse:
-            if (Controllers::warehouse) Controllers::warehouse->clickWarehouse();
-            break;
-        case FloorType_VIPRoom:
-            if (Controllers::vipRoom) Controllers::vipRoom->clickVIPRoom(static_cast<VIPRoomInfo*>(floor));
-            break;
+    case FloorType_Shop:
+        if (Controllers::shop) Controllers::shop->clickShop(static_cast<ShopInfo*>(floor));
+        break;
+    case FloorType_House:
+        if (Controllers::house) Controllers::house->clickHouse(static_cast<HouseInfo*>(floor));
+        break;
+    case FloorType_Rough:
+        if (Controllers::decorating) Controllers::decorating->clickRough(static_cast<RoughInfo*>(floor));
+        break;
+    case FloorType_Decorating:
+        _fastDecorateUid = floor->getUid();
+        if (UserBuildingView* view = towerView()) view->addFastDecorateBtn(floor);
+        break;
+    case FloorType_Warehouse:
+        if (Controllers::warehouse) Controllers::warehouse->clickWarehouse();
+        break;
+    case FloorType_VIPRoom:
+        if (Controllers::vipRoom) Controllers::vipRoom->clickVIPRoom(static_cast<VIPRoomInfo*>(floor));
+        break;
     }
 }
 
-void BuildingController::clickBasement() {
-    TowerPitPort::get().enterMining();
-}
+void BuildingController::clickBasement() { TowerPitPort::get().enterMining(); }
 
 void BuildingController::clickFastBuildFloor(FloorInfoBase*, bool) {
     if (UserBuildingView* view = towerView()) view->removeFastDecorateBtn();
@@ -160,18 +156,19 @@ void BuildingController::clickFastBuildFloor(FloorInfoBase*, bool) {
     }
     const long price = static_cast<long>(floor->getFastDecorateCostDiamondCount());
     if (price < 0) {
-        engine::logTag(engine::LogLevel::Error, "building", "no fast-decoration price: the stage's rate is a data error");
+        engine::logTag(engine::LogLevel::Error, "building",
+                       "no fast-decoration price: the stage's rate is a data error");
         return;
     }
     const int uid = floor->getUid();
     pay(
         [this, uid]() {
-            // The floor may have finished while the player was deciding.
-            DecoratingFloorInfo* floor = getFastDecorateFloor();
-            if (!floor || floor->getUid() != uid) return false;
-            _fastDecorateUid = 0;
-            floor->fastDecorate();
-            return true;
+        // The floor may have finished while the player was deciding.
+        DecoratingFloorInfo* floor = getFastDecorateFloor();
+        if (!floor || floor->getUid() != uid) return false;
+        _fastDecorateUid = 0;
+        floor->fastDecorate();
+        return true;
         },
         ResourceId_Diamond, price);
 }
@@ -184,21 +181,21 @@ void BuildingController::clickMoveFloor(BoxViewBase* box, FloorInfoBase* floor) 
     boxes()->showConfirmView(
         formatText(text(kTextMoveFloor), {static_cast<long long>(price)}),
         [this, boxId, uid, price](void*) {
-            pay(
-                [this, boxId, uid]() {
-                    towerctl::closeBox(boxId);
-                    FloorInfoBase* floor = towerctl::floorByUid(uid);
-                    if (!floor) return false;
-                    _movingUid = uid;
-                    TowerMainUiPort::get().showFloorControl();
-                    if (UserBuildingView* view = towerView()) {
-                        view->startMoveBuilding(floor->getNumber());
-                        view->startSwapFloor(floor);
-                    }
-                    return true;
-                },
-                ResourceId_Diamond, price);
+        pay(
+            [this, boxId, uid]() {
+            towerctl::closeBox(boxId);
+            FloorInfoBase* floor = towerctl::floorByUid(uid);
+            if (!floor) return false;
+            _movingUid = uid;
+            TowerMainUiPort::get().showFloorControl();
+            if (UserBuildingView* view = towerView()) {
+                view->startMoveBuilding(floor->getNumber());
+                view->startSwapFloor(floor);
+            }
             return true;
+            },
+            ResourceId_Diamond, price);
+        return true;
         },
         nullptr);
 }
@@ -233,25 +230,25 @@ void BuildingController::clickRedecorateFloor(BoxViewBase* box, FloorInfoBase* f
     boxes()->showConfirmView(
         text(kTextRedecorate),
         [this, boxId, uid](void*) {
-            GameView* view = getGameView();
-            if (BoxViewBase* shopBox = view->getBoxByType(GameView::BOX_SHOP)) view->removeBox(shopBox);
-            towerctl::closeBox(boxId);
-            BuildingInfo* building = TowerModel::building;
-            FloorInfoBase* floor = towerctl::floorByUid(uid);
-            if (!building || !floor) return true;
-            if (auto* shop = dynamic_cast<ShopInfo*>(floor)) {
-                std::vector<ResidentInfo*> workers;
-                for (ShopWorkerPostion post : {ShopWorkerPostion_Buyer, ShopWorkerPostion_Seller}) {
-                    if (ResidentInfo* r = shop->getWorker(post)) workers.push_back(r);
-                }
-                if (!workers.empty()) TowerEventsPort::get().fireResidents(workers);
-                ElevatorInfo* elevator = building->getElevator();
-                if (elevator && elevator->getTargetFloor() == shop->getNumber()) elevator->cancelTask();
+        GameView* view = getGameView();
+        if (BoxViewBase* shopBox = view->getBoxByType(GameView::BOX_SHOP)) view->removeBox(shopBox);
+        towerctl::closeBox(boxId);
+        BuildingInfo* building = TowerModel::building;
+        FloorInfoBase* floor = towerctl::floorByUid(uid);
+        if (!building || !floor) return true;
+        if (auto* shop = dynamic_cast<ShopInfo*>(floor)) {
+            std::vector<ResidentInfo*> workers;
+            for (ShopWorkerPostion post : {ShopWorkerPostion_Buyer, ShopWorkerPostion_Seller}) {
+                if (ResidentInfo* r = shop->getWorker(post)) workers.push_back(r);
             }
-            if (_movingUid == uid) _movingUid = 0;
-            building->redecorateFloor(floor, nullptr);
-            TutorialPort::get().checkGuide(nullptr);
-            return true;
+            if (!workers.empty()) TowerEventsPort::get().fireResidents(workers);
+            ElevatorInfo* elevator = building->getElevator();
+            if (elevator && elevator->getTargetFloor() == shop->getNumber()) elevator->cancelTask();
+        }
+        if (_movingUid == uid) _movingUid = 0;
+        building->redecorateFloor(floor, nullptr);
+        TutorialPort::get().checkGuide(nullptr);
+        return true;
         },
         nullptr);
 }
@@ -277,8 +274,8 @@ void BuildingController::showNotificationTips() {
         boxes()->showConfirmView(
             text(kTextAllowReminders),
             [](void*) {
-                if (LocalNotification* n = LocalNotification::getInstance()) n->registerNotification();
-                return true;
+            if (LocalNotification* n = LocalNotification::getInstance()) n->registerNotification();
+            return true;
             },
             nullptr);
     }

@@ -28,23 +28,22 @@ T* floorAs(void* floor) {
 
 }  // namespace
 
-const std::vector<BuildingInfo::FloorFilter>& BuildingInfo::todoFilters()
-{
+const std::vector<BuildingInfo::FloorFilter>& BuildingInfo::todoFilters() {
     static const std::vector<BuildingInfo::FloorFilter> table = {
         [](void* f) { return !static_cast<FloorInfoBase*>(f)->getIsActivated(); },
         [](void* f) {
-            auto* shop = floorAs<ShopInfo>(f);
-            return shop && shop->getState() == ShopState::Finished;
+        auto* shop = floorAs<ShopInfo>(f);
+        return shop && shop->getState() == ShopState::Finished;
         },
         [](void* f) {
-            auto* shop = floorAs<ShopInfo>(f);
-            return shop && shop->getState() == ShopState::Ready;
-        },
-        [](void* f) {
-            auto* shop = floorAs<ShopInfo>(f);
-            return shop && shop->getState() == ShopState::NoWorkers;
-        },
-    };
+        auto* shop = floorAs<ShopInfo>(f);
+        return shop && shop->getState() == ShopState::Ready;
+    },
+                                                        [](void* f) {
+        auto* shop = floorAs<ShopInfo>(f);
+        return shop && shop->getState() == ShopState::NoWorkers;
+    },
+        };
     return table;
 }
 
@@ -65,12 +64,12 @@ BuildingInfo::~BuildingInfo() {
 
 FloorInfoBase* BuildingInfo::createFloorInfo(FloorType type) {
     switch (type) {
-        case FloorType_Shop: return new ShopInfo();
-        case FloorType_House: return new HouseInfo();
-        case FloorType_Rough: return new RoughInfo();
-        case FloorType_Decorating: return new DecoratingFloorInfo();
-        case FloorType_Warehouse: return new WarehouseInfo();
-        case FloorType_VIPRoom: return new VIPRoomInfo();
+    case FloorType_Shop: return new ShopInfo();
+    case FloorType_House: return new HouseInfo();
+    case FloorType_Rough: return new RoughInfo();
+    case FloorType_Decorating: return new DecoratingFloorInfo();
+    case FloorType_Warehouse: return new WarehouseInfo();
+    case FloorType_VIPRoom: return new VIPRoomInfo();
     }
     return nullptr;
 }
@@ -151,7 +150,8 @@ bool BuildingInfo::initWithJson(const rapidjson::Value& value) {
         for (auto& [id, cfg] : *Configures::floors) {
             if ((cfg->kind != FloorType_Shop && cfg->kind != FloorType_House) || isFascia(cfg)) continue;
             if (isDesignInTower(cfg)) continue;
-            if (auto* list = getBuildableVector(cfg)) list->push_back(new BuildableFloorInfo(cfg, priceKey >= cfg->unlock));
+            if (auto* list = getBuildableVector(cfg))
+                list->push_back(new BuildableFloorInfo(cfg, priceKey >= cfg->unlock));
         }
     }
     sortBuildable();
@@ -190,7 +190,9 @@ void BuildingInfo::settleResidents() {
                    shopIndex != o.shopIndex;
         }
     };
-    auto placeOf = [](const ResidentInfo* r) { return Place{r->houseNumber, r->houseIndex, r->shopNumber, r->shopIndex}; };
+    auto placeOf = [](const ResidentInfo* r) {
+        return Place{r->houseNumber, r->houseIndex, r->shopNumber, r->shopIndex};
+    };
     const std::vector<ResidentInfo*> hired = ResidentRegisterPort::get().residents();
     std::vector<Place> saved;
     for (ResidentInfo* r : hired) {
@@ -209,12 +211,13 @@ void BuildingInfo::settleResidents() {
     for (std::size_t i = 0; i < hired.size(); ++i) {
         const Place now = placeOf(hired[i]);
         if (now != saved[i]) {
-            engine::logTag(engine::LogLevel::Warn, "tower",
-                           "saved resident %d houseNumber %d houseIndex %d shopNumber %d shopIndex %d; set to %d %d %d %d "
-                           "as its floors hold it",
-                           hired[i]->getCfgId(), saved[i].houseNumber, saved[i].houseIndex, saved[i].shopNumber,
-                           static_cast<int>(saved[i].shopIndex), now.houseNumber, now.houseIndex, now.shopNumber,
-                           static_cast<int>(now.shopIndex));
+            engine::logTag(
+                engine::LogLevel::Warn, "tower",
+                "saved resident %d houseNumber %d houseIndex %d shopNumber %d shopIndex %d; set to %d %d %d %d "
+                "as its floors hold it",
+                hired[i]->getCfgId(), saved[i].houseNumber, saved[i].houseIndex, saved[i].shopNumber,
+                static_cast<int>(saved[i].shopIndex), now.houseNumber, now.houseIndex, now.shopNumber,
+                static_cast<int>(now.shopIndex));
         }
     }
 }
@@ -322,7 +325,8 @@ std::unique_ptr<FloorInfoBase> BuildingInfo::redecorateFloor(FloorInfoBase* floo
         // As the residents' own fire paths do: their houses show them at home again.
         for (ResidentInfo* worker : fired) HouseInfo::recordAtWork(*worker, false);
         // The material still waiting here stays the player's until its drop is picked up.
-        if (!shop->getPendingStuff().empty()) _turnedBackStuff[shop->getUid()] = shop->getPendingStuff().begin()->second;
+        if (!shop->getPendingStuff().empty())
+            _turnedBackStuff[shop->getUid()] = shop->getPendingStuff().begin()->second;
     }
     FloorInfoBase* replacement = createFloorInfo(static_cast<FloorType>(cfg->kind));
     if (!replacement) throw std::out_of_range(kCfgKeyNotFound);
@@ -337,7 +341,8 @@ std::unique_ptr<FloorInfoBase> BuildingInfo::redecorateFloor(FloorInfoBase* floo
         if (auto* list = getBuildableVector(old)) {
             const int priceKey = _price ? _price->id : 0;
             auto* design = new BuildableFloorInfo(old, priceKey >= old->unlock);
-            auto at = std::find_if(list->begin(), list->end(), [&](BuildableFloorInfo* b) { return floorSortFunc(design, b); });
+            auto at = std::find_if(list->begin(), list->end(),
+                                   [&](BuildableFloorInfo* b) { return floorSortFunc(design, b); });
             list->insert(at, design);
         }
     }
@@ -408,7 +413,8 @@ std::vector<FloorInfoBase*> BuildingInfo::getFloors(const FloorFilter& filter) c
 }
 
 int BuildingInfo::getFloorCount(FloorType type) const {
-    return static_cast<int>(std::count_if(_floors.begin(), _floors.end(), [type](FloorInfoBase* f) { return f->getFloorType() == type; }));
+    return static_cast<int>(
+        std::count_if(_floors.begin(), _floors.end(), [type](FloorInfoBase* f) { return f->getFloorType() == type; }));
 }
 
 int BuildingInfo::getFloorCount(int cfgId) const {
@@ -511,7 +517,8 @@ std::vector<CooperateShopInfo> BuildingInfo::getShopCooperateShops(ShopInfo* sho
             }
         }
         if (built) {
-            row.state = shop->getIsCooperatingState(built) ? CooperateShopInfo::InRun : CooperateShopInfo::BuiltOutOfRun;
+            row.state =
+                shop->getIsCooperatingState(built) ? CooperateShopInfo::InRun : CooperateShopInfo::BuiltOutOfRun;
         } else {
             row.state = getFloorCount() <= member->unlock ? CooperateShopInfo::Locked : CooperateShopInfo::Unlocked;
         }

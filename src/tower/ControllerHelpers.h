@@ -31,8 +31,8 @@ inline void confirm(int id, const std::function<void()>& ok) {
     Controllers::box->showConfirmView(
         text(id),
         [ok](void*) {
-            ok();
-            return true;
+        ok();
+        return true;
         },
         nullptr);
 }
@@ -56,10 +56,11 @@ inline void payFor(const std::function<bool()>& applied, const std::map<int, lon
 // The player's payment: paid runs only once everything was taken.
 inline void pay(const std::function<void()>& paid, const std::map<int, long>& price, int sign = -1) {
     std::function<bool()> applied;
-    if (paid) applied = [paid] {
-        paid();
-        return true;
-    };
+    if (paid)
+        applied = [paid] {
+            paid();
+            return true;
+        };
     payFor(applied, price, sign);
 }
 

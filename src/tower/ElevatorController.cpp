@@ -107,7 +107,8 @@ void ElevatorController::cancelElevatorTask() {
     towerctl::confirm(kTextConfirmCancel, [] {
         ElevatorInfo* car = elevator();
         // A task delivered meanwhile has nothing left to cancel.
-        if (car && (car->getTaskState() == ElevatorInfo::State_Waiting || car->getTaskState() == ElevatorInfo::State_Steering))
+        if (car &&
+            (car->getTaskState() == ElevatorInfo::State_Waiting || car->getTaskState() == ElevatorInfo::State_Steering))
             car->cancelTask();
     });
 }
@@ -147,23 +148,25 @@ void ElevatorController::onResidentInFloor() {
     FloorInfoBase* floor = building->getFloor(target);
     const ElevatorTaskType kind = car->getTaskType();
     switch (kind) {
-        case 4:
-            if (auto* decorating = dynamic_cast<DecoratingFloorInfo*>(floor))
-                decorating->updateWithLeftTime(static_cast<long>(Configures::system->VIP1DecreaseFloorDecorateSeconds));
-            break;
-        case 5:
-            if (auto* shop = dynamic_cast<ShopInfo*>(floor); shop && shop->getState() == ShopState::Selling) shop->fastSell();
-            break;
-        case 6:
-            if (auto* shop = dynamic_cast<ShopInfo*>(floor); shop && shop->getState() == ShopState::Ready) shop->startSell();
-            break;
-        default: {
-            showElevatorAds(floor);
-            const int id = car->getRewardId();
-            const long count = car->getRewardCount();
-            towerctl::pay([] {}, {{id, count}}, 1);
-            break;
-        }
+    case 4:
+        if (auto* decorating = dynamic_cast<DecoratingFloorInfo*>(floor))
+            decorating->updateWithLeftTime(static_cast<long>(Configures::system->VIP1DecreaseFloorDecorateSeconds));
+        break;
+    case 5:
+        if (auto* shop = dynamic_cast<ShopInfo*>(floor); shop && shop->getState() == ShopState::Selling)
+            shop->fastSell();
+        break;
+    case 6:
+        if (auto* shop = dynamic_cast<ShopInfo*>(floor); shop && shop->getState() == ShopState::Ready)
+            shop->startSell();
+        break;
+    default: {
+        showElevatorAds(floor);
+        const int id = car->getRewardId();
+        const long count = car->getRewardCount();
+        towerctl::pay([] {}, {{id, count}}, 1);
+        break;
+    }
     }
     car->finishTask();
     TowerEventsPort::get().finishElevatorTask(kind);
@@ -198,26 +201,20 @@ bool ElevatorController::startAdsEffect(FloorInfoBase* floor) {
     const ElevatorAdsEffectCfg& cfg = *cfgAt(Configures::elevatorAdsEffect, ElevatorTaskAdsEffectType(effect));
     std::string text;
     switch (effect) {
-        case kEffectWarehouse:
-            text = formatText(towerctl::text(kTextEffectWarehouse),
-                              {static_cast<long long>(warehouseEffectGoods(dynamic_cast<WarehouseInfo*>(floor), cfg))});
-            break;
-        case kEffectShopReady:
-            text = towerctl::text(kTextEffectReady);
-            break;
-        case kEffectShopSelling:
-            text = towerctl::text(kTextEffectSelling);
-            break;
-        case kEffectDecorating:
-            text = formatText(towerctl::text(kTextEffectDecorating), {cfg.effect / 3600});
-            break;
-        default:
-            break;
+    case kEffectWarehouse:
+        text = formatText(towerctl::text(kTextEffectWarehouse),
+                          {static_cast<long long>(warehouseEffectGoods(dynamic_cast<WarehouseInfo*>(floor), cfg))});
+        break;
+    case kEffectShopReady: text = towerctl::text(kTextEffectReady); break;
+    case kEffectShopSelling: text = towerctl::text(kTextEffectSelling); break;
+    case kEffectDecorating: text = formatText(towerctl::text(kTextEffectDecorating), {cfg.effect / 3600}); break;
+    default: break;
     }
     const int point = cfg.adsID;
     if (!adsEnabled(point)) return true;
     addEvent("10005", 0, 0, 0, 0);
-    BoxViewBase* box = getGameView()->createBoxView(static_cast<GameView::enum_BoxType>(1050), GameView::BOX_ZORDER_NORMAL);
+    BoxViewBase* box =
+        getGameView()->createBoxView(static_cast<GameView::enum_BoxType>(1050), GameView::BOX_ZORDER_NORMAL);
     if (!box) return true;
     const int number = floor->getNumber();
     const int boxId = box->getBoxId();
@@ -272,12 +269,12 @@ void ElevatorController::clickUpgradeElevator(BoxViewBase* box) {
     const int tower = towerctl::towerUid();
     towerctl::payFor(
         [boxId, tower, level] {
-            towerctl::closeBox(boxId);
-            ElevatorInfo* car = elevator();
-            if (!car || towerctl::towerUid() != tower || car->getLevel() != level) return false;
-            car->upgrade();
-            if (UserBuildingView* view = FloorViewBase::ownTowerView()) view->floorMoveTodo(1);
-            return true;
+        towerctl::closeBox(boxId);
+        ElevatorInfo* car = elevator();
+        if (!car || towerctl::towerUid() != tower || car->getLevel() != level) return false;
+        car->upgrade();
+        if (UserBuildingView* view = FloorViewBase::ownTowerView()) view->floorMoveTodo(1);
+        return true;
         },
         {{ResourceId_Diamond, static_cast<long>(level->cost)}});
 }

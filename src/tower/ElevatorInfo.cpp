@@ -169,22 +169,21 @@ bool ElevatorInfo::setTaskData() {
     if (!stage) return false;
     const float n = static_cast<float>(building->getFloorCount());
     switch (_taskType) {
-        case kVisitorGold: {
-            const float d = static_cast<float>(PlayerAccountPort::get().decorationAddition(ProfileAdditionType_Elevator));
-            _rewardId = ResourceId_Gold;
-            _rewardCount = static_cast<int>(std::ceil(stage->e_gold * ((1.0F + d / 100.0F) * n)));
-            break;
-        }
-        case kVisitorGoods:
-            _rewardId = ResourceId_Goods;
-            _rewardCount = static_cast<int>(std::ceil(stage->e_goods * n));
-            break;
-        case kVisitorDiamonds:
-            _rewardId = ResourceId_Diamond;
-            _rewardCount = static_cast<int>(std::ceil(stage->e_diamond * n));
-            break;
-        default:
-            break;
+    case kVisitorGold: {
+        const float d = static_cast<float>(PlayerAccountPort::get().decorationAddition(ProfileAdditionType_Elevator));
+        _rewardId = ResourceId_Gold;
+        _rewardCount = static_cast<int>(std::ceil(stage->e_gold * ((1.0F + d / 100.0F) * n)));
+        break;
+    }
+    case kVisitorGoods:
+        _rewardId = ResourceId_Goods;
+        _rewardCount = static_cast<int>(std::ceil(stage->e_goods * n));
+        break;
+    case kVisitorDiamonds:
+        _rewardId = ResourceId_Diamond;
+        _rewardCount = static_cast<int>(std::ceil(stage->e_diamond * n));
+        break;
+    default: break;
     }
     return true;
 }

@@ -42,9 +42,7 @@ void HouseController::clickMoveHouse(BoxViewBase* box, HouseInfo* house) {
     if (house && Controllers::building) Controllers::building->clickMoveFloor(box, house);
 }
 
-void HouseController::clickEmploy(BoxViewBase* box) {
-    ResidentStaffingPort::get().clickEmploy(box);
-}
+void HouseController::clickEmploy(BoxViewBase* box) { ResidentStaffingPort::get().clickEmploy(box); }
 
 void HouseController::clickExpandHouse(HouseInfo* house) {
     // A house at its largest has no price: nothing is asked or taken.
@@ -56,12 +54,12 @@ void HouseController::clickExpandHouse(HouseInfo* house) {
         const std::size_t beds = house->getBeds().size();
         towerctl::payFor(
             [uid, beds] {
-                // Paid for this enlargement only.
-                HouseInfo* house = houseByUid(uid);
-                if (!house || house->getBeds().size() != beds || !house->getIsAbleToExpandCapacity()) return false;
-                house->expandCapacity();
-                TowerEventsPort::get().expandHouse(house);
-                return true;
+            // Paid for this enlargement only.
+            HouseInfo* house = houseByUid(uid);
+            if (!house || house->getBeds().size() != beds || !house->getIsAbleToExpandCapacity()) return false;
+            house->expandCapacity();
+            TowerEventsPort::get().expandHouse(house);
+            return true;
             },
             {{ResourceId_Diamond, static_cast<long>(house->getExpandCostDiamondCount())}});
     });

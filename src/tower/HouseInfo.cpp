@@ -26,9 +26,11 @@ bool HouseInfo::initWithJson(const rapidjson::Value& value) {
     if (it != value.MemberEnd() && it->value.IsArray()) {
         _beds.clear();
         // No more beds than every enlargement of the design gives.
-        const int64_t most = std::max<int64_t>(_cfg->capacity_init + _cfg->capacity_up * static_cast<int64_t>(_cfg->cost.size()), 0);
+        const int64_t most =
+            std::max<int64_t>(_cfg->capacity_init + _cfg->capacity_up * static_cast<int64_t>(_cfg->cost.size()), 0);
         const auto saved = static_cast<int64_t>(it->value.Size());
-        const auto beds = static_cast<rapidjson::SizeType>(outside::clampLogged<int64_t>(saved, 0, most, "tower", "house employers"));
+        const auto beds =
+            static_cast<rapidjson::SizeType>(outside::clampLogged<int64_t>(saved, 0, most, "tower", "house employers"));
         for (rapidjson::SizeType bed = 0; bed < beds; ++bed) {
             const rapidjson::Value& e = it->value[bed];
             ResidentInfo* r = nullptr;
@@ -36,8 +38,9 @@ bool HouseInfo::initWithJson(const rapidjson::Value& value) {
                 const std::optional<int> id = outside::toInteger<int>(e);
                 r = id ? findRegisteredResident(*id) : nullptr;
                 if (!r) {
-                    engine::logTag(engine::LogLevel::Warn, "tower", "saved house %d employers bed %u: resident %s not hired; the bed is free",
-                                   _number, bed, outside::AsSaved(e).text);
+                    engine::logTag(engine::LogLevel::Warn, "tower",
+                                   "saved house %d employers bed %u: resident %s not hired; the bed is free", _number,
+                                   bed, outside::AsSaved(e).text);
                 }
             }
             _beds.push_back(r);
@@ -51,8 +54,9 @@ void HouseInfo::settleBeds(std::set<const ResidentInfo*>& housed) {
     for (ResidentInfo* r : _beds) {
         if (!r) continue;
         if (!housed.insert(r).second) {
-            engine::logTag(engine::LogLevel::Warn, "tower", "saved house %d employers: resident %d has a bed already; this one is free",
-                           _number, r->getCfgId());
+            engine::logTag(engine::LogLevel::Warn, "tower",
+                           "saved house %d employers: resident %d has a bed already; this one is free", _number,
+                           r->getCfgId());
             continue;
         }
         kept.push_back(r);

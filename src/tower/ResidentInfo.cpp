@@ -11,18 +11,29 @@ namespace {
 
 using SortWeights = std::map<ResidentSortValues, int>;
 
-const std::map<ResidentSortType, SortWeights>& kSortWeights()
-{
+const std::map<ResidentSortType, SortWeights>& kSortWeights() {
     static const std::map<ResidentSortType, SortWeights> table = {
         {ResidentSortType_Plain,
-         {{ResidentSortValues_SellerStars, 0}, {ResidentSortValues_BuyerStars, 0}, {ResidentSortValues_NoJob, 8},
-          {ResidentSortValues_OtherJob, 4}, {ResidentSortValues_DreamIndustry, 2}, {ResidentSortValues_DreamJob, 1}}},
+         {{ResidentSortValues_SellerStars, 0},
+          {ResidentSortValues_BuyerStars, 0},
+          {ResidentSortValues_NoJob, 8},
+          {ResidentSortValues_OtherJob, 4},
+          {ResidentSortValues_DreamIndustry, 2},
+          {ResidentSortValues_DreamJob, 1}}},
         {ResidentSortType_SellerStars,
-         {{ResidentSortValues_SellerStars, 16}, {ResidentSortValues_BuyerStars, 0}, {ResidentSortValues_NoJob, 8},
-          {ResidentSortValues_OtherJob, 4}, {ResidentSortValues_DreamIndustry, 2}, {ResidentSortValues_DreamJob, 1}}},
+         {{ResidentSortValues_SellerStars, 16},
+          {ResidentSortValues_BuyerStars, 0},
+          {ResidentSortValues_NoJob, 8},
+          {ResidentSortValues_OtherJob, 4},
+          {ResidentSortValues_DreamIndustry, 2},
+          {ResidentSortValues_DreamJob, 1}}},
         {ResidentSortType_BuyerStars,
-         {{ResidentSortValues_SellerStars, 0}, {ResidentSortValues_BuyerStars, 16}, {ResidentSortValues_NoJob, 8},
-          {ResidentSortValues_OtherJob, 4}, {ResidentSortValues_DreamIndustry, 2}, {ResidentSortValues_DreamJob, 1}}},
+         {{ResidentSortValues_SellerStars, 0},
+          {ResidentSortValues_BuyerStars, 16},
+          {ResidentSortValues_NoJob, 8},
+          {ResidentSortValues_OtherJob, 4},
+          {ResidentSortValues_DreamIndustry, 2},
+          {ResidentSortValues_DreamJob, 1}}},
     };
     return table;
 }

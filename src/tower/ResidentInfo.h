@@ -27,8 +27,8 @@ enum ResidentSortValues : int {
     ResidentSortValues_SellerStars = 0,
     ResidentSortValues_BuyerStars = 1,
     ResidentSortValues_NoJob = 2,
-    ResidentSortValues_OtherJob = 3,        // outside the dream industry, not the dream job
-    ResidentSortValues_DreamIndustry = 4,   // in the dream industry, not the dream job
+    ResidentSortValues_OtherJob = 3,       // outside the dream industry, not the dream job
+    ResidentSortValues_DreamIndustry = 4,  // in the dream industry, not the dream job
     ResidentSortValues_DreamJob = 5,
 };
 
@@ -114,9 +114,10 @@ inline bool ResidentInfo::initWithJson(const rapidjson::Value& value) {
         if (name == "houseNumber") houseNumber = *n;
         else if (name == "houseIndex") houseIndex = *n;
         else if (name == "shopNumber") shopNumber = *n;
-        else if (name == "shopIndex") shopIndex = *n == ShopWorkerPostion_Buyer || *n == ShopWorkerPostion_Seller
-                                                       ? static_cast<ShopWorkerPostion>(*n)
-                                                       : ShopWorkerPostion_None;
+        else if (name == "shopIndex")
+            shopIndex = *n == ShopWorkerPostion_Buyer || *n == ShopWorkerPostion_Seller
+                            ? static_cast<ShopWorkerPostion>(*n)
+                            : ShopWorkerPostion_None;
     }
     return true;
 }

@@ -61,15 +61,15 @@ void ShopController::clickStartSell(BoxViewBase* box, ShopInfo* shop) {
     const int uid = shop->getUid();
     towerctl::payFor(
         [boxId, uid] {
-            // The shop may have changed while a shortfall was offered.
-            ShopInfo* shop = shopByUid(uid);
-            if (!shop || shop->getState() != ShopState::Ready) return false;
-            towerctl::closeBox(boxId);
-            OrderInfo* order = shop->startSell();
-            TowerEventsPort::get().startSell(order);
-            TimerManager::getInstance()->alloc([](void*) { TutorialPort::get().checkGuide(nullptr); }, 0,
-                                               static_cast<float>(order ? order->totalTime : 0), 1);
-            return true;
+        // The shop may have changed while a shortfall was offered.
+        ShopInfo* shop = shopByUid(uid);
+        if (!shop || shop->getState() != ShopState::Ready) return false;
+        towerctl::closeBox(boxId);
+        OrderInfo* order = shop->startSell();
+        TowerEventsPort::get().startSell(order);
+        TimerManager::getInstance()->alloc([](void*) { TutorialPort::get().checkGuide(nullptr); }, 0,
+                                           static_cast<float>(order ? order->totalTime : 0), 1);
+        return true;
         },
         {{ResourceId_Goods, goods}});
 }
@@ -86,11 +86,12 @@ void ShopController::clickFastSell(BoxViewBase*, ShopInfo* shop) {
     const int orderId = order->getUid();
     towerctl::payFor(
         [uid, orderId] {
-            ShopInfo* shop = shopByUid(uid);
-            if (!shop || !shop->getOrder() || shop->getOrder()->getUid() != orderId || shop->getState() != ShopState::Selling)
-                return false;
-            shop->fastSell();
-            return true;
+        ShopInfo* shop = shopByUid(uid);
+        if (!shop || !shop->getOrder() || shop->getOrder()->getUid() != orderId ||
+            shop->getState() != ShopState::Selling)
+            return false;
+        shop->fastSell();
+        return true;
         },
         {{ResourceId_Diamond, price}});
 }
@@ -135,7 +136,8 @@ void ShopController::clickResident(BoxViewBase*, ShopInfo* shop, ShopWorkerPosti
     if (idle || towerctl::floorCount() > Configures::system->showEmployTipMaxFloorCount) return;
     towerctl::confirm(kTextHireHint, [] {
         GameView* view = GameView::getInstance();
-        if (BoxViewBase* postBox = view->getBoxByType(GameView::BOX_SHOP_EMPLOY)) towerctl::closeBox(postBox->getBoxId());
+        if (BoxViewBase* postBox = view->getBoxByType(GameView::BOX_SHOP_EMPLOY))
+            towerctl::closeBox(postBox->getBoxId());
         const bool pending = ResidentRegisterPort::get().hasPendingCandidates();
         if (Controllers::box) {
             Controllers::box->showBox(pending ? GameView::BOX_EMPLOY_RESULT : GameView::BOX_EMPLOY_TYPE);
@@ -180,11 +182,11 @@ void ShopController::clickShopUpgrade(ShopInfo* shop) {
         const int level = shop->getShopLevel();
         towerctl::payFor(
             [uid, level] {
-                // Paid for this level only.
-                ShopInfo* shop = shopByUid(uid);
-                if (!shop || shop->getIsMaxLevel() || shop->getShopLevel() != level) return false;
-                shop->upgradeLevel();
-                return true;
+            // Paid for this level only.
+            ShopInfo* shop = shopByUid(uid);
+            if (!shop || shop->getIsMaxLevel() || shop->getShopLevel() != level) return false;
+            shop->upgradeLevel();
+            return true;
             },
             {{ResourceId_Diamond, static_cast<long>(shop->getUpgradeCostDiamondCount())}});
     });
@@ -203,10 +205,10 @@ void ShopController::clickExhibitionUpgrade(ShopInfo* shop, int slot) {
     const int uid = shop->getUid();
     towerctl::payFor(
         [uid, slot, level] {
-            ShopInfo* shop = shopByUid(uid);
-            if (!shop || shop->getExhibitionLevel(slot) != level) return false;
-            shop->exhibitionUpgrade(slot);
-            return true;
+        ShopInfo* shop = shopByUid(uid);
+        if (!shop || shop->getExhibitionLevel(slot) != level) return false;
+        shop->exhibitionUpgrade(slot);
+        return true;
         },
         {{prop, count}});
 }

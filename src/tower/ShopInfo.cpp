@@ -90,8 +90,8 @@ bool ShopInfo::initWithJson(const rapidjson::Value& value) {
                 const int post = Utils::translate<int>(postName);
                 if ((post != ShopWorkerPostion_Buyer && post != ShopWorkerPostion_Seller) ||
                     postName != std::to_string(post)) {
-                    engine::logTag(engine::LogLevel::Warn, "tower", "saved shop %d workers post \"%s\" is no post: skipped",
-                                   _number, postName.c_str());
+                    engine::logTag(engine::LogLevel::Warn, "tower",
+                                   "saved shop %d workers post \"%s\" is no post: skipped", _number, postName.c_str());
                     continue;
                 }
                 ResidentInfo* r = nullptr;
@@ -99,7 +99,8 @@ bool ShopInfo::initWithJson(const rapidjson::Value& value) {
                     const std::optional<int> id = outside::toInteger<int>(w.value);
                     r = id ? findRegisteredResident(*id) : nullptr;
                     if (!r) {
-                        engine::logTag(engine::LogLevel::Warn, "tower", "saved shop %d workers post %d: resident %s not hired; the post is empty",
+                        engine::logTag(engine::LogLevel::Warn, "tower",
+                                       "saved shop %d workers post %d: resident %s not hired; the post is empty",
                                        _number, post, outside::AsSaved(w.value).text);
                     }
                 }
@@ -113,8 +114,9 @@ bool ShopInfo::initWithJson(const rapidjson::Value& value) {
         } else if (name == "shopPropLv" && m.value.IsArray()) {
             const rapidjson::SizeType slots = std::min<rapidjson::SizeType>(m.value.Size(), kExhibitionSlots);
             if (m.value.Size() > kExhibitionSlots) {
-                engine::logTag(engine::LogLevel::Warn, "tower", "saved shop %d shopPropLv holds %u levels: the first %d kept",
-                               _number, m.value.Size(), kExhibitionSlots);
+                engine::logTag(engine::LogLevel::Warn, "tower",
+                               "saved shop %d shopPropLv holds %u levels: the first %d kept", _number, m.value.Size(),
+                               kExhibitionSlots);
             }
             for (rapidjson::SizeType i = 0; i < slots; ++i) {
                 _exhibitionLv[i] =
@@ -130,8 +132,9 @@ void ShopInfo::settleWorkers(std::set<const ResidentInfo*>& employed) {
     for (auto& [post, resident] : _workers) {
         if (!resident) continue;
         if (!employed.insert(resident).second) {
-            engine::logTag(engine::LogLevel::Warn, "tower", "saved shop %d workers post %d: resident %d works elsewhere; the post is empty",
-                           _number, static_cast<int>(post), resident->getCfgId());
+            engine::logTag(engine::LogLevel::Warn, "tower",
+                           "saved shop %d workers post %d: resident %d works elsewhere; the post is empty", _number,
+                           static_cast<int>(post), resident->getCfgId());
             resident = nullptr;
             continue;
         }
@@ -181,7 +184,8 @@ void ShopInfo::fireAllWorkers() {
 ResidentInfo* ShopInfo::getWorker(ShopWorkerPostion post) const { return cfgAt(_workers, checkedPost(post)); }
 
 int ShopInfo::getWorkerCount() const {
-    return static_cast<int>(std::count_if(_workers.begin(), _workers.end(), [](auto& w) { return w.second != nullptr; }));
+    return static_cast<int>(
+        std::count_if(_workers.begin(), _workers.end(), [](auto& w) { return w.second != nullptr; }));
 }
 
 int ShopInfo::getDreamJobResidentCount() const {
@@ -199,7 +203,8 @@ ShopState ShopInfo::getState() const {
 
 int ShopInfo::getSellReceiveGoldAddition() const {
     ResidentInfo* seller = _workers.at(ShopWorkerPostion_Seller);
-    int p = (seller ? seller->getReceiveGoldAddition() : 0) + PlayerAccountPort::get().decorationAddition(ProfileAdditionType_Gold);
+    int p = (seller ? seller->getReceiveGoldAddition() : 0) +
+            PlayerAccountPort::get().decorationAddition(ProfileAdditionType_Gold);
     if (_cooperation) {
         const float run = static_cast<float>(_cooperating.size()) - 1.0F;
         p = static_cast<int>(_cooperation->buff * run * 100.0F + static_cast<float>(p));
@@ -209,7 +214,8 @@ int ShopInfo::getSellReceiveGoldAddition() const {
 
 int ShopInfo::getSellReduceGoodsAddition() const {
     ResidentInfo* buyer = _workers.at(ShopWorkerPostion_Buyer);
-    return -(buyer ? buyer->getReduceGoodsAddition() : 0) - PlayerAccountPort::get().decorationAddition(ProfileAdditionType_Goods);
+    return -(buyer ? buyer->getReduceGoodsAddition() : 0) -
+           PlayerAccountPort::get().decorationAddition(ProfileAdditionType_Goods);
 }
 
 float ShopInfo::exhibitionIncome() const {

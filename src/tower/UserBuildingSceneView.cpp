@@ -11,8 +11,7 @@
 
 namespace {
 
-const std::vector<ViewResourceItem>& towerResources()
-{
+const std::vector<ViewResourceItem>& towerResources() {
     static const std::vector<ViewResourceItem> items = {
         {"light_effect/ck_mov", RES_ARMATURE_XML},     {"light_effect/newfloor_hint", RES_ARMATURE_XML},
         {"resident/10001", RES_ARMATURE_JSON},         {"resident/20001", RES_ARMATURE_JSON},
@@ -25,22 +24,18 @@ const std::vector<ViewResourceItem>& towerResources()
 
 }  // namespace
 
-UserBuildingSceneView::~UserBuildingSceneView()
-{
+UserBuildingSceneView::~UserBuildingSceneView() {
     engine::Scheduler::instance().unscheduleAll(static_cast<const engine::Object*>(this));
 }
 
-void UserBuildingSceneView::onEnterScene()
-{
+void UserBuildingSceneView::onEnterScene() {
     setBackgroundMusic({"bg_1", "bg_2"});
-    engine::Scheduler::instance().scheduleOnce(
-        [this](float) { loadResources(towerResources()); },
-        static_cast<const engine::Object*>(this), 0.0F, kLoadKey);
+    engine::Scheduler::instance().scheduleOnce([this](float) { loadResources(towerResources()); },
+                                               static_cast<const engine::Object*>(this), 0.0F, kLoadKey);
     SceneViewBase::onEnterScene();
 }
 
-void UserBuildingSceneView::onExitScene()
-{
+void UserBuildingSceneView::onExitScene() {
     engine::Scheduler::instance().unscheduleAll(static_cast<const engine::Object*>(this));
     removeSky();
     removeBuilding();
@@ -50,8 +45,7 @@ void UserBuildingSceneView::onExitScene()
     SceneViewBase::onExitScene();
 }
 
-void UserBuildingSceneView::onLoadComplete()
-{
+void UserBuildingSceneView::onLoadComplete() {
     BuildingViewPool::getInstance()->init();
     TowerFiguresPort::get().initPool();
     initBuilding();
@@ -59,8 +53,7 @@ void UserBuildingSceneView::onLoadComplete()
     SceneViewBase::onLoadComplete();
 }
 
-void UserBuildingSceneView::initBuilding()
-{
+void UserBuildingSceneView::initBuilding() {
     if (_buildingView) return;
     _buildingView = UserBuildingView::create();
     if (!_buildingView) return;
@@ -68,16 +61,14 @@ void UserBuildingSceneView::initBuilding()
     _buildingView->initFloor();
 }
 
-void UserBuildingSceneView::removeBuilding()
-{
+void UserBuildingSceneView::removeBuilding() {
     if (!_buildingView) return;
     _buildingView->removeAllFloors();
     _buildingView->removeFromParent();
     _buildingView = nullptr;
 }
 
-void UserBuildingSceneView::initSky()
-{
+void UserBuildingSceneView::initSky() {
     if (_sky) return;
     _sky = engine::Sprite::create("floors/building_bg.png");
     if (!_sky) return;
@@ -89,15 +80,13 @@ void UserBuildingSceneView::initSky()
     if (size.width > 0 && size.height > 0) _sky->setScale(window.width / size.width, window.height / size.height);
 }
 
-void UserBuildingSceneView::removeSky()
-{
+void UserBuildingSceneView::removeSky() {
     if (!_sky) return;
     _sky->removeFromParent();
     _sky = nullptr;
 }
 
-void UserBuildingSceneView::guideMoveScene()
-{
+void UserBuildingSceneView::guideMoveScene() {
     if (!_buildingView) return;
     const float x = _buildingView->position().x;
     _buildingView->setPosition(x, -1000);

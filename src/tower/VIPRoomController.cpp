@@ -38,11 +38,11 @@ void VIPRoomController::clickPurchase() {
     const int uid = vip->getUid();
     towerctl::payFor(
         [uid] {
-            VIPRoomInfo* vip = towerctl::floorByUid<VIPRoomInfo>(uid);
-            if (!vip || vip->getIsAvailable()) return false;
-            vip->setAvailable();
-            TowerEventsPort::get().activateVIPRoom(vip);
-            return true;
+        VIPRoomInfo* vip = towerctl::floorByUid<VIPRoomInfo>(uid);
+        if (!vip || vip->getIsAvailable()) return false;
+        vip->setAvailable();
+        TowerEventsPort::get().activateVIPRoom(vip);
+        return true;
         },
         {{ResourceId_Diamond, static_cast<long>(vip->getFloorCfg()->cost_num)}});
 }
@@ -54,11 +54,11 @@ void VIPRoomController::clickExpand() {
     const int uid = vip->getUid();
     towerctl::payFor(
         [uid, slots] {
-            VIPRoomInfo* vip = towerctl::floorByUid<VIPRoomInfo>(uid);
-            if (!vip || vip->getSlots().size() != slots || vip->getIsMaxCapacity()) return false;
-            vip->expand();
-            TowerEventsPort::get().activateVIPRoom(vip);
-            return true;
+        VIPRoomInfo* vip = towerctl::floorByUid<VIPRoomInfo>(uid);
+        if (!vip || vip->getSlots().size() != slots || vip->getIsMaxCapacity()) return false;
+        vip->expand();
+        TowerEventsPort::get().activateVIPRoom(vip);
+        return true;
         },
         {{ResourceId_Diamond, static_cast<long>(vip->getExpandCostDiamondCount())}});
 }
@@ -72,25 +72,22 @@ void VIPRoomController::clickVIP(BoxViewBase* box, int slot) {
         !car->acceptsGuest(guestAt(vip, slot)))
         return;
     switch (car->getTaskState()) {
-        case ElevatorInfo::State_Idle:
-            if (sendGuest(vip, car, slot)) towerctl::closeBox(towerctl::boxId(box));
-            break;
-        case ElevatorInfo::State_Waiting:
-            towerctl::confirm(kTextReplaceTask, [boxId = towerctl::boxId(box), slot] {
-                towerctl::closeBox(boxId);
-                VIPRoomInfo* vip = room();
-                ElevatorInfo* car = elevator();
-                // The elevator or the slot may have changed while the player was asked.
-                if (!car || !guestAt(vip, slot) || car->getTaskState() != ElevatorInfo::State_Waiting) return;
-                ResidentInfo* guest = vip->useVIP(slot);
-                car->cancelTask();
-                if (!car->startTask(guest)) vip->storeVIP(slot, guest);
-            });
-            break;
-        case ElevatorInfo::State_AtFloor:
-            towerctl::notice(kTextElevatorDelivering);
-            break;
-        default:
-            break;
+    case ElevatorInfo::State_Idle:
+        if (sendGuest(vip, car, slot)) towerctl::closeBox(towerctl::boxId(box));
+        break;
+    case ElevatorInfo::State_Waiting:
+        towerctl::confirm(kTextReplaceTask, [boxId = towerctl::boxId(box), slot] {
+            towerctl::closeBox(boxId);
+            VIPRoomInfo* vip = room();
+            ElevatorInfo* car = elevator();
+            // The elevator or the slot may have changed while the player was asked.
+            if (!car || !guestAt(vip, slot) || car->getTaskState() != ElevatorInfo::State_Waiting) return;
+            ResidentInfo* guest = vip->useVIP(slot);
+            car->cancelTask();
+            if (!car->startTask(guest)) vip->storeVIP(slot, guest);
+        });
+        break;
+    case ElevatorInfo::State_AtFloor: towerctl::notice(kTextElevatorDelivering); break;
+    default: break;
     }
 }

@@ -47,9 +47,10 @@ bool VIPRoomInfo::initWithJson(const rapidjson::Value& value) {
                         guest = new ResidentInfo();
                         guest->initWithConfigure(cfg->second);
                     } else {
-                        engine::logTag(engine::LogLevel::Warn, "tower",
-                                       "saved VIP room vips slot %u: resident %s not in the resident table; the slot is empty",
-                                       slot, outside::AsSaved(e).text);
+                        engine::logTag(
+                            engine::LogLevel::Warn, "tower",
+                            "saved VIP room vips slot %u: resident %s not in the resident table; the slot is empty",
+                            slot, outside::AsSaved(e).text);
                     }
                 }
                 _slots.push_back(guest);

@@ -19,12 +19,12 @@ void WarehouseController::clickUpgradeWarehouse(BoxViewBase*, WarehouseInfo* war
     const int uid = warehouse->getUid();
     towerctl::payFor(
         [this, uid, level] {
-            auto* warehouse = towerctl::floorByUid<WarehouseInfo>(uid);
-            if (!warehouse || warehouse->getLevel() != level) return false;
-            warehouse->upgradeLevel();
-            TowerEventsPort::get().upgradeWarehouse(warehouse);
-            onReceiveStuff(0);
-            return true;
+        auto* warehouse = towerctl::floorByUid<WarehouseInfo>(uid);
+        if (!warehouse || warehouse->getLevel() != level) return false;
+        warehouse->upgradeLevel();
+        TowerEventsPort::get().upgradeWarehouse(warehouse);
+        onReceiveStuff(0);
+        return true;
         },
         price);
 }
@@ -33,7 +33,7 @@ void WarehouseController::onReceiveStuff(int) {
     BuildingInfo* building = TowerModel::building;
     WarehouseInfo* warehouse = building ? building->getWarehouse() : nullptr;
     // At the top level there is nothing to upgrade to, whatever the player holds.
-    const bool upgradable = warehouse && warehouse->getLevel() && warehouse->getLevel()->next &&
-                            warehouse->getIsAbleToUpgrade();
+    const bool upgradable =
+        warehouse && warehouse->getLevel() && warehouse->getLevel()->next && warehouse->getIsAbleToUpgrade();
     TowerMainUiPort::get().setGoodsArrowVisible(upgradable);
 }

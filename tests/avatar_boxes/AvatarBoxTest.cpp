@@ -164,8 +164,8 @@ INSTANTIATE_TEST_SUITE_P(Names, NewPlayerNameTest,
                          testing::Values(RefusedName{"", 10048}, RefusedName{"admin", 10049},
                                          RefusedName{"stupid cat", 10049}),
                          [](const testing::TestParamInfo<RefusedName>& info) {
-                             return std::to_string(info.index) + "_text" + std::to_string(info.param.text);
-                         });
+    return std::to_string(info.index) + "_text" + std::to_string(info.param.text);
+});
 
 TEST_F(AvatarBoxTest, NewPlayerSavesTheNameAndTheChosenFigure) {
     auto* box = show<SelectAvatarBox>(GameView::BOX_SELECT_AVATAR);

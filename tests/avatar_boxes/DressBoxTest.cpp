@@ -30,7 +30,8 @@ protected:
         extra.clear();
     }
 
-    DecorateCfg* add(int type, int sex, int effect, int num, bool percent, std::map<int, int> dress, bool isNew = false) {
+    DecorateCfg* add(int type, int sex, int effect, int num, bool percent, std::map<int, int> dress,
+                     bool isNew = false) {
         auto cfg = std::make_unique<DecorateCfg>();
         cfg->id = 990000 + static_cast<int>(extra.size());
         cfg->type = type;
@@ -52,9 +53,7 @@ protected:
         if (page >= static_cast<int>(pages.size())) return nullptr;
         return itemIn(pages[static_cast<std::size_t>(page)], ("point" + std::to_string(slot)).c_str());
     }
-    static DecorateCfg* decorationOf(engine::Node* item) {
-        return static_cast<DecorateCfg*>(item->userPointer());
-    }
+    static DecorateCfg* decorationOf(engine::Node* item) { return static_cast<DecorateCfg*>(item->userPointer()); }
     static int dotCount(ChangeDressBox* box) {
         int n = 0;
         for (engine::Node* dot : seek(box, "container_page_size")->children()) n += dot->isVisible() ? 1 : 0;
@@ -146,8 +145,8 @@ INSTANTIATE_TEST_SUITE_P(Tabs, DressPagesTest,
                          testing::Values(PageCase{"check_eyes", 0, 0, 0}, PageCase{"check_head", 7, 1, 8},
                                          PageCase{"check_head", 8, 2, 1}, PageCase{"check_clothes", 0, 1, 1}),
                          [](const testing::TestParamInfo<PageCase>& info) {
-                             return std::string(info.param.tab + 6) + "_" + std::to_string(info.param.extraHeads);
-                         });
+    return std::string(info.param.tab + 6) + "_" + std::to_string(info.param.extraHeads);
+});
 
 TEST_F(DressBoxTest, PageDotsFollowTheCurrentPage) {
     for (int i = 0; i < 8; ++i) add(1, 1, 2, 1, true, {{0, 500 + i}});
@@ -235,7 +234,9 @@ struct BonusCase {
     const char* text;
 };
 // Printed in test names and failures instead of the bytes of the case.
-void PrintTo(const BonusCase& c, std::ostream* os) { *os << "effect " << c.effect << ", " << c.num << (c.percent ? "%" : ""); }
+void PrintTo(const BonusCase& c, std::ostream* os) {
+    *os << "effect " << c.effect << ", " << c.num << (c.percent ? "%" : "");
+}
 
 class DressItemBonusTest : public DressBoxTest, public testing::WithParamInterface<BonusCase> {};
 
@@ -263,8 +264,8 @@ INSTANTIATE_TEST_SUITE_P(Effects, DressItemBonusTest,
                                          BonusCase{2, 4, true, "+4%"}, BonusCase{4, -2, false, "+2"},
                                          BonusCase{0, 10, false, ""}),
                          [](const testing::TestParamInfo<BonusCase>& info) {
-                             return "effect" + std::to_string(info.param.effect);
-                         });
+    return "effect" + std::to_string(info.param.effect);
+});
 
 TEST_F(DressBoxTest, ADressBoneBeyondTheSkinsIsADataError) {
     add(1, 1, 2, 1, true, {{7, 1}});

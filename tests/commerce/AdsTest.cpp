@@ -34,7 +34,11 @@ protected:
     }
     int show(int id) {
         return Controllers::ads->showAds(
-            id, [this](int p, int record, AdsEvent e) { received.push_back({p, record, e}); }, true);
+            id,
+            [this](int p, int record, AdsEvent e) {
+            received.push_back({p, record, e});
+            },
+            true);
     }
     // Shows one rewarded ad and reports it watched and closed.
     void watch(int id) {
@@ -294,9 +298,10 @@ TEST_F(AdsTest, CountsAtTheirTopStayThereWhenShowsAddUp) {
     point(kPoint + 1, AdsStyles_Video);
     const std::string t = std::to_string(now());
     AdsInfo ads;
-    ASSERT_TRUE(ads.initWithJson(*gamedata::parse("{\"last_day\":" + t +
-                                                  ",\"total\":{\"9901\":1e308,\"9902\":2147483647},"
-                                                  "\"day_count\":{\"9901\":2147483647,\"9902\":5},\"item\":{\"1\":-3}}")));
+    ASSERT_TRUE(
+        ads.initWithJson(*gamedata::parse("{\"last_day\":" + t +
+                                          ",\"total\":{\"9901\":1e308,\"9902\":2147483647},"
+                                          "\"day_count\":{\"9901\":2147483647,\"9902\":5},\"item\":{\"1\":-3}}")));
     EXPECT_EQ(ads.getTotalCountWithId(kPoint), 2147483647);
     EXPECT_EQ(ads.getItemCount(AdsStyles_Video), 0);
     ads.incCount(kPoint);

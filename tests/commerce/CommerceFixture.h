@@ -85,8 +85,8 @@ protected:
                 BoxRegistry::add(
                     type, [] { return StandInBox::create(); },
                     [](BoxViewBase* box, const BoxArgs& args) {
-                        box->BoxViewBase::showBox();
-                        static_cast<StandInBox*>(box)->typed = args;
+                    box->BoxViewBase::showBox();
+                    static_cast<StandInBox*>(box)->typed = args;
                     });
             }
             return true;

@@ -31,32 +31,31 @@ TEST_F(ControllerTimersTest, AControllersOwnTimerRunsOnAcrossALoad) {
         // Starts the controller's timer; gives what is checked once it has run.
         std::function<std::function<void()>()> start;
     };
-    const Case cases[] = {
-        {"the daily reward offered a second after the start-up's controllers",
-         [this] {
-             growTo(6);  // where the daily reward starts
-             EXPECT_TRUE(user().hasDailyReward());
-             Controllers::user->init([](int) {});
-             return std::function<void()>([this] {
-                 EXPECT_NE(standIn(GameView::BOX_DAILY_REWARD), nullptr);
-             });
-         }},
-        {"a purchase paid during a visit, granted once the own tower is back",
-         [this] {
-             Controllers::mall->init([](int) {});
-             pay->becomeReady();
-             Controllers::mall->clickDiamond(nullptr, 1);
-             const PayInfo order = pay->orders.back();
-             const long before = diamonds();
-             Models::isVisiting = true;
-             pay->finish(true, order.tradeId, order.productId);
-             EXPECT_EQ(Controllers::mall->getDeferredCount(), 1u);
-             return std::function<void()>([this, before] {
-                 EXPECT_EQ(diamonds(), before + 60);
-                 EXPECT_EQ(Controllers::mall->getDeferredCount(), 0u);
-             });
-         }},
-    };
+    const Case cases[] =
+        {
+            {"the daily reward offered a second after the start-up's controllers",
+             [this] {
+        growTo(6);  // where the daily reward starts
+        EXPECT_TRUE(user().hasDailyReward());
+        Controllers::user->init([](int) {});
+        return std::function<void()>([this] { EXPECT_NE(standIn(GameView::BOX_DAILY_REWARD), nullptr); });
+             }},
+            {"a purchase paid during a visit, granted once the own tower is back",
+             [this] {
+        Controllers::mall->init([](int) {});
+        pay->becomeReady();
+        Controllers::mall->clickDiamond(nullptr, 1);
+        const PayInfo order = pay->orders.back();
+        const long before = diamonds();
+        Models::isVisiting = true;
+        pay->finish(true, order.tradeId, order.productId);
+        EXPECT_EQ(Controllers::mall->getDeferredCount(), 1u);
+        return std::function<void()>([this, before] {
+            EXPECT_EQ(diamonds(), before + 60);
+            EXPECT_EQ(Controllers::mall->getDeferredCount(), 0u);
+        });
+             }},
+               };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::function<void()> check = c.start();

@@ -43,7 +43,8 @@ protected:
             res.set_content(pack, "application/zip");
         });
         server.start();
-        downloads::store(fs::path(root) / "configures", "config_package.json", recordJson("packaged", 4, checkTemplate()));
+        downloads::store(fs::path(root) / "configures", "config_package.json",
+                         recordJson("packaged", 4, checkTemplate()));
         downloads::store(fs::path(root) / "configures", "config_res.json", recordJson("packaged", 7, checkTemplate()));
         auto& files = engine::Files::instance();
         std::vector<std::string> paths = files.searchPaths();
@@ -67,8 +68,8 @@ protected:
     void offer(const std::string& zip) {
         std::lock_guard<std::mutex> lock(mutex);
         checkReply = std::string("{\"versionName\":\"offered\",\"versionCode\":8,\"downloadURL\":\"") +
-                     server.url("/pack.zip") + "\",\"packageSize\":" + std::to_string(zip.size()) +
-                     ",\"sha256\":\"" + sha256Hex(zip) + "\"}";
+                     server.url("/pack.zip") + "\",\"packageSize\":" + std::to_string(zip.size()) + ",\"sha256\":\"" +
+                     sha256Hex(zip) + "\"}";
         pack = zip;
     }
 
@@ -97,7 +98,9 @@ protected:
 TEST_F(MallUpdateTest, TheUpdateAlwaysCallsBackOnceAndRereadsTheRecordsOnlyAfterASwap) {
     const std::string zip = netkit_test::makeZip(
         writable + "scratch.zip",
-        {{"configures/", ""}, {"configures/config_res.json", JsonLoader::encipher(recordJson("from the package", 8, checkTemplate()), {kit::kFileKey, kit::kFileKeyBytes})}});
+        {{"configures/", ""},
+         {"configures/config_res.json", JsonLoader::encipher(recordJson("from the package", 8, checkTemplate()),
+                                                             {kit::kFileKey, kit::kFileKeyBytes})}});
     ASSERT_FALSE(zip.empty());
     struct Case {
         const char* name;

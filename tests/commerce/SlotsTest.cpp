@@ -25,8 +25,8 @@ protected:
         cfg->timespan = 0.2f;
         cfg->cost_d = {0, 10, 20, 50};
         cfg->must = {item(3001, {{2, 5}, {3, 20}}), item(2001, {{1, 100}, {2, 500}})};
-        cfg->rand = {item(4001, {{2, 50}}), item(3001, {{2, 99}, {1, 7}}), item(1001, {{3, 4}}),
-                     item(1002, {{2, 0}}), item(5001, {{2, 1}})};
+        cfg->rand = {item(4001, {{2, 50}}), item(3001, {{2, 99}, {1, 7}}), item(1001, {{3, 4}}), item(1002, {{2, 0}}),
+                     item(5001, {{2, 1}})};
         cfg->rand_n = 2;
         cfg->maxpseed = {1800, 1800, 1800};
         cfg->speedup = {600, 600, 600};
@@ -80,11 +80,11 @@ TEST_F(SlotsTest, PayoutTable) {
     const Case cases[] = {
         {{3001, 3001, 2001}, {{3001, 5}, {2001, 100}}},  // a single icon pays only with the key "1"
         {{3001, 3001, 3001}, {{3001, 20}}},
-        {{4001, 4001, 1001}, {{4001, 50}}},             // 1001 has no entry for one reel
-        {{1002, 1002, 5001}, {}},                        // an amount of 0 pays nothing
+        {{4001, 4001, 1001}, {{4001, 50}}},  // 1001 has no entry for one reel
+        {{1002, 1002, 5001}, {}},            // an amount of 0 pays nothing
         {{1001, 1001, 1001}, {{1001, 4}}},
         {{4001, 1001, 5001}, {}},
-        {{3001, 4001, 1001}, {{3001, 7}}},              // "must" has no "1", so the "rand" item pays
+        {{3001, 4001, 1001}, {{3001, 7}}},  // "must" has no "1", so the "rand" item pays
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.reels));
@@ -266,8 +266,8 @@ TEST_F(SlotsTest, ClosingTheBoxPaysThePullsWinOnce) {
         const char* name;
         std::vector<std::int64_t> draws;  // the three reels' extra times at top speed
     };
-    for (const Case& c : std::vector<Case>{{"short spins", {0, 0, 0}}, {"mixed spins", {999, 10, 517}},
-                                           {"long spins", {1000, 1000, 1000}}}) {
+    for (const Case& c : std::vector<Case>{
+             {"short spins", {0, 0, 0}}, {"mixed spins", {999, 10, 517}}, {"long spins", {1000, 1000, 1000}}}) {
         SCOPED_TRACE(c.name);
         for (int id : icons) setResource(id, 0);
         script(c.draws);

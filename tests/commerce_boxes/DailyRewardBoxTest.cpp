@@ -63,7 +63,8 @@ TEST_F(DailyRewardBoxTest, CellsCoverTheClaimedDaysAndMarkToday) {
     EXPECT_FALSE(box->getAdsButton()->isTouchEnabled());
     EXPECT_FALSE(box->getAdsButton()->isBright());
     ads->available[2] = true;
-    Controllers::ads->showAds(110, [](int, int, AdsEvent) {}, true);
+    Controllers::ads->showAds(
+        110, [](int, int, AdsEvent) {}, true);
     ads->report(1);
     EXPECT_FALSE(box->getAdsButton()->isTouchEnabled()) << "another ad is playing";
     ads->report(3);

@@ -60,7 +60,10 @@ TEST_F(GiftBoxTest, PriceIsTheCostUntilTheStoresPricesCome) {
     ready();
     GiftBox* box = openGift();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(textOf(box, "txt_price"), "CN\xC2\xA5" "30.00") << "the English text table's price form";
+    EXPECT_EQ(textOf(box, "txt_price"),
+              "CN\xC2\xA5"
+              "30.00")
+        << "the English text table's price form";
     ASSERT_TRUE(pay->detailsCallback);
     ProductInfo product{novice->code, "US$4.99", "USD"};
     pay->detailsCallback(true, {&product});

@@ -216,7 +216,10 @@ TEST_F(StoreBoxTest, PackRowShowsItsPriceAndTheFirstPurchaseBadgeUntilBought) {
     StoreBoxScrollView* list = box->getListView();
 
     engine::ui::Widget* first = row(list, 1);
-    EXPECT_EQ(textOf(first, "lb_num_diamond"), "CN\xC2\xA5" "6.00") << "the English text table's price form";
+    EXPECT_EQ(textOf(first, "lb_num_diamond"),
+              "CN\xC2\xA5"
+              "6.00")
+        << "the English text table's price form";
     EXPECT_TRUE(visible(first, "discount_bg"));
     EXPECT_TRUE(visible(first, "dis_hundred"));
     EXPECT_FALSE(visible(first, "dis_sixty"));

@@ -17,23 +17,31 @@ namespace teardown {
 
 std::vector<std::string> leftBehind() {
     std::vector<std::string> left;
-    const void* typed[Controllers::COUNT] = {
-        Controllers::ads,         Controllers::scene,    Controllers::building,  Controllers::save,
-        Controllers::shop,        Controllers::house,    Controllers::elevator,  Controllers::warehouse,
-        Controllers::vipRoom,     Controllers::decorating, Controllers::achievement, Controllers::user,
-        Controllers::resident,    Controllers::ui,       Controllers::mall,      Controllers::social,
-        Controllers::guide,       Controllers::mining,   Controllers::slots,     Controllers::box,
-        Controllers::stats};
+    const void* typed[Controllers::COUNT] = {Controllers::ads,        Controllers::scene,       Controllers::building,
+                                             Controllers::save,       Controllers::shop,        Controllers::house,
+                                             Controllers::elevator,   Controllers::warehouse,   Controllers::vipRoom,
+                                             Controllers::decorating, Controllers::achievement, Controllers::user,
+                                             Controllers::resident,   Controllers::ui,          Controllers::mall,
+                                             Controllers::social,     Controllers::guide,       Controllers::mining,
+                                             Controllers::slots,      Controllers::box,         Controllers::stats};
     for (int i = 0; i < Controllers::COUNT; ++i) {
         const auto slot = static_cast<Controllers::Slot>(i);
-        if (typed[i] || Controllers::get(slot)) left.push_back(std::string("controller ") + Controllers::slotName(slot));
+        if (typed[i] || Controllers::get(slot))
+            left.push_back(std::string("controller ") + Controllers::slotName(slot));
     }
-    const std::pair<const char*, const void*> models[] = {
-        {"building", Models::building}, {"user", Models::user},         {"bag", Models::bag},
-        {"hr", Models::hr},             {"items", Models::items},       {"mall", Models::mall},
-        {"social", Models::social},     {"guide", Models::guide},       {"achievements", Models::achievements},
-        {"mining", Models::mining},     {"miningToolkit", Models::miningToolkit}, {"ads", Models::ads},
-        {"stats", Models::stats}};
+    const std::pair<const char*, const void*> models[] = {{"building", Models::building},
+                                                          {"user", Models::user},
+                                                          {"bag", Models::bag},
+                                                          {"hr", Models::hr},
+                                                          {"items", Models::items},
+                                                          {"mall", Models::mall},
+                                                          {"social", Models::social},
+                                                          {"guide", Models::guide},
+                                                          {"achievements", Models::achievements},
+                                                          {"mining", Models::mining},
+                                                          {"miningToolkit", Models::miningToolkit},
+                                                          {"ads", Models::ads},
+                                                          {"stats", Models::stats}};
     for (const auto& [name, model] : models) {
         if (model) left.push_back(std::string("model ") + name);
     }

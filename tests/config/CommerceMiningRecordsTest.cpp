@@ -8,10 +8,19 @@
 namespace {
 
 TEST(IAPPointCfg, PriceTextAndCurrency) {
-    struct Case { const char* json; const char* text; } cases[] = {
-        {R"({"cost": 6})", "\xEF\xBF\xA5" "6.00"},
-        {R"({"cost": 0.99})", "\xEF\xBF\xA5" "0.99"},
-        {R"({"cost": 30.5})", "\xEF\xBF\xA5" "30.50"},
+    struct Case {
+        const char* json;
+        const char* text;
+    } cases[] = {
+        {R"({"cost": 6})",
+         "\xEF\xBF\xA5"
+         "6.00"},
+        {R"({"cost": 0.99})",
+         "\xEF\xBF\xA5"
+         "0.99"},
+        {R"({"cost": 30.5})",
+         "\xEF\xBF\xA5"
+         "30.50"},
         {R"({})", ""},
     };
     for (const auto& c : cases) {
@@ -32,13 +41,26 @@ TEST(IAPPointCfg, PriceTextTakesTheLanguagesFormFromTheTextTable) {
     auto* saved = Configures::infos;
     std::map<InfoKey, std::string> texts;
     Configures::infos = &texts;
-    struct Case { const char* form; const char* text; } cases[] = {
-        {"CN\xC2\xA5%.2f", "CN\xC2\xA5" "6.00"},
-        {"\xEF\xBF\xA5%.2f", "\xEF\xBF\xA5" "6.00"},
+    struct Case {
+        const char* form;
+        const char* text;
+    } cases[] = {
+        {"CN\xC2\xA5%.2f",
+         "CN\xC2\xA5"
+         "6.00"},
+        {"\xEF\xBF\xA5%.2f",
+         "\xEF\xBF\xA5"
+         "6.00"},
         {"%.2f yuan", "6.00 yuan"},
-        {"%s%.2f", "\xEF\xBF\xA5" "6.00"},
-        {"%.2f%n", "\xEF\xBF\xA5" "6.00"},
-        {"price", "\xEF\xBF\xA5" "6.00"},
+        {"%s%.2f",
+         "\xEF\xBF\xA5"
+         "6.00"},
+        {"%.2f%n",
+         "\xEF\xBF\xA5"
+         "6.00"},
+        {"price",
+         "\xEF\xBF\xA5"
+         "6.00"},
     };
     for (const auto& c : cases) {
         texts[InfoKey(kTextPriceForm)] = c.form;
@@ -85,8 +107,13 @@ TEST(SmallCommerceRecords, Defaults) {
     ItemCfg i;
     readInto(i, R"({"id": 1})");
     EXPECT_EQ(i.effect, 3);
-    struct Case { const char* json; bool upload; } cases[] = {
-        {R"({"uploadData": 0})", false}, {R"({"uploadData": 2})", true}, {R"({"uploadData": -1})", false},
+    struct Case {
+        const char* json;
+        bool upload;
+    } cases[] = {
+        {R"({"uploadData": 0})", false},
+        {R"({"uploadData": 2})", true},
+        {R"({"uploadData": -1})", false},
     };
     for (const auto& c : cases) {
         AdsPointCfg a;
@@ -111,7 +138,8 @@ TEST(MiningRecords, CapacityReadsOneLevelDeeper) {
 
 TEST(MiningRecords, TuningListsAndBoxRanges) {
     MiningCfg m;
-    readInto(m, R"({"minerScoopValue": [10, 50], "minerScoopValue": [100], "p_box": {"0": [1, 5], "0": [9], "100": [2, 6]},
+    readInto(m,
+             R"({"minerScoopValue": [10, 50], "minerScoopValue": [100], "p_box": {"0": [1, 5], "0": [9], "100": [2, 6]},
                     "minerScoopFrame": 3, "needEnergy": [100]})");
     EXPECT_EQ(m.minerScoopValue, (std::vector<int>{10, 50, 100}));
     EXPECT_EQ(m.p_box.at(0), (std::vector<int>{1, 5, 9}));
@@ -121,7 +149,8 @@ TEST(MiningRecords, TuningListsAndBoxRanges) {
 
 TEST(MiningRecords, RewardMapsKeepFirst) {
     MiningRewardCfg r;
-    readInto(r, R"({"deep": 10, "box": {"700": {"cfgid": 2001, "count": 5}, "300": {"cfgid": 9999}, "700": {"cfgid": 1}},
+    readInto(r,
+             R"({"deep": 10, "box": {"700": {"cfgid": 2001, "count": 5}, "300": {"cfgid": 9999}, "700": {"cfgid": 1}},
                     "box_auto": {"1": 20, "1": 30}, "gold": {"1": 5}})");
     ASSERT_EQ(r.box.size(), 2u);
     EXPECT_EQ(r.box.at(700)->cfgid, 2001);

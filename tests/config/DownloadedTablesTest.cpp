@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kRes = std::string(WARELOFT_BINARY_DIR) + "/res";
-constexpr int kDecoration = 301;  // a mall decoration of the packaged shop file
+constexpr int kDecoration = 301;      // a mall decoration of the packaged shop file
 constexpr InfoKey kTextShown{10000};  // a text the code formats with one %lld
 constexpr const char* kSetAside = "downloaded tables set aside";
 
@@ -121,7 +121,8 @@ TEST_F(DownloadedTablesTest, AGoodDownloadIsMergedIntoTheRecordsInUse) {
 // the next launch reads the packaged ones.
 TEST_F(DownloadedTablesTest, ABrokenDownloadIsRefusedWholeAndTheRelaunchReadsThePackagedSet) {
     std::vector<std::function<void()>> breakages;
-    for (const std::string& broken : brokenShopFiles()) breakages.push_back([this, broken] { download("config_shop.json", broken); });
+    for (const std::string& broken : brokenShopFiles())
+        breakages.push_back([this, broken] { download("config_shop.json", broken); });
     // A good shop file, but a resident table without the avatar the system table names.
     breakages.push_back([this] {
         downloadShop(999);
@@ -173,43 +174,51 @@ TEST_F(DownloadedTablesTest, ABrokenDownloadFoundAtLaunchIsSetAsideWholeAndThePa
     auto edited = [](const char* file, Edit edit) {
         return [file, edit](DownloadedTablesTest& t) { t.downloadEdited(file, edit); };
     };
-    const std::vector<Case> cases = {
-        {"a shop file that is not JSON", [](DownloadedTablesTest& t) { t.download("config_shop.json", brokenShopFiles().front()); },
-         "configures/config_shop.json"},
-        {"a floor table that is not JSON", [](DownloadedTablesTest& t) { t.download("config_floor.json", "not json"); },
-         "configures/config_floor.json"},
-        // The error arises while the packaged system table is read.
-        {"a resident table without a starting avatar",
-         edited("config_resident.json", [](rapidjson::Document& doc) { doc.RemoveMember("20001"); }),
-         "configures/config_system.json"},
-        {"a system table naming a floor no table holds",
-         edited("config_system.json", [](rapidjson::Document& doc) { doc["roughCfgId"].SetInt(12345); }),
-         "configures/config_system.json roughCfgId"},
-        {"a record named other than its id",
-         edited("config_item.json", [](rapidjson::Document& doc) {
-             auto& first = doc.MemberBegin()->value;
-             first["id"].SetInt(first["id"].GetInt() + 1000);
-         }),
-         "record id"},
-        {"a words pattern RE2 cannot take",
-         edited("config_words.json", [](rapidjson::Document& doc) { doc["words"].SetString("(a)\\1"); }),
-         "config_words.json at words"},
-        {"elevator weights that no longer sum to 100",
-         edited("config_elevator.json", [](rapidjson::Document& doc) { doc["1"]["p"][0].SetInt(99); }),
-         "does not check: elevator tasks: row 0"},
-        {"elevator weights whose sum passes the integer's range",
-         edited("config_elevator.json", [](rapidjson::Document& doc) { doc["1"]["p"][0].SetInt(INT_MAX); }),
-         "does not check: elevator tasks: row 0"},
-        {"mineral weights whose sum passes the integer's range",
-         edited("config_stone.json", [](rapidjson::Document& doc) {
-             doc["n1"]["p"].SetInt(INT_MAX);
-             doc["n2"]["p"].SetInt(INT_MAX);
-         }),
-         "does not check: minerals of kind 0: weights sum to "},
-        {"a text the code formats without its conversion",
-         edited("config_info.json", [](rapidjson::Document& doc) { doc["10000"].SetString("no number"); }),
-         "does not check: text 10000"},
-    };
+    const std::vector<Case> cases =
+        {
+            {"a shop file that is not JSON",
+             [](DownloadedTablesTest& t) { t.download("config_shop.json", brokenShopFiles().front()); },
+             "configures/config_shop.json"},
+            {"a floor table that is not JSON",
+             [](DownloadedTablesTest& t) { t.download("config_floor.json", "not json"); },
+             "configures/config_floor.json"},
+            // The error arises while the packaged system table is read.
+            {"a resident table without a starting avatar",
+             edited("config_resident.json", [](rapidjson::Document& doc) { doc.RemoveMember("20001"); }),
+             "configures/config_system.json"},
+            {"a system table naming a floor no table holds",
+             edited("config_system.json", [](rapidjson::Document& doc) { doc["roughCfgId"].SetInt(12345); }),
+             "configures/config_system.json roughCfgId"},
+            {"a record named other than its id",
+             edited(
+                 "config_item.json",
+                 [](rapidjson::Document& doc) {
+        auto& first = doc.MemberBegin()->value;
+        first["id"].SetInt(first["id"].GetInt() + 1000);
+                 }),
+             "record id"},
+            {"a words pattern RE2 cannot take",
+             edited("config_words.json", [](rapidjson::Document& doc) { doc["words"].SetString("(a)\\1"); }),
+             "config_words.json at words"},
+            {"elevator weights that no longer sum to 100",
+             edited("config_elevator.json", [](rapidjson::Document& doc) { doc["1"]["p"][0].SetInt(99); }),
+             "does not check: elevator tasks: row 0"},
+            {"elevator weights whose sum passes the integer's range",
+             edited("config_elevator.json", [](rapidjson::Document& doc) { doc["1"]["p"][0].SetInt(INT_MAX); }),
+             "does not check: elevator tasks: row 0"},
+            {"mineral weights whose sum passes the integer's range",
+             edited(
+                 "config_stone.json",
+                 [](rapidjson::Document& doc) {
+        doc["n1"]["p"].SetInt(INT_MAX);
+        doc["n2"]["p"].SetInt(INT_MAX);
+                 }),
+             "does not check: minerals of kind 0: weights sum to "},
+                            {"a text the code formats without its conversion",
+                             edited("config_info.json",
+                                    [](rapidjson::Document& doc) { doc["10000"].SetString("no number"); }),
+                             "does not check: text 10000"},
+                            };
     const int64_t packaged = packagedCost();
     Configures::initInfos();
     const std::string packagedText = cfgAt(Configures::infos, kTextShown);
@@ -279,8 +288,8 @@ TEST_F(DownloadedTablesTest, ABrokenPackagedTableStillEscapes) {
     fs::create_directories(root / "config_en");
     fs::copy(kRes + "/config_en/configures", root / "config_en" / "configures", fs::copy_options::recursive);
     const std::string bytes = JsonLoader::encipher("not json", {kit::kFileKey, kit::kFileKeyBytes});
-    ASSERT_TRUE(engine::Files::instance().writeText((root / "config_en" / "configures" / "config_shop.json").string(),
-                                                    bytes));
+    ASSERT_TRUE(
+        engine::Files::instance().writeText((root / "config_en" / "configures" / "config_shop.json").string(), bytes));
     engine::Files::instance().setResourceRoot(root.string());
     Configures::clear();
     EXPECT_THROW(Configures::init(), ConfigFileError);

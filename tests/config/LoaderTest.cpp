@@ -35,14 +35,14 @@ protected:
     }
 
     static constexpr const char* kAllFiles[] = {
-        "config_floor.json",     "config_newfloor.json",  "config_floor_gold.json", "config_dress.json",
-        "config_resident.json",  "config_shop.json",      "config_recruit.json",    "config_stuff.json",
-        "config_exhibition.json", "config_capacity.json", "config_warehouse.json",  "config_cooperation.json",
-        "config_elevator.json",  "config_e_upgrade.json", "config_elevatorAds.json", "config_task.json",
-        "config_achievement.json", "config_randtask.json", "config_talk.json",      "config_bandit.json",
-        "config_system.json",    "config_adsPoint.json",  "config_charge.json",     "config_codes.json",
-        "config_name.json",      "config_guide.json",     "config_item.json",       "config_words.json",
-        "config_stone.json",     "config_mining.json",    "config_deep.json",       "config_tool.json",
+        "config_floor.json",        "config_newfloor.json",  "config_floor_gold.json",  "config_dress.json",
+        "config_resident.json",     "config_shop.json",      "config_recruit.json",     "config_stuff.json",
+        "config_exhibition.json",   "config_capacity.json",  "config_warehouse.json",   "config_cooperation.json",
+        "config_elevator.json",     "config_e_upgrade.json", "config_elevatorAds.json", "config_task.json",
+        "config_achievement.json",  "config_randtask.json",  "config_talk.json",        "config_bandit.json",
+        "config_system.json",       "config_adsPoint.json",  "config_charge.json",      "config_codes.json",
+        "config_name.json",         "config_guide.json",     "config_item.json",        "config_words.json",
+        "config_stone.json",        "config_mining.json",    "config_deep.json",        "config_tool.json",
         "config_daily_reward.json",
     };
 
@@ -102,7 +102,8 @@ TEST_F(LoaderTest, LinksFollowFileOrderNotKeyOrder) {
 }
 
 TEST_F(LoaderTest, TasksAchievementsAndTemplates) {
-    files["configures/config_task.json"] = R"({"300": [{"cfgid": 1}, {"cfgid": 2}, {"cfgid": 3}], "5": [{"cfgid": 50}]})";
+    files["configures/config_task.json"] =
+        R"({"300": [{"cfgid": 1}, {"cfgid": 2}, {"cfgid": 3}], "5": [{"cfgid": 50}]})";
     files["configures/config_achievement.json"] = R"({"7": [{"cfgid": 70}, {"cfgid": 71}], "5": [{"cfgid": 51}]})";
     files["configures/config_randtask.json"] = R"({"300": [{"cfgid": 900}, {"cfgid": 901}]})";
     Configures::init();
@@ -142,7 +143,8 @@ TEST_F(LoaderTest, GuideStepsNumberedAndLinkedPerRun) {
 }
 
 TEST_F(LoaderTest, MineralsSplitByIdAndWeightsSum) {
-    files["configures/config_stone.json"] = R"({"a": {"id": 1, "p": 50}, "b": {"id": 3, "p": 30}, "c": {"id": 2, "p": 20},
+    files["configures/config_stone.json"] =
+        R"({"a": {"id": 1, "p": 50}, "b": {"id": 3, "p": 30}, "c": {"id": 2, "p": 20},
         "d": {"id": 2500, "p": 7}, "e": {"id": 3000, "p": 1}, "f": {"id": 1, "p": 99}, "g": {"id": 1999, "p": 2}})";
     Configures::init();
     EXPECT_EQ(Configures::mineralCfgs[0]->size(), 5u);
@@ -159,7 +161,8 @@ TEST_F(LoaderTest, FieldKeyedAndNameKeyedVariants) {
     files["configures/config_deep.json"] = R"({"a": {"deep": 0}, "b": {"deep": 50}})";
     files["configures/config_daily_reward.json"] = R"({"a": {"day": 1}, "b": {"day": 2}})";
     files["configures/config_tool.json"] = R"({"1001": {"name": "Pick"}})";
-    files["configures/config_exhibition.json"] = R"({"900001": {"id": 900001}, "900001": {"id": 900001}, "900002": {"id": 900002}})";
+    files["configures/config_exhibition.json"] =
+        R"({"900001": {"id": 900001}, "900001": {"id": 900001}, "900002": {"id": 900002}})";
     files["configures/config_words.json"] = R"j({"words": "(.*)(bad)(.*)"})j";
     Configures::init();
     EXPECT_EQ(cfgAt(Configures::adsPoint, 4)->rate, 100);
@@ -288,7 +291,7 @@ TEST_F(LoaderTest, ShopMergeKeepsPointersValidAcrossAnUpdate) {
     EXPECT_EQ(cfgAt(Configures::floors, 10002), shared);
     EXPECT_EQ(shared->name, "new");
     EXPECT_EQ(shared->goods, (std::vector<int64_t>{0, 1}));
-    EXPECT_EQ(resident->cost, 0);    // re-read from scratch, not merged
+    EXPECT_EQ(resident->cost, 0);  // re-read from scratch, not merged
     EXPECT_EQ(resident->level, 1);
     EXPECT_EQ(hat->cost, 9);
     EXPECT_EQ(hat->name, "");
@@ -309,7 +312,8 @@ TEST_F(LoaderTest, DataErrorsEscapeForTheCaller) {
     }
     Configures::clear();
     files["configures/config_system.json"] = R"({"roughCfgId": 40001})";
-    files["configures/config_cooperation.json"] = R"({"1": {"id": 1, "floor_coop": [40001]}, "2": {"id": 2, "floor_coop": [10001]}})";
+    files["configures/config_cooperation.json"] =
+        R"({"1": {"id": 1, "floor_coop": [40001]}, "2": {"id": 2, "floor_coop": [10001]}})";
     EXPECT_THROW(Configures::init(), std::out_of_range);
     EXPECT_EQ(Configures::lastLoadingFile(), "configures/config_cooperation.json");
     EXPECT_EQ(Configures::lastLoadingMember(), "2");

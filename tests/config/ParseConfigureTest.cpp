@@ -63,7 +63,10 @@ TEST_F(ParseConfigureTest, ReadsStoredFilesAndGivesNothingForMissingOnes) {
 TEST_F(ParseConfigureTest, DamagedFilesGiveNothing) {
     engine::Files::instance().setSearchPaths({"config_en/"});
     const std::string key(kit::kFileKey, kit::kFileKeyBytes);
-    struct Case { const char* name; std::string bytes; } cases[] = {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
         {"empty.json", ""},
         {"short.json", std::string(15, 'x')},
         {"plain.json", std::string("{\"a\": 1}       ")},  // 16 bytes that are not ciphertext
@@ -72,7 +75,8 @@ TEST_F(ParseConfigureTest, DamagedFilesGiveNothing) {
         {"otherkey.json", JsonLoader::encipher("{\"a\": 1}", "0123456789abcdef")},
         // A downloaded table is outside input: nesting that would exhaust a recursive parser's
         // stack, and a number that reads as infinity and could never be written back.
-        {"deep.json", JsonLoader::encipher("{\"a\": " + std::string(1000000, '[') + std::string(1000000, ']') + "}", key)},
+        {"deep.json",
+         JsonLoader::encipher("{\"a\": " + std::string(1000000, '[') + std::string(1000000, ']') + "}", key)},
         {"huge.json", JsonLoader::encipher("{\"a\": 1" + std::string(200, '7') + "e222}", key)},
     };
     for (const auto& c : cases) {
@@ -85,7 +89,10 @@ TEST_F(ParseConfigureTest, TheFirstLanguageFolderHoldingAFileWins) {
     store("config_zh", "config_info.json", R"({"10048": "zh", "10049": "zh only"})");
     store("config_en", "config_info.json", R"({"10048": "en"})");
     store("config_en", "config_codes.json", R"({"505": "en"})");
-    struct Case { std::vector<std::string> order; const char* text; } cases[] = {
+    struct Case {
+        std::vector<std::string> order;
+        const char* text;
+    } cases[] = {
         {{"config_zh/", "config_en/"}, "zh"},
         {{"config_en/", "config_zh/"}, "en"},
     };

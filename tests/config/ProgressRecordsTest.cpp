@@ -31,7 +31,11 @@ TEST(RewardCfg, DecorationRewardReadsAndWritesItsMap) {
 }
 
 TEST(RewardCfg, IdForms) {
-    struct Case { const char* json; int64_t cfgid; const char* out; } cases[] = {
+    struct Case {
+        const char* json;
+        int64_t cfgid;
+        const char* out;
+    } cases[] = {
         {R"({"type": 0, "cfgid": 2001, "count": 50})", 2001, R"({"type":0,"count":50,"param":[],"cfgid":2001})"},
         {R"({"type": 2, "cfgid": "10001"})", 0, R"({"type":2,"count":0,"param":[],"cfgid":0})"},
         {R"({"type": 4, "cfgid": 5000000000})", 0, R"({"type":4,"count":0,"param":[],"cfgid":0})"},
@@ -54,8 +58,9 @@ TEST(AchievementConditionCfg, ParamsAppendAsFloatsAndWriteBack) {
     readInto(c, R"({"param": [1.5], "param": [2], "des": "Build %d floors", "type": 4, "condition": 10})");
     EXPECT_EQ(c.param, (std::vector<float>{1.5f, 2.0f}));
     rapidjson::Document d;
-    EXPECT_EQ(written(c.getJsonValue(d.GetAllocator())),
-              R"({"type":4,"conditiontype":0,"initValue":0,"des":"Build %d floors","condition":10,"npc":0,"param":[1.5,2.0]})");
+    EXPECT_EQ(
+        written(c.getJsonValue(d.GetAllocator())),
+        R"({"type":4,"conditiontype":0,"initValue":0,"des":"Build %d floors","condition":10,"npc":0,"param":[1.5,2.0]})");
 }
 
 TEST(AchievementCfg, DeepCopyOwnsEverythingAndRoundTrips) {
@@ -104,8 +109,13 @@ TEST(GuideStepCfg, DefaultsFlagsWidgetsAndConditions) {
     readInto(s, R"({})");
     EXPECT_EQ(s.cfgId, 1);
     EXPECT_EQ(s.index, 1);
-    struct Case { const char* json; bool force; } cases[] = {
-        {R"({"force": 1})", false}, {R"({"force": true})", true}, {R"({"force": false})", false},
+    struct Case {
+        const char* json;
+        bool force;
+    } cases[] = {
+        {R"({"force": 1})", false},
+        {R"({"force": true})", true},
+        {R"({"force": false})", false},
     };
     for (const auto& c : cases) {
         GuideStepCfg g;

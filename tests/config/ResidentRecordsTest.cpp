@@ -6,8 +6,14 @@
 namespace {
 
 TEST(ResidentCfg, DefaultsAndDrawableFlag) {
-    struct Case { const char* json; bool random; } cases[] = {
-        {R"({"random": 5})", true}, {R"({"random": 0})", false}, {R"({"random": -1})", true}, {R"({})", false},
+    struct Case {
+        const char* json;
+        bool random;
+    } cases[] = {
+        {R"({"random": 5})", true},
+        {R"({"random": 0})", false},
+        {R"({"random": -1})", true},
+        {R"({})", false},
     };
     for (const auto& c : cases) {
         ResidentCfg r;

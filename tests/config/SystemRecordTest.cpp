@@ -37,7 +37,11 @@ protected:
 };
 
 TEST_F(SystemCfgTest, WrappedNumbersDefaultsAndZeros) {
-    struct Case { const char* json; int saveVersion; int recover; } cases[] = {
+    struct Case {
+        const char* json;
+        int saveVersion;
+        int recover;
+    } cases[] = {
         {R"({})", 100, 1},
         {R"({"saveVersion": {}})", 0, 1},
         {R"({"saveVersion": {"value": 101}})", 101, 1},
@@ -81,7 +85,8 @@ TEST_F(SystemCfgTest, FloorIdsAndGuestsAreCheckedLookups) {
 TEST_F(SystemCfgTest, HiringCountsKeepTheFirstMember) {
     SystemCfg s;
     readInto(s, R"({"employResidentCount": {"normal": 3, "fair": 5}, "employResidentCount": {"normal": 9, "ad": 9}})");
-    EXPECT_EQ(s.employResidentCount, (std::map<EmployType, int64_t>{{EmployType(1), 3}, {EmployType(2), 0}, {EmployType(3), 5}}));
+    EXPECT_EQ(s.employResidentCount,
+              (std::map<EmployType, int64_t>{{EmployType(1), 3}, {EmployType(2), 0}, {EmployType(3), 5}}));
 }
 
 TEST_F(SystemCfgTest, AvatarsByGenderAppend) {

@@ -179,13 +179,15 @@ protected:
             ASSERT_NE(widget, nullptr) << p.layout << " " << p.widget;
             ASSERT_NE(widget->parent(), nullptr) << p.layout << " " << p.widget;
             if (sizedHolder) {
-                EXPECT_GT(widget->parent()->contentSize().width, 0) << p.layout << " " << p.widget << ": no size to fit";
+                EXPECT_GT(widget->parent()->contentSize().width, 0)
+                    << p.layout << " " << p.widget << ": no size to fit";
             }
             EXPECT_FALSE(p.texts.empty()) << p.layout << " " << p.widget;
             const bool message = std::string(p.widget) == "txt_confirm";
             for (const std::string& text : p.texts) {
                 const std::string why = misfit(*widget, text, message);
-                EXPECT_TRUE(why.empty()) << p.layout << " " << p.holder << "/" << p.widget << ": " << why << ": " << text;
+                EXPECT_TRUE(why.empty()) << p.layout << " " << p.holder << "/" << p.widget << ": " << why << ": "
+                                         << text;
             }
         }
     }
@@ -391,8 +393,8 @@ TEST_F(TextFit, EveryPriceAndTimeFitsItsLabelInBothLanguages) {
         for (const auto& [id, stage] : *Configures::building)
             plainRecruit.push_back(Utils::currencySplit(stage->recruit, "kmb"));
         for (int type : {2, 3})
-            recruitCosts[type - 2].push_back(
-                Utils::currencySplit(static_cast<long>(cfgAt(Configures::employs, static_cast<EmployType>(type))->cost_num), "kmb"));
+            recruitCosts[type - 2].push_back(Utils::currencySplit(
+                static_cast<long>(cfgAt(Configures::employs, static_cast<EmployType>(type))->cost_num), "kmb"));
         const std::vector<std::string> staminaClock{Utils::timeSplit(Configures::system->employSinewRecoverSec, "hms")};
 
         const std::vector<Placement> placements = {
@@ -442,8 +444,7 @@ TEST_F(TextFit, EveryCountFitsItsHolderAtItsLargest) {
                 const int list = cfg->kind == FloorType_House ? 1 : 0;
                 if (cfg->cost_type == ResourceId_Gold)
                     goldPrices[list].push_back(Utils::currencySplit(static_cast<long>(cfg->cost_num), "kmb"));
-                else
-                    diamondPrices[list].push_back(std::to_string(cfg->cost_num));
+                else diamondPrices[list].push_back(std::to_string(cfg->cost_num));
             }
             if (cfg->kind == FloorType_House) {
                 for (int64_t cost : cfg->cost) houseCosts.push_back(std::to_string(cost));
@@ -465,15 +466,15 @@ TEST_F(TextFit, EveryCountFitsItsHolderAtItsLargest) {
         }
         const std::vector<std::string> goods{Utils::currencySplit(static_cast<long>(topStorage))};
         // The main UI's gold is plain up to 99999, shortened from there; everything else shortened.
-        const std::vector<std::string> gold{"99999", anyResource}, shortened{anyResource}, count{anyInt},
-            beds{anyBeds}, held{anyLong};
+        const std::vector<std::string> gold{"99999", anyResource}, shortened{anyResource}, count{anyInt}, beds{anyBeds},
+            held{anyLong};
 
         struct CountPlacement {
             const char* layout;
             const char* holder;  // the row or panel the label stands in
             const char* widget;
             std::vector<std::string> texts;
-            const char* inside;  // the sibling or row it must stay inside; null: its parent
+            const char* inside;                // the sibling or row it must stay inside; null: its parent
             std::vector<const char*> clearOf;  // siblings, or the icon that holds it
         };
         const std::vector<const char*> besideNextLevel{"textOfBiggestLevel", "container_nextLeve"};
@@ -483,10 +484,18 @@ TEST_F(TextFit, EveryCountFitsItsHolderAtItsLargest) {
             {"VIPRoom.csb", "btn_activate", "lb_num_diamond", vipPrice, nullptr, {}},
             {"VIPRoom.csb", "btn_expand", "lb_num_diamond", vipCosts, nullptr, {}},
             {"decoration.csb", "itemOfStore", "lb_num_coins_pay", goldPrices[0], "itemOfStore", {"ico_coin_pay"}},
-            {"decoration.csb", "itemOfStore", "lb_num_diamond_pay", diamondPrices[0], "itemOfStore",
+            {"decoration.csb",
+             "itemOfStore",
+             "lb_num_diamond_pay",
+             diamondPrices[0],
+             "itemOfStore",
              {"ico_diamond_pay"}},
             {"decoration.csb", "itemOfHouse", "lb_num_coins_pay", goldPrices[1], "itemOfHouse", {"ico_coin_pay"}},
-            {"decoration.csb", "itemOfHouse", "lb_num_diamond_pay", diamondPrices[1], "itemOfHouse",
+            {"decoration.csb",
+             "itemOfHouse",
+             "lb_num_diamond_pay",
+             diamondPrices[1],
+             "itemOfHouse",
              {"ico_diamond_pay"}},
             {"decoration.csb", "itemOfHouse", "lb_num_bed", houseBeds, nullptr, {"container_size", "ico_coin_pay"}},
             {"decoration.csb", "itemOfHouse", "lb_num_floor", unlockFloors, nullptr, {}},
@@ -514,14 +523,20 @@ TEST_F(TextFit, EveryCountFitsItsHolderAtItsLargest) {
             {"warehouse.csb", "container_nextLeve", "lb_num_nextMax", storages, nullptr, {}},
             {"warehouse.csb", "container_nextLeve", "lb_num_nextSpeed", speeds, nullptr, {}},
             {"warehouse.csb", "root", "lb_num_numerator1", held, nullptr, {"lb_num_dinominator1"}},
-            {"warehouse.csb", "root", "lb_num_numerator2", held, nullptr,
+            {"warehouse.csb",
+             "root",
+             "lb_num_numerator2",
+             held,
+             nullptr,
              {"lb_num_dinominator1", "lb_num_dinominator2"}},
-            {"warehouse.csb", "root", "lb_num_numerator3", held, nullptr,
+            {"warehouse.csb",
+             "root",
+             "lb_num_numerator3",
+             held,
+             nullptr,
              {"lb_num_dinominator2", "lb_num_dinominator3"}},
-            {"warehouse.csb", "root", "lb_num_dinominator1", asks, nullptr,
-             {"lb_num_numerator1", "lb_num_numerator2"}},
-            {"warehouse.csb", "root", "lb_num_dinominator2", asks, nullptr,
-             {"lb_num_numerator2", "lb_num_numerator3"}},
+            {"warehouse.csb", "root", "lb_num_dinominator1", asks, nullptr, {"lb_num_numerator1", "lb_num_numerator2"}},
+            {"warehouse.csb", "root", "lb_num_dinominator2", asks, nullptr, {"lb_num_numerator2", "lb_num_numerator3"}},
             {"warehouse.csb", "root", "lb_num_dinominator3", asks, nullptr, {"lb_num_numerator3"}},
             {"mainUI.csb", "bottom", "lb_num_coin", gold, "coin", {"ico_coin"}},
             {"mainUI.csb", "bottom", "lb_num_diamond", shortened, "diamond", {"ico_diamond", "mark_free"}},
@@ -547,8 +562,8 @@ TEST_F(TextFit, EveryCountFitsItsHolderAtItsLargest) {
             if (label.isFixedSize()) {
                 const engine::Size room = label.contentSize();
                 if (need.width > room.width || need.height > room.height)
-                    cramped = "measures " + std::to_string(need.width) + " x " + std::to_string(need.height) +
-                              " in " + std::to_string(room.width) + " x " + std::to_string(room.height);
+                    cramped = "measures " + std::to_string(need.width) + " x " + std::to_string(need.height) + " in " +
+                              std::to_string(room.width) + " x " + std::to_string(room.height);
                 return area(label);
             }
             const engine::Vec2 at = label.position();
@@ -607,9 +622,9 @@ TEST_F(TextFit, EveryCountFitsItsHolderAtItsLargest) {
                 EXPECT_TRUE(cramped.empty()) << text << " " << cramped;
                 EXPECT_TRUE(r.minX() >= frame.minX() && r.maxX() <= frame.maxX() &&
                             (alongBar || (r.minY() >= frame.minY() && r.maxY() <= frame.maxY())))
-                    << text << " spans x " << r.minX() << " to " << r.maxX() << ", y " << r.minY() << " to "
-                    << r.maxY() << " in x " << frame.minX() << " to " << frame.maxX() << ", y " << frame.minY()
-                    << " to " << frame.maxY();
+                    << text << " spans x " << r.minX() << " to " << r.maxX() << ", y " << r.minY() << " to " << r.maxY()
+                    << " in x " << frame.minX() << " to " << frame.maxX() << ", y " << frame.minY() << " to "
+                    << frame.maxY();
                 for (const auto& [name, around] : neighbours)
                     EXPECT_FALSE(overlaps(r, around)) << text << " runs into \"" << name << "\"";
             }
@@ -664,7 +679,8 @@ TEST_F(TextFit, EveryPlayerNameFitsItsLabel) {
             ASSERT_EQ(shown.substr(shown.size() - cut.size()), cut) << shown;
             const std::string kept = shown.substr(0, shown.size() - cut.size());
             EXPECT_EQ(name.compare(0, kept.size(), kept), 0) << shown;
-            EXPECT_NE(static_cast<unsigned char>(name[kept.size()]) & 0xC0, 0x80) << "cut inside a character: " << shown;
+            EXPECT_NE(static_cast<unsigned char>(name[kept.size()]) & 0xC0, 0x80)
+                << "cut inside a character: " << shown;
         }
     }
 }

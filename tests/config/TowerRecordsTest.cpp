@@ -6,10 +6,13 @@
 namespace {
 
 TEST(FloorCfg, KindFollowsTheIdOrStaysRough) {
-    struct Case { const char* json; int kind; } cases[] = {
-        {R"({"id": 20003})", 2}, {R"({"id": 10001})", 1}, {R"({"id": 60001})", 6}, {R"({"id": 70001})", 7},
-        {R"({"id": 50001})", 5}, {R"({"id": 30001})", 4}, {R"({"id": 80000})", 4}, {R"({"id": -10001})", 4},
-        {R"({})", 4},
+    struct Case {
+        const char* json;
+        int kind;
+    } cases[] = {
+        {R"({"id": 20003})", 2}, {R"({"id": 10001})", 1},  {R"({"id": 60001})", 6},
+        {R"({"id": 70001})", 7}, {R"({"id": 50001})", 5},  {R"({"id": 30001})", 4},
+        {R"({"id": 80000})", 4}, {R"({"id": -10001})", 4}, {R"({})", 4},
     };
     for (const auto& c : cases) {
         FloorCfg f;
@@ -71,8 +74,13 @@ TEST(BuildingCfg, RatesAreDivisionsInTheirPrecision) {
 }
 
 TEST(DecorateCfg, DressMapKeepsFirstAndPercentNeedsLiteralTrue) {
-    struct Case { const char* json; bool percent; } cases[] = {
-        {R"({"percent": 1})", false}, {R"({"percent": "true"})", false}, {R"({"percent": true})", true},
+    struct Case {
+        const char* json;
+        bool percent;
+    } cases[] = {
+        {R"({"percent": 1})", false},
+        {R"({"percent": "true"})", false},
+        {R"({"percent": true})", true},
         {R"({})", false},
     };
     for (const auto& c : cases) {

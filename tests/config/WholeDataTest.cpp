@@ -61,7 +61,8 @@ std::vector<std::string> conversions(const std::string& text) { return Configure
 
 TEST_F(WholeData, EveryDataFileIsPackaged) {
     std::set<std::string> sources, packaged;
-    for (const auto& e : fs::directory_iterator(std::string(WARELOFT_DATA_DIR) + "/configures")) sources.insert(e.path().filename());
+    for (const auto& e : fs::directory_iterator(std::string(WARELOFT_DATA_DIR) + "/configures"))
+        sources.insert(e.path().filename());
     for (const auto& e : fs::directory_iterator(kRes + "/config_en/configures")) packaged.insert(e.path().filename());
     EXPECT_EQ(sources, packaged);
     for (const auto& name : sources) EXPECT_TRUE(file(name)) << name << " does not decipher to JSON";
@@ -85,7 +86,8 @@ TEST_F(WholeData, ChineseFilesMatchTheEnglishOnes) {
             ASSERT_TRUE(chinese->HasMember(m.name)) << name << ": " << m.name.GetString();
             const auto& c = (*chinese)[m.name];
             if (m.value.IsString() && c.IsString()) {
-                EXPECT_EQ(conversions(c.GetString()), conversions(m.value.GetString())) << name << ": " << m.name.GetString();
+                EXPECT_EQ(conversions(c.GetString()), conversions(m.value.GetString()))
+                    << name << ": " << m.name.GetString();
             }
         }
     }
@@ -145,7 +147,8 @@ TEST_F(WholeData, FilesOutsideTheTables) {
     std::set<std::string> modules;
     for (const auto& url : (*service)["release"].GetObject())
         for (const auto& m : url.value.GetArray()) modules.insert(m.GetString());
-    for (const char* m : {"auth", "user", "friends", "compensate", "gift", "mining"}) EXPECT_TRUE(modules.count(m)) << m;
+    for (const char* m : {"auth", "user", "friends", "compensate", "gift", "mining"})
+        EXPECT_TRUE(modules.count(m)) << m;
 
     for (const char* name : {"config_package.json", "config_res.json"}) {
         auto v = file(name);
@@ -161,10 +164,10 @@ TEST_F(WholeData, FilesOutsideTheTables) {
 // checks is handed over for use, with the file's own tables standing in.
 TEST_F(WholeData, OneFileReadOverTheTablesInUseLeavesThemAsTheyWere) {
     auto inUse = [] {
-        return std::vector<const void*>{Configures::floors, Configures::fasciaFloors, Configures::decorates,
-                                        Configures::residents, Configures::achievements, Configures::infos,
+        return std::vector<const void*>{Configures::floors,         Configures::fasciaFloors,   Configures::decorates,
+                                        Configures::residents,      Configures::achievements,   Configures::infos,
                                         Configures::sensitiveWords, Configures::mineralCfgs[0], Configures::system,
-                                        Configures::items, Configures::exhibitions};
+                                        Configures::items,          Configures::exhibitions};
     };
     const auto before = inUse();
     const int weights[2] = {Configures::mineralTotalWeight[0], Configures::mineralTotalWeight[1]};

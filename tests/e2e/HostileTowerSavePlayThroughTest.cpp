@@ -66,7 +66,8 @@ void buildTower(rapidjson::Document& save, Tower kind) {
         return;
     }
     set(save, "/hr",
-        R"({"residents":{")" + id + R"(":{"cfgId":)" + id + R"(,"houseNumber":3,"houseIndex":0,"shopNumber":5,"shopIndex":1}}})");
+        R"({"residents":{")" + id + R"(":{"cfgId":)" + id +
+            R"(,"houseNumber":3,"houseIndex":0,"shopNumber":5,"shopIndex":1}}})");
     set(save, "/building/floors/4",
         R"({"number":5,"cfgId":10001,"isActivated":true,"workers":{"0":null,"1":)" + id +
             R"(},"shopLv":1,"shopPropLv":[0,0,0,0]})");
@@ -217,18 +218,21 @@ std::vector<MemberClass> memberClasses() {
           {resident + "/shopIndex", "7", "1", "shopNumber 5 shopIndex 3; set to 3 0 5 1"}}},
         {"Residents",
          Tower::Rough,
-         {{"/hr/residents/99999", R"({"cfgId":99999})", "", "saved residents: resident 99999 not in the resident table"},
+         {{"/hr/residents/99999", R"({"cfgId":99999})", "",
+           "saved residents: resident 99999 not in the resident table"},
           {"/hr/residents/1", R"({"cfgId":-1})", "", "saved residents: resident -1 not in the resident table"},
           {"/hr/employingResidents", R"([{"cfgId":)" + kHuge + R"(},{"cfgId":)" + rid + "}]",
            R"([{"cfgId":)" + rid + "}]", "saved employingResidents: resident 2147483647 not in the resident table"}}},
     };
 }
 
-std::string label(const MemberClass& c, const Hostile& h) { return std::string(c.name) + " " + h.pointer + " = " + h.value; }
+std::string label(const MemberClass& c, const Hostile& h) {
+    return std::string(c.name) + " " + h.pointer + " = " + h.value;
+}
 
 // Taps the house's box open and shut and the fifth floor's open, and plays on.
-const Lines kPlay = {"wait 2", "tap floor_3", "wait 2", "tap CloseButton", "wait 1", "tap floor_5",
-                     "wait 2", "state",       "wait 30", "state",         "quit"};
+const Lines kPlay = {"wait 2", "tap floor_3", "wait 2",  "tap CloseButton", "wait 1", "tap floor_5",
+                     "wait 2", "state",       "wait 30", "state",           "quit"};
 
 class HostileTowerSave : public e2e::PlayThrough {
 protected:
@@ -338,13 +342,9 @@ const MemberClass& memberClass(const char* name) {
     return classes.front();
 }
 
-#define HOSTILE_MEMBER_CLASS(Name)                                          \
-    TEST_F(HostileTowerSave, Name##InTheOwnSavePlaysOnAndIsStoredMended) {  \
-        playOwn(memberClass(#Name));                                        \
-    }                                                                       \
-    TEST_F(HostileTowerSave, Name##InAFriendsSaveLeavesTheOwnTowerIntact) { \
-        visitEach(memberClass(#Name));                                      \
-    }
+#define HOSTILE_MEMBER_CLASS(Name)                                                                        \
+    TEST_F(HostileTowerSave, Name##InTheOwnSavePlaysOnAndIsStoredMended) { playOwn(memberClass(#Name)); } \
+    TEST_F(HostileTowerSave, Name##InAFriendsSaveLeavesTheOwnTowerIntact) { visitEach(memberClass(#Name)); }
 
 HOSTILE_MEMBER_CLASS(ElevatorFinishedCount)
 HOSTILE_MEMBER_CLASS(ElevatorLevel)
@@ -372,7 +372,8 @@ TEST_F(HostileTowerSave, AFinishedCountPastTheWeightRowsPlaysSixHundredFrames) {
     save["building"]["elevator"]["finishedCount"] = 50;
     writeOwnSave("player", save);
     if (HasFatalFailure()) return;
-    const HostOutput run = e2e::runHost(player("player"), e2e::writeScript(player("player"), "frames", {"wait 10", "state", "quit"}), "none");
+    const HostOutput run = e2e::runHost(
+        player("player"), e2e::writeScript(player("player"), "frames", {"wait 10", "state", "quit"}), "none");
     ASSERT_EQ(run.status, 0) << run.out;
     ASSERT_EQ(run.states().size(), 1u) << run.out;
     EXPECT_NE(run.states()[0].find("scene: own tower"), std::string::npos) << run.out;

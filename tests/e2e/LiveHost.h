@@ -95,13 +95,13 @@ private:
                 out.resize(out.size() - prompt.size());
                 return true;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0 || !readSome(out, static_cast<int>(left.count()))) return false;
         }
     }
     void drain(std::string& out) {
-        while (readSome(out, kAnswerMillis)) {
-        }
+        while (readSome(out, kAnswerMillis)) {}
     }
     bool readSome(std::string& out, int millis) {
         pollfd p{fd_, POLLIN, 0};

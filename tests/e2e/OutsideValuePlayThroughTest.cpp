@@ -59,9 +59,10 @@ protected:
     void writeSave(const std::filesystem::path& file, const rapidjson::Value& doc) {
         const auto plain = root_ / (file.filename().string() + ".write.json");
         std::ofstream(plain, std::ios::trunc) << json(doc);
-        ASSERT_EQ(std::system((quote(e2e::kDataTool) + " encipher " + quote(plain.string()) + " " + quote(file.string()))
-                                  .c_str()),
-                  0);
+        ASSERT_EQ(
+            std::system(
+                (quote(e2e::kDataTool) + " encipher " + quote(plain.string()) + " " + quote(file.string())).c_str()),
+            0);
     }
 
     // A player past the tutorial whose save is the one this program stored after a first launch
@@ -70,8 +71,8 @@ protected:
         rapidjson::Document doc;
         pastTheTutorial(who);
         if (HasFatalFailure()) return doc;
-        const HostOutput first = e2e::runHost(player(who), e2e::writeScript(player(who), who + "-first", {"wait 3", "quit"}),
-                                              "none");
+        const HostOutput first =
+            e2e::runHost(player(who), e2e::writeScript(player(who), who + "-first", {"wait 3", "quit"}), "none");
         EXPECT_EQ(first.status, 0) << first.out;
         auto stored = readSave(player(who) / "qv.t1");
         EXPECT_TRUE(stored) << first.out;
@@ -137,8 +138,8 @@ const std::vector<Column>& hostileColumns() {
           {"/achievement/11/progress", nullptr, "0"},
           {"/guideStep/steps/2", R"({"cfgId":2,"repeat":-2})", ""},
           {"/guideStep/steps/2/repeat", nullptr, "0..1"},
-          {"/stats", R"({"first_ts":-5,"last_ts":-5,"data":[{"days":-5,"enter":-5,"elevator":-5,"push":-5,"video":-5}]})",
-           ""}}},
+          {"/stats",
+           R"({"first_ts":-5,"last_ts":-5,"data":[{"days":-5,"enter":-5,"elevator":-5,"push":-5,"video":-5}]})", ""}}},
         {"zero",
          {{"/user/goods", "0", "0..500"},
           {"/user/resources/3001", "0", "0"},
@@ -164,11 +165,13 @@ const std::vector<Column>& hostileColumns() {
           {"/achievement/11/state", nullptr, "0..3"},
           {"/guideStep/steps/2", R"({"cfgId":2,"repeat":2})", ""},
           {"/guideStep/steps/2/repeat", nullptr, "1"},
-          {"/user/profile", R"({"cfgId":20007,"name":"Past","decorations":{"1":99999},"collected":{"99999":true}})", ""},
+          {"/user/profile", R"({"cfgId":20007,"name":"Past","decorations":{"1":99999},"collected":{"99999":true}})",
+           ""},
           {"/user/profile/cfgId", nullptr, "20001"},
           {"/user/profile/name", nullptr, R"("Past")"},
           {"/user/profile/collected", nullptr, "{}"},
-          {"/stats", R"({"first_ts":100,"last_ts":1,"data":[{"days":30,"enter":1,"elevator":1,"push":1,"video":1}]})", ""}}},
+          {"/stats", R"({"first_ts":100,"last_ts":1,"data":[{"days":30,"enter":1,"elevator":1,"push":1,"video":1}]})",
+           ""}}},
         {"the type's largest",
          {{"/user/goods", "1.7976931348623157e308", "500"},
           {"/user/resources/3001", "30444444444444444440", "9223372036854775807"},
@@ -180,9 +183,10 @@ const std::vector<Column>& hostileColumns() {
           {"/user/playedTime", "9223372036854775807", "9223372036854775807"},
           {"/user/latestPlayTime", "9223372036854775807", "1700000000..9999999999"},
           {"/bag", R"([{"id":900001,"num":9223372036854775807}])", R"([{"id":900001,"num":2147483647}])"},
-          {"/items/additions/2", R"({"lastTime":9223372036854775807,"cfgId":102})", R"({"lastTime":604800,"cfgId":102})"},
-          {"/achievement/11", R"({"state":2147483647,"progress":18446744073709551615,"cfgId":1105,"finishedCount":[2147483647]})",
-           ""},
+          {"/items/additions/2", R"({"lastTime":9223372036854775807,"cfgId":102})",
+           R"({"lastTime":604800,"cfgId":102})"},
+          {"/achievement/11",
+           R"({"state":2147483647,"progress":18446744073709551615,"cfgId":1105,"finishedCount":[2147483647]})", ""},
           {"/achievement/11/progress", nullptr, "5"},
           {"/guideStep/steps/2", R"({"cfgId":2,"repeat":2147483647})", ""},
           {"/guideStep/steps/2/repeat", nullptr, "1"},
@@ -255,7 +259,9 @@ TEST_F(OutsideValuePlayThrough, HostileMembersOfTheOwnSaveAreMendedAndTheGamePla
         }
         writeSave(dir / "qv.t1", save);
         const HostOutput run = e2e::runHost(
-            dir, e2e::writeScript(dir, who, {"wait 30", "state", "background", "wait 1", "foreground", "wait 2", "state", "quit"}),
+            dir,
+            e2e::writeScript(dir, who,
+                             {"wait 30", "state", "background", "wait 1", "foreground", "wait 2", "state", "quit"}),
             "none");
         ASSERT_EQ(run.status, 0) << run.out;
         const auto states = run.states();
@@ -273,7 +279,8 @@ TEST_F(OutsideValuePlayThrough, HostileMembersOfTheOwnSaveAreMendedAndTheGamePla
             EXPECT_TRUE(storedAs(*stored, h)) << run.out.substr(0, 4000);
         }
         // Launched again on what it stored: the same tower, with nothing left to mend.
-        const HostOutput again = e2e::runHost(dir, e2e::writeScript(dir, who + "-again", {"wait 3", "state", "quit"}), "none");
+        const HostOutput again =
+            e2e::runHost(dir, e2e::writeScript(dir, who + "-again", {"wait 3", "state", "quit"}), "none");
         ASSERT_EQ(again.status, 0) << again.out;
         ASSERT_EQ(again.states().size(), 1u) << again.out;
         EXPECT_EQ(towerOf(again.states()[0]), towerOf(states[0]));
@@ -317,8 +324,9 @@ TEST_F(OutsideValuePlayThrough, AnOwnSaveThatCannotBeBuiltFallsBackToItsBackupTh
     std::filesystem::remove(dir / "qv.t1.bad");
     writeSave(dir / "qv.t1", broken);
     writeSave(dir / "qv.t2", broken);
-    const HostOutput offered = play("a", "offered", {"wait 8", "state", "tap btn_sure", "wait 3", "state", "tap btn_sure",
-                                                     "wait 8", "state", "quit"});
+    const HostOutput offered =
+        play("a", "offered",
+             {"wait 8", "state", "tap btn_sure", "wait 3", "state", "tap btn_sure", "wait 8", "state", "quit"});
     ASSERT_EQ(offered.status, 0) << offered.out;
     const auto s = offered.states();
     ASSERT_EQ(s.size(), 3u) << offered.out;
@@ -346,8 +354,8 @@ TEST_F(OutsideValuePlayThrough, ABackupFromANewerProgramKeepsItsNoticeAndNoFileC
     writeSave(dir / "qv.t2", newer);
     const std::string mainBytes = fileBytes(dir / "qv.t1");
     const std::string backupBytes = fileBytes(dir / "qv.t2");
-    const HostOutput run = e2e::runHost(dir, e2e::writeScript(dir, "a-newer", {"wait 8", "state", "tap btn_sure", "wait 1"}),
-                                        "none");
+    const HostOutput run =
+        e2e::runHost(dir, e2e::writeScript(dir, "a-newer", {"wait 8", "state", "tap btn_sure", "wait 1"}), "none");
     ASSERT_EQ(run.states().size(), 1u) << run.out;
     EXPECT_NE(run.states()[0].find("boxes: 1"), std::string::npos) << run.states()[0];
     EXPECT_TRUE(run.has("from a newer program")) << run.out;

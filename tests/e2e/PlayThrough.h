@@ -60,10 +60,9 @@ void editSave(const std::filesystem::path& writable, Edit edit) {
         // The backup exists only once the save was stored twice.
         if (!std::filesystem::exists(file)) continue;
         const auto json = writable.parent_path() / (std::string(name) + ".json");
-        ASSERT_EQ(std::system((quote(kDataTool) + " decipher " + quote(file.string()) + " " +
-                               quote(json.string()))
-                                  .c_str()),
-                  0)
+        ASSERT_EQ(
+            std::system((quote(kDataTool) + " decipher " + quote(file.string()) + " " + quote(json.string())).c_str()),
+            0)
             << file;
         std::ifstream in(json);
         std::stringstream text;
@@ -76,10 +75,9 @@ void editSave(const std::filesystem::path& writable, Edit edit) {
         rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
         doc.Accept(writer);
         std::ofstream(json, std::ios::trunc) << buffer.GetString();
-        ASSERT_EQ(std::system((quote(kDataTool) + " encipher " + quote(json.string()) + " " +
-                               quote(file.string()))
-                                  .c_str()),
-                  0);
+        ASSERT_EQ(
+            std::system((quote(kDataTool) + " encipher " + quote(json.string()) + " " + quote(file.string())).c_str()),
+            0);
     }
 }
 
@@ -125,8 +123,8 @@ protected:
         std::ofstream(dir / "host-device-id", std::ios::trunc) << id << "\n";
         const std::string source = WARELOFT_SOURCE_DIR;
         ASSERT_EQ(std::system(("sh " + quote(source + "/tests/common/played-save.sh") + " " +
-                               quote(source + "/data/configures/config_default.json") + " " +
-                               quote(kDataTool) + " " + quote(dir.string()))
+                               quote(source + "/data/configures/config_default.json") + " " + quote(kDataTool) + " " +
+                               quote(dir.string()))
                                   .c_str()),
                   0);
     }
@@ -154,10 +152,9 @@ protected:
     // A friend of the player's on the server, named NAME, whose tower is the played new game
     // changed by EDIT and whose snapshot EDIT_SNAPSHOT changes; its uid. The friendship and the
     // friend's save are put into the server's database as its seed file puts them.
-    long long friendOf(const std::string& who, const std::string& name,
-                       const std::function<void(rapidjson::Document&)>& edit = {},
-                       const std::function<void(rapidjson::Value&, rapidjson::Document::AllocatorType&)>&
-                           editSnapshot = {}) {
+    long long friendOf(
+        const std::string& who, const std::string& name, const std::function<void(rapidjson::Document&)>& edit = {},
+        const std::function<void(rapidjson::Value&, rapidjson::Document::AllocatorType&)>& editSnapshot = {}) {
         rapidjson::Document save = playedSave();
         if (edit) edit(save);
         const std::string device = "seeded-" + name;

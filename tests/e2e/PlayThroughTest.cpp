@@ -25,8 +25,9 @@ using e2e::towerOf;
 
 TEST_F(PlayThrough, ANewGameBootsToTheOwnTowerWithTheMainUi) {
     pastTheTutorial("a");
-    const HostOutput run = play("a", "boot", {"wait 8", "state", "tap btn_menu", "wait 0.5", "dump centre", "tap bt_close_menu",
-                                       "wait 0.5", "dump centre", "state", "quit"});
+    const HostOutput run = play("a", "boot",
+                                {"wait 8", "state", "tap btn_menu", "wait 0.5", "dump centre", "tap bt_close_menu",
+                                 "wait 0.5", "dump centre", "state", "quit"});
     ASSERT_EQ(run.status, 0) << run.out;
     const auto states = run.states();
     ASSERT_EQ(states.size(), 2u) << run.out;
@@ -127,13 +128,27 @@ TEST_F(PlayThrough, AShopTurnedBackSendsItsWorkerHomeWhereTheHouseDrawsIt) {
         save["building"]["floorTotal"] = 6;
     });
     if (HasFatalFailure()) return;
-    const HostOutput run = play(
-        "a", "turn-back",
-        {"wait 8", "tap CloseButton", "wait 1", "tap floor_4", "wait 1", "tap btn_type_normal", "wait 1", "tap itemOfStore", "wait 1", "tap btn_sure",
-         "wait 122", "tap floor_4", "wait 1", "tap floor_4", "wait 1", "tap btn_nullWorker", "wait 1", "tap btn_sure",
-         "wait 1", "tap btn_case1", "wait 2", "tap btn_sure", "wait 2", "tap item", "wait 0.5", "tap btn_sure", "wait 2",
-         "tap btn_nullWorker", "wait 1", "tap bg_row", "wait 1", "state", "dump floor_3", "tap btn_upgrade", "wait 1",
-         "tap btn_decorate", "wait 1", "tap btn_sure", "wait 2", "state", "dump floor_3", "quit"});
+    const HostOutput run = play("a", "turn-back", {"wait 8",       "tap CloseButton",
+                                                   "wait 1",       "tap floor_4",
+                                                   "wait 1",       "tap btn_type_normal",
+                                                   "wait 1",       "tap itemOfStore",
+                                                   "wait 1",       "tap btn_sure",
+                                                   "wait 122",     "tap floor_4",
+                                                   "wait 1",       "tap floor_4",
+                                                   "wait 1",       "tap btn_nullWorker",
+                                                   "wait 1",       "tap btn_sure",
+                                                   "wait 1",       "tap btn_case1",
+                                                   "wait 2",       "tap btn_sure",
+                                                   "wait 2",       "tap item",
+                                                   "wait 0.5",     "tap btn_sure",
+                                                   "wait 2",       "tap btn_nullWorker",
+                                                   "wait 1",       "tap bg_row",
+                                                   "wait 1",       "state",
+                                                   "dump floor_3", "tap btn_upgrade",
+                                                   "wait 1",       "tap btn_decorate",
+                                                   "wait 1",       "tap btn_sure",
+                                                   "wait 2",       "state",
+                                                   "dump floor_3", "quit"});
     ASSERT_EQ(run.status, 0) << run.out;
     const auto s = run.states();
     ASSERT_EQ(s.size(), 2u) << run.out;
@@ -176,14 +191,15 @@ TEST_F(PlayThrough, ClosingTheSlotMachineWhileItsReelsSpinPaysThePullsWinOnce) {
         save.Accept(writer);
         std::ofstream(dir.parent_path() / "slots-save.json") << buffer.GetString();
     }
-    ASSERT_EQ(std::system((e2e::quote(e2e::kDataTool) + " encipher " + e2e::quote((dir.parent_path() / "slots-save.json").string()) +
-                           " " + e2e::quote((dir / "qv.t1").string()) + " >/dev/null")
+    ASSERT_EQ(std::system((e2e::quote(e2e::kDataTool) + " encipher " +
+                           e2e::quote((dir.parent_path() / "slots-save.json").string()) + " " +
+                           e2e::quote((dir / "qv.t1").string()) + " >/dev/null")
                               .c_str()),
               0);
     // The tenth floor opens the pit; the basement's confirm box leads into the mine, whose HUD
     // opens the slot machine.
-    std::vector<std::string> lines = {"wait 8", "tap roof", "wait 1", "tap btn_sure", "wait 9", "tap 540 300",
-                                      "wait 1", "tap btn_sure", "wait 3", "tap btn_bag", "wait 1"};
+    std::vector<std::string> lines = {"wait 8", "tap roof",     "wait 1", "tap btn_sure", "wait 9", "tap 540 300",
+                                      "wait 1", "tap btn_sure", "wait 3", "tap btn_bag",  "wait 1"};
     for (int i = 0; i < kPulls; ++i)
         lines.insert(lines.end(), {"state", "tap area_type", "wait 0.3", "tap CloseButton", "wait 0.1", "state",
                                    "wait 8", "state", "tap btn_bag", "wait 1"});
@@ -219,8 +235,9 @@ TEST_F(PlayThrough, ClosingTheSlotMachineWhileItsReelsSpinPaysThePullsWinOnce) {
 TEST_F(PlayThrough, ADecorationGoesOnWhileTheGameIsClosed) {
     pastTheTutorial("a");
     if (HasFatalFailure()) return;
-    const HostOutput run = play("a", "decorate", {"wait 8", "tap floor_4", "wait 1", "tap btn_type_normal", "wait 1",
-                                                  "tap itemOfStore", "wait 1", "tap btn_sure", "wait 2", "state", "quit"});
+    const HostOutput run = play("a", "decorate",
+                                {"wait 8", "tap floor_4", "wait 1", "tap btn_type_normal", "wait 1", "tap itemOfStore",
+                                 "wait 1", "tap btn_sure", "wait 2", "state", "quit"});
     ASSERT_EQ(run.status, 0) << run.out;
     ASSERT_EQ(run.states().size(), 1u) << run.out;
     const std::string quitting = run.states()[0];
@@ -292,8 +309,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Two players on one server, each with a tower uploaded from the settings: one adds the other by
 // id through the friends box, both see each other's tower there, visit it and go home unchanged.
 TEST_F(PlayThrough, TwoPlayersBecomeFriendsVisitEachOtherAndComeHomeUnchanged) {
-    const std::vector<std::string> upload{"tap btn_menu", "wait 0.5", "tap btn_setBig", "wait 1", "tap btn_archive",
-                                          "wait 3",       "tap btn_sure", "wait 0.5",     "tap CloseButton", "wait 0.5"};
+    const std::vector<std::string> upload{"tap btn_menu",    "wait 0.5", "tap btn_setBig", "wait 1",
+                                          "tap btn_archive", "wait 3",   "tap btn_sure",   "wait 0.5",
+                                          "tap CloseButton", "wait 0.5"};
     auto add = [](long long uid) {
         return std::vector<std::string>{"item 5", "wait 2", "tap btn_find", "wait 1", "tap lb_in",
                                         "type " + std::to_string(uid), "tap btn_sure", "wait 3", "dump confirm",
@@ -302,8 +320,15 @@ TEST_F(PlayThrough, TwoPlayersBecomeFriendsVisitEachOtherAndComeHomeUnchanged) {
     };
     // The friend's tower in the friends list, under the friend's id.
     auto visit = [](long long uid) {
-        return std::vector<std::string>{"tap tower_" + std::to_string(uid), "wait 1", "tap btn_enter", "wait 5",
-                                        "state", "tap btn_friend", "wait 5", "state", "quit"};
+        return std::vector<std::string>{"tap tower_" + std::to_string(uid),
+                                        "wait 1",
+                                        "tap btn_enter",
+                                        "wait 5",
+                                        "state",
+                                        "tap btn_friend",
+                                        "wait 5",
+                                        "state",
+                                        "quit"};
     };
     auto script = [](std::vector<std::vector<std::string>> parts) {
         std::vector<std::string> lines;
@@ -316,8 +341,8 @@ TEST_F(PlayThrough, TwoPlayersBecomeFriendsVisitEachOtherAndComeHomeUnchanged) {
     if (HasFatalFailure()) return;
 
     // A: a fifth floor, uploaded.
-    const HostOutput a = play("a", "upload", script({{"wait 8", "tap roof", "wait 1", "tap btn_sure", "wait 3"}, upload,
-                                                     {"state", "quit"}}));
+    const HostOutput a = play(
+        "a", "upload", script({{"wait 8", "tap roof", "wait 1", "tap btn_sure", "wait 3"}, upload, {"state", "quit"}}));
     ASSERT_EQ(a.status, 0) << a.out;
     ASSERT_EQ(a.states().size(), 1u) << a.out;
     const std::string towerA = a.states()[0];
@@ -388,8 +413,9 @@ TEST_F(PlayThrough, AChangeJustBeforeQuittingIsThereAtTheNextLaunch) {
 // sign-in's server id, and once the box is closed the next tutorial step, are each stored within a
 // second: the backup, which only a second store makes, holds the first.
 TEST_F(PlayThrough, TheGameIsSavedWhileTheTutorialPausesItsTimers) {
-    const HostOutput run = play("a", "paused", {"wait 5", "item 5", "wait 1", "state", "tap btn_goHome", "wait 1",
-                                               "tap textbox_npc", "wait 2", "state", "quit"});
+    const HostOutput run = play("a", "paused",
+                                {"wait 5", "item 5", "wait 1", "state", "tap btn_goHome", "wait 1", "tap textbox_npc",
+                                 "wait 2", "state", "quit"});
     ASSERT_EQ(run.status, 0) << run.out;
     ASSERT_EQ(run.states().size(), 2u) << run.out;
     const long long uid = number(run.states()[0], "uid");
@@ -461,15 +487,16 @@ TEST_P(BoxOverAPausedStep, LetsTheGameGoOnAndBeSavedOnceTheStepGoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstTutorial, BoxOverAPausedStep,
-                         ::testing::Values(PausedStep{"welcome", 1}, PausedStep{"empty_floor", 2}, PausedStep{"shop_type", 3},
-                                           PausedStep{"shop", 4}, PausedStep{"confirm", 5}),
-    [](const ::testing::TestParamInfo<PausedStep>& info) { return std::string(info.param.name); });
+                         ::testing::Values(PausedStep{"welcome", 1}, PausedStep{"empty_floor", 2},
+                                           PausedStep{"shop_type", 3}, PausedStep{"shop", 4}, PausedStep{"confirm", 5}),
+                         [](const ::testing::TestParamInfo<PausedStep>& info) { return std::string(info.param.name); });
 
 // Both save files damaged: the new game says the save was kept aside, offers the account's save
 // from the server, and the restored tower is stored at once; the new game uploaded nothing.
 TEST_F(PlayThrough, AnUnreadableSaveIsKeptAsideAndTheServersCopyRestored) {
-    const std::vector<std::string> upload{"tap btn_menu", "wait 0.5", "tap btn_setBig", "wait 1", "tap btn_archive",
-                                          "wait 3",       "tap btn_sure", "wait 0.5",     "tap CloseButton", "wait 0.5"};
+    const std::vector<std::string> upload{"tap btn_menu",    "wait 0.5", "tap btn_setBig", "wait 1",
+                                          "tap btn_archive", "wait 3",   "tap btn_sure",   "wait 0.5",
+                                          "tap CloseButton", "wait 0.5"};
     pastTheTutorial("a");
     if (HasFatalFailure()) return;
     std::vector<std::string> lines{"wait 8", "tap roof", "wait 1", "tap btn_sure", "wait 3"};
@@ -483,8 +510,9 @@ TEST_F(PlayThrough, AnUnreadableSaveIsKeptAsideAndTheServersCopyRestored) {
     ASSERT_EQ(server_->count("user.uploadSave", 200), 1);
 
     for (const char* name : {"qv.t1", "qv.t2"}) std::ofstream(player("a") / name, std::ios::trunc) << "damaged";
-    const HostOutput restored = play("a", "restore", {"wait 8", "state", "tap btn_sure", "wait 3", "state",
-                                                      "tap btn_sure", "wait 8", "state", "quit"});
+    const HostOutput restored =
+        play("a", "restore",
+             {"wait 8", "state", "tap btn_sure", "wait 3", "state", "tap btn_sure", "wait 8", "state", "quit"});
     ASSERT_EQ(restored.status, 0) << restored.out;
     const auto states = restored.states();
     ASSERT_EQ(states.size(), 3u) << restored.out;
@@ -499,7 +527,8 @@ TEST_F(PlayThrough, AnUnreadableSaveIsKeptAsideAndTheServersCopyRestored) {
 
     // Offline at once: the restored tower is the one stored.
     const std::filesystem::path offline = player("a");
-    const HostOutput next = e2e::runHost(offline, e2e::writeScript(offline, "a-next", {"wait 8", "state", "quit"}), "none");
+    const HostOutput next =
+        e2e::runHost(offline, e2e::writeScript(offline, "a-next", {"wait 8", "state", "quit"}), "none");
     ASSERT_EQ(next.status, 0) << next.out;
     ASSERT_EQ(next.states().size(), 1u) << next.out;
     EXPECT_EQ(towerOf(next.states()[0]), towerOf(uploaded));

@@ -102,7 +102,8 @@ public:
             const float cx = b.x + b.w / 2, cy = b.y + b.h / 2;
             for (const Shown& l : all) {
                 const bool list = l.type.find("ScrollView") != std::string::npos ||
-                                  l.type.find("ListView") != std::string::npos || l.type.find("TableView") != std::string::npos;
+                                  l.type.find("ListView") != std::string::npos ||
+                                  l.type.find("TableView") != std::string::npos;
                 if (list && ours(l) && cx >= l.x && cx <= l.x + l.w && (cy < l.y || cy > l.y + l.h)) return true;
             }
             return false;
@@ -116,8 +117,7 @@ public:
             if (s.off || s.x < -kSlack || s.y < -kSlack || s.x + s.w > width_ + kSlack || s.y + s.h > height_ + kSlack)
                 out.push_back(where.str() + " is off the " + std::to_string(width_) + "x" + std::to_string(height_) +
                               " screen");
-            else if (s.covered)
-                out.push_back(where.str() + " is covered");
+            else if (s.covered) out.push_back(where.str() + " is covered");
         }
         if (buttons == 0) out.push_back(screen + ": no button shown (is it the screen meant?)");
         return out;
@@ -291,7 +291,7 @@ TEST_P(ReachPlayThrough, EveryScreenLeavesItsButtonsWithinAFingersReach) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, ReachPlayThrough, ::testing::Values("1080x1620", "1080x1920", "1080x2400"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             for (char& c : name) c = c == 'x' ? '_' : c;
-                             return "screen_" + name;
-                         });
+    std::string name = info.param;
+    for (char& c : name) c = c == 'x' ? '_' : c;
+    return "screen_" + name;
+});

@@ -50,7 +50,6 @@ protected:
             save["building"]["floorTotal"] = total;
         });
     }
-
 };
 
 // The members of the pit, the tools, the friends count, the ads and the mall's pay times, each
@@ -68,20 +67,53 @@ TEST_F(ReplacementPlayThrough, HostileNumbersInTheOwnSaveAreMendedAndStored) {
     // Kinds: below the range, zero, one past the table or range, the type's largest, non-finite's
     // stand-ins (JSON holds no infinity): the largest and the lowest doubles.
     const std::vector<Row> rows = {
-        {"/mining/deep", {{"-5", 19}, {"0", 19}, {"2147483648", kTop}, {"9223372036854775807", kTop}, {"1e308", kTop}, {"-1e308", 19}}},
-        {"/mining/leaveTime", {{"-5", 0}, {"0", 0}, {"4102444800", kNow}, {"9223372036854775807", kNow}, {"1e308", kNow}, {"-1e308", 0}}},
-        {"/mining/sinew", {{"-5", 0}, {"0", 0}, {"2147483648", kTop}, {"9223372036854775807", kTop}, {"1e308", kTop}, {"-1e308", 0}}},
-        {"/mining/sinewRecoverLeftSecond", {{"-5", 0}, {"0", 0}, {"301", 300}, {"9223372036854775807", 300}, {"1e308", 300}, {"-1e308", 0}}},
-        {"/mining/miners/0/expire", {{"-5", 0}, {"0", 0}, {"4102444800", kLater}, {"9223372036854775807", kLater}, {"1e308", kLater}, {"-1e308", 0}}},
-        {"/mining/miners/0/score", {{"-5", 0}, {"0", 0}, {"2147483648", kTop}, {"9223372036854775807", kTop}, {"1e308", kTop}, {"-1e308", 0}}},
-        {"/mining/miners/0/deep", {{"-5", 0}, {"0", 0}, {"2147483648", kTop}, {"9223372036854775807", kTop}, {"1e308", kTop}, {"-1e308", 0}}},
+        {"/mining/deep",
+         {{"-5", 19}, {"0", 19}, {"2147483648", kTop}, {"9223372036854775807", kTop}, {"1e308", kTop}, {"-1e308", 19}}},
+        {"/mining/leaveTime",
+         {{"-5", 0}, {"0", 0}, {"4102444800", kNow}, {"9223372036854775807", kNow}, {"1e308", kNow}, {"-1e308", 0}}},
+        {"/mining/sinew",
+         {{"-5", 0}, {"0", 0}, {"2147483648", kTop}, {"9223372036854775807", kTop}, {"1e308", kTop}, {"-1e308", 0}}},
+        {"/mining/sinewRecoverLeftSecond",
+         {{"-5", 0}, {"0", 0}, {"301", 300}, {"9223372036854775807", 300}, {"1e308", 300}, {"-1e308", 0}}},
+        {"/mining/miners/0/expire",
+         {{"-5", 0},
+          {"0", 0},
+          {"4102444800", kLater},
+          {"9223372036854775807", kLater},
+          {"1e308", kLater},
+          {"-1e308", 0}}},
+        {"/mining/miners/0/score",
+         {{"-5", 0}, {"0", 0}, {"2147483648", kTop}, {"9223372036854775807", kTop}, {"1e308", kTop}, {"-1e308", 0}}},
+        {"/mining/miners/0/deep",
+         {{"-5", 0}, {"0", 0}, {"2147483648", kTop}, {"9223372036854775807", kTop}, {"1e308", kTop}, {"-1e308", 0}}},
         {"/tools/0/level", {{"-5", 0}, {"0", 0}, {"5", 4}, {"9223372036854775807", 4}, {"1e308", 4}, {"-1e308", 0}}},
-        {"/social/friendsCount", {{"-5", 0}, {"0", 0}, {"2147483648", kTop}, {"9223372036854775807", kTop}, {"1e308", kTop}, {"-1e308", 0}}},
-        {"/ads/total/101", {{"-5", 0}, {"0", 0}, {"2147483648", kTop}, {"9223372036854775807", kTop}, {"1e308", kTop}, {"-1e308", 0}}},
-        {"/ads/item/1", {{"-5", 0}, {"0", 0}, {"2147483648", kTop}, {"9223372036854775807", kTop}, {"1e308", kTop}, {"-1e308", 0}}},
-        {"/ads/last_ts/101", {{"-5", 0}, {"0", 0}, {"4102444800", 4102444800}, {"9223372036854775807", kTime}, {"1e308", kTime}, {"-1e308", 0}}},
-        {"/ads/last_day", {{"-5", 0}, {"0", 0}, {"4102444800", 4102444800}, {"9223372036854775807", kTime}, {"1e308", kTime}, {"-1e308", 0}}},
-        {"/mall/payTs/1", {{"-5", 0}, {"0", 0}, {"4102444800", 4102444800}, {"9223372036854775807", kTime}, {"1e308", kTime}, {"-1e308", 0}}},
+        {"/social/friendsCount",
+         {{"-5", 0}, {"0", 0}, {"2147483648", kTop}, {"9223372036854775807", kTop}, {"1e308", kTop}, {"-1e308", 0}}},
+        {"/ads/total/101",
+         {{"-5", 0}, {"0", 0}, {"2147483648", kTop}, {"9223372036854775807", kTop}, {"1e308", kTop}, {"-1e308", 0}}},
+        {"/ads/item/1",
+         {{"-5", 0}, {"0", 0}, {"2147483648", kTop}, {"9223372036854775807", kTop}, {"1e308", kTop}, {"-1e308", 0}}},
+        {"/ads/last_ts/101",
+         {{"-5", 0},
+          {"0", 0},
+          {"4102444800", 4102444800},
+          {"9223372036854775807", kTime},
+          {"1e308", kTime},
+          {"-1e308", 0}}},
+        {"/ads/last_day",
+         {{"-5", 0},
+          {"0", 0},
+          {"4102444800", 4102444800},
+          {"9223372036854775807", kTime},
+          {"1e308", kTime},
+          {"-1e308", 0}}},
+        {"/mall/payTs/1",
+         {{"-5", 0},
+          {"0", 0},
+          {"4102444800", 4102444800},
+          {"9223372036854775807", kTime},
+          {"1e308", kTime},
+          {"-1e308", 0}}},
     };
     const std::string scaffold =
         R"({"mining":{"deep":0,"miners":[{"uid":5,"expire":0,"score":0,"deep":0,"profile":{"cfgId":10001,"name":"Ann"}}],)"
@@ -98,8 +130,8 @@ TEST_F(ReplacementPlayThrough, HostileNumbersInTheOwnSaveAreMendedAndStored) {
             extra.Parse(scaffold.c_str());
             ASSERT_FALSE(extra.HasParseError());
             for (auto& m : extra.GetObject())
-                doc.AddMember(rapidjson::Value(m.name, doc.GetAllocator()), rapidjson::Value(m.value, doc.GetAllocator()),
-                              doc.GetAllocator());
+                doc.AddMember(rapidjson::Value(m.name, doc.GetAllocator()),
+                              rapidjson::Value(m.value, doc.GetAllocator()), doc.GetAllocator());
             // A placeholder of its own per row, then each replaced by the row's number as text.
             auto placeholder = [](std::size_t i) { return -987654310 - static_cast<int>(i); };
             for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -119,10 +151,11 @@ TEST_F(ReplacementPlayThrough, HostileNumbersInTheOwnSaveAreMendedAndStored) {
         });
         if (HasFatalFailure()) return;
         const long long before = static_cast<long long>(std::time(nullptr));
-        const HostOutput run = e2e::runHost(player(who), e2e::writeScript(player(who), who, {"wait 8", "tap roof", "wait 1",
-                                                                                            "tap btn_sure", "wait 32",
-                                                                                            "state", "quit"}),
-                                            "none");
+        const HostOutput run =
+            e2e::runHost(player(who),
+                         e2e::writeScript(player(who), who,
+                                          {"wait 8", "tap roof", "wait 1", "tap btn_sure", "wait 32", "state", "quit"}),
+                         "none");
         const long long after = static_cast<long long>(std::time(nullptr));
         ASSERT_EQ(run.status, 0) << run.out;
         ASSERT_EQ(run.states().size(), 1u) << run.out;
@@ -159,27 +192,28 @@ TEST_F(ReplacementPlayThrough, AVisitToAHostileFriendsTowerLeavesTheOwnIntact) {
     const long long uidB = friendOf(
         "a", "Odd",
         [](rapidjson::Document& save) {
-            rapidjson::Document extra;
-            extra.Parse(R"({"mining":{"deep":-1e308,"leaveTime":1e308,"sinew":-9223372036854775807,)"
-                        R"("sinewRecoverLeftSecond":1e308,"miners":[null,null,null,null,null,null,null,null,)"
-                        R"({"uid":1e308,"expire":-1e308,"score":1e308,"deep":-1e308,"roofId":1e308,)"
-                        R"("profile":{"cfgId":10001,"name":"Far"}},{"uid":6,"profile":{"cfgId":99999999}}]},)"
-                        R"("tools":[{"id":1e308,"level":1},{"id":1001,"level":1e308},{"id":1002,"level":-1e308}],)"
-                        R"("social":{"friendsCount":-1e308},"ads":{"last_day":-1e308,"total":{"101":1e308},)"
-                        R"("item":{"1":-1e308},"last_ts":{"101":-9223372036854775808}},"mall":{"payTs":{"1":1e308}}})");
-            ASSERT_FALSE(extra.HasParseError());
-            for (auto& m : extra.GetObject())
-                save.AddMember(rapidjson::Value(m.name, save.GetAllocator()), rapidjson::Value(m.value, save.GetAllocator()),
-                               save.GetAllocator());
+        rapidjson::Document extra;
+        extra.Parse(R"({"mining":{"deep":-1e308,"leaveTime":1e308,"sinew":-9223372036854775807,)"
+                    R"("sinewRecoverLeftSecond":1e308,"miners":[null,null,null,null,null,null,null,null,)"
+                    R"({"uid":1e308,"expire":-1e308,"score":1e308,"deep":-1e308,"roofId":1e308,)"
+                    R"("profile":{"cfgId":10001,"name":"Far"}},{"uid":6,"profile":{"cfgId":99999999}}]},)"
+                    R"("tools":[{"id":1e308,"level":1},{"id":1001,"level":1e308},{"id":1002,"level":-1e308}],)"
+                    R"("social":{"friendsCount":-1e308},"ads":{"last_day":-1e308,"total":{"101":1e308},)"
+                    R"("item":{"1":-1e308},"last_ts":{"101":-9223372036854775808}},"mall":{"payTs":{"1":1e308}}})");
+        ASSERT_FALSE(extra.HasParseError());
+        for (auto& m : extra.GetObject())
+            save.AddMember(rapidjson::Value(m.name, save.GetAllocator()),
+                           rapidjson::Value(m.value, save.GetAllocator()), save.GetAllocator());
         },
         [](rapidjson::Value& snapshot, rapidjson::Document::AllocatorType& a) {
-            snapshot["score"].SetDouble(1e308);
-            snapshot.AddMember("deep", -1e308, a);
-            snapshot.AddMember("residentCount", 1e308, a);
-            snapshot.AddMember("finishedAchievementCount", -1e308, a);
-        });
-    const HostOutput run = play("a", "hostile", join({{"wait 8", "state"}, visit(uidB),
-                                                      {"state", "wait 20", "tap btn_friend", "wait 5", "state", "quit"}}));
+        snapshot["score"].SetDouble(1e308);
+        snapshot.AddMember("deep", -1e308, a);
+        snapshot.AddMember("residentCount", 1e308, a);
+        snapshot.AddMember("finishedAchievementCount", -1e308, a);
+    });
+    const HostOutput run = play(
+        "a", "hostile",
+        join({{"wait 8", "state"}, visit(uidB), {"state", "wait 20", "tap btn_friend", "wait 5", "state", "quit"}}));
     ASSERT_EQ(run.status, 0) << run.out;
     const auto s = run.states();
     ASSERT_EQ(s.size(), 3u) << run.out;
@@ -215,8 +249,10 @@ TEST_F(ReplacementPlayThrough, AVisitWhileADroppedMaterialWaitsOnAShop) {
     });
     if (HasFatalFailure()) return;
     const long long uidB = tallFriendOf("a", "Bee", 6);
-    const HostOutput run = play("a", "material", join({{"wait 8", "state", "tap floor_4", "wait 2", "state"}, visit(uidB),
-                                                       {"state", "tap btn_friend", "wait 5", "state", "quit"}}));
+    const HostOutput run = play("a", "material",
+                                join({{"wait 8", "state", "tap floor_4", "wait 2", "state"},
+                                      visit(uidB),
+                                      {"state", "tap btn_friend", "wait 5", "state", "quit"}}));
     ASSERT_EQ(run.status, 0) << run.out;
     const auto s = run.states();
     ASSERT_EQ(s.size(), 4u) << run.out;
@@ -246,10 +282,11 @@ TEST_F(ReplacementPlayThrough, GoingHomeWhileTheFriendsTowerScrolls) {
     if (HasFatalFailure()) return;
     const long long uidB = tallFriendOf("a", "Bee", 30);
     const HostOutput run =
-        play("a", "scrolling", join({{"wait 8", "state"}, visit(uidB),
-                                     {"state", "drag 540 1700 540 300 0.05 fling", "tap btn_friend", "wait 5", "state",
-                                      "tap btn_goHome", "wait 1", "drag 540 1300 540 700", "tap floor_4", "wait 1",
-                                      "state", "quit"}}));
+        play("a", "scrolling",
+             join({{"wait 8", "state"},
+                   visit(uidB),
+                   {"state", "drag 540 1700 540 300 0.05 fling", "tap btn_friend", "wait 5", "state", "tap btn_goHome",
+                    "wait 1", "drag 540 1300 540 700", "tap floor_4", "wait 1", "state", "quit"}}));
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_TRUE(run.has("drag 540 1700 to 540 300 in 0.05 s, flung")) << run.out;
     const auto s = run.states();
@@ -280,9 +317,10 @@ TEST_F(ReplacementPlayThrough, AVisitedTowerFinishesADecorationDuringTheVisit) {
                     R"("targetFloorCfgId":10002,"floorTotal":3})");
         save["building"]["floors"][3].CopyFrom(floor, save.GetAllocator());
     });
-    const HostOutput run =
-        play("a", "decoration", join({{"wait 8", "state"}, visit(uidB), {"state", "wait 10", "state", "tap btn_friend",
-                                                                         "wait 5", "state", "quit"}}));
+    const HostOutput run = play("a", "decoration",
+                                join({{"wait 8", "state"},
+                                      visit(uidB),
+                                      {"state", "wait 10", "state", "tap btn_friend", "wait 5", "state", "quit"}}));
     ASSERT_EQ(run.status, 0) << run.out;
     const auto s = run.states();
     ASSERT_EQ(s.size(), 4u) << run.out;
@@ -300,10 +338,11 @@ TEST_F(ReplacementPlayThrough, AVisitToAFriendWhoseSaveThisClientCannotBuild) {
     if (HasFatalFailure()) return;
     const long long uidB =
         friendOf("a", "Bee", [](rapidjson::Document& save) { save["building"]["floors"][3]["cfgId"] = 99999999; });
-    const HostOutput run =
-        play("a", "unbuildable", join({{"wait 8", "state"}, visit(uidB),
-                                       {"state", "dump confirm", "tap btn_sure", "wait 1", "state",
-                                        "drag 540 1300 540 700", "tap floor_4", "wait 1", "state", "quit"}}));
+    const HostOutput run = play("a", "unbuildable",
+                                join({{"wait 8", "state"},
+                                      visit(uidB),
+                                      {"state", "dump confirm", "tap btn_sure", "wait 1", "state",
+                                       "drag 540 1300 540 700", "tap floor_4", "wait 1", "state", "quit"}}));
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_TRUE(run.has("\"text\":\"This player's tower could not be loaded.\"")) << run.out;
     const auto s = run.states();
@@ -318,8 +357,8 @@ TEST_F(ReplacementPlayThrough, AVisitToAFriendWhoseSaveThisClientCannotBuild) {
     EXPECT_EQ(lineOf(s[2], "boxes: "), "boxes: 0") << s[2];
     EXPECT_EQ(lineOf(s[3], "boxes: "), "boxes: 1 (bottom to top: 1003 decorating type)") << s[3];
 
-    const HostOutput next = e2e::runHost(player("a"), e2e::writeScript(player("a"), "a-next", {"wait 8", "state", "quit"}),
-                                         "none");
+    const HostOutput next =
+        e2e::runHost(player("a"), e2e::writeScript(player("a"), "a-next", {"wait 8", "state", "quit"}), "none");
     ASSERT_EQ(next.status, 0) << next.out;
     ASSERT_EQ(next.states().size(), 1u) << next.out;
     EXPECT_EQ(towerOf(next.states()[0]), towerOf(s[0])) << next.states()[0];
@@ -333,13 +372,29 @@ TEST_F(ReplacementPlayThrough, TheMallOpenedOfflineAndLeftOpen) {
     pastTheTutorial("a");
     if (HasFatalFailure()) return;
     const std::filesystem::path dir = player("a");
-    const HostOutput run = e2e::runHost(
-        dir,
-        e2e::writeScript(dir, "a-mall", {"wait 8", "tap btn_menu", "wait 0.5", "tap btn_shopBig", "wait 1",
-                                         "tap CloseButton", "wait 1", "tap btn_menu", "wait 0.5", "tap btn_shopBig",
-                                         "wait 1", "state", "find ico_employee", "wait 8", "state", "find ico_employee",
-                                         "tap CloseButton", "wait 1", "state", "quit"}),
-        "none", {"--no-store"});
+    const HostOutput run = e2e::runHost(dir,
+                                        e2e::writeScript(dir, "a-mall",
+                                                         {"wait 8",
+                                                          "tap btn_menu",
+                                                          "wait 0.5",
+                                                          "tap btn_shopBig",
+                                                          "wait 1",
+                                                          "tap CloseButton",
+                                                          "wait 1",
+                                                          "tap btn_menu",
+                                                          "wait 0.5",
+                                                          "tap btn_shopBig",
+                                                          "wait 1",
+                                                          "state",
+                                                          "find ico_employee",
+                                                          "wait 8",
+                                                          "state",
+                                                          "find ico_employee",
+                                                          "tap CloseButton",
+                                                          "wait 1",
+                                                          "state",
+                                                          "quit"}),
+                                        "none", {"--no-store"});
     ASSERT_EQ(run.status, 0) << run.out;
     const auto s = run.states();
     ASSERT_EQ(s.size(), 3u) << run.out;
@@ -366,9 +421,9 @@ TEST_F(ReplacementPlayThrough, TheFriendDetailBoxOpenDuringAFriendsRefresh) {
     const long long uidB = tallFriendOf("a", "Bee", 6);
     const std::string tower = "tower_" + std::to_string(uidB);
     // The first opening keeps the list; the second shows it at once and refreshes it quietly.
-    const HostOutput run =
-        play("a", "detail", {"wait 8", "item 5", "wait 2", "tap btn_goHome", "wait 1", "item 5", "tap " + tower,
-                             "wait 3", "state", "dump lb_name", "tap btn_enter", "wait 5", "state", "quit"});
+    const HostOutput run = play("a", "detail",
+                                {"wait 8", "item 5", "wait 2", "tap btn_goHome", "wait 1", "item 5", "tap " + tower,
+                                 "wait 3", "state", "dump lb_name", "tap btn_enter", "wait 5", "state", "quit"});
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(server_->count("friends.getFriendsSnapshot", 200), 2);
     const auto s = run.states();
@@ -402,12 +457,13 @@ TEST_F(ReplacementPlayThrough, ALogoutFromTheJavaSideWhileTheOwnTowerLoads) {
     ASSERT_GT(loadingFrame, 0) << "the own tower was never seen loading\n" << first.out;
     ASSERT_NE(tower, "") << first.out;
 
-    const HostOutput run = e2e::runHost(
-        dir,
-        e2e::writeScript(dir, "a-logout", {"wait " + std::to_string(static_cast<double>(loadingFrame) / 60.0), "state",
-                                           "java userCenterOnLogout {}", "wait 3", "state", "tap btn_start", "wait 8",
-                                           "state", "java userCenterOnLogout {}", "wait 3", "state", "quit"}),
-        "none");
+    const HostOutput run =
+        e2e::runHost(dir,
+                     e2e::writeScript(dir, "a-logout",
+                                      {"wait " + std::to_string(static_cast<double>(loadingFrame) / 60.0), "state",
+                                       "java userCenterOnLogout {}", "wait 3", "state", "tap btn_start", "wait 8",
+                                       "state", "java userCenterOnLogout {}", "wait 3", "state", "quit"}),
+                     "none");
     ASSERT_EQ(run.status, 0) << run.out;
     const auto s = run.states();
     ASSERT_EQ(s.size(), 4u) << run.out;
@@ -438,7 +494,8 @@ TEST_F(ReplacementPlayThrough, VisitsToFriendsWhoseSavesHoldValuesOutOfRange) {
             {"/user/uid", "-5"},
             {"/user/playedTime", "-1e308"},
             {"/user/profile", R"({"cfgId":4242,"name":"Bee","decorations":{"1":777777},"collected":{"777777":true}})"},
-            {"/items/additions", R"({"9":{"lastTime":0,"cfgId":101},"2":{"lastTime":1e308,"cfgId":102},"1":{"lastTime":0,"cfgId":0}})"},
+            {"/items/additions",
+             R"({"9":{"lastTime":0,"cfgId":101},"2":{"lastTime":1e308,"cfgId":102},"1":{"lastTime":0,"cfgId":0}})"},
             {"/items/receivedItems", "[108]"},
             {"/bag", R"([{"id":900001,"num":1e308}])"},
             {"/achievement", R"({"11":{"state":7,"progress":99,"cfgId":1100,"finishedCount":[1e308]}})"},
@@ -452,10 +509,14 @@ TEST_F(ReplacementPlayThrough, VisitsToFriendsWhoseSavesHoldValuesOutOfRange) {
             rapidjson::Pointer(pointer).Set(save, copy, save.GetAllocator());
         }
     });
-    const long long uidC = friendOf("a", "Cee", [](rapidjson::Document& save) { save["user"].SetString("not a player"); });
-    const HostOutput run = play(
-        "a", "hostile", join({{"wait 8", "state"}, visit(uidB), {"state", "tap btn_friend", "wait 5", "state"},
-                              visit(uidC), {"state", "tap btn_sure", "wait 1", "state", "wait 10", "state", "quit"}}));
+    const long long uidC =
+        friendOf("a", "Cee", [](rapidjson::Document& save) { save["user"].SetString("not a player"); });
+    const HostOutput run = play("a", "hostile",
+                                join({{"wait 8", "state"},
+                                      visit(uidB),
+                                      {"state", "tap btn_friend", "wait 5", "state"},
+                                      visit(uidC),
+                                      {"state", "tap btn_sure", "wait 1", "state", "wait 10", "state", "quit"}}));
     ASSERT_EQ(run.status, 0) << run.out;
     const auto s = run.states();
     ASSERT_EQ(s.size(), 6u) << run.out;
@@ -471,8 +532,8 @@ TEST_F(ReplacementPlayThrough, VisitsToFriendsWhoseSavesHoldValuesOutOfRange) {
     EXPECT_TRUE(has(lineOf(s[3], "boxes: "), "confirm")) << "the notice of the refused visit: " << s[3];
     EXPECT_TRUE(has(s[3], "scene: own tower")) << s[3];
 
-    const HostOutput next = e2e::runHost(player("a"), e2e::writeScript(player("a"), "a-next", {"wait 8", "state", "quit"}),
-                                         "none");
+    const HostOutput next =
+        e2e::runHost(player("a"), e2e::writeScript(player("a"), "a-next", {"wait 8", "state", "quit"}), "none");
     ASSERT_EQ(next.status, 0) << next.out;
     ASSERT_EQ(next.states().size(), 1u) << next.out;
     EXPECT_EQ(towerOf(next.states()[0]), towerOf(s[0]));

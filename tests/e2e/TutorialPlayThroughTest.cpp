@@ -108,13 +108,9 @@ public:
         const auto last = list.rfind(", ");
         return std::atoi(list.substr(last == std::string::npos ? 0 : last + 2).c_str());
     }
-    std::string scene() {
-        return textAfter(state(), "scene: ");
-    }
+    std::string scene() { return textAfter(state(), "scene: "); }
     // The crazy bar's fill in percent.
-    int power() {
-        return static_cast<int>(leading(textAfter(run("dump bar_power"), "\"percent\":", ",}")));
-    }
+    int power() { return static_cast<int>(leading(textAfter(run("dump bar_power"), "\"percent\":", ",}"))); }
     bool boxOpen() { return state().find("boxes: 0") == std::string::npos; }
     // Game seconds until the first running sale ends; the largest int when none runs.
     int nextSaleEnd() {
@@ -225,9 +221,8 @@ public:
     }
     // The sequence is not running and one of its runs has ended by its last step.
     bool ended(int sequence) {
-        return parseGuide(run("guide")).sequence != sequence && host_.log().find("\"eventId\":\"" +
-                                                                              std::to_string(40000 + sequence) + "\"") !=
-                                                                     std::string::npos;
+        return parseGuide(run("guide")).sequence != sequence &&
+               host_.log().find("\"eventId\":\"" + std::to_string(40000 + sequence) + "\"") != std::string::npos;
     }
 
     // Closes what is open with its close button (or its cancel, or a notice's OK), top first.
@@ -491,8 +486,8 @@ TEST_F(TutorialPlayThrough, ANewGameFollowsTheWholeTutorialToItsEnd) {
     }
     ASSERT_GE(p.floors(), 21) << tail(host);
     // The high tower's sequence runs its three times, one after the other.
-    const std::string over =
-        "tutorial: none running, " + std::to_string(sequences) + " of " + std::to_string(sequences) + " sequences used up";
+    const std::string over = "tutorial: none running, " + std::to_string(sequences) + " of " +
+                             std::to_string(sequences) + " sequences used up";
     EXPECT_TRUE(p.until([&] { return p.state().find(over) != std::string::npos; }, 10, 2)) << p.state();
     ASSERT_EQ(host.finish(), 0) << tail(host);
 
@@ -568,8 +563,8 @@ TEST_F(TutorialPlayThrough, TheBasementStepShowsOnceTheBasementStandsStillAndIts
     const std::filesystem::path dir = player("b");
     std::filesystem::create_directories(dir);
     std::ofstream(root_ / "tower.json") << buffer.GetString();
-    ASSERT_EQ(std::system((e2e::quote(e2e::kDataTool) + " encipher " + e2e::quote((root_ / "tower.json").string()) + " " +
-                           e2e::quote((dir / "qv.t1").string()))
+    ASSERT_EQ(std::system((e2e::quote(e2e::kDataTool) + " encipher " + e2e::quote((root_ / "tower.json").string()) +
+                           " " + e2e::quote((dir / "qv.t1").string()))
                               .c_str()),
               0);
 

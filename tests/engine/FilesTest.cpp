@@ -82,9 +82,14 @@ TEST_F(FilesTest, NamesThatClimbOrHoldEmptySegmentsAreRefused) {
         bool ok;
     };
     const Case cases[] = {
-        {"a/b.txt", true},        {"./a/b.txt", true},       {"../secret.txt", false},
-        {"a/../../secret.txt", false}, {"a//b.txt", false},  {"a/b.txt/..", false},
-        {"", false},              {"a/", true},
+        {"a/b.txt", true},
+        {"./a/b.txt", true},
+        {"../secret.txt", false},
+        {"a/../../secret.txt", false},
+        {"a//b.txt", false},
+        {"a/b.txt/..", false},
+        {"", false},
+        {"a/", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(f.exists(c.name), c.ok) << c.name;
@@ -165,13 +170,12 @@ TEST(FilesMounts, OnlyExt4InOrderedModeKeepsARenameAfterItsData) {
         {"", false},
     };
     const auto journaled = [](std::string_view source) { return source != "/dev/unjournaled"; };
-    for (const auto& c : cases)
-        EXPECT_EQ(Files::mountKeepsRenameOrder(c.line, 254, 1, journaled), c.ordered) << c.line;
+    for (const auto& c : cases) EXPECT_EQ(Files::mountKeepsRenameOrder(c.line, 254, 1, journaled), c.ordered) << c.line;
     // The device's last mount decides.
     EXPECT_FALSE(Files::mountKeepsRenameOrder("1 0 254:1 / / rw - ext4 a rw\n2 1 254:1 / /x rw - xfs a rw\n", 254, 1,
                                               journaled));
-    EXPECT_TRUE(Files::mountKeepsRenameOrder("1 0 254:1 / / rw - xfs a rw\n2 1 254:1 / /x rw - ext4 a rw", 254, 1,
-                                             journaled));
+    EXPECT_TRUE(
+        Files::mountKeepsRenameOrder("1 0 254:1 / / rw - xfs a rw\n2 1 254:1 / /x rw - ext4 a rw", 254, 1, journaled));
     // The journal is asked of that mount's source; nothing to ask means no order.
     std::vector<std::string> asked;
     Files::mountKeepsRenameOrder("1 0 254:1 / / rw - ext4 /dev/vdb2 rw", 254, 1, [&asked](std::string_view source) {
@@ -250,52 +254,166 @@ TEST_F(FilesTest, TheMemoryLayerAnswersAsTheDiskDoes) {
         Step step;
     };
     const std::string w = writable;
-    const Case cases[] = {
-        {"a first write", [](Files& f) { return said(f.writeText("a.txt", "one"), ""); }},
-        {"read back", read("a.txt")},
-        {"replaced", [](Files& f) { return said(f.writeText("a.txt", "two, longer"), ""); }},
-        {"in place", [&](Files& f) { std::string e; return said(f.writeInPlace("b.tmp", "bee", &e), e); }},
-        {"shorter in place", [&](Files& f) { std::string e; return said(f.writeInPlace("b.tmp", "b", &e), e); }},
-        {"synced", [&](Files& f) { std::string e; return said(f.syncFile("b.tmp", &e), e); }},
-        {"sync of a missing file", [&](Files& f) { std::string e; return said(f.syncFile("none", &e), e); }},
-        {"into a missing folder", [&](Files& f) { std::string e; return said(f.writeInPlace("no/x", "x", &e), e); }},
-        {"below a file", [&](Files& f) { std::string e; return said(f.writeInPlace("a.txt/x", "x", &e), e); }},
+    const Case cases[] =
+        {
+            {"a first write", [](Files& f) { return said(f.writeText("a.txt", "one"), ""); }},
+            {"read back", read("a.txt")},
+            {"replaced", [](Files& f) { return said(f.writeText("a.txt", "two, longer"), ""); }},
+            {"in place",
+             [&](Files& f) {
+        std::string e;
+        return said(f.writeInPlace("b.tmp", "bee", &e), e);
+             }},
+            {"shorter in place",
+             [&](Files& f) {
+        std::string e;
+        return said(f.writeInPlace("b.tmp", "b", &e), e);
+             }},
+               {"synced",
+                [&](Files& f) {
+        std::string e;
+        return said(f.syncFile("b.tmp", &e), e);
+                }},
+        {"sync of a missing file",
+         [&](Files& f) {
+        std::string e;
+        return said(f.syncFile("none", &e), e);
+         }},
+        {"into a missing folder",
+         [&](Files& f) {
+        std::string e;
+        return said(f.writeInPlace("no/x", "x", &e), e);
+         }},
+        {"below a file",
+         [&](Files& f) {
+        std::string e;
+        return said(f.writeInPlace("a.txt/x", "x", &e), e);
+         }},
         {"a folder", [](Files& f) { return said(f.createDirectory("d/e/"), ""); }},
         {"a folder below a file", [](Files& f) { return said(f.createDirectory("a.txt/d"), ""); }},
-        {"a write over a folder", [&](Files& f) { std::string e; return said(f.writeInPlace("d", "x", &e), e); }},
+        {"a write over a folder",
+         [&](Files& f) {
+        std::string e;
+        return said(f.writeInPlace("d", "x", &e), e);
+         }},
         {"is a folder", [](Files& f) { return said(f.isDirectory("d/e") && !f.isDirectory("a.txt"), ""); }},
-        {"size", [](Files& f) { std::uint64_t n = 0; return said(f.fileSize("a.txt", n), "") + std::to_string(n); }},
-        {"no size of a folder", [](Files& f) { std::uint64_t n = 0; return said(f.fileSize("d", n), ""); }},
-        {"a link", [&](Files& f) { std::string e; return said(f.link("b.tmp", "c.txt", &e), e); }},
-        {"a write through the link", [&](Files& f) { std::string e; return said(f.writeInPlace("c.txt", "both", &e), e); }},
+        {"size",
+         [](Files& f) {
+        std::uint64_t n = 0;
+        return said(f.fileSize("a.txt", n), "") + std::to_string(n);
+         }},
+        {"no size of a folder",
+         [](Files& f) {
+        std::uint64_t n = 0;
+        return said(f.fileSize("d", n), "");
+         }},
+        {"a link",
+         [&](Files& f) {
+        std::string e;
+        return said(f.link("b.tmp", "c.txt", &e), e);
+         }},
+        {"a write through the link",
+         [&](Files& f) {
+        std::string e;
+        return said(f.writeInPlace("c.txt", "both", &e), e);
+         }},
         {"seen through the other name", read("b.tmp")},
-        {"a link over a file", [&](Files& f) { std::string e; return said(f.link("b.tmp", "a.txt", &e), e); }},
-        {"a link of a folder", [&](Files& f) { std::string e; return said(f.link("d", "d2", &e), e); }},
-        {"a link of a missing file", [&](Files& f) { std::string e; return said(f.link("none", "n2", &e), e); }},
-        {"a rename over a file", [&](Files& f) { std::string e; return said(f.rename("b.tmp", "a.txt", &e), e); }},
+        {"a link over a file",
+         [&](Files& f) {
+        std::string e;
+        return said(f.link("b.tmp", "a.txt", &e), e);
+         }},
+        {"a link of a folder",
+         [&](Files& f) {
+        std::string e;
+        return said(f.link("d", "d2", &e), e);
+         }},
+        {"a link of a missing file",
+         [&](Files& f) {
+        std::string e;
+        return said(f.link("none", "n2", &e), e);
+         }},
+        {"a rename over a file",
+         [&](Files& f) {
+        std::string e;
+        return said(f.rename("b.tmp", "a.txt", &e), e);
+         }},
         {"the renamed text", read("a.txt")},
         {"the old name is gone", [](Files& f) { return said(!f.exists("b.tmp"), ""); }},
-        {"a file over a folder", [&](Files& f) { std::string e; return said(f.rename("a.txt", "d", &e), e); }},
-        {"a folder over a file", [&](Files& f) { std::string e; return said(f.rename("d", "c.txt", &e), e); }},
-        {"into itself", [&](Files& f) { std::string e; return said(f.rename("d", "d/e/f", &e), e); }},
-        {"a file into the folder", [&](Files& f) { std::string e; return said(f.rename("c.txt", "d/e/c.txt", &e), e); }},
+        {"a file over a folder",
+         [&](Files& f) {
+        std::string e;
+        return said(f.rename("a.txt", "d", &e), e);
+         }},
+        {"a folder over a file",
+         [&](Files& f) {
+        std::string e;
+        return said(f.rename("d", "c.txt", &e), e);
+         }},
+        {"into itself",
+         [&](Files& f) {
+        std::string e;
+        return said(f.rename("d", "d/e/f", &e), e);
+         }},
+        {"a file into the folder",
+         [&](Files& f) {
+        std::string e;
+        return said(f.rename("c.txt", "d/e/c.txt", &e), e);
+         }},
         {"a full folder over an empty one",
-         [&](Files& f) { std::string e; return said(f.createDirectory("g") && f.rename("d", "g", &e), e); }},
+         [&](Files& f) {
+        std::string e;
+        return said(f.createDirectory("g") && f.rename("d", "g", &e), e);
+         }},
         {"moved with it", read("g/e/c.txt")},
         {"over a full folder",
-         [&](Files& f) { std::string e; return said(f.createDirectory("h/i") && f.rename("h", "g", &e), e); }},
-        {"a rename to a missing folder", [&](Files& f) { std::string e; return said(f.rename("h", "no/h", &e), e); }},
-        {"the folder's sync", [&](Files& f) { std::string e; return said(f.syncFolder("g/e/c.txt", &e), e); }},
-        {"the sync of a missing folder", [&](Files& f) { std::string e; return said(f.syncFolder("no/x", &e), e); }},
-        {"a file removed", [&](Files& f) { std::string e; return said(f.removeFile("g/e/c.txt", &e), e); }},
-        {"a missing file removed", [&](Files& f) { std::string e; return said(f.removeFile("g/e/c.txt", &e), e); }},
-        {"a folder by removeFile", [&](Files& f) { std::string e; return said(f.removeFile("g", &e), e); }},
+         [&](Files& f) {
+        std::string e;
+        return said(f.createDirectory("h/i") && f.rename("h", "g", &e), e);
+         }},
+        {"a rename to a missing folder",
+         [&](Files& f) {
+        std::string e;
+        return said(f.rename("h", "no/h", &e), e);
+         }},
+        {"the folder's sync",
+         [&](Files& f) {
+        std::string e;
+        return said(f.syncFolder("g/e/c.txt", &e), e);
+         }},
+        {"the sync of a missing folder",
+         [&](Files& f) {
+        std::string e;
+        return said(f.syncFolder("no/x", &e), e);
+         }},
+        {"a file removed",
+         [&](Files& f) {
+        std::string e;
+        return said(f.removeFile("g/e/c.txt", &e), e);
+         }},
+        {"a missing file removed",
+         [&](Files& f) {
+        std::string e;
+        return said(f.removeFile("g/e/c.txt", &e), e);
+         }},
+        {"a folder by removeFile",
+         [&](Files& f) {
+        std::string e;
+        return said(f.removeFile("g", &e), e);
+         }},
         {"a folder removed", [](Files& f) { return said(f.removeDirectory("h"), ""); }},
-        {"a file by removeDirectory", [](Files& f) { return said(f.writeText("k", "k") && f.removeDirectory("k"), ""); }},
-        {"bytes", [](Files& f) { return said(f.writeBytes("bin", {0, 1, 2}) && f.readBytes("bin").size() == 3, ""); }},
+        {"a file by removeDirectory",
+         [](Files& f) { return said(f.writeText("k", "k") && f.removeDirectory("k"), ""); }},
+        {"bytes",
+         [](Files& f) {
+        return said(f.writeBytes("bin", {0, 1, 2}) && f.readBytes("bin").size() == 3, "");
+         }},
         {"found through the search paths",
-         [w](Files& f) { f.setSearchPaths({w + "g", ""}); return f.fullPath("e") + " " + f.readText("bin"); }},
-    };
+         [w](Files& f) {
+        f.setSearchPaths({w + "g", ""});
+        return f.fullPath("e") + " " + f.readText("bin");
+         }},
+        };
     auto run = [&] {
         test::LogCapture quiet;
         std::vector<std::string> out;
@@ -304,13 +422,15 @@ TEST_F(FilesTest, TheMemoryLayerAnswersAsTheDiskDoes) {
         return out;
     };
     // What the tree holds, below the writable folder, by the files' own calls.
-    const std::vector<std::string> names = {"a.txt", "b.tmp", "c.txt", "d", "g", "g/e", "g/e/c.txt", "h",
-                                            "h/i", "k", "bin", "no", "d2", "n2"};
+    const std::vector<std::string> names = {"a.txt", "b.tmp", "c.txt", "d",   "g",  "g/e", "g/e/c.txt",
+                                            "h",     "h/i",   "k",     "bin", "no", "d2",  "n2"};
     auto tree = [&] {
         std::vector<std::string> out;
         auto& f = Files::instance();
         for (const std::string& name : names)
-            out.push_back(name + (f.isDirectory(w + name) ? " folder" : f.exists(w + name) ? " " + f.readText(w + name) : ""));
+            out.push_back(name + (f.isDirectory(w + name) ? " folder"
+                                  : f.exists(w + name)    ? " " + f.readText(w + name)
+                                                          : ""));
         return out;
     };
 

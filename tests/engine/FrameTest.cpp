@@ -53,11 +53,11 @@ TEST_F(FrameTest, WorkHandedOverDuringAFrameRunsInTheNextOne) {
     auto& s = Scheduler::instance();
     s.schedule(
         [&](float) {
-            if (log.empty()) {
-                log.push_back("first");
-                MainThread::post([&] { log.push_back("posted"); });
-                s.schedule([&](float) { log.push_back("scheduled"); }, &b, 0, 0, 0, false, "late");
-            }
+        if (log.empty()) {
+            log.push_back("first");
+            MainThread::post([&] { log.push_back("posted"); });
+            s.schedule([&](float) { log.push_back("scheduled"); }, &b, 0, 0, 0, false, "late");
+        }
         },
         &a, 0, false, "k");
     test::runFrames(1);
@@ -67,9 +67,8 @@ TEST_F(FrameTest, WorkHandedOverDuringAFrameRunsInTheNextOne) {
 }
 
 TEST_F(FrameTest, AnEntryScheduledFromAPostedFunctionFirstRunsNextFrame) {
-    MainThread::post([&] {
-        Scheduler::instance().schedule([&](float) { log.push_back("entry"); }, &a, 0, false, "k");
-    });
+    MainThread::post(
+        [&] { Scheduler::instance().schedule([&](float) { log.push_back("entry"); }, &a, 0, false, "k"); });
     test::runFrames(1);
     EXPECT_TRUE(log.empty()) << "the entry did not exist when the frame began";
     test::runFrames(1);
@@ -103,9 +102,9 @@ TEST_F(FrameTest, PostsFromSeveralThreadsKeepEachThreadsOrderAndAllArrive) {
     // Frames run while the threads post.
     ASSERT_TRUE(test::pumpUntil(
         [&] {
-            std::size_t n = 0;
-            for (auto& v : seen) n += v.size();
-            return n == kThreads * kEach;
+        std::size_t n = 0;
+        for (auto& v : seen) n += v.size();
+        return n == kThreads * kEach;
         },
         10.0));
     for (auto& th : threads) th.join();
@@ -196,8 +195,8 @@ TEST_F(FrameTest, ANestedMainLoopIsAnEngineErrorAndRunsNothing) {
     int calls = 0;
     Scheduler::instance().schedule(
         [&](float) {
-            ++calls;
-            Director::instance().mainLoop(0.1f);
+        ++calls;
+        Director::instance().mainLoop(0.1f);
         },
         &a, 0, false, "k");
     test::runFrames(1);

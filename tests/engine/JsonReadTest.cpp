@@ -10,13 +10,11 @@
 
 namespace {
 
-std::string nested(std::size_t depth, const std::string& inner = "1")
-{
+std::string nested(std::size_t depth, const std::string& inner = "1") {
     return std::string(depth, '[') + inner + std::string(depth, ']');
 }
 
-std::string written(const rapidjson::Value& value)
-{
+std::string written(const rapidjson::Value& value) {
     rapidjson::StringBuffer out;
     rapidjson::Writer<rapidjson::StringBuffer> writer(out);
     if (!value.Accept(writer)) return "<not written>";
@@ -25,8 +23,7 @@ std::string written(const rapidjson::Value& value)
 
 // Whatever is read writes back: what the writer would refuse or could not walk is refused at the
 // reading.
-TEST(JsonReadTest, WhatIsReadWritesBackAndTheRestIsRefused)
-{
+TEST(JsonReadTest, WhatIsReadWritesBackAndTheRestIsRefused) {
     struct Case {
         const char* name;
         std::string text;
@@ -62,8 +59,7 @@ TEST(JsonReadTest, WhatIsReadWritesBackAndTheRestIsRefused)
     }
 }
 
-TEST(JsonReadTest, ARefusalKeepsTheDocumentAndTellsWhereReadingStopped)
-{
+TEST(JsonReadTest, ARefusalKeepsTheDocumentAndTellsWhereReadingStopped) {
     rapidjson::Document doc;
     ASSERT_TRUE(engine::json::parse(doc, R"({"kept":1})"));
     // RapidJSON reads this as infinity without an error of its own.
@@ -81,8 +77,7 @@ TEST(JsonReadTest, ARefusalKeepsTheDocumentAndTellsWhereReadingStopped)
     EXPECT_EQ(doc["kept"].GetInt(), 1);
 }
 
-TEST(JsonReadTest, ReadsTheWholeViewAndTheCallersFlags)
-{
+TEST(JsonReadTest, ReadsTheWholeViewAndTheCallersFlags) {
     rapidjson::Document doc;
     // The view ends before the text does.
     const std::string text = R"([1,2]garbage)";
@@ -95,8 +90,7 @@ TEST(JsonReadTest, ReadsTheWholeViewAndTheCallersFlags)
 
 // Reading in place, to a document or to a handler of events, takes exactly the texts parse takes,
 // byte order mark and all, and leaves the same document.
-TEST(JsonReadTest, InPlaceReadersTakeWhatParseTakes)
-{
+TEST(JsonReadTest, InPlaceReadersTakeWhatParseTakes) {
     struct Counter {
         int values = 0;
         bool Null() { return ++values; }
@@ -154,8 +148,8 @@ TEST(JsonReadTest, InPlaceReadersTakeWhatParseTakes)
     EXPECT_EQ(seen, (std::vector<std::string>{"k", "v", "w"}));
     buffer = R"(["ok","no"])";
     EXPECT_TRUE(engine::json::parseInPlace(doc, buffer.data(), [](const char* s, rapidjson::SizeType) {
-        return std::string_view(s) != "no";
-    }).IsError());
+                    return std::string_view(s) != "no";
+                }).IsError());
 }
 
 }  // namespace

@@ -86,11 +86,8 @@ TEST_F(NodeTest, AddChildRefusesNullParentedSelfAndAncestors) {
         Node* child;
     };
     const Case cases[] = {
-        {"null", root.get(), nullptr},
-        {"already parented", other.get(), grandchild},
-        {"itself", child, child},
-        {"its parent", child, root.get()},
-        {"its grandparent", grandchild, root.get()},
+        {"null", root.get(), nullptr},     {"already parented", other.get(), grandchild}, {"itself", child, child},
+        {"its parent", child, root.get()}, {"its grandparent", grandchild, root.get()},
     };
     for (const auto& c : cases) {
         const auto before = test::engineErrors();
@@ -313,20 +310,63 @@ TEST_P(NodeGeometry, MapsPointsToTheParentAndBack) {
     EXPECT_NEAR(box.size.height, c.box.size.height, 1e-3) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NodeGeometry,
-    ::testing::Values(
-        GeometryCase{"centre anchor", {100, 100}, {0.5f, 0.5f}, {40, 20}, 1, 1, 0, false, {0, 0}, {80, 90},
-                     {{80, 90}, {40, 20}}},
-        GeometryCase{"scaled about the anchor", {100, 100}, {0.5f, 0.5f}, {40, 20}, 2, 3, 0, false, {40, 20},
-                     {140, 130}, {{60, 70}, {80, 60}}},
-        GeometryCase{"ignore anchor puts the bottom-left at the position", {100, 100}, {0.5f, 0.5f}, {40, 20},
-                     1, 1, 0, true, {0, 0}, {100, 100}, {{100, 100}, {40, 20}}},
-        GeometryCase{"a quarter turn clockwise about the anchor", {0, 0}, {0, 0}, {40, 20}, 1, 1, 90, false,
-                     {10, 0}, {0, -10}, {{0, -40}, {20, 40}}},
-        GeometryCase{"half turn about the centre", {50, 50}, {0.5f, 0.5f}, {20, 20}, 1, 1, 180, false,
-                     {20, 20}, {40, 40}, {{40, 40}, {20, 20}}}),
-    [](const ::testing::TestParamInfo<GeometryCase>& info) { return testName(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Cases, NodeGeometry,
+                         ::testing::Values(GeometryCase{"centre anchor",
+                                                        {100, 100},
+                                                        {0.5f, 0.5f},
+                                                        {40, 20},
+                                                        1,
+                                                        1,
+                                                        0,
+                                                        false,
+                                                        {0, 0},
+                                                        {80, 90},
+                                                        {{80, 90}, {40, 20}}},
+                                           GeometryCase{"scaled about the anchor",
+                                                        {100, 100},
+                                                        {0.5f, 0.5f},
+                                                        {40, 20},
+                                                        2,
+                                                        3,
+                                                        0,
+                                                        false,
+                                                        {40, 20},
+                                                        {140, 130},
+                                                        {{60, 70}, {80, 60}}},
+                                           GeometryCase{"ignore anchor puts the bottom-left at the position",
+                                                        {100, 100},
+                                                        {0.5f, 0.5f},
+                                                        {40, 20},
+                                                        1,
+                                                        1,
+                                                        0,
+                                                        true,
+                                                        {0, 0},
+                                                        {100, 100},
+                                                        {{100, 100}, {40, 20}}},
+                                           GeometryCase{"a quarter turn clockwise about the anchor",
+                                                        {0, 0},
+                                                        {0, 0},
+                                                        {40, 20},
+                                                        1,
+                                                        1,
+                                                        90,
+                                                        false,
+                                                        {10, 0},
+                                                        {0, -10},
+                                                        {{0, -40}, {20, 40}}},
+                                           GeometryCase{"half turn about the centre",
+                                                        {50, 50},
+                                                        {0.5f, 0.5f},
+                                                        {20, 20},
+                                                        1,
+                                                        1,
+                                                        180,
+                                                        false,
+                                                        {20, 20},
+                                                        {40, 40},
+                                                        {{40, 40}, {20, 20}}}),
+                         [](const ::testing::TestParamInfo<GeometryCase>& info) { return testName(info.param.what); });
 
 TEST_F(NodeTest, ScenesAndLayersFillTheWindowWithTheirBottomLeftAtThePosition) {
     View* v = View::create("t");

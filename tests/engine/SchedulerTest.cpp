@@ -35,8 +35,8 @@ TEST_P(SchedulerTiming, FiresAtTheExpectedFramesWithTheTimeAccountedFor) {
     std::vector<float> dts;
     Scheduler::instance().schedule(
         [&](float dt) {
-            fired.push_back(frame);
-            dts.push_back(dt);
+        fired.push_back(frame);
+        dts.push_back(dt);
         },
         &target, c.interval, c.repeat, c.delay, false, "k");
     for (frame = 1; frame <= c.frames; ++frame) test::runFrames(1, c.dt);
@@ -53,8 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{"once, no delay", 1.0f, 0, 0, 0.25f, 8, {1}, {0.25f}},
         TimingCase{"once after a delay", 0, 0, 1.0f, 0.25f, 8, {4}, {1.0f}},
         TimingCase{"delay then two repeats", 0.25f, 2, 0.5f, 0.25f, 10, {2, 3, 4}, {0.5f, 0.25f, 0.25f}},
-        TimingCase{"elapsed restarts at 0 after a call", 0.75f, kForever, 0.75f, 0.5f, 6, {2, 4, 6},
-                   {1.0f, 1.0f, 1.0f}},
+        TimingCase{
+            "elapsed restarts at 0 after a call", 0.75f, kForever, 0.75f, 0.5f, 6, {2, 4, 6}, {1.0f, 1.0f, 1.0f}},
         TimingCase{"at most one call a frame", 0.25f, kForever, 0, 1.0f, 3, {1, 2, 3}, {1.0f, 1.0f, 1.0f}},
         TimingCase{"one repeat", 0.5f, 1, 0, 0.25f, 8, {1, 3}, {0.25f, 0.5f}}),
     [](const ::testing::TestParamInfo<TimingCase>& info) { return testName(info.param.what); });
@@ -80,10 +80,10 @@ TEST_F(SchedulerTest, AnEntryRemovingItselfFinishesItsCallAndNeverRunsAgain) {
     int calls = 0;
     s.schedule(
         [&](float) {
-            ++calls;
-            s.unschedule("k", &a);
-            EXPECT_FALSE(s.isScheduled("k", &a));
-            log.push_back("after removal");
+        ++calls;
+        s.unschedule("k", &a);
+        EXPECT_FALSE(s.isScheduled("k", &a));
+        log.push_back("after removal");
         },
         &a, 0, false, "k");
     s.schedule([&](float) { log.push_back("next"); }, &b, 0, false, "k");
@@ -103,11 +103,11 @@ TEST_F(SchedulerTest, AnEntryRemovedBeforeItsTurnDoesNotRun) {
 TEST_F(SchedulerTest, RemovedAndScheduledAgainDuringAFrameRunsFromTheNextFrame) {
     s.schedule(
         [&](float) {
-            if (log.empty()) {
-                s.unschedule("k", &b);
-                s.schedule([&](float) { log.push_back("b new"); }, &b, 0, false, "k");
-            }
-            log.push_back("a");
+        if (log.empty()) {
+            s.unschedule("k", &b);
+            s.schedule([&](float) { log.push_back("b new"); }, &b, 0, false, "k");
+        }
+        log.push_back("a");
         },
         &a, 0, false, "k");
     s.schedule([&](float) { log.push_back("b old"); }, &b, 0, false, "k");
@@ -171,8 +171,8 @@ TEST_F(SchedulerTest, ANodeTargetLivesUntilItsCallReturns) {
     bool aliveAfterRemoval = false;
     node->schedule(
         [&](float) {
-            node->removeFromParent();  // the parent held the last reference
-            aliveAfterRemoval = Object::liveCount("Node") == 1;
+        node->removeFromParent();  // the parent held the last reference
+        aliveAfterRemoval = Object::liveCount("Node") == 1;
         },
         0, "k");
     test::runFrames(1);

@@ -41,9 +41,8 @@ TEST_F(SettingsTest, AValueOfTheWrongTypeGivesTheDefault) {
         int asInt;
     };
     const Case cases[] = {
-        {"true", true, -1}, {"false", false, -1}, {"12", false, 12}, {"-7", false, -7},
-        {"1", false, 1},    {"12abc", false, -1}, {"", false, -1},   {"99999999999", false, -1},
-        {"1.5", false, -1}, {" 3", false, -1},
+        {"true", true, -1},   {"false", false, -1}, {"12", false, 12},          {"-7", false, -7},  {"1", false, 1},
+        {"12abc", false, -1}, {"", false, -1},      {"99999999999", false, -1}, {"1.5", false, -1}, {" 3", false, -1},
     };
     for (const auto& c : cases) {
         s.setString("k", c.stored);
@@ -58,8 +57,8 @@ TEST_F(SettingsTest, ABrokenFileIsKeptAsBadAndTheGameStartsOnDefaults) {
     const std::string path = writable + "settings.json";
     // Nested deeper than any call stack holds: read without recursion, and refused.
     const std::string deep = "{\"a\": " + std::string(1000000, '[') + std::string(1000000, ']') + "}";
-    for (const std::string& broken : {std::string("{\"a\": "), std::string("[\"not\", \"an object\"]"),
-                                      std::string("{\"n\": 5}"), deep}) {
+    for (const std::string& broken :
+         {std::string("{\"a\": "), std::string("[\"not\", \"an object\"]"), std::string("{\"n\": 5}"), deep}) {
         put(path, broken);
         test::restartSettings();
         test::LogCapture capture;

@@ -211,7 +211,9 @@ TEST_F(ArmatureTest, ADescriptionReadAgainRegistersWhatIsMissing) {
         {nullptr, nullptr, {"a", "b"}},
         {nullptr, nullptr, {"a", "b"}},
         {"b", nullptr, {"a", "b"}},
-        {nullptr, R"({"armatures": [{"name": "a", "movements": []}, {"name": "c", "movements": []}]})", {"a", "b", "c"}},
+        {nullptr,
+         R"({"armatures": [{"name": "a", "movements": []}, {"name": "c", "movements": []}]})",
+         {"a", "b", "c"}},
         {"a", nullptr, {"a", "b", "c"}},
     };
     for (const Case& c : cases) {
@@ -238,9 +240,9 @@ TEST_F(ArmatureTest, MissingAndBrokenFilesAreCountedAndRegisterNothing) {
 
 TEST_F(ArmatureTest, ParseErrorsNameTheJsonPath) {
     std::string error;
-    EXPECT_TRUE(Armatures::parse(R"({"armatures": [{"name": "a", "movements": [{"name": "m", "frames": "x"}]}]})",
-                                 &error)
-                    .empty());
+    EXPECT_TRUE(
+        Armatures::parse(R"({"armatures": [{"name": "a", "movements": [{"name": "m", "frames": "x"}]}]})", &error)
+            .empty());
     EXPECT_EQ(error, "$.armatures[0].movements[0].frames: expected a whole number of frames from 1");
     EXPECT_TRUE(Armatures::parse("[", &error).empty());
     EXPECT_EQ(error.rfind("$: not JSON", 0), 0u);

@@ -83,7 +83,8 @@ TEST_F(AudioTest, TheCallRecordKeepsTheLatestCalls) {
     for (int i = 0; i < plays; ++i) Audio::stop(Audio::play("sound/click.mp3"));
     const auto& calls = Audio::calls();
     ASSERT_EQ(calls.size(), Audio::kCallLogSize);
-    EXPECT_EQ(calls.front(), "play " + std::to_string(plays - static_cast<int>(Audio::kCallLogSize) / 2) + " sound/click.mp3");
+    EXPECT_EQ(calls.front(),
+              "play " + std::to_string(plays - static_cast<int>(Audio::kCallLogSize) / 2) + " sound/click.mp3");
     EXPECT_EQ(calls.back(), "stop " + std::to_string(plays - 1));
 }
 

@@ -217,7 +217,12 @@ TEST_F(DrawingStateTest, LabelSizesFollowTheTextWithoutShaping) {
     struct Case {
         const char* text;
         Size size;
-    } cases[] = {{"abc", {30, 20}}, {"\xe4\xb8\xad" "a", {30, 20}}, {"ab\nabcd", {40, 40}}, {"", {0, 20}}};
+    } cases[] = {{"abc", {30, 20}},
+                 {"\xe4\xb8\xad"
+                  "a",
+                  {30, 20}},
+                 {"ab\nabcd", {40, 40}},
+                 {"", {0, 20}}};
     for (auto& c : cases) {
         Label* l = Label::ttf(c.text, "font/W9.TTF", 20);
         ASSERT_NE(l, nullptr);

@@ -128,7 +128,9 @@ TEST_F(LayoutTest, ButtonsInALoadedLayoutTakeTaps) {
     scene->addChild(root);
     int clicks = 0;
     findByName<ui::Button>(root, "btn_sure")->setClickHandler([&](ui::Widget*) { ++clicks; });
-    findByName<ui::Button>(root->childByName("twoBtn"), "btn_sure")->setClickHandler([&](ui::Widget*) { clicks += 10; });
+    findByName<ui::Button>(root->childByName("twoBtn"), "btn_sure")->setClickHandler([&](ui::Widget*) {
+        clicks += 10;
+    });
     Input::tap(450, 80);
     Input::tap(270, 80);  // the hidden panel's button
     EXPECT_EQ(clicks, 1);
@@ -196,7 +198,8 @@ TEST_F(LayoutTest, ABrokenLayoutIsAClearErrorNamingTheFileAndTheProblem) {
         {R"({"name": "x"})", "$.type: expected a type name"},
         {R"({"type": "Widget3D"})", "$.type: unknown type \"Widget3D\""},
         {R"({"type": "Node", "colour": [1, 2, 3]})", "$.colour: unknown member for Node"},
-        {R"({"type": "Node", "children": [{"type": "Button", "size": [1]}]})", "$.children[0].size: expected 2 numbers"},
+        {R"({"type": "Node", "children": [{"type": "Button", "size": [1]}]})",
+         "$.children[0].size: expected 2 numbers"},
         {R"({"type": "Node", "children": [{"type": "Text", "colour": [1, 2, 300]}]})",
          "$.children[0].colour: expected [r, g, b, a] from 0 to 255"},
         {R"({"type": "Node", "children": {}})", "$.children: expected an array"},
@@ -295,7 +298,8 @@ TEST_F(LayoutTest, TheDumpListsTypeNameTagZGeometryVisibilityAndWhatEachKindShow
     std::string all = test::dumpJson();
     EXPECT_THAT(all, HasSubstr(R"({"type":"Scene")"));
     EXPECT_THAT(all, HasSubstr(R"("text":"Sure?")"));
-    EXPECT_THAT(all, HasSubstr(R"("name":"hp","tag":-1,"z":3,"position":[0,0],"size":[0,0],"visible":true,"percent":42.5)"));
+    EXPECT_THAT(all,
+                HasSubstr(R"("name":"hp","tag":-1,"z":3,"position":[0,0],"size":[0,0],"visible":true,"percent":42.5)"));
     auto* sv = ui::ScrollView::create();
     sv->addChild(Node::create());
     EXPECT_THAT(test::dumpJson(sv), HasSubstr(R"("children":[{"type":"Panel")"));
@@ -314,7 +318,8 @@ TEST_F(LayoutTest, TheDumpCanGiveEachNodesScreenRectangleAndBeIndented) {
     EXPECT_THAT(test::dumpJson(child), Not(HasSubstr("screen")));
     test::DumpOptions options;
     options.screenRects = true;
-    EXPECT_THAT(test::dumpJson(child, options), HasSubstr(R"("position":[5,5],"size":[10,20],"screen":[110,210,20,40])"));
+    EXPECT_THAT(test::dumpJson(child, options),
+                HasSubstr(R"("position":[5,5],"size":[10,20],"screen":[110,210,20,40])"));
     const std::string flat = test::dumpJson(holder, options);
     options.pretty = true;
     const std::string pretty = test::dumpJson(holder, options);

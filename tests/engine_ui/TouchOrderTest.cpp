@@ -124,26 +124,26 @@ TEST_F(TouchOrderTest, TheOfferFollowsTheTreeThroughEveryKindOfChange) {
         name += std::to_string(++made);
         Node* n;
         switch (pick(4)) {
-            case 0: {
-                ui::Button* b = button(nullptr, name, float(pick(5) * 60), float(pick(5) * 60));
-                b->setContentSize(float(60 + pick(120)), float(60 + pick(120)));
-                n = b;
-                break;
-            }
-            case 1: {
-                auto* p = ui::Panel::create();
-                p->setName(name);
-                p->setContentSize(float(60 + pick(200)), float(60 + pick(200)));
-                p->setPosition(float(pick(3) * 30), float(pick(3) * 30));
-                p->setClipping(pick(2) == 0);
-                logged(p);
-                n = p;
-                break;
-            }
-            default:
-                n = node(nullptr, name);
-                n->setPosition(float(pick(3) * 30), float(pick(3) * 30));
-                break;
+        case 0: {
+            ui::Button* b = button(nullptr, name, float(pick(5) * 60), float(pick(5) * 60));
+            b->setContentSize(float(60 + pick(120)), float(60 + pick(120)));
+            n = b;
+            break;
+        }
+        case 1: {
+            auto* p = ui::Panel::create();
+            p->setName(name);
+            p->setContentSize(float(60 + pick(200)), float(60 + pick(200)));
+            p->setPosition(float(pick(3) * 30), float(pick(3) * 30));
+            p->setClipping(pick(2) == 0);
+            logged(p);
+            n = p;
+            break;
+        }
+        default:
+            n = node(nullptr, name);
+            n->setPosition(float(pick(3) * 30), float(pick(3) * 30));
+            break;
         }
         if (pick(2) == 0) listener(n, name + "/l" + std::to_string(made));
         parent->addChild(n, int(pick(5)) - 2);
@@ -157,61 +157,57 @@ TEST_F(TouchOrderTest, TheOfferFollowsTheTreeThroughEveryKindOfChange) {
         Node* n = anyNode(true);
         const bool root = n == scene;
         switch (pick(12)) {
-            case 0:
-            case 1:
-                make(n);
-                break;
-            case 2:
-                // A subtree built outside the scene, to come in later in one piece.
-                make(anyNode(false));
-                detachedMade += anyNode(false)->root() != scene;
-                break;
-            case 3:
-                if (!root) n->removeFromParent(pick(2) == 0);
-                break;
-            case 4: {
-                // Moved under another parent, one not inside it.
-                Node* to = anyNode(pick(3) != 0);
-                bool inside = false;
-                for (Node* p = to; p; p = p->parent()) inside = inside || p == n;
-                if (!root && !inside) {
-                    Retained<Node> hold(n);
-                    n->removeFromParent(false);
-                    to->addChild(n, int(pick(5)) - 2);
-                }
-                break;
+        case 0:
+        case 1: make(n); break;
+        case 2:
+            // A subtree built outside the scene, to come in later in one piece.
+            make(anyNode(false));
+            detachedMade += anyNode(false)->root() != scene;
+            break;
+        case 3:
+            if (!root) n->removeFromParent(pick(2) == 0);
+            break;
+        case 4: {
+            // Moved under another parent, one not inside it.
+            Node* to = anyNode(pick(3) != 0);
+            bool inside = false;
+            for (Node* p = to; p; p = p->parent()) inside = inside || p == n;
+            if (!root && !inside) {
+                Retained<Node> hold(n);
+                n->removeFromParent(false);
+                to->addChild(n, int(pick(5)) - 2);
             }
-            case 5:
-                if (!root) n->setZ(int(pick(5)) - 2);
-                break;
-            case 6:
-                // Shown again at once, hidden now and then: most of the tree stays in sight.
-                if (!root) n->setVisible(!n->isVisible() || pick(3) != 0);
-                break;
-            case 7:
-                listener(anyNode(pick(4) != 0), "l" + std::to_string(++made));
-                break;
-            case 8: {
-                auto ls = EventDispatcher::instance().listenersOf(n);
-                if (!ls.empty()) EventDispatcher::instance().remove(ls[pick(ls.size())]);
-                break;
+            break;
+        }
+        case 5:
+            if (!root) n->setZ(int(pick(5)) - 2);
+            break;
+        case 6:
+            // Shown again at once, hidden now and then: most of the tree stays in sight.
+            if (!root) n->setVisible(!n->isVisible() || pick(3) != 0);
+            break;
+        case 7: listener(anyNode(pick(4) != 0), "l" + std::to_string(++made)); break;
+        case 8: {
+            auto ls = EventDispatcher::instance().listenersOf(n);
+            if (!ls.empty()) EventDispatcher::instance().remove(ls[pick(ls.size())]);
+            break;
+        }
+        case 9:
+            if (auto* w = dynamic_cast<ui::Widget*>(n)) w->setTouchEnabled(!w->isTouchEnabled() || pick(3) != 0);
+            break;
+        case 10: {
+            // A node outside the tree is let go: it dies (what it held stays, parentless).
+            Node* gone = anyNode(false);
+            if (gone != scene && !gone->parent() && gone->root() != scene) {
+                std::erase_if(nodes, [&](const Retained<Node>& r) { return r.get() == gone; });
+                test::runFrames(1);
+                ++died;
             }
-            case 9:
-                if (auto* w = dynamic_cast<ui::Widget*>(n)) w->setTouchEnabled(!w->isTouchEnabled() || pick(3) != 0);
-                break;
-            case 10: {
-                // A node outside the tree is let go: it dies (what it held stays, parentless).
-                Node* gone = anyNode(false);
-                if (gone != scene && !gone->parent() && gone->root() != scene) {
-                    std::erase_if(nodes, [&](const Retained<Node>& r) { return r.get() == gone; });
-                    test::runFrames(1);
-                    ++died;
-                }
-                break;
-            }
-            default:
-                if (!root) n->setPosition(float(pick(5) * 30), float(pick(5) * 30));
-                break;
+            break;
+        }
+        default:
+            if (!root) n->setPosition(float(pick(5) * 30), float(pick(5) * 30));
+            break;
         }
         for (Vec2 p : points) {
             const auto want = expected(p);
@@ -240,12 +236,12 @@ TEST_F(TouchOrderTest, NestedClippingPanelsCutOffWhatLiesOutsideEachOfThem) {
         parent->addChild(p);
         return p;
     };
-    ui::Panel* outer = panel(scene, "outer", 0, 0, 200);                  // 0..200
-    button(outer, "C", 180, 180)->setContentSize(80, 80);                 // 140..220
-    ui::Panel* inner = panel(outer, "inner", 50, 50, 100);                // 50..150, in front of C
+    ui::Panel* outer = panel(scene, "outer", 0, 0, 200);    // 0..200
+    button(outer, "C", 180, 180)->setContentSize(80, 80);   // 140..220
+    ui::Panel* inner = panel(outer, "inner", 50, 50, 100);  // 50..150, in front of C
     listener(inner, "inner");
-    button(inner, "A", 50, 50)->setContentSize(80, 80);                   // 60..140
-    button(inner, "B", 100, 100)->setContentSize(80, 80);                 // 110..190, in front of A
+    button(inner, "A", 50, 50)->setContentSize(80, 80);    // 60..140
+    button(inner, "B", 100, 100)->setContentSize(80, 80);  // 110..190, in front of A
     // 150..250, in front of the inner panel, with E at 190..230.
     button(panel(outer, "edge", 150, 150, 100), "E", 60, 60)->setContentSize(40, 40);
     struct Case {
@@ -283,32 +279,44 @@ TEST_F(TouchOrderTest, ChangesMadeDuringATouchReachTheRestOfItAsTheyAlwaysHave) 
         const char* what;
         std::function<void(Node* front, Node* back, ui::Button* behind, ui::Button* hidden)> change;
         std::vector<std::string> during, after;
-    } cases[] = {
-        {"nothing", [](Node*, Node*, ui::Button*, ui::Button*) {}, {"front", "behind"}, {"front", "behind"}},
-        {"the widget behind hidden", [](Node*, Node*, ui::Button* b, ui::Button*) { b->setVisible(false); },
-         {"front", "back"}, {"front", "back"}},
-        {"a hidden widget shown", [](Node*, Node*, ui::Button*, ui::Button* h) { h->setVisible(true); },
-         {"front", "hidden"}, {"front", "hidden"}},
-        {"the widget behind removed", [](Node*, Node*, ui::Button* b, ui::Button*) { b->removeFromParent(); },
-         {"front", "back"}, {"front", "back"}},
-        // Removal without clean-up keeps a node's bindings: moved to the front, it is tested where it
-        // then stands and, from the next touch on, offered there.
-        {"the widget behind moved in front of the listener",
-         [](Node* front, Node*, ui::Button* b, ui::Button*) {
-             Retained<Node> hold(b);
-             b->removeFromParent(false);
-             front->parent()->addChild(b, 10);
-         },
-         {"front", "behind"}, {"behind"}},
-        {"the widget behind moved off the point",
-         [](Node*, Node*, ui::Button* b, ui::Button*) { b->setPosition(500, 500); }, {"front", "back"},
-         {"front", "back"}},
-        {"a node added in front with a listener",
-         [this](Node* front, Node*, ui::Button*, ui::Button*) { listener(node(front->parent(), "late", 9), "added"); },
-         {"front", "behind"}, {"added", "front", "behind"}},
-        {"the back layer brought in front",
-         [](Node*, Node* back, ui::Button*, ui::Button*) { back->setZ(20); }, {"front", "behind"},
-         {"behind"}},
+    } cases[] =
+        {
+            {"nothing", [](Node*, Node*, ui::Button*, ui::Button*) {}, {"front", "behind"}, {"front", "behind"}},
+            {"the widget behind hidden",
+             [](Node*, Node*, ui::Button* b, ui::Button*) { b->setVisible(false); },
+             {"front", "back"},
+             {"front", "back"}},
+            {"a hidden widget shown",
+             [](Node*, Node*, ui::Button*, ui::Button* h) { h->setVisible(true); },
+             {"front", "hidden"},
+             {"front", "hidden"}},
+            {"the widget behind removed",
+             [](Node*, Node*, ui::Button* b, ui::Button*) { b->removeFromParent(); },
+             {"front", "back"},
+             {"front", "back"}},
+            // Removal without clean-up keeps a node's bindings: moved to the front, it is tested where it
+            // then stands and, from the next touch on, offered there.
+            {"the widget behind moved in front of the listener",
+             [](Node* front, Node*, ui::Button* b, ui::Button*) {
+        Retained<Node> hold(b);
+        b->removeFromParent(false);
+        front->parent()->addChild(b, 10);
+             },
+             {"front", "behind"},
+             {"behind"}},
+            {"the widget behind moved off the point",
+             [](Node*, Node*, ui::Button* b, ui::Button*) { b->setPosition(500, 500); },
+             {"front", "back"},
+             {"front", "back"}},
+            {"a node added in front with a listener",
+             [this](Node* front, Node*, ui::Button*,
+                    ui::Button*) { listener(node(front->parent(), "late", 9), "added"); },
+             {"front", "behind"},
+             {"added", "front", "behind"}},
+            {"the back layer brought in front",
+             [](Node*, Node* back, ui::Button*, ui::Button*) { back->setZ(20); },
+             {"front", "behind"},
+             {"behind"}},
     };
     for (auto& c : cases) {
         Node* layer = node(scene, c.what);

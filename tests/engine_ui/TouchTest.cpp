@@ -119,8 +119,8 @@ TEST_F(TouchTest, ANonSwallowingClaimLetsTheSearchGoOnAndLaterMovesReachEveryCla
     Input::touchBegan(3, 10, 10);
     Input::touchMoved(3, 20, 20);
     Input::touchEnded(3, 20, 20);
-    EXPECT_THAT(log, ElementsAre("front began", "back began", "front moved", "back moved", "front ended",
-                                 "back ended"));
+    EXPECT_THAT(log,
+                ElementsAre("front began", "back began", "front moved", "back moved", "front ended", "back ended"));
 }
 
 TEST_F(TouchTest, CandidatesFollowReverseDrawingOrderWithNegativeZChildrenBehindTheirParent) {
@@ -288,8 +288,8 @@ TEST_F(TouchTest, ATapReSentFromAnEndingHandlerWithTheSameIdRunsBeforeTheOuterCa
     };
     Input::touchBegan(7, 100, 100);
     Input::touchEnded(7, 100, 100);
-    EXPECT_THAT(log, ElementsAre("front began", "front ended", "re-sent", "target began", "target ended",
-                                 "target click"));
+    EXPECT_THAT(log,
+                ElementsAre("front began", "front ended", "re-sent", "target began", "target ended", "target click"));
     EXPECT_THAT(EventDispatcher::instance().activeTouches(), IsEmpty());
 }
 

@@ -27,8 +27,8 @@ protected:
     // Registers an observer that records its name when called.
     void listen(const std::string& name, PriorityLevels priority, void* observer, void* sender = nullptr,
                 TestStatus code = STATUS_A) {
-        channel()->addObserver(code, [this, name](const TestStatus&, void*, void*) { calls.push_back(name); },
-                               observer, sender, priority);
+        channel()->addObserver(
+            code, [this, name](const TestStatus&, void*, void*) { calls.push_back(name); }, observer, sender, priority);
     }
 
     std::vector<std::string> calls;
@@ -53,8 +53,8 @@ TEST_F(NotificationTest, PostPassesCodeSenderAndDataAndOnlyReachesItsCode) {
     channel()->addObserver(
         STATUS_B,
         [&](const TestStatus& code, void* sender, void* payload) {
-            seen.push_back(std::to_string(code) + (sender == &sender1 ? " s1" : " ?") +
-                           (payload == &data ? " data" : " ?"));
+        seen.push_back(std::to_string(code) + (sender == &sender1 ? " s1" : " ?") +
+                       (payload == &data ? " data" : " ?"));
         },
         &a, nullptr, PRIORITY_NORMAL);
     channel()->post(STATUS_A, &sender1, &data);
@@ -84,12 +84,13 @@ TEST_F(NotificationTest, DuplicateRegistrationIsCalledTwice) {
 }
 
 TEST_F(NotificationTest, RemovalOfSelfDuringPostIsFreedAtTheNextPost) {
-    channel()->addObserver(STATUS_A,
-                           [&](const TestStatus&, void*, void*) {
-                               calls.push_back("A");
-                               channel()->removeObserver(&a);
-                           },
-                           &a, nullptr, PRIORITY_NORMAL);
+    channel()->addObserver(
+        STATUS_A,
+        [&](const TestStatus&, void*, void*) {
+        calls.push_back("A");
+        channel()->removeObserver(&a);
+        },
+        &a, nullptr, PRIORITY_NORMAL);
     listen("B", PRIORITY_NORMAL, &b);
     channel()->post(STATUS_A, nullptr, nullptr);
     EXPECT_THAT(calls, ElementsAre("A", "B"));
@@ -101,12 +102,13 @@ TEST_F(NotificationTest, RemovalOfSelfDuringPostIsFreedAtTheNextPost) {
 }
 
 TEST_F(NotificationTest, RemovalOfALaterObserverPreventsItsCallInThisPost) {
-    channel()->addObserver(STATUS_A,
-                           [&](const TestStatus&, void*, void*) {
-                               calls.push_back("A");
-                               channel()->removeObserver(&b);
-                           },
-                           &a, nullptr, PRIORITY_NORMAL);
+    channel()->addObserver(
+        STATUS_A,
+        [&](const TestStatus&, void*, void*) {
+        calls.push_back("A");
+        channel()->removeObserver(&b);
+        },
+        &a, nullptr, PRIORITY_NORMAL);
     listen("B", PRIORITY_NORMAL, &b);
     listen("C", PRIORITY_NORMAL, &c);
     channel()->post(STATUS_A, nullptr, nullptr);
@@ -129,15 +131,16 @@ TEST_F(NotificationTest, RemovalMarksEveryCodeButIgnoresTheSenderFilter) {
 }
 
 TEST_F(NotificationTest, ObserverAddedDuringPost) {
-    channel()->addObserver(STATUS_A,
-                           [&](const TestStatus&, void*, void*) {
-                               calls.push_back("A");
-                               if (calls.size() == 1) {
-                                   listen("lower", PriorityLevels(1), &b);
-                                   listen("higher", PRIORITY_MODEL, &c);
-                               }
-                           },
-                           &a, nullptr, PRIORITY_NORMAL);
+    channel()->addObserver(
+        STATUS_A,
+        [&](const TestStatus&, void*, void*) {
+        calls.push_back("A");
+        if (calls.size() == 1) {
+            listen("lower", PriorityLevels(1), &b);
+            listen("higher", PRIORITY_MODEL, &c);
+        }
+        },
+        &a, nullptr, PRIORITY_NORMAL);
     channel()->post(STATUS_A, nullptr, nullptr);
     EXPECT_THAT(calls, ElementsAre("A", "lower"));
     calls.clear();
@@ -148,20 +151,21 @@ TEST_F(NotificationTest, ObserverAddedDuringPost) {
 TEST_F(NotificationTest, NestedPostCallsEveryActiveEntryAgainAndKeepsTheOuterWalkSafe) {
     // A is marked before the nested post walks past it while the outer walk stands on it.
     int depth = 0;
-    channel()->addObserver(STATUS_A,
-                           [&](const TestStatus&, void*, void*) {
-                               calls.push_back("A" + std::to_string(depth));
-                               if (depth == 0) {
-                                   channel()->removeObserver(&a);
-                                   ++depth;
-                                   channel()->post(STATUS_A, nullptr, nullptr);
-                                   --depth;
-                               }
-                           },
-                           &a, nullptr, PRIORITY_MODEL);
-    channel()->addObserver(STATUS_A,
-                           [&](const TestStatus&, void*, void*) { calls.push_back("B" + std::to_string(depth)); },
-                           &b, nullptr, PRIORITY_NORMAL);
+    channel()->addObserver(
+        STATUS_A,
+        [&](const TestStatus&, void*, void*) {
+        calls.push_back("A" + std::to_string(depth));
+        if (depth == 0) {
+            channel()->removeObserver(&a);
+            ++depth;
+            channel()->post(STATUS_A, nullptr, nullptr);
+            --depth;
+        }
+        },
+        &a, nullptr, PRIORITY_MODEL);
+    channel()->addObserver(
+        STATUS_A, [&](const TestStatus&, void*, void*) { calls.push_back("B" + std::to_string(depth)); }, &b, nullptr,
+        PRIORITY_NORMAL);
     channel()->post(STATUS_A, nullptr, nullptr);
     EXPECT_THAT(calls, ElementsAre("A0", "B1", "B0"));
     // The inner walk left the marked entry in place; the outer one, back at depth 0, did not
@@ -176,15 +180,16 @@ TEST_F(NotificationTest, NestedPostCallsEveryActiveEntryAgainAndKeepsTheOuterWal
 TEST_F(NotificationTest, NestedPostLeavesAMarkedEntryForTheOuterWalkToFree) {
     // B is marked by A; the nested post reaches B first but must not free it, because the outer
     // walk has yet to step over it.
-    channel()->addObserver(STATUS_A,
-                           [&](const TestStatus&, void*, void*) {
-                               calls.push_back("A");
-                               if (calls.size() == 1) {
-                                   channel()->removeObserver(&b);
-                                   channel()->post(STATUS_A, nullptr, nullptr);
-                               }
-                           },
-                           &a, nullptr, PRIORITY_MODEL);
+    channel()->addObserver(
+        STATUS_A,
+        [&](const TestStatus&, void*, void*) {
+        calls.push_back("A");
+        if (calls.size() == 1) {
+            channel()->removeObserver(&b);
+            channel()->post(STATUS_A, nullptr, nullptr);
+        }
+        },
+        &a, nullptr, PRIORITY_MODEL);
     listen("B", PRIORITY_NORMAL, &b);
     listen("C", PRIORITY_NORMAL, &c);
     channel()->post(STATUS_A, nullptr, nullptr);
@@ -214,12 +219,13 @@ TEST_F(NotificationTest, ChannelsAreSingletonsPerTypeAndClearAllDropsThem) {
 }
 
 TEST_F(NotificationTest, ClearAllFromInsideAPostStopsTheWalkSafely) {
-    channel()->addObserver(STATUS_A,
-                           [&](const TestStatus&, void*, void*) {
-                               calls.push_back("A");
-                               NotificationManager::getInstance()->clearAll();
-                           },
-                           &a, nullptr, PRIORITY_NORMAL);
+    channel()->addObserver(
+        STATUS_A,
+        [&](const TestStatus&, void*, void*) {
+        calls.push_back("A");
+        NotificationManager::getInstance()->clearAll();
+        },
+        &a, nullptr, PRIORITY_NORMAL);
     listen("B", PRIORITY_NORMAL, &b);
     channel()->post(STATUS_A, nullptr, nullptr);
     EXPECT_THAT(calls, ElementsAre("A"));

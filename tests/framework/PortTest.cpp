@@ -33,8 +33,7 @@ std::unique_ptr<Greeting> said(const char* word) { return std::make_unique<Said>
 
 }  // namespace
 
-TEST(PortTest, TheNullServesUntilOneIsInstalledAndAgainAfterItIsTakenAway)
-{
+TEST(PortTest, TheNullServesUntilOneIsInstalledAndAgainAfterItIsTakenAway) {
     ASSERT_FALSE(GreetingPort::installed());
     EXPECT_EQ(GreetingPort::get().text(), "");
     GreetingPort::install(said("hello"));
@@ -48,8 +47,7 @@ TEST(PortTest, TheNullServesUntilOneIsInstalledAndAgainAfterItIsTakenAway)
 }
 
 // A test's fake gives way to what was there before, the real one or the null, scope by scope.
-TEST(PortTest, ScopedFakesNestAndEachEndRestoresWhatWasThere)
-{
+TEST(PortTest, ScopedFakesNestAndEachEndRestoresWhatWasThere) {
     struct Case {
         bool realFirst;
         const char* outside;

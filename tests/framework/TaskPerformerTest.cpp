@@ -43,9 +43,9 @@ TEST_F(TaskPerformerTest, SeriesOfImmediateStepsCompletesInsideTheCall) {
     int completions = 0;
     TaskPerformer::getInstance()->series({reportNow(0, &ran, 1), reportNow(0, &ran, 2), reportNow(0, &ran, 3)},
                                          [&](const std::vector<int>& results) {
-                                             got = results;
-                                             ++completions;
-                                         });
+        got = results;
+        ++completions;
+    });
     EXPECT_EQ(completions, 1);
     EXPECT_THAT(ran, ElementsAre(1, 2, 3));
     EXPECT_THAT(got, ElementsAre(0, 0, 0));
@@ -55,13 +55,12 @@ TEST_F(TaskPerformerTest, SeriesStopsAtTheFirstNonZeroResult) {
     std::vector<int> ran;
     std::vector<int> got;
     int completions = 0;
-    TaskPerformer::getInstance()->series(
-        {reportNow(0, &ran, 1), reportNow(0, &ran, 2), reportNow(7, &ran, 3), reportNow(0, &ran, 4),
-         reportNow(0, &ran, 5)},
-        [&](const std::vector<int>& results) {
-            got = results;
-            ++completions;
-        });
+    TaskPerformer::getInstance()->series({reportNow(0, &ran, 1), reportNow(0, &ran, 2), reportNow(7, &ran, 3),
+                                          reportNow(0, &ran, 4), reportNow(0, &ran, 5)},
+                                         [&](const std::vector<int>& results) {
+        got = results;
+        ++completions;
+    });
     EXPECT_EQ(completions, 1);
     EXPECT_THAT(ran, ElementsAre(1, 2, 3));
     EXPECT_THAT(got, ElementsAre(0, 0, 7, -1, -1));
@@ -71,14 +70,13 @@ TEST_F(TaskPerformerTest, LateReportContinuesTheSeriesInsideItsCallback) {
     std::vector<int> ran;
     Done held;
     std::vector<int> got;
-    TaskPerformer::getInstance()->series(
-        {reportNow(0, &ran, 1),
-         [&](const Done& done) {
-             ran.push_back(2);
-             held = done;
-         },
-         reportNow(0, &ran, 3)},
-        [&](const std::vector<int>& results) { got = results; });
+    TaskPerformer::getInstance()->series({reportNow(0, &ran, 1),
+                                          [&](const Done& done) {
+        ran.push_back(2);
+        held = done;
+                                          },
+                                          reportNow(0, &ran, 3)},
+                                         [&](const std::vector<int>& results) { got = results; });
     EXPECT_THAT(ran, ElementsAre(1, 2));
     EXPECT_THAT(got, IsEmpty());
 
@@ -114,10 +112,10 @@ TEST_F(TaskPerformerTest, ParallelReportsOnceOnTheMainThreadInListOrder) {
     };
     TaskPerformer::getInstance()->parallel({later(5, 3), later(0, 1), later(2, 2)},
                                            [&](const std::vector<int>& results) {
-                                               got = results;
-                                               onMain = engine::MainThread::isMainThread();
-                                               ++completions;
-                                           });
+        got = results;
+        onMain = engine::MainThread::isMainThread();
+        ++completions;
+    });
     EXPECT_EQ(completions, 0);
     for (int i = 0; i < 200000 && completions == 0; ++i) {
         frame(1.0f / 60.0f);

@@ -30,14 +30,14 @@ TEST(TextFormatTest, ShowsTheRawTextWhenTheConversionsDoNotFit) {
         std::string got;
     };
     const Case cases[] = {
-        {"%s wins %d", formatText("%s wins %d", {5, "x"})},        // kinds swapped
-        {"floor %d of %d", formatText("floor %d of %d", {3})},     // too few arguments
-        {"floor %d", formatText("floor %d", {3, 4})},              // too many
-        {"%n", formatText("%n", {1})},                             // never accepted
-        {"%*d", formatText("%*d", {4, 2})},                        // width from the arguments
-        {"%d%", formatText("%d%", {1})},                           // cut conversion
-        {"%s", formatText("%s", {2.5})},                           // a number for a text
-        {"%d", formatText("%d", {2.5})},                           // a floating number for an integer
+        {"%s wins %d", formatText("%s wins %d", {5, "x"})},     // kinds swapped
+        {"floor %d of %d", formatText("floor %d of %d", {3})},  // too few arguments
+        {"floor %d", formatText("floor %d", {3, 4})},           // too many
+        {"%n", formatText("%n", {1})},                          // never accepted
+        {"%*d", formatText("%*d", {4, 2})},                     // width from the arguments
+        {"%d%", formatText("%d%", {1})},                        // cut conversion
+        {"%s", formatText("%s", {2.5})},                        // a number for a text
+        {"%d", formatText("%d", {2.5})},                        // a floating number for an integer
     };
     for (const Case& c : cases) {
         engine::test::LogCapture capture;

@@ -42,10 +42,12 @@ TEST_P(TimerFiringTest, FiresOnTheExpectedTicks) {
     const FiringCase& c = GetParam();
     int tick = 0;
     std::vector<int> fired;
-    const int id = timers->alloc([&](void* arg) {
+    const int id = timers->alloc(
+        [&](void* arg) {
         EXPECT_EQ(arg, nullptr);
         fired.push_back(tick);
-    }, c.interval, c.delay, c.repeat);
+        },
+        c.interval, c.delay, c.repeat);
     for (float dt : c.frames) {
         ++tick;
         // What it announces before the tick is what the tick does: it fires once the frame
@@ -110,10 +112,12 @@ TEST_F(TimerFixture, ElapsedKeepsCountingAfterWeeks) {
 TEST_F(TimerFixture, StopFromItsOwnCallbackIsNeverCalledAgain) {
     int calls = 0;
     int id = 0;
-    id = timers->alloc([&](void*) {
+    id = timers->alloc(
+        [&](void*) {
         ++calls;
         timers->stop(id);
-    }, 0, 0, kForever);
+        },
+        0, 0, kForever);
     frame(0.25f);
     EXPECT_EQ(calls, 1);
     // Still in the table, marked, until the next tick reaches it.
@@ -254,11 +258,13 @@ TEST_F(TimerFixture, AModelReplacementStopsAllButTheControllersOwnTimersAndStopA
 
 TEST_F(TimerFixture, AllocFromACallbackFiresInTheSameTick) {
     std::vector<std::string> order;
-    timers->alloc([&](void*) {
+    timers->alloc(
+        [&](void*) {
         order.push_back("outer");
         timers->alloc([&](void*) { order.push_back("inner"); }, 0, 0, 1);
         timers->performAtMainThread([&] { order.push_back("perform"); });
-    }, 0, 0, 1);
+        },
+        0, 0, 1);
     timers->alloc([&](void*) { order.push_back("second"); }, 0, 0, 1);
     frame(0.25f);
     EXPECT_THAT(order, ElementsAre("outer", "second", "inner", "perform"));

@@ -39,9 +39,8 @@ INSTANTIATE_TEST_SUITE_P(Utils, TranslateTextToInt,
                          ::testing::Values(TextToInt{"42", 42}, TextToInt{" 7", 7}, TextToInt{"-12", -12},
                                            TextToInt{"42abc", 42}, TextToInt{"x1", 0}, TextToInt{"", 0},
                                            TextToInt{"1001", 1001}, TextToInt{"3000000000", INT_MAX},
-                                           TextToInt{"99999999999", INT_MAX},
-                                           TextToInt{"-99999999999", INT_MIN}, TextToInt{"+5", 5},
-                                           TextToInt{"1.9", 1}));
+                                           TextToInt{"99999999999", INT_MAX}, TextToInt{"-99999999999", INT_MIN},
+                                           TextToInt{"+5", 5}, TextToInt{"1.9", 1}));
 
 TEST(UtilsTranslate, NumbersToText) {
     EXPECT_EQ(Utils::translate<std::string>(0), "0");
@@ -113,8 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Utils, TimeSplitTest,
                                            Duration{60, "1m00s", "00:01:00"}, Duration{125, "2m05s", "00:02:05"},
                                            Duration{3599, "59m59s", "00:59:59"}, Duration{3600, "1h00m", "01:00:00"},
                                            Duration{3661, "1h01m", "01:01:01"}, Duration{3725, "1h02m", "01:02:05"},
-                                           Duration{86399, "23h59m", "23:59:59"},
-                                           Duration{86400, "24h00m", "24:00:00"},
+                                           Duration{86399, "23h59m", "23:59:59"}, Duration{86400, "24h00m", "24:00:00"},
                                            Duration{90000, "25h00m", "25:00:00"},
                                            Duration{360000, "100h00m", "100:00:00"}));
 
@@ -142,15 +140,15 @@ TEST_P(CurrencyShortTest, Kmb) {
     EXPECT_EQ(Utils::currencySplit(GetParam().value, "kmb"), GetParam().shortened) << GetParam().value;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Utils, CurrencyShortTest,
-    ::testing::Values(Amount{0, "0"}, Amount{999, "999"}, Amount{-5000, "-5000"}, Amount{1000, "1k"},
-                      Amount{1009, "1k"}, Amount{1010, "1.01k"}, Amount{1099, "1.09k"}, Amount{1100, "1.1k"},
-                      Amount{1500, "1.5k"}, Amount{12345, "12.34k"}, Amount{999999, "999.99k"},
-                      Amount{1000000, "1m"}, Amount{1005000, "1m"}, Amount{1050000, "1.05m"},
-                      Amount{1234567, "1.23m"}, Amount{1000000000, "1b"}, Amount{2500000000, "2.5b"},
-                      Amount{1000000000000, "1000b"}, Amount{1234567890123, "1234.5b"},
-                      Amount{12345678901234, "12345b"}));
+INSTANTIATE_TEST_SUITE_P(Utils, CurrencyShortTest,
+                         ::testing::Values(Amount{0, "0"}, Amount{999, "999"}, Amount{-5000, "-5000"},
+                                           Amount{1000, "1k"}, Amount{1009, "1k"}, Amount{1010, "1.01k"},
+                                           Amount{1099, "1.09k"}, Amount{1100, "1.1k"}, Amount{1500, "1.5k"},
+                                           Amount{12345, "12.34k"}, Amount{999999, "999.99k"}, Amount{1000000, "1m"},
+                                           Amount{1005000, "1m"}, Amount{1050000, "1.05m"}, Amount{1234567, "1.23m"},
+                                           Amount{1000000000, "1b"}, Amount{2500000000, "2.5b"},
+                                           Amount{1000000000000, "1000b"}, Amount{1234567890123, "1234.5b"},
+                                           Amount{12345678901234, "12345b"}));
 
 TEST(UtilsCurrencySplit, EmptyUnitsGivePlainText) {
     EXPECT_EQ(Utils::currencySplit(5000, ""), "5000");
@@ -160,10 +158,15 @@ TEST(UtilsCurrencySplit, EmptyUnitsGivePlainText) {
 }
 
 TEST(UtilsCurrencySplit, CommaForm) {
-    const std::vector<std::pair<long, std::string>> cases = {
-        {0, "0"},           {100, "100"},           {999, "999"},
-        {1000, "1,000"},    {123456, "123,456"},    {1234567, "1,234,567"},
-        {1000000, "1,000,000"}, {-1234, "-1,234"},  {-999, "-999"}};
+    const std::vector<std::pair<long, std::string>> cases = {{0, "0"},
+                                                             {100, "100"},
+                                                             {999, "999"},
+                                                             {1000, "1,000"},
+                                                             {123456, "123,456"},
+                                                             {1234567, "1,234,567"},
+                                                             {1000000, "1,000,000"},
+                                                             {-1234, "-1,234"},
+                                                             {-999, "-999"}};
     for (const auto& [value, text] : cases) EXPECT_EQ(Utils::currencySplit(value), text) << value;
 }
 
@@ -189,7 +192,10 @@ TEST(UtilsUtf8, LengthTableAndShortTail) {
         EXPECT_EQ(parts[0].size(), length) << std::hex << int(first);
     }
     // Following bytes are taken unchecked; a character cut short keeps what remains.
-    EXPECT_THAT(Utils::splitUTF8String("\xE4" "ab"), ElementsAre("\xE4" "ab"));
+    EXPECT_THAT(Utils::splitUTF8String("\xE4"
+                                       "ab"),
+                ElementsAre("\xE4"
+                            "ab"));
     EXPECT_THAT(Utils::splitUTF8String("x\xF0\x9F"), ElementsAre("x", "\xF0\x9F"));
     EXPECT_EQ(Utils::subUTF8String("x\xF0\x9F", 2), "x\xF0\x9F");
 }

@@ -73,82 +73,85 @@ TEST_F(BoxControllerTest, EveryBoxTypeGetsExactlyItsArguments) {
         int type;
         void *a, *b, *c, *d;
         std::function<void(const BoxArgs&)> check;  // empty: plain showBox
-    } cases[] = {
-        {1001, floor, nullptr, nullptr, nullptr, [&](const BoxArgs& x) { EXPECT_EQ(std::get<Floor>(x).floorUid, 1000); }},
-        {1002, &materials, &price, &first, &second, [&](const BoxArgs& x) {
-             auto& m = std::get<Materials>(x);
-             EXPECT_EQ(m.materials, &materials);
-             EXPECT_EQ(m.value, price);
-             EXPECT_EQ(calls(m.first, m.second), 11);
-         }},
-        {1003, nullptr, nullptr, nullptr, nullptr, nullptr},
-        {1004, reinterpret_cast<void*>(3), nullptr, nullptr, nullptr,
-         [&](const BoxArgs& x) { EXPECT_EQ(std::get<DecorateType>(x).type, 3) << "the pointer value itself"; }},
-        {1005, floor, nullptr, nullptr, nullptr, [&](const BoxArgs& x) { EXPECT_EQ(std::get<Floor>(x).floorUid, 1000); }},
-        {1006, &text, &first, &second, nullptr, [&](const BoxArgs& x) {
-             auto& t = std::get<TextCallbacks>(x);
-             EXPECT_EQ(t.text, "a text");
-             EXPECT_EQ(calls(t.first, t.second), 11);
-         }},
+    } cases[] =
+        {
+            {1001, floor, nullptr, nullptr, nullptr,
+             [&](const BoxArgs& x) {
+        EXPECT_EQ(std::get<Floor>(x).floorUid, 1000);
+             }},
+            {1002, &materials, &price, &first, &second,
+             [&](const BoxArgs& x) {
+        auto& m = std::get<Materials>(x);
+        EXPECT_EQ(m.materials, &materials);
+        EXPECT_EQ(m.value, price);
+        EXPECT_EQ(calls(m.first, m.second), 11);
+             }},
+      {1003, nullptr, nullptr, nullptr, nullptr, nullptr},
+      {1004, reinterpret_cast<void*>(3), nullptr, nullptr, nullptr,
+       [&](const BoxArgs& x) { EXPECT_EQ(std::get<DecorateType>(x).type, 3) << "the pointer value itself"; }},
+      {1005, floor, nullptr, nullptr, nullptr, [&](const BoxArgs& x) { EXPECT_EQ(std::get<Floor>(x).floorUid, 1000); }},
+      {1006, &text, &first, &second, nullptr,
+       [&](const BoxArgs& x) {
+        auto& t = std::get<TextCallbacks>(x);
+        EXPECT_EQ(t.text, "a text");
+        EXPECT_EQ(calls(t.first, t.second), 11);
+       }},
         {1007, &id, nullptr, nullptr, nullptr, [&](const BoxArgs& x) { EXPECT_EQ(std::get<Int>(x).value, 42); }},
-        {1008, shop, &id, nullptr, nullptr, [&](const BoxArgs& x) {
-             EXPECT_EQ(std::get<ShopPost>(x).shopUid, 2000);
-             EXPECT_EQ(std::get<ShopPost>(x).post, 42);
+        {1008, shop, &id, nullptr, nullptr,
+         [&](const BoxArgs& x) {
+        EXPECT_EQ(std::get<ShopPost>(x).shopUid, 2000);
+        EXPECT_EQ(std::get<ShopPost>(x).post, 42);
          }},
         {1009, nullptr, nullptr, nullptr, nullptr, nullptr},
         {1010, resident, nullptr, nullptr, nullptr,
          [&](const BoxArgs& x) { EXPECT_EQ(std::get<Resident>(x).residentId, 3000); }},
-        {1011, nullptr, nullptr, nullptr, nullptr, nullptr},
-        {1012, nullptr, nullptr, nullptr, nullptr, nullptr},
-        {1013, nullptr, nullptr, nullptr, nullptr, nullptr},
-        {1014, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {1011, nullptr, nullptr, nullptr, nullptr, nullptr}, {1012, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {1013, nullptr, nullptr, nullptr, nullptr, nullptr}, {1014, nullptr, nullptr, nullptr, nullptr, nullptr},
         {1015, nullptr, nullptr, nullptr, nullptr, nullptr},
         {1016, shop, nullptr, nullptr, nullptr, [&](const BoxArgs& x) { EXPECT_EQ(std::get<Shop>(x).shopUid, 2000); }},
-        {1017, nullptr, nullptr, nullptr, nullptr, nullptr},
-        {1018, nullptr, nullptr, nullptr, nullptr, nullptr},
-        {1019, &id, &zero, nullptr, nullptr, [&](const BoxArgs& x) {
-             EXPECT_EQ(std::get<Store>(x).page, 42);
-             EXPECT_FALSE(std::get<Store>(x).flag);
+        {1017, nullptr, nullptr, nullptr, nullptr, nullptr}, {1018, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {1019, &id, &zero, nullptr, nullptr,
+         [&](const BoxArgs& x) {
+        EXPECT_EQ(std::get<Store>(x).page, 42);
+        EXPECT_FALSE(std::get<Store>(x).flag);
          }},
-        {1019, &zero, &id, nullptr, nullptr, [&](const BoxArgs& x) {
-             EXPECT_EQ(std::get<Store>(x).page, 0);
-             EXPECT_TRUE(std::get<Store>(x).flag) << "the int at b is not 0";
+        {1019, &zero, &id, nullptr, nullptr,
+         [&](const BoxArgs& x) {
+        EXPECT_EQ(std::get<Store>(x).page, 0);
+        EXPECT_TRUE(std::get<Store>(x).flag) << "the int at b is not 0";
          }},
-        {1020, nullptr, nullptr, nullptr, nullptr, nullptr},
-        {1021, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {1020, nullptr, nullptr, nullptr, nullptr, nullptr}, {1021, nullptr, nullptr, nullptr, nullptr, nullptr},
         {1022, nullptr, nullptr, nullptr, nullptr, nullptr},
-        {1023, &first, &second, nullptr, nullptr, [&](const BoxArgs& x) {
-             EXPECT_EQ(calls(std::get<Callbacks>(x).first, std::get<Callbacks>(x).second), 11);
-         }},
+        {1023, &first, &second, nullptr, nullptr,
+         [&](const BoxArgs& x) { EXPECT_EQ(calls(std::get<Callbacks>(x).first, std::get<Callbacks>(x).second), 11); }},
         {1024, &id, nullptr, nullptr, nullptr, [&](const BoxArgs& x) { EXPECT_EQ(std::get<Int>(x).value, 42); }},
-        {1025, nullptr, nullptr, nullptr, nullptr, nullptr},
-        {1026, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {1025, nullptr, nullptr, nullptr, nullptr, nullptr}, {1026, nullptr, nullptr, nullptr, nullptr, nullptr},
         {1028, nullptr, nullptr, nullptr, nullptr, nullptr},
-        {1029, cText, &second, &first, nullptr, [&](const BoxArgs& x) {
-             auto& t = std::get<TextCallbacks>(x);
-             EXPECT_EQ(t.text, "from C");
-             hits = 0;
-             t.first(nullptr);
-             EXPECT_EQ(hits, 10);
+        {1029, cText, &second, &first, nullptr,
+         [&](const BoxArgs& x) {
+        auto& t = std::get<TextCallbacks>(x);
+        EXPECT_EQ(t.text, "from C");
+        hits = 0;
+        t.first(nullptr);
+        EXPECT_EQ(hits, 10);
          }},
         {1030, &id, nullptr, nullptr, nullptr, [&](const BoxArgs& x) { EXPECT_FALSE(std::get<Flag>(x).value); }},
         {1031, &id, nullptr, nullptr, nullptr, [&](const BoxArgs& x) { EXPECT_EQ(std::get<Int>(x).value, 42); }},
-        {1032, floor, nullptr, nullptr, nullptr, [&](const BoxArgs& x) { EXPECT_EQ(std::get<Floor>(x).floorUid, 1000); }},
+        {1032, floor, nullptr, nullptr, nullptr,
+         [&](const BoxArgs& x) { EXPECT_EQ(std::get<Floor>(x).floorUid, 1000); }},
         {1033, nullptr, nullptr, nullptr, nullptr, nullptr},
-        {1034, &materials, &first, nullptr, nullptr, [&](const BoxArgs& x) {
-             EXPECT_EQ(std::get<MaterialsCallback>(x).materials, &materials);
-             EXPECT_EQ(calls(std::get<MaterialsCallback>(x).callback, nullptr), 1);
+        {1034, &materials, &first, nullptr, nullptr,
+         [&](const BoxArgs& x) {
+        EXPECT_EQ(std::get<MaterialsCallback>(x).materials, &materials);
+        EXPECT_EQ(calls(std::get<MaterialsCallback>(x).callback, nullptr), 1);
          }},
-        {1035, nullptr, nullptr, nullptr, nullptr, nullptr},
-        {1036, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {1035, nullptr, nullptr, nullptr, nullptr, nullptr}, {1036, nullptr, nullptr, nullptr, nullptr, nullptr},
         {1037, &ints, nullptr, nullptr, nullptr,
          [&](const BoxArgs& x) { EXPECT_THAT(std::get<Ints>(x).values, testing::ElementsAre(3, 1, 2)); }},
-        {1038, nullptr, nullptr, nullptr, nullptr, nullptr},
-        {1039, nullptr, nullptr, nullptr, nullptr, nullptr},
-        {1040, nullptr, nullptr, nullptr, nullptr, nullptr},
-        {1041, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {1038, nullptr, nullptr, nullptr, nullptr, nullptr}, {1039, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {1040, nullptr, nullptr, nullptr, nullptr, nullptr}, {1041, nullptr, nullptr, nullptr, nullptr, nullptr},
         {1051, nullptr, nullptr, nullptr, nullptr, nullptr},
-    };
+        };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         auto* box = dynamic_cast<RecordingBox*>(
@@ -186,9 +189,12 @@ TEST_F(BoxControllerTest, BoxesThatAreDrivenElsewhereAreOnlyCreated) {
 TEST_F(BoxControllerTest, ABoxThatDoesNotTakeItsArgumentsIsRemovedAndTheCallAnswersNull) {
     int floor = 0, page = 1;
     std::string text = "t";
-    struct Case { GameView::enum_BoxType type; void* a; } cases[] = {
-        {GameView::BOX_SHOP, &floor}, {static_cast<GameView::enum_BoxType>(1019), &page},
-        {static_cast<GameView::enum_BoxType>(1006), &text}};
+    struct Case {
+        GameView::enum_BoxType type;
+        void* a;
+    } cases[] = {{GameView::BOX_SHOP, &floor},
+                 {static_cast<GameView::enum_BoxType>(1019), &page},
+                 {static_cast<GameView::enum_BoxType>(1006), &text}};
     RecordingBox::refuseTyped = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.type));
@@ -233,11 +239,20 @@ TEST_F(BoxControllerTest, AFreshConfirmBoxShowsPlaceholdersUntilShown) {
     EXPECT_EQ(box->getCloseBtn(), nullptr);
     EXPECT_EQ(box->getTimerId(), 0);
     int oks = 0;
-    box->showBox("notice", [&](void*) { ++oks; return true; });
+    box->showBox("notice", [&](void*) {
+        ++oks;
+        return true;
+    });
     EXPECT_TRUE(box->getOneBtnPanel()->isVisible());
     EXPECT_FALSE(box->getTwoBtnPanel()->isVisible());
     press(button(box, "one", "btn_sure"));
-    box->showBox("confirm", [&](void*) { ++oks; return true; }, nullptr);
+    box->showBox(
+        "confirm",
+        [&](void*) {
+        ++oks;
+        return true;
+        },
+        nullptr);
     EXPECT_FALSE(box->getOneBtnPanel()->isVisible());
     EXPECT_TRUE(box->getTwoBtnPanel()->isVisible());
     press(button(box, "two", "btn_sure"));
@@ -249,13 +264,27 @@ TEST_F(BoxControllerTest, AFreshConfirmBoxShowsPlaceholdersUntilShown) {
 TEST_F(BoxControllerTest, ConfirmBoxesCloseOnTheirOwnTagWhenTheAnswerIsTrue) {
     std::vector<std::string> answers;
     controller.showConfirmView(
-        "first", [&](void*) { answers.push_back("ok 1"); return true; },
-        [&](void*) { answers.push_back("cancel 1"); return true; });
+        "first",
+        [&](void*) {
+        answers.push_back("ok 1");
+        return true;
+        },
+        [&](void*) {
+        answers.push_back("cancel 1");
+        return true;
+    });
     ConfirmBoxView* first = topConfirm();
     ASSERT_NE(first, nullptr);
     controller.showConfirmView(
-        "second", [&](void*) { answers.push_back("ok 2"); return false; },
-        [&](void*) { answers.push_back("cancel 2"); return true; });
+        "second",
+        [&](void*) {
+        answers.push_back("ok 2");
+        return false;
+        },
+        [&](void*) {
+        answers.push_back("cancel 2");
+        return true;
+    });
     ConfirmBoxView* second = topConfirm();
     ASSERT_NE(second, first);
     const int firstTag = first->getBoxTag();
@@ -291,7 +320,10 @@ TEST_F(BoxControllerTest, NoticeWithoutACallBackClosesAndALateAnswerClosesNothin
     EXPECT_TRUE(view->getBoxList().empty());
 
     int late = 0;
-    controller.showNoticeView("late", [&](void*) { ++late; return true; });
+    controller.showNoticeView("late", [&](void*) {
+        ++late;
+        return true;
+    });
     ConfirmBoxView* box = topConfirm();
     engine::Retained<ConfirmBoxView> keep(box);
     BoxViewBase* other = controller.showBox(GameView::BOX_BAG);

@@ -33,10 +33,12 @@ public:
     void showBox() override {
         BoxViewBase::showBox();
         auto* nm = NotificationManager::getInstance();
-        nm->getImpl(TEST_STATUS_A)->addObserver(TEST_STATUS_A, [this](auto&&...) { ++heard; }, this, nullptr,
-                                                PRIORITY_NORMAL);
-        nm->getImpl(OTHER_STATUS)->addObserver(OTHER_STATUS, [this](auto&&...) { ++heard; }, this, nullptr,
-                                               PRIORITY_NORMAL);
+        nm->getImpl(TEST_STATUS_A)
+            ->addObserver(
+                TEST_STATUS_A, [this](auto&&...) { ++heard; }, this, nullptr, PRIORITY_NORMAL);
+        nm->getImpl(OTHER_STATUS)
+            ->addObserver(
+                OTHER_STATUS, [this](auto&&...) { ++heard; }, this, nullptr, PRIORITY_NORMAL);
     }
     void onTimer(void*) override { ++ticks; }
     void onCloseClick(engine::ui::Widget*) override { closeBox(); }
@@ -242,7 +244,7 @@ TEST_F(BoxViewTest, WaitingOverlayCountsItsWaitsAndBlocksEverything) {
         int count;
         bool visible;
     } steps[] = {
-        {&WaitingBox::show, 1, true},   {&WaitingBox::show, 2, true},  {&WaitingBox::close, 1, true},
+        {&WaitingBox::show, 1, true},   {&WaitingBox::show, 2, true},   {&WaitingBox::close, 1, true},
         {&WaitingBox::close, 0, false}, {&WaitingBox::close, 0, false}, {&WaitingBox::show, 1, true},
     };
     for (const auto& s : steps) {

@@ -27,8 +27,9 @@ TEST_F(ControllerBaseTest, AddEventSendsOneStatisticsMessage) {
     base.addEvent("10404", 1, 2, 3, 4);
     auto sent = java->texts(Kind::Sync);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0],
-              R"({"eventName":"stats.event","state":0, "data":{"eventId":"10404","data":{"action":"1","arg":"2","arg2":"3","arg3":"4"}}, "invokeId":-1})");
+    EXPECT_EQ(
+        sent[0],
+        R"({"eventName":"stats.event","state":0, "data":{"eventId":"10404","data":{"action":"1","arg":"2","arg2":"3","arg3":"4"}}, "invokeId":-1})");
     base.addLog(1);
     base.addDefaultLog();
     EXPECT_EQ(java->records().size(), 1u) << "the log helpers send nothing";

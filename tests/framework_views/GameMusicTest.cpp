@@ -103,8 +103,9 @@ TEST_F(GameMusicTest, AFailedPlayLeavesTheTrackNotPlayingAndSwitchingOnRetriesIt
     music->setMusicSwitch(true);
     ASSERT_TRUE(music->isPlaying());
     EXPECT_TRUE(sounding(music->getBackgroundId()));
-    const auto plays = std::count_if(Audio::calls().begin(), Audio::calls().end(),
-                                     [](const std::string& c) { return c.find("sound/music/late.ogg") != std::string::npos; });
+    const auto plays = std::count_if(Audio::calls().begin(), Audio::calls().end(), [](const std::string& c) {
+        return c.find("sound/music/late.ogg") != std::string::npos;
+    });
     EXPECT_EQ(plays, 2);
 }
 

@@ -38,8 +38,8 @@ TEST_F(GameViewTest, LayersSitInTheirFixedOrderUnderOneScene) {
     struct Layer {
         engine::Node* node;
         int z;
-    } layers[] = {{view->getSceneLayer(), 10}, {view->getUILayer(), 20}, {view->getBoxLayer(), 30},
-                  {view->getTopLayer(), 40}};
+    } layers[] = {
+        {view->getSceneLayer(), 10}, {view->getUILayer(), 20}, {view->getBoxLayer(), 30}, {view->getTopLayer(), 40}};
     for (const auto& l : layers) {
         ASSERT_NE(l.node, nullptr);
         EXPECT_EQ(l.node->parent(), scene);

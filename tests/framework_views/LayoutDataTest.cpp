@@ -22,10 +22,14 @@ TEST_F(LayoutDataTest, ShippedLayoutsHoldEveryWidgetTheBoxesLookUp) {
         const char* name;
         bool direct;
     } lookups[] = {
-        {"confirm.csb", "", "txt_confirm", true},  {"confirm.csb", "", "oneBtn", true},
-        {"confirm.csb", "", "twoBtn", true},       {"confirm.csb", "oneBtn", "btn_sure", false},
-        {"confirm.csb", "twoBtn", "btn_sure", false}, {"confirm.csb", "twoBtn", "btn_cancel", false},
-        {"loading.csb", "", "root", true},         {"loading.csb", "root", "bgOfLoading", false},
+        {"confirm.csb", "", "txt_confirm", true},
+        {"confirm.csb", "", "oneBtn", true},
+        {"confirm.csb", "", "twoBtn", true},
+        {"confirm.csb", "oneBtn", "btn_sure", false},
+        {"confirm.csb", "twoBtn", "btn_sure", false},
+        {"confirm.csb", "twoBtn", "btn_cancel", false},
+        {"loading.csb", "", "root", true},
+        {"loading.csb", "root", "bgOfLoading", false},
         {"loading.csb", "root", "bar_loading", false},
     };
     for (const auto& l : lookups) {
@@ -43,10 +47,10 @@ TEST_F(LayoutDataTest, ShippedLayoutsHoldEveryWidgetTheBoxesLookUp) {
 }
 
 TEST_F(LayoutDataTest, ThePicturesAndSoundsTheFrameworkNamesAreShipped) {
-    for (const char* file : {"login/loading.png", "other/btn_close.png", "other/btn_close2.png", "shader/greyScale.fsh",
-                             "shader/blur_gassian.fsh", "light_effect/loading2.png", "light_effect/loading2.plist",
-                             "light_effect/loading2.xml", "sound/effect/btn_normal.mp3", "sound/music/bg_1.ogg",
-                             "sound/music/bg_2.ogg"})
+    for (const char* file :
+         {"login/loading.png", "other/btn_close.png", "other/btn_close2.png", "shader/greyScale.fsh",
+          "shader/blur_gassian.fsh", "light_effect/loading2.png", "light_effect/loading2.plist",
+          "light_effect/loading2.xml", "sound/effect/btn_normal.mp3", "sound/music/bg_1.ogg", "sound/music/bg_2.ogg"})
         EXPECT_FALSE(engine::Files::instance().fullPath(file).empty()) << file;
 }
 

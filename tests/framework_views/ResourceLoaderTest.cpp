@@ -33,7 +33,8 @@ protected:
 
 TEST_F(ResourceLoaderTest, AnEmptyListCallsBackAtOnce) {
     int calls = 0;
-    loader->load({}, [&] { ++calls; }, true);
+    loader->load(
+        {}, [&] { ++calls; }, true);
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(loader->isBusy());
     EXPECT_EQ(loader->getQueueSize(), 0u);
@@ -43,9 +44,12 @@ TEST_F(ResourceLoaderTest, AnEmptyListCallsBackAtOnce) {
 
 TEST_F(ResourceLoaderTest, EveryKindLoadsAndTheCallBackRunsOnTheFrameAfterCompletion) {
     bool done = false;
-    loader->load({{"pics/a", RES_PNG}, {"sheets/s", RES_PLIST}, {"anim/walk", RES_ARMATURE_JSON},
-                  {"light_effect/loading2", RES_ARMATURE_XML}},
-                 [&] { done = true; }, false);
+    loader->load(
+        {{"pics/a", RES_PNG},
+         {"sheets/s", RES_PLIST},
+         {"anim/walk", RES_ARMATURE_JSON},
+         {"light_effect/loading2", RES_ARMATURE_XML}},
+        [&] { done = true; }, false);
     EXPECT_EQ(loader->getQueueSize(), 1u);
     frames(1);
     EXPECT_TRUE(loader->isBusy());
@@ -60,10 +64,12 @@ TEST_F(ResourceLoaderTest, EveryKindLoadsAndTheCallBackRunsOnTheFrameAfterComple
 
 TEST_F(ResourceLoaderTest, CachedNamesCompleteWhileStartingAndCallBackOnTheNextFrame) {
     bool first = false;
-    loader->load({{"pics/a", RES_PNG}}, [&] { first = true; }, false);
+    loader->load(
+        {{"pics/a", RES_PNG}}, [&] { first = true; }, false);
     ASSERT_TRUE(engine::test::pumpUntil([&] { return first; }, 2.0));
     bool second = false;
-    loader->load({{"pics/a", RES_PNG}}, [&] { second = true; }, false);
+    loader->load(
+        {{"pics/a", RES_PNG}}, [&] { second = true; }, false);
     frames(1);  // "Load": starts and completes at once
     EXPECT_FALSE(second);
     EXPECT_FALSE(loader->isBusy() && loader->getLoadedCount() != 1);
@@ -73,11 +79,16 @@ TEST_F(ResourceLoaderTest, CachedNamesCompleteWhileStartingAndCallBackOnTheNextF
 
 TEST_F(ResourceLoaderTest, RequestsRunOneAtATimeInOrder) {
     std::vector<std::string> order;
-    loader->load({{"pics/a", RES_PNG}}, [&] { order.push_back("first"); }, false);
-    loader->load({{"pics/b", RES_PNG}}, [&] {
+    loader->load(
+        {{"pics/a", RES_PNG}}, [&] { order.push_back("first"); }, false);
+    loader->load(
+        {{"pics/b", RES_PNG}},
+        [&] {
         order.push_back("second");
-        loader->load({{"pics/c", RES_PNG}}, [&] { order.push_back("third"); }, false);
-    }, false);
+        loader->load(
+            {{"pics/c", RES_PNG}}, [&] { order.push_back("third"); }, false);
+        },
+        false);
     EXPECT_EQ(loader->getQueueSize(), 2u);
     frames(1);
     EXPECT_EQ(loader->getQueueSize(), 1u) << "the second waits";
@@ -88,7 +99,8 @@ TEST_F(ResourceLoaderTest, RequestsRunOneAtATimeInOrder) {
 TEST_F(ResourceLoaderTest, TheLoadingBoxShowsProgressAndClosesAFifthOfASecondAfterCompletion) {
     engine::test::holdAsyncLoads(true);
     bool done = false;
-    loader->load({{"pics/a", RES_PNG}, {"pics/b", RES_PNG}, {"pics/c", RES_PNG}}, [&] { done = true; }, true);
+    loader->load(
+        {{"pics/a", RES_PNG}, {"pics/b", RES_PNG}, {"pics/c", RES_PNG}}, [&] { done = true; }, true);
     frames(1);
     EXPECT_EQ(loader->getLoadingBox(), nullptr) << "shown when the first item has been counted";
     std::vector<float> shown;
@@ -98,7 +110,8 @@ TEST_F(ResourceLoaderTest, TheLoadingBoxShowsProgressAndClosesAFifthOfASecondAft
         ASSERT_NE(loader->getLoadingBox(), nullptr);
         shown.push_back(loader->getLoadingBox()->getProgressBar()->percent());
     }
-    EXPECT_THAT(shown, testing::ElementsAre(testing::FloatNear(33.33f, 0.01f), testing::FloatNear(66.67f, 0.01f), 100.0f));
+    EXPECT_THAT(shown,
+                testing::ElementsAre(testing::FloatNear(33.33f, 0.01f), testing::FloatNear(66.67f, 0.01f), 100.0f));
     EXPECT_EQ(view->getTopBoxType(), 1027);
     EXPECT_TRUE(view->getTopBox()->isVisible());
     EXPECT_FALSE(view->getTopLayer()->isVisible());
@@ -131,9 +144,13 @@ TEST_F(ResourceLoaderTest, ALoadingBoxClosedBySomeoneElseIsReplaced) {
 TEST_F(ResourceLoaderTest, AFailingItemIsReportedNotCachedAndNeverHoldsTheQueue) {
     engine::test::LogCapture log;
     bool done = false;
-    loader->load({{"pics/a", RES_PNG}, {"pics/missing", RES_PNG}, {"sheets/none", RES_PLIST_KEEP},
-                  {"anim/none", RES_ARMATURE_JSON}, {"fx/none", RES_ARMATURE_XML}},
-                 [&] { done = true; }, false);
+    loader->load(
+        {{"pics/a", RES_PNG},
+         {"pics/missing", RES_PNG},
+         {"sheets/none", RES_PLIST_KEEP},
+         {"anim/none", RES_ARMATURE_JSON},
+         {"fx/none", RES_ARMATURE_XML}},
+        [&] { done = true; }, false);
     ASSERT_TRUE(engine::test::pumpUntil([&] { return done; }, 2.0));
     EXPECT_TRUE(loader->isCached("pics/a"));
     for (const char* name : {"pics/missing", "sheets/none", "anim/none", "fx/none"})
@@ -143,14 +160,16 @@ TEST_F(ResourceLoaderTest, AFailingItemIsReportedNotCachedAndNeverHoldsTheQueue)
 
     put("pics/missing.png", "now here");
     bool again = false;
-    loader->load({{"pics/missing", RES_PNG}}, [&] { again = true; }, false);
+    loader->load(
+        {{"pics/missing", RES_PNG}}, [&] { again = true; }, false);
     ASSERT_TRUE(engine::test::pumpUntil([&] { return again; }, 2.0));
     EXPECT_TRUE(loader->isCached("pics/missing"));
 }
 
 TEST_F(ResourceLoaderTest, KeptSheetsSurviveTheCacheDropAndEverythingLoadsAgain) {
     bool done = false;
-    loader->load({{"sheets/s", RES_PLIST_KEEP}, {"pics/a", RES_PNG}}, [&] { done = true; }, false);
+    loader->load(
+        {{"sheets/s", RES_PLIST_KEEP}, {"pics/a", RES_PNG}}, [&] { done = true; }, false);
     ASSERT_TRUE(engine::test::pumpUntil([&] { return done; }, 2.0));
     loader->removeAllCache();
     EXPECT_FALSE(loader->isCached("sheets/s"));
@@ -166,7 +185,8 @@ TEST_F(ResourceLoaderTest, KeptSheetsSurviveTheCacheDropAndEverythingLoadsAgain)
 
     const int loadsBefore = engine::Textures::instance().fileLoads();
     done = false;
-    loader->load({{"pics/a", RES_PNG}}, [&] { done = true; }, false);
+    loader->load(
+        {{"pics/a", RES_PNG}}, [&] { done = true; }, false);
     ASSERT_TRUE(engine::test::pumpUntil([&] { return done; }, 2.0));
     EXPECT_GT(engine::Textures::instance().fileLoads(), loadsBefore);
 }

@@ -31,7 +31,8 @@ protected:
     static std::vector<std::string> started() {
         std::vector<std::string> out;
         for (const auto& c : engine::Audio::calls())
-            if (c.rfind("play", 0) == 0 && c.find("sound/music/") != std::string::npos) out.push_back(c.substr(c.rfind('/') + 1));
+            if (c.rfind("play", 0) == 0 && c.find("sound/music/") != std::string::npos)
+                out.push_back(c.substr(c.rfind('/') + 1));
         return out;
     }
     static void endTrack() {
@@ -129,7 +130,8 @@ TEST_F(SceneViewTest, LeavingASceneStopsAllSoundAndDropsTheLoaderCache) {
     frames(1);
     put("pics/a.png", "x");
     bool loaded = false;
-    ViewResourceManage::getInstance()->load({{"pics/a", RES_PNG}}, [&] { loaded = true; }, false);
+    ViewResourceManage::getInstance()->load(
+        {{"pics/a", RES_PNG}}, [&] { loaded = true; }, false);
     frames(3);
     ASSERT_TRUE(loaded);
     ASSERT_TRUE(ViewResourceManage::getInstance()->isCached("pics/a"));
@@ -152,7 +154,8 @@ TEST_F(SceneViewTest, UIViewLoadsItsLayoutReplacesItAndForgetsItsObservers) {
 
     int heard = 0;
     auto* channel = NotificationManager::getInstance()->getImpl(VIEW_STATUS);
-    channel->addObserver(VIEW_STATUS, [&](auto&&...) { ++heard; }, ui, nullptr, PRIORITY_NORMAL);
+    channel->addObserver(
+        VIEW_STATUS, [&](auto&&...) { ++heard; }, ui, nullptr, PRIORITY_NORMAL);
     channel->post(VIEW_STATUS, nullptr, nullptr);
     EXPECT_EQ(heard, 1);
     view->removeCurUIView();

@@ -9,9 +9,9 @@ void registerTestViews() {
             BoxRegistry::add(
                 type, [] { return RecordingBox::create(); },
                 [](BoxViewBase* box, const BoxArgs& args) {
-                    if (RecordingBox::refuseTyped) return;
-                    box->BoxViewBase::showBox();
-                    static_cast<RecordingBox*>(box)->typed = args;
+                if (RecordingBox::refuseTyped) return;
+                box->BoxViewBase::showBox();
+                static_cast<RecordingBox*>(box)->typed = args;
                 });
         }
         for (int type = 1; type <= 4; ++type)

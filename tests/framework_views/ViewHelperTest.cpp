@@ -123,10 +123,10 @@ TEST_F(ViewHelperTest, ClickPlaysTheSoundBeforeTheCallBackAndZoomsOnlyChildlessB
         ViewHelper::btnAddClickEventListener(
             button,
             [&](Widget* w) {
-                sender = w;
-                bool played = engine::Audio::calls().size() == callsBefore + 1 &&
-                              engine::Audio::calls().back().find("sound/effect/btn_normal.mp3") != std::string::npos;
-                order.push_back(played ? "sound, then call" : "call");
+            sender = w;
+            bool played = engine::Audio::calls().size() == callsBefore + 1 &&
+                          engine::Audio::calls().back().find("sound/effect/btn_normal.mp3") != std::string::npos;
+            order.push_back(played ? "sound, then call" : "call");
             },
             c.sound, c.pressed);
         EXPECT_EQ(button->zoomOnPress(), c.zoom);
@@ -214,10 +214,10 @@ TEST_F(ViewHelperTest, ScalingAboutAPointKeepsThePointInPlace) {
         engine::Size size;
         engine::Vec2 anchor, pivot, scale, position;
     } cases[] = {
-        {{100, 50}, {0.5f, 0.5f}, {50, 25}, {2, 2}, {200, 100}},   // the anchor: position unchanged
-        {{100, 50}, {0, 0}, {100, 50}, {2, 3}, {100, 0}},       // the top-right corner stays
-        {{100, 50}, {0, 0}, {250, -40}, {2, 3}, {100, 100}},         // clamped to the nearest edge point
-        {{0, 0}, {0.5f, 0.5f}, {10, 10}, {3, 3}, {200, 100}},      // no size: nothing moves
+        {{100, 50}, {0.5f, 0.5f}, {50, 25}, {2, 2}, {200, 100}},  // the anchor: position unchanged
+        {{100, 50}, {0, 0}, {100, 50}, {2, 3}, {100, 0}},         // the top-right corner stays
+        {{100, 50}, {0, 0}, {250, -40}, {2, 3}, {100, 100}},      // clamped to the nearest edge point
+        {{0, 0}, {0.5f, 0.5f}, {10, 10}, {3, 3}, {200, 100}},     // no size: nothing moves
     };
     for (const auto& c : cases) {
         engine::Node* node = engine::Node::create();

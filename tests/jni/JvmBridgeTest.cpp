@@ -26,8 +26,7 @@ JavaVM* vm = nullptr;
 JNIEnv* env = nullptr;
 
 // Fails the test on a pending Java exception instead of letting it leak into the next call.
-void checkJava(const char* what)
-{
+void checkJava(const char* what) {
     if (env->ExceptionCheck()) {
         env->ExceptionDescribe();
         env->ExceptionClear();
@@ -35,14 +34,12 @@ void checkJava(const char* what)
     }
 }
 
-jstring jstr(const std::string& s)
-{
+jstring jstr(const std::string& s) {
     const std::u16string wide = engine::utf8ToUtf16(s);
     return env->NewString(reinterpret_cast<const jchar*>(wide.data()), static_cast<jsize>(wide.size()));
 }
 
-std::string cstr(jstring s)
-{
+std::string cstr(jstring s) {
     if (!s) return "<null>";
     const jsize n = env->GetStringLength(s);
     std::u16string wide(static_cast<std::size_t>(n), u'\0');
@@ -50,8 +47,7 @@ std::string cstr(jstring s)
     return engine::utf16ToUtf8(wide);
 }
 
-jclass cls(const char* name)
-{
+jclass cls(const char* name) {
     jclass c = env->FindClass(name);
     checkJava(name);
     return c;
@@ -60,8 +56,7 @@ jclass cls(const char* name)
 constexpr const char* kDriver = "com/quandrel/wareloft/jvmtest/Driver";
 constexpr const char* kInvoker = "com/quandrel/component/jni/NativeInvoker";
 
-jobject javaInvoker()
-{
+jobject javaInvoker() {
     jclass c = cls(kInvoker);
     jmethodID get = env->GetStaticMethodID(c, "getInstance", "()Lcom/quandrel/component/jni/NativeInvoker;");
     jobject o = env->CallStaticObjectMethod(c, get);
@@ -71,8 +66,7 @@ jobject javaInvoker()
 }
 
 // What Java recorded since the last call, each "kind text".
-std::vector<std::string> javaRecords()
-{
+std::vector<std::string> javaRecords() {
     jobject invoker = javaInvoker();
     jclass c = env->GetObjectClass(invoker);
     jmethodID take = env->GetMethodID(c, "takeRecords", "()[Ljava/lang/String;");
@@ -90,8 +84,7 @@ std::vector<std::string> javaRecords()
     return out;
 }
 
-void setJavaSyncAnswer(const std::string& event, const char* answer)
-{
+void setJavaSyncAnswer(const std::string& event, const char* answer) {
     jobject invoker = javaInvoker();
     jclass c = env->GetObjectClass(invoker);
     jmethodID set = env->GetMethodID(c, "setSyncAnswer", "(Ljava/lang/String;Ljava/lang/String;)V");
@@ -105,8 +98,7 @@ void setJavaSyncAnswer(const std::string& event, const char* answer)
     env->DeleteLocalRef(invoker);
 }
 
-jobjectArray stringArray(const std::vector<std::string>& texts)
-{
+jobjectArray stringArray(const std::vector<std::string>& texts) {
     jclass stringClass = cls("java/lang/String");
     jobjectArray array = env->NewObjectArray(static_cast<jsize>(texts.size()), stringClass, nullptr);
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -119,8 +111,7 @@ jobjectArray stringArray(const std::vector<std::string>& texts)
 }
 
 // Calls a static Driver method taking one String[] (sendFromThread, answerFromThread).
-void driverWithTexts(const char* method, const std::vector<std::string>& texts)
-{
+void driverWithTexts(const char* method, const std::vector<std::string>& texts) {
     jclass c = cls(kDriver);
     jmethodID m = env->GetStaticMethodID(c, method, "([Ljava/lang/String;)V");
     jobjectArray array = stringArray(texts);
@@ -130,8 +121,7 @@ void driverWithTexts(const char* method, const std::vector<std::string>& texts)
     env->DeleteLocalRef(c);
 }
 
-std::string driverString(const char* method, const char* signature, const std::vector<std::string>& args)
-{
+std::string driverString(const char* method, const char* signature, const std::vector<std::string>& args) {
     jclass c = cls(kDriver);
     jmethodID m = env->GetStaticMethodID(c, method, signature);
     std::vector<jvalue> values(args.size());
@@ -154,8 +144,7 @@ std::string driverString(const char* method, const char* signature, const std::v
 
 class JvmBridgeTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         if (vm) return;
         std::string classPath = std::string("-Djava.class.path=") + WARELOFT_JAVA_JAR;
         JavaVMOption options[3];
@@ -171,8 +160,7 @@ protected:
         driverString("load", "(Ljava/lang/String;)V", {WARELOFT_JNI_LIBRARY});
     }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(env);
         ASSERT_TRUE(engine::JavaPeer::installed()) << "the library's load hook installs the JNI peer";
         engine::test::resetEngine();
@@ -185,15 +173,12 @@ protected:
 
 // The load hook registers the game as the host does before it starts: every controller of the
 // chain can be made.
-TEST_F(JvmBridgeTest, TheLoadHookRegistersTheGame)
-{
+TEST_F(JvmBridgeTest, TheLoadHookRegistersTheGame) {
     const auto& factories = Controllers::factories();
-    for (const auto slot : Controllers::chainOrder())
-        EXPECT_TRUE(factories[slot]) << Controllers::slotName(slot);
+    for (const auto slot : Controllers::chainOrder()) EXPECT_TRUE(factories[slot]) << Controllers::slotName(slot);
 }
 
-TEST_F(JvmBridgeTest, NativeCallsReachJavaWholeAndExact)
-{
+TEST_F(JvmBridgeTest, NativeCallsReachJavaWholeAndExact) {
     rapidjson::Document doc;
     doc.SetObject();
     JsonUtils::addString(doc, doc, "text", "smile " + kEmoji + " \xC3\xA9");
@@ -204,12 +189,11 @@ TEST_F(JvmBridgeTest, NativeCallsReachJavaWholeAndExact)
     const auto records = javaRecords();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0], R"(async {"eventName":"componentSync","state":0, "data":{}, "invokeId":0})");
-    EXPECT_EQ(records[1], "async {\"eventName\":\"with \\\"quote\\\"\",\"state\":0, \"data\":{\"text\":\"smile " + kEmoji +
-                              " \xC3\xA9\",\"long\":\"" + longText + "\"}, \"invokeId\":1}");
+    EXPECT_EQ(records[1], "async {\"eventName\":\"with \\\"quote\\\"\",\"state\":0, \"data\":{\"text\":\"smile " +
+                              kEmoji + " \xC3\xA9\",\"long\":\"" + longText + "\"}, \"invokeId\":1}");
 }
 
-TEST_F(JvmBridgeTest, SyncCallsGiveJavasAnswerOrNothing)
-{
+TEST_F(JvmBridgeTest, SyncCallsGiveJavasAnswerOrNothing) {
     setJavaSyncAnswer("ask", ("yes " + kEmoji).c_str());
     EXPECT_EQ(bridge->invokeNativeSync("ask", nullptr), "yes " + kEmoji);
     EXPECT_EQ(bridge->invokeNativeSync("unanswered", nullptr), "") << "Java's null";
@@ -217,8 +201,7 @@ TEST_F(JvmBridgeTest, SyncCallsGiveJavasAnswerOrNothing)
                                            R"(sync {"eventName":"unanswered","state":0, "data":{}, "invokeId":-1})"));
 }
 
-TEST_F(JvmBridgeTest, JavaThreadMessagesArriveAtTheNextFrameInOrderAndAreAnswered)
-{
+TEST_F(JvmBridgeTest, JavaThreadMessagesArriveAtTheNextFrameInOrderAndAreAnswered) {
     std::vector<std::string> seen;
     bridge->addAsyncListener("tick", [&](const rapidjson::Value* data, const NativeInvoker::Reply& reply) {
         seen.push_back(JsonUtils::getString(data, "n", "?"));
@@ -226,8 +209,8 @@ TEST_F(JvmBridgeTest, JavaThreadMessagesArriveAtTheNextFrameInOrderAndAreAnswere
     });
     std::vector<std::string> texts;
     for (int i = 0; i < 20; ++i) {
-        texts.push_back(R"({"eventName":"tick","state":0,"data":{"n":")" + std::to_string(i) + kEmoji + R"("},"invokeId":)" +
-                        std::to_string(100 + i) + "}");
+        texts.push_back(R"({"eventName":"tick","state":0,"data":{"n":")" + std::to_string(i) + kEmoji +
+                        R"("},"invokeId":)" + std::to_string(100 + i) + "}");
     }
     texts.push_back("not json " + kEmoji);
     texts.push_back(R"({"eventName":"nobody","state":0,"data":{},"invokeId":5})");
@@ -239,13 +222,14 @@ TEST_F(JvmBridgeTest, JavaThreadMessagesArriveAtTheNextFrameInOrderAndAreAnswere
 
     const auto records = javaRecords();
     ASSERT_EQ(records.size(), 22u);
-    EXPECT_EQ(records[0], "answer {\"eventName\":\"tick\",\"state\":0, \"data\":{\"n\":\"0" + kEmoji + "\"}, \"invokeId\":100}");
-    EXPECT_EQ(records[20], "answer {\"eventName\":\"not json " + kEmoji + "\",\"state\":0, \"data\":{}, \"invokeId\":-2}");
+    EXPECT_EQ(records[0],
+              "answer {\"eventName\":\"tick\",\"state\":0, \"data\":{\"n\":\"0" + kEmoji + "\"}, \"invokeId\":100}");
+    EXPECT_EQ(records[20],
+              "answer {\"eventName\":\"not json " + kEmoji + "\",\"state\":0, \"data\":{}, \"invokeId\":-2}");
     EXPECT_EQ(records[21], R"(answer {"eventName":"nobody","state":0, "data":{}, "invokeId":5})");
 }
 
-TEST_F(JvmBridgeTest, JavaAnswersFromAnotherThreadReachTheCallbackEachTime)
-{
+TEST_F(JvmBridgeTest, JavaAnswersFromAnotherThreadReachTheCallbackEachTime) {
     std::vector<std::string> answers;
     bridge->invokeNativeAsync("pay", nullptr, [&](const rapidjson::Value* data) {
         answers.push_back(data ? JsonLoader::jsonToStr(*data) : "<null>");
@@ -257,15 +241,13 @@ TEST_F(JvmBridgeTest, JavaAnswersFromAnotherThreadReachTheCallbackEachTime)
     EXPECT_THAT(answers, ElementsAre("{\"ok\":\"" + kEmoji + "\"}", "<null>"));
 }
 
-TEST_F(JvmBridgeTest, JavaSyncMessagesAreAnsweredEmptyOnTheirThread)
-{
+TEST_F(JvmBridgeTest, JavaSyncMessagesAreAnsweredEmptyOnTheirThread) {
     EXPECT_EQ(driverString("syncFromThread", "(Ljava/lang/String;)Ljava/lang/String;",
                            {R"({"eventName":"x","state":0,"data":{}})"}),
               "");
 }
 
-TEST_F(JvmBridgeTest, JavaExceptionsFailTheCallAndAreCleared)
-{
+TEST_F(JvmBridgeTest, JavaExceptionsFailTheCallAndAreCleared) {
     setJavaSyncAnswer("throw", "never seen");
     EXPECT_EQ(bridge->invokeNativeSync("throw", nullptr), "");
     bridge->invokeNativeAsync("throw", nullptr);
@@ -274,8 +256,7 @@ TEST_F(JvmBridgeTest, JavaExceptionsFailTheCallAndAreCleared)
     EXPECT_THAT(javaRecords(), ElementsAre(R"(async {"eventName":"fine","state":0, "data":{}, "invokeId":0})"));
 }
 
-TEST_F(JvmBridgeTest, StaticCallsFindTheirClassOrFail)
-{
+TEST_F(JvmBridgeTest, StaticCallsFindTheirClassOrFail) {
     auto peer = engine::JavaPeer::installed();
     EXPECT_TRUE(peer->callStaticWithMap(kDriver, "takeMap", {{"title", "hi " + kEmoji}, {"url", "http://x"}}));
     EXPECT_EQ(driverString("lastMapValue", "(Ljava/lang/String;)Ljava/lang/String;", {"title"}), "hi " + kEmoji);
@@ -291,8 +272,7 @@ TEST_F(JvmBridgeTest, StaticCallsFindTheirClassOrFail)
     EXPECT_FALSE(env->ExceptionCheck());
 }
 
-TEST_F(JvmBridgeTest, ChannelAndPlatformEntriesFillTheTables)
-{
+TEST_F(JvmBridgeTest, ChannelAndPlatformEntriesFillTheTables) {
     QD::MarketChannelConfMgr::getInstance()->clear();
     PlatFormInfo::getInstance()->clear();
     driverString("setupConfig", "(Ljava/lang/String;Ljava/lang/String;)V", {"market.channel.name", "q360"});
@@ -303,14 +283,11 @@ TEST_F(JvmBridgeTest, ChannelAndPlatformEntriesFillTheTables)
     EXPECT_EQ(QD::IDGenerator::getInstance()->getDeviceUUID(), "900150983cd24fb0d6963f7d28e17f72");
 }
 
-TEST_F(JvmBridgeTest, NativeThreadsAttachThemselves)
-{
-    std::thread worker([this] {
-        bridge->invokeNativeAsync("from native thread " + kEmoji, nullptr);
-    });
+TEST_F(JvmBridgeTest, NativeThreadsAttachThemselves) {
+    std::thread worker([this] { bridge->invokeNativeAsync("from native thread " + kEmoji, nullptr); });
     worker.join();
-    EXPECT_THAT(javaRecords(),
-                ElementsAre("async {\"eventName\":\"from native thread " + kEmoji + "\",\"state\":0, \"data\":{}, \"invokeId\":0}"));
+    EXPECT_THAT(javaRecords(), ElementsAre("async {\"eventName\":\"from native thread " + kEmoji +
+                                           "\",\"state\":0, \"data\":{}, \"invokeId\":0}"));
 }
 
 }  // namespace

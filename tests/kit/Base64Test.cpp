@@ -5,16 +5,20 @@
 
 namespace {
 
-std::string encode(const std::string& s)
-{
+std::string encode(const std::string& s) {
     return Base64::encode(reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size()));
 }
 
-TEST(Base64Test, EncodesTheRfcVectors)
-{
+TEST(Base64Test, EncodesTheRfcVectors) {
     const std::pair<std::string, std::string> cases[] = {
-        {"", ""},           {"f", "Zg=="},         {"fo", "Zm8="},          {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {std::string("\xff\xfe\x00", 3), "//4A"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {std::string("\xff\xfe\x00", 3), "//4A"},
     };
     for (const auto& [plain, text] : cases) {
         EXPECT_EQ(encode(plain), text) << plain;
@@ -28,8 +32,7 @@ TEST(Base64Test, EncodesTheRfcVectors)
     EXPECT_EQ(encode(long_).find('\n'), std::string::npos);
 }
 
-TEST(Base64Test, DecodeCountsPaddingAndToleratesStrangeCharacters)
-{
+TEST(Base64Test, DecodeCountsPaddingAndToleratesStrangeCharacters) {
     std::string out;
     int length = -1;
     ASSERT_EQ(Base64::decode("QQ==", &out, &length), 1);
@@ -46,8 +49,7 @@ TEST(Base64Test, DecodeCountsPaddingAndToleratesStrangeCharacters)
     EXPECT_TRUE(out.empty());
 }
 
-TEST(Base64Test, DecodeRefusesLengthsNotAMultipleOfFour)
-{
+TEST(Base64Test, DecodeRefusesLengthsNotAMultipleOfFour) {
     engine::test::LogCapture log;
     std::string out = "kept";
     int length = 99;

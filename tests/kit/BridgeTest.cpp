@@ -23,8 +23,7 @@ protected:
     static std::string str(const rapidjson::Value* v) { return v ? JsonLoader::jsonToStr(*v) : "<null>"; }
 };
 
-TEST_F(BridgeTest, AsyncCallsCarryTheCounterExactlyFramed)
-{
+TEST_F(BridgeTest, AsyncCallsCarryTheCounterExactlyFramed) {
     bridge->invokeNativeAsync("componentSync", nullptr);
     bridge->invokeNativeAsync("pay.start", json(R"({"id": "p1", "n": 2})").get(), [](const rapidjson::Value*) {});
     bridge->invokeNativeAsync("after", nullptr);
@@ -36,8 +35,7 @@ TEST_F(BridgeTest, AsyncCallsCarryTheCounterExactlyFramed)
                             R"({"eventName":"second","state":0, "data":{}, "invokeId":2})"));
 }
 
-TEST_F(BridgeTest, EventNamesAreEscaped)
-{
+TEST_F(BridgeTest, EventNamesAreEscaped) {
     bridge->invokeNativeAsync("say \"hi\" \\ \n", nullptr);
     const auto texts = java->texts(Kind::Async);
     ASSERT_EQ(texts.size(), 1u);
@@ -47,8 +45,7 @@ TEST_F(BridgeTest, EventNamesAreEscaped)
     EXPECT_EQ(JsonUtils::getString(*parsed, "eventName", ""), "say \"hi\" \\ \n");
 }
 
-TEST_F(BridgeTest, SyncCallsCarryMinusOneAndGiveJavasAnswer)
-{
+TEST_F(BridgeTest, SyncCallsCarryMinusOneAndGiveJavasAnswer) {
     java->setSyncAnswer("ask", std::string("yes"));
     java->setSyncAnswer("nothing", std::nullopt);
     EXPECT_EQ(bridge->invokeNativeSync("ask", json(R"({"q":1})").get()), "yes");
@@ -65,8 +62,7 @@ TEST_F(BridgeTest, SyncCallsCarryMinusOneAndGiveJavasAnswer)
     EXPECT_EQ(bridge->invokeNativeSync("ask", nullptr), "");
 }
 
-TEST_F(BridgeTest, LongTextsCrossWhole)
-{
+TEST_F(BridgeTest, LongTextsCrossWhole) {
     rapidjson::Document doc;
     doc.SetObject();
     const std::string lst(20000, 'L');
@@ -85,8 +81,7 @@ TEST_F(BridgeTest, LongTextsCrossWhole)
     EXPECT_EQ(seen, lst);
 }
 
-TEST_F(BridgeTest, JavaMessagesWaitForTheNextFrameAndKeepTheirOrder)
-{
+TEST_F(BridgeTest, JavaMessagesWaitForTheNextFrameAndKeepTheirOrder) {
     std::vector<std::string> seen;
     bridge->addAsyncListener("tick", [&](const rapidjson::Value* data, const NativeInvoker::Reply&) {
         EXPECT_TRUE(engine::MainThread::isMainThread());
@@ -95,7 +90,8 @@ TEST_F(BridgeTest, JavaMessagesWaitForTheNextFrameAndKeepTheirOrder)
     engine::test::runFrames(1);  // this thread runs the frames
     std::thread javaThread([] {
         for (int i = 0; i < 50; ++i) {
-            kit::java::javaInvokeCppAsync(R"({"eventName":"tick","state":0,"data":{"n":")" + std::to_string(i) + R"("}})");
+            kit::java::javaInvokeCppAsync(R"({"eventName":"tick","state":0,"data":{"n":")" + std::to_string(i) +
+                                          R"("}})");
         }
     });
     javaThread.join();
@@ -105,8 +101,7 @@ TEST_F(BridgeTest, JavaMessagesWaitForTheNextFrameAndKeepTheirOrder)
     for (int i = 0; i < 50; ++i) EXPECT_EQ(seen[static_cast<std::size_t>(i)], std::to_string(i));
 }
 
-TEST_F(BridgeTest, ListenersAnswerThroughTheReplyAsOftenAsTheyLike)
-{
+TEST_F(BridgeTest, ListenersAnswerThroughTheReplyAsOftenAsTheyLike) {
     NativeInvoker::Reply kept;
     bridge->addAsyncListener("login", [&](const rapidjson::Value* data, const NativeInvoker::Reply& reply) {
         EXPECT_EQ(JsonUtils::getString(data, "user", ""), "u1");
@@ -128,8 +123,7 @@ TEST_F(BridgeTest, ListenersAnswerThroughTheReplyAsOftenAsTheyLike)
                             R"({"eventName":"login","state":0, "data":{}, "invokeId":7})"));
 }
 
-TEST_F(BridgeTest, AnEmptyListenerIsNeverStoredNorCalled)
-{
+TEST_F(BridgeTest, AnEmptyListenerIsNeverStoredNorCalled) {
     bridge->addAsyncListener("exit", NativeInvoker::Listener());
     int calls = 0;
     bridge->addAsyncListener("exit", [&](const rapidjson::Value*, const NativeInvoker::Reply&) { ++calls; });
@@ -146,8 +140,7 @@ TEST_F(BridgeTest, AnEmptyListenerIsNeverStoredNorCalled)
     EXPECT_THAT(java->texts(Kind::Answer), ElementsAre(R"({"eventName":"exit","state":0, "data":{}, "invokeId":2})"));
 }
 
-TEST_F(BridgeTest, UnhandledAndUnreadableMessagesAreAnswered)
-{
+TEST_F(BridgeTest, UnhandledAndUnreadableMessagesAreAnswered) {
     kit::java::javaInvokeCppAsync(R"({"eventName":"nobody","state":0,"data":{"x":1},"invokeId":12})");
     kit::java::javaInvokeCppAsync(R"(not "json")");
     kit::java::javaInvokeCppAsync(R"({"state":0,"invokeId":4})");
@@ -161,8 +154,7 @@ TEST_F(BridgeTest, UnhandledAndUnreadableMessagesAreAnswered)
                             R"({"eventName":"[\"eventName\"]","state":0, "data":{}, "invokeId":-2})"));
 }
 
-TEST_F(BridgeTest, AnswersReachTheirCallbackEveryTime)
-{
+TEST_F(BridgeTest, AnswersReachTheirCallbackEveryTime) {
     std::vector<std::string> first, second;
     bridge->invokeNativeAsync("a", nullptr, [&](const rapidjson::Value* data) { first.push_back(str(data)); });
     bridge->invokeNativeAsync("b", nullptr, [&](const rapidjson::Value* data) { second.push_back(str(data)); });
@@ -181,16 +173,14 @@ TEST_F(BridgeTest, AnswersReachTheirCallbackEveryTime)
     EXPECT_TRUE(java->texts(Kind::Answer).empty()) << "answers are never answered";
 }
 
-TEST_F(BridgeTest, SyncMessagesFromJavaAreAnsweredEmpty)
-{
+TEST_F(BridgeTest, SyncMessagesFromJavaAreAnsweredEmpty) {
     for (const char* text : {R"({"eventName":"x","state":0,"data":{}})", "nonsense", "", R"({"eventName":5})"}) {
         EXPECT_EQ(kit::java::javaInvokeCppSync(text), "") << text;
     }
     EXPECT_TRUE(java->records().empty());
 }
 
-TEST(BridgeMessageTest, ReadsByTheBridgeRules)
-{
+TEST(BridgeMessageTest, ReadsByTheBridgeRules) {
     struct Case {
         const char* text;
         bool ok;

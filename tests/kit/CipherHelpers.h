@@ -8,8 +8,7 @@
 
 // Plain AES-128-CBC with IV = key and no padding, straight from OpenSSL, to check the kit's bytes
 // against and to craft files the kit's writer would never make.
-inline std::string rawAes(const std::string& in, const std::string& key, bool encrypt)
-{
+inline std::string rawAes(const std::string& in, const std::string& key, bool encrypt) {
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     const auto* k = reinterpret_cast<const unsigned char*>(key.data());
     EVP_CipherInit_ex(ctx, EVP_aes_128_cbc(), nullptr, k, k, encrypt ? 1 : 0);

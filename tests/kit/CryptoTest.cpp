@@ -12,8 +12,7 @@ namespace {
 
 const auto* kKey = reinterpret_cast<const unsigned char*>(kTestKey.data());
 
-TEST(PKCS7PaddingTest, PadsToTheNextWholeBlock)
-{
+TEST(PKCS7PaddingTest, PadsToTheNextWholeBlock) {
     struct Case {
         int length;
         int blockBits;
@@ -30,13 +29,13 @@ TEST(PKCS7PaddingTest, PadsToTheNextWholeBlock)
     }
 }
 
-TEST(AESCryptoTest, MatchesOpenSslCbcWithTheKeyAsIv)
-{
+TEST(AESCryptoTest, MatchesOpenSslCbcWithTheKeyAsIv) {
     const std::string plain = "{\"floors\":[1,2,3],\"name\":\"x\"}";
     std::vector<unsigned char> out(plain.size() / 16 * 16 + 16);
     int length = 0;
     ASSERT_EQ(AESCrypto::encode(kKey, 128, reinterpret_cast<const unsigned char*>(plain.data()),
-                                static_cast<int>(plain.size()), out.data(), &length), 1);
+                                static_cast<int>(plain.size()), out.data(), &length),
+              1);
     ASSERT_EQ(length, 32);
     const std::string cipher(reinterpret_cast<char*>(out.data()), static_cast<std::size_t>(length));
     const std::string padded = plain + std::string(32 - plain.size(), static_cast<char>(32 - plain.size()));
@@ -49,8 +48,7 @@ TEST(AESCryptoTest, MatchesOpenSslCbcWithTheKeyAsIv)
     EXPECT_EQ(back[31], 32 - plain.size()) << "the padding stays behind the length";
 }
 
-TEST(AESCryptoTest, RefusesUnusableKeysAndLengths)
-{
+TEST(AESCryptoTest, RefusesUnusableKeysAndLengths) {
     unsigned char in[32] = {};
     unsigned char out[48] = {0x5A};
     int length = 7;

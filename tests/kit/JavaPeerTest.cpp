@@ -7,8 +7,7 @@ namespace {
 using engine::InProcessJavaPeer;
 using Kind = InProcessJavaPeer::Kind;
 
-TEST(JavaPeerTest, InProcessPeerRecordsEveryCallInOrder)
-{
+TEST(JavaPeerTest, InProcessPeerRecordsEveryCallInOrder) {
     InProcessJavaPeer peer;
     std::vector<std::string> observed;
     peer.setObserver([&](const InProcessJavaPeer::Record& r) { observed.push_back(r.method); });
@@ -34,8 +33,7 @@ TEST(JavaPeerTest, InProcessPeerRecordsEveryCallInOrder)
                                                  "invokeSyncByCpp", "invokeCppAsyncCallback", "show", "f"));
 }
 
-TEST(JavaPeerTest, HiddenClassesAndMismatchedArgumentsCallNothing)
-{
+TEST(JavaPeerTest, HiddenClassesAndMismatchedArgumentsCallNothing) {
     InProcessJavaPeer peer;
     peer.hideClass("com/quandrel/component/notice/LocalPush");
     EXPECT_FALSE(peer.callStaticWithMap("com/quandrel/component/notice/LocalPush", "push", {}));
@@ -46,8 +44,7 @@ TEST(JavaPeerTest, HiddenClassesAndMismatchedArgumentsCallNothing)
     EXPECT_TRUE(peer.callStaticWithMap("com/quandrel/component/notice/LocalPush", "push", {}));
 }
 
-TEST(JavaPeerTest, SignaturesAreReadStrictly)
-{
+TEST(JavaPeerTest, SignaturesAreReadStrictly) {
     const std::pair<const char*, std::optional<std::string>> cases[] = {
         {"()V", ")V"},
         {"(ILjava/lang/String;)Z", "IS)Z"},
@@ -66,8 +63,7 @@ TEST(JavaPeerTest, SignaturesAreReadStrictly)
     }
 }
 
-TEST(JavaPeerTest, TextsConvertThroughUtf16)
-{
+TEST(JavaPeerTest, TextsConvertThroughUtf16) {
     const std::string emoji = "tower \xF0\x9F\x98\x80 \xC3\xA9 \xE4\xB8\xAD";
     const std::u16string wide = engine::utf8ToUtf16(emoji);
     EXPECT_EQ(wide, u"tower \U0001F600 \u00e9 \u4e2d");
@@ -79,9 +75,9 @@ TEST(JavaPeerTest, TextsConvertThroughUtf16)
         {"\xFF", u"\uFFFD"},
         {"\xC3", u"\uFFFD"},
         {"\xE4\xB8", u"\uFFFD"},
-        {"\xC0\x80", u"\uFFFD"},             // overlong NUL, as modified UTF-8 writes it
-        {"\xED\xA0\x80", u"\uFFFD"},         // an encoded surrogate
-        {"\xF4\x90\x80\x80", u"\uFFFD"},     // beyond U+10FFFF
+        {"\xC0\x80", u"\uFFFD"},          // overlong NUL, as modified UTF-8 writes it
+        {"\xED\xA0\x80", u"\uFFFD"},      // an encoded surrogate
+        {"\xF4\x90\x80\x80", u"\uFFFD"},  // beyond U+10FFFF
         {"a\xE4\xB8z", u"a\uFFFDz"},
     };
     for (const auto& [in, out] : invalid) EXPECT_EQ(engine::utf8ToUtf16(in), out);

@@ -13,20 +13,17 @@
 
 namespace {
 
-std::string readFile(const std::string& path)
-{
+std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void writeFile(const std::string& path, const std::string& bytes)
-{
+void writeFile(const std::string& path, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-JsonLoader::DocumentPtr doc(const std::string& text)
-{
+JsonLoader::DocumentPtr doc(const std::string& text) {
     auto d = JsonLoader::stringToJson(text);
     EXPECT_TRUE(d) << text;
     return d;
@@ -34,8 +31,7 @@ JsonLoader::DocumentPtr doc(const std::string& text)
 
 class JsonLoaderTest : public KitFixture {};
 
-TEST_F(JsonLoaderTest, EmptyObjectIsOneBlockPaddedWithFourteenBytes)
-{
+TEST_F(JsonLoaderTest, EmptyObjectIsOneBlockPaddedWithFourteenBytes) {
     const std::string file = writable("empty.json");
     EXPECT_EQ(JsonLoader::store(*doc("{}"), file), "{}");
     const std::string bytes = readFile(file);
@@ -43,8 +39,7 @@ TEST_F(JsonLoaderTest, EmptyObjectIsOneBlockPaddedWithFourteenBytes)
     EXPECT_EQ(rawAes(bytes, kTestKey, false), "{}" + std::string(14, '\x0e'));
 }
 
-TEST_F(JsonLoaderTest, SixteenByteTextGetsAWholeBlockOfPadding)
-{
+TEST_F(JsonLoaderTest, SixteenByteTextGetsAWholeBlockOfPadding) {
     const std::string text = R"({"abcdefghij":1})";
     ASSERT_EQ(text.size(), 16u);
     const std::string file = writable("sixteen.json");
@@ -54,10 +49,10 @@ TEST_F(JsonLoaderTest, SixteenByteTextGetsAWholeBlockOfPadding)
     EXPECT_EQ(rawAes(bytes, kTestKey, false), text + std::string(16, '\x10'));
 }
 
-TEST_F(JsonLoaderTest, StoreWritesCompactTextAndParseReadsItBack)
-{
-    const std::string pretty = "{ \"name\" : \"Tower \\u00e9 \\ud83d\\ude00\",\n \"floors\": [1, 2, 3],"
-                               " \"gold\": 2001.5, \"nested\": {\"a\": {\"b\": [true, false, null]}} }";
+TEST_F(JsonLoaderTest, StoreWritesCompactTextAndParseReadsItBack) {
+    const std::string pretty =
+        "{ \"name\" : \"Tower \\u00e9 \\ud83d\\ude00\",\n \"floors\": [1, 2, 3],"
+        " \"gold\": 2001.5, \"nested\": {\"a\": {\"b\": [true, false, null]}} }";
     auto original = doc(pretty);
     const std::string file = writable("save.json");
     bool written = false;
@@ -72,8 +67,7 @@ TEST_F(JsonLoaderTest, StoreWritesCompactTextAndParseReadsItBack)
     EXPECT_EQ(readFile(file), JsonLoader::encipher(text, kTestKey));
 }
 
-TEST_F(JsonLoaderTest, ParseGivesNothingForMissingEmptyOrForeignFiles)
-{
+TEST_F(JsonLoaderTest, ParseGivesNothingForMissingEmptyOrForeignFiles) {
     EXPECT_FALSE(JsonLoader::parse(writable("missing.json")));
 
     writeFile(writable("zero.json"), "");
@@ -94,16 +88,14 @@ TEST_F(JsonLoaderTest, ParseGivesNothingForMissingEmptyOrForeignFiles)
     EXPECT_FALSE(JsonLoader::parse(writable("two.json")));
 }
 
-TEST_F(JsonLoaderTest, DecipheredTextEndsAtItsFirstNul)
-{
+TEST_F(JsonLoaderTest, DecipheredTextEndsAtItsFirstNul) {
     writeFile(writable("nul.json"), JsonLoader::encipher(std::string("{\"a\":1}\0 trailing junk", 22), kTestKey));
     auto d = JsonLoader::parse(writable("nul.json"));
     ASSERT_TRUE(d);
     EXPECT_EQ(JsonLoader::jsonToStr(*d), R"({"a":1})");
 }
 
-TEST_F(JsonLoaderTest, StringToJsonOfEmptyTextIsANullRoot)
-{
+TEST_F(JsonLoaderTest, StringToJsonOfEmptyTextIsANullRoot) {
     auto empty = JsonLoader::stringToJson("");
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->IsNull());
@@ -116,8 +108,7 @@ TEST_F(JsonLoaderTest, StringToJsonOfEmptyTextIsANullRoot)
 }
 
 // The writer walks a document recursively, so what is read must stay shallow enough to write back.
-TEST_F(JsonLoaderTest, NestingUpToTheLimitReadsAndWritesBackDeeperIsRefusedWithoutACrash)
-{
+TEST_F(JsonLoaderTest, NestingUpToTheLimitReadsAndWritesBackDeeperIsRefusedWithoutACrash) {
     auto nest = [](std::size_t depth, bool objects) {
         std::string text;
         for (std::size_t i = 0; i < depth; ++i) text += objects ? "{\"a\":" : "[";
@@ -144,8 +135,7 @@ TEST_F(JsonLoaderTest, NestingUpToTheLimitReadsAndWritesBackDeeperIsRefusedWitho
 }
 
 // A number beyond a double's range would read as infinity, which no writer can store again.
-TEST_F(JsonLoaderTest, NumbersThatDoNotFitADoubleAreRefusedAndTheLargestFitWritesBack)
-{
+TEST_F(JsonLoaderTest, NumbersThatDoNotFitADoubleAreRefusedAndTheLargestFitWritesBack) {
     const std::string hugeMantissa = std::string("1") + std::string(199, '7') + "e222";
     for (const std::string& text : {hugeMantissa, std::string("-") + hugeMantissa, std::string("1e309"),
                                     std::string("{\"n\":[1,") + hugeMantissa + "]}"}) {
@@ -162,21 +152,20 @@ TEST_F(JsonLoaderTest, NumbersThatDoNotFitADoubleAreRefusedAndTheLargestFitWrite
     }
 }
 
-TEST_F(JsonLoaderTest, UpdateFolderWinsOverThePackagedCopy)
-{
+TEST_F(JsonLoaderTest, UpdateFolderWinsOverThePackagedCopy) {
     writeFile(path("res/configures/config_default.json"), JsonLoader::encipher(R"({"from":"package"})", kTestKey));
     auto packaged = JsonLoader::parse("configures/config_default.json");
     ASSERT_TRUE(packaged);
     EXPECT_EQ(JsonLoader::jsonToStr(*packaged), R"({"from":"package"})");
 
-    writeFile(writable("updateRes/configures/config_default.json"), JsonLoader::encipher(R"({"from":"update"})", kTestKey));
+    writeFile(writable("updateRes/configures/config_default.json"),
+              JsonLoader::encipher(R"({"from":"update"})", kTestKey));
     auto updated = JsonLoader::parse("configures/config_default.json");
     ASSERT_TRUE(updated);
     EXPECT_EQ(JsonLoader::jsonToStr(*updated), R"({"from":"update"})");
 }
 
-TEST_F(JsonLoaderTest, StoreIntoAMissingFolderWritesNothingButGivesTheText)
-{
+TEST_F(JsonLoaderTest, StoreIntoAMissingFolderWritesNothingButGivesTheText) {
     const std::string file = writable("no/such/folder/save.json");
     bool written = true;
     EXPECT_EQ(JsonLoader::store(*doc(R"({"a":[1]})"), file, &written), R"({"a":[1]})");
@@ -184,8 +173,7 @@ TEST_F(JsonLoaderTest, StoreIntoAMissingFolderWritesNothingButGivesTheText)
     EXPECT_FALSE(std::filesystem::exists(writable("no")));
 }
 
-TEST_F(JsonLoaderTest, FailedWriteLeavesThePreviousFileIntact)
-{
+TEST_F(JsonLoaderTest, FailedWriteLeavesThePreviousFileIntact) {
     const std::string file = writable("save.json");
     bool written = false;
     JsonLoader::store(*doc(R"({"version":1})"), file, &written);
@@ -223,8 +211,7 @@ struct Refusal {
     std::string bytes;
 };
 
-std::string blocksEndingIn(std::size_t size, unsigned char last)
-{
+std::string blocksEndingIn(std::size_t size, unsigned char last) {
     std::string plain(size, ' ');
     plain[0] = '{';
     plain[1] = '}';
@@ -232,8 +219,7 @@ std::string blocksEndingIn(std::size_t size, unsigned char last)
     return rawAes(plain, kTestKey, true);
 }
 
-TEST_F(JsonLoaderTest, BadSizesAndPaddingsAreRefused)
-{
+TEST_F(JsonLoaderTest, BadSizesAndPaddingsAreRefused) {
     const Refusal cases[] = {
         {"empty", ""},
         {"15 bytes", std::string(15, 'a')},
@@ -255,8 +241,7 @@ TEST_F(JsonLoaderTest, BadSizesAndPaddingsAreRefused)
     EXPECT_TRUE(loose->IsObject());
 }
 
-TEST_F(JsonLoaderTest, TheEightMiBLimitHoldsBothWays)
-{
+TEST_F(JsonLoaderTest, TheEightMiBLimitHoldsBothWays) {
     // The largest text that fits: 8 MiB minus one byte gives exactly 8 MiB of ciphertext.
     const std::size_t limit = JsonLoader::kMaxFileBytes - 1;
     const std::string wrapper = R"({"s":""})";

@@ -6,15 +6,13 @@
 
 namespace {
 
-rapidjson::Document parsed(const char* text)
-{
+rapidjson::Document parsed(const char* text) {
     rapidjson::Document doc;
     EXPECT_TRUE(JsonUtils::parseFromString(doc, text)) << text;
     return doc;
 }
 
-TEST(JsonUtilsTest, GettersTakeOnlyTheExactType)
-{
+TEST(JsonUtilsTest, GettersTakeOnlyTheExactType) {
     auto doc = parsed(R"({"i":7,"neg":-3,"f":5.0,"e":1e2,"s":"5","big":4294967296,"b":true,"n":null,
                          "dup":1,"dup":2,"nul":"ab\u0000cd"})");
     struct {
@@ -23,10 +21,9 @@ TEST(JsonUtilsTest, GettersTakeOnlyTheExactType)
         double asDouble;
         std::string asString;
     } cases[] = {
-        {"i", 7, -1.0, "def"},      {"neg", -3, -1.0, "def"}, {"f", -1, 5.0, "def"},
-        {"e", -1, 100.0, "def"},    {"s", -1, -1.0, "5"},     {"big", -1, -1.0, "def"},
-        {"b", -1, -1.0, "def"},     {"n", -1, -1.0, "def"},   {"missing", -1, -1.0, "def"},
-        {"dup", 1, -1.0, "def"},    {"nul", -1, -1.0, "ab"},
+        {"i", 7, -1.0, "def"},        {"neg", -3, -1.0, "def"}, {"f", -1, 5.0, "def"},   {"e", -1, 100.0, "def"},
+        {"s", -1, -1.0, "5"},         {"big", -1, -1.0, "def"}, {"b", -1, -1.0, "def"},  {"n", -1, -1.0, "def"},
+        {"missing", -1, -1.0, "def"}, {"dup", 1, -1.0, "def"},  {"nul", -1, -1.0, "ab"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(JsonUtils::getInt(doc, c.name, -1), c.asInt) << c.name;
@@ -35,8 +32,7 @@ TEST(JsonUtilsTest, GettersTakeOnlyTheExactType)
     }
 }
 
-TEST(JsonUtilsTest, GettersOnNonObjectsGiveTheDefault)
-{
+TEST(JsonUtilsTest, GettersOnNonObjectsGiveTheDefault) {
     for (const char* text : {R"([{"i":1}])", "5", R"("i")", "null"}) {
         auto doc = parsed(text);
         EXPECT_EQ(JsonUtils::getInt(doc, "i", 42), 42) << text;
@@ -48,8 +44,7 @@ TEST(JsonUtilsTest, GettersOnNonObjectsGiveTheDefault)
     EXPECT_EQ(JsonUtils::getString(none, "i", "x"), "x");
 }
 
-TEST(JsonUtilsTest, AddersAppendCopiesInOrder)
-{
+TEST(JsonUtilsTest, AddersAppendCopiesInOrder) {
     rapidjson::Document doc;
     doc.SetObject();
     {
@@ -71,8 +66,7 @@ TEST(JsonUtilsTest, AddersAppendCopiesInOrder)
     EXPECT_EQ(JsonUtils::getInt(doc, "int", 0), -4) << "the first of two members counts";
 }
 
-TEST(JsonUtilsTest, ParseFromStringReportsFailure)
-{
+TEST(JsonUtilsTest, ParseFromStringReportsFailure) {
     rapidjson::Document doc;
     EXPECT_FALSE(JsonUtils::parseFromString(doc, ""));
     EXPECT_FALSE(JsonUtils::parseFromString(doc, "{'a':1}"));

@@ -21,8 +21,7 @@
 // serves as the writable folder.
 class KitFixture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         engine::test::resetEngine();
         NativeInvoker::getInstance()->reset();
         PlatFormInfo::getInstance()->clear();
@@ -35,8 +34,7 @@ protected:
         files.setSearchPaths({files.writablePath() + "updateRes/", ""});
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         engine::JavaPeer::install(nullptr);
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);

@@ -18,8 +18,7 @@ const std::pair<std::string, std::string> kRfc1321[] = {
      "57edf4a22be3c955ac49da2e2107b67a"},
 };
 
-TEST(MD5Test, GivesTheRfcTestValues)
-{
+TEST(MD5Test, GivesTheRfcTestValues) {
     for (const auto& [text, hex] : kRfc1321) {
         EXPECT_EQ(MD5(text).toString(), hex) << text;
         std::istringstream stream(text);
@@ -27,8 +26,7 @@ TEST(MD5Test, GivesTheRfcTestValues)
     }
 }
 
-TEST(MD5Test, UpdatesInPiecesAcrossBlockEdgesMatchOneUpdate)
-{
+TEST(MD5Test, UpdatesInPiecesAcrossBlockEdgesMatchOneUpdate) {
     const std::string text = std::string(200, 'q') + "tail";
     for (std::size_t cut : {1u, 55u, 56u, 63u, 64u, 65u, 130u}) {
         MD5 md5;
@@ -49,8 +47,7 @@ TEST(MD5Test, UpdatesInPiecesAcrossBlockEdgesMatchOneUpdate)
 
 class DeviceIdTest : public KitFixture {};
 
-TEST_F(DeviceIdTest, IsTheDigestOfOtherIdOrUnknown)
-{
+TEST_F(DeviceIdTest, IsTheDigestOfOtherIdOrUnknown) {
     auto* ids = QD::IDGenerator::getInstance();
     EXPECT_EQ(ids->getDeviceUUID(), "unknown device");
     PlatFormInfo::getInstance()->setInfo("other_id", "");

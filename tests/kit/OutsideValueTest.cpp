@@ -11,8 +11,7 @@
 
 namespace {
 
-rapidjson::Document number(const std::string& text)
-{
+rapidjson::Document number(const std::string& text) {
     rapidjson::Document doc;
     engine::json::parse(doc, text);
     return doc;
@@ -24,8 +23,7 @@ struct IntCase {
     bool clamped;
 };
 
-TEST(OutsideValue, IntegersConvertOrHoldAtTheLimitNeverOverflow)
-{
+TEST(OutsideValue, IntegersConvertOrHoldAtTheLimitNeverOverflow) {
     const IntCase cases[] = {
         {"5", 5, false},
         {"-7", -7, false},
@@ -49,8 +47,7 @@ TEST(OutsideValue, IntegersConvertOrHoldAtTheLimitNeverOverflow)
     }
 }
 
-TEST(OutsideValue, SixtyFourBitCountsFromDoublesStayDefined)
-{
+TEST(OutsideValue, SixtyFourBitCountsFromDoublesStayDefined) {
     // 2^63 and beyond read as doubles: a plain cast is undefined and gave -9.2e18 on x86-64.
     EXPECT_EQ(outside::toInteger<long>(number("30444444444444444440")), std::numeric_limits<long>::max());
     EXPECT_EQ(outside::toInteger<long>(number("9223372036854775808.0")), std::numeric_limits<long>::max());
@@ -63,8 +60,7 @@ TEST(OutsideValue, SixtyFourBitCountsFromDoublesStayDefined)
     EXPECT_EQ(outside::fromDouble<int>(std::numeric_limits<double>::quiet_NaN()), std::nullopt);
 }
 
-TEST(OutsideValue, InRangeMendsToTheNearestBound)
-{
+TEST(OutsideValue, InRangeMendsToTheNearestBound) {
     EXPECT_EQ(outside::inRange<int>(number("50"), 0, 9, "test", "count"), 9);
     EXPECT_EQ(outside::inRange<int>(number("-3"), 0, 9, "test", "count"), 0);
     EXPECT_EQ(outside::inRange<int>(number("1e308"), 0, 9, "test", "count"), 9);
@@ -76,17 +72,16 @@ TEST(OutsideValue, InRangeMendsToTheNearestBound)
 }
 
 // Levels 1, 2, 3 and 10: a saved level goes to the nearest one the table holds.
-TEST(OutsideValue, ARecordNearestTheSavedKey)
-{
+TEST(OutsideValue, ARecordNearestTheSavedKey) {
     const std::map<int, const char*> table = {{1, "one"}, {2, "two"}, {3, "three"}, {10, "ten"}};
     struct Case {
         const char* json;
         const char* record;
     };
     const Case cases[] = {
-        {"2", "two"},        {"-1", "one"},   {"0", "one"},       {"4", "three"},  {"6", "three"},
-        {"7", "ten"},        {"11", "ten"},   {"2147483647", "ten"}, {"1e308", "ten"}, {"-1e308", "one"},
-        {"\"2\"", "one"},  {"null", "one"}, {"2.5", "two"},
+        {"2", "two"},     {"-1", "one"},   {"0", "one"},          {"4", "three"},   {"6", "three"},
+        {"7", "ten"},     {"11", "ten"},   {"2147483647", "ten"}, {"1e308", "ten"}, {"-1e308", "one"},
+        {"\"2\"", "one"}, {"null", "one"}, {"2.5", "two"},
     };
     for (const auto& c : cases) {
         const rapidjson::Document v = number(c.json);
@@ -96,20 +91,19 @@ TEST(OutsideValue, ARecordNearestTheSavedKey)
     const std::map<int, const char*> empty;
     const rapidjson::Document two = number("2");
     EXPECT_EQ(outside::nearestRecord(&empty, &two, "test", "level"), nullptr);
-    EXPECT_EQ(outside::nearestRecord(static_cast<const std::map<int, const char*>*>(nullptr), &two, "test", "level"), nullptr);
+    EXPECT_EQ(outside::nearestRecord(static_cast<const std::map<int, const char*>*>(nullptr), &two, "test", "level"),
+              nullptr);
     EXPECT_EQ(outside::nearestEntry(&table, &two, "test", "level")->first, 2);
 }
 
-TEST(OutsideValue, SavedValuesAreShownAsTheyStood)
-{
+TEST(OutsideValue, SavedValuesAreShownAsTheyStood) {
     EXPECT_STREQ(outside::AsSaved(number("-9223372036854775807")).text, "-9223372036854775807");
     EXPECT_STREQ(outside::AsSaved(number("18446744073709551615")).text, "18446744073709551615");
     EXPECT_STREQ(outside::AsSaved(number("2.5")).text, "2.5");
     EXPECT_STREQ(outside::AsSaved(number("\"x\"")).text, "(not a number)");
 }
 
-TEST(OutsideValue, SumsHoldAtTheLimits)
-{
+TEST(OutsideValue, SumsHoldAtTheLimits) {
     constexpr long top = std::numeric_limits<long>::max();
     EXPECT_EQ(outside::addSaturated(top - 1, 5L), top);
     EXPECT_EQ(outside::addSaturated(std::numeric_limits<long>::min() + 1, -5L), std::numeric_limits<long>::min());

@@ -9,8 +9,7 @@ namespace {
 
 class PlatformTest : public KitFixture {};
 
-TEST_F(PlatformTest, ChannelKeepsTheFirstValueAndDefaultsToDev)
-{
+TEST_F(PlatformTest, ChannelKeepsTheFirstValueAndDefaultsToDev) {
     auto* channel = QD::MarketChannelConfMgr::getInstance();
     EXPECT_EQ(channel->getMarketChannelName(), "dev");
     kit::java::marketChannelSetupConfig("market.channel.name", "");
@@ -27,8 +26,7 @@ TEST_F(PlatformTest, ChannelKeepsTheFirstValueAndDefaultsToDev)
     EXPECT_EQ(channel->getConfig("absent"), "");
 }
 
-TEST_F(PlatformTest, PlatformInfoKeepsTheLastValue)
-{
+TEST_F(PlatformTest, PlatformInfoKeepsTheLastValue) {
     auto* info = PlatFormInfo::getInstance();
     EXPECT_EQ(info->getInfo("other_id"), "");
     kit::java::platformInfoSetInfo("other_id", "first");
@@ -37,8 +35,7 @@ TEST_F(PlatformTest, PlatformInfoKeepsTheLastValue)
     EXPECT_EQ(info->getInfo("absent"), "");
 }
 
-TEST_F(PlatformTest, JavaWritesWhileTheMainThreadReads)
-{
+TEST_F(PlatformTest, JavaWritesWhileTheMainThreadReads) {
     std::atomic<bool> done{false};
     std::atomic<bool> reading{false};
     std::thread javaThread([&] {

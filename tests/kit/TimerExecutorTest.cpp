@@ -14,14 +14,16 @@ protected:
     TimerExecutor* timers = TimerExecutor::getInstance();
 };
 
-TEST_F(TimerExecutorTest, RunsOnceAfterItsDelayOnTheMainThread)
-{
+TEST_F(TimerExecutorTest, RunsOnceAfterItsDelayOnTheMainThread) {
     int runs = 0;
     bool onMain = false;
-    timers->runDelayTask("splashCallback", [&] {
+    timers->runDelayTask(
+        "splashCallback",
+        [&] {
         ++runs;
         onMain = engine::MainThread::isMainThread();
-    }, 2000);
+        },
+        2000);
     engine::test::runFor(1.9);
     EXPECT_EQ(runs, 0);
     engine::test::runFor(0.2);
@@ -32,20 +34,21 @@ TEST_F(TimerExecutorTest, RunsOnceAfterItsDelayOnTheMainThread)
     EXPECT_TRUE(timers->hasTask("splashCallback")) << "the entry stays after the run";
 }
 
-TEST_F(TimerExecutorTest, ZeroDelayRunsOnALaterFrameNotWithinTheCall)
-{
+TEST_F(TimerExecutorTest, ZeroDelayRunsOnALaterFrameNotWithinTheCall) {
     int runs = 0;
-    timers->runDelayTask("now", [&] { ++runs; }, 0);
+    timers->runDelayTask(
+        "now", [&] { ++runs; }, 0);
     EXPECT_EQ(runs, 0);
     engine::test::runFrames(3);
     EXPECT_EQ(runs, 1);
 }
 
-TEST_F(TimerExecutorTest, ASecondTaskOfTheSameNameTakesOverCancelling)
-{
+TEST_F(TimerExecutorTest, ASecondTaskOfTheSameNameTakesOverCancelling) {
     int first = 0, second = 0;
-    timers->runDelayTask("same", [&] { ++first; }, 500);
-    timers->runDelayTask("same", [&] { ++second; }, 500);
+    timers->runDelayTask(
+        "same", [&] { ++first; }, 500);
+    timers->runDelayTask(
+        "same", [&] { ++second; }, 500);
     timers->cancelDelayTask("same");
     EXPECT_FALSE(timers->hasTask("same"));
     engine::test::runFor(1.0);
@@ -53,16 +56,18 @@ TEST_F(TimerExecutorTest, ASecondTaskOfTheSameNameTakesOverCancelling)
     EXPECT_EQ(second, 0);
 
     timers->cancelDelayTask("never-started");
-    timers->runDelayTask("later", [&] { ++second; }, 100);
+    timers->runDelayTask(
+        "later", [&] { ++second; }, 100);
     engine::test::runFor(0.5);
     EXPECT_EQ(second, 1);
 }
 
-TEST_F(TimerExecutorTest, WorkersGoOnceTheyCanNoLongerFire)
-{
+TEST_F(TimerExecutorTest, WorkersGoOnceTheyCanNoLongerFire) {
     const std::size_t before = engine::Object::liveCount("GLThreadWorker");
-    timers->runDelayTask("gone", [] {}, 100);
-    timers->runDelayTask("gone", [] {}, 100);
+    timers->runDelayTask(
+        "gone", [] {}, 100);
+    timers->runDelayTask(
+        "gone", [] {}, 100);
     engine::test::runFor(0.5);
     EXPECT_EQ(engine::Object::liveCount("GLThreadWorker"), before + 1) << "only the table's latest stays";
     timers->cancelDelayTask("gone");
@@ -70,8 +75,7 @@ TEST_F(TimerExecutorTest, WorkersGoOnceTheyCanNoLongerFire)
     EXPECT_EQ(engine::Object::liveCount("GLThreadWorker"), before);
 }
 
-TEST_F(TimerExecutorTest, TasksStartedOnOtherThreadsRunOnTheMainThread)
-{
+TEST_F(TimerExecutorTest, TasksStartedOnOtherThreadsRunOnTheMainThread) {
     std::atomic<int> runs{0};
     std::atomic<bool> allOnMain{true};
     std::vector<std::thread> threads;
@@ -79,10 +83,13 @@ TEST_F(TimerExecutorTest, TasksStartedOnOtherThreadsRunOnTheMainThread)
         threads.emplace_back([&, t] {
             for (int i = 0; i < 25; ++i) {
                 const std::string name = std::to_string(t) + "-" + std::to_string(i);
-                timers->runDelayTask(name, [&] {
+                timers->runDelayTask(
+                    name,
+                    [&] {
                     if (!engine::MainThread::isMainThread()) allOnMain = false;
                     ++runs;
-                }, 50);
+                    },
+                    50);
                 if (i % 5 == 0) timers->cancelDelayTask(name);
             }
         });
@@ -93,8 +100,7 @@ TEST_F(TimerExecutorTest, TasksStartedOnOtherThreadsRunOnTheMainThread)
     EXPECT_TRUE(allOnMain.load());
 }
 
-TEST_F(TimerExecutorTest, CallbackersRunNowOrOnTheMainThread)
-{
+TEST_F(TimerExecutorTest, CallbackersRunNowOrOnTheMainThread) {
     int runs = 0;
     SyncCallbacker now;
     now.callback([&] { ++runs; });

@@ -17,18 +17,14 @@ namespace {
 
 using Bytes = std::string;
 
-Bytes fromHex(const std::string& hex)
-{
+Bytes fromHex(const std::string& hex) {
     Bytes out;
-    if (hex == "-")
-        return out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    if (hex == "-") return out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
     return out;
 }
 
-std::string toHex(const unsigned char* bytes, size_t length)
-{
+std::string toHex(const unsigned char* bytes, size_t length) {
     static const char digits[] = "0123456789ABCDEF";
     std::string out;
     for (size_t i = 0; i < length; ++i) {
@@ -38,28 +34,21 @@ std::string toHex(const unsigned char* bytes, size_t length)
     return out;
 }
 
-const unsigned char* u(const Bytes& bytes)
-{
-    return reinterpret_cast<const unsigned char*>(bytes.data());
-}
+const unsigned char* u(const Bytes& bytes) { return reinterpret_cast<const unsigned char*>(bytes.data()); }
 
-std::vector<std::string> fixtureLines(const std::string& name)
-{
+std::vector<std::string> fixtureLines(const std::string& name) {
     std::ifstream in(std::string(WARELOFT_FIXTURES) + "/" + name);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] != '#')
-            lines.push_back(line);
+        if (!line.empty() && line[0] != '#') lines.push_back(line);
     EXPECT_FALSE(lines.empty()) << name;
     return lines;
 }
 
-std::vector<std::string> words(const std::string& line)
-{
+std::vector<std::string> words(const std::string& line) {
     std::istringstream in(line);
     std::vector<std::string> out;
-    for (std::string word; in >> word;)
-        out.push_back(word);
+    for (std::string word; in >> word;) out.push_back(word);
     return out;
 }
 
@@ -67,20 +56,17 @@ struct Vector {
     Bytes key, plain, cipher;
 };
 
-std::vector<Vector> vectors(const std::string& name)
-{
+std::vector<Vector> vectors(const std::string& name) {
     std::vector<Vector> out;
     for (const std::string& line : fixtureLines(name)) {
         const std::vector<std::string> w = words(line);
         EXPECT_EQ(w.size(), 3u) << line;
-        if (w.size() == 3)
-            out.push_back({fromHex(w[0]), fromHex(w[1]), fromHex(w[2])});
+        if (w.size() == 3) out.push_back({fromHex(w[0]), fromHex(w[1]), fromHex(w[2])});
     }
     return out;
 }
 
-TEST(DESCryptoTest, MatchesOpenSslCbcWithZeroIv)
-{
+TEST(DESCryptoTest, MatchesOpenSslCbcWithZeroIv) {
     for (const Vector& v : vectors("des_cbc.txt")) {
         std::vector<unsigned char> out(v.plain.size() + 8);
         int outLength = 0;
@@ -90,13 +76,13 @@ TEST(DESCryptoTest, MatchesOpenSslCbcWithZeroIv)
 
         std::vector<unsigned char> back(v.cipher.size());
         int backLength = 0;
-        ASSERT_TRUE(DESCrypto::decode(v.key, u(v.cipher), static_cast<int>(v.cipher.size()), back.data(), backLength, true));
+        ASSERT_TRUE(
+            DESCrypto::decode(v.key, u(v.cipher), static_cast<int>(v.cipher.size()), back.data(), backLength, true));
         EXPECT_EQ(Bytes(reinterpret_cast<const char*>(back.data()), backLength), v.plain);
     }
 }
 
-TEST(DESCryptoTest, EightBytesGainAWholeBlockOfPadding)
-{
+TEST(DESCryptoTest, EightBytesGainAWholeBlockOfPadding) {
     const Bytes key = "k3yDES!!";
     const Bytes plain = "ABCDEFGH";
     unsigned char out[16];
@@ -109,16 +95,14 @@ TEST(DESCryptoTest, EightBytesGainAWholeBlockOfPadding)
     ASSERT_TRUE(DESCrypto::decode(key, out, 16, raw, rawLength, false));
     EXPECT_EQ(rawLength, 16);
     EXPECT_EQ(Bytes(reinterpret_cast<const char*>(raw), 8), plain);
-    for (int i = 8; i < 16; ++i)
-        EXPECT_EQ(raw[i], 0x08);
+    for (int i = 8; i < 16; ++i) EXPECT_EQ(raw[i], 0x08);
 
     int plainLength = 0;
     ASSERT_TRUE(DESCrypto::decode(key, out, 16, raw, plainLength, true));
     EXPECT_EQ(plainLength, 8);
 }
 
-TEST(DESCryptoTest, DecodeRefusals)
-{
+TEST(DESCryptoTest, DecodeRefusals) {
     const Bytes key = "k3yDES!!";
     unsigned char out[32];
     int outLength = -7;
@@ -143,8 +127,7 @@ TEST(DESCryptoTest, DecodeRefusals)
     EXPECT_FALSE(DESCrypto::encode("short", u(key), 8, out, outLength));
 }
 
-TEST(ZvkDES2Test, SingleBlocksMatchOpenSslEcb)
-{
+TEST(ZvkDES2Test, SingleBlocksMatchOpenSslEcb) {
     for (const Vector& v : vectors("des_ecb.txt")) {
         zvkDES2 des;
         des.InitializeKey(u(v.key), 1);
@@ -154,21 +137,20 @@ TEST(ZvkDES2Test, SingleBlocksMatchOpenSslEcb)
             EXPECT_EQ(std::string(des.GetCiphertextInHex()), toHex(u(v.cipher) + offset, 8));
             des.DecryptData(u(v.cipher) + offset, 1);
             EXPECT_EQ(std::memcmp(des.GetPlaintext(), v.plain.data() + offset,
-                                  std::min<size_t>(8, std::strlen(v.plain.c_str() + offset))), 0);
+                                  std::min<size_t>(8, std::strlen(v.plain.c_str() + offset))),
+                      0);
         }
     }
 }
 
-TEST(ZvkDES2Test, KnownBlockInEveryForm)
-{
+TEST(ZvkDES2Test, KnownBlockInEveryForm) {
     // The worked example of the DES standard's literature.
     zvkDES2 des;
     const Bytes key = fromHex("133457799BBCDFF1");
     des.InitializeKey(u(key), 0);
     des.EncryptData(u(fromHex("0123456789ABCDEF")), 0);
     EXPECT_STREQ(des.GetCiphertextInHex(), "85E813540F0AB405");
-    EXPECT_STREQ(des.GetCiphertextInBinary(),
-                 "1000010111101000000100110101010000001111000010101011010000000101");
+    EXPECT_STREQ(des.GetCiphertextInBinary(), "1000010111101000000100110101010000001111000010101011010000000101");
 
     // The two slots hold separate keys; parity bits do not matter.
     const Bytes other = fromHex("123457799BBCDFF0");
@@ -180,8 +162,7 @@ TEST(ZvkDES2Test, KnownBlockInEveryForm)
     EXPECT_STREQ(des.GetCiphertextInHex(), "85E813540F0AB405");
 }
 
-TEST(ZvkDES2Test, BitHelpers)
-{
+TEST(ZvkDES2Test, BitHelpers) {
     unsigned char bits[16];
     const unsigned char bytes[2] = {0xA5, 0x0F};
     zvkDES2::Bytes2Bits(bytes, bits, 16);
@@ -198,15 +179,14 @@ TEST(ZvkDES2Test, BitHelpers)
     unsigned char fromText[16];
     zvkDES2::Hex2Bits(text, fromText, 16);
     EXPECT_EQ(std::memcmp(fromText, expected, 16), 0);
-    EXPECT_EQ(text[0], 10);   // turned into its value in place
+    EXPECT_EQ(text[0], 10);  // turned into its value in place
     unsigned char four[4];
     zvkDES2::Int2Bits(6, four);
     const unsigned char six[4] = {0, 1, 1, 0};
     EXPECT_EQ(std::memcmp(four, six, 4), 0);
 }
 
-TEST(ZvkDES2Test, AnyLengthBlocks)
-{
+TEST(ZvkDES2Test, AnyLengthBlocks) {
     const Bytes key = "k3yDES!!";
     zvkDES2 des;
     des.InitializeKey(u(key), 0);
@@ -235,8 +215,7 @@ TEST(ZvkDES2Test, AnyLengthBlocks)
     }
 }
 
-TEST(ZvkDES2Test, AnyLengthRefusesWhatDoesNotFitItsBuffer)
-{
+TEST(ZvkDES2Test, AnyLengthRefusesWhatDoesNotFitItsBuffer) {
     zvkDES2 des;
     des.InitializeKey(u(Bytes("k3yDES!!")), 0);
     const std::vector<unsigned char> data(9000, 'x');
@@ -248,8 +227,7 @@ TEST(ZvkDES2Test, AnyLengthRefusesWhatDoesNotFitItsBuffer)
     EXPECT_FALSE(des.DecryptAnyLength(data.data(), 12, 0));
 }
 
-TEST(DESFileCryptoTest, BlocksWithoutChainingMatchOpenSslEcb)
-{
+TEST(DESFileCryptoTest, BlocksWithoutChainingMatchOpenSslEcb) {
     for (const Vector& v : vectors("des_ecb.txt")) {
         long outLength = 0;
         const auto cipher = DESFileCrypto::encryptData(u(v.plain), static_cast<long>(v.plain.size()), v.key, outLength);
@@ -258,8 +236,7 @@ TEST(DESFileCryptoTest, BlocksWithoutChainingMatchOpenSslEcb)
     }
 }
 
-TEST(DESFileCryptoTest, LengthsAndRoundTrip)
-{
+TEST(DESFileCryptoTest, LengthsAndRoundTrip) {
     const Bytes key = "fileKey1";
     long outLength = 0;
     const Bytes sixteen = "0123456789abcdef";
@@ -282,8 +259,7 @@ TEST(DESFileCryptoTest, LengthsAndRoundTrip)
     EXPECT_EQ(DESFileCrypto::getOOXXDataWithSrcData(cipher.get(), 15, key), "");
 }
 
-TEST(DESFileCryptoTest, DecipheringDropsEachBlocksZeroFill)
-{
+TEST(DESFileCryptoTest, DecipheringDropsEachBlocksZeroFill) {
     // A zero byte inside a block ends that block's plaintext; the next block still follows.
     const Bytes key = "fileKey1";
     const Bytes data = Bytes("ab\0cdefg", 8) + "hijklmno";
@@ -295,8 +271,7 @@ TEST(DESFileCryptoTest, DecipheringDropsEachBlocksZeroFill)
     EXPECT_EQ(Bytes(reinterpret_cast<const char*>(plain.get()), static_cast<size_t>(plainLength)), "abhijklmno");
 }
 
-TEST(DESFileCryptoTest, ReadsAFileEncipheredByAnotherTool)
-{
+TEST(DESFileCryptoTest, ReadsAFileEncipheredByAnotherTool) {
     const std::string fixtures = WARELOFT_FIXTURES;
     long size = 0;
     EXPECT_TRUE(DESFileCrypto::getFileData(fixtures + "/file_cipher.bin", size));
@@ -308,16 +283,13 @@ TEST(DESFileCryptoTest, ReadsAFileEncipheredByAnotherTool)
     EXPECT_EQ(DESFileCrypto::getOOXXDataWithFileName(fixtures + "/missing.bin", "fileKey1"), "");
 }
 
-std::vector<uint64_t> parseWords(const std::string& text)
-{
+std::vector<uint64_t> parseWords(const std::string& text) {
     std::vector<uint64_t> out;
-    for (const std::string& w : words(text))
-        out.push_back(std::stoull(w, nullptr, 16));
+    for (const std::string& w : words(text)) out.push_back(std::stoull(w, nullptr, 16));
     return out;
 }
 
-TEST(XXXXTest, MatchesAnIndependentXxtea64)
-{
+TEST(XXXXTest, MatchesAnIndependentXxtea64) {
     const std::vector<std::string> lines = fixtureLines("xxtea64.txt");
     ASSERT_GE(lines.size(), 2u);
     const std::vector<uint64_t> key = parseWords(lines[0]);
@@ -335,8 +307,7 @@ TEST(XXXXTest, MatchesAnIndependentXxtea64)
     }
 }
 
-TEST(XXXXTest, TooFewWordsChangeNothing)
-{
+TEST(XXXXTest, TooFewWordsChangeNothing) {
     const uint64_t key[4] = {1, 2, 3, 4};
     for (const long n : {1L, 0L, -1L}) {
         uint64_t v[2] = {0x1111, 0x2222};
@@ -346,8 +317,7 @@ TEST(XXXXTest, TooFewWordsChangeNothing)
     }
 }
 
-TEST(XXXXTest, TextCipherWithTheBuiltInKey)
-{
+TEST(XXXXTest, TextCipherWithTheBuiltInKey) {
     const std::vector<std::string> lines = fixtureLines("xxoo.txt");
     ASSERT_GE(lines.size(), 2u);
     const std::vector<uint64_t> fixtureKey = parseWords(lines[0]);
@@ -362,8 +332,7 @@ TEST(XXXXTest, TextCipherWithTheBuiltInKey)
     }
 }
 
-TEST(XXXXTest, TextCipherForm)
-{
+TEST(XXXXTest, TextCipherForm) {
     const std::string text = "a text of more than sixteen bytes";
     const std::string hex = XXXX::XXOO(text);
     ASSERT_EQ(hex.size(), 512u);
@@ -373,8 +342,7 @@ TEST(XXXXTest, TextCipherForm)
     EXPECT_EQ(XXXX::OOXX(hex), text);
 
     std::string lower = hex;
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_EQ(XXXX::OOXX(lower), text);
 
     EXPECT_EQ(XXXX::OOXX(XXXX::XXOO("")), "");
@@ -382,12 +350,11 @@ TEST(XXXXTest, TextCipherForm)
     EXPECT_EQ(XXXX::OOXX(XXXX::XXOO(longest)), longest);
 }
 
-TEST(XXXXTest, RefusesTextsThatOverrunTheBuffer)
-{
+TEST(XXXXTest, RefusesTextsThatOverrunTheBuffer) {
     EXPECT_EQ(XXXX::XXOO(std::string(1024, 'a')), "");
     EXPECT_EQ(XXXX::XXOO(std::string(1023, 'a')).size(), 512u);
     EXPECT_EQ(XXXX::OOXX(std::string(1024, 'A')), "");
     EXPECT_EQ(XXXX::OOXX("zz" + std::string(30, '0')), "");
 }
 
-} // namespace
+}  // namespace

@@ -15,27 +15,22 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-TEST(CommonUtilsFormat, FormatTime)
-{
+TEST(CommonUtilsFormat, FormatTime) {
     const std::vector<std::pair<int, std::string>> cases = {
-        {0, "00:00:00"}, {-5, "00:00:00"}, {59, "00:00:59"}, {3725, "01:02:05"},
+        {0, "00:00:00"},     {-5, "00:00:00"},     {59, "00:00:59"},     {3725, "01:02:05"},
         {36000, "10:00:00"}, {359999, "99:59:59"}, {360000, "100:00:00"}};
-    for (const auto& [seconds, expected] : cases)
-        EXPECT_EQ(CommonUtils::formatTime(seconds), expected) << seconds;
+    for (const auto& [seconds, expected] : cases) EXPECT_EQ(CommonUtils::formatTime(seconds), expected) << seconds;
 }
 
-TEST(CommonUtilsFormat, CoinsGetACommaEveryThreeDigits)
-{
+TEST(CommonUtilsFormat, CoinsGetACommaEveryThreeDigits) {
     const std::vector<std::pair<int, std::string>> cases = {
-        {0, "0"}, {123, "123"}, {999, "999"}, {1000, "1,000"}, {1234, "1,234"},
-        {1234567, "1,234,567"}, {-123, "-123"}, {-123456, "-123,456"},
-        {INT_MIN, "-2,147,483,648"}};
-    for (const auto& [coins, expected] : cases)
-        EXPECT_EQ(CommonUtils::formartCoinsToString(coins), expected) << coins;
+        {0, "0"},        {123, "123"},          {999, "999"},
+        {1000, "1,000"}, {1234, "1,234"},       {1234567, "1,234,567"},
+        {-123, "-123"},  {-123456, "-123,456"}, {INT_MIN, "-2,147,483,648"}};
+    for (const auto& [coins, expected] : cases) EXPECT_EQ(CommonUtils::formartCoinsToString(coins), expected) << coins;
 }
 
-TEST(CommonUtilsFormat, NumbersToText)
-{
+TEST(CommonUtilsFormat, NumbersToText) {
     EXPECT_EQ(CommonUtils::intToStr(-42), "-42");
     EXPECT_EQ(CommonUtils::intToStr(INT_MAX), "2147483647");
     EXPECT_EQ(CommonUtils::numberCatStr(7, "px"), "7px");
@@ -49,17 +44,19 @@ TEST(CommonUtilsFormat, NumbersToText)
     EXPECT_FLOAT_EQ(CommonUtils::formatFloat(3.14159f, 2), 3.14159f);
 }
 
-TEST(CommonUtilsParse, StrToIntReadsLikeAStream)
-{
-    const std::vector<std::pair<std::string, int>> cases = {
-        {"", 0}, {"abc", 0}, {"-42", -42}, {"12abc", 12}, {" 7", 7}, {"+5", 5},
-        {"99999999999", INT_MAX}, {"-99999999999", INT_MIN}};
-    for (const auto& [text, expected] : cases)
-        EXPECT_EQ(CommonUtils::strToInt(text), expected) << text;
+TEST(CommonUtilsParse, StrToIntReadsLikeAStream) {
+    const std::vector<std::pair<std::string, int>> cases = {{"", 0},
+                                                            {"abc", 0},
+                                                            {"-42", -42},
+                                                            {"12abc", 12},
+                                                            {" 7", 7},
+                                                            {"+5", 5},
+                                                            {"99999999999", INT_MAX},
+                                                            {"-99999999999", INT_MIN}};
+    for (const auto& [text, expected] : cases) EXPECT_EQ(CommonUtils::strToInt(text), expected) << text;
 }
 
-TEST(CommonUtilsParse, StrToFloat)
-{
+TEST(CommonUtilsParse, StrToFloat) {
     EXPECT_FLOAT_EQ(CommonUtils::strToFloat("2.5"), 2.5f);
     EXPECT_FLOAT_EQ(CommonUtils::strToFloat(" -0.25x"), -0.25f);
     EXPECT_FLOAT_EQ(CommonUtils::strToFloat("1e3"), 1000.0f);
@@ -68,8 +65,7 @@ TEST(CommonUtilsParse, StrToFloat)
     EXPECT_EQ(CommonUtils::strToFloat("1e50"), std::numeric_limits<float>::max());
 }
 
-TEST(CommonUtilsSplit, ByCharacterSkipsEmptyTokens)
-{
+TEST(CommonUtilsSplit, ByCharacterSkipsEmptyTokens) {
     EXPECT_EQ(CommonUtils::strSpliteToVectorByChar(",,a,,b,,", ","), (Texts{"a", "b"}));
     EXPECT_EQ(CommonUtils::strSpliteToVectorByChar("a;b,c", ",;"), (Texts{"a", "b", "c"}));
     EXPECT_EQ(CommonUtils::strSpliteToVectorByChar(",,,", ","), Texts{});
@@ -78,8 +74,7 @@ TEST(CommonUtilsSplit, ByCharacterSkipsEmptyTokens)
     EXPECT_EQ(CommonUtils::strSpliteToIntVectorByChar("1,-2,,x3,40abc", ","), (std::vector<int>{1, -2, 0, 40}));
 }
 
-TEST(CommonUtilsSplit, ByTextKeepsEmptySegments)
-{
+TEST(CommonUtilsSplit, ByTextKeepsEmptySegments) {
     const std::vector<std::tuple<std::string, std::string, Texts>> cases = {
         {"", ",", {}},
         {"0", ",", {}},
@@ -96,16 +91,16 @@ TEST(CommonUtilsSplit, ByTextKeepsEmptySegments)
         EXPECT_EQ(CommonUtils::str_split2(text, delimiter), expected) << text << " by " << delimiter;
 }
 
-TEST(CommonUtilsText, Utf8Length)
-{
+TEST(CommonUtilsText, Utf8Length) {
     EXPECT_EQ(CommonUtils::strlen_utf8("\xC3\xA4\xC3\xB6\xC3\xBC"), 3);
-    EXPECT_EQ(CommonUtils::strlen_utf8("a\xE4\xB8\xAD" "b\xF0\x9F\x98\x80"), 4);
+    EXPECT_EQ(CommonUtils::strlen_utf8("a\xE4\xB8\xAD"
+                                       "b\xF0\x9F\x98\x80"),
+              4);
     EXPECT_EQ(CommonUtils::strlen_utf8(""), 0);
     EXPECT_EQ(CommonUtils::strlen_utf8(nullptr), 0);
 }
 
-TEST(CommonUtilsText, FormatStringsFillsEachPercent)
-{
+TEST(CommonUtilsText, FormatStringsFillsEachPercent) {
     EXPECT_EQ(CommonUtils::formatStrings("%s", {"ab"}), "abs");
     EXPECT_EQ(CommonUtils::formatStrings("a%b%c", {"1", "2"}), "a1b2c");
     // A '%' without an argument stays; an argument's own '%' is not filled in turn.
@@ -116,16 +111,14 @@ TEST(CommonUtilsText, FormatStringsFillsEachPercent)
     EXPECT_EQ(CommonUtils::formatStrings(nullptr, {"a"}), "");
 }
 
-TEST(CommonUtilsText, SprintfCutsAt511Characters)
-{
+TEST(CommonUtilsText, SprintfCutsAt511Characters) {
     EXPECT_EQ(CommonUtils::sprintf("%d-%s", 12, "ab"), "12-ab");
     const std::string long600(600, 'q');
     const std::string cut = CommonUtils::sprintf("%s", long600.c_str());
     EXPECT_EQ(cut, std::string(511, 'q'));
 }
 
-TEST(CommonUtilsText, Trim)
-{
+TEST(CommonUtilsText, Trim) {
     std::string text = "  a b  ";
     EXPECT_EQ(CommonUtils::trim(text), "a b");
     EXPECT_EQ(text, "a b");
@@ -140,29 +133,32 @@ TEST(CommonUtilsText, Trim)
     EXPECT_EQ(CommonUtils::trim(empty), "");
 }
 
-TEST(CommonUtilsEncoding, Base64MatchesTheStandardVectors)
-{
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-        {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {std::string("\xFF\xFE\x00", 3), "//4A"}};
+TEST(CommonUtilsEncoding, Base64MatchesTheStandardVectors) {
+    const std::vector<std::pair<std::string, std::string>> cases = {{"", ""},
+                                                                    {"f", "Zg=="},
+                                                                    {"fo", "Zm8="},
+                                                                    {"foo", "Zm9v"},
+                                                                    {"foob", "Zm9vYg=="},
+                                                                    {"fooba", "Zm9vYmE="},
+                                                                    {"foobar", "Zm9vYmFy"},
+                                                                    {std::string("\xFF\xFE\x00", 3), "//4A"}};
     for (const auto& [plain, encoded] : cases) {
         EXPECT_EQ(CommonUtils::base64_encode(reinterpret_cast<const unsigned char*>(plain.data()),
-                                             static_cast<unsigned>(plain.size())), encoded);
+                                             static_cast<unsigned>(plain.size())),
+                  encoded);
         EXPECT_EQ(CommonUtils::base64_decode(encoded), plain) << encoded;
     }
 }
 
-TEST(CommonUtilsEncoding, Base64DecodeStopsQuietly)
-{
+TEST(CommonUtilsEncoding, Base64DecodeStopsQuietly) {
     EXPECT_EQ(CommonUtils::base64_decode("Zm9v\nYmFy"), "foo");
     EXPECT_EQ(CommonUtils::base64_decode("Zm9v YmFy"), "foo");
     EXPECT_EQ(CommonUtils::base64_decode("Zm9=Zm9v"), "fo");
-    EXPECT_EQ(CommonUtils::base64_decode("Zm9vY"), "foo");   // a single leftover gives nothing
+    EXPECT_EQ(CommonUtils::base64_decode("Zm9vY"), "foo");  // a single leftover gives nothing
     EXPECT_EQ(CommonUtils::base64_decode("Zm9vYm"), "foob");
 }
 
-TEST(CommonUtilsEncoding, HexOfBytes)
-{
+TEST(CommonUtilsEncoding, HexOfBytes) {
     const unsigned char bytes[] = {0x00, 0x0F, 0xA5, 0xFF};
     EXPECT_EQ(CommonUtils::byteToHex(bytes, 4), "000FA5FF");
     EXPECT_EQ(CommonUtils::byteToHex(bytes, 0), "");
@@ -172,31 +168,26 @@ TEST(CommonUtilsEncoding, HexOfBytes)
     EXPECT_EQ(length, 77);
 }
 
-TEST(CommonUtilsRandom, PoolRefillsEveryHundredDraws)
-{
+TEST(CommonUtilsRandom, PoolRefillsEveryHundredDraws) {
     // Draw out whatever an earlier test left in the pool, then start from a known source.
     engine::Random::install(std::make_shared<engine::SeededRandom>(1));
     while (true) {
         const int before = CommonUtils::randomRefills();
         CommonUtils::getRandom(0);
-        if (CommonUtils::randomRefills() != before)
-            break;
+        if (CommonUtils::randomRefills() != before) break;
     }
-    for (int i = 1; i < 100; ++i)
-        CommonUtils::getRandom(0);
+    for (int i = 1; i < 100; ++i) CommonUtils::getRandom(0);
     std::vector<std::int64_t> values;
-    for (int i = 0; i < 100; ++i)
-        values.push_back(1000 + i);
+    for (int i = 0; i < 100; ++i) values.push_back(1000 + i);
     values.front() = RAND_MAX;
     engine::Random::install(std::make_shared<engine::ScriptedRandom>(values));
     const int refills = CommonUtils::randomRefills();
 
     EXPECT_EQ(CommonUtils::getRandom(0), static_cast<unsigned>(RAND_MAX));
     EXPECT_EQ(CommonUtils::randomRefills(), refills + 1);
-    EXPECT_EQ(CommonUtils::getRandom(10), 1u);   // 1001 % 10
+    EXPECT_EQ(CommonUtils::getRandom(10), 1u);  // 1001 % 10
     EXPECT_EQ(CommonUtils::getRandom(7), 1002u % 7);
-    for (int i = 3; i < 100; ++i)
-        EXPECT_EQ(CommonUtils::getRandom(0), static_cast<unsigned>(1000 + i));
+    for (int i = 3; i < 100; ++i) EXPECT_EQ(CommonUtils::getRandom(0), static_cast<unsigned>(1000 + i));
     EXPECT_EQ(CommonUtils::randomRefills(), refills + 1);
 
     engine::Random::install(std::make_shared<engine::ScriptedRandom>(std::vector<std::int64_t>(100, 5)));
@@ -205,11 +196,10 @@ TEST(CommonUtilsRandom, PoolRefillsEveryHundredDraws)
     engine::Random::install(nullptr);
 }
 
-TEST(BaseUserInfoTest, ToMapHasExactlyThreeEntries)
-{
+TEST(BaseUserInfoTest, ToMapHasExactlyThreeEntries) {
     const BaseUserInfo user{"u1", "Ann", "dev-9"};
     const std::map<std::string, std::string> expected = {{"uid", "u1"}, {"name", "Ann"}, {"deviceId", "dev-9"}};
     EXPECT_EQ(user.toMap(), expected);
 }
 
-} // namespace
+}  // namespace

@@ -13,8 +13,7 @@ using QD::FileUtilsExt;
 
 namespace {
 
-std::vector<std::string> sortedPaths(const std::vector<FileInfo>& files)
-{
+std::vector<std::string> sortedPaths(const std::vector<FileInfo>& files) {
     std::vector<std::string> paths;
     for (const FileInfo& file : files) {
         EXPECT_EQ(file.value, 0) << file.path;
@@ -24,8 +23,7 @@ std::vector<std::string> sortedPaths(const std::vector<FileInfo>& files)
     return paths;
 }
 
-TEST(FileUtilsPaths, DirAndParent)
-{
+TEST(FileUtilsPaths, DirAndParent) {
     const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
         // path, getDirPath, getParentPath
         {"/a/b/c.txt", "/a/b/", "/a/b/"},
@@ -47,16 +45,14 @@ TEST(FileUtilsPaths, DirAndParent)
     }
 }
 
-TEST(FileUtilsPaths, WritableFolderIsJoinedWithoutSeparator)
-{
+TEST(FileUtilsPaths, WritableFolderIsJoinedWithoutSeparator) {
     TempDir dir;
     engine::Files::instance().setWritablePath(dir.str());
     EXPECT_EQ(FileUtilsExt::getWriteablePath(), dir.str());
     EXPECT_EQ(FileUtilsExt::getAbsolutePathByWriteablePath("updateRes/x.png"), dir.str() + "updateRes/x.png");
 }
 
-TEST(FileUtilsFolders, CreateDirMakesEveryMissingParent)
-{
+TEST(FileUtilsFolders, CreateDirMakesEveryMissingParent) {
     TempDir dir;
     FileUtilsExt* files = FileUtilsExt::getInstance();
     ASSERT_EQ(files, FileUtilsExt::INSTANCE);
@@ -64,16 +60,20 @@ TEST(FileUtilsFolders, CreateDirMakesEveryMissingParent)
     ASSERT_TRUE(fs::is_directory(dir / "one/two/three"));
     struct stat info;
     ASSERT_EQ(::stat((dir / "one").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0775 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }());
+    EXPECT_EQ(
+        info.st_mode & 0777, 0775 & ~[] {
+            mode_t m = ::umask(0);
+            ::umask(m);
+            return m;
+        }());
 
-    files->createDir(dir / "one/two/three");   // already there
+    files->createDir(dir / "one/two/three");  // already there
     files->createDir("");
     EXPECT_TRUE(files->isAbsolutePathExists(dir / "one/two"));
     EXPECT_FALSE(files->isAbsolutePathExists(dir / "none"));
 }
 
-TEST(FileUtilsFolders, ListingGivesFilesOnly)
-{
+TEST(FileUtilsFolders, ListingGivesFilesOnly) {
     TempDir dir;
     fs::create_directories(dir / "tree/sub/empty");
     TempDir::write(dir / "tree/a.txt", "a");
@@ -90,8 +90,7 @@ TEST(FileUtilsFolders, ListingGivesFilesOnly)
     EXPECT_TRUE(files->getFileList("").empty());
 }
 
-TEST(FileUtilsFolders, RemoveDirRemovesALinkButNotWhatItNames)
-{
+TEST(FileUtilsFolders, RemoveDirRemovesALinkButNotWhatItNames) {
     TempDir dir;
     fs::create_directories(dir / "keep");
     TempDir::write(dir / "keep/precious.txt", "keep me");
@@ -110,8 +109,7 @@ TEST(FileUtilsFolders, RemoveDirRemovesALinkButNotWhatItNames)
     EXPECT_EQ(TempDir::read(dir / "keep/precious.txt"), "keep me");
 }
 
-TEST(FileUtilsFolders, RemoveDirAndRemoveFileOnFilesAndMissingPaths)
-{
+TEST(FileUtilsFolders, RemoveDirAndRemoveFileOnFilesAndMissingPaths) {
     TempDir dir;
     TempDir::write(dir / "lone.txt", "x");
     TempDir::write(dir / "other.txt", "y");
@@ -127,8 +125,7 @@ TEST(FileUtilsFolders, RemoveDirAndRemoveFileOnFilesAndMissingPaths)
     EXPECT_TRUE(fs::is_directory(dir.str()));
 }
 
-TEST(ConfigLoaderTest, ReadsTheWholeFileThroughTheSearchPaths)
-{
+TEST(ConfigLoaderTest, ReadsTheWholeFileThroughTheSearchPaths) {
     TempDir dir;
     fs::create_directories(dir / "res/config_en");
     const std::string bytes("line one\n\0tail", 14);
@@ -142,4 +139,4 @@ TEST(ConfigLoaderTest, ReadsTheWholeFileThroughTheSearchPaths)
     engineFiles.reset();
 }
 
-} // namespace
+}  // namespace

@@ -20,15 +20,13 @@ using Pairs = engine::JavaPeer::Pairs;
 
 class JavaCalls : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         engine::JavaPeer::install(peer);
         // The first thread to ask is the main thread: this one, not a helper thread of a test.
         ASSERT_TRUE(engine::MainThread::isMainThread());
     }
-    void TearDown() override
-    {
-        QDJniHelper::call(nullptr, nullptr, nullptr, nullptr, {});   // nothing stays pending
+    void TearDown() override {
+        QDJniHelper::call(nullptr, nullptr, nullptr, nullptr, {});  // nothing stays pending
         engine::MainThread::runPending();
         engine::JavaPeer::install(nullptr);
     }
@@ -39,8 +37,7 @@ protected:
 class Receiver : public engine::Object {
 public:
     const char* typeName() const override { return "PeripheryReceiver"; }
-    void onText(const std::string& text)
-    {
+    void onText(const std::string& text) {
         ++calls;
         last = text;
     }
@@ -49,21 +46,16 @@ public:
 };
 
 // Keeps a receiver to the end of the test, as its owner would.
-Receiver* owned(Receiver* receiver)
-{
+Receiver* owned(Receiver* receiver) {
     static std::vector<engine::Retained<Receiver>> owners;
     owners.emplace_back(receiver);
     receiver->release();
     return receiver;
 }
 
-QDJniHelper::Callback onText()
-{
-    return static_cast<QDJniHelper::Callback>(&Receiver::onText);
-}
+QDJniHelper::Callback onText() { return static_cast<QDJniHelper::Callback>(&Receiver::onText); }
 
-TEST_F(JavaCalls, ViewComponentCallsStaticMethodsWithAMapOfTexts)
-{
+TEST_F(JavaCalls, ViewComponentCallsStaticMethodsWithAMapOfTexts) {
     QD::ViewComponent* view = QD::ViewComponent::getInstance();
     ASSERT_EQ(view, QD::ViewComponent::INSTANCE);
     view->showToastMessage("hi");
@@ -80,7 +72,9 @@ TEST_F(JavaCalls, ViewComponentCallsStaticMethodsWithAMapOfTexts)
     const std::vector<Expected> expected = {
         {"com/quandrel/component/view/MessageShower", "showToastMessage", {{"message", "hi"}}},
         {"com/quandrel/component/view/WebBrowser", "showWebBrowser", {{"url", "https://example.org/page?x=1"}}},
-        {"com/quandrel/component/notice/LocalPush", "addPushTask", {{"info", "Info"}, {"time", "3600"}, {"title", "Title"}}},
+        {"com/quandrel/component/notice/LocalPush",
+         "addPushTask",
+         {{"info", "Info"}, {"time", "3600"}, {"title", "Title"}}},
         {"com/quandrel/component/notice/LocalPush", "addAlarmTask", {{"info", "I2"}, {"time", "60"}, {"title", "T2"}}},
         {"com/quandrel/component/notice/LocalPush", "cancelAll", {}},
         {"com/quandrel/component/view/WebBrowser", "showMarket", {{"package", "com.example.app"}}},
@@ -95,8 +89,7 @@ TEST_F(JavaCalls, ViewComponentCallsStaticMethodsWithAMapOfTexts)
     }
 }
 
-TEST_F(JavaCalls, MissingClassOrPeerIsReportedAndCallsNothing)
-{
+TEST_F(JavaCalls, MissingClassOrPeerIsReportedAndCallsNothing) {
     peer->hideClass(ViewComponentIntf::kLocalPush);
     QD::ViewComponent* view = QD::ViewComponent::getInstance();
     EXPECT_EQ(view->addPushTask("a", "b", "c"), -1);
@@ -110,8 +103,7 @@ TEST_F(JavaCalls, MissingClassOrPeerIsReportedAndCallsNothing)
     EXPECT_EQ(peer->records().size(), 1u);
 }
 
-TEST_F(JavaCalls, PostedDataIsNeitherSentNorLogged)
-{
+TEST_F(JavaCalls, PostedDataIsNeitherSentNorLogged) {
     engine::test::LogCapture log;
     QD::ViewComponent::getInstance()->showWebBrowserWithPost("https://pay.example.org/order?token=SECRET1#frag",
                                                              "session=SECRET2&amount=5");
@@ -123,15 +115,13 @@ TEST_F(JavaCalls, PostedDataIsNeitherSentNorLogged)
     EXPECT_FALSE(log.contains("token"));
 }
 
-TEST_F(JavaCalls, BrowserLogsItsAddress)
-{
+TEST_F(JavaCalls, BrowserLogsItsAddress) {
     engine::test::LogCapture log;
     QD::ViewComponent::getInstance()->showWebBrowser("https://example.org/a");
     EXPECT_TRUE(log.contains("show browser, url=https://example.org/a"));
 }
 
-TEST_F(JavaCalls, PendingCallbackRunsOnceWithTheText)
-{
+TEST_F(JavaCalls, PendingCallbackRunsOnceWithTheText) {
     Receiver& receiver = *owned(new Receiver);
     EXPECT_EQ(QDJniHelper::call(&receiver, onText(), "com/example/Picker", "pick", {{"b", "2"}, {"a", "1"}}), 0);
     ASSERT_EQ(peer->records().size(), 1u);
@@ -146,8 +136,7 @@ TEST_F(JavaCalls, PendingCallbackRunsOnceWithTheText)
     EXPECT_FALSE(QDJniHelper::hasPendingCallback());
 }
 
-TEST_F(JavaCalls, NothingPendingAndReplacedCallbacks)
-{
+TEST_F(JavaCalls, NothingPendingAndReplacedCallbacks) {
     QDJniHelper::cb("nobody listens");
 
     Receiver& first = *owned(new Receiver);
@@ -171,13 +160,12 @@ TEST_F(JavaCalls, NothingPendingAndReplacedCallbacks)
     EXPECT_EQ(first.calls, 1);
 }
 
-TEST_F(JavaCalls, PendingTargetStaysAliveUntilItsAnswer)
-{
+TEST_F(JavaCalls, PendingTargetStaysAliveUntilItsAnswer) {
     const size_t before = engine::Object::liveCount("PeripheryReceiver");
     auto* receiver = new Receiver;
     QDJniHelper::call(receiver, onText(), "com/example/Picker", "pick", {});
     EXPECT_EQ(receiver->referenceCount(), 2);
-    receiver->release();   // its owner lets it go while Java has not answered yet
+    receiver->release();  // its owner lets it go while Java has not answered yet
     ASSERT_EQ(engine::Object::liveCount("PeripheryReceiver"), before + 1);
 
     std::thread java([] { QDJniHelper::cb("late answer"); });
@@ -197,16 +185,13 @@ TEST_F(JavaCalls, PendingTargetStaysAliveUntilItsAnswer)
     EXPECT_EQ(engine::Object::liveCount("PeripheryReceiver"), before);
 }
 
-TEST_F(JavaCalls, CallAndCallbackFromTwoThreadsRunEachCallbackAtMostOnce)
-{
+TEST_F(JavaCalls, CallAndCallbackFromTwoThreadsRunEachCallbackAtMostOnce) {
     Receiver& receiver = *owned(new Receiver);
     std::atomic<bool> stop{false};
     std::thread java([&] {
-        while (!stop)
-            QDJniHelper::cb("answer");
+        while (!stop) QDJniHelper::cb("answer");
     });
-    for (int i = 0; i < 2000; ++i)
-        QDJniHelper::call(&receiver, onText(), "com/example/Picker", "pick", {});
+    for (int i = 0; i < 2000; ++i) QDJniHelper::call(&receiver, onText(), "com/example/Picker", "pick", {});
     stop = true;
     java.join();
     QDJniHelper::cb("answer");
@@ -214,8 +199,7 @@ TEST_F(JavaCalls, CallAndCallbackFromTwoThreadsRunEachCallbackAtMostOnce)
     EXPECT_LE(receiver.calls, 2000);
 }
 
-TEST_F(JavaCalls, WebViewDrivesItsActivityClass)
-{
+TEST_F(JavaCalls, WebViewDrivesItsActivityClass) {
     QD_WebView* view = QD_WebView::create("com/example/WebActivity");
     ASSERT_NE(view, nullptr);
     view->retain();
@@ -251,8 +235,7 @@ TEST_F(JavaCalls, WebViewDrivesItsActivityClass)
     engine::AutoreleasePool::drain();
 }
 
-TEST_F(JavaCalls, WebViewSkipsOnlyTheCallsThatFail)
-{
+TEST_F(JavaCalls, WebViewSkipsOnlyTheCallsThatFail) {
     QD_WebView* unnamed = QD_WebView::create();
     ASSERT_NE(unnamed, nullptr);
     EXPECT_EQ(unnamed->getActivityName(), "");
@@ -264,13 +247,11 @@ TEST_F(JavaCalls, WebViewSkipsOnlyTheCallsThatFail)
     QD_WebView* named = QD_WebView::create("com/example/WebActivity");
     named->showWebView("u", 1e20f, -1e20f, std::nanf(""), 0.5f);
     ASSERT_EQ(peer->records().size(), 2u);
-    EXPECT_EQ(peer->records()[0].args,
-              (std::vector<engine::JavaPeer::Arg>{INT_MAX, INT_MIN, 0, 0}));
+    EXPECT_EQ(peer->records()[0].args, (std::vector<engine::JavaPeer::Arg>{INT_MAX, INT_MIN, 0, 0}));
     engine::AutoreleasePool::drain();
 }
 
-TEST_F(JavaCalls, OfferWallCallsItsTwoStaticMethods)
-{
+TEST_F(JavaCalls, OfferWallCallsItsTwoStaticMethods) {
     EXPECT_TRUE(OfferWallCommon::refreshPoints());
     EXPECT_TRUE(OfferWallCommon::openWall("wall \xE4\xB8\xAD"));
     const auto records = peer->records();
@@ -289,8 +270,7 @@ TEST_F(JavaCalls, OfferWallCallsItsTwoStaticMethods)
     EXPECT_EQ(peer->records().size(), 2u);
 }
 
-TEST_F(JavaCalls, RemindersAndRatingDoNothingOnThisPlatform)
-{
+TEST_F(JavaCalls, RemindersAndRatingDoNothingOnThisPlatform) {
     LocalNotification* notifications = LocalNotification::getInstance();
     ASSERT_EQ(notifications, LocalNotification::getInstance());
     notifications->addNotification({});
@@ -304,12 +284,11 @@ TEST_F(JavaCalls, RemindersAndRatingDoNothingOnThisPlatform)
     EXPECT_TRUE(peer->records().empty());
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
-TEST_F(JavaCalls, FeedbackComponentDoesNothing)
-{
+TEST_F(JavaCalls, FeedbackComponentDoesNothing) {
     UserFeedback* feedback = UserFeedback::getInstance();
     ASSERT_EQ(feedback, UserFeedback::INSTANCE);
     QD::LifeCycle* component = feedback;
@@ -319,4 +298,4 @@ TEST_F(JavaCalls, FeedbackComponentDoesNothing)
     EXPECT_TRUE(peer->records().empty());
 }
 
-} // namespace
+}  // namespace

@@ -14,27 +14,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string fixture(const std::string& name)
-{
-    return std::string(WARELOFT_FIXTURES) + "/" + name;
-}
+std::string fixture(const std::string& name) { return std::string(WARELOFT_FIXTURES) + "/" + name; }
 
-std::string binaryPattern()
-{
+std::string binaryPattern() {
     std::string bytes;
     for (int i = 0; i < 70; ++i)
-        for (int b = 0; b < 256; ++b)
-            bytes += static_cast<char>(b);
+        for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
     return bytes;
 }
 
-const unsigned char* bytesOf(const std::string& text)
-{
-    return reinterpret_cast<const unsigned char*>(text.data());
-}
+const unsigned char* bytesOf(const std::string& text) { return reinterpret_cast<const unsigned char*>(text.data()); }
 
-TEST(UncompressZip, UnpacksFoldersAndFiles)
-{
+TEST(UncompressZip, UnpacksFoldersAndFiles) {
     TempDir dir;
     ASSERT_TRUE(ZipFileUtils::uncompressZipFile(fixture("good.zip"), dir.str()));
     EXPECT_EQ(TempDir::read(dir / "dir/a.txt"), "alpha\n");
@@ -47,16 +38,14 @@ TEST(UncompressZip, UnpacksFoldersAndFiles)
     EXPECT_EQ(TempDir::read(dir / "top.txt"), "top level");
 }
 
-TEST(UncompressZip, TheLongestNameThatFits)
-{
+TEST(UncompressZip, TheLongestNameThatFits) {
     TempDir dir;
     ASSERT_TRUE(ZipFileUtils::uncompressZipFile(fixture("name_511.zip"), dir.str()));
     const std::string name = std::string(200, 'x') + "/" + std::string(200, 'y') + "/" + std::string(109, 'z');
     EXPECT_EQ(TempDir::read(dir / name), "just fits");
 }
 
-TEST(UncompressZip, AnArchiveWithoutEntriesUnpacksToNothing)
-{
+TEST(UncompressZip, AnArchiveWithoutEntriesUnpacksToNothing) {
     const std::string end = std::string("PK\x05\x06") + std::string(18, '\0');
     std::string withComment = end + "hi";
     withComment[20] = 2;
@@ -84,26 +73,23 @@ TEST(UncompressZip, AnArchiveWithoutEntriesUnpacksToNothing)
     }
 }
 
-TEST(UncompressZip, RefusesUnsafeOrBrokenArchives)
-{
-    const std::vector<std::string> refused = {
-        "absolute.zip", "dotdot.zip", "dotdot_only.zip", "empty_name.zip", "long_name.zip",
-        "nul_name.zip", "missing_folder.zip", "bad_crc.zip"};
+TEST(UncompressZip, RefusesUnsafeOrBrokenArchives) {
+    const std::vector<std::string> refused = {"absolute.zip",  "dotdot.zip",   "dotdot_only.zip",    "empty_name.zip",
+                                              "long_name.zip", "nul_name.zip", "missing_folder.zip", "bad_crc.zip"};
     for (const std::string& archive : refused) {
         TempDir dir;
         EXPECT_FALSE(ZipFileUtils::uncompressZipFile(fixture(archive), dir / "dest/")) << archive;
     }
     TempDir dir;
     EXPECT_FALSE(ZipFileUtils::uncompressZipFile(fixture("no_such.zip"), dir.str()));
-    EXPECT_FALSE(ZipFileUtils::uncompressZipFile(fixture("des_cbc.txt"), dir.str()));   // not an archive
+    EXPECT_FALSE(ZipFileUtils::uncompressZipFile(fixture("des_cbc.txt"), dir.str()));  // not an archive
 }
 
-TEST(UncompressZip, NothingLandsOutsideTheDestination)
-{
+TEST(UncompressZip, NothingLandsOutsideTheDestination) {
     TempDir dir;
     fs::create_directories(dir / "dest");
     EXPECT_FALSE(ZipFileUtils::uncompressZipFile(fixture("absolute.zip"), dir / "dest/"));
-    EXPECT_EQ(TempDir::read(dir / "dest/ok.txt"), "fine");   // written before the refused entry
+    EXPECT_EQ(TempDir::read(dir / "dest/ok.txt"), "fine");  // written before the refused entry
     EXPECT_FALSE(fs::exists("/tmp/wareloft_absolute_escape.txt"));
 
     fs::create_directories(dir / "a/b/dest");
@@ -112,8 +98,7 @@ TEST(UncompressZip, NothingLandsOutsideTheDestination)
     EXPECT_FALSE(fs::exists(dir / "a/b/wareloft_dotdot_escape.txt"));
 }
 
-TEST(UncompressZip, NeverWritesThroughASymbolicLink)
-{
+TEST(UncompressZip, NeverWritesThroughASymbolicLink) {
     TempDir dir;
     fs::create_directories(dir / "dest");
     fs::create_directories(dir / "outside");
@@ -127,10 +112,9 @@ TEST(UncompressZip, NeverWritesThroughASymbolicLink)
     EXPECT_FALSE(fs::exists(dir / "outside/inner.txt"));
 }
 
-TEST(ZipStreams, DeflateThenInflateGivesTheBytesBack)
-{
-    const std::vector<std::string> inputs = {
-        "", "a", "hello hello hello hello", binaryPattern(), std::string(100000, 'z') + binaryPattern()};
+TEST(ZipStreams, DeflateThenInflateGivesTheBytesBack) {
+    const std::vector<std::string> inputs = {"", "a", "hello hello hello hello", binaryPattern(),
+                                             std::string(100000, 'z') + binaryPattern()};
     for (const std::string& input : inputs) {
         for (const int level : {0, 1, 9, -1}) {
             std::string packed;
@@ -144,8 +128,7 @@ TEST(ZipStreams, DeflateThenInflateGivesTheBytesBack)
     }
 }
 
-TEST(ZipStreams, RefusesBadLevelsTruncatedAndForeignData)
-{
+TEST(ZipStreams, RefusesBadLevelsTruncatedAndForeignData) {
     const std::string input = std::string(50000, 'q') + binaryPattern();
     std::string out = "stale";
     EXPECT_FALSE(ZipFileUtils::deflateData(42, bytesOf(input), static_cast<int>(input.size()), out));
@@ -154,7 +137,8 @@ TEST(ZipStreams, RefusesBadLevelsTruncatedAndForeignData)
 
     std::string packed;
     ASSERT_TRUE(ZipFileUtils::deflateData(6, bytesOf(input), static_cast<int>(input.size()), packed));
-    for (const size_t cut : {size_t(0), size_t(1), size_t(2), packed.size() / 2, packed.size() - 4, packed.size() - 1}) {
+    for (const size_t cut :
+         {size_t(0), size_t(1), size_t(2), packed.size() / 2, packed.size() - 4, packed.size() - 1}) {
         out = "stale";
         EXPECT_FALSE(ZipFileUtils::inflateData(bytesOf(packed), static_cast<int>(cut), out)) << "cut at " << cut;
         EXPECT_TRUE(out.empty());
@@ -163,12 +147,11 @@ TEST(ZipStreams, RefusesBadLevelsTruncatedAndForeignData)
     EXPECT_FALSE(ZipFileUtils::inflateData(bytesOf(notZlib), static_cast<int>(notZlib.size()), out));
 
     std::string damaged = packed;
-    damaged[damaged.size() - 1] ^= 0x55;   // the Adler-32 check fails
+    damaged[damaged.size() - 1] ^= 0x55;  // the Adler-32 check fails
     EXPECT_FALSE(ZipFileUtils::inflateData(bytesOf(damaged), static_cast<int>(damaged.size()), out));
 }
 
-TEST(ZipStreams, CreateDirectoryMakesParents)
-{
+TEST(ZipStreams, CreateDirectoryMakesParents) {
     TempDir dir;
     EXPECT_TRUE(ZipFileUtils::createDirectory((dir / "x/y/z/").c_str()));
     EXPECT_TRUE(fs::is_directory(dir / "x/y/z"));
@@ -176,8 +159,7 @@ TEST(ZipStreams, CreateDirectoryMakesParents)
 
 // The archive and what it unpacks go through the engine's files: with the files in memory, the
 // same archive unpacks there, refuses the same entries, and the disk sees nothing of it.
-TEST(UncompressZip, ThroughFilesInMemoryAsOnTheDisk)
-{
+TEST(UncompressZip, ThroughFilesInMemoryAsOnTheDisk) {
     struct Case {
         const char* archive;
         bool unpacks;
@@ -216,4 +198,4 @@ TEST(UncompressZip, ThroughFilesInMemoryAsOnTheDisk)
     }
 }
 
-} // namespace
+}  // namespace

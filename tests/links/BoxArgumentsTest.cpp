@@ -37,8 +37,7 @@ namespace {
 // added, and the box controller.
 class BoxArgumentsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         engine::test::resetEngine();
         GameView::destroyInstance();
         ViewResourceManage::destroyInstance();
@@ -70,8 +69,7 @@ protected:
         controllers.create(Controllers::box);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         GameView::getInstance()->removeAllBox();
         controllers.clear();
         GameView::destroyInstance();
@@ -95,8 +93,7 @@ struct Args {
     void* d = nullptr;
 };
 
-TEST_F(BoxArgumentsTest, EveryRegisteredBoxTakesWhatItsCallersPass)
-{
+TEST_F(BoxArgumentsTest, EveryRegisteredBoxTakesWhatItsCallersPass) {
     ShopInfo* shop = Models::building->getShop(5);
     ASSERT_NE(shop, nullptr);
     auto* house = dynamic_cast<HouseInfo*>(Models::building->getFloor(3));
@@ -111,7 +108,8 @@ TEST_F(BoxArgumentsTest, EveryRegisteredBoxTakesWhatItsCallersPass)
 
     // A friend, as the friend boxes' callers pass its row.
     ASSERT_NE(Models::social, nullptr);
-    auto friendSnapshot = gamedata::parse(R"({"uid":9001,"score":3,"profile":{"cfgId":10001,"name":"N","decorations":{"0":101}}})");
+    auto friendSnapshot =
+        gamedata::parse(R"({"uid":9001,"score":3,"profile":{"cfgId":10001,"name":"N","decorations":{"0":101}}})");
     ASSERT_TRUE(Models::social->addFriendSnapshots(*friendSnapshot));
 
     BoxCallback first = [](void*) {}, second = [](void*) {};
@@ -148,26 +146,29 @@ TEST_F(BoxArgumentsTest, EveryRegisteredBoxTakesWhatItsCallersPass)
         {GameView::BOX_SLOTS, {&icons}},
     };
     // Opened by their own callers, as those open them: showBox only creates these.
-    const std::map<int, std::function<BoxViewBase*()>> outside = {
-        {GameView::BOX_CONFIRM,
-         [] {
-             Controllers::box->showConfirmView("a question", [](void*) { return true; }, [](void*) { return true; });
-             return GameView::getInstance()->getTopBox();
-         }},
-        {GameView::BOX_LOADING,
-         [] {
-             BoxViewBase* box = GameView::getInstance()->createBoxView(GameView::BOX_LOADING, GameView::BOX_ZORDER_NORMAL);
-             if (box) box->showBox();
-             return box;
-         }},
-        {GameView::BOX_CONFIRM_ELEVATOR_EFFECT,
-         [shop] {
-             BoxViewBase* box = GameView::getInstance()->createBoxView(GameView::BOX_CONFIRM_ELEVATOR_EFFECT,
-                                                                       GameView::BOX_ZORDER_NORMAL);
-             ConfirmElevatorEffectBoxView::showOn(box, shop, 1, "an effect", [] {}, [] {});
-             return box;
-         }},
-    };
+    const std::map<int, std::function<BoxViewBase*()>> outside =
+        {
+            {GameView::BOX_CONFIRM,
+             [] {
+        Controllers::box->showConfirmView(
+            "a question", [](void*) { return true; }, [](void*) { return true; });
+        return GameView::getInstance()->getTopBox();
+             }},
+            {GameView::BOX_LOADING,
+             [] {
+        BoxViewBase* box = GameView::getInstance()->createBoxView(GameView::BOX_LOADING, GameView::BOX_ZORDER_NORMAL);
+        if (box) box->showBox();
+        return box;
+             }},
+                                                       {GameView::BOX_CONFIRM_ELEVATOR_EFFECT,
+                                                        [shop] {
+        BoxViewBase* box =
+            GameView::getInstance()->createBoxView(GameView::BOX_CONFIRM_ELEVATOR_EFFECT, GameView::BOX_ZORDER_NORMAL);
+        ConfirmElevatorEffectBoxView::showOn(
+            box, shop, 1, "an effect", [] {}, [] {});
+        return box;
+                                                        }},
+        };
 
     GameView* view = GameView::getInstance();
     int opened = 0;

@@ -36,8 +36,7 @@
 
 // A port left to its null implementation is a subsystem that silently does nothing: after the
 // game's registration every one has its real implementation.
-TEST(PortsInstalledTest, EveryPortIsInstalledAfterTheGameRegisters)
-{
+TEST(PortsInstalledTest, EveryPortIsInstalledAfterTheGameRegisters) {
     registerGame();
     EXPECT_TRUE(MiningSlotsPort::installed());
     EXPECT_TRUE(TaskRewardAnimationPort::installed());

@@ -10,7 +10,9 @@ using miningtest::script;
 
 class FieldTest : public MiningFixture {
 protected:
-    const std::vector<MineralInfo*>& row(int i) const { return mining->getMineralMatrix().at(static_cast<std::size_t>(i)); }
+    const std::vector<MineralInfo*>& row(int i) const {
+        return mining->getMineralMatrix().at(static_cast<std::size_t>(i));
+    }
     const std::vector<MineralInfo*>& face() const { return mining->getMineralMatrix().back(); }
     // Breaks every mineral of the face row, which removes it.
     void clearFace() {

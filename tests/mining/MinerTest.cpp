@@ -54,9 +54,9 @@ TEST_F(MinerTest, RestAndSleepDrawsDecideEachAutoTick) {
         MinerWorkState state;
         int hpLost;
     };
-    for (const Case& c : {Case{1, MinerWorkState_Resting, 0}, Case{100, MinerWorkState_Resting, 0},
-                          Case{101, MinerWorkState_Sleep, 0}, Case{150, MinerWorkState_Sleep, 0},
-                          Case{151, MinerWorkState_Scooping, 1}}) {
+    for (const Case& c :
+         {Case{1, MinerWorkState_Resting, 0}, Case{100, MinerWorkState_Resting, 0}, Case{101, MinerWorkState_Sleep, 0},
+          Case{150, MinerWorkState_Sleep, 0}, Case{151, MinerWorkState_Scooping, 1}}) {
         MinerInfo* miner = scooping(300000 + static_cast<int>(c.draw));
         miner->getTarget()->setHP(50);
         script({c.draw});
@@ -187,15 +187,16 @@ TEST_F(MinerTest, AReleaseIsSaved) {
         const char* way;
         std::function<void(MiningInfo*, MinerInfo*)> release;
     };
-    const std::vector<Case> cases = {
-        {"released", [](MiningInfo* pit, MinerInfo* miner) { pit->releaseMiner(miner); }},
-        {"expired",
-         [](MiningInfo* pit, MinerInfo* miner) {
-             miner->setExpire(miningtest::now());
-             pit->startTimer();
-             tick(1.0f);
-             pit->stopTimer();
-         }},
+    const std::vector<Case> cases =
+        {
+            {"released", [](MiningInfo* pit, MinerInfo* miner) { pit->releaseMiner(miner); }},
+            {"expired",
+             [](MiningInfo* pit, MinerInfo* miner) {
+        miner->setExpire(miningtest::now());
+        pit->startTimer();
+        tick(1.0f);
+        pit->stopTimer();
+             }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.way);

@@ -38,8 +38,8 @@ protected:
         auto extra = parse("{" + members + "}");
         EXPECT_FALSE(extra->HasParseError()) << members;
         for (auto& m : extra->GetObject())
-            doc->AddMember(rapidjson::Value(m.name, doc->GetAllocator()), rapidjson::Value(m.value, doc->GetAllocator()),
-                           doc->GetAllocator());
+            doc->AddMember(rapidjson::Value(m.name, doc->GetAllocator()),
+                           rapidjson::Value(m.value, doc->GetAllocator()), doc->GetAllocator());
         return doc;
     }
     std::unique_ptr<rapidjson::Document> base;
@@ -124,7 +124,7 @@ TEST_F(SaveTest, NumbersOutOfRangeAreMendedAndStoredMended) {
     const long long now = 1'700'000'000;
     const long long latestExpire = now + 14400;
     struct Case {
-        const char* member;  // the save's member, with VALUE where the hostile number goes
+        const char* member;   // the save's member, with VALUE where the hostile number goes
         const char* pointer;  // where it is read back in the stored save
         const char* value;
         long long mended;
@@ -149,7 +149,8 @@ TEST_F(SaveTest, NumbersOutOfRangeAreMendedAndStoredMended) {
         {R"("mining":{"sinewRecoverLeftSecond":VALUE})", "/mining/sinewRecoverLeftSecond", "2147483647", 300},
         {R"("mining":{"sinewRecoverLeftSecond":VALUE})", "/mining/sinewRecoverLeftSecond", "1e308", 300},
         // A caught miner's members: its catch runs out no later than one made now.
-        {R"("mining":{"miners":[{"uid":5,"expire":VALUE,"profile":{"cfgId":20002}}]})", "/mining/miners/0/expire", "-1", 0},
+        {R"("mining":{"miners":[{"uid":5,"expire":VALUE,"profile":{"cfgId":20002}}]})", "/mining/miners/0/expire", "-1",
+         0},
         {R"("mining":{"miners":[{"uid":5,"expire":VALUE,"profile":{"cfgId":20002}}]})", "/mining/miners/0/expire",
          "9223372036854775807", latestExpire},
         {R"("mining":{"miners":[{"uid":5,"expire":VALUE,"profile":{"cfgId":20002}}]})", "/mining/miners/0/expire",
@@ -157,7 +158,8 @@ TEST_F(SaveTest, NumbersOutOfRangeAreMendedAndStoredMended) {
         {R"("mining":{"miners":[{"uid":5,"deep":VALUE,"profile":{"cfgId":20002}}]})", "/mining/miners/0/deep", "-7", 0},
         {R"("mining":{"miners":[{"uid":5,"deep":VALUE,"profile":{"cfgId":20002}}]})", "/mining/miners/0/deep", "1e308",
          2147483647},
-        {R"("mining":{"miners":[{"uid":5,"score":VALUE,"profile":{"cfgId":20002}}]})", "/mining/miners/0/score", "-1", 0},
+        {R"("mining":{"miners":[{"uid":5,"score":VALUE,"profile":{"cfgId":20002}}]})", "/mining/miners/0/score", "-1",
+         0},
         {R"("mining":{"miners":[{"uid":VALUE,"profile":{"cfgId":20002}}]})", "/mining/miners/0/uid", "-1e308",
          -2147483648LL},
         // A tool's level is one of its levels (0 to 4).
@@ -215,7 +217,8 @@ TEST_F(SaveTest, AMinerTheTablesCannotDressLeavesItsSlotEmpty) {
 
 TEST_F(SaveTest, OddMinersLeaveTheirSlotsEmpty) {
     // Elements that are not objects, and a miner without a profile, are empty slots.
-    const std::string mining = R"("mining":{"miners":[1,"x",{"uid":8,"expire":"soon"},[],)" + std::string(kMiner) + "]}";
+    const std::string mining =
+        R"("mining":{"miners":[1,"x",{"uid":8,"expire":"soon"},[],)" + std::string(kMiner) + "]}";
     ASSERT_TRUE(Models::init(*save(mining)));
     ASSERT_EQ(Models::mining->getMiners().size(), 5u);
     for (int slot : {0, 1, 2, 3}) EXPECT_EQ(Models::mining->getMiners()[slot], nullptr) << "slot " << slot;

@@ -82,7 +82,8 @@ TEST_F(ToolsTest, SavedLevelsAreReadAndWrittenInIdOrder) {
 }
 
 TEST_F(ToolsTest, WrongTypesAreRefusedAndLevelsBelowZeroAreLevelZero) {
-    for (const char* text : {R"({"id":1001})", R"([3])", R"([{"id":"1001","level":1}])", R"([{"id":1001,"level":true}])"}) {
+    for (const char* text :
+         {R"({"id":1001})", R"([3])", R"([{"id":"1001","level":1}])", R"([{"id":1001,"level":true}])"}) {
         MiningToolkitInfo kit;
         EXPECT_FALSE(kit.initWithJson(*parse(text))) << text;
     }

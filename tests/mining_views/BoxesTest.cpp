@@ -11,7 +11,9 @@ namespace {
 
 BoxViewBase* show(int type) { return Controllers::box->showBox(static_cast<GameView::enum_BoxType>(type)); }
 
-std::vector<engine::ui::Widget*> rows(engine::ui::ListView* list) { return list ? list->items() : std::vector<engine::ui::Widget*>{}; }
+std::vector<engine::ui::Widget*> rows(engine::ui::ListView* list) {
+    return list ? list->items() : std::vector<engine::ui::Widget*>{};
+}
 
 bool shows(engine::Node* row, const char* name) {
     engine::Node* node = engine::findByName(row, name);
@@ -194,9 +196,7 @@ TEST_F(MiningViewsTest, ARowOfAFriendListReplacedMeanwhileCatchesNothing) {
     ASSERT_NE(stale, nullptr);
     int catches = 0;
     auto [server, serving] = miningtest::serveMining();
-    server->catching = [&catches](int, int, const std::function<void(UserSnapshotInfo*)>&) {
-        ++catches;
-    };
+    server->catching = [&catches](int, int, const std::function<void(UserSnapshotInfo*)>&) { ++catches; };
     // A later reply replaced the list; the shown row's record is gone.
     mining->setFriendsMiner(*list(7102));
     press(stale);
@@ -239,8 +239,8 @@ TEST_F(MiningViewsTest, RowsScrolledInAfterTheFriendListWasReplacedShowTheCurren
 // the name cut to their labels, never running past them.
 TEST_F(MiningViewsTest, AFriendsLongNameIsCutToTheLabelsOfTheFriendListAndTheSlot) {
     const std::string name(UserInfo::kMaxNameBytes, 'W');
-    auto doc = gamedata::parse("[{\"uid\":7002,\"deep\":4,\"score\":11,\"profile\":{\"cfgId\":20002,\"name\":\"" + name +
-                               "\"},\"expire\":0}]");
+    auto doc = gamedata::parse("[{\"uid\":7002,\"deep\":4,\"score\":11,\"profile\":{\"cfgId\":20002,\"name\":\"" +
+                               name + "\"},\"expire\":0}]");
     mining->setFriendsMiner(*doc);
     auto cutToItsLabel = [&](engine::Node* row) {
         auto* label = seekAs<engine::ui::Text>(row, "lb_name");

@@ -54,7 +54,8 @@ protected:
         auto& frames = engine::SpriteFrames::instance();
         ASSERT_TRUE(frames.addSheet("resident/resident_batch.plist", "resident/resident_batch.pvr.ccz"));
         ASSERT_TRUE(frames.addSheet("mine/mine_batch.plist", "mine/mine_batch.pvr.ccz"));
-        for (const char* name : {"box_mov", "mining_effect", "miningbom_effect", "sleep_mov", "kuang_jdt_icon", "kuang_bq"}) {
+        for (const char* name :
+             {"box_mov", "mining_effect", "miningbom_effect", "sleep_mov", "kuang_jdt_icon", "kuang_bq"}) {
             const std::string base = std::string("light_effect/") + name;
             ASSERT_TRUE(engine::Armatures::loadFiles(base + ".png", base + ".plist", base + ".xml")) << name;
         }
@@ -115,7 +116,9 @@ protected:
         return nullptr;
     }
     template <class T>
-    static T* seekAs(engine::Node* root, const char* name) { return dynamic_cast<T*>(engine::findByName(root, name)); }
+    static T* seekAs(engine::Node* root, const char* name) {
+        return dynamic_cast<T*>(engine::findByName(root, name));
+    }
     static std::string text(engine::Node* root, const char* name) {
         auto* label = seekAs<engine::ui::Text>(root, name);
         return label ? label->text() : "<missing " + std::string(name) + ">";
@@ -127,8 +130,9 @@ protected:
     }
     static long plays(const std::string& sound) {
         const auto& calls = engine::Audio::calls();
-        return std::count_if(calls.begin(), calls.end(),
-                             [&](const std::string& c) { return c.find("sound/effect/" + sound + ".mp3") != std::string::npos; });
+        return std::count_if(calls.begin(), calls.end(), [&](const std::string& c) {
+            return c.find("sound/effect/" + sound + ".mp3") != std::string::npos;
+        });
     }
     static void seconds(double s) { engine::test::runFor(s); }
 

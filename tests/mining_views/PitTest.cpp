@@ -10,8 +10,9 @@ namespace {
 std::vector<engine::Sprite*> spritesOf(engine::Node* container, const std::string& image) {
     std::vector<engine::Sprite*> out;
     for (engine::Node* child : container->children())
-        if (auto* sprite = dynamic_cast<engine::Sprite*>(child); sprite && sprite->contentSize().width > 0 &&
-                                                              engine::test::dumpJson(sprite).find(image) != std::string::npos)
+        if (auto* sprite = dynamic_cast<engine::Sprite*>(child);
+            sprite && sprite->contentSize().width > 0 &&
+            engine::test::dumpJson(sprite).find(image) != std::string::npos)
             out.push_back(sprite);
     return out;
 }
@@ -90,7 +91,9 @@ TEST_F(MiningViewsTest, ClearedRowsScrollThePitOnceAndOnlyTheOnScreenShaftStays)
     ASSERT_GE(working1, 1);
 
     int rows = 2;
-    NotificationManager::getInstance()->getImpl(MiningStatus_RowsGenerated)->post(MiningStatus_RowsGenerated, mining, &rows);
+    NotificationManager::getInstance()
+        ->getImpl(MiningStatus_RowsGenerated)
+        ->post(MiningStatus_RowsGenerated, mining, &rows);
     const float d = 2 * cell.height;
     MineralBatchView* after = pit->getMineralLayer();
     ASSERT_NE(after, before);
@@ -107,7 +110,9 @@ TEST_F(MiningViewsTest, ClearedRowsScrollThePitOnceAndOnlyTheOnScreenShaftStays)
 
     // Many scrolls: what left the top of the screen is gone, the shaft still reaches below.
     for (int i = 0; i < 12; ++i) {
-        NotificationManager::getInstance()->getImpl(MiningStatus_RowsGenerated)->post(MiningStatus_RowsGenerated, mining, &rows);
+        NotificationManager::getInstance()
+            ->getImpl(MiningStatus_RowsGenerated)
+            ->post(MiningStatus_RowsGenerated, mining, &rows);
         seconds(t + 0.05);
     }
     for (engine::Node* child : container->children()) EXPECT_LT(child->toWorld({0, 0}).y, 1920);

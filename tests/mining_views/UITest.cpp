@@ -50,7 +50,8 @@ TEST_F(MiningViewsTest, MiningHudShowsStaminaItsRefillAndTheResources) {
     EXPECT_EQ(text(ui, "time"), "01:15") << "hidden, not rewritten";
 
     user().updateResourceCount({{3001, 7}});
-    EXPECT_EQ(text(ui, "lb_num_diamond"), Utils::currencySplit(static_cast<long>(user().getResourceCount(3001)), "kmb"));
+    EXPECT_EQ(text(ui, "lb_num_diamond"),
+              Utils::currencySplit(static_cast<long>(user().getResourceCount(3001)), "kmb"));
 }
 
 TEST_F(MiningViewsTest, MiningHudButtonsReachTheControllerAndTheSlotMachine) {
@@ -138,7 +139,8 @@ TEST_F(MiningViewsTest, BothHudsKeepTheirPanelsAndButtonsOnEveryScreenHeight) {
         ASSERT_NE(ui, nullptr);
         ASSERT_TRUE(seek(ui, "toucn_tips")->isVisible());
         for (const char* panel : {"container_power", "toucn_tips", "btn_add"})
-            EXPECT_TRUE(onScreen(seek(ui, panel))) << panel << " at " << finger::rectText(seek(ui, panel)->worldBoundingBox());
+            EXPECT_TRUE(onScreen(seek(ui, panel)))
+                << panel << " at " << finger::rectText(seek(ui, panel)->worldBoundingBox());
         EXPECT_GE(finger::tappables(ui).size(), 6u);
         for (const std::string& fault : finger::faults(ui)) ADD_FAILURE() << fault;
 

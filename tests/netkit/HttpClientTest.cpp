@@ -63,9 +63,9 @@ protected:
         HttpClient::instance().setConnectTimeout(5);
         HttpClient::instance().setReadTimeout(10);
         server.http().Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content(req.get_header_value("Content-Type") + "|" + req.get_header_value("X-Extra") + "|" +
-                                req.body,
-                            "text/plain");
+            res.set_content(
+                req.get_header_value("Content-Type") + "|" + req.get_header_value("X-Extra") + "|" + req.body,
+                "text/plain");
         });
         server.http().Get("/get", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content("got " + req.path, "text/plain");
@@ -74,14 +74,12 @@ protected:
             res.status = 500;
             res.set_content("{\"__state\":200}", "application/json");
         });
-        server.http().Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect("/get");
-        });
+        server.http().Get("/redirect",
+                          [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/get"); });
         server.http().Post("/slow", [this](const httplib::Request& req, httplib::Response& res) {
             int now = ++active;
             int prev = most.load();
-            while (now > prev && !most.compare_exchange_weak(prev, now)) {
-            }
+            while (now > prev && !most.compare_exchange_weak(prev, now)) {}
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             --active;
             res.set_content(req.body, "text/plain");
@@ -295,16 +293,17 @@ TEST_F(HttpClientTest, AKeptConnectionThatEndedIsReplacedForTheNextTransfer) {
         const char* what;
         std::function<void()> end;  // ends the kept connection
     };
-    const std::vector<Case> cases = {
-        {"closed by the server while idle", [] { std::this_thread::sleep_for(std::chrono::milliseconds(1800)); }},
-        {"timed out in a transfer",
-         [&] {
-             HttpClient::instance().setReadTimeout(1);
-             Seen hung = transfer(HttpRequest::Type::Get, closing.url("/hang"));
-             EXPECT_FALSE(hung.succeeded);
-             EXPECT_TRUE(hung.body.empty());
-             HttpClient::instance().setReadTimeout(10);
-         }},
+    const std::vector<Case> cases =
+        {
+            {"closed by the server while idle", [] { std::this_thread::sleep_for(std::chrono::milliseconds(1800)); }},
+            {"timed out in a transfer",
+             [&] {
+        HttpClient::instance().setReadTimeout(1);
+        Seen hung = transfer(HttpRequest::Type::Get, closing.url("/hang"));
+        EXPECT_FALSE(hung.succeeded);
+        EXPECT_TRUE(hung.body.empty());
+        HttpClient::instance().setReadTimeout(10);
+             }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -97,8 +97,8 @@ TEST_F(RealServerTest, ModulesGoToTheirOwnServerInstance) {
     ASSERT_TRUE(pumpUntilReplies(replies, 2));
     EXPECT_EQ(replies.list[0].code, 200);
     EXPECT_EQ(replies.list[1].code, 200);
-    EXPECT_EQ(accounts.served(), (std::vector<std::pair<std::string, int>>{{"auth.signIn", 200},
-                                                                            {"user.getRandomUserSnapshots", 200}}));
+    EXPECT_EQ(accounts.served(),
+              (std::vector<std::pair<std::string, int>>{{"auth.signIn", 200}, {"user.getRandomUserSnapshots", 200}}));
     EXPECT_EQ(social.served(), (std::vector<std::pair<std::string, int>>{{"friends.getFriendsSnapshot", 200}}));
 }
 

@@ -55,7 +55,8 @@ TEST(ServerEnvelopeTest, HexDigits) {
 TEST(ServerEnvelopeTest, BodyIsCompactJsonWithStandardEscapesAndRawUtf8) {
     WeakClient::RequestData request;
     request.document = std::make_unique<rapidjson::Document>();
-    request.document->Parse("{ \"q\" : \"say \\\"hi\\\"\\\\ \\u0001\\n\", \"p\" : \"a/b \\u00e9\", \"n\" : [ 1 , -2 ] }");
+    request.document->Parse(
+        "{ \"q\" : \"say \\\"hi\\\"\\\\ \\u0001\\n\", \"p\" : \"a/b \\u00e9\", \"n\" : [ 1 , -2 ] }");
     ASSERT_FALSE(request.document->HasParseError());
     EXPECT_EQ(WeakClient::stringifyBodyData(request),
               "{\"q\":\"say \\\"hi\\\"\\\\ \\u0001\\n\",\"p\":\"a/b \xC3\xA9\",\"n\":[1,-2]}");

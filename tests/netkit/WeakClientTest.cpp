@@ -49,8 +49,9 @@ TEST_F(WeakClientTest, EnvelopeAddsTheThreeMembersAfterTheCallersInOrder) {
     auto seen = server.seen();
     ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[1].json, R"({"__action":"x.empty","__token":"tok-0","__clientVersion":0})");
-    EXPECT_EQ(seen[2].json, "{\"b\":1,\"a\":{\"n\":[1,2.5]},\"t\":\"a b+~_*\xC3\xA9/\","
-                            "\"__action\":\"x.members\",\"__token\":\"tok-0\",\"__clientVersion\":0}");
+    EXPECT_EQ(seen[2].json,
+              "{\"b\":1,\"a\":{\"n\":[1,2.5]},\"t\":\"a b+~_*\xC3\xA9/\","
+              "\"__action\":\"x.members\",\"__token\":\"tok-0\",\"__clientVersion\":0}");
     EXPECT_EQ(seen[3].json, R"({"__action":"x.null","__token":"tok-0","__clientVersion":0})");
     for (const auto& s : seen) EXPECT_EQ(s.contentType, "application/json; charset=utf-8");
     EXPECT_TRUE(members.HasMember("__token")) << "the caller's document is left alone";
@@ -146,8 +147,8 @@ TEST_F(WeakClientTest, RequestsBeforeSignInWaitForOneSignInAndGoInOrderWithItsTo
 }
 
 TEST_F(WeakClientTest, AFailedSignInFailsEveryWaitingRequestInOrder) {
-    const std::vector<std::string> badReplies = {"", "not json", "[200]", R"({"__state":"200"})",
-                                                 R"({"__state":200.0})", R"({"__state":503})"};
+    const std::vector<std::string> badReplies = {
+        "", "not json", "[200]", R"({"__state":"200"})", R"({"__state":200.0})", R"({"__state":503})"};
     for (const auto& bad : badReplies) {
         SCOPED_TRACE(bad);
         client()->signOut(nullptr);
@@ -176,7 +177,8 @@ TEST_F(WeakClientTest, ABannedSignInHandsTheFatalCodeToEveryWaitingRequest) {
     client()->signOut(nullptr);
     client()->clearServerTable();
     FakeGameServer server([](const rapidjson::Document&, const std::string& action, int index) {
-        return action == "auth.signIn" ? std::string(R"({"__state":512})") : FakeGameServer::defaultReply(action, index);
+        return action == "auth.signIn" ? std::string(R"({"__state":512})")
+                                       : FakeGameServer::defaultReply(action, index);
     });
     initWith({{server.url(), {"auth", "x"}}});
     Replies replies;
@@ -282,8 +284,8 @@ TEST_F(WeakClientTest, ATokenRefusedForEverIsRepeatedTwiceThenHandedToTheCaller)
     ASSERT_TRUE(pumpUntilReplies(replies, 1));
     ASSERT_TRUE(netkit_test::drainHttp());
     engine::test::runFrames(3);
-    EXPECT_EQ(server.actions(), (std::vector<std::string>{"auth.signIn", "x.never", "auth.signIn", "x.never",
-                                                          "auth.signIn", "x.never"}));
+    EXPECT_EQ(server.actions(),
+              (std::vector<std::string>{"auth.signIn", "x.never", "auth.signIn", "x.never", "auth.signIn", "x.never"}));
     ASSERT_EQ(replies.list.size(), 1u);
     EXPECT_EQ(replies.list[0].code, 511);
     EXPECT_TRUE(replies.list[0].hasDocument);

@@ -9,8 +9,8 @@
 #include "tower/TowerPit.h"
 #include "tower/TowerStatus.h"
 
-using ::testing::ElementsAre;
 using gamedata::PostLog;
+using ::testing::ElementsAre;
 
 namespace {
 
@@ -120,8 +120,9 @@ TEST_F(BuildingControllerTest, DailyRewardButtonIsRefreshedOnlyAtTheSixthFloor) 
 
 TEST_F(BuildingControllerTest, FirstTapActivatesAndUploadsAndFiveFloorsShowTheTip) {
     Models::building->createRough();  // five floors
-    auto* d = Models::building->decorateRough(static_cast<RoughInfo*>(Models::building->getFloor(5)),
-                                              Models::building->getBuildableVector(cfgAt(Configures::floors, 10001))->front());
+    auto* d = Models::building->decorateRough(
+        static_cast<RoughInfo*>(Models::building->getFloor(5)),
+        Models::building->getBuildableVector(cfgAt(Configures::floors, 10001))->front());
     d->fastDecorate();
     FloorInfoBase* shop = Models::building->getFloor(5);
     ASSERT_EQ(shop->getFloorType(), FloorType_Shop);
@@ -142,7 +143,8 @@ TEST_F(BuildingControllerTest, FirstTapActivatesAndUploadsAndFiveFloorsShowTheTi
 
 TEST_F(BuildingControllerTest, FastDecorationPaysDiamondsOrOnlyRemovesTheButton) {
     auto* rough = static_cast<RoughInfo*>(Models::building->getFloor(4));
-    auto* d = Models::building->decorateRough(rough, Models::building->getBuildableVector(cfgAt(Configures::floors, 10001))->front());
+    auto* d = Models::building->decorateRough(
+        rough, Models::building->getBuildableVector(cfgAt(Configures::floors, 10001))->front());
     Controllers::building->clickFloor(d);
     EXPECT_EQ(Controllers::building->getFastDecorateFloor(), d);
     const long price = static_cast<long>(d->getFastDecorateCostDiamondCount());
@@ -160,7 +162,8 @@ TEST_F(BuildingControllerTest, FastDecorationPaysDiamondsOrOnlyRemovesTheButton)
 
 TEST_F(BuildingControllerTest, RememberedFloorsAreDroppedWhenTheTowerIsReplaced) {
     auto* rough = static_cast<RoughInfo*>(Models::building->getFloor(4));
-    auto* d = Models::building->decorateRough(rough, Models::building->getBuildableVector(cfgAt(Configures::floors, 10001))->front());
+    auto* d = Models::building->decorateRough(
+        rough, Models::building->getBuildableVector(cfgAt(Configures::floors, 10001))->front());
     Controllers::building->clickFloor(d);
     loadSave(*gamedata::readJson(gamedata::dataDir() + "config_default.json"));
     EXPECT_EQ(Controllers::building->getFastDecorateFloor(), nullptr);
@@ -215,8 +218,8 @@ TEST_F(BuildingControllerTest, MovingInATowerWithoutAWarehouseStopsAtTheVIPRoom)
 
 TEST_F(BuildingControllerTest, TurningAShopBackCancelsTheElevatorTaskForIt) {
     auto doc = gamedata::readJson(gamedata::dataDir() + "config_default.json");
-    (*doc)["building"]["floors"][3] = rapidjson::Value(*gamedata::parse(R"({"number":4,"cfgId":10001,"isActivated":true})"),
-                                                     doc->GetAllocator());
+    (*doc)["building"]["floors"][3] =
+        rapidjson::Value(*gamedata::parse(R"({"number":4,"cfgId":10001,"isActivated":true})"), doc->GetAllocator());
     loadSave(*doc);
     ShopInfo* shop = Models::building->getShop(4);
     ASSERT_NE(shop, nullptr);

@@ -46,8 +46,8 @@ protected:
                 BoxRegistry::add(
                     type, [] { return StandInBox::create(); },
                     [](BoxViewBase* box, const BoxArgs& args) {
-                        box->BoxViewBase::showBox();
-                        static_cast<StandInBox*>(box)->typed = args;
+                    box->BoxViewBase::showBox();
+                    static_cast<StandInBox*>(box)->typed = args;
                     });
             }
             return true;
@@ -92,7 +92,8 @@ protected:
 
     ConfirmBoxView* confirm() const { return dynamic_cast<ConfirmBoxView*>(GameView::getInstance()->getTopBox()); }
     StandInBox* standIn(int type) const {
-        return dynamic_cast<StandInBox*>(GameView::getInstance()->getBoxByType(static_cast<GameView::enum_BoxType>(type)));
+        return dynamic_cast<StandInBox*>(
+            GameView::getInstance()->getBoxByType(static_cast<GameView::enum_BoxType>(type)));
     }
     std::size_t openBoxes() const { return GameView::getInstance()->getBoxList().size(); }
     static std::string infoText(int id) { return cfgAt(Configures::infos, static_cast<InfoKey>(id)); }

@@ -93,9 +93,9 @@ TEST_F(PaymentTest, AcceptingAnOfferTakesWhatIsHeldWhenItIsAccepted) {
         std::uint64_t offeredAgain;  // 0: no new offer
     };
     const Case cases[] = {
-        {"more gold: a smaller exchange", 60, 1, 0, 10, 0},    // 40 missing: 10 diamonds
+        {"more gold: a smaller exchange", 60, 1, 0, 10, 0},  // 40 missing: 10 diamonds
         {"enough gold: no exchange", 100, 1, 0, 20, 0},
-        {"less gold: offered again", 10, 0, 10, 20, 23},        // 90 missing: 23 diamonds
+        {"less gold: offered again", 10, 0, 10, 20, 23},  // 90 missing: 23 diamonds
     };
     growTo(Configures::system->unlockExchange);
     for (const Case& c : cases) {
@@ -238,8 +238,8 @@ TEST_F(PaymentTest, RewardsOfEachType) {
 
     auto* choice = Configures::system->userInitResidentIds.begin()->second.front();
     user().setProfile("Gus", choice);
-    auto doc = gamedata::parse(R"({"type":3,"cfgid":{")" + std::to_string(std::prev(Configures::decorates->end())->first) +
-                               R"(":1},"count":1})");
+    auto doc = gamedata::parse(R"({"type":3,"cfgid":{")" +
+                               std::to_string(std::prev(Configures::decorates->end())->first) + R"(":1},"count":1})");
     RewardCfg decorations;
     decorations.initWithJson(*doc);
     Controllers::user->receiveReward({&decorations});

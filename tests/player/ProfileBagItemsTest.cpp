@@ -62,7 +62,7 @@ TEST_F(ProfileTest, WearingClearsNewFlagsAndSumsBonuses) {
     p.updateDecoration(set);
     EXPECT_FALSE(p.getCollected().at(worn->id)->isNew);
     EXPECT_EQ(p.getDecorationAddition(ProfileAdditionType_Gold), worn->num);
-    EXPECT_EQ(p.getDecorationAddition(ProfileAdditionType_Elevator) , worn->effect == 5 ? worn->num : 0);
+    EXPECT_EQ(p.getDecorationAddition(ProfileAdditionType_Elevator), worn->effect == 5 ? worn->num : 0);
     auto preview = ProfileInfo::getDecorationAddition(set);
     EXPECT_EQ(preview.size(), 6u);
     EXPECT_EQ(preview[ProfileAdditionType_Gold], worn->num);
@@ -78,7 +78,8 @@ TEST_F(ProfileTest, TheAvatarsBonusesReachTheTower) {
 }
 
 TEST_F(BagTest, CountsOnlyExhibitionsAndWritesWhatIsHeld) {
-    auto doc = gamedata::parse(R"([{"id":900001,"num":3},{"id":900001,"num":5},{"id":900002,"num":0},{"id":12,"num":4}])");
+    auto doc =
+        gamedata::parse(R"([{"id":900001,"num":3},{"id":900001,"num":5},{"id":900002,"num":0},{"id":12,"num":4}])");
     BagInfo bag;
     PostLog<BagStatus> log({0});
     ModelBaseInfo::_bDirty = false;
@@ -115,8 +116,9 @@ TEST_F(ItemsTest, RunningItemsGiveTheirBonusAndEnd) {
     EXPECT_EQ(items.getAddition(ItemAdditionType_Decoration), 0);
     rapidjson::Document out;
     auto written = items.getJsonValue(out.GetAllocator());
-    EXPECT_EQ(JsonLoader::jsonToStr(*written),
-              R"({"additions":{"1":null,"2":{"lastTime":10,"cfgId":102},"3":null,"4":null,"5":null},"receivedItems":[103]})")
+    EXPECT_EQ(
+        JsonLoader::jsonToStr(*written),
+        R"({"additions":{"1":null,"2":{"lastTime":10,"cfgId":102},"3":null,"4":null,"5":null},"receivedItems":[103]})")
         << "the written text, member order included";
 
     PostLog<ItemsStatus> log({1, 3});
@@ -134,8 +136,9 @@ TEST_F(ItemsTest, RunningItemsGiveTheirBonusAndEnd) {
     EXPECT_NO_THROW(mended.initWithJson(*bad));
     EXPECT_FALSE(mended.getIsHaveAddtion(ItemAdditionType_Decoration));
     ASSERT_TRUE(mended.getIsHaveAddtion(ItemAdditionType_SellTime));
-    EXPECT_EQ(JsonLoader::jsonToStr(*mended.getJsonValue(out.GetAllocator())),
-              R"({"additions":{"1":null,"2":{"lastTime":0,"cfgId":102},"3":null,"4":null,"5":null},"receivedItems":[103]})");
+    EXPECT_EQ(
+        JsonLoader::jsonToStr(*mended.getJsonValue(out.GetAllocator())),
+        R"({"additions":{"1":null,"2":{"lastTime":0,"cfgId":102},"3":null,"4":null,"5":null},"receivedItems":[103]})");
 }
 
 TEST_F(ItemsTest, NoviceItemsEndWithTheirFloorCount) {
@@ -149,7 +152,8 @@ TEST_F(ItemsTest, NoviceItemsEndWithTheirFloorCount) {
     EXPECT_EQ(log.count(3), 1);
     EXPECT_TRUE(Models::items->getIsHaveAddtion(ItemAdditionType_Gold));
     EXPECT_FALSE(Models::items->getIsHaveAddtion(ItemAdditionType_Warehouse));
-    while (Models::building->getFloorCount() < Configures::system->noviceItemExpireFloorCount) Models::building->createRough();
+    while (Models::building->getFloorCount() < Configures::system->noviceItemExpireFloorCount)
+        Models::building->createRough();
     EXPECT_FALSE(Models::items->getIsHaveNoviceAddition());
 }
 

@@ -51,25 +51,25 @@ TEST_F(TeardownCheckTest, NamesEachKindOfStateLeftBehindUntilItIsTakenAway) {
         const char* left;
         std::function<void()> leave;
         std::function<void()> takeAway;
-    } cases[] = {
-        {"controller box", [&] { controllers.create(Controllers::box); }, [&] { controllers.clear(); }},
-        {"controller user", [&] { controllers.create(Controllers::user); }, [&] { controllers.clear(); }},
-        {"model bag", [] { Models::bag = new BagInfo(); },
-         [] {
-             delete Models::bag;
-             Models::bag = nullptr;
-         }},
-        {"1 timers", [] { TimerManager::getInstance()->alloc([](void*) {}, 1.0f, 0.0f, 0); },
-         [] { TimerManager::getInstance()->clear(); }},
-        {"1 scheduled call-backs",
-         [&] { engine::Scheduler::instance().scheduleOnce([](float) {}, static_cast<const void*>(&target), 1.0f, "left"); },
-         [&] { engine::Scheduler::instance().unscheduleAll(&target); }},
-        {"1 open boxes",
-         [] {
-             GameView::getInstance()->createBoxView(GameView::BOX_SHOP, GameView::BOX_ZORDER_NORMAL);
-         },
-         [] { GameView::getInstance()->removeAllBox(); }},
-    };
+    } cases[] =
+        {
+            {"controller box", [&] { controllers.create(Controllers::box); }, [&] { controllers.clear(); }},
+            {"controller user", [&] { controllers.create(Controllers::user); }, [&] { controllers.clear(); }},
+            {"model bag", [] { Models::bag = new BagInfo(); },
+             [] {
+        delete Models::bag;
+        Models::bag = nullptr;
+             }},
+            {"1 timers", [] { TimerManager::getInstance()->alloc([](void*) {}, 1.0f, 0.0f, 0); },
+             [] { TimerManager::getInstance()->clear(); }},
+            {"1 scheduled call-backs",
+             [&] {
+        engine::Scheduler::instance().scheduleOnce([](float) {}, static_cast<const void*>(&target), 1.0f, "left");
+             },
+             [&] { engine::Scheduler::instance().unscheduleAll(&target); }},
+      {"1 open boxes", [] { GameView::getInstance()->createBoxView(GameView::BOX_SHOP, GameView::BOX_ZORDER_NORMAL); },
+       [] { GameView::getInstance()->removeAllBox(); }},
+      };
     for (const Case& c : cases) {
         c.leave();
         EXPECT_THAT(teardown::leftBehind(), ElementsAre(c.left));

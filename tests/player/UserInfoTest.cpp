@@ -9,8 +9,8 @@
 #include "player/PlayerStatus.h"
 #include "player/StateReport.h"
 
-using ::testing::ElementsAre;
 using gamedata::PostLog;
+using ::testing::ElementsAre;
 
 namespace {
 
@@ -39,8 +39,8 @@ TEST_P(ResourceChanges, ApplyWithinTheirRules) {
     auto doc = gamedata::parse("{}");
     rapidjson::Value resources(rapidjson::kObjectType);
     for (auto& [id, n] : c.start) {
-        resources.AddMember(rapidjson::Value(std::to_string(id), doc->GetAllocator()), rapidjson::Value(static_cast<int64_t>(n)),
-                            doc->GetAllocator());
+        resources.AddMember(rapidjson::Value(std::to_string(id), doc->GetAllocator()),
+                            rapidjson::Value(static_cast<int64_t>(n)), doc->GetAllocator());
     }
     doc->AddMember("resources", resources, doc->GetAllocator());
     delete Models::user;
@@ -59,14 +59,16 @@ TEST_P(ResourceChanges, ApplyWithinTheirRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResourceChanges,
-    ::testing::Values(ChangeCase{"goldFloorsAtZero", {{2001, 30}}, {{2001, -50}}, 2001, 0, {0}, {-50}},
-                      ChangeCase{"absentStuffTaken", {}, {{1005, -3}}, 1005, 0, {}, {}},
-                      ChangeCase{"absentStuffGiven", {}, {{1005, 3}}, 1005, 3, {3}, {3}},
-                      ChangeCase{"zeroTickets", {{6001, 1}}, {{6001, 0}}, 6001, 1, {}, {}},
-                      ChangeCase{"tickets", {{6001, 1}}, {{6001, 2}}, 6001, 3, {9}, {2}},
-                      ChangeCase{"diamondsAndGoldInIdOrder", {{2001, 5}, {3001, 5}}, {{3001, -1}, {2001, 7}}, 3001, 4, {0, 1}, {7, -1}},
-                      ChangeCase{"sinew", {{5001, 1}}, {{5001, 2}}, 5001, 3, {7}, {2}},
-                      ChangeCase{"otherIdsAreStoredWithoutAPostOrTheDirtyFlag", {}, {{900001, 2}}, 900001, 2, {}, {}}),
+    ::testing::Values(
+        ChangeCase{"goldFloorsAtZero", {{2001, 30}}, {{2001, -50}}, 2001, 0, {0}, {-50}},
+        ChangeCase{"absentStuffTaken", {}, {{1005, -3}}, 1005, 0, {}, {}},
+        ChangeCase{"absentStuffGiven", {}, {{1005, 3}}, 1005, 3, {3}, {3}},
+        ChangeCase{"zeroTickets", {{6001, 1}}, {{6001, 0}}, 6001, 1, {}, {}},
+        ChangeCase{"tickets", {{6001, 1}}, {{6001, 2}}, 6001, 3, {9}, {2}},
+        ChangeCase{
+            "diamondsAndGoldInIdOrder", {{2001, 5}, {3001, 5}}, {{3001, -1}, {2001, 7}}, 3001, 4, {0, 1}, {7, -1}},
+        ChangeCase{"sinew", {{5001, 1}}, {{5001, 2}}, 5001, 3, {7}, {2}},
+        ChangeCase{"otherIdsAreStoredWithoutAPostOrTheDirtyFlag", {}, {{900001, 2}}, 900001, 2, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UserTest, GoodsStayWithinTheWarehouse) {

@@ -171,7 +171,8 @@ TEST_F(MainUITest, ElevatorButtonsAndTheirPressesSteerTheCar) {
     game->showScene(GameView::SCENE_USER_BUILDING);
     auto* scene = dynamic_cast<UserBuildingSceneView*>(game->getCurScene());
     ASSERT_NE(scene, nullptr);
-    for (int i = 0; i < 600 && !(scene->getBuildingView() && game->getBoxList().empty()); ++i) engine::test::runFrames(1);
+    for (int i = 0; i < 600 && !(scene->getBuildingView() && game->getBoxList().empty()); ++i)
+        engine::test::runFrames(1);
     ASSERT_NE(scene->getBuildingView(), nullptr);
     ElevatorView* car = scene->getBuildingView()->getElevatorView();
     ASSERT_NE(car, nullptr);
@@ -230,7 +231,8 @@ TEST_F(MainUITest, LayoutsHoldEveryWidgetTheViewsLookUp) {
     view->showElevatorControl();
     view->showFloorControl();
     view->setGoodsArrowVisible(true);
-    for (int item : {UIController::ITEM_SETTING, UIController::ITEM_BAG, UIController::ITEM_FLY, UIController::ITEM_USER_INFO})
+    for (int item :
+         {UIController::ITEM_SETTING, UIController::ITEM_BAG, UIController::ITEM_FLY, UIController::ITEM_USER_INFO})
         Controllers::ui->clickItem(item, nullptr);
     EXPECT_EQ(GameView::getInstance()->getBoxList().size(), 4u);
     EXPECT_EQ(engine::test::lookupMisses(), before);
@@ -388,7 +390,9 @@ TEST_F(MainUITest, MaterialEffectFliesIntoTheGoodsIconThroughTheTowerPort) {
 
 class TaskIconTest : public MainUITest {
 protected:
-    engine::Vec2 slot(UserMainUIView* view, const char* name) { return seek(view->group("left_top"), name)->position(); }
+    engine::Vec2 slot(UserMainUIView* view, const char* name) {
+        return seek(view->group("left_top"), name)->position();
+    }
     // A fake task's progress as the model would post it.
     void progress(int code, FakeTask* task) {
         ASSERT_TRUE(taskModel->progress);
@@ -429,7 +433,8 @@ TEST_F(TaskIconTest, EveryTaskIconLeavesEveryButtonOfTheMainScreenInReach) {
 }
 
 TEST_F(TaskIconTest, StartingIconsTakeTheSlotsInOrderAndSkipAchievements) {
-    FakeTask build{1, "task_build", 0}, achievement{0, "task_build", 0}, shop{2, "task_shop", 1}, done{3, "task_shop", 2};
+    FakeTask build{1, "task_build", 0}, achievement{0, "task_build", 0}, shop{2, "task_shop", 1},
+        done{3, "task_shop", 2};
     taskModel->current = {&build, &achievement, &shop, &done};
     UserMainUIView* view = showMainUI();
     ASSERT_EQ(view->getTaskIcons().size(), 2u);

@@ -33,9 +33,10 @@ namespace {
 
 using PlayerBoxesTest = PlayerViewsTest;
 
-MaterialTipsBox* showTips(const BoxMaterials& missing, std::uint64_t price, BoxCallback ok = {}, BoxCallback cancel = {}) {
-    return dynamic_cast<MaterialTipsBox*>(Controllers::box->showBox(GameView::BOX_MATERIAL_TIPS,
-                                                                    const_cast<BoxMaterials*>(&missing), &price, &ok, &cancel));
+MaterialTipsBox* showTips(const BoxMaterials& missing, std::uint64_t price, BoxCallback ok = {},
+                          BoxCallback cancel = {}) {
+    return dynamic_cast<MaterialTipsBox*>(Controllers::box->showBox(
+        GameView::BOX_MATERIAL_TIPS, const_cast<BoxMaterials*>(&missing), &price, &ok, &cancel));
 }
 
 TEST_F(PlayerBoxesTest, MissingMaterialsStandEvenlyAcrossTheRegion) {
@@ -63,8 +64,13 @@ TEST_F(PlayerBoxesTest, EmptyShortfallShowsOnlyThePrice) {
 TEST_F(PlayerBoxesTest, ButtonsRunTheCallbacksWhichCloseTheBox) {
     std::vector<std::string> calls;
     MaterialTipsBox* box = nullptr;
-    box = showTips({{1001, 1}}, 5, [&](void*) { calls.push_back("ok"); Controllers::box->closeBox(box); },
-                   [&](void*) { calls.push_back("cancel"); });
+    box = showTips(
+        {{1001, 1}}, 5,
+        [&](void*) {
+        calls.push_back("ok");
+        Controllers::box->closeBox(box);
+        },
+        [&](void*) { calls.push_back("cancel"); });
     press(seek(box, "btn_cancel"));
     EXPECT_NE(openBox(GameView::BOX_MATERIAL_TIPS), nullptr);
     press(seek(box, "btn_sure"));
@@ -220,7 +226,8 @@ TEST_F(SettingBoxTest, ChannelsPlaceTheirButtonsInTheSlotsOfTheirCount) {
     channel->clear();
     channel->setConfig("market.channel.name", "ios");
     box = open();
-    for (const char* slot : {"n_2_1", "n_2_2", "n_3_1", "n_3_2", "n_3_3"}) EXPECT_TRUE(seek(box, slot)->children().empty());
+    for (const char* slot : {"n_2_1", "n_2_2", "n_3_1", "n_3_2", "n_3_3"})
+        EXPECT_TRUE(seek(box, slot)->children().empty());
     channel->clear();
 }
 

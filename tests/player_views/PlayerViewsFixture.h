@@ -70,7 +70,9 @@ protected:
     }
     static engine::Node* seek(engine::Node* root, const char* name) { return engine::findByName(root, name); }
     template <class T>
-    static T* seekAs(engine::Node* root, const char* name) { return dynamic_cast<T*>(engine::findByName(root, name)); }
+    static T* seekAs(engine::Node* root, const char* name) {
+        return dynamic_cast<T*>(engine::findByName(root, name));
+    }
     // A finger on the widget's centre, down and up.
     static void press(engine::Node* node) {
         ASSERT_NE(node, nullptr);
@@ -93,7 +95,8 @@ protected:
             if (std::string(doc["eventName"].GetString()) != "stats.event") continue;
             const rapidjson::Value& data = doc["data"];
             std::string payload;
-            for (auto& m : data["data"].GetObject()) payload += std::string(m.name.GetString()) + "=" + m.value.GetString() + ";";
+            for (auto& m : data["data"].GetObject())
+                payload += std::string(m.name.GetString()) + "=" + m.value.GetString() + ";";
             out.emplace_back(data["eventId"].GetString(), payload);
         }
         return out;
@@ -103,7 +106,8 @@ protected:
         for (const std::string& text : java->texts(engine::InProcessJavaPeer::Kind::Async)) {
             rapidjson::Document doc;
             doc.Parse(text.c_str());
-            if (!doc.HasParseError() && doc.IsObject() && doc.HasMember("eventName")) out.push_back(doc["eventName"].GetString());
+            if (!doc.HasParseError() && doc.IsObject() && doc.HasMember("eventName"))
+                out.push_back(doc["eventName"].GetString());
         }
         return out;
     }

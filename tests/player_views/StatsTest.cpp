@@ -51,7 +51,8 @@ protected:
 TEST_F(StatsTest, FirstStartReportsTheFreshDayAndCountsThisEntry) {
     startUp();
     EXPECT_EQ(stats().getFirstTs(), kFirst);
-    EXPECT_THAT(statsEvents(), ElementsAre(Pair("30101", counts(0, 0, level(), 0, 0)), Pair("30001", "action=0;arg=0;arg2=0;arg3=0;")));
+    EXPECT_THAT(statsEvents(), ElementsAre(Pair("30101", counts(0, 0, level(), 0, 0)),
+                                           Pair("30001", "action=0;arg=0;arg2=0;arg3=0;")));
     ASSERT_EQ(stats().getDays().size(), 1u);
     EXPECT_EQ(stats().getDays().at(0)->enter, 1);
     EXPECT_TRUE(ModelBaseInfo::_bDirty);
@@ -74,15 +75,17 @@ TEST_F(StatsTest, LaterDayReportsEveryStoredDayInOrder) {
     startUp();
     // A saved record of day 1 comes back without its level.
     rapidjson::Document doc;
-    doc.Parse(R"({"first_ts": 0, "last_ts": 0, "data": [{"days": 1, "enter": 4, "elevator": 2, "push": 0, "video": 1}]})");
+    doc.Parse(
+        R"({"first_ts": 0, "last_ts": 0, "data": [{"days": 1, "enter": 4, "elevator": 2, "push": 0, "video": 1}]})");
     delete Models::stats;
     Models::stats = new StatsInfo();
     ASSERT_TRUE(stats().initWithJson(doc));
     stats().setFirstTs(kFirst);
     at(kFirst + 3 * kDay);
     startUp();
-    EXPECT_THAT(statsEvents(), ElementsAre(Pair("30102", counts(2, 4, "0", 0, 1)), Pair("30104", counts(0, 0, level(), 0, 0)),
-                                           Pair("30001", "action=0;arg=3;arg2=0;arg3=0;")));
+    EXPECT_THAT(statsEvents(),
+                ElementsAre(Pair("30102", counts(2, 4, "0", 0, 1)), Pair("30104", counts(0, 0, level(), 0, 0)),
+                            Pair("30001", "action=0;arg=3;arg2=0;arg3=0;")));
     ASSERT_EQ(stats().getDays().size(), 1u);
     EXPECT_EQ(stats().getDays().at(3)->enter, 1);
 }
@@ -92,7 +95,8 @@ TEST_F(StatsTest, FromTheThirtiethDayNothingIsRecorded) {
     stats().incCount(StatsCount_Elevator);
     at(kFirst + 30 * kDay);
     startUp();
-    EXPECT_THAT(statsEvents(), ElementsAre(Pair("30101", counts(1, 1, "0", 0, 0)), Pair("30001", "action=0;arg=30;arg2=0;arg3=0;")));
+    EXPECT_THAT(statsEvents(),
+                ElementsAre(Pair("30101", counts(1, 1, "0", 0, 0)), Pair("30001", "action=0;arg=30;arg2=0;arg3=0;")));
     EXPECT_TRUE(stats().getDays().empty());
     at(kFirst + 30 * kDay + 60);
     startUp();
@@ -101,7 +105,8 @@ TEST_F(StatsTest, FromTheThirtiethDayNothingIsRecorded) {
 
 TEST_F(StatsTest, SavedDaysRoundTripAndARepeatedDayKeepsTheFirst) {
     rapidjson::Document doc;
-    doc.Parse(R"({"first_ts": 1700000000, "last_ts": 19675, "data": [{"days": 2, "enter": 5}, {"days": 2, "enter": 9}, {"days": 0, "video": 3}]})");
+    doc.Parse(
+        R"({"first_ts": 1700000000, "last_ts": 19675, "data": [{"days": 2, "enter": 5}, {"days": 2, "enter": 9}, {"days": 0, "video": 3}]})");
     ASSERT_TRUE(stats().initWithJson(doc));
     ASSERT_EQ(stats().getDays().size(), 2u);
     EXPECT_EQ(stats().getDays().at(2)->enter, 5);

@@ -36,8 +36,7 @@ private:
 };
 
 // One chain per event: a kind-2 condition adds up every value reported, kind 4 keeps the last.
-std::string eventChains()
-{
+std::string eventChains() {
     std::string json = "{";
     for (int event : {10, 15, 25, 30, 40, 45, 50, 55, 60, 65, 70, 75, 80, 86, 87}) {
         json += "\"";
@@ -92,8 +91,7 @@ protected:
     std::optional<AdsServicePort::Scoped> ads;
 };
 
-TEST_F(AchievementControllerTest, HiringCountsLevelsResidentsAndTheRecruitment)
-{
+TEST_F(AchievementControllerTest, HiringCountsLevelsResidentsAndTheRecruitment) {
     loadNewGame();
     ResidentInfo a(cfgOfLevel(3)), b(cfgOfLevel(5)), c(cfgOfLevel(7));
     controller().employResidents({&a, &b, &c});
@@ -103,8 +101,7 @@ TEST_F(AchievementControllerTest, HiringCountsLevelsResidentsAndTheRecruitment)
     EXPECT_EQ(counters({65, 70, 30, 86}), (std::map<int, int>{{65, 1}, {70, 1}, {30, 4}, {86, 2}}));
 }
 
-TEST_F(AchievementControllerTest, ExpellingTakesOneFromItsLevelGroupAndTheResidents)
-{
+TEST_F(AchievementControllerTest, ExpellingTakesOneFromItsLevelGroupAndTheResidents) {
     struct Case {
         int level;
         std::map<int, int> counters;
@@ -122,8 +119,7 @@ TEST_F(AchievementControllerTest, ExpellingTakesOneFromItsLevelGroupAndTheReside
 
 // Event 20 carries the shop's design and whether both its posts are held: the kind-3 counter
 // takes the design when they are, falls to 0 when a post is free, and other shops leave it alone.
-TEST_F(AchievementControllerTest, SettingToWorkAndFiringReportTheShopsStaffing)
-{
+TEST_F(AchievementControllerTest, SettingToWorkAndFiringReportTheShopsStaffing) {
     addSellingShops(*newGame, 600, 1200, 100, 100);
     loadNewGame();
     ShopInfo* bakery = Models::building->getShop(5);
@@ -157,15 +153,13 @@ TEST_F(AchievementControllerTest, SettingToWorkAndFiringReportTheShopsStaffing)
     EXPECT_EQ(staffed(), 10001) << "staffed again";
 }
 
-TEST_F(AchievementControllerTest, DeliveriesCountAsVisitorsOrGuestsByTaskKind)
-{
+TEST_F(AchievementControllerTest, DeliveriesCountAsVisitorsOrGuestsByTaskKind) {
     loadNewGame();
     for (int kind = 1; kind <= 6; ++kind) controller().finishElevatorTask(static_cast<ElevatorTaskType>(kind));
     EXPECT_EQ(counters({55, 60}), (std::map<int, int>{{55, 3}, {60, 3}}));
 }
 
-TEST_F(AchievementControllerTest, OtherHooksReportTheirEvents)
-{
+TEST_F(AchievementControllerTest, OtherHooksReportTheirEvents) {
     addDecoratingFloor(*newGame, 10003, 900);
     loadNewGame();
     auto* decorating = dynamic_cast<DecoratingFloorInfo*>(Models::building->getFloorList().back());
@@ -188,8 +182,7 @@ TEST_F(AchievementControllerTest, OtherHooksReportTheirEvents)
     EXPECT_EQ(counter(35), Models::building->getWarehouse()->getLevel()->id);
 }
 
-TEST_F(AchievementControllerTest, DreamJobResyncReportsOnlyADifference)
-{
+TEST_F(AchievementControllerTest, DreamJobResyncReportsOnlyADifference) {
     loadNewGame();
     const int working = Models::hr->getDreamJobCount();
     Models::achievements->getRecord(50)->values[0] = working;
@@ -209,8 +202,9 @@ class AchievementClaimTest : public AchievementControllerTest {
 protected:
     void SetUp() override {
         AchievementControllerTest::SetUp();
-        claimChains = std::make_unique<Chains>("{\"5\": [" + level(500, 45, 1, 1, 0, 50) + "," + level(501, 45, 1, 9, 0, 70) + "]}",
-                                               std::map<int, int>{{5, 5}});
+        claimChains = std::make_unique<Chains>(
+            "{\"5\": [" + level(500, 45, 1, 1, 0, 50) + "," + level(501, 45, 1, 9, 0, 70) + "]}",
+            std::map<int, int>{{5, 5}});
         swap.reset();
         swap = std::make_unique<ChainSwap>(Configures::achievements, &claimChains->map);
         loadNewGame();
@@ -224,8 +218,7 @@ protected:
     AchievementProgressInfo* record = nullptr;
 };
 
-TEST_F(AchievementClaimTest, UnfinishedRecordIsNotClaimed)
-{
+TEST_F(AchievementClaimTest, UnfinishedRecordIsNotClaimed) {
     const long before = gold();
     controller().receiveAchievementReward(nullptr, record, true);
     controller().receiveTaskReward(nullptr, record, false);
@@ -233,8 +226,7 @@ TEST_F(AchievementClaimTest, UnfinishedRecordIsNotClaimed)
     EXPECT_TRUE(statsEvents().empty());
 }
 
-TEST_F(AchievementClaimTest, AchievementIsPaidOnceWhenItsAdCompletes)
-{
+TEST_F(AchievementClaimTest, AchievementIsPaidOnceWhenItsAdCompletes) {
     finish();
     const long before = gold();
     controller().receiveAchievementReward(nullptr, record, true);
@@ -256,8 +248,7 @@ TEST_F(AchievementClaimTest, AchievementIsPaidOnceWhenItsAdCompletes)
     EXPECT_EQ(gold(), before + 50) << "a second report of the same ad";
 }
 
-TEST_F(AchievementClaimTest, TaskIsPaidPlainlyOrDoubledByAnAd)
-{
+TEST_F(AchievementClaimTest, TaskIsPaidPlainlyOrDoubledByAnAd) {
     finish();
     const long before = gold();
     controller().receiveTaskReward(nullptr, record, false);
@@ -278,8 +269,7 @@ TEST_F(AchievementClaimTest, TaskIsPaidPlainlyOrDoubledByAnAd)
     EXPECT_EQ(record->state, AchievementState_Received);
 }
 
-TEST_F(AchievementClaimTest, AnAdAnsweringAfterTheModelsWereReplacedPaysNothing)
-{
+TEST_F(AchievementClaimTest, AnAdAnsweringAfterTheModelsWereReplacedPaysNothing) {
     finish();
     stubAds(true);
     controller().receiveAchievementReward(nullptr, record, true);

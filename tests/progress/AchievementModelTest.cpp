@@ -25,8 +25,7 @@ struct KindCase {
 
 class AchievementRecordTest : public ProgressFixture {};
 
-TEST_F(AchievementRecordTest, EachConditionKindMovesItsCounterAndFinishesByItsRule)
-{
+TEST_F(AchievementRecordTest, EachConditionKindMovesItsCounterAndFinishesByItsRule) {
     const std::vector<KindCase> cases = {
         {"kind 1 sums", 1, 5, {{3, true}, {4, true}}, 7, true},
         {"kind 2 sums", 2, 5, {{3, true}, {1, true}}, 4, false},
@@ -50,8 +49,7 @@ TEST_F(AchievementRecordTest, EachConditionKindMovesItsCounterAndFinishesByItsRu
     }
 }
 
-TEST_F(AchievementRecordTest, FinishedRecordKeepsCountingAndFinishesOnce)
-{
+TEST_F(AchievementRecordTest, FinishedRecordKeepsCountingAndFinishesOnce) {
     Chains chains("{\"1\": [" + level(100, 25, 1, 2) + "]}");
     gamedata::PostLog<AchievementProgressStatus> posts({0, 1, 2});
     AchievementProgressInfo record;
@@ -76,8 +74,7 @@ TEST_F(AchievementRecordTest, FinishedRecordKeepsCountingAndFinishesOnce)
     EXPECT_THROW(record.updateProgress(1, 1, true), std::out_of_range);
 }
 
-TEST_F(AchievementRecordTest, NextLevelCarriesKindOneCountersAndRestartsTheOthers)
-{
+TEST_F(AchievementRecordTest, NextLevelCarriesKindOneCountersAndRestartsTheOthers) {
     auto two = [](int id) {
         return "{\"cfgid\": " + std::to_string(id) +
                ", \"condition\": [{\"type\": 25, \"conditiontype\": 1, \"initValue\": 1, \"condition\": 3},"
@@ -101,8 +98,7 @@ TEST_F(AchievementRecordTest, NextLevelCarriesKindOneCountersAndRestartsTheOther
     EXPECT_EQ(record.state, AchievementState_Received);
 }
 
-TEST_F(AchievementRecordTest, SavedRecordReadsBackAndBadIndexesAreMended)
-{
+TEST_F(AchievementRecordTest, SavedRecordReadsBackAndBadIndexesAreMended) {
     Chains chains("{\"1\": [" + level(100, 25, 1, 9) + "," + level(101, 25, 1, 19) + "]}");
     AchievementProgressInfo record;
     record.initWithConfigure(chains.map[1][0]);
@@ -145,8 +141,7 @@ TEST_F(AchievementRecordTest, SavedRecordReadsBackAndBadIndexesAreMended)
 
 class AchievementInfoTest : public ProgressFixture {};
 
-TEST_F(AchievementInfoTest, NewGameGetsEveryChainAndLockedOnesStartWhenFloorsAreBuilt)
-{
+TEST_F(AchievementInfoTest, NewGameGetsEveryChainAndLockedOnesStartWhenFloorsAreBuilt) {
     loadNewGame();
     AchievementInfo& model = *Models::achievements;
     EXPECT_EQ(model.getRecords().size(), Configures::achievements->size());
@@ -163,8 +158,7 @@ TEST_F(AchievementInfoTest, NewGameGetsEveryChainAndLockedOnesStartWhenFloorsAre
     EXPECT_TRUE(waiting->getIsUnderway());
 }
 
-TEST_F(AchievementInfoTest, GroupsComeInTheOrderFirstMetAndFinishedCountsReceivedOnes)
-{
+TEST_F(AchievementInfoTest, GroupsComeInTheOrderFirstMetAndFinishedCountsReceivedOnes) {
     Chains chains("{\"1\": [" + level(1, 25, 1, 99) + "], \"2\": [" + level(2, 25, 1, 99) + "], \"3\": [" +
                       level(3, 25, 1, 99) + "], \"4\": [" + level(4, 25, 1, 99) + "]}",
                   {{1, 0}, {2, 5}, {3, 0}, {4, 300}});
@@ -172,7 +166,8 @@ TEST_F(AchievementInfoTest, GroupsComeInTheOrderFirstMetAndFinishedCountsReceive
     loadNewGame();
     AchievementInfo& model = *Models::achievements;
     EXPECT_EQ(model.getCurrentAchievementGroups(), (std::vector<int>{0, 5, 300}));
-    EXPECT_EQ(model.getAchievementsByGroup(0), (std::vector<AchievementProgressInfo*>{model.getRecord(1), model.getRecord(3)}));
+    EXPECT_EQ(model.getAchievementsByGroup(0),
+              (std::vector<AchievementProgressInfo*>{model.getRecord(1), model.getRecord(3)}));
     model.getRecord(2)->state = AchievementState_Received;
     model.getRecord(3)->state = AchievementState_Finished;
     EXPECT_EQ(model.getFinishedAchievementCount(), 1);
@@ -181,11 +176,11 @@ TEST_F(AchievementInfoTest, GroupsComeInTheOrderFirstMetAndFinishedCountsReceive
     Models::clear();
 }
 
-TEST_F(AchievementInfoTest, ClaimedLevelWaitingForFloorsIsNeverPaidTwice)
-{
+TEST_F(AchievementInfoTest, ClaimedLevelWaitingForFloorsIsNeverPaidTwice) {
     // The second level needs more floors than the tower has when it is claimed.
-    Chains chains("{\"7\": [" + level(70, 45, 1, 1, 0) + "," + level(71, 45, 1, 2, 9) + "," + level(72, 45, 1, 9, 9) + "]}",
-                  {{7, 3}});
+    Chains chains(
+        "{\"7\": [" + level(70, 45, 1, 1, 0) + "," + level(71, 45, 1, 2, 9) + "," + level(72, 45, 1, 9, 9) + "]}",
+        {{7, 3}});
     ChainSwap swap(Configures::achievements, &chains.map);
     loadNewGame();
     AchievementInfo& model = *Models::achievements;
@@ -208,8 +203,7 @@ TEST_F(AchievementInfoTest, ClaimedLevelWaitingForFloorsIsNeverPaidTwice)
     Models::clear();
 }
 
-TEST_F(AchievementInfoTest, RecordsWithoutAChainAreDroppedAndTheMemberReadsBack)
-{
+TEST_F(AchievementInfoTest, RecordsWithoutAChainAreDroppedAndTheMemberReadsBack) {
     loadNewGame();
     AchievementProgressInfo* first = Models::achievements->getRecords().begin()->second;
     first->updateProgress(0, 1, true);
@@ -227,8 +221,7 @@ TEST_F(AchievementInfoTest, RecordsWithoutAChainAreDroppedAndTheMemberReadsBack)
 
 // Events that stand for the tower as it is are read from it, not counted: the warehouse's level,
 // every shop's staffing in floor order, every decorated floor's design and the one being made.
-TEST_F(AchievementInfoTest, UnderwayRecordsReadTheWarehouseTheShopsAndTheDecoratedFloorsFromTheTower)
-{
+TEST_F(AchievementInfoTest, UnderwayRecordsReadTheWarehouseTheShopsAndTheDecoratedFloorsFromTheTower) {
     Chains chains("{\"10\": [" + level(100, 10, 2, 1000000) + "], \"35\": [" + level(350, 35, 4, 1000000) +
                   "], \"20\": [" + staffedShopLevel(200, 10002) + "], \"22\": [" + staffedShopLevel(220, 10001) +
                   "], \"11\": [" + level(110, 10, 2, 1000000, 99) + "]}");

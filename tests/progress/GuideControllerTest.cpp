@@ -121,8 +121,7 @@ protected:
     std::unique_ptr<Swap<std::map<int, std::vector<GuideStepCfg*>>>> otherSwap;
 };
 
-TEST_F(GuideControllerTest, OneCheckAFrameStartsTheFirstSequenceThatMayRunAndWhoseConditionsHold)
-{
+TEST_F(GuideControllerTest, OneCheckAFrameStartsTheFirstSequenceThatMayRunAndWhoseConditionsHold) {
     controller().checkGuide(nullptr);
     EXPECT_FALSE(GuideController::isCheckPending()) << "nothing before the main scene is up";
     controller().mainSceneLoaded();
@@ -135,8 +134,7 @@ TEST_F(GuideControllerTest, OneCheckAFrameStartsTheFirstSequenceThatMayRunAndWho
     EXPECT_EQ(executing(), 3);
 }
 
-TEST_F(GuideControllerTest, AnotherActionDismissesAStepThatIsNotForced)
-{
+TEST_F(GuideControllerTest, AnotherActionDismissesAStepThatIsNotForced) {
     controller().mainSceneLoaded();
     tick();
     ASSERT_EQ(executing(), 3);
@@ -149,8 +147,7 @@ TEST_F(GuideControllerTest, AnotherActionDismissesAStepThatIsNotForced)
     EXPECT_EQ(executing(), 4) << "the next sequence whose conditions hold";
 }
 
-TEST_F(GuideControllerTest, DelayedStepAdvancesByItselfAndTheEndIsReported)
-{
+TEST_F(GuideControllerTest, DelayedStepAdvancesByItselfAndTheEndIsReported) {
     controller().mainSceneLoaded();
     tick();
     controller().clickNextStep();
@@ -166,8 +163,7 @@ TEST_F(GuideControllerTest, DelayedStepAdvancesByItselfAndTheEndIsReported)
 
 // Nothing checks the tutorial once it is over, so the end of its last sequence takes the step off
 // the screen itself: the talk must not stay there for the rest of the run.
-TEST_F(GuideControllerTest, TheLastSequencesEndTakesItsStepOffTheScreen)
-{
+TEST_F(GuideControllerTest, TheLastSequencesEndTakesItsStepOffTheScreen) {
     useSequences(R"({"1": [{"cfgId": 1, "times": 1, "condition": {"17": 0}, "delay": 2}]})");
     controller().mainSceneLoaded();
     tick();
@@ -179,8 +175,7 @@ TEST_F(GuideControllerTest, TheLastSequencesEndTakesItsStepOffTheScreen)
     EXPECT_EQ(onScreen(), 0);
 }
 
-TEST_F(GuideControllerTest, ForcedStepSurvivesChecksAndItsPauseLastsUntilAStepWithoutIt)
-{
+TEST_F(GuideControllerTest, ForcedStepSurvivesChecksAndItsPauseLastsUntilAStepWithoutIt) {
     Models::guide->getSequence(3)->repeat = 1;
     Models::guide->finished = 2;
     controller().mainSceneLoaded();
@@ -195,8 +190,7 @@ TEST_F(GuideControllerTest, ForcedStepSurvivesChecksAndItsPauseLastsUntilAStepWi
     EXPECT_EQ(TimerManager::getInstance()->getState(), TimerManager::STATE_RUNNING);
 }
 
-TEST_F(GuideControllerTest, RestartResumesTheForcedSequenceAtItsFirstStep)
-{
+TEST_F(GuideControllerTest, RestartResumesTheForcedSequenceAtItsFirstStep) {
     Models::guide->startGuide(Models::guide->getSequence(4));
     Models::guide->executeNextStep();
     auto doc = Models::getSaveDoc();
@@ -207,8 +201,7 @@ TEST_F(GuideControllerTest, RestartResumesTheForcedSequenceAtItsFirstStep)
     EXPECT_FALSE(GuideController::isCheckPending());
 }
 
-TEST_F(GuideControllerTest, NoTutorialWhileVisiting)
-{
+TEST_F(GuideControllerTest, NoTutorialWhileVisiting) {
     controller().mainSceneLoaded();
     tick();
     Models::isVisiting = true;
@@ -218,8 +211,7 @@ TEST_F(GuideControllerTest, NoTutorialWhileVisiting)
 }
 
 // Going home leaves the friend flag set: only the visit itself holds the tutorial back.
-TEST_F(GuideControllerTest, AfterAVisitTheTutorialStartsAgain)
-{
+TEST_F(GuideControllerTest, AfterAVisitTheTutorialStartsAgain) {
     controller().mainSceneLoaded();
     tick();
     ASSERT_EQ(executing(), 3);
@@ -233,24 +225,24 @@ TEST_F(GuideControllerTest, AfterAVisitTheTutorialStartsAgain)
 
 // A step that pauses the timers gives them back however it goes; otherwise the game, its
 // auto-save included, stands still for the rest of the run.
-TEST_F(GuideControllerTest, APausingStepGivesTheTimersBackWhenItGoes)
-{
+TEST_F(GuideControllerTest, APausingStepGivesTheTimersBackWhenItGoes) {
     registerShopBox();
     struct Case {
         const char* way;
         std::function<void(GuideController&)> go;
         int repeatAfter;
     };
-    const std::vector<Case> cases = {
-        {"dismissed by the next action", [](GuideController& c) { c.checkGuide(nullptr); }, 1},
-        {"its sequence ends", [](GuideController& c) { c.clickNextStep(); }, 1},
-        {"a box opens over it",
-         [](GuideController&) {
-             GameView::getInstance()->createBoxView(GameView::BOX_SHOP, GameView::BOX_ZORDER_NORMAL);
-         },
-         0},
-        {"the scene changes", [](GuideController&) { GameView::getInstance()->removeCurScene(); }, 0},
-        {"its target cannot be shown", [](GuideController& c) { c.stepLost(); }, 1},
+    const std::vector<Case> cases =
+        {
+            {"dismissed by the next action", [](GuideController& c) { c.checkGuide(nullptr); }, 1},
+            {"its sequence ends", [](GuideController& c) { c.clickNextStep(); }, 1},
+            {"a box opens over it",
+             [](GuideController&) {
+        GameView::getInstance()->createBoxView(GameView::BOX_SHOP, GameView::BOX_ZORDER_NORMAL);
+             },
+             0},
+            {"the scene changes", [](GuideController&) { GameView::getInstance()->removeCurScene(); }, 0},
+            {"its target cannot be shown", [](GuideController& c) { c.stepLost(); }, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.way);
@@ -270,8 +262,7 @@ TEST_F(GuideControllerTest, APausingStepGivesTheTimersBackWhenItGoes)
 }
 
 // The second step points into the shop box, which is not open: the overlay gives it up.
-TEST_F(GuideControllerTest, AStepWhoseTargetIsGoneEndsItsSequenceAsADismissal)
-{
+TEST_F(GuideControllerTest, AStepWhoseTargetIsGoneEndsItsSequenceAsADismissal) {
     useSequences(R"({"1": [{"cfgId": 1, "times": 1, "force": true, "stoptimer": true, "condition": {"17": 0}},
                            {"cfgId": 1, "times": 1, "force": true, "stoptimer": true, "type": 4, "typeArg": 1001}],
                      "2": [{"cfgId": 2, "times": 1, "condition": {"4": 1}}]})");
@@ -291,8 +282,7 @@ TEST_F(GuideControllerTest, AStepWhoseTargetIsGoneEndsItsSequenceAsADismissal)
 // The game's answer to the tapped target (a box opened, a sale started) checks the tutorial before
 // the overlay moves on at the next frame: the step is not dismissed, its sequence goes on and ends
 // with its event.
-TEST_F(GuideControllerTest, ACheckAfterTheTargetWasTappedLeavesTheStepToBeDone)
-{
+TEST_F(GuideControllerTest, ACheckAfterTheTargetWasTappedLeavesTheStepToBeDone) {
     useSequences(R"({"1": [{"cfgId": 1, "times": 1, "condition": {"17": 0}}, {"cfgId": 1, "times": 1}],
                      "2": [{"cfgId": 2, "times": 1, "condition": {"17": 0}}]})");
     controller().mainSceneLoaded();
@@ -318,8 +308,7 @@ TEST_F(GuideControllerTest, ACheckAfterTheTargetWasTappedLeavesTheStepToBeDone)
 
 // A loading box hides the overlay while it is open; its going shows the step again and is no action
 // of the player's that would dismiss it. With nothing running it lets a waiting sequence start.
-TEST_F(GuideControllerTest, ALoadingBoxGoingLeavesTheStepShownAndStartsOneWhenNoneRuns)
-{
+TEST_F(GuideControllerTest, ALoadingBoxGoingLeavesTheStepShownAndStartsOneWhenNoneRuns) {
     controller().mainSceneLoaded();
     tick();
     ASSERT_EQ(executing(), 3);
@@ -329,7 +318,6 @@ TEST_F(GuideControllerTest, ALoadingBoxGoingLeavesTheStepShownAndStartsOneWhenNo
     EXPECT_EQ(executing(), 3) << "not dismissed";
     EXPECT_EQ(Models::guide->getSequence(3)->repeat, 0);
     EXPECT_EQ(onScreen(), 31);
-
 
     // Nothing running: a sequence that waited (here for gold) may start.
     useSequences(R"({"1": [{"cfgId": 1, "times": 1, "condition": {"16": 5000}}]})");
@@ -344,8 +332,7 @@ TEST_F(GuideControllerTest, ALoadingBoxGoingLeavesTheStepShownAndStartsOneWhenNo
 }
 
 // The save's tower may be lower than the floor the data taps for the player on a restart.
-TEST_F(GuideControllerTest, AResumedStepTappingAFloorPastTheTopIsShownWithoutTheTap)
-{
+TEST_F(GuideControllerTest, AResumedStepTappingAFloorPastTheTopIsShownWithoutTheTap) {
     useSequences(R"({"1": [{"cfgId": 1, "times": 1, "force": true, "clickfloor": 99, "condition": {"17": 0}}]})");
     Models::guide->startGuide(Models::guide->getSequence(1));
     auto doc = Models::getSaveDoc();
@@ -357,8 +344,7 @@ TEST_F(GuideControllerTest, AResumedStepTappingAFloorPastTheTopIsShownWithoutThe
     EXPECT_TRUE(controller().isStarted());
 }
 
-TEST_F(GuideControllerTest, NewPlayerGetsAStartingAvatarAtStartUp)
-{
+TEST_F(GuideControllerTest, NewPlayerGetsAStartingAvatarAtStartUp) {
     ASSERT_EQ(Models::user->getProfile(), nullptr);
     const auto& avatars = Configures::system->userInitResidentIds.at(static_cast<GenderType>(1));
     script({static_cast<std::int64_t>(avatars.size()) - 1});
@@ -371,8 +357,7 @@ TEST_F(GuideControllerTest, NewPlayerGetsAStartingAvatarAtStartUp)
 
 // Every kind of condition but the three of the mining pit (checked with the pit's views), each on
 // the side where it holds and the side where it does not, on the state the case sets up.
-TEST_F(GuideControllerTest, EveryConditionKindHoldsAndFailsOnTheGameState)
-{
+TEST_F(GuideControllerTest, EveryConditionKindHoldsAndFailsOnTheGameState) {
     registerShopBox();
     static const bool views = (registerPlayerViews(), true);
     (void)views;
@@ -426,61 +411,48 @@ TEST_F(GuideControllerTest, EveryConditionKindHoldsAndFailsOnTheGameState)
         std::function<void()> arrange;
         bool holds;
     };
-    const std::vector<Case> cases = {
-        {0, 1, tower, true},
-        {0, 1, [&] { tower(); shopBox(); }, false},
-        {0, 0, [&] { tower(); shopBox(); }, true},
-        {0, 0, tower, false},
-        {1, 1001, shopBox, true},
-        {1, 1001, {}, false},
-        {2, floors + 1, {}, true},
-        {2, floors, {}, false},
-        {3, floors - 1, {}, true},
-        {3, floors, {}, false},
-        {4, 1, {}, true},
-        {4, 3, {}, false},
-        {5, 3, {}, true},
-        {5, 1, {}, false},
-        {6, upgradable ? 1 : 0, ui, true},
-        {6, upgradable ? 0 : 1, ui, false},
-        {6, upgradable ? 1 : 0, menu, false},
-        {6, upgradable ? 1 : 0, {}, false},
-        {7, working + 1, {}, true},
-        {7, working, {}, false},
-        {8, working - 1, {}, true},
-        {8, working, {}, false},
-        {9, staffed ? 1 : 0, shopBox, true},
-        {9, staffed ? 0 : 1, shopBox, false},
-        {9, 0, {}, true},
-        {10, selling ? 1 : 0, shopBox, true},
-        {10, selling ? 0 : 1, shopBox, false},
-        {10, 1, {}, false},
-        {11, 1, [&] { setGold(oneFloor); }, true},
-        {11, 1, [&] { setGold(oneFloor - 1); }, false},
-        {11, 0, [&] { setGold(oneFloor - 1); }, true},
-        {12, houses + 1, {}, true},
-        {12, houses, {}, false},
-        {13, houses - 1, {}, true},
-        {13, houses, {}, false},
-        {14, 0, {}, true},  // no sale of the new game has finished
-        {14, 1, {}, false},
-        {15, 501, [&] { setGold(500); }, true},
-        {15, 500, [&] { setGold(500); }, false},
-        {16, 499, [&] { setGold(500); }, true},
-        {16, 500, [&] { setGold(500); }, false},
-        {17, 0, {}, true},
-        {18, idle ? 1 : 0, {}, true},
-        {18, idle ? 0 : 1, {}, false},
-        {22, 4, {}, true},  // the new game's floor 4 is rough
-        {22, 3, {}, false},
-        {22, 0, {}, false},
-        {22, floors + 1, {}, false},
-        {30, 0, ui, true},
-        {30, 0, [&] { ui(); shopBox(); }, false},
-        {30, 0, elevator, false},
-        {30, 0, menu, false},
-        {30, 0, {}, false},
-    };
+    const std::vector<Case> cases =
+        {
+            {0, 1, tower, true},
+            {0, 1,
+             [&] {
+        tower();
+        shopBox();
+             },
+             false},
+            {0, 0,
+             [&] {
+        tower();
+        shopBox();
+             },
+             true},
+                            {0, 0, tower, false}, {1, 1001, shopBox, true}, {1, 1001, {}, false},
+                            {2, floors + 1, {}, true}, {2, floors, {}, false}, {3, floors - 1, {}, true},
+                            {3, floors, {}, false}, {4, 1, {}, true}, {4, 3, {}, false}, {5, 3, {}, true},
+                            {5, 1, {}, false}, {6, upgradable ? 1 : 0, ui, true}, {6, upgradable ? 0 : 1, ui, false},
+                            {6, upgradable ? 1 : 0, menu, false}, {6, upgradable ? 1 : 0, {}, false},
+                            {7, working + 1, {}, true}, {7, working, {}, false}, {8, working - 1, {}, true},
+                            {8, working, {}, false}, {9, staffed ? 1 : 0, shopBox, true},
+                            {9, staffed ? 0 : 1, shopBox, false}, {9, 0, {}, true},
+                            {10, selling ? 1 : 0, shopBox, true}, {10, selling ? 0 : 1, shopBox, false},
+                            {10, 1, {}, false}, {11, 1, [&] { setGold(oneFloor); }, true},
+                            {11, 1, [&] { setGold(oneFloor - 1); }, false},
+                            {11, 0, [&] { setGold(oneFloor - 1); }, true}, {12, houses + 1, {}, true},
+                            {12, houses, {}, false}, {13, houses - 1, {}, true}, {13, houses, {}, false},
+                            {14, 0, {}, true},  // no sale of the new game has finished
+        {14, 1, {}, false}, {15, 501, [&] { setGold(500); }, true}, {15, 500, [&] { setGold(500); }, false},
+                            {16, 499, [&] { setGold(500); }, true}, {16, 500, [&] { setGold(500); }, false},
+                            {17, 0, {}, true}, {18, idle ? 1 : 0, {}, true}, {18, idle ? 0 : 1, {}, false},
+                            {22, 4, {}, true},  // the new game's floor 4 is rough
+        {22, 3, {}, false}, {22, 0, {}, false}, {22, floors + 1, {}, false}, {30, 0, ui, true},
+                            {30, 0,
+                             [&] {
+        ui();
+        shopBox();
+                             },
+                             false},
+        {30, 0, elevator, false}, {30, 0, menu, false}, {30, 0, {}, false},
+        };
     std::set<int> kinds;
     for (const Case& c : cases) {
         SCOPED_TRACE("type " + std::to_string(c.type) + " value " + std::to_string(c.value));
@@ -490,8 +462,8 @@ TEST_F(GuideControllerTest, EveryConditionKindHoldsAndFailsOnTheGameState)
         mainUI = nullptr;
         setGold(1000);
         if (c.arrange) c.arrange();
-        Sequences one("{\"9\": [{\"cfgId\": 9, \"times\": 1, \"condition\": {\"" + std::to_string(c.type) + "\": " +
-                      std::to_string(c.value) + "}}]}");
+        Sequences one("{\"9\": [{\"cfgId\": 9, \"times\": 1, \"condition\": {\"" + std::to_string(c.type) +
+                      "\": " + std::to_string(c.value) + "}}]}");
         GuideStepInfo step;
         step.initWithConfigure(one.map[9]);
         EXPECT_EQ(controller().checkCondition(&step, nullptr), c.holds);
@@ -516,8 +488,7 @@ TEST_F(GuideControllerTest, EveryConditionKindHoldsAndFailsOnTheGameState)
     EXPECT_THROW(controller().checkCondition(&step, nullptr), std::out_of_range);
 }
 
-TEST_F(GuideControllerTest, ProfileNamesAreCheckedBeforeTheAvatarIsMade)
-{
+TEST_F(GuideControllerTest, ProfileNamesAreCheckedBeforeTheAvatarIsMade) {
     const std::string res = std::string(WARELOFT_SOURCE_DIR) + "/data/res/img_en/";
     engine::Files::instance().setSearchPaths({dir, res, res + "ui/"});
     BoxController box;
@@ -544,25 +515,26 @@ TEST_F(GuideControllerTest, ProfileNamesAreCheckedBeforeTheAvatarIsMade)
 
 // The project's first sequence asks for a tap on the rough floor 4 with every timer paused: it
 // starts while that floor is rough and not once the player has begun decorating it.
-TEST_F(GuideControllerTest, TheFirstSequenceStartsOnlyWhileItsFloorIsRough)
-{
+TEST_F(GuideControllerTest, TheFirstSequenceStartsOnlyWhileItsFloorIsRough) {
     swap.reset();
     struct Case {
         const char* floor4;
         std::function<void(rapidjson::Value& floor, rapidjson::Document::AllocatorType& a)> make;
         bool starts;
     };
-    const std::vector<Case> cases = {
-        {"rough", {}, true},
-        {"under decoration",
-         [](rapidjson::Value& f, rapidjson::Document::AllocatorType& a) {
-             f["cfgId"].SetInt(50001);
-             f.AddMember("costTime", static_cast<int64_t>(10), a);
-             f.AddMember("totalTime", static_cast<int64_t>(900), a);
-             f.AddMember("targetFloorCfgId", 10001, a);
-         },
-         false},
-        {"a shop", [](rapidjson::Value& f, rapidjson::Document::AllocatorType&) { f["cfgId"].SetInt(10001); }, false},
+    const std::vector<Case> cases =
+        {
+            {"rough", {}, true},
+            {"under decoration",
+             [](rapidjson::Value& f, rapidjson::Document::AllocatorType& a) {
+        f["cfgId"].SetInt(50001);
+        f.AddMember("costTime", static_cast<int64_t>(10), a);
+        f.AddMember("totalTime", static_cast<int64_t>(900), a);
+        f.AddMember("targetFloorCfgId", 10001, a);
+             },
+             false},
+            {"a shop", [](rapidjson::Value& f, rapidjson::Document::AllocatorType&) { f["cfgId"].SetInt(10001); },
+             false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.floor4);

@@ -20,8 +20,7 @@ protected:
     }
 };
 
-TEST_F(GuideModelTest, FreshModelHasEverySequenceAtItsFirstStep)
-{
+TEST_F(GuideModelTest, FreshModelHasEverySequenceAtItsFirstStep) {
     GuideInfo guide;
     guide.initWithConfigure();
     EXPECT_EQ(static_cast<int>(guide.steps.size()), sequenceCount());
@@ -34,8 +33,7 @@ TEST_F(GuideModelTest, FreshModelHasEverySequenceAtItsFirstStep)
     EXPECT_FALSE(guide.getIsFinished());
 }
 
-TEST_F(GuideModelTest, SavedSequencesAreReadAndMissingOnesAddedFresh)
-{
+TEST_F(GuideModelTest, SavedSequencesAreReadAndMissingOnesAddedFresh) {
     const int id = Configures::guide->begin()->first;
     const int times = Configures::guide->begin()->second.front()->times;
     auto guide = read("{\"steps\": {\"" + std::to_string(id) + "\": {\"cfgId\": " + std::to_string(id) +
@@ -46,8 +44,7 @@ TEST_F(GuideModelTest, SavedSequencesAreReadAndMissingOnesAddedFresh)
 }
 
 // A resource update that drops a sequence must not cost the player the save.
-TEST_F(GuideModelTest, ASavedSequenceTheTablesLackIsDroppedAndTheRestIsRead)
-{
+TEST_F(GuideModelTest, ASavedSequenceTheTablesLackIsDroppedAndTheRestIsRead) {
     const int id = Configures::guide->begin()->first;
     const int times = Configures::guide->begin()->second.front()->times;
     std::unique_ptr<GuideInfo> guide;
@@ -61,8 +58,7 @@ TEST_F(GuideModelTest, ASavedSequenceTheTablesLackIsDroppedAndTheRestIsRead)
     EXPECT_TRUE(guide->getSequence(id)->getIsUsedUp());
 }
 
-TEST_F(GuideModelTest, RunningSequenceComesBackAtItsFirstStepAndRunsOnlyWhenForced)
-{
+TEST_F(GuideModelTest, RunningSequenceComesBackAtItsFirstStepAndRunsOnlyWhenForced) {
     for (bool force : {true, false}) {
         SCOPED_TRACE(force ? "forced" : "not forced");
         const int id = sequenceWith(force);
@@ -89,8 +85,7 @@ TEST_F(GuideModelTest, RunningSequenceComesBackAtItsFirstStepAndRunsOnlyWhenForc
     }
 }
 
-TEST_F(GuideModelTest, EndingOrDismissingASequenceCountsOneRun)
-{
+TEST_F(GuideModelTest, EndingOrDismissingASequenceCountsOneRun) {
     GuideInfo guide;
     guide.initWithConfigure();
     // A sequence run to its end.
@@ -115,8 +110,7 @@ TEST_F(GuideModelTest, EndingOrDismissingASequenceCountsOneRun)
     EXPECT_TRUE(guide.getIsFinished());
 }
 
-TEST_F(GuideModelTest, RandomNamesJoinAFirstAndASecondName)
-{
+TEST_F(GuideModelTest, RandomNamesJoinAFirstAndASecondName) {
     UserNamesCfg names;
     names.firstname = {"A", "B"};
     names.secondname = {"x"};
@@ -129,18 +123,17 @@ TEST_F(GuideModelTest, RandomNamesJoinAFirstAndASecondName)
     EXPECT_THROW(guide.getRandomUserName(), std::out_of_range);
 }
 
-TEST_F(GuideModelTest, StartingAvatarsAreBuiltOnce)
-{
+TEST_F(GuideModelTest, StartingAvatarsAreBuiltOnce) {
     GuideInfo guide;
     std::vector<ResidentInfo*> first = guide.getUserResidents(static_cast<GenderType>(1));
     ASSERT_EQ(first.size(), Configures::system->userInitResidentIds.at(static_cast<GenderType>(1)).size());
-    EXPECT_EQ(first[0]->getResidentCfg(), Configures::system->userInitResidentIds.at(static_cast<GenderType>(1))[0]->resident);
+    EXPECT_EQ(first[0]->getResidentCfg(),
+              Configures::system->userInitResidentIds.at(static_cast<GenderType>(1))[0]->resident);
     EXPECT_EQ(guide.getUserResidents(static_cast<GenderType>(1)), first);
     EXPECT_THROW(guide.getUserResidents(static_cast<GenderType>(9)), std::out_of_range);
 }
 
-TEST_F(GuideModelTest, NothingRunsWithoutARunningSequenceInTheSave)
-{
+TEST_F(GuideModelTest, NothingRunsWithoutARunningSequenceInTheSave) {
     const int forced = sequenceWith(true);
     ASSERT_NE(forced, 0);
     // Stored under a key of 0, which is also what an absent "execCfgId" reads as.

@@ -22,8 +22,9 @@ protected:
     void SetUp() override {
         ProgressFixture::SetUp();
         chains = std::make_unique<Chains>("{\"15\": [" + level(1, 15, 2, 99) + "], \"25\": [" + level(2, 25, 2, 99) +
-                                          "], \"30\": [" + level(3, 30, 2, 99) + "], \"55\": [" + level(4, 55, 2, 99) +
-                                          "], \"80\": [" + level(5, 80, 2, 99) + "], \"40\": [" + level(6, 40, 2, 99) + "]}",
+                                              "], \"30\": [" + level(3, 30, 2, 99) + "], \"55\": [" +
+                                              level(4, 55, 2, 99) + "], \"80\": [" + level(5, 80, 2, 99) +
+                                              "], \"40\": [" + level(6, 40, 2, 99) + "]}",
                                           std::map<int, int>{{30, 4}});
         swap = std::make_unique<ChainSwap>(Configures::achievements, &chains->map);
         loadNewGame();
@@ -42,26 +43,26 @@ protected:
     std::unique_ptr<ChainSwap> swap;
 };
 
-TEST_F(ProgressLinksTest, TowerResidentAndPlayerEventsReachTheAchievements)
-{
+TEST_F(ProgressLinksTest, TowerResidentAndPlayerEventsReachTheAchievements) {
     struct Case {
         const char* link;
         std::function<void()> call;
         int key;
     };
-    const std::vector<Case> cases = {
-        {"startSell", [] { TowerEventsPort::get().startSell(nullptr); }, 15},
-        {"buildFloor", [] { TowerEventsPort::get().buildFloor(nullptr); }, 25},
-        {"employResidents",
-         [] {
-             ResidentCfg cfg;
-             ResidentInfo hired(&cfg);
-             TowerEventsPort::get().employResidents({&hired});
-         },
-         30},
-        {"finishElevatorTask", [] { TowerEventsPort::get().finishElevatorTask(ElevatorTaskType(1)); }, 55},
-        {"decorationsObtained", [] { PlayerProgressPort::get().decorationsObtained(); }, 80},
-        {"expandHouse", [] { TowerEventsPort::get().expandHouse(nullptr); }, 40},
+    const std::vector<Case> cases =
+        {
+            {"startSell", [] { TowerEventsPort::get().startSell(nullptr); }, 15},
+            {"buildFloor", [] { TowerEventsPort::get().buildFloor(nullptr); }, 25},
+            {"employResidents",
+             [] {
+        ResidentCfg cfg;
+        ResidentInfo hired(&cfg);
+        TowerEventsPort::get().employResidents({&hired});
+             },
+             30},
+            {"finishElevatorTask", [] { TowerEventsPort::get().finishElevatorTask(ElevatorTaskType(1)); }, 55},
+            {"decorationsObtained", [] { PlayerProgressPort::get().decorationsObtained(); }, 80},
+            {"expandHouse", [] { TowerEventsPort::get().expandHouse(nullptr); }, 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.link);
@@ -72,8 +73,7 @@ TEST_F(ProgressLinksTest, TowerResidentAndPlayerEventsReachTheAchievements)
     EXPECT_TRUE(TowerEventsPort::installed() && TutorialPort::installed());
 }
 
-TEST_F(ProgressLinksTest, MainUISeesTheTaskGroupsAndTheirProgress)
-{
+TEST_F(ProgressLinksTest, MainUISeesTheTaskGroupsAndTheirProgress) {
     MainUiTasks& main = MainUiTasksPort::get();
     const auto tasks = main.currentTasks();
     ASSERT_EQ(tasks.size(), 2u);

@@ -25,8 +25,7 @@ protected:
     std::vector<std::vector<LocalNotificationData>> handed;
 };
 
-TEST_F(LocalRemindersTest, MorningReminderIsForEightOClockOfTheNextDay)
-{
+TEST_F(LocalRemindersTest, MorningReminderIsForEightOClockOfTheNextDay) {
     EXPECT_EQ(LocalReminders::secondsToNextMorning(23, 30), 8 * 3600 + 1800);
     EXPECT_EQ(LocalReminders::secondsToNextMorning(2, 0), 30 * 3600);
     const int64_t midnight = 1'700'006'400;  // a UTC midnight
@@ -48,8 +47,7 @@ TEST_F(LocalRemindersTest, MorningReminderIsForEightOClockOfTheNextDay)
     EXPECT_EQ(list.back().thirdText, text(12006));
 }
 
-TEST_F(LocalRemindersTest, SalesEndingSoonAreOneReminderWithTheirSummedGold)
-{
+TEST_F(LocalRemindersTest, SalesEndingSoonAreOneReminderWithTheirSummedGold) {
     addSellingShops(*newGame, 600, 1200, 6000, 5000);
     loadNewGame();
     script({150, 150});
@@ -61,8 +59,7 @@ TEST_F(LocalRemindersTest, SalesEndingSoonAreOneReminderWithTheirSummedGold)
     EXPECT_EQ(list[0].thirdText, body);
 }
 
-TEST_F(LocalRemindersTest, ShortSalesWaitAtLeastFiveHundredSecondsAndMiddleOnesGetNone)
-{
+TEST_F(LocalRemindersTest, ShortSalesWaitAtLeastFiveHundredSecondsAndMiddleOnesGetNone) {
     addSellingShops(*newGame, 300, 2400, 100, 100);
     loadNewGame();
     script({100, 100});
@@ -73,8 +70,7 @@ TEST_F(LocalRemindersTest, ShortSalesWaitAtLeastFiveHundredSecondsAndMiddleOnesG
     for (std::size_t i = 1; i < list.size(); ++i) EXPECT_NE(list[i].secondText.rfind(text(12000).substr(0, 10), 0), 0u);
 }
 
-TEST_F(LocalRemindersTest, WarehouseReminderAtHalfAnHourWhenNearlyFullAndNoneWhenFull)
-{
+TEST_F(LocalRemindersTest, WarehouseReminderAtHalfAnHourWhenNearlyFullAndNoneWhenFull) {
     loadNewGame();
     WarehouseInfo* warehouse = Models::building->getWarehouse();
     ASSERT_NE(warehouse, nullptr);
@@ -95,8 +91,7 @@ TEST_F(LocalRemindersTest, WarehouseReminderAtHalfAnHourWhenNearlyFullAndNoneWhe
     EXPECT_EQ(warehouseReminders().first, 0);
 }
 
-TEST_F(LocalRemindersTest, DecorationReminderTellsAShopFromOtherFloors)
-{
+TEST_F(LocalRemindersTest, DecorationReminderTellsAShopFromOtherFloors) {
     addDecoratingFloor(*newGame, 10003, 900);
     loadNewGame();
     auto list = LocalReminders::buildTowerReminders();
@@ -105,8 +100,7 @@ TEST_F(LocalRemindersTest, DecorationReminderTellsAShopFromOtherFloors)
     EXPECT_EQ(list.back().delay, 900);
 }
 
-TEST_F(LocalRemindersTest, NoticeSwitchOffHandsOverOnlyTheFixedReminders)
-{
+TEST_F(LocalRemindersTest, NoticeSwitchOffHandsOverOnlyTheFixedReminders) {
     loadNewGame();
     LocalReminders::enterBackground();
     EXPECT_EQ(handed.size(), 2u);
@@ -119,8 +113,7 @@ TEST_F(LocalRemindersTest, NoticeSwitchOffHandsOverOnlyTheFixedReminders)
 }
 
 // Sales of more than an hour get their own reminder; their gold is summed past what 32 bits hold.
-TEST_F(LocalRemindersTest, LongSalesAreOneReminderWithTheirWholeGold)
-{
+TEST_F(LocalRemindersTest, LongSalesAreOneReminderWithTheirWholeGold) {
     addSellingShops(*newGame, 4000, 7200, 3'000'000'000LL, 2'000'000'000LL);
     loadNewGame();
     script({300});
@@ -133,8 +126,7 @@ TEST_F(LocalRemindersTest, LongSalesAreOneReminderWithTheirWholeGold)
 }
 
 // A visit holds the friend's tower in the models: no reminder may be built from it.
-TEST_F(LocalRemindersTest, NothingIsBuiltFromAVisitedTower)
-{
+TEST_F(LocalRemindersTest, NothingIsBuiltFromAVisitedTower) {
     addSellingShops(*newGame, 600, 7200, 100, 100);
     addDecoratingFloor(*newGame, 10003, 900);
     loadNewGame();

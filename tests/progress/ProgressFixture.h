@@ -158,11 +158,13 @@ protected:
         for (const std::string& text : java->texts(engine::InProcessJavaPeer::Kind::Sync)) {
             rapidjson::Document doc;
             doc.Parse(text.c_str());
-            if (!doc.IsObject() || !doc.HasMember("eventName") || std::string(doc["eventName"].GetString()) != "stats.event")
+            if (!doc.IsObject() || !doc.HasMember("eventName") ||
+                std::string(doc["eventName"].GetString()) != "stats.event")
                 continue;
             const auto& data = doc["data"];
             std::string line = data["eventId"].GetString();
-            for (const char* key : {"action", "arg", "arg2", "arg3"}) line += std::string(" ") + data["data"][key].GetString();
+            for (const char* key : {"action", "arg", "arg2", "arg3"})
+                line += std::string(" ") + data["data"][key].GetString();
             out.push_back(line);
         }
         return out;

@@ -10,8 +10,7 @@ using namespace progresstest;
 
 namespace {
 
-std::unique_ptr<AchievementCfg> templateOf(const std::string& json)
-{
+std::unique_ptr<AchievementCfg> templateOf(const std::string& json) {
     auto level = std::make_unique<AchievementCfg>();
     level->initWithJson(*gamedata::parse(json));
     return level;
@@ -31,8 +30,7 @@ protected:
     bool taskFileExists() { return std::filesystem::exists(AchievementInfo::randomTaskPath()); }
 };
 
-TEST_F(RandomTaskTest, TargetsDescriptionAndRewardsAreScaledToTheTower)
-{
+TEST_F(RandomTaskTest, TargetsDescriptionAndRewardsAreScaledToTheTower) {
     loadNewGame();
     growTo(10);
     auto level = templateOf(kSalesTemplate);
@@ -44,8 +42,7 @@ TEST_F(RandomTaskTest, TargetsDescriptionAndRewardsAreScaledToTheTower)
     EXPECT_EQ(level->reward[0]->count, 103) << "100 + ceil(0.30 x 10)";
 }
 
-TEST_F(RandomTaskTest, TemplatesNeedingAShopOrADecorationCannotBeUsedOnThisTower)
-{
+TEST_F(RandomTaskTest, TemplatesNeedingAShopOrADecorationCannotBeUsedOnThisTower) {
     loadNewGame();
     ASSERT_TRUE(Models::building->getShopList().empty());
     for (int event : {20, 10}) {
@@ -55,8 +52,7 @@ TEST_F(RandomTaskTest, TemplatesNeedingAShopOrADecorationCannotBeUsedOnThisTower
     }
 }
 
-TEST_F(RandomTaskTest, LongDescriptionsAreCutWithoutSplittingACharacter)
-{
+TEST_F(RandomTaskTest, LongDescriptionsAreCutWithoutSplittingACharacter) {
     std::string text(126, 'a');
     text += "\xC3\xA9\xC3\xA9";  // two two-byte characters across the 127-byte mark
     const std::string cut = AchievementInfo::clipDescription(text);
@@ -64,13 +60,12 @@ TEST_F(RandomTaskTest, LongDescriptionsAreCutWithoutSplittingACharacter)
     EXPECT_EQ(AchievementInfo::clipDescription("short"), "short");
 }
 
-TEST_F(RandomTaskTest, TaskAppearsAfterTheWaitComesBackWithTheSaveAndIsGoneOnceClaimed)
-{
+TEST_F(RandomTaskTest, TaskAppearsAfterTheWaitComesBackWithTheSaveAndIsGoneOnceClaimed) {
     loadNewGame();
     const auto& templates = *Configures::achievementTemplates;
     std::size_t index = 0;
-    while (index < templates.size() && (templates[index]->condition[0]->type == 20 ||
-                                        templates[index]->unlock > Models::building->getFloorCount()))
+    while (index < templates.size() &&
+           (templates[index]->condition[0]->type == 20 || templates[index]->unlock > Models::building->getFloorCount()))
         ++index;
     ASSERT_LT(index, templates.size()) << "the data set has a template the new tower can take";
     const int key = templates[index]->cfgid;
@@ -122,14 +117,14 @@ TEST_F(RandomTaskTest, TaskAppearsAfterTheWaitComesBackWithTheSaveAndIsGoneOnceC
     EXPECT_EQ(randomRecords(), 0);
 }
 
-TEST_F(RandomTaskTest, FailedTriesArmANewWait)
-{
+TEST_F(RandomTaskTest, FailedTriesArmANewWait) {
     loadNewGame();
     const auto& templates = *Configures::achievementTemplates;
     std::ptrdiff_t tooBig = -1;
     std::ptrdiff_t needsShop = -1;
     for (std::size_t i = 0; i < templates.size(); ++i) {
-        if (tooBig < 0 && templates[i]->unlock > Models::building->getFloorCount()) tooBig = static_cast<std::ptrdiff_t>(i);
+        if (tooBig < 0 && templates[i]->unlock > Models::building->getFloorCount())
+            tooBig = static_cast<std::ptrdiff_t>(i);
         if (needsShop < 0 && templates[i]->condition[0]->type == 20 &&
             templates[i]->unlock <= Models::building->getFloorCount())
             needsShop = static_cast<std::ptrdiff_t>(i);

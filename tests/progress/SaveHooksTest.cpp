@@ -10,8 +10,7 @@
 
 namespace {
 
-std::unique_ptr<rapidjson::Document> fixture(const std::string& name)
-{
+std::unique_ptr<rapidjson::Document> fixture(const std::string& name) {
     return gamedata::readJson(std::string(WARELOFT_FIXTURES) + "/" + name);
 }
 
@@ -34,8 +33,7 @@ protected:
     SaveController save;
 };
 
-TEST_F(SaveHooksTest, SavesFromBeforeTheStoredTutorialCountItAsFinished)
-{
+TEST_F(SaveHooksTest, SavesFromBeforeTheStoredTutorialCountItAsFinished) {
     for (const char* name : {"save_v100.json", "save_v101.json"}) {
         SCOPED_TRACE(name);
         loadOwn(name);
@@ -50,8 +48,7 @@ TEST_F(SaveHooksTest, SavesFromBeforeTheStoredTutorialCountItAsFinished)
     }
 }
 
-TEST_F(SaveHooksTest, CurrentSaveKeepsItsOwnTutorialAndRecords)
-{
+TEST_F(SaveHooksTest, CurrentSaveKeepsItsOwnTutorialAndRecords) {
     loadOwn("save_v102.json");
     EXPECT_FALSE(Models::guide->getIsFinished());
     EXPECT_FALSE(Models::tutorialFinished());
@@ -63,8 +60,7 @@ TEST_F(SaveHooksTest, CurrentSaveKeepsItsOwnTutorialAndRecords)
     EXPECT_EQ(record->cfg, Configures::achievements->at(25)[1]);
 }
 
-TEST_F(SaveHooksTest, OwnSaveStartsTheRandomTaskTimerAndAVisitDoesNot)
-{
+TEST_F(SaveHooksTest, OwnSaveStartsTheRandomTaskTimerAndAVisitDoesNot) {
     loadOwn("save_v102.json");
     EXPECT_NE(Models::achievements->getRandomTaskTimer(), 0);
     auto visited = fixture("save_v102.json");
@@ -73,8 +69,7 @@ TEST_F(SaveHooksTest, OwnSaveStartsTheRandomTaskTimerAndAVisitDoesNot)
     EXPECT_EQ(Models::achievements->getRandomTaskTimer(), 0);
 }
 
-TEST_F(SaveHooksTest, ProgressMembersRoundTripThroughTheSaveDocument)
-{
+TEST_F(SaveHooksTest, ProgressMembersRoundTripThroughTheSaveDocument) {
     loadOwn("save_v102.json");
     Models::achievements->getRecord(25)->updateProgress(0, 3, true);
     GuideInfo& guide = *Models::guide;
@@ -91,8 +86,7 @@ TEST_F(SaveHooksTest, ProgressMembersRoundTripThroughTheSaveDocument)
     EXPECT_EQ(Models::guide->executing, Models::guide->getSequence(1)) << "its first step is forced";
 }
 
-TEST_F(SaveHooksTest, SnapshotCountsTheAchievementsWhoseRewardWasReceived)
-{
+TEST_F(SaveHooksTest, SnapshotCountsTheAchievementsWhoseRewardWasReceived) {
     loadOwn("save_v102.json");
     auto records = Models::achievements->getRecords().begin();
     records->second->state = AchievementState_Received;
@@ -103,8 +97,7 @@ TEST_F(SaveHooksTest, SnapshotCountsTheAchievementsWhoseRewardWasReceived)
     EXPECT_EQ(snapshot["finishedAchievementCount"].GetInt(), 1);
 }
 
-TEST_F(SaveHooksTest, OnTheUcChannelTheSnapshotShowsTheAvatarOnlyAfterTheTutorial)
-{
+TEST_F(SaveHooksTest, OnTheUcChannelTheSnapshotShowsTheAvatarOnlyAfterTheTutorial) {
     loadOwn("save_v101.json");
     Models::user->setProfile("Kim", Configures::system->userInitResidentIds.at(static_cast<GenderType>(1)).front());
     auto* channel = QD::MarketChannelConfMgr::getInstance();

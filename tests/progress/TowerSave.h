@@ -6,8 +6,7 @@
 
 // The new-game save with two shops selling and a floor under decoration on top.
 inline void addSellingShops(rapidjson::Document& save, long long firstLeft, long long secondLeft, long long gold1,
-                            long long gold2)
-{
+                            long long gold2) {
     auto& a = save.GetAllocator();
     auto& floors = save["building"]["floors"];
     const int base = static_cast<int>(floors.Size());
@@ -29,8 +28,7 @@ inline void addSellingShops(rapidjson::Document& save, long long firstLeft, long
     save["building"]["floorTotal"].SetInt(static_cast<int>(floors.Size()));
 }
 
-inline void addDecoratingFloor(rapidjson::Document& save, int target, long long left)
-{
+inline void addDecoratingFloor(rapidjson::Document& save, int target, long long left) {
     auto& a = save.GetAllocator();
     auto& floors = save["building"]["floors"];
     rapidjson::Value f(rapidjson::kObjectType);

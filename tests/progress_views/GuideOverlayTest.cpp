@@ -49,7 +49,8 @@ protected:
         probe->setName("probe");
         probe->setPosition(450, 1000);
         root->addChild(probe);
-        ViewHelper::btnAddClickEventListener(probe, [this](engine::ui::Widget*) { ++probeClicks; }, "", false);
+        ViewHelper::btnAddClickEventListener(
+            probe, [this](engine::ui::Widget*) { ++probeClicks; }, "", false);
         overlay = GuideViewBase::getInstance();
     }
     void TearDown() override {
@@ -373,7 +374,6 @@ TEST_F(GuideOverlayTest, DialogStylesPlaceTheTextAndAnUnknownStyleIsAConfigurati
     plain.talktype = 7;
     EXPECT_THROW(overlay->showGuide(&plain, nullptr), std::out_of_range);
 }
-
 
 TEST_F(GuideOverlayTest, ModalStepHoldsTheMainUIsButtonsUntilTheOverlayCloses) {
     registerPlayerViews();

@@ -56,7 +56,8 @@ TEST_F(AchievementBoxTest, ListsFinishedFirstThenUnderwayInKeyOrder) {
     EXPECT_FALSE(seek(underway, "yes")->isVisible());
     const AchievementConditionCfg& first = *records[0].second->cfg->condition.front();
     EXPECT_EQ(seek<engine::ui::Text>(underway, "lb_num_grass2")->text(), std::to_string(first.condition));
-    EXPECT_EQ(seek<engine::ui::Text>(underway, "lb_num_grass1")->text(), std::to_string(records[0].second->values.front()));
+    EXPECT_EQ(seek<engine::ui::Text>(underway, "lb_num_grass1")->text(),
+              std::to_string(records[0].second->values.front()));
     EXPECT_EQ(seek<engine::ui::Text>(underway, "lb_bottom")->text(), first.des);
     EXPECT_FALSE(seek(box->getList()->item(0), "no")->isVisible());
     EXPECT_TRUE(seek(box->getList()->item(0), "btn_claim")->isVisible());
@@ -103,7 +104,8 @@ TEST_F(AchievementBoxTest, ProgressAndTargetAreCountsForEveryConditionKind) {
         engine::ui::Widget* item = box->getList()->item(0);
         const int shownTarget = c.record->cfg->condition.front()->condition;
         EXPECT_EQ(seek<engine::ui::Text>(item, "lb_num_grass1")->text(), c.progress);
-        EXPECT_EQ(seek<engine::ui::Text>(item, "lb_num_grass2")->text(), c.target ? c.target : std::to_string(shownTarget));
+        EXPECT_EQ(seek<engine::ui::Text>(item, "lb_num_grass2")->text(),
+                  c.target ? c.target : std::to_string(shownTarget));
         if (c.percent >= 0) {
             EXPECT_FLOAT_EQ(seek<engine::ui::LoadingBar>(item, "bar_grass")->percent(), c.percent);
         }

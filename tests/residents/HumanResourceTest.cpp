@@ -10,8 +10,8 @@
 #include "tower/HouseInfo.h"
 #include "tests/player/PlayerFixture.h"
 
-using ::testing::ElementsAre;
 using gamedata::PostLog;
+using ::testing::ElementsAre;
 
 namespace {
 
@@ -22,8 +22,13 @@ protected:
         auto doc = gamedata::readJson(gamedata::dataDir() + "config_default.json");
         auto& floors = (*doc)["building"]["floors"];
         auto& a = doc->GetAllocator();
-        floors.PushBack(rapidjson::Value(*gamedata::parse(R"({"number":5,"cfgId":20002,"isActivated":true,"employers":[null]})"), a), a);
-        floors.PushBack(rapidjson::Value(*gamedata::parse(R"({"number":6,"cfgId":20003,"isActivated":true,"employers":[null,null,null]})"), a), a);
+        floors.PushBack(rapidjson::Value(
+                            *gamedata::parse(R"({"number":5,"cfgId":20002,"isActivated":true,"employers":[null]})"), a),
+                        a);
+        floors.PushBack(
+            rapidjson::Value(
+                *gamedata::parse(R"({"number":6,"cfgId":20003,"isActivated":true,"employers":[null,null,null]})"), a),
+            a);
         for (auto& f : floors.GetArray()) {
             if (f["cfgId"].GetInt() == 20001) f["employers"].SetArray();  // the first house is full: no beds
         }
@@ -87,8 +92,8 @@ TEST_F(HumanResourceTest, ASavedResidentIsRegisteredUnderItsOwnIdWhateverItsKey)
     ASSERT_EQ(ids.size(), 2u);
     const int own = ids[0];
     const int key = ids[1];
-    auto saved = gamedata::parse(R"({"residents":{")" + std::to_string(key) + R"(":{"cfgId":)" +
-                                 std::to_string(own) + "}}}");
+    auto saved =
+        gamedata::parse(R"({"residents":{")" + std::to_string(key) + R"(":{"cfgId":)" + std::to_string(own) + "}}}");
     HumanResourceInfo hr;
     ASSERT_TRUE(hr.initWithJson(*saved));
     ASSERT_EQ(hr.residents.size(), 1u);
@@ -160,8 +165,12 @@ TEST_F(HumanResourceTest, ShopBonusesFollowDreamJobAndIndustry) {
     EXPECT_EQ(r.getReceiveGoldAddition(), 15);  // no shop: 3 stars at 5 %
     auto doc = gamedata::readJson(gamedata::dataDir() + "config_default.json");
     auto& floors = (*doc)["building"]["floors"];
-    floors.PushBack(rapidjson::Value(*gamedata::parse(R"({"number":5,"cfgId":10005,"isActivated":true})"), doc->GetAllocator()), doc->GetAllocator());
-    floors.PushBack(rapidjson::Value(*gamedata::parse(R"({"number":6,"cfgId":10001,"isActivated":true})"), doc->GetAllocator()), doc->GetAllocator());
+    floors.PushBack(
+        rapidjson::Value(*gamedata::parse(R"({"number":5,"cfgId":10005,"isActivated":true})"), doc->GetAllocator()),
+        doc->GetAllocator());
+    floors.PushBack(
+        rapidjson::Value(*gamedata::parse(R"({"number":6,"cfgId":10001,"isActivated":true})"), doc->GetAllocator()),
+        doc->GetAllocator());
     loadSave(*doc);
     Models::building->getShop(5)->hireWorker(&r, ShopWorkerPostion_Seller);
     EXPECT_TRUE(r.getIsDreamJob());
@@ -248,8 +257,8 @@ TEST_F(HumanResourceTest, NoResidentIsPlacedTwiceOrLeftWithoutAnOwner) {
 // The weights by sort type: the sorted-by-stars orders put the stars above every job criterion,
 // and the job criteria rank no job, then other jobs, then dream industry, then the dream job.
 TEST(ResidentSortWeights, EachSortTypeWeighsTheCriteriaByTheTable) {
-    const ResidentSortValues criteria[] = {ResidentSortValues_SellerStars, ResidentSortValues_BuyerStars,
-                                           ResidentSortValues_NoJob,       ResidentSortValues_OtherJob,
+    const ResidentSortValues criteria[] = {ResidentSortValues_SellerStars,   ResidentSortValues_BuyerStars,
+                                           ResidentSortValues_NoJob,         ResidentSortValues_OtherJob,
                                            ResidentSortValues_DreamIndustry, ResidentSortValues_DreamJob};
     struct Case {
         ResidentSortType type;
@@ -303,7 +312,8 @@ TEST_F(HumanResourceTest, SelectedCandidatesAreReturnedInIndexOrder) {
 TEST_F(HumanResourceTest, CandidateLevelsFollowTheDrawBoundaries) {
     std::map<int, ResidentCfg*> byLevel;
     for (auto& [id, cfg] : *Configures::residents) {
-        if (cfg->random && !dynamic_cast<FasciaResidentCfg*>(cfg) && !byLevel.count(cfg->level)) byLevel[cfg->level] = cfg;
+        if (cfg->random && !dynamic_cast<FasciaResidentCfg*>(cfg) && !byLevel.count(cfg->level))
+            byLevel[cfg->level] = cfg;
     }
     for (int level = 1; level <= 4; ++level) ASSERT_TRUE(byLevel.count(level)) << level;
     struct Case {
@@ -372,15 +382,20 @@ TEST_F(HumanResourceTest, ResidentsFindTheirBedsWhateverNumbersTheSaveGaveTheFlo
     auto doc = gamedata::readJson(gamedata::dataDir() + "config_default.json");
     auto& alloc = doc->GetAllocator();
     auto& floors = (*doc)["building"]["floors"];
-    floors[2].CopyFrom(*gamedata::parse(R"({"number":5,"cfgId":20001,"isActivated":true,"employers":[)" + a + R"(,null]})"), alloc);
-    floors[3].CopyFrom(*gamedata::parse(R"({"number":3,"cfgId":20002,"isActivated":true,"employers":[)" + b + R"(,null]})"), alloc);
-    floors.PushBack(rapidjson::Value(*gamedata::parse(R"({"number":4,"cfgId":40001,"isActivated":true})"), alloc), alloc);
-    (*doc)["hr"].CopyFrom(*gamedata::parse(R"({"residents":{")" + a + R"(":{"cfgId":)" + a + R"(,"houseNumber":5,"houseIndex":0},")" +
-                                           b + R"(":{"cfgId":)" + b + R"(,"houseNumber":3,"houseIndex":0},")" + stray +
-                                           R"(":{"cfgId":)" + stray + R"(,"houseNumber":4,"houseIndex":1}}})"),
-                          alloc);
+    floors[2].CopyFrom(
+        *gamedata::parse(R"({"number":5,"cfgId":20001,"isActivated":true,"employers":[)" + a + R"(,null]})"), alloc);
+    floors[3].CopyFrom(
+        *gamedata::parse(R"({"number":3,"cfgId":20002,"isActivated":true,"employers":[)" + b + R"(,null]})"), alloc);
+    floors.PushBack(rapidjson::Value(*gamedata::parse(R"({"number":4,"cfgId":40001,"isActivated":true})"), alloc),
+                    alloc);
+    (*doc)["hr"].CopyFrom(
+        *gamedata::parse(R"({"residents":{")" + a + R"(":{"cfgId":)" + a + R"(,"houseNumber":5,"houseIndex":0},")" + b +
+                         R"(":{"cfgId":)" + b + R"(,"houseNumber":3,"houseIndex":0},")" + stray + R"(":{"cfgId":)" +
+                         stray + R"(,"houseNumber":4,"houseIndex":1}}})"),
+        alloc);
     loadSave(*doc);
-    for (int n = 1; n <= Models::building->getFloorCount(); ++n) EXPECT_EQ(Models::building->getFloor(n)->getNumber(), n);
+    for (int n = 1; n <= Models::building->getFloorCount(); ++n)
+        EXPECT_EQ(Models::building->getFloor(n)->getNumber(), n);
     HouseInfo* lower = Models::building->getHouse(3);
     HouseInfo* upper = Models::building->getHouse(4);
     ASSERT_NE(lower, nullptr);

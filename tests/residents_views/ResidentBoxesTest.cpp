@@ -59,7 +59,9 @@ protected:
         for (ResidentInfo* r : list) out.push_back(r->getCfgId());
         return out;
     }
-    static std::vector<int> ids(const std::list<ResidentInfo*>& list) { return ids(std::vector<ResidentInfo*>(list.begin(), list.end())); }
+    static std::vector<int> ids(const std::list<ResidentInfo*>& list) {
+        return ids(std::vector<ResidentInfo*>(list.begin(), list.end()));
+    }
     static void tapAt(engine::Node* node) {
         const engine::Size size = node->contentSize();
         const engine::Vec2 p = node->toWorld({size.width / 2, size.height / 2});
@@ -103,8 +105,9 @@ TEST_F(ResidentBoxesTest, SorterAppliesItsKeysMostSignificantFirstAndKeepsTies) 
     EXPECT_EQ(ResidentSorter::sortValue(bakerElsewhere, {ResidentSorterType_DreamJob}, bakery, nullptr), 1);
     EXPECT_EQ(ResidentSorter::sortValue(bakerElsewhere, {ResidentSorterType_DreamJob}, nullptr, nullptr), 0);
     IndustryType foods = static_cast<IndustryType>(1);
-    EXPECT_EQ(ResidentSorter::sortValue(c, {ResidentSorterType_NoJob, ResidentSorterType_DreamJob,
-                                            ResidentSorterType_DreamIndustry, ResidentSorterType_CfgId},
+    EXPECT_EQ(ResidentSorter::sortValue(c,
+                                        {ResidentSorterType_NoJob, ResidentSorterType_DreamJob,
+                                         ResidentSorterType_DreamIndustry, ResidentSorterType_CfgId},
                                         bakery, &foods),
               ((1LL << 8) + (1LL << 4) + 1) * (1LL << 32) + 10001);
     std::list<ResidentInfo*> empty;
@@ -327,7 +330,8 @@ TEST_F(ResidentBoxesTest, AnAdEndingAfterTheTypesBoxClosedRecruitsWithoutItsAnim
 
 // Without the player's stamina the bar fills against the configured cap and no countdown runs.
 TEST_F(ResidentBoxesTest, TypesBoxWithoutThePlayersStaminaShowsTheConfiguredCapAndNoCountdown) {
-    Models::user->updateResourceCount({{5001, Configures::system->employSinewMaxCount / 2 - Models::user->getResourceCount(5001)}});
+    Models::user->updateResourceCount(
+        {{5001, Configures::system->employSinewMaxCount / 2 - Models::user->getResourceCount(5001)}});
     Controllers::resident->clickEmploy(nullptr);
     auto* box = dynamic_cast<EmployTypeBoxView*>(GameView::getInstance()->getBoxByType(GameView::BOX_EMPLOY_TYPE));
     ASSERT_NE(box, nullptr);
@@ -350,21 +354,22 @@ TEST_F(ResidentBoxesTest, ABoxWhoseShopOrResidentWentClosesAtTheNextTap) {
         const char* tab;
     };
     ResidentInfo* mover = nullptr;
-    const Case cases[] = {
-        {"the post box of a redecorated shop", GameView::BOX_SHOP_EMPLOY,
-         [this] {
-             hire(10002);
-             int uid = shop(5)->getUid(), post = ShopWorkerPostion_Seller;
-             Controllers::box->showBox(GameView::BOX_SHOP_EMPLOY, &uid, &post);
-         },
-         [this] { Models::building->redecorateFloor(shop(5), nullptr); }, "check_foods"},
-        {"the shop choice of an expelled resident", GameView::BOX_SHOP_LIST,
-         [&] {
-             mover = hire(10001);
-             Controllers::resident->clickWorkList(nullptr, mover);
-         },
-         [&] { Models::hr->expelResident(mover); }, "check_clothes"},
-    };
+    const Case cases[] =
+        {
+            {"the post box of a redecorated shop", GameView::BOX_SHOP_EMPLOY,
+             [this] {
+        hire(10002);
+        int uid = shop(5)->getUid(), post = ShopWorkerPostion_Seller;
+        Controllers::box->showBox(GameView::BOX_SHOP_EMPLOY, &uid, &post);
+             },
+             [this] { Models::building->redecorateFloor(shop(5), nullptr); }, "check_foods"},
+            {"the shop choice of an expelled resident", GameView::BOX_SHOP_LIST,
+             [&] {
+        mover = hire(10001);
+        Controllers::resident->clickWorkList(nullptr, mover);
+             },
+             [&] { Models::hr->expelResident(mover); }, "check_clothes"},
+               };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.open();
@@ -489,21 +494,40 @@ TEST_F(ResidentBoxesTest, EveryLayoutHoldsTheWidgetsItsBoxLooksUp) {
     } lookups[] = {
         {"chooseOfRecurit.csb", {"root", "btn_case1", "btn_case2", "btn_case3", "lb_num", "bar_point", "lb_time"}},
         {"resultOfRecurit.csb",
-         {"root", "btn_sure", "btn_cancel", "cotainer_list", "item", "lb_num_bed", "bar_bed", "lb_num_bed2", "tick_select",
-          "bg_select", "ico_star_in", "ico_star_out", "ico_employee", "lb_name_employee", "ico_store", "lb_name"}},
+         {"root", "btn_sure", "btn_cancel", "cotainer_list", "item", "lb_num_bed", "bar_bed", "lb_num_bed2",
+          "tick_select", "bg_select", "ico_star_in", "ico_star_out", "ico_employee", "lb_name_employee", "ico_store",
+          "lb_name"}},
         {"imformationOfEmployee.csb",
          {"root", "btn_layoff", "btn_allot", "btn_expel", "ico_employee", "lb_name_employee", "ico_star_buyIn",
-          "ico_star_sellOut", "lb_num_goodsOut", "lb_num_goodsIn", "ico_workingJob", "txt_workingJob", "case_rightStore",
-          "case_wrongStore", "case_rightJob", "case_wrongJob", "txt_dreamJob", "ico_dreamJob"}},
+          "ico_star_sellOut", "lb_num_goodsOut", "lb_num_goodsIn", "ico_workingJob", "txt_workingJob",
+          "case_rightStore", "case_wrongStore", "case_rightJob", "case_wrongJob", "txt_dreamJob", "ico_dreamJob"}},
         {"allEmployee.csb",
-         {"root", "item", "bar_bed", "lb_num_bed", "check_all", "check_clothes", "check_foods", "check_recreation",
-          "check_merchandise", "container_list", "btn_sort", "btn_recurit", "ico_employee", "lb_name", "icoOfCrownGold",
-          "icoOfCrownSilvery", "ico_star_buyIn", "ico_star_sellOut", "ico_dreamJob", "txt_dreamJob", "ico_workingJob",
+         {"root",
+          "item",
+          "bar_bed",
+          "lb_num_bed",
+          "check_all",
+          "check_clothes",
+          "check_foods",
+          "check_recreation",
+          "check_merchandise",
+          "container_list",
+          "btn_sort",
+          "btn_recurit",
+          "ico_employee",
+          "lb_name",
+          "icoOfCrownGold",
+          "icoOfCrownSilvery",
+          "ico_star_buyIn",
+          "ico_star_sellOut",
+          "ico_dreamJob",
+          "txt_dreamJob",
+          "ico_workingJob",
           "txt_workingJob"}},
         {"jobAllot.csb",
-         {"root", "item", "container_list", "check_all", "check_merchandise", "item_free", "item_normal", "ico_employee",
-          "lb_name", "icoOfCrownGold", "icoOfCrownSilver", "ico_star_buyIn", "ico_star_sellOut", "ico_dreamJob",
-          "txt_dreamJob", "ico_workingJob", "txt_workingJob"}},
+         {"root", "item", "container_list", "check_all", "check_merchandise", "item_free", "item_normal",
+          "ico_employee", "lb_name", "icoOfCrownGold", "icoOfCrownSilver", "ico_star_buyIn", "ico_star_sellOut",
+          "ico_dreamJob", "txt_dreamJob", "ico_workingJob", "txt_workingJob"}},
         {"storeAllot.csb",
          {"root", "item", "container_list", "check_all", "check_recreation", "item_free", "item_normal",
           "container_size", "ico_name_store", "lb_name", "container_buy", "container_sell", "case_worker",
@@ -513,7 +537,8 @@ TEST_F(ResidentBoxesTest, EveryLayoutHoldsTheWidgetsItsBoxLooksUp) {
     for (const auto& l : lookups) {
         engine::Retained<engine::Node> root(engine::ui::LayoutLoader::load(l.layout));
         ASSERT_TRUE(root) << l.layout;
-        for (const char* name : l.names) EXPECT_NE(engine::findByName(root.get(), name), nullptr) << l.layout << " " << name;
+        for (const char* name : l.names)
+            EXPECT_NE(engine::findByName(root.get(), name), nullptr) << l.layout << " " << name;
     }
     for (int type : {1007, 1008, 1009, 1010, 1013, 1014}) {
         const BoxRegistry::Entry* entry = BoxRegistry::find(type);

@@ -194,7 +194,8 @@ TEST_F(ResidentViewTest, VisitorLeavesItsFloorExactlyWhenTheWalkEndsAndGivesBack
 TEST_F(ResidentViewTest, VIPGuestVisitorShowsTheVIPLight) {
     ResidentView* view = addView(resident(30004), ResidentView::STATE_VISITOR);  // elevator task kind 4
     EXPECT_TRUE(view->getIsVIP());
-    EXPECT_NE(dynamic_cast<LightEffectView*>(view->getRootContainer()->childByTag(ResidentView::kVIPLightTag)), nullptr);
+    EXPECT_NE(dynamic_cast<LightEffectView*>(view->getRootContainer()->childByTag(ResidentView::kVIPLightTag)),
+              nullptr);
     EXPECT_FALSE(addView(resident(30001), ResidentView::STATE_BOX)->getIsVIP()) << "kind 1 is a plain visitor";
 }
 

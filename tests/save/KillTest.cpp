@@ -18,8 +18,7 @@ class KillTest : public SaveFixture {};
 constexpr int kRounds = 40;
 
 // The last mark the writer reported before the pipe ran dry.
-int lastReported(int fd, std::string& pending, int last)
-{
+int lastReported(int fd, std::string& pending, int last) {
     char buffer[4096];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -34,8 +33,7 @@ int lastReported(int fd, std::string& pending, int last)
     return last;
 }
 
-TEST_F(KillTest, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewSave)
-{
+TEST_F(KillTest, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewSave) {
     ASSERT_TRUE(SaveStorage::store(*savetest::marked(0), mainPath(), backupPath()));
     int last = 0;
     int fromBackup = 0;

@@ -77,8 +77,8 @@ TEST_F(MemberModelsTest, MembersAreReadInTheRegistrysOrderAndWrittenInTheDocumen
     auto saved = Models::getSaveDoc();
     std::vector<std::string> names;
     for (auto& m : saved->GetObject()) names.emplace_back(m.name.GetString());
-    EXPECT_EQ(names, (std::vector<std::string>{"items", "user", "hr", "building", "mall", "guideStep", "version",
-                                               "bag", "stats"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"items", "user", "hr", "building", "mall", "guideStep", "version", "bag",
+                                               "stats"}));
     EXPECT_EQ((*saved)["stats"].GetInt(), 4);
 }
 

@@ -14,8 +14,7 @@
 
 namespace {
 
-std::vector<std::string> memberNames(const rapidjson::Value& doc)
-{
+std::vector<std::string> memberNames(const rapidjson::Value& doc) {
     std::vector<std::string> names;
     for (auto& m : doc.GetObject()) names.emplace_back(m.name.GetString());
     return names;
@@ -26,8 +25,7 @@ protected:
     void load(const rapidjson::Value& doc) { ASSERT_TRUE(Models::init(doc)); }
 };
 
-TEST_F(ModelsSaveTest, EveryModelComesBackEqualAndInTheDocumentsOrder)
-{
+TEST_F(ModelsSaveTest, EveryModelComesBackEqualAndInTheDocumentsOrder) {
     load(*newGame);
     // Fill the models: resources, a resident in a house bed (the house reads the register, so
     // "hr" must be read before "building").
@@ -60,8 +58,7 @@ TEST_F(ModelsSaveTest, EveryModelComesBackEqualAndInTheDocumentsOrder)
     EXPECT_EQ((*first)["version"].GetInt(), Configures::system->saveVersion);
 }
 
-TEST_F(ModelsSaveTest, MembersWithoutAModelAreKeptInTheirPlace)
-{
+TEST_F(ModelsSaveTest, MembersWithoutAModelAreKeptInTheirPlace) {
     auto doc = std::make_unique<rapidjson::Document>();
     doc->CopyFrom(*newGame, doc->GetAllocator());
     auto& a = doc->GetAllocator();
@@ -80,8 +77,7 @@ TEST_F(ModelsSaveTest, MembersWithoutAModelAreKeptInTheirPlace)
     EXPECT_FALSE(saved->HasMember("mining")) << "no mining model, no member";
 }
 
-TEST_F(ModelsSaveTest, TheSnapshotDescribesThePlayer)
-{
+TEST_F(ModelsSaveTest, TheSnapshotDescribesThePlayer) {
     load(*newGame);
     rapidjson::Document doc;
     rapidjson::Value snap = Models::getSnapshot(doc.GetAllocator());
@@ -113,8 +109,7 @@ TEST_F(ModelsSaveTest, TheSnapshotDescribesThePlayer)
     channels->clear();
 }
 
-TEST_F(ModelsSaveTest, AutoSaveClearsTheFlagOnlyAfterAStoreSucceeded)
-{
+TEST_F(ModelsSaveTest, AutoSaveClearsTheFlagOnlyAfterAStoreSucceeded) {
     load(*newGame);
     ModelBaseInfo::_bDirty = false;
     Models::startAutoSave({});
@@ -148,8 +143,7 @@ TEST_F(ModelsSaveTest, AutoSaveClearsTheFlagOnlyAfterAStoreSucceeded)
 
 // "hr" and "user" are read even when missing, so such a save still gets a hire pool and the
 // player still receives the warehouse's goods.
-TEST_F(ModelsSaveTest, ASaveWithoutHrOrUserBuildsThemAsFromNull)
-{
+TEST_F(ModelsSaveTest, ASaveWithoutHrOrUserBuildsThemAsFromNull) {
     for (const char* missing : {"hr", "user"}) {
         SCOPED_TRACE(missing);
         auto doc = std::make_unique<rapidjson::Document>();
@@ -159,15 +153,15 @@ TEST_F(ModelsSaveTest, ASaveWithoutHrOrUserBuildsThemAsFromNull)
         EXPECT_FALSE(Models::hr->hirePool.empty()) << "candidates can be drawn";
         const long goods = Models::user->getResourceCount(ResourceId_Goods);
         float produced = 10.0f;
-        NotificationManager::getInstance()->getImpl(WarehouseStatus_Produced)->post(WarehouseStatus_Produced, nullptr,
-                                                                                     &produced);
+        NotificationManager::getInstance()
+            ->getImpl(WarehouseStatus_Produced)
+            ->post(WarehouseStatus_Produced, nullptr, &produced);
         EXPECT_EQ(Models::user->getResourceCount(ResourceId_Goods), goods + 10) << "the goods reach the player";
     }
 }
 
 // Rewards of props only, such as a compensation, are stored like every other change.
-TEST_F(ModelsSaveTest, APropsOnlyChangeIsStoredByTheAutoSave)
-{
+TEST_F(ModelsSaveTest, APropsOnlyChangeIsStoredByTheAutoSave) {
     load(*newGame);
     ModelBaseInfo::_bDirty = false;
     Models::startAutoSave({});
@@ -180,8 +174,7 @@ TEST_F(ModelsSaveTest, APropsOnlyChangeIsStoredByTheAutoSave)
 }
 
 // The tutorial pauses the game's timers at some steps; the save goes on all the same.
-TEST_F(ModelsSaveTest, TheAutoSaveStoresWhileTheGameTimersArePaused)
-{
+TEST_F(ModelsSaveTest, TheAutoSaveStoresWhileTheGameTimersArePaused) {
     load(*newGame);
     ModelBaseInfo::_bDirty = false;
     Models::startAutoSave({});
@@ -195,8 +188,7 @@ TEST_F(ModelsSaveTest, TheAutoSaveStoresWhileTheGameTimersArePaused)
     EXPECT_EQ(JsonLoader::jsonToStr(*stored), Models::getSaveStr());
 }
 
-TEST_F(ModelsSaveTest, MarketIdsBecomeSafeFileNames)
-{
+TEST_F(ModelsSaveTest, MarketIdsBecomeSafeFileNames) {
     struct Case {
         const char* id;
         const char* name;

@@ -35,8 +35,7 @@ protected:
     SaveController save;
 };
 
-TEST_F(SaveControllerTest, ANewGameStartsFromTheNewGameSaveAtTheCurrentVersion)
-{
+TEST_F(SaveControllerTest, ANewGameStartsFromTheNewGameSaveAtTheCurrentVersion) {
     ASSERT_TRUE(start());
     EXPECT_EQ(save.getLoadedFrom(), SaveController::kNewGameSave);
     ASSERT_NE(Models::user, nullptr);
@@ -47,8 +46,7 @@ TEST_F(SaveControllerTest, ANewGameStartsFromTheNewGameSaveAtTheCurrentVersion)
     EXPECT_NE(Models::building->getElevator()->getTimerId(), 0) << "the elevator's tasks come";
 }
 
-TEST_F(SaveControllerTest, UnreadableFilesAreMovedAsideBeforeANewGame)
-{
+TEST_F(SaveControllerTest, UnreadableFilesAreMovedAsideBeforeANewGame) {
     savetest::writeFile(mainPath(), "garbage one");
     savetest::writeFile(backupPath(), std::string(32, '\x01'));
     engine::test::LogCapture log;
@@ -70,8 +68,7 @@ TEST_F(SaveControllerTest, UnreadableFilesAreMovedAsideBeforeANewGame)
 // A save that reads but cannot be built goes the way of one that cannot be read: the backup, then
 // a new game in place of both (which waits for the server's copy), and the notice that ends the
 // game only when nothing builds, with every file as it was.
-TEST_F(SaveControllerTest, AnOwnSaveThatCannotBeBuiltFallsBackToItsBackupThenToANewGame)
-{
+TEST_F(SaveControllerTest, AnOwnSaveThatCannotBeBuiltFallsBackToItsBackupThenToANewGame) {
     auto broken = std::make_unique<rapidjson::Document>();
     broken->CopyFrom(*newGame, broken->GetAllocator());
     // A floor naming a design the tables lack.
@@ -92,11 +89,13 @@ TEST_F(SaveControllerTest, AnOwnSaveThatCannotBeBuiltFallsBackToItsBackupThenToA
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* leftover : {"qv.t1.bad", "qv.t2.bad", "qv.t1", "qv.t2"}) std::filesystem::remove(dir + leftover);
+        for (const char* leftover : {"qv.t1.bad", "qv.t2.bad", "qv.t1", "qv.t2"})
+            std::filesystem::remove(dir + leftover);
         engine::Settings::instance().remove(SaveController::kKeptAsideSetting);
         writeSave(mainPath(), c.mainBuilds ? backup : *broken);
         writeSave(backupPath(), c.backupBuilds ? backup : *broken);
-        savetest::writeFile(dir + "configures/config_default.json", savetest::enciphered(c.newGameBuilds ? *newGame : *broken));
+        savetest::writeFile(dir + "configures/config_default.json",
+                            savetest::enciphered(c.newGameBuilds ? *newGame : *broken));
         const std::string mainBefore = bytes(mainPath());
         const std::string backupBefore = bytes(backupPath());
         Models::clear();
@@ -118,7 +117,8 @@ TEST_F(SaveControllerTest, AnOwnSaveThatCannotBeBuiltFallsBackToItsBackupThenToA
         EXPECT_EQ(launch.getLoadedFrom(), c.loadedFrom[0] == 'q' ? dir + c.loadedFrom : std::string(c.loadedFrom));
         EXPECT_FALSE(engine::Director::instance().hasEnded());
         EXPECT_EQ(bytes(mainPath() + ".bad"), mainBefore) << "kept aside as it was";
-        EXPECT_EQ(SaveController::restoreChoicePending(), !c.backupBuilds) << "only a new game waits for the server's copy";
+        EXPECT_EQ(SaveController::restoreChoicePending(), !c.backupBuilds)
+            << "only a new game waits for the server's copy";
         if (!c.backupBuilds) {
             EXPECT_EQ(bytes(backupPath() + ".bad"), backupBefore);
         }
@@ -135,20 +135,40 @@ TEST_F(SaveControllerTest, AnOwnSaveThatCannotBeBuiltFallsBackToItsBackupThenToA
     engine::Settings::instance().remove(SaveController::kKeptAsideSetting);
 }
 
-TEST_F(SaveControllerTest, VersionsAreMigratedInOrderOrRefused)
-{
+TEST_F(SaveControllerTest, VersionsAreMigratedInOrderOrRefused) {
     struct Case {
         const char* name;
         std::function<void(rapidjson::Document&)> version;
         bool loads;
     };
-    const Case cases[] = {
-        {"no version", [](rapidjson::Document& d) { d.RemoveMember("version"); }, true},
-        {"text version", [](rapidjson::Document& d) { d.RemoveMember("version"); d.AddMember("version", "101", d.GetAllocator()); }, true},
-        {"101", [](rapidjson::Document& d) { d.RemoveMember("version"); d.AddMember("version", 101, d.GetAllocator()); }, true},
-        {"current", [](rapidjson::Document& d) { d.RemoveMember("version"); d.AddMember("version", Configures::system->saveVersion, d.GetAllocator()); }, true},
-        {"newer", [](rapidjson::Document& d) { d.RemoveMember("version"); d.AddMember("version", Configures::system->saveVersion + 1, d.GetAllocator()); }, false},
-    };
+    const Case cases[] =
+        {
+            {"no version", [](rapidjson::Document& d) { d.RemoveMember("version"); }, true},
+            {"text version",
+             [](rapidjson::Document& d) {
+        d.RemoveMember("version");
+        d.AddMember("version", "101", d.GetAllocator());
+             },
+             true},
+            {"101",
+             [](rapidjson::Document& d) {
+        d.RemoveMember("version");
+        d.AddMember("version", 101, d.GetAllocator());
+             },
+             true},
+               {"current",
+                [](rapidjson::Document& d) {
+        d.RemoveMember("version");
+        d.AddMember("version", Configures::system->saveVersion, d.GetAllocator());
+                },
+                true},
+        {"newer",
+         [](rapidjson::Document& d) {
+        d.RemoveMember("version");
+        d.AddMember("version", Configures::system->saveVersion + 1, d.GetAllocator());
+         },
+         false},
+        };
     engine::test::LogCapture quiet;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,8 +181,7 @@ TEST_F(SaveControllerTest, VersionsAreMigratedInOrderOrRefused)
     }
 }
 
-TEST_F(SaveControllerTest, Version100AchievementsMoveToTheTopAndBadEntriesAreSkipped)
-{
+TEST_F(SaveControllerTest, Version100AchievementsMoveToTheTopAndBadEntriesAreSkipped) {
     auto doc = fixture("save_v100.json");
     ASSERT_TRUE(doc);
     engine::test::LogCapture log;
@@ -185,8 +204,7 @@ TEST_F(SaveControllerTest, Version100AchievementsMoveToTheTopAndBadEntriesAreSki
     EXPECT_EQ((*written)["version"].GetInt(), Configures::system->saveVersion);
 }
 
-TEST_F(SaveControllerTest, Version101GetsAFinishedTutorialInPlaceOfAnyOld)
-{
+TEST_F(SaveControllerTest, Version101GetsAFinishedTutorialInPlaceOfAnyOld) {
     struct FinishedTutorial final : PlayerProgress {
         void decorationsObtained() override {}
         std::optional<rapidjson::Value> finishedTutorial(rapidjson::MemoryPoolAllocator<>& a) override {
@@ -206,8 +224,7 @@ TEST_F(SaveControllerTest, Version101GetsAFinishedTutorialInPlaceOfAnyOld)
     EXPECT_EQ((*doc)["achievement"].MemberCount(), 1u) << "the 100 step did not run again";
 }
 
-TEST_F(SaveControllerTest, Version101WithoutTheTutorialKeepsItsOwnMember)
-{
+TEST_F(SaveControllerTest, Version101WithoutTheTutorialKeepsItsOwnMember) {
     auto doc = fixture("save_v101.json");
     ASSERT_TRUE(doc);
     ASSERT_TRUE(doc->HasMember("guideStep"));
@@ -219,8 +236,7 @@ TEST_F(SaveControllerTest, Version101WithoutTheTutorialKeepsItsOwnMember)
 
 // The warehouse produces for the whole time away (level 1: 300 goods an hour, and the new
 // game's warehouse item adds half); the time is never counted twice.
-TEST_F(SaveControllerTest, TimeAwayIsAppliedOnceAtLoadAndAtTheForeground)
-{
+TEST_F(SaveControllerTest, TimeAwayIsAppliedOnceAtLoadAndAtTheForeground) {
     auto doc = std::make_unique<rapidjson::Document>();
     doc->CopyFrom(*newGame, doc->GetAllocator());
     (*doc)["user"]["latestPlayTime"] = kStart - 1800;
@@ -247,8 +263,7 @@ TEST_F(SaveControllerTest, TimeAwayIsAppliedOnceAtLoadAndAtTheForeground)
 
 // Half an hour away: a decoration of ten minutes finishes during the load, one of an hour has
 // run half its time and goes on counting every second.
-TEST_F(SaveControllerTest, DecorationsAdvanceByTheWholeTimeAway)
-{
+TEST_F(SaveControllerTest, DecorationsAdvanceByTheWholeTimeAway) {
     auto doc = std::make_unique<rapidjson::Document>();
     doc->CopyFrom(*newGame, doc->GetAllocator());
     auto& a = doc->GetAllocator();
@@ -279,8 +294,7 @@ TEST_F(SaveControllerTest, DecorationsAdvanceByTheWholeTimeAway)
     EXPECT_EQ(running->getCostTime(), 1803) << "its timer was started";
 }
 
-TEST_F(SaveControllerTest, NoTimeAwayForANewGameOrAPlayTimeInTheFuture)
-{
+TEST_F(SaveControllerTest, NoTimeAwayForANewGameOrAPlayTimeInTheFuture) {
     for (int64_t latest : {int64_t{0}, kStart + 600}) {
         auto doc = std::make_unique<rapidjson::Document>();
         doc->CopyFrom(*newGame, doc->GetAllocator());
@@ -291,8 +305,7 @@ TEST_F(SaveControllerTest, NoTimeAwayForANewGameOrAPlayTimeInTheFuture)
     }
 }
 
-TEST_F(SaveControllerTest, FriendRewardsReachTheBagAndTheSave)
-{
+TEST_F(SaveControllerTest, FriendRewardsReachTheBagAndTheSave) {
     engine::Settings::instance().setString("FriendReward", UserInfo::rewardMapToStr({{900001, 2}}));
     auto doc = std::make_unique<rapidjson::Document>();
     doc->CopyFrom(*newGame, doc->GetAllocator());
@@ -306,8 +319,7 @@ TEST_F(SaveControllerTest, FriendRewardsReachTheBagAndTheSave)
     EXPECT_EQ(JsonLoader::jsonToStr(*SaveStorage::read(mainPath())), Models::getSaveStr());
 }
 
-TEST_F(SaveControllerTest, AVisitRunsTheTowerTimersButNeverSavesAndAFailedVisitGoesHome)
-{
+TEST_F(SaveControllerTest, AVisitRunsTheTowerTimersButNeverSavesAndAFailedVisitGoesHome) {
     ASSERT_TRUE(start());
     Models::user->updateResourceCount({{2001, 77}});
     const long gold = Models::user->getResourceCount(2001);
@@ -341,8 +353,7 @@ TEST_F(SaveControllerTest, AVisitRunsTheTowerTimersButNeverSavesAndAFailedVisitG
     GameView::getInstance()->removeAllBox();
 }
 
-TEST_F(SaveControllerTest, AFailedFirstVisitBringsBackTheOwnModelsWithTheirTimers)
-{
+TEST_F(SaveControllerTest, AFailedFirstVisitBringsBackTheOwnModelsWithTheirTimers) {
     ASSERT_TRUE(start());
     gamedata::runSeconds(1);
     Models::user->updateResourceCount({{2001, 5}});
@@ -366,8 +377,7 @@ TEST_F(SaveControllerTest, AFailedFirstVisitBringsBackTheOwnModelsWithTheirTimer
     EXPECT_EQ((*stored)["user"]["resources"]["2001"].GetInt64(), gold);
 }
 
-TEST_F(SaveControllerTest, ALogoutStoresWhatChangedSinceTheLastTick)
-{
+TEST_F(SaveControllerTest, ALogoutStoresWhatChangedSinceTheLastTick) {
     ASSERT_TRUE(start());
     Controllers::save = &save;
     Models::user->updateResourceCount({{2001, 9}});
@@ -421,8 +431,7 @@ protected:
 // A save that cannot be stored: the player is told once and the failure is logged once, with its
 // reason; the game tries again every second; a store that goes through closes the notice and is
 // logged once; a later failure is told again.
-TEST_F(SaveNoticeTest, AStoreThatFailsIsToldOnceAndTriedUntilItGoesThrough)
-{
+TEST_F(SaveNoticeTest, AStoreThatFailsIsToldOnceAndTriedUntilItGoesThrough) {
     struct Case {
         const char* name;
         // Runs on the stand-in; the others run on the engine's files.
@@ -436,21 +445,27 @@ TEST_F(SaveNoticeTest, AStoreThatFailsIsToldOnceAndTriedUntilItGoesThrough)
     };
     BreakableFiles files;
     const std::string gone = dir.substr(0, dir.size() - 1) + "-gone";
-    const Case cases[] = {
-        {"the file layer fails", true, [&] { files.broken = true; }, [&] { files.broken = false; }, "cannot write"},
-        {"the main file is a folder", false,
-         [&] {
-             std::filesystem::remove(mainPath());
-             std::filesystem::create_directory(mainPath());
-         },
-         [&] { std::filesystem::remove(mainPath()); }, "Is a directory"},
-        {"the writable folder is gone", false, [&] { std::filesystem::rename(dir, gone); },
-         [&] { std::filesystem::rename(gone, dir); }, "No such file or directory"},
-        {"the writable folder is read-only", false,
-         [&] { std::filesystem::permissions(dir, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove); },
-         [&] { std::filesystem::permissions(dir, std::filesystem::perms::owner_write, std::filesystem::perm_options::add); },
-         "Permission denied", true},
-    };
+    const Case cases[] =
+        {
+            {"the file layer fails", true, [&] { files.broken = true; }, [&] { files.broken = false; }, "cannot write"},
+            {"the main file is a folder", false,
+             [&] {
+        std::filesystem::remove(mainPath());
+        std::filesystem::create_directory(mainPath());
+             },
+             [&] { std::filesystem::remove(mainPath()); }, "Is a directory"},
+            {"the writable folder is gone", false, [&] { std::filesystem::rename(dir, gone); },
+             [&] { std::filesystem::rename(gone, dir); }, "No such file or directory"},
+            {"the writable folder is read-only", false,
+             [&] {
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+             },
+             [&] {
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+            },
+            "Permission denied",
+            true},
+        };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         engine::Files::instance().setLayer(c.standIn ? &files : nullptr);
@@ -497,8 +512,7 @@ TEST_F(SaveNoticeTest, AStoreThatFailsIsToldOnceAndTriedUntilItGoesThrough)
 
 // The player closed the notice and the store still fails: no second notice; one that goes through
 // leaves the player's other boxes alone.
-TEST_F(SaveNoticeTest, ANoticeClosedByThePlayerIsNotShownAgainNorIsAnotherBoxClosed)
-{
+TEST_F(SaveNoticeTest, ANoticeClosedByThePlayerIsNotShownAgainNorIsAnotherBoxClosed) {
     BreakableFiles files;
     engine::Files::instance().setLayer(&files);
     Models::user->updateResourceCount({{ResourceId_Gold, 3}});
@@ -521,8 +535,7 @@ TEST_F(SaveNoticeTest, ANoticeClosedByThePlayerIsNotShownAgainNorIsAnotherBoxClo
 
 // The application's end deletes the controllers: a change of the last second is stored then,
 // before the next auto-save tick could.
-TEST_F(SaveControllerTest, TheEndOfTheApplicationStoresWhatChangedSinceTheLastTick)
-{
+TEST_F(SaveControllerTest, TheEndOfTheApplicationStoresWhatChangedSinceTheLastTick) {
     auto ending = std::make_unique<SaveController>();
     ending->init([](int) {});
     gamedata::runSeconds(1);
@@ -537,8 +550,7 @@ TEST_F(SaveControllerTest, TheEndOfTheApplicationStoresWhatChangedSinceTheLastTi
 
 // Both files unreadable: the new game holds every upload back and asks the server for the
 // account's save before the start-up goes on.
-TEST_F(SaveControllerTest, ANewGameInPlaceOfAnUnreadableSaveWaitsForThePlayersChoice)
-{
+TEST_F(SaveControllerTest, ANewGameInPlaceOfAnUnreadableSaveWaitsForThePlayersChoice) {
     savetest::writeFile(mainPath(), "garbage");
     engine::test::LogCapture quiet;
     int result = -1;
@@ -560,8 +572,7 @@ TEST_F(SaveControllerTest, ANewGameInPlaceOfAnUnreadableSaveWaitsForThePlayersCh
     engine::Settings::instance().remove(SaveController::kKeptAsideSetting);
 }
 
-TEST_F(SaveControllerTest, TheVipRoomsPurchaseAndEnlargementAreSaved)
-{
+TEST_F(SaveControllerTest, TheVipRoomsPurchaseAndEnlargementAreSaved) {
     ASSERT_TRUE(start());
     VIPRoomInfo* vip = nullptr;
     for (FloorInfoBase* f : Models::building->getFloorList()) vip = vip ? vip : dynamic_cast<VIPRoomInfo*>(f);

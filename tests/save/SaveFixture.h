@@ -35,7 +35,9 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
-inline std::string enciphered(const rapidjson::Value& doc) { return JsonLoader::encipher(JsonLoader::jsonToStr(doc), key()); }
+inline std::string enciphered(const rapidjson::Value& doc) {
+    return JsonLoader::encipher(JsonLoader::jsonToStr(doc), key());
+}
 
 // A save that says which it is.
 inline std::unique_ptr<rapidjson::Document> marked(int mark) {
@@ -96,7 +98,9 @@ protected:
     static std::unique_ptr<rapidjson::Document> fixture(const std::string& name) {
         return gamedata::readJson(std::string(WARELOFT_FIXTURES) + "/" + name);
     }
-    void writeSave(const std::string& path, const rapidjson::Value& doc) { savetest::writeFile(path, savetest::enciphered(doc)); }
+    void writeSave(const std::string& path, const rapidjson::Value& doc) {
+        savetest::writeFile(path, savetest::enciphered(doc));
+    }
 
     std::string mainPath() const { return dir + "qv.t1"; }
     std::string backupPath() const { return dir + "qv.t2"; }

@@ -8,8 +8,8 @@
 
 #include "engine/TestHooks.h"
 
-using savetest::markOf;
 using savetest::marked;
+using savetest::markOf;
 
 namespace {
 
@@ -103,8 +103,7 @@ protected:
     int markIn(const std::string& path) { return markOf(SaveStorage::read(path).get()); }
 };
 
-TEST_F(SaveStorageTest, StoringTwiceKeepsThePreviousSaveAsTheBackup)
-{
+TEST_F(SaveStorageTest, StoringTwiceKeepsThePreviousSaveAsTheBackup) {
     ASSERT_TRUE(store(1));
     EXPECT_EQ(markIn(mainPath()), 1);
     EXPECT_FALSE(exists(backupPath())) << "nothing to rotate yet";
@@ -116,8 +115,7 @@ TEST_F(SaveStorageTest, StoringTwiceKeepsThePreviousSaveAsTheBackup)
 
 // After this process's own stores the backup before last is written over as the new save: the
 // main file and the backup take turns on two files, and a store makes and frees none.
-TEST_F(SaveStorageTest, StoresTakeTurnsOnTwoFiles)
-{
+TEST_F(SaveStorageTest, StoresTakeTurnsOnTwoFiles) {
     auto inode = [](const std::string& path) {
         struct stat st {};
         return ::stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
@@ -137,8 +135,7 @@ TEST_F(SaveStorageTest, StoresTakeTurnsOnTwoFiles)
 
 // A store that fails after the backup was made leaves it a second name of the main file's data:
 // the next store writes a new file instead of over that one.
-TEST_F(SaveStorageTest, ABackupSharingTheMainFilesDataIsNotWrittenOver)
-{
+TEST_F(SaveStorageTest, ABackupSharingTheMainFilesDataIsNotWrittenOver) {
     ASSERT_TRUE(store(1));
     ASSERT_TRUE(store(2));
     engine::test::LogCapture quiet;
@@ -152,16 +149,14 @@ TEST_F(SaveStorageTest, ABackupSharingTheMainFilesDataIsNotWrittenOver)
     EXPECT_FALSE(exists(mainPath() + SaveStorage::kTempSuffix));
 }
 
-TEST_F(SaveStorageTest, WithoutAMainFileTheBackupIsLeftAlone)
-{
+TEST_F(SaveStorageTest, WithoutAMainFileTheBackupIsLeftAlone) {
     savetest::writeFile(backupPath(), savetest::enciphered(*marked(7)));
     ASSERT_TRUE(store(8));
     EXPECT_EQ(markIn(mainPath()), 8);
     EXPECT_EQ(markIn(backupPath()), 7);
 }
 
-TEST_F(SaveStorageTest, ABrokenMainIsReplacedNeverRotatedOverAGoodBackup)
-{
+TEST_F(SaveStorageTest, ABrokenMainIsReplacedNeverRotatedOverAGoodBackup) {
     savetest::writeFile(backupPath(), savetest::enciphered(*marked(1)));
     savetest::writeFile(mainPath(), "not a save at all, and not a multiple of sixteen");
     EXPECT_EQ(loaded(), 1) << "reading falls back to the backup";
@@ -172,8 +167,7 @@ TEST_F(SaveStorageTest, ABrokenMainIsReplacedNeverRotatedOverAGoodBackup)
 
 // The backup's temporary name taken by a folder: every store still replaces the main file, the
 // failure is logged once, and the backup is made again once the folder has gone.
-TEST_F(SaveStorageTest, ABackupThatCannotBeMadeNeverHoldsUpTheMainFile)
-{
+TEST_F(SaveStorageTest, ABackupThatCannotBeMadeNeverHoldsUpTheMainFile) {
     ASSERT_TRUE(store(1));
     ASSERT_TRUE(store(2));
     fs::create_directory(backupPath() + SaveStorage::kTempSuffix);
@@ -190,8 +184,7 @@ TEST_F(SaveStorageTest, ABackupThatCannotBeMadeNeverHoldsUpTheMainFile)
     EXPECT_EQ(markIn(backupPath()), 4);
 }
 
-TEST_F(SaveStorageTest, MovingAsideKeepsEveryUnreadableFile)
-{
+TEST_F(SaveStorageTest, MovingAsideKeepsEveryUnreadableFile) {
     savetest::writeFile(mainPath(), "first");
     ASSERT_TRUE(SaveStorage::moveAside(mainPath()));
     savetest::writeFile(mainPath(), "second");
@@ -204,8 +197,7 @@ TEST_F(SaveStorageTest, MovingAsideKeepsEveryUnreadableFile)
 
 // Every failure point of a store, in every starting state: the save read afterwards is the old
 // one or the new one, and a later store works again.
-TEST_F(SaveStorageTest, AFailureAtAnyStepLeavesTheOldOrTheNewSave)
-{
+TEST_F(SaveStorageTest, AFailureAtAnyStepLeavesTheOldOrTheNewSave) {
     struct Start {
         const char* name;
         bool main;
@@ -214,10 +206,8 @@ TEST_F(SaveStorageTest, AFailureAtAnyStepLeavesTheOldOrTheNewSave)
         bool storedHere;  // main and backup left by this process's last two stores
     };
     const Start starts[] = {
-        {"nothing", false, false, false, false},
-        {"main only", true, false, false, false},
-        {"main and backup", true, true, false, false},
-        {"broken main, good backup", false, true, true, false},
+        {"nothing", false, false, false, false},       {"main only", true, false, false, false},
+        {"main and backup", true, true, false, false}, {"broken main, good backup", false, true, true, false},
         {"stored here", true, true, false, true},
     };
     engine::test::LogCapture quiet;
@@ -251,12 +241,12 @@ TEST_F(SaveStorageTest, AFailureAtAnyStepLeavesTheOldOrTheNewSave)
             EXPECT_EQ(log.back(), "syncFolder " + mainPath());
             EXPECT_EQ(log[log.size() - 2], "rename " + mainPath());
             // With links the previous save becomes the backup without a second copy being written.
-            const auto writes = std::count_if(log.begin(), log.end(),
-                                              [](const std::string& op) { return op.rfind("write ", 0) == 0; });
+            const auto writes =
+                std::count_if(log.begin(), log.end(), [](const std::string& op) { return op.rfind("write ", 0) == 0; });
             EXPECT_EQ(writes, links ? 1 : 2);
             // Where the rename keeps the order, the folder's sync is the only one of a store.
-            const auto syncs = std::count_if(log.begin(), log.end(),
-                                             [](const std::string& op) { return op.rfind("sync ", 0) == 0; });
+            const auto syncs =
+                std::count_if(log.begin(), log.end(), [](const std::string& op) { return op.rfind("sync ", 0) == 0; });
             EXPECT_EQ(syncs, kind.ordered ? 0 : links ? 1 : 2);
         }
         ASSERT_GE(steps, 4) << "write, rotation, rename and the folder's sync";
@@ -345,8 +335,7 @@ TEST_F(SaveStorageTest, AFailureAtAnyStepLeavesTheOldOrTheNewSave)
 }
 
 // Every cut of a valid main file and flips in its first, middle and last cipher block.
-TEST_F(SaveStorageTest, DamagedMainFilesFallBackToTheBackup)
-{
+TEST_F(SaveStorageTest, DamagedMainFilesFallBackToTheBackup) {
     savetest::writeFile(backupPath(), savetest::enciphered(*marked(1)));
     const std::string good = savetest::enciphered(*marked(2));
     ASSERT_GE(good.size(), 48u);

@@ -58,8 +58,7 @@ protected:
     SaveController save;
 };
 
-TEST_F(SignInTest, ANewPlayerGetsTheServerIdAndTheSaveIsMarked)
-{
+TEST_F(SignInTest, ANewPlayerGetsTheServerIdAndTheSaveIsMarked) {
     ASSERT_TRUE(start());
     ModelBaseInfo::_bDirty = false;
     ASSERT_TRUE(engine::test::pumpUntil([] { return Models::user->getUId() != 0; }, 10));
@@ -68,8 +67,7 @@ TEST_F(SignInTest, ANewPlayerGetsTheServerIdAndTheSaveIsMarked)
     EXPECT_EQ(server->count("auth.signIn", 200), 1);
 }
 
-TEST_F(SignInTest, APlayerWithAnIdSendsNothing)
-{
+TEST_F(SignInTest, APlayerWithAnIdSendsNothing) {
     auto doc = std::make_unique<rapidjson::Document>();
     doc->CopyFrom(*newGame, doc->GetAllocator());
     (*doc)["user"]["uid"] = 4242;
@@ -80,8 +78,7 @@ TEST_F(SignInTest, APlayerWithAnIdSendsNothing)
     EXPECT_TRUE(server->served().empty());
 }
 
-TEST_F(SignInTest, TheReplyNeverGoesToAVisitedPlayer)
-{
+TEST_F(SignInTest, TheReplyNeverGoesToAVisitedPlayer) {
     ASSERT_TRUE(start());
     Models::isVisiting = true;
     ASSERT_TRUE(engine::test::pumpUntil([&] { return server->count("auth.signIn", 200) == 1; }, 10));
@@ -92,8 +89,7 @@ TEST_F(SignInTest, TheReplyNeverGoesToAVisitedPlayer)
 // Both local files unreadable, the account's save on the server: the player is told, then
 // offered the server's save; taken, it is stored at once; declined, the new game goes on and may
 // be uploaded; with nothing on the server there is nothing to offer.
-TEST_F(SignInTest, ANewGameInPlaceOfAnUnreadableSaveOffersTheServersSave)
-{
+TEST_F(SignInTest, ANewGameInPlaceOfAnUnreadableSaveOffersTheServersSave) {
     struct Case {
         const char* name;
         bool onServer;
@@ -118,7 +114,8 @@ TEST_F(SignInTest, ANewGameInPlaceOfAnUnreadableSaveOffersTheServersSave)
         if (c.onServer) {
             int uploaded = 0;
             rapidjson::Document none(rapidjson::kObjectType);
-            client()->send("auth.signIn", none, [&](int status, rapidjson::Document*) { uploaded = status == 200 ? 1 : -1; });
+            client()->send("auth.signIn", none,
+                           [&](int status, rapidjson::Document*) { uploaded = status == 200 ? 1 : -1; });
             ASSERT_TRUE(engine::test::pumpUntil([&] { return uploaded != 0; }, 10));
             auto old = std::make_unique<rapidjson::Document>();
             old->CopyFrom(*newGame, old->GetAllocator());
@@ -133,7 +130,8 @@ TEST_F(SignInTest, ANewGameInPlaceOfAnUnreadableSaveOffersTheServersSave)
             const std::string text = JsonLoader::jsonToStr(*old);
             request.AddMember("saveStr", rapidjson::Value(text.c_str(), a), a);
             uploaded = 0;
-            client()->send("user.uploadSave", request, [&](int status, rapidjson::Document*) { uploaded = status == 200 ? 1 : -1; });
+            client()->send("user.uploadSave", request,
+                           [&](int status, rapidjson::Document*) { uploaded = status == 200 ? 1 : -1; });
             ASSERT_TRUE(engine::test::pumpUntil([&] { return uploaded != 0; }, 10));
             ASSERT_EQ(uploaded, 1);
         }
@@ -152,8 +150,8 @@ TEST_F(SignInTest, ANewGameInPlaceOfAnUnreadableSaveOffersTheServersSave)
             // By its text: a new box can take the closed one's address.
             ASSERT_TRUE(engine::test::pumpUntil(
                 [&] {
-                    auto* top = dynamic_cast<ConfirmBoxView*>(view->getTopBox());
-                    return top && top->getTextLabel()->text() == offerText;
+                auto* top = dynamic_cast<ConfirmBoxView*>(view->getTopBox());
+                return top && top->getTextLabel()->text() == offerText;
                 },
                 10));
             auto* offer = dynamic_cast<ConfirmBoxView*>(view->getTopBox());

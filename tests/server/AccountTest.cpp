@@ -43,7 +43,8 @@ TEST_F(Accounts, SignInCreatesAccountsKeyedOnDeviceOrMarketId) {
     Player m2 = h.signIn("device-z", ",\"mid\":\"user-9\"");
     EXPECT_NE(m1.uid, a.uid);
     EXPECT_EQ(m1.uid, m2.uid);
-    auto other = h.postRaw(envelope("auth.signIn", "{\"did\":\"device-a\",\"mname\":\"qq\",\"mid\":\"user-9\"}", nullptr));
+    auto other =
+        h.postRaw(envelope("auth.signIn", "{\"did\":\"device-a\",\"mname\":\"qq\",\"mid\":\"user-9\"}", nullptr));
     EXPECT_NE(other["uid"].GetInt64(), m1.uid);
     // An empty market id counts as none.
     EXPECT_EQ(h.signIn("device-b", ",\"mid\":\"\"").uid, b.uid);

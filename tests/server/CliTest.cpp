@@ -9,9 +9,10 @@ using namespace wareloft::server;
 
 TEST(Cli, ParsesEveryServingOption) {
     std::string error;
-    auto cmd = parseServerArgs({"--listen", "127.0.0.1:8123", "--db", "g.db", "--port-file", "p", "--token-ttl", "60",
-                                "--find-cooldown", "0", "--catch-max", "900", "--random-count", "4", "--seed", "s.json"},
-                               error);
+    auto cmd =
+        parseServerArgs({"--listen", "127.0.0.1:8123", "--db", "g.db", "--port-file", "p", "--token-ttl", "60",
+                         "--find-cooldown", "0", "--catch-max", "900", "--random-count", "4", "--seed", "s.json"},
+                        error);
     ASSERT_TRUE(cmd) << error;
     EXPECT_EQ(cmd->host, "127.0.0.1");
     EXPECT_EQ(cmd->port, 8123);
@@ -28,10 +29,10 @@ TEST(Cli, ParsesEveryServingOption) {
     ASSERT_TRUE(limited) << error;
     EXPECT_EQ(limited->options.maxFriends, 20);
 
-    auto http = parseServerArgs({"--listen", "h:1", "--db", "g", "--max-connections", "5000",
-                                 "--max-connections-per-address", "32", "--header-timeout", "7", "--body-timeout",
-                                 "40", "--keep-alive", "2"},
-                                error);
+    auto http =
+        parseServerArgs({"--listen", "h:1", "--db", "g", "--max-connections", "5000", "--max-connections-per-address",
+                         "32", "--header-timeout", "7", "--body-timeout", "40", "--keep-alive", "2"},
+                        error);
     ASSERT_TRUE(http) << error;
     EXPECT_EQ(http->http.maxConnections, 5000);
     EXPECT_EQ(http->http.maxConnectionsPerAddress, 32);

@@ -195,8 +195,8 @@ TEST_F(Http, SlowClientsAreDroppedAndOthersServed) {
     startWith(limits);
     struct Case {
         const char* name;
-        std::string head;    // sent at once
-        std::string trickle; // then one byte each 100 ms
+        std::string head;     // sent at once
+        std::string trickle;  // then one byte each 100 ms
     } cases[] = {
         {"headers", "POST / HTTP/1.1\r\nHost: x\r\nX-Slow: ", std::string(400, 'a')},
         {"body", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 400\r\n\r\n", std::string(400, 'a')},
@@ -249,7 +249,8 @@ TEST_F(Http, ConnectionsPerAddressAreBounded) {
     // A place given back is a place to take.
     held.pop_back();
     bool served = false;
-    for (auto until = std::chrono::steady_clock::now() + kPatience; !served && std::chrono::steady_clock::now() < until;) {
+    for (auto until = std::chrono::steady_clock::now() + kPatience;
+         !served && std::chrono::steady_clock::now() < until;) {
         RawClient again(h.port());
         served = again.send(post(getSave())) && stateOf(again.reply(2s)) == kNoSave;
     }
@@ -261,12 +262,12 @@ TEST_F(Http, BodiesOfAnyTypeAndCodingUpToTheCap) {
     startWith({});
     std::string upload = envelope("user.uploadSave", ServerHarness::uploadMembers(3, 40), &player.token);
     std::string big(200 * 1024, 'x');
-    std::string bigUpload = envelope(
-        "user.uploadSave",
-        "{\"snapshot\":{\"profile\":{\"name\":\"Big\"}},\"saveStr\":\"{\\\"pad\\\":\\\"" + big + "\\\"}\"}",
-        &player.token);
-    std::string overCap = envelope("user.getSave", "{\"pad\":\"" + std::string(h.options.maxBody, 'p') + "\"}",
-                                   &player.token);
+    std::string bigUpload =
+        envelope("user.uploadSave",
+                 "{\"snapshot\":{\"profile\":{\"name\":\"Big\"}},\"saveStr\":\"{\\\"pad\\\":\\\"" + big + "\\\"}\"}",
+                 &player.token);
+    std::string overCap =
+        envelope("user.getSave", "{\"pad\":\"" + std::string(h.options.maxBody, 'p') + "\"}", &player.token);
     struct Case {
         const char* name;
         std::string request;
@@ -274,8 +275,8 @@ TEST_F(Http, BodiesOfAnyTypeAndCodingUpToTheCap) {
     } cases[] = {
         {"json type", post(upload), kOk},
         {"form-encoded", post(bigUpload, "application/x-www-form-urlencoded"), kOk},
-        {"no type", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(bigUpload.size()) +
-                        "\r\n\r\n" + bigUpload,
+        {"no type",
+         "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(bigUpload.size()) + "\r\n\r\n" + bigUpload,
          kOk},
         {"multipart type", post(getSave(), "multipart/form-data; boundary=x"), kOk},
         {"chunked", chunked(bigUpload, 1000), kOk},
@@ -373,7 +374,8 @@ TEST_F(Http, RequestsOfAmbiguousLengthAreRefusedOnceAndTheConnectionClosed) {
         check(c.name, "POST / HTTP/1.1\r\nHost: x\r\n" + c.head + "\r\n" + body + smuggled);
     }
     check("HTTP/1.1 without a host", "POST / HTTP/1.1\r\nContent-Length: " + length + "\r\n\r\n" + inner + smuggled);
-    check("two hosts", "POST / HTTP/1.1\r\nHost: x\r\nHost: y\r\nContent-Length: " + length + "\r\n\r\n" + inner + smuggled);
+    check("two hosts",
+          "POST / HTTP/1.1\r\nHost: x\r\nHost: y\r\nContent-Length: " + length + "\r\n\r\n" + inner + smuggled);
     auto save = h.call("user.getSave", "{\"uid\":" + std::to_string(player.uid) + "}", player);
     EXPECT_EQ(ServerHarness::state(save), kNoSave) << h.lastBody;
 

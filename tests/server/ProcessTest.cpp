@@ -16,7 +16,8 @@ using namespace wareloft::server::test;
 
 namespace {
 
-pid_t spawn(const std::vector<std::string>& args, const std::string& logFile, const std::string& outFile = "/dev/null") {
+pid_t spawn(const std::vector<std::string>& args, const std::string& logFile,
+            const std::string& outFile = "/dev/null") {
     return spawnProgram(WARELOFT_SERVER_EXE, args, logFile, outFile);
 }
 
@@ -64,7 +65,8 @@ public:
 TEST_F(Process, RunsFromTheCommandLineWithSeedAndStopsOnSignals) {
     {
         std::ofstream seed(dir / "seed.json");
-        seed << R"({"players":[{"did":"seed-1","snapshot":{"score":4,"profile":{"name":"Sam"}},"save":{"mining":{"deep":31}}},
+        seed
+            << R"({"players":[{"did":"seed-1","snapshot":{"score":4,"profile":{"name":"Sam"}},"save":{"mining":{"deep":31}}},
                                {"did":"seed-2","snapshot":{"score":6,"profile":{"name":"Kim"}},"saveStr":"{}"}],
                     "friends":[["seed-1","seed-2"]],
                     "gifts":[{"code":"HELLO","value":[{"type":0,"cfgid":2001,"count":50}]}]})";
@@ -178,7 +180,8 @@ TEST_F(Process, TwoProcessesServeOnePlayerBase) {
     {
         std::vector<std::thread> threads;
         for (size_t i = 0; i < players.size(); ++i)
-            threads.emplace_back([&, i] { players[i] = signInAt(i % 2 ? portB : portA, "shared-" + std::to_string(i)); });
+            threads.emplace_back(
+                [&, i] { players[i] = signInAt(i % 2 ? portB : portA, "shared-" + std::to_string(i)); });
         for (auto& t : threads) t.join();
     }
     std::set<int64_t> uids;
@@ -232,12 +235,14 @@ TEST_F(Process, KillingOneOfTwoProcessesKeepsEveryAcknowledgedUpload) {
     std::vector<std::thread> threads;
     for (int w = 0; w < kWriters; ++w) {
         threads.emplace_back([&, w] {
-            for (int n = 0; n < kUploads; ++n) players[w][n] = signInAt(portB, "writer-" + std::to_string(w) + "-" + std::to_string(n));
+            for (int n = 0; n < kUploads; ++n)
+                players[w][n] = signInAt(portB, "writer-" + std::to_string(w) + "-" + std::to_string(n));
             httplib::Client toA("127.0.0.1", portA), toB("127.0.0.1", portB);
             for (int n = 0; n < kUploads; ++n) {
                 auto& client = (w + n) % 2 ? toB : toA;
-                auto res = client.Post("/", envelope("user.uploadSave", ServerHarness::uploadMembers(n, n), &players[w][n].token),
-                                       "application/json; charset=utf-8");
+                auto res = client.Post(
+                    "/", envelope("user.uploadSave", ServerHarness::uploadMembers(n, n), &players[w][n].token),
+                    "application/json; charset=utf-8");
                 rapidjson::Document d;
                 if (res) d.Parse(res->body.c_str());
                 acked[w][n] = ServerHarness::state(d) == 200;
@@ -302,8 +307,8 @@ TEST_F(Process, StopSignalsEndTheServerUnderEveryLimit) {
         auto portFile = dir / "port";
         std::filesystem::remove(portFile);
         std::filesystem::remove(log);
-        std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--db", db, "--port-file", portFile.string(),
-                                         "--keep-alive", "60"};
+        std::vector<std::string> args = {"--listen",    "127.0.0.1:0",     "--db",         db,
+                                         "--port-file", portFile.string(), "--keep-alive", "60"};
         args.insert(args.end(), c.flags.begin(), c.flags.end());
         pid_t pid = -1;
         if (c.openFiles > 0) {
@@ -427,7 +432,8 @@ void Process::raceAcross(const int kProcesses, const std::string& tag) {
     for (int r = 0; r < kRacers; ++r) racers[r] = signInAt(ports[r % kProcesses], tag + "racer-" + std::to_string(r));
     Signed target = signInAt(ports[0], tag + "target");
     ASSERT_EQ(at(ports[0], "user.uploadSave", ServerHarness::uploadMembers(1, 2), target), kOk);
-    for (const Signed& s : racers) ASSERT_EQ(at(ports[1], "user.uploadSave", ServerHarness::uploadMembers(1, 2), s), kOk);
+    for (const Signed& s : racers)
+        ASSERT_EQ(at(ports[1], "user.uploadSave", ServerHarness::uploadMembers(1, 2), s), kOk);
 
     // Racers ask the target for friendship at once: the target's list holds four, no more.
     auto added = race([&](int r, int port) { return at(port, "friends.addFriend", friendId(target.uid), racers[r]); });
@@ -450,19 +456,21 @@ void Process::raceAcross(const int kProcesses, const std::string& tag) {
 
     // The same player's find game in one tower, asked everywhere at once: played once.
     const Signed& player = racers[friendsOfTarget[0]];
-    auto played = race([&](int, int port) { return at(port, "friends.setFriendTaskTime", friendId(target.uid), player); });
+    auto played =
+        race([&](int, int port) { return at(port, "friends.setFriendTaskTime", friendId(target.uid), player); });
     EXPECT_EQ(count(played, kOk), 1);
     EXPECT_EQ(count(played, kFindGameNotUsable), kRacers - 1);
 
     // One gift code used by one player everywhere at once: paid once.
-    auto gifts = race([&](int, int port) { return at(port, "gift.getReward", "{\"saveStr\":\"" + tag + "ONCE\"}", player); });
+    auto gifts =
+        race([&](int, int port) { return at(port, "gift.getReward", "{\"saveStr\":\"" + tag + "ONCE\"}", player); });
     EXPECT_EQ(count(gifts, kOk), 1);
     EXPECT_EQ(count(gifts, kGiftCodeUsed), kRacers - 1);
 
     // A compensation fetched everywhere at once is delivered once.
-    pid_t adminPid = spawn({"admin", "--db", db, "add-compensation", std::to_string(player.uid),
-                            R"({"type":0,"cfgid":2001,"count":7})"},
-                           log);
+    pid_t adminPid = spawn(
+        {"admin", "--db", db, "add-compensation", std::to_string(player.uid), R"({"type":0,"cfgid":2001,"count":7})"},
+        log);
     ASSERT_EQ(waitExit(adminPid), 0);
     std::atomic<int> delivered{0};
     race([&](int, int port) {
@@ -476,7 +484,8 @@ void Process::raceAcross(const int kProcesses, const std::string& tag) {
     const Signed& x = racers[kRacers - 1];
     const Signed& y = racers[kRacers - 2];
     auto mutual = race([&](int r, int port) {
-        return r % 2 ? at(port, "friends.addFriend", friendId(y.uid), x) : at(port, "friends.addFriend", friendId(x.uid), y);
+        return r % 2 ? at(port, "friends.addFriend", friendId(y.uid), x)
+                     : at(port, "friends.addFriend", friendId(x.uid), y);
     });
     EXPECT_EQ(count(mutual, kOk), 1);
     EXPECT_EQ(count(mutual, kAlreadyFriend), kRacers - 1);

@@ -47,8 +47,9 @@ TEST_F(Rewards, CompensationIsDeliveredOnce) {
 TEST_F(Rewards, AdminRefusesBadRewardsAndUnknownPlayers) {
     Player a = h.signIn("dev-a");
     auto uid = std::to_string(a.uid);
-    for (const char* bad : {"not json", "[1]", "[{\"type\":0,\"cfgid\":1}]", "[{\"type\":\"0\",\"cfgid\":1,\"count\":1}]",
-                            "[{\"type\":0,\"cfgid\":1,\"count\":1,\"param\":{}}]", "5"})
+    for (const char* bad :
+         {"not json", "[1]", "[{\"type\":0,\"cfgid\":1}]", "[{\"type\":\"0\",\"cfgid\":1,\"count\":1}]",
+          "[{\"type\":0,\"cfgid\":1,\"count\":1,\"param\":{}}]", "5"})
         EXPECT_EQ(admin({"add-compensation", uid, bad}), 1) << bad;
     EXPECT_EQ(admin({"add-compensation", "424242", "[]"}), 1);
     EXPECT_EQ(admin({"add-gift", std::string(65, 'g'), "[]"}), 2);

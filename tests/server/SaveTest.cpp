@@ -67,7 +67,8 @@ TEST_F(Saves, ASaveComesBackByteForByteWhetherStoredNowOrByAnOlderServer) {
         rapidjson::Document d;
         d.SetObject();
         d.AddMember("__state", kOk, d.GetAllocator());
-        d.AddMember("saveStr", rapidjson::Value(save.c_str(), static_cast<rapidjson::SizeType>(save.size()), d.GetAllocator()),
+        d.AddMember("saveStr",
+                    rapidjson::Value(save.c_str(), static_cast<rapidjson::SizeType>(save.size()), d.GetAllocator()),
                     d.GetAllocator());
         return compact(d);
     };
@@ -216,9 +217,16 @@ TEST_F(Saves, TextEitherBackEndWouldAlterIsRefusedBeforeItIsStored) {
         // As sent, bytes that are no UTF-8 make the request unreadable, wherever they stand.
         {"a surrogate's bytes in a device id", "auth.signIn", "\"did\":\"\xED\xB0\x80\"", kMalformedRequest},
         {"a cut sequence in the save", "user.uploadSave",
-         R"("snapshot":{"profile":{"name":"A"}},"saveStr":"{\"a\":\")" "\xC3" R"(\"}")", kMalformedRequest},
+         R"("snapshot":{"profile":{"name":"A"}},"saveStr":"{\"a\":\")"
+         "\xC3"
+         R"(\"}")",
+         kMalformedRequest},
         {"an overlong form in a member's name", "user.uploadSave",
-         R"("snapshot":{"profile":{"n)" "\xC0\xAF" R"(":"A"}},)" + save, kMalformedRequest},
+         R"("snapshot":{"profile":{"n)"
+         "\xC0\xAF"
+         R"(":"A"}},)" +
+             save,
+         kMalformedRequest},
         {"bytes past U+10FFFF beside an escaped NUL", "auth.signIn", "\"did\":\"\\u0000\xF4\x90\x80\x80\"",
          kMalformedRequest},
     };

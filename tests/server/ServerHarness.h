@@ -154,7 +154,8 @@ struct Player {
 // A server on 127.0.0.1 port 0 with its own database and a clock the test moves.
 class ServerHarness {
 public:
-    explicit ServerHarness(const std::string& tag = "t") : dir_(freshDir(tag)), db_(std::make_unique<TestDatabase>(dir_)) {
+    explicit ServerHarness(const std::string& tag = "t")
+        : dir_(freshDir(tag)), db_(std::make_unique<TestDatabase>(dir_)) {
         options.dbPath = db_->target();
         options.clock = [this] { return clock.load(); };
         options.randomSeed = 7;

@@ -69,7 +69,8 @@ TEST(Storage, SavesAreCompressedWithLz4WhereTheDatabaseHasIt) {
     h.start();
     Connection admin(h.database().target());
     {
-        auto q = admin.query("SELECT 1 FROM pg_settings WHERE name = 'default_toast_compression' AND 'lz4' = ANY(enumvals)");
+        auto q =
+            admin.query("SELECT 1 FROM pg_settings WHERE name = 'default_toast_compression' AND 'lz4' = ANY(enumvals)");
         if (!q.step()) GTEST_SKIP() << "this PostgreSQL has no LZ4";
     }
     Player p = h.signIn("dev-lz4");
@@ -92,7 +93,7 @@ TEST(Storage, SavesAreCompressedWithLz4WhereTheDatabaseHasIt) {
     q.bind(1, p.uid);
     ASSERT_TRUE(q.step());
     EXPECT_EQ(q.text(0), "lz4");
-    std::string reply = h.postRaw(envelope("user.getSave", "{\"uid\":" + std::to_string(p.uid) + "}", &p.token))
-                            ["saveStr"].GetString();
+    std::string reply =
+        h.postRaw(envelope("user.getSave", "{\"uid\":" + std::to_string(p.uid) + "}", &p.token))["saveStr"].GetString();
     EXPECT_EQ(reply, save);
 }

@@ -40,9 +40,9 @@
 
 namespace {
 
+using socialtest::snapshotText;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using socialtest::snapshotText;
 
 // Stand-ins for the social boxes and scenes, which other subsystems bring.
 class SocialTestBox : public BoxViewBase {
@@ -56,29 +56,28 @@ public:
     static SocialTestScene* create() { return engine::create<SocialTestScene>(); }
 };
 
-void registerStandIns()
-{
+void registerStandIns() {
     for (int type : {1022, 1023, 1024, 1025, 1034})
         BoxRegistry::add(
             type, [] { return SocialTestBox::create(); },
             [](BoxViewBase* box, const BoxArgs& args) {
-                // As a real box does once it has taken its arguments.
-                box->BoxViewBase::showBox();
-                static_cast<SocialTestBox*>(box)->args = args;
+            // As a real box does once it has taken its arguments.
+            box->BoxViewBase::showBox();
+            static_cast<SocialTestBox*>(box)->args = args;
             });
     GameView::registerScene(GameView::SCENE_FRIEND_BUILDING, [] { return SocialTestScene::create(); });
     GameView::registerScene(GameView::SCENE_USER_BUILDING, [] { return SocialTestScene::create(); });
     // The login scene is the game's own: the scene registry keeps the first of each type, and the
     // login tests look at its buttons.
-    GameView::registerScene(GameView::SCENE_LOGIN, [] { return static_cast<SceneViewBase*>(LoginSceneView::create()); });
+    GameView::registerScene(GameView::SCENE_LOGIN,
+                            [] { return static_cast<SceneViewBase*>(LoginSceneView::create()); });
 }
 
 // The game's own player ("A") against the project's game server in this process; other players
 // act through the same request client under their own device ids.
 class RealServerSocialTest : public SocialFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SocialFixture::SetUp();
         frameTime = engine::test::kFrame;
         registerStandIns();
@@ -95,7 +94,8 @@ protected:
         rapidjson::Document table(rapidjson::kObjectType);
         auto& a = table.GetAllocator();
         rapidjson::Value modules(rapidjson::kArrayType);
-        for (const char* m : {"auth", "user", "friends", "compensate", "gift", "mining"}) modules.PushBack(rapidjson::StringRef(m), a);
+        for (const char* m : {"auth", "user", "friends", "compensate", "gift", "mining"})
+            modules.PushBack(rapidjson::StringRef(m), a);
         rapidjson::Value release(rapidjson::kObjectType);
         release.AddMember(rapidjson::Value(server->url().c_str(), a), modules, a);
         table.AddMember("release", release, a);
@@ -125,8 +125,7 @@ protected:
         Models::user->setProfile("Ann", Configures::system->userInitResidentIds.begin()->second.front());
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         SocialController::resetServerClient();
         engine::test::runFrames(2);
         server.reset();
@@ -153,15 +152,13 @@ protected:
     static inline float frameTime = engine::test::kFrame;
 
     // The request client speaks for that device from the next request on.
-    void become(const std::string& device)
-    {
+    void become(const std::string& device) {
         client()->signOut(nullptr);
         PlatFormInfo::getInstance()->setInfo("other_id", device);
     }
 
     // Sends one action as the current device and waits for its reply.
-    int send(const std::string& action, const rapidjson::Document& request, std::string* replyText = nullptr)
-    {
+    int send(const std::string& action, const rapidjson::Document& request, std::string* replyText = nullptr) {
         int code = -1;
         client()->send(action, request, [&](int c, rapidjson::Document* reply) {
             code = c;
@@ -172,8 +169,8 @@ protected:
     }
 
     // Another player with an uploaded tower (the new game with that much gold) and its uid.
-    int otherPlayer(const std::string& device, long gold, const std::string& profile = R"({"cfgId":10001,"name":"Bee","decorations":{"0":101}})")
-    {
+    int otherPlayer(const std::string& device, long gold,
+                    const std::string& profile = R"({"cfgId":10001,"name":"Bee","decorations":{"0":101}})") {
         become(device);
         auto save = gamedata::readJson(gamedata::dataDir() + "config_default.json");
         (*save)["user"]["resources"]["2001"] = static_cast<int64_t>(gold);
@@ -189,16 +186,14 @@ protected:
         return uid;
     }
 
-    void uploadOwn()
-    {
+    void uploadOwn() {
         int result = -1;
         social->uploadSave(Models::getSaveStr(), true, false, [&](bool ok) { result = ok; });
         ASSERT_TRUE(pump([&] { return result != -1; }));
         ASSERT_EQ(result, 1);
     }
 
-    void addFriend(int uid)
-    {
+    void addFriend(int uid) {
         social->clickAddFriend();
         auto* box = topOf(GameView::BOX_FRIEND_SEARCH);
         ASSERT_NE(box, nullptr);
@@ -208,31 +203,31 @@ protected:
         ASSERT_TRUE(repliedAll());
     }
     // The own tower's scene comes on the next frame and reports when it has loaded.
-    static void homeLoaded()
-    {
+    static void homeLoaded() {
         engine::test::runFrames(2, frameTime);
         ASSERT_EQ(GameView::getInstance()->getCurSceneType(), GameView::SCENE_USER_BUILDING);
         GameView::getInstance()->getCurScene()->onLoadComplete();
     }
     // Every reply has been handled.
-    static bool settled() { return pump([] { return engine::HttpClient::instance().inFlight() == 0; }); }
+    static bool settled() {
+        return pump([] { return engine::HttpClient::instance().inFlight() == 0; });
+    }
     // Every request made with the waiting box has had its reply.
-    static bool repliedAll() { return pump([] { return WaitingBox::getInstance()->getCount() == 0; }); }
+    static bool repliedAll() {
+        return pump([] { return WaitingBox::getInstance()->getCount() == 0; });
+    }
 
-    void refreshFriends()
-    {
+    void refreshFriends() {
         bool done = false;
         social->updateFriendsData([&] { done = true; });
         ASSERT_TRUE(pump([&] { return done; }));
     }
 
-    SocialTestBox* topOf(GameView::enum_BoxType type) const
-    {
+    SocialTestBox* topOf(GameView::enum_BoxType type) const {
         return dynamic_cast<SocialTestBox*>(GameView::getInstance()->getBoxByType(type));
     }
     // The texts of the open notice and confirm boxes, oldest first.
-    std::vector<std::string> notices() const
-    {
+    std::vector<std::string> notices() const {
         std::vector<std::string> out;
         for (BoxViewBase* box : GameView::getInstance()->getBoxList())
             if (auto* confirm = dynamic_cast<ConfirmBoxView*>(box))
@@ -247,8 +242,7 @@ protected:
     int uidA = 0;
 };
 
-TEST_F(RealServerSocialTest, FriendsAreAddedAndRemovedOnBothSides)
-{
+TEST_F(RealServerSocialTest, FriendsAreAddedAndRemovedOnBothSides) {
     uploadOwn();
     const int uidB = otherPlayer("B", 4242);
     addFriend(uidB);
@@ -286,8 +280,7 @@ TEST_F(RealServerSocialTest, FriendsAreAddedAndRemovedOnBothSides)
     EXPECT_EQ(Models::social->getFriendsCount(), 0);
 }
 
-TEST_F(RealServerSocialTest, AFriendWithoutATowerYetStillCountsAndClosesTheBox)
-{
+TEST_F(RealServerSocialTest, AFriendWithoutATowerYetStillCountsAndClosesTheBox) {
     become("D");
     rapidjson::Document none(rapidjson::kObjectType);
     ASSERT_EQ(send("friends.getFriendsSnapshot", none), 200);
@@ -300,8 +293,7 @@ TEST_F(RealServerSocialTest, AFriendWithoutATowerYetStillCountsAndClosesTheBox)
     EXPECT_EQ(topOf(GameView::BOX_FRIEND_SEARCH), nullptr);
 }
 
-TEST_F(RealServerSocialTest, AFailedAddShowsTheServersTextAndKeepsTheBox)
-{
+TEST_F(RealServerSocialTest, AFailedAddShowsTheServersTextAndKeepsTheBox) {
     addFriend(987654);
     EXPECT_THAT(notices(), ElementsAre(Configures::serverCodes->at(605)));
     EXPECT_NE(topOf(GameView::BOX_FRIEND_SEARCH), nullptr);
@@ -316,8 +308,7 @@ TEST_F(RealServerSocialTest, AFailedAddShowsTheServersTextAndKeepsTheBox)
     EXPECT_EQ(notices().back(), Configures::serverCodes->at(505));
 }
 
-TEST_F(RealServerSocialTest, AFriendsSnapshotThisGameCannotReadIsRejected)
-{
+TEST_F(RealServerSocialTest, AFriendsSnapshotThisGameCannotReadIsRejected) {
     const int uidC = otherPlayer("C", 1, R"({"cfgId":4242,"name":"Odd","decorations":{"0":"x"}})");
     addFriend(uidC);
     EXPECT_TRUE(Models::social->getFriendsSnapshots().empty());
@@ -327,8 +318,7 @@ TEST_F(RealServerSocialTest, AFriendsSnapshotThisGameCannotReadIsRejected)
     EXPECT_EQ(Models::social->getFriendsCount(), 0);
 }
 
-TEST_F(RealServerSocialTest, AVisitLoadsTheOtherTowerAndGoingHomeRestoresTheOwn)
-{
+TEST_F(RealServerSocialTest, AVisitLoadsTheOtherTowerAndGoingHomeRestoresTheOwn) {
     uploadOwn();
     const int uidB = otherPlayer("B", 4242);
     addFriend(uidB);
@@ -377,8 +367,7 @@ TEST_F(RealServerSocialTest, AVisitLoadsTheOtherTowerAndGoingHomeRestoresTheOwn)
     EXPECT_EQ(Models::getSaveStr(), own);
 }
 
-TEST_F(RealServerSocialTest, AVisitPastTheCacheBoundRemovesTheLeastRecentlyVisited)
-{
+TEST_F(RealServerSocialTest, AVisitPastTheCacheBoundRemovesTheLeastRecentlyVisited) {
     const int uidB = otherPlayer("B", 4242);
     addFriend(uidB);
     rapidjson::Document cached(rapidjson::kObjectType);
@@ -404,8 +393,7 @@ TEST_F(RealServerSocialTest, AVisitPastTheCacheBoundRemovesTheLeastRecentlyVisit
     EXPECT_TRUE(engine::Files::instance().exists(SocialController::visitCachePath(earlier.front())));
 }
 
-TEST_F(RealServerSocialTest, AFatalSignInShowsOneNoticeHoweverManyRequestsWaited)
-{
+TEST_F(RealServerSocialTest, AFatalSignInShowsOneNoticeHoweverManyRequestsWaited) {
     ASSERT_EQ(netkit_test::serverAdmin(db(), {"ban", std::to_string(uidA)}), 0);
     become("A");
     int calls = 0;
@@ -425,8 +413,7 @@ TEST_F(RealServerSocialTest, AFatalSignInShowsOneNoticeHoweverManyRequestsWaited
     EXPECT_TRUE(engine::Director::instance().hasEnded());
 }
 
-TEST_F(RealServerSocialTest, WithoutAServerWhatNeedsItSaysSoAndNothingLogsAnError)
-{
+TEST_F(RealServerSocialTest, WithoutAServerWhatNeedsItSaysSoAndNothingLogsAnError) {
     const int served = static_cast<int>(server->served().size());
     client()->reset();
     client()->clearServerTable();
@@ -457,13 +444,13 @@ TEST_F(RealServerSocialTest, WithoutAServerWhatNeedsItSaysSoAndNothingLogsAnErro
     EXPECT_EQ(log.countLevel(engine::LogLevel::Error) + log.countLevel(engine::LogLevel::Warn), 0u);
 }
 
-TEST_F(RealServerSocialTest, ADeviceWithoutAnIdOfItsOwnPlaysOffline)
-{
+TEST_F(RealServerSocialTest, ADeviceWithoutAnIdOfItsOwnPlaysOffline) {
     become("");
     engine::test::LogCapture log;
     int code = 0;
-    social->requestServer("friends.getFriendsSnapshot", rapidjson::Document(rapidjson::kObjectType),
-                          [&](int c, rapidjson::Document*) { code = c; }, true);
+    social->requestServer(
+        "friends.getFriendsSnapshot", rapidjson::Document(rapidjson::kObjectType),
+        [&](int c, rapidjson::Document*) { code = c; }, true);
     ASSERT_TRUE(pump([&] { return code != 0; }));
     EXPECT_EQ(code, SocialController::kUnreachableCode);
     EXPECT_TRUE(client()->isOffline());
@@ -479,8 +466,7 @@ TEST_F(RealServerSocialTest, ADeviceWithoutAnIdOfItsOwnPlaysOffline)
     EXPECT_EQ(log.count("plays offline"), 1u);
 }
 
-TEST_F(RealServerSocialTest, UnreadableOrNewerVisitedSavesLeaveTheOwnTower)
-{
+TEST_F(RealServerSocialTest, UnreadableOrNewerVisitedSavesLeaveTheOwnTower) {
     const std::string own = Models::getSaveStr();
     struct Case {
         std::string cache;
@@ -499,7 +485,8 @@ TEST_F(RealServerSocialTest, UnreadableOrNewerVisitedSavesLeaveTheOwnTower)
         else
             std::ofstream(SocialController::visitCachePath(uid), std::ios::binary)
                 << JsonLoader::encipher(c.cache, {kit::kFileKey, kit::kFileKeyBytes});
-        auto snapshot = SocialInfo::readSnapshotText(rapidjson::Value(rapidjson::StringRef(snapshotText(uid, 1).c_str())));
+        auto snapshot =
+            SocialInfo::readSnapshotText(rapidjson::Value(rapidjson::StringRef(snapshotText(uid, 1).c_str())));
         ASSERT_NE(snapshot, nullptr);
         GameView::getInstance()->removeAllBox();
         social->enterUserBuilding(nullptr, snapshot.get());
@@ -510,8 +497,7 @@ TEST_F(RealServerSocialTest, UnreadableOrNewerVisitedSavesLeaveTheOwnTower)
     }
 }
 
-TEST_F(RealServerSocialTest, TheFindGamePaysOneExhibitionOncePerVisit)
-{
+TEST_F(RealServerSocialTest, TheFindGamePaysOneExhibitionOncePerVisit) {
     uploadOwn();
     const int uidB = otherPlayer("B", 10);
     addFriend(uidB);
@@ -532,7 +518,8 @@ TEST_F(RealServerSocialTest, TheFindGamePaysOneExhibitionOncePerVisit)
     ASSERT_TRUE(FriendFloorTapsPort::installed());
     FriendFloorTapsPort::get().clickFriendFloor(floors[1]);
     engine::test::runFrames(5);
-    EXPECT_EQ(GameView::getInstance()->getBoxByType(GameView::BOX_FRIEND_GAME_REWARD), nullptr) << "a wrong floor pays nothing";
+    EXPECT_EQ(GameView::getInstance()->getBoxByType(GameView::BOX_FRIEND_GAME_REWARD), nullptr)
+        << "a wrong floor pays nothing";
     EXPECT_TRUE(floors[3]->getActivateFindGameState()) << "and the game goes on";
 
     social->clickFriendFloor(floors[3]);
@@ -559,8 +546,7 @@ TEST_F(RealServerSocialTest, TheFindGamePaysOneExhibitionOncePerVisit)
     EXPECT_TRUE(engine::Settings::instance().getString("FriendReward").empty());
 }
 
-TEST_F(RealServerSocialTest, AStrangerAddedOnAVisitCountsOnTheWayHome)
-{
+TEST_F(RealServerSocialTest, AStrangerAddedOnAVisitCountsOnTheWayHome) {
     uploadOwn();
     const int uidB = otherPlayer("B", 10);
     auto snapshot = SocialInfo::readSnapshotText(rapidjson::Value(rapidjson::StringRef(snapshotText(uidB, 1).c_str())));
@@ -585,14 +571,14 @@ TEST_F(RealServerSocialTest, AStrangerAddedOnAVisitCountsOnTheWayHome)
 
 class FatalCodeTest : public RealServerSocialTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(FatalCodeTest, StopsEverythingAndEndsTheGameAfterItsNotice)
-{
+TEST_P(FatalCodeTest, StopsEverythingAndEndsTheGameAfterItsNotice) {
     int fired = 0;
     TimerManager::getInstance()->alloc([&](void*) { ++fired; }, 0.1f, 0, TimerManager::REPEAT_FOREVER);
     ASSERT_EQ(netkit_test::serverAdmin(db(), {"ban", std::to_string(uidA)}), 0);
     int calls = 0;
     rapidjson::Document request(rapidjson::kObjectType);
-    social->requestServer("friends.getFriendsSnapshot", request, [&](int, rapidjson::Document*) { ++calls; }, GetParam());
+    social->requestServer(
+        "friends.getFriendsSnapshot", request, [&](int, rapidjson::Document*) { ++calls; }, GetParam());
     ASSERT_TRUE(pump([&] { return !notices().empty(); }));
     EXPECT_THAT(notices(), ElementsAre(Configures::serverCodes->at(512)));
     EXPECT_EQ(WaitingBox::getInstance()->getCount(), 0);
@@ -607,13 +593,12 @@ TEST_P(FatalCodeTest, StopsEverythingAndEndsTheGameAfterItsNotice)
 
 INSTANTIATE_TEST_SUITE_P(QuietAndWaiting, FatalCodeTest, ::testing::Bool());
 
-TEST_F(RealServerSocialTest, QuietFailuresShowNothingAndAFailedTransferGives505)
-{
+TEST_F(RealServerSocialTest, QuietFailuresShowNothingAndAFailedTransferGives505) {
     int code = 0;
     bool hadReply = true;
     auto unknown = gamedata::parse(R"({"friendId":987654})");
-    social->requestServer("friends.addFriend", *unknown,
-                          [&](int c, rapidjson::Document*) { code = c; }, false);
+    social->requestServer(
+        "friends.addFriend", *unknown, [&](int c, rapidjson::Document*) { code = c; }, false);
     ASSERT_TRUE(pump([&] { return code != 0; }));
     EXPECT_EQ(code, 605);
     EXPECT_TRUE(notices().empty());
@@ -626,22 +611,23 @@ TEST_F(RealServerSocialTest, QuietFailuresShowNothingAndAFailedTransferGives505)
     JsonLoader::store(*doc, table);
     client()->init(table);
     code = 0;
-    social->requestServer("friends.getFriendsSnapshot", rapidjson::Document(rapidjson::kObjectType),
-                          [&](int c, rapidjson::Document* reply) {
-                              code = c;
-                              hadReply = reply != nullptr;
-                          },
-                          true);
+    social->requestServer(
+        "friends.getFriendsSnapshot", rapidjson::Document(rapidjson::kObjectType),
+        [&](int c, rapidjson::Document* reply) {
+        code = c;
+        hadReply = reply != nullptr;
+        },
+        true);
     ASSERT_TRUE(pump([&] { return code != 0; }));
     EXPECT_EQ(code, 505);
     EXPECT_FALSE(hadReply);
     EXPECT_THAT(notices(), ElementsAre(Configures::serverCodes->at(505)));
 }
 
-TEST_F(RealServerSocialTest, CompensationIsGrantedOnce)
-{
-    ASSERT_EQ(netkit_test::serverAdmin(db(), {"add-compensation", std::to_string(uidA),
-                                               R"([{"type":0,"cfgid":2001,"count":100},{"type":0,"cfgid":987654,"count":1}])"}),
+TEST_F(RealServerSocialTest, CompensationIsGrantedOnce) {
+    ASSERT_EQ(netkit_test::serverAdmin(
+                  db(), {"add-compensation", std::to_string(uidA),
+                         R"([{"type":0,"cfgid":2001,"count":100},{"type":0,"cfgid":987654,"count":1}])"}),
               0);
     std::vector<std::string> granted;
     auto ask = [&] {
@@ -661,8 +647,7 @@ TEST_F(RealServerSocialTest, CompensationIsGrantedOnce)
     EXPECT_EQ(notices().size(), 1u);
 }
 
-TEST_F(RealServerSocialTest, TwoTapsOnUploadSendOneUpload)
-{
+TEST_F(RealServerSocialTest, TwoTapsOnUploadSendOneUpload) {
     social->clickUploadSave();
     social->clickUploadSave();
     EXPECT_TRUE(SocialController::isUploading());
@@ -682,8 +667,7 @@ TEST_F(RealServerSocialTest, TwoTapsOnUploadSendOneUpload)
     EXPECT_EQ(server->count("user.uploadSave", 200), 1);
 }
 
-TEST_F(RealServerSocialTest, MiningFriendsAreListedCaughtAndReleased)
-{
+TEST_F(RealServerSocialTest, MiningFriendsAreListedCaughtAndReleased) {
     uploadOwn();
     const int uidB = otherPlayer("B", 10);
     addFriend(uidB);

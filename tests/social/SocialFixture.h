@@ -50,9 +50,9 @@ inline void openPit() {
     Models::registerMember<MiningInfo>(
         "mining", Models::mining,
         [](const rapidjson::Value*) {
-            auto model = std::make_unique<MiningInfo>();
-            model->initWithConfigure();
-            return model.release();
+        auto model = std::make_unique<MiningInfo>();
+        model->initWithConfigure();
+        return model.release();
         },
         /*whenAbsent*/ false);
     Models::generateMining();

@@ -10,10 +10,10 @@
 
 namespace {
 
-using ::testing::ElementsAre;
 using socialtest::snapshotText;
 using socialtest::textArray;
 using socialtest::uids;
+using ::testing::ElementsAre;
 
 class SocialInfoTest : public SocialFixture {
 protected:
@@ -30,8 +30,7 @@ protected:
     SocialInfo model;
 };
 
-TEST_F(SocialInfoTest, ANewFriendGoesAfterEveryFriendOfEqualOrHigherScore)
-{
+TEST_F(SocialInfoTest, ANewFriendGoesAfterEveryFriendOfEqualOrHigherScore) {
     struct Case {
         std::vector<int> scores;
         int score;
@@ -54,8 +53,7 @@ TEST_F(SocialInfoTest, ANewFriendGoesAfterEveryFriendOfEqualOrHigherScore)
     }
 }
 
-TEST_F(SocialInfoTest, AFullFriendsReplyReplacesSortsCountsAndCachesTheList)
-{
+TEST_F(SocialInfoTest, AFullFriendsReplyReplacesSortsCountsAndCachesTheList) {
     auto texts = textArray({snapshotText(1, 2), snapshotText(2, 7), snapshotText(3, 4)});
     texts.PushBack(42, texts.GetAllocator());
     model.updateFriendShoptshots(texts);
@@ -75,8 +73,7 @@ TEST_F(SocialInfoTest, AFullFriendsReplyReplacesSortsCountsAndCachesTheList)
     EXPECT_EQ(JsonLoader::jsonToStr(*value), R"({"friendsCount":7})");
 }
 
-TEST_F(SocialInfoTest, RemovingTakesOutThatVeryFriendAndHandsItOver)
-{
+TEST_F(SocialInfoTest, RemovingTakesOutThatVeryFriendAndHandsItOver) {
     friendsWithScores({5, 3, 1});
     UserSnapshotInfo* middle = model.getFriendsSnapshots()[1].get();
     EXPECT_EQ(model.removeFriendSnapshot(nullptr), nullptr);
@@ -90,17 +87,16 @@ TEST_F(SocialInfoTest, RemovingTakesOutThatVeryFriendAndHandsItOver)
 }
 
 // Snapshots come from other players: anything odd is dropped, never thrown or crashed on.
-TEST_F(SocialInfoTest, UnreadableSnapshotsAreSkipped)
-{
+TEST_F(SocialInfoTest, UnreadableSnapshotsAreSkipped) {
     const std::string huge(SocialInfo::kMaxSnapshotBytes, 'x');
     std::string deep;
     for (int i = 0; i < 100000; ++i) deep += "[";
     const std::vector<std::string> bad = {
         "not json",
-        R"({"uid":5,"score":3})",                                                   // no profile
-        R"({"uid":5,"profile":{"cfgId":4242,"name":"x"}})",                         // unknown resident
-        R"({"uid":5,"profile":{"cfgId":10001,"decorations":{"0":777777}}})",        // unknown decoration
-        R"({"uid":5,"profile":"me"})",                                              // profile of another type
+        R"({"uid":5,"score":3})",                                             // no profile
+        R"({"uid":5,"profile":{"cfgId":4242,"name":"x"}})",                   // unknown resident
+        R"({"uid":5,"profile":{"cfgId":10001,"decorations":{"0":777777}}})",  // unknown decoration
+        R"({"uid":5,"profile":"me"})",                                        // profile of another type
         R"([1,2,3])",
         snapshotText(5, 1, R"(,"pad":")" + huge + R"(")"),
         deep,
@@ -121,8 +117,7 @@ TEST_F(SocialInfoTest, UnreadableSnapshotsAreSkipped)
     EXPECT_TRUE(model.getFriendsSnapshots().empty());
 }
 
-TEST_F(SocialInfoTest, ADamagedCacheLeavesTheListAsItWas)
-{
+TEST_F(SocialInfoTest, ADamagedCacheLeavesTheListAsItWas) {
     friendsWithScores({5, 3});
     for (const char* content : {"garbage that is no cipher", ""}) {
         std::ofstream(writable(SocialInfo::kCacheFile), std::ios::binary | std::ios::trunc) << content;
@@ -135,8 +130,7 @@ TEST_F(SocialInfoTest, ADamagedCacheLeavesTheListAsItWas)
     EXPECT_EQ(model.getFriendsSnapshots().size(), 2u);
 }
 
-TEST_F(SocialInfoTest, AnEmptyRandomReplyEmptiesTheListAndStillPosts)
-{
+TEST_F(SocialInfoTest, AnEmptyRandomReplyEmptiesTheListAndStillPosts) {
     model.updateRandomSnapshots(textArray({snapshotText(1, 1)}));
     gamedata::PostLog<SocialStatus> posts{SocialStatus_SnapshotsChanged};
     model.updateRandomSnapshots(textArray({}));
@@ -146,8 +140,7 @@ TEST_F(SocialInfoTest, AnEmptyRandomReplyEmptiesTheListAndStillPosts)
     EXPECT_EQ(posts.count(SocialStatus_SnapshotsChanged), 2);
 }
 
-TEST_F(SocialInfoTest, TheServerSwitchPostsOnlyOnAChange)
-{
+TEST_F(SocialInfoTest, TheServerSwitchPostsOnlyOnAChange) {
     gamedata::PostLog<SocialStatus> posts{SocialStatus_ServerEnableChanged};
     model.setServerEnable(true);
     model.setServerEnable(true);
@@ -155,8 +148,7 @@ TEST_F(SocialInfoTest, TheServerSwitchPostsOnlyOnAChange)
     EXPECT_EQ(posts.count(SocialStatus_ServerEnableChanged), 2);
 }
 
-TEST_F(SocialInfoTest, TwoFindsOfOnePropMakeOneRewardOfTwo)
-{
+TEST_F(SocialInfoTest, TwoFindsOfOnePropMakeOneRewardOfTwo) {
     auto save = gamedata::readJson(gamedata::dataDir() + "config_default.json");
     ASSERT_TRUE(Models::init(*save));
     Models::user->setUId(31337);
@@ -172,8 +164,7 @@ TEST_F(SocialInfoTest, TwoFindsOfOnePropMakeOneRewardOfTwo)
     EXPECT_EQ(settings.flushedValue("FriendReward"), settings.value("FriendReward"));
 }
 
-TEST_F(SocialInfoTest, TheFindGameNeedsThePermissionAFriendAndFourFloors)
-{
+TEST_F(SocialInfoTest, TheFindGameNeedsThePermissionAFriendAndFourFloors) {
     auto save = gamedata::readJson(gamedata::dataDir() + "config_default.json");
     // The new game's tower without its top floor: three floors.
     auto& floors = (*save)["building"]["floors"];
@@ -195,8 +186,7 @@ TEST_F(SocialInfoTest, TheFindGameNeedsThePermissionAFriendAndFourFloors)
     EXPECT_FALSE(social.getFindGameEnabled());
 }
 
-TEST_F(SocialInfoTest, TheSaveHoldsTheFriendsCountOnly)
-{
+TEST_F(SocialInfoTest, TheSaveHoldsTheFriendsCountOnly) {
     auto save = gamedata::readJson(gamedata::dataDir() + "config_default.json");
     ASSERT_TRUE(Models::init(*save));
     ASSERT_NE(Models::social, nullptr);

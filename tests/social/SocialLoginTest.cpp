@@ -47,8 +47,7 @@ public:
 
 class SocialLoginTest : public SocialFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SocialFixture::SetUp();
         GameView::registerScene(GameView::SCENE_LOGIN, [] { return LoginSceneView::create(); });
         const std::string data = std::string(WARELOFT_SOURCE_DIR) + "/data/res/img_en/";
@@ -59,8 +58,7 @@ protected:
         fakes.set(QD::UserCenter::INSTANCE, &userCenter);
         fakes.set(Controllers::social, &social);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         fakes.clear();
         if (MobileQQCenter::m_sInstance == qq) MobileQQCenter::m_sInstance = nullptr;
         delete qq;
@@ -69,21 +67,18 @@ protected:
         WaitingBox::destroyInstance();
         SocialFixture::TearDown();
     }
-    void offerQQ()
-    {
+    void offerQQ() {
         // The default centre some earlier call made is replaced, not leaked.
         delete MobileQQCenter::m_sInstance;
         qq = new OfferedQQCenter();
         MobileQQCenter::m_sInstance = qq;
     }
     // The login scene reports loaded, and the group of buttons it shows then is kept (-1: none).
-    void sceneLoaded()
-    {
+    void sceneLoaded() {
         GameView::getInstance()->getCurScene()->onLoadComplete();
         groups.push_back(shownGroup());
     }
-    static int shownGroup()
-    {
+    static int shownGroup() {
         auto* login = dynamic_cast<LoginSceneView*>(GameView::getInstance()->getCurScene());
         if (!login || !login->getLayout()) return -1;
         std::set<int> shown;
@@ -94,11 +89,11 @@ protected:
         return shown.size() == 1 ? *shown.begin() : -1;
     }
     int waiting() const { return GameView::getInstance()->getWaittingBox()->getCount(); }
-    std::vector<std::string> notices() const
-    {
+    std::vector<std::string> notices() const {
         std::vector<std::string> out;
         for (BoxViewBase* box : GameView::getInstance()->getBoxList())
-            if (auto* c = dynamic_cast<ConfirmBoxView*>(box)) out.push_back(c->getTextLabel() ? c->getTextLabel()->text() : "?");
+            if (auto* c = dynamic_cast<ConfirmBoxView*>(box))
+                out.push_back(c->getTextLabel() ? c->getTextLabel()->text() : "?");
         return out;
     }
     ConfirmBoxView* topConfirm() const { return dynamic_cast<ConfirmBoxView*>(GameView::getInstance()->getTopBox()); }
@@ -111,8 +106,7 @@ protected:
     std::vector<int> reports;
 };
 
-TEST_F(SocialLoginTest, WithoutTheQQLoginTheStepReportsBeforeItReturns)
-{
+TEST_F(SocialLoginTest, WithoutTheQQLoginTheStepReportsBeforeItReturns) {
     social.init([&](int r) { reports.push_back(r); });
     EXPECT_THAT(reports, ElementsAre(0));
     EXPECT_TRUE(GameView::getInstance()->getNormalImg()->isVisible());
@@ -127,8 +121,7 @@ TEST_F(SocialLoginTest, WithoutTheQQLoginTheStepReportsBeforeItReturns)
     EXPECT_THAT(reports, ElementsAre(0));
 }
 
-TEST_F(SocialLoginTest, AFailedAutomaticQQLoginShowsTheButtonsAndTheFirstGameNoticeOnce)
-{
+TEST_F(SocialLoginTest, AFailedAutomaticQQLoginShowsTheButtonsAndTheFirstGameNoticeOnce) {
     offerQQ();
     social.init([&](int r) { reports.push_back(r); });
     EXPECT_THAT(reports, IsEmpty()) << "the chain waits for the login";
@@ -160,8 +153,7 @@ TEST_F(SocialLoginTest, AFailedAutomaticQQLoginShowsTheButtonsAndTheFirstGameNot
 
 // The QQ component outlives the controllers: a logout's deleted controller is no longer its
 // listener, and the one that goes leaves another's registration alone.
-TEST_F(SocialLoginTest, ADeletedControllerIsNoLongerTheQQListener)
-{
+TEST_F(SocialLoginTest, ADeletedControllerIsNoLongerTheQQListener) {
     offerQQ();
     auto gone = std::make_unique<SocialController>();
     gone->init([](int) {});
@@ -175,8 +167,7 @@ TEST_F(SocialLoginTest, ADeletedControllerIsNoLongerTheQQListener)
     while (waiting() > 0) GameView::getInstance()->getWaittingBox()->close();
 }
 
-TEST_F(SocialLoginTest, TheLoginKindsAskTheirComponents)
-{
+TEST_F(SocialLoginTest, TheLoginKindsAskTheirComponents) {
     offerQQ();
     social.clickLoginWithQQAccount(true);
     social.clickLoginWithQQAccount(false);
@@ -196,8 +187,7 @@ TEST_F(SocialLoginTest, TheLoginKindsAskTheirComponents)
     EXPECT_THAT(userCenter.calls, ElementsAre("showLogin"));
 }
 
-TEST_F(SocialLoginTest, LogoutAsksFirstThenLogsOutOfThePlatformsLogin)
-{
+TEST_F(SocialLoginTest, LogoutAsksFirstThenLogsOutOfThePlatformsLogin) {
     social.clickLogout();
     ASSERT_THAT(notices(), ElementsAre(text(SocialController::kLogoutText)));
     topConfirm()->onCancelClick(nullptr);
@@ -219,13 +209,13 @@ TEST_F(SocialLoginTest, LogoutAsksFirstThenLogsOutOfThePlatformsLogin)
     EXPECT_THAT(userCenter.calls, ElementsAre("loginout"));
 }
 
-TEST_F(SocialLoginTest, ChangingTheAccountAsksFirstThenDropsTheRequestsAndLogsOutOfTheChannel)
-{
+TEST_F(SocialLoginTest, ChangingTheAccountAsksFirstThenDropsTheRequestsAndLogsOutOfTheChannel) {
     const std::string saveFile = writable("qv.t1");
     std::ofstream(saveFile, std::ios::binary) << "kept";
     int replies = 0;
-    social.requestServer("friends.getFriendsSnapshot", rapidjson::Document(rapidjson::kObjectType),
-                         [&](int, rapidjson::Document*) { ++replies; }, true);
+    social.requestServer(
+        "friends.getFriendsSnapshot", rapidjson::Document(rapidjson::kObjectType),
+        [&](int, rapidjson::Document*) { ++replies; }, true);
     ASSERT_EQ(waiting(), 1);
     const int generation = WeakClient::getInstance()->getGeneration();
 
@@ -251,8 +241,7 @@ TEST_F(SocialLoginTest, ChangingTheAccountAsksFirstThenDropsTheRequestsAndLogsOu
     EXPECT_THAT(groups, ElementsAre(1));
 }
 
-TEST_F(SocialLoginTest, ThePayLogCarriesThePurchaseInItsQuery)
-{
+TEST_F(SocialLoginTest, ThePayLogCarriesThePurchaseInItsQuery) {
     auto save = gamedata::readJson(gamedata::dataDir() + "config_default.json");
     ASSERT_TRUE(Models::init(*save));
     Models::user->setUId(4321);

@@ -24,8 +24,7 @@ using ::testing::IsEmpty;
 // as the reply's shape says.
 class SocialRepliesTest : public SocialFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SocialFixture::SetUp();
         auto save = gamedata::readJson(gamedata::dataDir() + "config_default.json");
         ASSERT_TRUE(Models::init(*save));
@@ -34,9 +33,9 @@ protected:
         fakes.set(Controllers::social, &social);
         server = std::make_unique<netkit_test::FakeGameServer>(
             [this](const rapidjson::Document&, const std::string& action, int index) {
-                auto it = replies.find(action);
-                return it != replies.end() ? it->second : netkit_test::FakeGameServer::defaultReply(action, index);
-            });
+            auto it = replies.find(action);
+            return it != replies.end() ? it->second : netkit_test::FakeGameServer::defaultReply(action, index);
+        });
         rapidjson::Document table(rapidjson::kObjectType);
         auto& a = table.GetAllocator();
         rapidjson::Value modules(rapidjson::kArrayType);
@@ -50,8 +49,7 @@ protected:
         client()->clearServerTable();
         client()->init(path);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         SocialController::resetServerClient();
         engine::test::runFrames(2);
         server.reset();
@@ -66,8 +64,7 @@ protected:
     }
     static WeakClient* client() { return WeakClient::getInstance(); }
     // Every reply has been handled.
-    static void settle()
-    {
+    static void settle() {
         ASSERT_TRUE(engine::test::pumpUntil([] { return engine::HttpClient::instance().inFlight() == 0; }, 10));
     }
 
@@ -76,8 +73,7 @@ protected:
     std::unique_ptr<netkit_test::FakeGameServer> server;
 };
 
-TEST_F(SocialRepliesTest, OnlyTheJsonValueTrueOpensTheFindGame)
-{
+TEST_F(SocialRepliesTest, OnlyTheJsonValueTrueOpensTheFindGame) {
     struct Case {
         std::string reply;
         std::vector<bool> told;
@@ -107,12 +103,12 @@ TEST_F(SocialRepliesTest, OnlyTheJsonValueTrueOpensTheFindGame)
     EXPECT_EQ(server->actions().size(), asked);
 }
 
-TEST_F(SocialRepliesTest, MiningRepliesAreHandedOverAsTheySayAndABadCatchCallsNothing)
-{
+TEST_F(SocialRepliesTest, MiningRepliesAreHandedOverAsTheySayAndABadCatchCallsNothing) {
     socialtest::openPit();
     ASSERT_NE(Models::mining, nullptr);
     // A list held from before, which a reply without one replaces.
-    replies["mining.getFriendsMining"] = "{\"__state\":200,\"friendsSnapshot\":[" + socialtest::snapshotText(8, 1) + "]}";
+    replies["mining.getFriendsMining"] =
+        "{\"__state\":200,\"friendsSnapshot\":[" + socialtest::snapshotText(8, 1) + "]}";
     Models::user->setMiningGuidFished(true);
     social.getFriendsMiningSnapshot({});
     settle();
@@ -138,8 +134,7 @@ TEST_F(SocialRepliesTest, MiningRepliesAreHandedOverAsTheySayAndABadCatchCallsNo
     EXPECT_EQ(WaitingBox::getInstance()->getCount(), 0);
 }
 
-TEST_F(SocialRepliesTest, AResetGivesBackWhatTheDroppedRequestsHeld)
-{
+TEST_F(SocialRepliesTest, AResetGivesBackWhatTheDroppedRequestsHeld) {
     // The upload is on the way when a visit drops it: the button works again, the waiting box goes.
     social.clickUploadSave();
     rapidjson::Document request(rapidjson::kObjectType);

@@ -23,15 +23,13 @@ class FriendTowerTest : public SocialViewsTest {
 protected:
     // Adds the player as a friend and visits the tower from the detail box's button; the scene
     // has loaded and the server has answered whether the find game may be played.
-    void visitFriend(int uid)
-    {
+    void visitFriend(int uid) {
         befriend(uid);
         press(seek(openBox<FriendInfoBox>(GameView::BOX_FRIEND_INFO), "btn_enter"));
         ASSERT_TRUE(pump([] { return Models::isVisiting; }));
         loaded();
     }
-    void loaded()
-    {
+    void loaded() {
         ASSERT_TRUE(pump([] {
             auto* scene = dynamic_cast<FriendBuildingSceneView*>(GameView::getInstance()->getCurScene());
             return scene && scene->getBuildingView() != nullptr;
@@ -41,16 +39,14 @@ protected:
         ASSERT_TRUE(settled());
     }
     static FriendMainUI* ui() { return dynamic_cast<FriendMainUI*>(GameView::getInstance()->getCurUIView()); }
-    static FriendBuildingSceneView* scene()
-    {
+    static FriendBuildingSceneView* scene() {
         return dynamic_cast<FriendBuildingSceneView*>(GameView::getInstance()->getCurScene());
     }
     static engine::Node* findButton() { return seek(ui()->getFriendContainer(), "btn_getFriend"); }
     static std::string bubbleLine() { return textOf(ui()->getTalkContainer(), "lb_txt"); }
 };
 
-TEST_F(FriendTowerTest, AFriendsTowerIsDrawnFromTheVisitedSaveWithItsUIAndTheFindGameRunsThroughIt)
-{
+TEST_F(FriendTowerTest, AFriendsTowerIsDrawnFromTheVisitedSaveWithItsUIAndTheFindGameRunsThroughIt) {
     uploadOwn();
     const int uidB = otherPlayer("B", "Bee", 40);
     visitFriend(uidB);
@@ -72,7 +68,9 @@ TEST_F(FriendTowerTest, AFriendsTowerIsDrawnFromTheVisitedSaveWithItsUIAndTheFin
     EXPECT_EQ(lights, 1);
     // A list change is not the server's switch.
     findButton()->setVisible(false);
-    NotificationManager::getInstance()->getImpl(SocialStatus_SnapshotsChanged)->post(SocialStatus_SnapshotsChanged, Models::social, nullptr);
+    NotificationManager::getInstance()
+        ->getImpl(SocialStatus_SnapshotsChanged)
+        ->post(SocialStatus_SnapshotsChanged, Models::social, nullptr);
     EXPECT_FALSE(findButton()->isVisible());
     ui()->updateFindGameBtnState();
 
@@ -134,8 +132,7 @@ TEST_F(FriendTowerTest, AFriendsTowerIsDrawnFromTheVisitedSaveWithItsUIAndTheFin
     EXPECT_EQ(ui(), nullptr);
 }
 
-TEST_F(FriendTowerTest, AStrangersTowerOffersAddingAndAddingHidesTheOffer)
-{
+TEST_F(FriendTowerTest, AStrangersTowerOffersAddingAndAddingHidesTheOffer) {
     uploadOwn();
     otherPlayer("B", "Bee", 40);
     social->clickShowRandomPlayers(nullptr);
@@ -152,8 +149,7 @@ TEST_F(FriendTowerTest, AStrangersTowerOffersAddingAndAddingHidesTheOffer)
     EXPECT_FALSE(shown(add));
 }
 
-TEST_F(FriendTowerTest, AThreeFloorTowerNeverOffersTheFindGame)
-{
+TEST_F(FriendTowerTest, AThreeFloorTowerNeverOffersTheFindGame) {
     uploadOwn();
     const int uidB = otherPlayer("B", "Bee", 3, 3);
     visitFriend(uidB);
@@ -162,8 +158,7 @@ TEST_F(FriendTowerTest, AThreeFloorTowerNeverOffersTheFindGame)
     EXPECT_FALSE(shown(findButton()));
 }
 
-TEST_F(SocialViewsTest, RewardsAreLaidOutEvenlyAcrossTheRegionInIdOrder)
-{
+TEST_F(SocialViewsTest, RewardsAreLaidOutEvenlyAcrossTheRegionInIdOrder) {
     auto* box = FriendGameRewardBox::create();
     ASSERT_NE(box, nullptr);
     int okCalls = 0;

@@ -16,22 +16,19 @@
 
 namespace {
 
-int visibleSprites(engine::Node* batch)
-{
+int visibleSprites(engine::Node* batch) {
     int n = 0;
     for (engine::Node* child : batch->children()) n += child->isVisible();
     return n;
 }
 
-engine::Node* towerBatch(engine::Node* item)
-{
+engine::Node* towerBatch(engine::Node* item) {
     engine::Node* holder = engine::findByName(item, "point_floor");
     return holder ? holder->childByTag(FriendsTopListView::kBatchTag) : nullptr;
 }
 
 // Types the text into the box's id field as the keyboard would.
-void typeInto(BoxViewBase* box, const std::string& text)
-{
+void typeInto(BoxViewBase* box, const std::string& text) {
     auto* field = dynamic_cast<engine::ui::TextField*>(engine::findByName(box, "lb_in"));
     ASSERT_NE(field, nullptr);
     field->openKeyboard();
@@ -40,8 +37,7 @@ void typeInto(BoxViewBase* box, const std::string& text)
 
 }  // namespace
 
-TEST_F(SocialViewsTest, TowersGrowWithTheScoreUpToAPeakAndCellsKeepTheirFloorSprites)
-{
+TEST_F(SocialViewsTest, TowersGrowWithTheScoreUpToAPeakAndCellsKeepTheirFloorSprites) {
     auto* box = FriendsTopBox::create();
     ASSERT_NE(box, nullptr);
     box->updateListView();
@@ -56,8 +52,8 @@ TEST_F(SocialViewsTest, TowersGrowWithTheScoreUpToAPeakAndCellsKeepTheirFloorSpr
     const struct {
         int score;
         int floors;
-    } cases[] = {{0, 3}, {5, 4}, {10, 6}, {100, 29}, {300, 49}, {500, 29}, {600, 3}, {607, 1}, {700, 0},
-                 {2147483647, 0}};
+    } cases[] = {{0, 3},    {5, 4},   {10, 6},  {100, 29}, {300, 49},
+                 {500, 29}, {600, 3}, {607, 1}, {700, 0},  {2147483647, 0}};
     for (const auto& c : cases) {
         list->updateItemFloorImg(item, c.score);
         EXPECT_EQ(visibleSprites(batch), c.floors) << "score " << c.score;
@@ -76,8 +72,7 @@ TEST_F(SocialViewsTest, TowersGrowWithTheScoreUpToAPeakAndCellsKeepTheirFloorSpr
     EXPECT_NEAR(batch->children()[5]->position().y, floorHeight * 5, 0.01f);
 }
 
-TEST_F(SocialViewsTest, TheSearchBoxAddsTheTypedIdAndTheStreetShowsTheFriendWhoseTowerOpensItsDetail)
-{
+TEST_F(SocialViewsTest, TheSearchBoxAddsTheTypedIdAndTheStreetShowsTheFriendWhoseTowerOpensItsDetail) {
     uploadOwn();
     const int uidB = otherPlayer("B", "Bee", 100);
 
@@ -149,8 +144,7 @@ TEST_F(SocialViewsTest, TheSearchBoxAddsTheTypedIdAndTheStreetShowsTheFriendWhos
     EXPECT_EQ(openBox(GameView::BOX_FRIENDS_TOP), nullptr);
 }
 
-TEST_F(SocialViewsTest, TheMainUIsFriendsItemOpensTheStreetWithItsButtonsOnTheWindowsEdges)
-{
+TEST_F(SocialViewsTest, TheMainUIsFriendsItemOpensTheStreetWithItsButtonsOnTheWindowsEdges) {
     ASSERT_TRUE(MainUiActionsPort::installed());
     MainUiActionsPort::get().showFriendList();
     auto* street = openBox<FriendsTopBox>(GameView::BOX_FRIENDS_TOP);
@@ -166,15 +160,13 @@ TEST_F(SocialViewsTest, TheMainUIsFriendsItemOpensTheStreetWithItsButtonsOnTheWi
     ASSERT_TRUE(settled());
 }
 
-TEST_F(SocialViewsTest, TheDetailOfAFriendPastTheListIsAnError)
-{
+TEST_F(SocialViewsTest, TheDetailOfAFriendPastTheListIsAnError) {
     auto* detail = FriendInfoBox::create();
     ASSERT_NE(detail, nullptr);
     EXPECT_THROW(detail->showBox(2), std::out_of_range);
 }
 
-TEST_F(SocialViewsTest, DraggingTheStreetMovesTheForegroundFasterAndTheSkySlower)
-{
+TEST_F(SocialViewsTest, DraggingTheStreetMovesTheForegroundFasterAndTheSkySlower) {
     social->clickShowFriendList();
     auto* street = openBox<FriendsTopBox>(GameView::BOX_FRIENDS_TOP);
     ASSERT_NE(street, nullptr);
@@ -209,8 +201,7 @@ TEST_F(SocialViewsTest, DraggingTheStreetMovesTheForegroundFasterAndTheSkySlower
 
 // A friend named as long as a name may be: the street and the detail show the name cut to their
 // labels, never running past them.
-TEST_F(SocialViewsTest, AFriendsLongNameIsCutToTheLabelsOfTheStreetAndTheDetail)
-{
+TEST_F(SocialViewsTest, AFriendsLongNameIsCutToTheLabelsOfTheStreetAndTheDetail) {
     uploadOwn();
     const std::string name(UserInfo::kMaxNameBytes, 'W');
     befriend(otherPlayer("B", name, 100));
@@ -239,8 +230,7 @@ TEST_F(SocialViewsTest, AFriendsLongNameIsCutToTheLabelsOfTheStreetAndTheDetail)
     cutToItsLabel(cells[0]->childByTag(FriendsTopListView::kItemTag));
 }
 
-TEST_F(SocialViewsTest, AWalkShowsTheLastRandomPlayersUntilTheReplyRefillsTheListAndARowVisits)
-{
+TEST_F(SocialViewsTest, AWalkShowsTheLastRandomPlayersUntilTheReplyRefillsTheListAndARowVisits) {
     uploadOwn();
     otherPlayer("B", "Bee", 7);
     otherPlayer("C", "Cat", 9);

@@ -4,15 +4,13 @@
 
 class LoginSceneTest : public SocialViewsTest {
 protected:
-    LoginSceneView* openLogin()
-    {
+    LoginSceneView* openLogin() {
         social->initLoginButton();
         auto* login = dynamic_cast<LoginSceneView*>(GameView::getInstance()->getCurScene());
         EXPECT_NE(login, nullptr);
         return login;
     }
-    static std::vector<std::string> visibleButtons(LoginSceneView* login)
-    {
+    static std::vector<std::string> visibleButtons(LoginSceneView* login) {
         std::vector<std::string> out;
         for (const auto& row : LoginSceneView::buttons())
             if (shown(seek(login->getLayout(), row.name))) out.push_back(row.name);
@@ -20,8 +18,7 @@ protected:
     }
 };
 
-TEST_F(LoginSceneTest, NoButtonShowsUntilTheControllerAsksAndThenOnlyItsGroup)
-{
+TEST_F(LoginSceneTest, NoButtonShowsUntilTheControllerAsksAndThenOnlyItsGroup) {
     LoginSceneView* login = openLogin();
     ASSERT_NE(login, nullptr);
     ASSERT_NE(login->getLayout(), nullptr);
@@ -51,8 +48,7 @@ TEST_F(LoginSceneTest, NoButtonShowsUntilTheControllerAsksAndThenOnlyItsGroup)
     EXPECT_EQ(visibleButtons(login), (std::vector<std::string>{"btn_change", "btn_360"}));
 }
 
-TEST_F(LoginSceneTest, TheLayoutIsStretchedToTheWholeWindow)
-{
+TEST_F(LoginSceneTest, TheLayoutIsStretchedToTheWholeWindow) {
     LoginSceneView* login = openLogin();
     ASSERT_NE(login, nullptr);
     engine::Node* layout = login->getLayout();

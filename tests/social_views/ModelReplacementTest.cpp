@@ -20,8 +20,7 @@
 // every way the models are replaced while views still show them.
 class ModelReplacementTest : public SocialViewsTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SocialViewsTest::SetUp();
         if (HasFatalFailure()) return;
         GameView::registerScene(GameView::SCENE_USER_BUILDING, [] { return UserBuildingSceneView::create(); });
@@ -30,36 +29,30 @@ protected:
         controllers.make(Controllers::shop);
         controllers.make(Controllers::building);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         GameView::getInstance()->removeAllBox();
         GameView::getInstance()->removeCurScene();
         GameView::getInstance()->removeCurUIView();
         SocialViewsTest::TearDown();
     }
 
-    static UserBuildingSceneView* ownScene()
-    {
+    static UserBuildingSceneView* ownScene() {
         return dynamic_cast<UserBuildingSceneView*>(GameView::getInstance()->getCurScene());
     }
-    static FriendBuildingSceneView* friendScene()
-    {
+    static FriendBuildingSceneView* friendScene() {
         return dynamic_cast<FriendBuildingSceneView*>(GameView::getInstance()->getCurScene());
     }
     // Until the own tower is drawn and its loading box has gone.
-    static void ownTowerShown()
-    {
+    static void ownTowerShown() {
         ASSERT_TRUE(pump([] { return ownScene() && ownScene()->getBuildingView(); }));
         ASSERT_TRUE(pump([] { return !GameView::getInstance()->getBoxByType(GameView::BOX_LOADING); }));
     }
-    static void friendTowerShown()
-    {
+    static void friendTowerShown() {
         ASSERT_TRUE(pump([] { return friendScene() && friendScene()->getBuildingView(); }));
         ASSERT_TRUE(pump([] { return !GameView::getInstance()->getBoxByType(GameView::BOX_LOADING); }));
     }
     // Every floor view of the shown tower draws a floor of the loaded tower.
-    static void viewsShowTheLoadedFloors(BuildingViewBase* tower)
-    {
+    static void viewsShowTheLoadedFloors(BuildingViewBase* tower) {
         ASSERT_NE(tower, nullptr);
         const auto& floors = Models::building->getFloorList();
         for (auto& [number, view] : tower->getFloorViews()) {
@@ -68,15 +61,13 @@ protected:
             EXPECT_EQ(view->getFloor(), floors[static_cast<std::size_t>(number - 1)]);
         }
     }
-    static FloorCfg* shopCfg()
-    {
+    static FloorCfg* shopCfg() {
         for (auto& [id, cfg] : *Configures::floors)
             if (cfg->kind == FloorType_Shop && id < 20000) return cfg;
         return nullptr;
     }
     // The own save with a fifth floor: a shop whose sale is over, its gold waiting.
-    void loadOwnWithFinishedShop()
-    {
+    void loadOwnWithFinishedShop() {
         FloorCfg* cfg = shopCfg();
         ASSERT_NE(cfg, nullptr);
         auto doc = Models::getSaveDoc();
@@ -87,13 +78,11 @@ protected:
         ASSERT_TRUE(Controllers::save->loadModels(*doc, uidA));
         ASSERT_NE(Models::building->getShop(5), nullptr);
     }
-    void showOwnTower()
-    {
+    void showOwnTower() {
         Controllers::scene->loadMainScene({});
         ownTowerShown();
     }
-    void visit(int uid)
-    {
+    void visit(int uid) {
         befriend(uid);
         press(seek(openBox<FriendInfoBox>(GameView::BOX_FRIEND_INFO), "btn_enter"));
         ASSERT_TRUE(pump([] { return Models::isVisiting; }));
@@ -101,8 +90,7 @@ protected:
     }
 };
 
-TEST_F(ModelReplacementTest, AVisitWhileAMaterialWaitsPaysItToTheOwnPlayer)
-{
+TEST_F(ModelReplacementTest, AVisitWhileAMaterialWaitsPaysItToTheOwnPlayer) {
     uploadOwn();
     const int uidB = otherPlayer("B", "Bee", 40);
     loadOwnWithFinishedShop();
@@ -119,8 +107,7 @@ TEST_F(ModelReplacementTest, AVisitWhileAMaterialWaitsPaysItToTheOwnPlayer)
     EXPECT_TRUE(Models::building->getShop(5)->getPendingStuff().empty());
 }
 
-TEST_F(ModelReplacementTest, GoingHomeWhileTheTowerScrollsTakesTheVisitedTowerDownAtOnce)
-{
+TEST_F(ModelReplacementTest, GoingHomeWhileTheTowerScrollsTakesTheVisitedTowerDownAtOnce) {
     uploadOwn();
     // Tall enough to scroll: rough floors above the new game's four.
     const int uidB = otherPlayer("B", "Bee", 40, 4, [](rapidjson::Document& save) {
@@ -145,8 +132,7 @@ TEST_F(ModelReplacementTest, GoingHomeWhileTheTowerScrollsTakesTheVisitedTowerDo
     viewsShowTheLoadedFloors(ownScene()->getBuildingView());
 }
 
-TEST_F(ModelReplacementTest, AVisitThisClientCannotBuildBringsTheOwnTowerBackOnTheOwnModels)
-{
+TEST_F(ModelReplacementTest, AVisitThisClientCannotBuildBringsTheOwnTowerBackOnTheOwnModels) {
     uploadOwn();
     // A save of a later game: a floor this client has no configuration for.
     const int uidB = otherPlayer("B", "Bee", 40, 4,
@@ -172,8 +158,7 @@ TEST_F(ModelReplacementTest, AVisitThisClientCannotBuildBringsTheOwnTowerBackOnT
     EXPECT_EQ(notices().size(), 1u);
 }
 
-TEST_F(ModelReplacementTest, TheFriendDetailBoxOutlivesAFriendsRefresh)
-{
+TEST_F(ModelReplacementTest, TheFriendDetailBoxOutlivesAFriendsRefresh) {
     uploadOwn();
     const int uidB = otherPlayer("B", "Bee", 40);
     befriend(uidB);
@@ -187,8 +172,7 @@ TEST_F(ModelReplacementTest, TheFriendDetailBoxOutlivesAFriendsRefresh)
     EXPECT_EQ(seek(detail, "point_employee")->childCount(), 1u) << "the figure still stands";
 }
 
-TEST_F(ModelReplacementTest, TheLoginSceneReplacingALoadingTowerLeavesNoLoadBehind)
-{
+TEST_F(ModelReplacementTest, TheLoginSceneReplacingALoadingTowerLeavesNoLoadBehind) {
     for (int shownFrames : {1, 3, 5}) {
         SCOPED_TRACE(shownFrames);
         Controllers::scene->loadMainScene({});

@@ -46,8 +46,7 @@
 // under their own device ids.
 class SocialViewsTest : public SocialFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SocialFixture::SetUp();
         GameView::destroyInstance();
         auto* view = engine::View::create("social-views");
@@ -96,8 +95,7 @@ protected:
         Models::user->setProfile("Ann", Configures::system->userInitResidentIds.begin()->second.front());
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         SocialController::resetServerClient();
         engine::test::runFrames(2);
         server.reset();
@@ -118,17 +116,19 @@ protected:
 
     static WeakClient* client() { return WeakClient::getInstance(); }
     static bool pump(const std::function<bool()>& done) { return engine::test::pumpUntil(done, 10); }
-    static bool repliedAll() { return pump([] { return WaitingBox::getInstance()->getCount() == 0; }); }
-    static bool settled() { return pump([] { return engine::HttpClient::instance().inFlight() == 0; }); }
+    static bool repliedAll() {
+        return pump([] { return WaitingBox::getInstance()->getCount() == 0; });
+    }
+    static bool settled() {
+        return pump([] { return engine::HttpClient::instance().inFlight() == 0; });
+    }
 
-    void become(const std::string& device)
-    {
+    void become(const std::string& device) {
         client()->signOut(nullptr);
         PlatFormInfo::getInstance()->setInfo("other_id", device);
     }
 
-    int send(const std::string& action, const rapidjson::Document& request)
-    {
+    int send(const std::string& action, const rapidjson::Document& request) {
         int code = -1;
         client()->send(action, request, [&](int c, rapidjson::Document*) { code = c; });
         pump([&] { return code != -1; });
@@ -138,8 +138,7 @@ protected:
     // Another player with an uploaded tower (the new game's, cut to that many floors, then
     // edited when asked) and that snapshot score; its uid.
     int otherPlayer(const std::string& device, const std::string& name, int score, int floors = 4,
-                    const std::function<void(rapidjson::Document&)>& edit = {})
-    {
+                    const std::function<void(rapidjson::Document&)>& edit = {}) {
         become(device);
         auto save = gamedata::readJson(gamedata::dataDir() + "config_default.json");
         auto& floorList = (*save)["building"]["floors"];
@@ -152,7 +151,8 @@ protected:
         auto& a = request.GetAllocator();
         auto snapshot = gamedata::parse(R"({"score":)" + std::to_string(score) +
                                         R"(,"residentCount":2,"dreamJobCount":1,"finishedAchievementCount":3,)"
-                                        R"("profile":{"cfgId":10001,"name":")" + name + R"(","decorations":{"0":101}}})");
+                                        R"("profile":{"cfgId":10001,"name":")" +
+                                        name + R"(","decorations":{"0":101}}})");
         request.AddMember("snapshot", rapidjson::Value(*snapshot, a), a);
         const std::string text = JsonLoader::jsonToStr(*save);
         request.AddMember("saveStr", rapidjson::Value(text.c_str(), a), a);
@@ -164,12 +164,12 @@ protected:
 
     // Adds the player as a friend on the server, refreshes the friends list and opens the player's
     // detail box from it.
-    void befriend(int uid)
-    {
+    void befriend(int uid) {
         rapidjson::Document request(rapidjson::kObjectType);
         request.AddMember("friendId", uid, request.GetAllocator());
         int added = -1;
-        social->requestServer("friends.addFriend", request, [&](int code, rapidjson::Document*) { added = code; }, false);
+        social->requestServer(
+            "friends.addFriend", request, [&](int code, rapidjson::Document*) { added = code; }, false);
         ASSERT_TRUE(pump([&] { return added != -1; }));
         ASSERT_EQ(added, 200);
         bool done = false;
@@ -179,8 +179,7 @@ protected:
         ASSERT_NE(openBox(GameView::BOX_FRIEND_INFO), nullptr);
     }
 
-    void uploadOwn()
-    {
+    void uploadOwn() {
         int result = -1;
         social->uploadSave(Models::getSaveStr(), true, false, [&](bool ok) { result = ok; });
         ASSERT_TRUE(pump([&] { return result != -1; }));
@@ -188,23 +187,19 @@ protected:
     }
 
     template <class T = BoxViewBase>
-    static T* openBox(GameView::enum_BoxType type)
-    {
+    static T* openBox(GameView::enum_BoxType type) {
         return dynamic_cast<T*>(GameView::getInstance()->getBoxByType(type));
     }
     template <class T = engine::Node>
-    static T* seek(engine::Node* root, const char* name)
-    {
+    static T* seek(engine::Node* root, const char* name) {
         return root ? dynamic_cast<T*>(engine::findByName(root, name)) : nullptr;
     }
-    static std::string textOf(engine::Node* root, const char* name)
-    {
+    static std::string textOf(engine::Node* root, const char* name) {
         auto* text = seek<engine::ui::Text>(root, name);
         return text ? text->text() : "<none>";
     }
     // Visible up to the screen: the node and every parent.
-    static bool shown(engine::Node* node)
-    {
+    static bool shown(engine::Node* node) {
         if (!node) return false;
         for (engine::Node* n = node; n; n = n->parent())
             if (!n->isVisible()) return false;
@@ -212,14 +207,12 @@ protected:
     }
     // A finger down and up on the point.
     static void tapAt(engine::Vec2 p) { engine::Input::tap(p.x, p.y); }
-    static void press(engine::Node* node)
-    {
+    static void press(engine::Node* node) {
         ASSERT_NE(node, nullptr);
         tapAt(node->toWorld({node->contentSize().width / 2, node->contentSize().height / 2}));
     }
     static std::string info(int id) { return cfgAt(Configures::infos, static_cast<InfoKey>(id)); }
-    std::vector<std::string> notices() const
-    {
+    std::vector<std::string> notices() const {
         std::vector<std::string> out;
         for (BoxViewBase* box : GameView::getInstance()->getBoxList())
             if (auto* confirm = dynamic_cast<ConfirmBoxView*>(box))

@@ -19,8 +19,7 @@ using ::testing::ElementsAre;
 // The real social controller among recording ones, on the project's data set.
 class AccountTest : public GameFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         GameFixture::SetUp();
         fillRecording({Controllers::SOCIAL});
         Controllers::factories()[Controllers::SOCIAL] = []() -> std::unique_ptr<ControllerBase> {
@@ -31,27 +30,25 @@ protected:
         Configures::setDocumentSource(gamedata::dataSetSource());
         TimerManager::getInstance()->init();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (MobileQQCenter::m_sInstance == &qq) MobileQQCenter::m_sInstance = nullptr;
         Models::clear();
         Configures::clear();
         Configures::setDocumentSource({});
         GameFixture::TearDown();
     }
-    static void loadSave()
-    {
+    static void loadSave() {
         auto save = gamedata::readJson(gamedata::dataDir() + "config_default.json");
         ASSERT_TRUE(save && Models::init(*save));
     }
-    static int inits(const std::string& name)
-    {
-        return static_cast<int>(std::count(RecordingController::log.begin(), RecordingController::log.end(), "init " + name));
+    static int inits(const std::string& name) {
+        return static_cast<int>(
+            std::count(RecordingController::log.begin(), RecordingController::log.end(), "init " + name));
     }
     // The full logout has deleted every controller and model; 0.3 s later one new chain begins.
-    static void expectFullLogoutAndRestart()
-    {
-        for (int i = 0; i < Controllers::COUNT; ++i) EXPECT_EQ(Controllers::get(static_cast<Controllers::Slot>(i)), nullptr);
+    static void expectFullLogoutAndRestart() {
+        for (int i = 0; i < Controllers::COUNT; ++i)
+            EXPECT_EQ(Controllers::get(static_cast<Controllers::Slot>(i)), nullptr);
         EXPECT_EQ(Models::user, nullptr);
         RecordingController::log.clear();
         engine::test::runFor(0.25);
@@ -66,8 +63,7 @@ protected:
     OfferedQQCenter qq;
 };
 
-TEST_F(AccountTest, TheStartButtonAfterTheChannelsLogoutLogsOutFullyAndStartsAgain)
-{
+TEST_F(AccountTest, TheStartButtonAfterTheChannelsLogoutLogsOutFullyAndStartsAgain) {
     Controllers::init();
     ASSERT_TRUE(Controllers::isReady());
     loadSave();
@@ -80,8 +76,7 @@ TEST_F(AccountTest, TheStartButtonAfterTheChannelsLogoutLogsOutFullyAndStartsAga
     EXPECT_TRUE(Controllers::isReady());
 }
 
-TEST_F(AccountTest, ASuccessfulQQAutoLoginStartsTheGameAndTheQQLogoutStartsItAgain)
-{
+TEST_F(AccountTest, ASuccessfulQQAutoLoginStartsTheGameAndTheQQLogoutStartsItAgain) {
     delete MobileQQCenter::m_sInstance;
     MobileQQCenter::m_sInstance = &qq;
     Controllers::init();

@@ -23,37 +23,33 @@ using ::testing::ElementsAre;
 
 class EffectsTest : public GameFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         GameFixture::SetUp();
         engine::Armatures::reset();
         scene = engine::Scene::create();
         engine::Director::instance().runFirst(scene);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         engine::Armatures::reset();
         GameFixture::TearDown();
     }
 
-    void put(const std::string& name, const std::string& text)
-    {
+    void put(const std::string& name, const std::string& text) {
         const auto path = dir / "res" / name;
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path) << text;
     }
     // One animation of that name with the given movements (name, frames).
     void putAnimation(const std::string& name, const std::vector<std::pair<std::string, int>>& movements,
-                      bool goodsBone = false)
-    {
+                      bool goodsBone = false) {
         std::string list;
         for (const auto& [m, frames] : movements) {
             if (!list.empty()) list += ",";
             list += R"({"name":")" + m + R"(","frames":)" + std::to_string(frames) + "}";
         }
         const std::string bones = goodsBone ? R"("bones":[{"name":"goods"}],)" : "";
-        put("light_effect/" + name + ".xml", R"({"armatures":[{"name":")" + name + R"(",)" + bones + R"("movements":[)" +
-                                                 list + "]}]}");
+        put("light_effect/" + name + ".xml",
+            R"({"armatures":[{"name":")" + name + R"(",)" + bones + R"("movements":[)" + list + "]}]}");
         writePng("light_effect/" + name + ".png", 16, 16);
         put("light_effect/" + name + ".plist", R"({"texture":")" + name + R"(.png","frames":{}})");
     }
@@ -61,8 +57,7 @@ protected:
     engine::Scene* scene = nullptr;
 };
 
-TEST_F(EffectsTest, GoldDropPlaysByNumberAndReportsEveryCompletionWithItsAction)
-{
+TEST_F(EffectsTest, GoldDropPlaysByNumberAndReportsEveryCompletionWithItsAction) {
     putAnimation("gold_mov", {{"first", 3}, {"second", 3}});
     auto* gold = GoldReceiveAnimation::create();
     ASSERT_NE(gold, nullptr);
@@ -83,8 +78,7 @@ TEST_F(EffectsTest, GoldDropPlaysByNumberAndReportsEveryCompletionWithItsAction)
     EXPECT_EQ(gold->getAction(), 7);
 }
 
-TEST_F(EffectsTest, MaterialDropStopsOnZeroAndShowsItsIconOnTheGoodsBone)
-{
+TEST_F(EffectsTest, MaterialDropStopsOnZeroAndShowsItsIconOnTheGoodsBone) {
     putAnimation("goods_mov", {{"drop", 2}, {"stand", 2}, {"click", 2}, {"fly", 2}}, true);
     writePng("stuff/stuff_1003.png", 20, 20);
     auto* material = MaterialReceiveAnimation::create(1003);
@@ -109,16 +103,14 @@ TEST_F(EffectsTest, MaterialDropStopsOnZeroAndShowsItsIconOnTheGoodsBone)
     EXPECT_EQ(calls, 1);
 }
 
-TEST_F(EffectsTest, MaterialWithoutAGoodsBoneHasNoIcon)
-{
+TEST_F(EffectsTest, MaterialWithoutAGoodsBoneHasNoIcon) {
     putAnimation("goods_mov", {{"drop", 2}});
     auto* material = MaterialReceiveAnimation::create(1003);
     ASSERT_NE(material, nullptr);
     EXPECT_EQ(material->getArmature()->bone("goods"), nullptr);
 }
 
-TEST_F(EffectsTest, SwapLightShowsThePercentOnlyInTheGoldAction)
-{
+TEST_F(EffectsTest, SwapLightShowsThePercentOnlyInTheGoldAction) {
     putAnimation("floor_mov", {{"floor_mov", 4}, {"floor_mov2", 4}});
     writePng("stuff/stuff_2001.png", 40, 30);
     auto* saved = Configures::infos;
@@ -148,8 +140,7 @@ TEST_F(EffectsTest, SwapLightShowsThePercentOnlyInTheGoldAction)
     Configures::infos = saved;
 }
 
-TEST_F(EffectsTest, LightEffectOnceCallsBackAndGoesOnALaterFrameLoopingStays)
-{
+TEST_F(EffectsTest, LightEffectOnceCallsBackAndGoesOnALaterFrameLoopingStays) {
     putAnimation("star", {{"shine", 3}});
     auto* once = LightEffectView::create("star");
     auto* loop = LightEffectView::create("star");
@@ -173,8 +164,7 @@ TEST_F(EffectsTest, LightEffectOnceCallsBackAndGoesOnALaterFrameLoopingStays)
     EXPECT_EQ(loop->parent(), scene);
 }
 
-TEST_F(EffectsTest, GoldTextShowsThePlainAmountAndLeavesAfterItsRun)
-{
+TEST_F(EffectsTest, GoldTextShowsThePlainAmountAndLeavesAfterItsRun) {
     put("font/num_h.fnt", R"({"lineHeight": 30, "advance": 20})");
     for (auto [amount, text] : std::vector<std::pair<std::int64_t, std::string>>{{0, "+0"}, {1234567, "+1234567"}}) {
         auto* view = GoldReceiveTextView::create(amount);
@@ -195,16 +185,14 @@ TEST_F(EffectsTest, GoldTextShowsThePlainAmountAndLeavesAfterItsRun)
 
 class BoundlessMapTest : public EffectsTest {
 protected:
-    std::vector<float> tileXs(BoundlessMap* map) const
-    {
+    std::vector<float> tileXs(BoundlessMap* map) const {
         std::vector<float> xs;
         for (auto* info : map->getRing()) xs.push_back(info->node->position().x);
         return xs;
     }
 };
 
-TEST_F(BoundlessMapTest, LayoutCoversTheWindowInWholeCycles)
-{
+TEST_F(BoundlessMapTest, LayoutCoversTheWindowInWholeCycles) {
     writePng("a.png", 101, 40);
     writePng("b.png", 101, 60);
     auto* one = BoundlessMap::create(300, {"a.png"});
@@ -221,8 +209,7 @@ TEST_F(BoundlessMapTest, LayoutCoversTheWindowInWholeCycles)
     EXPECT_EQ(BoundlessMap::create(300, {}), nullptr);
 }
 
-TEST_F(BoundlessMapTest, ScrollingCarriesTilesOverInTheChosenDirection)
-{
+TEST_F(BoundlessMapTest, ScrollingCarriesTilesOverInTheChosenDirection) {
     writePng("a.png", 101, 40);
     auto* map = BoundlessMap::create(300, {"a.png"});
     ASSERT_NE(map, nullptr);
@@ -240,8 +227,7 @@ TEST_F(BoundlessMapTest, ScrollingCarriesTilesOverInTheChosenDirection)
     EXPECT_LE(-(-5000.0f) - map->getOffset(), map->getRing().front()->width);
 }
 
-TEST_F(BoundlessMapTest, AFarJumpLaysTheTilesAsShortStepsDoAndNoNumberIsIgnored)
-{
+TEST_F(BoundlessMapTest, AFarJumpLaysTheTilesAsShortStepsDoAndNoNumberIsIgnored) {
     writePng("a.png", 101, 40);
     auto* far = BoundlessMap::create(300, {"a.png"});
     auto* stepped = BoundlessMap::create(300, {"a.png"});
@@ -272,26 +258,23 @@ TEST_F(BoundlessMapTest, AFarJumpLaysTheTilesAsShortStepsDoAndNoNumberIsIgnored)
 
 class PreloaderTest : public EffectsTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         EffectsTest::SetUp();
-        const auto data =
-            std::filesystem::path(WARELOFT_FIXTURES).parent_path().parent_path().parent_path() / "data" / "res" / "img_en";
+        const auto data = std::filesystem::path(WARELOFT_FIXTURES).parent_path().parent_path().parent_path() / "data" /
+                          "res" / "img_en";
         engine::Files::instance().setSearchPaths({"", data.string(), (data / "ui").string()});
         for (const auto& sheet : BuildingLoadingResMgr::sheets()) {
             writePng(sheet + ".pvr.ccz", 8, 8);
             put(sheet + ".plist", R"({"frames":{}})");
         }
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         BuildingLoadingResMgr::destroyInstance();
         EffectsTest::TearDown();
     }
 };
 
-TEST_F(PreloaderTest, StagesRaiseTheBoxToEightyPercentThenCallBackAfterAPause)
-{
+TEST_F(PreloaderTest, StagesRaiseTheBoxToEightyPercentThenCallBackAfterAPause) {
     auto* loader = BuildingLoadingResMgr::getInstance();
     int calls = 0, ignored = 0;
     loader->load([&] { ++calls; });

@@ -33,8 +33,7 @@ struct RecordingController : ControllerBase {
     std::function<void(int)> held;
     explicit RecordingController(std::string n) : name(std::move(n)) { log.push_back("new " + name); }
     ~RecordingController() override { log.push_back("delete " + name); }
-    void init(const std::function<void(int)>& done) override
-    {
+    void init(const std::function<void(int)>& done) override {
         log.push_back("init " + name);
         if (throws == Throw::BeforeReport) throw std::out_of_range("map::at:  key not found");
         if (hold) held = done;
@@ -50,8 +49,7 @@ struct FakeLifecycle final : GameLifecycle {
     std::function<void()> saveInBackground, saveInForeground, saveAtExit, enterGameCount, reminders;
     std::function<void(const std::string&)> serverClient;
 
-    static void run(const std::function<void()>& step)
-    {
+    static void run(const std::function<void()>& step) {
         if (step) step();
     }
     void compensate() override { run(compensation); }
@@ -61,8 +59,7 @@ struct FakeLifecycle final : GameLifecycle {
     void saveBeforeExit() override { run(saveAtExit); }
     void incEnterGameCount() override { run(enterGameCount); }
     void buildReminders() override { run(reminders); }
-    void initServerClient(const std::string& table) override
-    {
+    void initServerClient(const std::string& table) override {
         if (serverClient) serverClient(table);
     }
 };
@@ -70,8 +67,7 @@ struct FakeLifecycle final : GameLifecycle {
 // The startup fixture with a 1080 × 1920 screen, an empty controller registry and no game view.
 class GameFixture : public StartupFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         StartupFixture::SetUp();
         resetGame();
         auto* view = engine::View::create("test");
@@ -80,16 +76,14 @@ protected:
         engine::Director::instance().setView(view);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         scriptedLifecycle.reset();
         controllers.clear();
         resetGame();
         StartupFixture::TearDown();
     }
 
-    static void resetGame()
-    {
+    static void resetGame() {
         Controllers::clear();
         Controllers::factories() = {};
         GameLifecyclePort::install(nullptr);
@@ -103,8 +97,7 @@ protected:
     }
 
     // Every slot gets a recording controller; those listed in `real` keep their own factory.
-    std::vector<RecordingController*> fillRecording(std::vector<Controllers::Slot> real = {})
-    {
+    std::vector<RecordingController*> fillRecording(std::vector<Controllers::Slot> real = {}) {
         std::vector<RecordingController*> made(Controllers::COUNT, nullptr);
         recorded = &made;
         for (int i = 0; i < Controllers::COUNT; ++i) {
@@ -123,8 +116,7 @@ protected:
     }
 
     // A scripted lifecycle for this test, installed at the first call.
-    FakeLifecycle& lifecycle()
-    {
+    FakeLifecycle& lifecycle() {
         if (!scriptedLifecycle) {
             auto fake = std::make_unique<FakeLifecycle>();
             scripted = fake.get();

@@ -20,15 +20,13 @@ using ::testing::IsEmpty;
 
 class ComponentManagerTest : public StartupFixture {};
 
-TEST_F(ComponentManagerTest, FirstUseFillsTheFourComponentsInOrderAndOnlyTheUserCentreActsOnLaunch)
-{
+TEST_F(ComponentManagerTest, FirstUseFillsTheFourComponentsInOrderAndOnlyTheUserCentreActsOnLaunch) {
     java->setSyncAnswer("payChannelName", std::string("gp"));
     auto* manager = QD::ComponentManager::getInstance();
-    EXPECT_THAT(manager->components(),
-                ElementsAre(static_cast<QD::LifeCycle*>(PlatFormInfo::getInstance()),
-                            static_cast<QD::LifeCycle*>(StatsCollector::getInstance()),
-                            static_cast<QD::LifeCycle*>(QD::UserCenter::getInstance()),
-                            static_cast<QD::LifeCycle*>(Pay::getInstance())));
+    EXPECT_THAT(manager->components(), ElementsAre(static_cast<QD::LifeCycle*>(PlatFormInfo::getInstance()),
+                                                   static_cast<QD::LifeCycle*>(StatsCollector::getInstance()),
+                                                   static_cast<QD::LifeCycle*>(QD::UserCenter::getInstance()),
+                                                   static_cast<QD::LifeCycle*>(Pay::getInstance())));
     java->clear();
 
     manager->applicationDidFinishLaunching();
@@ -46,17 +44,15 @@ TEST_F(ComponentManagerTest, FirstUseFillsTheFourComponentsInOrderAndOnlyTheUser
                 ElementsAre(R"({"eventName":"componentSync","state":0, "data":{}, "invokeId":0})"));
 }
 
-TEST_F(ComponentManagerTest, RemoveTakesOnlyTheFirstOfADoubleEntry)
-{
+TEST_F(ComponentManagerTest, RemoveTakesOnlyTheFirstOfADoubleEntry) {
     auto* manager = QD::ComponentManager::getInstance();
     QD::LifeCycle* stats = StatsCollector::getInstance();
     manager->addComponent(stats);
     ASSERT_EQ(manager->components().size(), 5u);
     manager->removeComponent(stats);
-    EXPECT_THAT(manager->components(),
-                ElementsAre(static_cast<QD::LifeCycle*>(PlatFormInfo::getInstance()),
-                            static_cast<QD::LifeCycle*>(QD::UserCenter::getInstance()),
-                            static_cast<QD::LifeCycle*>(Pay::getInstance()), stats));
+    EXPECT_THAT(manager->components(), ElementsAre(static_cast<QD::LifeCycle*>(PlatFormInfo::getInstance()),
+                                                   static_cast<QD::LifeCycle*>(QD::UserCenter::getInstance()),
+                                                   static_cast<QD::LifeCycle*>(Pay::getInstance()), stats));
     manager->removeComponent(reinterpret_cast<QD::LifeCycle*>(this));
     EXPECT_EQ(manager->components().size(), 4u) << "an absent component changes nothing";
 }
@@ -67,8 +63,7 @@ struct RecordingUserListener : UserCenterListener {
     std::vector<std::string> calls;
     std::string idSeenOnLogin = "<unset>";
     void onInited(bool ok) override { calls.push_back(std::string("inited:") + (ok ? "1" : "0")); }
-    void onLogin(std::string uid) override
-    {
+    void onLogin(std::string uid) override {
         idSeenOnLogin = QD::UserCenter::getInstance()->getUserMarketId();
         calls.push_back("login:" + uid);
     }
@@ -80,8 +75,7 @@ struct RecordingUserListener : UserCenterListener {
 
 class UserCenterTest : public StartupFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         StartupFixture::SetUp();
         center = QD::UserCenter::getInstance();
     }
@@ -89,8 +83,7 @@ protected:
     RecordingUserListener listener;
 };
 
-TEST_F(UserCenterTest, LaunchTakesJavasIdOrTheEmptyText)
-{
+TEST_F(UserCenterTest, LaunchTakesJavasIdOrTheEmptyText) {
     java->setSyncAnswer("userCenterGetUid", std::string("m-77"));
     center->applicationDidFinishLaunching();
     EXPECT_EQ(center->getUserMarketId(), "m-77");
@@ -102,8 +95,7 @@ TEST_F(UserCenterTest, LaunchTakesJavasIdOrTheEmptyText)
     EXPECT_EQ(QD::UserCenter::getInstance()->getUserMarketId(), "");
 }
 
-TEST_F(UserCenterTest, EventsReachTheListenerWithTheIdAlreadyCurrentAndJavaGetsNoAnswer)
-{
+TEST_F(UserCenterTest, EventsReachTheListenerWithTheIdAlreadyCurrentAndJavaGetsNoAnswer) {
     center->applicationDidFinishLaunching();
     center->setListener(&listener);
     java->clear();
@@ -126,8 +118,7 @@ TEST_F(UserCenterTest, EventsReachTheListenerWithTheIdAlreadyCurrentAndJavaGetsN
     EXPECT_TRUE(java->texts(Kind::Answer).empty());
 }
 
-TEST_F(UserCenterTest, EventsWithoutAListenerOrWithoutDataAreSafe)
-{
+TEST_F(UserCenterTest, EventsWithoutAListenerOrWithoutDataAreSafe) {
     center->applicationDidFinishLaunching();
     fromJava("userCenterOnLogin", R"({"uid":"u2"})");
     EXPECT_EQ(center->getUserMarketId(), "u2");
@@ -137,14 +128,14 @@ TEST_F(UserCenterTest, EventsWithoutAListenerOrWithoutDataAreSafe)
     NativeInvoker::getInstance()->handleJavaMessage(R"({"eventName":"userCenterOnLoginError","state":3,"invokeId":0})");
     EXPECT_THAT(listener.calls, ElementsAre("loginError:"));
 
-    struct Silent : UserCenterListener {} silent;
+    struct Silent : UserCenterListener {
+    } silent;
     center->setListener(&silent);
     fromJava("userCenterOnLogout", "{}");
     EXPECT_EQ(center->getUserMarketId(), "");
 }
 
-TEST_F(UserCenterTest, FlagsAreTrueOnlyForExactlyTrue)
-{
+TEST_F(UserCenterTest, FlagsAreTrueOnlyForExactlyTrue) {
     for (auto [answer, expected] : std::vector<std::pair<std::optional<std::string>, bool>>{
              {"true", true}, {"True", false}, {"1", false}, {"", false}, {std::nullopt, false}}) {
         java->setSyncAnswer("userCenterIsLogin", answer);
@@ -162,16 +153,14 @@ TEST_F(UserCenterTest, FlagsAreTrueOnlyForExactlyTrue)
 
 class MobileQQCenterTest : public StartupFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         StartupFixture::SetUp();
         qq = static_cast<MobileQQCenterAndroidImpl*>(MobileQQCenter::getInstance());
     }
     MobileQQCenterAndroidImpl* qq = nullptr;
 };
 
-TEST_F(MobileQQCenterTest, NeverSupportedAndTalksToNoOne)
-{
+TEST_F(MobileQQCenterTest, NeverSupportedAndTalksToNoOne) {
     struct Loud : MobileQQCenterListener {
         int calls = 0;
         void onQQLogin(std::string) override { ++calls; }
@@ -191,8 +180,7 @@ TEST_F(MobileQQCenterTest, NeverSupportedAndTalksToNoOne)
     EXPECT_TRUE(java->records().empty());
 }
 
-TEST_F(MobileQQCenterTest, UserTypeAndStoredSetting)
-{
+TEST_F(MobileQQCenterTest, UserTypeAndStoredSetting) {
     qq->setLocalUserType();
     EXPECT_EQ(engine::Settings::instance().getString("q_u_t", "x"), "mqq");
     qq->setUserMarketName("weixin");
@@ -211,16 +199,12 @@ TEST_F(MobileQQCenterTest, UserTypeAndStoredSetting)
 
 class PayTest : public StartupFixture {
 protected:
-    PayJavaStdImpl* pay()
-    {
-        return static_cast<PayJavaStdImpl*>(Pay::getInstance());
-    }
+    PayJavaStdImpl* pay() { return static_cast<PayJavaStdImpl*>(Pay::getInstance()); }
 };
 
-TEST_F(PayTest, ChannelNameIsJavasAnswerExactly)
-{
-    for (auto [answer, expected] : std::vector<std::pair<std::optional<std::string>, std::string>>{
-             {"gp", "gp"}, {"", ""}, {std::nullopt, ""}}) {
+TEST_F(PayTest, ChannelNameIsJavasAnswerExactly) {
+    for (auto [answer, expected] :
+         std::vector<std::pair<std::optional<std::string>, std::string>>{{"gp", "gp"}, {"", ""}, {std::nullopt, ""}}) {
         Pay::resetInstance();
         NativeInvoker::getInstance()->reset();
         java->setSyncAnswer("payChannelName", answer);
@@ -228,8 +212,7 @@ TEST_F(PayTest, ChannelNameIsJavasAnswerExactly)
     }
 }
 
-TEST_F(PayTest, ReadyCallBackRunsASecondAfterEachNotReadyInitAndNeverAfterReady)
-{
+TEST_F(PayTest, ReadyCallBackRunsASecondAfterEachNotReadyInitAndNeverAfterReady) {
     Pay* p = pay();
     std::vector<bool> seen;
     p->setInitCB([&] { seen.push_back(Pay::getInstance()->isInitPay()); });
@@ -253,8 +236,7 @@ TEST_F(PayTest, ReadyCallBackRunsASecondAfterEachNotReadyInitAndNeverAfterReady)
     EXPECT_EQ(seen.size(), 3u);
 }
 
-TEST_F(PayTest, JsonBooleanIsNotReadyAndTwoMessagesInASecondShareOneCall)
-{
+TEST_F(PayTest, JsonBooleanIsNotReadyAndTwoMessagesInASecondShareOneCall) {
     Pay* p = pay();
     int calls = 0;
     p->setInitCB([&] { ++calls; });
@@ -270,8 +252,7 @@ TEST_F(PayTest, JsonBooleanIsNotReadyAndTwoMessagesInASecondShareOneCall)
     EXPECT_FALSE(p->isInitPay());
 }
 
-TEST_F(PayTest, DetailsAreAskedOnceAndServedFromTheCacheAfterASuccess)
-{
+TEST_F(PayTest, DetailsAreAskedOnceAndServedFromTheCacheAfterASuccess) {
     java->setSyncAnswer("payIsNeedRequestDetails", std::string("true"));
     PayJavaStdImpl* p = pay();
     EXPECT_TRUE(p->isNeedRequestDetails());
@@ -313,8 +294,7 @@ TEST_F(PayTest, DetailsAreAskedOnceAndServedFromTheCacheAfterASuccess)
     EXPECT_EQ(calls.size(), 2u);
 }
 
-TEST_F(PayTest, DetailsNotNeededCallsBackAtOnceAndAFailedReplyReportsFalse)
-{
+TEST_F(PayTest, DetailsNotNeededCallsBackAtOnceAndAFailedReplyReportsFalse) {
     java->setSyncAnswer("payIsNeedRequestDetails", std::string("yes"));
     PayJavaStdImpl* p = pay();
     std::vector<bool> results;
@@ -336,8 +316,7 @@ TEST_F(PayTest, DetailsNotNeededCallsBackAtOnceAndAFailedReplyReportsFalse)
     EXPECT_THAT(results, ElementsAre(false, true)) << "only the replacing call-back, once";
 }
 
-TEST_F(PayTest, PayOrderCarriesTheTenMembersAndTheResultIsPassedOn)
-{
+TEST_F(PayTest, PayOrderCarriesTheTenMembersAndTheResultIsPassedOn) {
     PayJavaStdImpl* p = pay();
     PayInfo order;
     order.uid = "u";
@@ -357,8 +336,8 @@ TEST_F(PayTest, PayOrderCarriesTheTenMembersAndTheResultIsPassedOn)
 
     fromJava("payOnPayFinish", R"({"isSuccess":"true","tradeId":"t-1"})");  // no call-back yet: dropped
     std::vector<std::string> results;
-    p->setPayCallback([&](bool ok, bool rec, const std::string& trade, const std::string& product,
-                          const std::string& info) {
+    p->setPayCallback(
+        [&](bool ok, bool rec, const std::string& trade, const std::string& product, const std::string& info) {
         results.push_back(std::to_string(ok) + std::to_string(rec) + "|" + trade + "|" + product + "|" + info);
     });
     fromJava("payOnPayFinish",
@@ -372,21 +351,21 @@ TEST_F(PayTest, PayOrderCarriesTheTenMembersAndTheResultIsPassedOn)
 
 class AdsTest : public StartupFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         StartupFixture::SetUp();
         ads = QD::AdsHelper::getInstance();
     }
     QD::AdsHelper* ads = nullptr;
 };
 
-TEST_F(AdsTest, EveryAnswerReachesItsOwnCallWithItsTag)
-{
+TEST_F(AdsTest, EveryAnswerReachesItsOwnCallWithItsTag) {
     std::vector<std::pair<int, int>> first, second;
-    ads->showAds(2, [&](int action, int tag) { first.emplace_back(action, tag); }, 7);
+    ads->showAds(
+        2, [&](int action, int tag) { first.emplace_back(action, tag); }, 7);
     const int id1 = sentInvokeId(Kind::Async, "showAds");
     EXPECT_EQ(sentData(Kind::Async, "showAds"), R"({"type":2})");
-    ads->showAds(1, [&](int action, int tag) { second.emplace_back(action, tag); }, 9);
+    ads->showAds(
+        1, [&](int action, int tag) { second.emplace_back(action, tag); }, 9);
     const int id2 = sentInvokeId(Kind::Async, "showAds");
     ASSERT_NE(id1, id2);
 
@@ -402,8 +381,7 @@ TEST_F(AdsTest, EveryAnswerReachesItsOwnCallWithItsTag)
     EXPECT_TRUE(java->records().empty()) << "an empty call-back sends nothing";
 }
 
-TEST_F(AdsTest, CheckEnableAndVersionCode)
-{
+TEST_F(AdsTest, CheckEnableAndVersionCode) {
     for (auto [answer, expected] : std::vector<std::pair<std::optional<std::string>, bool>>{
              {"true", true}, {"TRUE", false}, {"1", false}, {"", false}, {std::nullopt, false}}) {
         java->setSyncAnswer("checkEnable", answer);
@@ -429,8 +407,7 @@ TEST_F(AdsTest, CheckEnableAndVersionCode)
 
 class SplashTest : public StartupFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         StartupFixture::SetUp();
         auto* view = engine::View::create("test");
         view->setFrameSize(1080, 1920);
@@ -438,16 +415,14 @@ protected:
         engine::Director::instance().setView(view);
     }
 
-    engine::Sprite* shownPicture() const
-    {
+    engine::Sprite* shownPicture() const {
         auto* scene = engine::Director::instance().runningScene();
         if (!scene || scene->children().size() != 1) return nullptr;
         return dynamic_cast<engine::Sprite*>(scene->children().front());
     }
 };
 
-TEST_F(SplashTest, ChannelPictureForTheDurationThenStartUpForOneAndAHalfSeconds)
-{
+TEST_F(SplashTest, ChannelPictureForTheDurationThenStartUpForOneAndAHalfSeconds) {
     writePng("channel.png", 540, 960);
     writePng("start_up.png", 1080, 1080);
     QD::MarketChannelConfMgr::getInstance()->setConfig("market.channel.splash.img", "channel.png");
@@ -474,8 +449,7 @@ TEST_F(SplashTest, ChannelPictureForTheDurationThenStartUpForOneAndAHalfSeconds)
     EXPECT_EQ(calls, 1);
 }
 
-TEST_F(SplashTest, WithoutTheSettingTheStartUpPictureStaysOneAndAHalfSecondsWhateverTheDuration)
-{
+TEST_F(SplashTest, WithoutTheSettingTheStartUpPictureStaysOneAndAHalfSecondsWhateverTheDuration) {
     writePng("start_up.png", 1080, 1920);
     int calls = 0;
     SplashAgent::getInstance()->showSplash([&] { ++calls; }, 9000);
@@ -486,8 +460,7 @@ TEST_F(SplashTest, WithoutTheSettingTheStartUpPictureStaysOneAndAHalfSecondsWhat
     EXPECT_EQ(calls, 1);
 }
 
-TEST_F(SplashTest, MissingPicturesAreLoggedAndSkipped)
-{
+TEST_F(SplashTest, MissingPicturesAreLoggedAndSkipped) {
     QD::MarketChannelConfMgr::getInstance()->setConfig("market.channel.splash.img", "gone.png");
     engine::test::LogCapture log;
     int calls = 0;
@@ -500,8 +473,7 @@ TEST_F(SplashTest, MissingPicturesAreLoggedAndSkipped)
     EXPECT_NE(all.find("start up img can not found: start_up.png"), std::string::npos) << all;
 }
 
-TEST_F(SplashTest, ChannelPictureWithoutStartUpEndsWhenItsTimeIsUp)
-{
+TEST_F(SplashTest, ChannelPictureWithoutStartUpEndsWhenItsTimeIsUp) {
     writePng("channel.png", 100, 100);
     QD::MarketChannelConfMgr::getInstance()->setConfig("market.channel.splash.img", "channel.png");
     int calls = 0;
@@ -512,11 +484,14 @@ TEST_F(SplashTest, ChannelPictureWithoutStartUpEndsWhenItsTimeIsUp)
     EXPECT_EQ(calls, 1);
 }
 
-TEST_F(SplashTest, StartUpFileByChannelName)
-{
-    for (auto [channel, file] : std::vector<std::pair<std::string, std::string>>{
-             {"", "start_up.png"}, {"gp", "start_up_none.png"}, {"ios", "start_up_none.png"}, {"GP", "start_up.png"},
-             {"gpx", "start_up.png"}, {"io", "start_up.png"}, {"dev", "start_up.png"}}) {
+TEST_F(SplashTest, StartUpFileByChannelName) {
+    for (auto [channel, file] : std::vector<std::pair<std::string, std::string>>{{"", "start_up.png"},
+                                                                                 {"gp", "start_up_none.png"},
+                                                                                 {"ios", "start_up_none.png"},
+                                                                                 {"GP", "start_up.png"},
+                                                                                 {"gpx", "start_up.png"},
+                                                                                 {"io", "start_up.png"},
+                                                                                 {"dev", "start_up.png"}}) {
         QD::MarketChannelConfMgr::getInstance()->clear();
         if (!channel.empty()) QD::MarketChannelConfMgr::getInstance()->setConfig("market.channel.name", channel);
         EXPECT_EQ(SplashAgent::startUpFile(), file) << channel;

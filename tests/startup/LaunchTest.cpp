@@ -11,50 +11,44 @@ namespace {
 
 using ::testing::ElementsAre;
 
-TEST(ResolutionTest, SearchPathsFollowTheDeviceLanguage)
-{
+TEST(ResolutionTest, SearchPathsFollowTheDeviceLanguage) {
     EXPECT_THAT(ResolutionManager::searchPaths("/w/", true),
-                ElementsAre("/w/updateRes/", "/w/updateRes/ui", "img_zh", "img_zh/ui", "img_en", "img_en/ui", "config_zh",
-                            "config_en"));
+                ElementsAre("/w/updateRes/", "/w/updateRes/ui", "img_zh", "img_zh/ui", "img_en", "img_en/ui",
+                            "config_zh", "config_en"));
     EXPECT_THAT(ResolutionManager::searchPaths("/w/", false),
-                ElementsAre("/w/updateRes/", "/w/updateRes/ui", "img_en", "img_en/ui", "img_zh", "img_zh/ui", "config_en",
-                            "config_zh"));
+                ElementsAre("/w/updateRes/", "/w/updateRes/ui", "img_en", "img_en/ui", "img_zh", "img_zh/ui",
+                            "config_en", "config_zh"));
 }
 
-TEST(ResolutionTest, DesignHeightIsTheAspectButAtLeastOnePointSixSix)
-{
+TEST(ResolutionTest, DesignHeightIsTheAspectButAtLeastOnePointSixSix) {
     struct Case {
         float w, h, expected;
     };
-    for (const Case& c : std::vector<Case>{{1080, 1920, 1920}, {1536, 2048, 1792.8f}, {1000, 1660, 1792.8f},
-                                           {720, 1600, 2400}, {0, 100, 1792.8f}}) {
+    for (const Case& c : std::vector<Case>{
+             {1080, 1920, 1920}, {1536, 2048, 1792.8f}, {1000, 1660, 1792.8f}, {720, 1600, 2400}, {0, 100, 1792.8f}}) {
         EXPECT_NEAR(ResolutionManager::designHeight(c.w, c.h), c.expected, 0.01) << c.w << "x" << c.h;
     }
 }
 
 class LaunchTest : public GameFixture {
 protected:
-    void launch(const std::string& language, float w, float h)
-    {
+    void launch(const std::string& language, float w, float h) {
         engine::Application::setLanguage(language);
         engine::Director::instance().view()->setFrameSize(w, h);
         AppDelegate::startHook(java);
         ASSERT_TRUE(AppDelegate::current()->didFinishLaunching());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         engine::Application::setLanguage("en");
         GameFixture::TearDown();
     }
-    int initsSeen() const
-    {
+    int initsSeen() const {
         return static_cast<int>(std::count_if(RecordingController::log.begin(), RecordingController::log.end(),
                                               [](const std::string& l) { return l.rfind("init ", 0) == 0; }));
     }
 };
 
-TEST_F(LaunchTest, ChineseDeviceOrderAndDesignSize)
-{
+TEST_F(LaunchTest, ChineseDeviceOrderAndDesignSize) {
     fillRecording();
     launch("zh", 1536, 2048);
     const std::string w = engine::Files::instance().writablePath();
@@ -76,8 +70,7 @@ TEST_F(LaunchTest, ChineseDeviceOrderAndDesignSize)
     EXPECT_EQ(attrs, (engine::ContextAttributes{5, 6, 5, 0, 24, 8}));
 }
 
-TEST_F(LaunchTest, AScreenTheLaunchCreatesGetsTheContextAttributesToo)
-{
+TEST_F(LaunchTest, AScreenTheLaunchCreatesGetsTheContextAttributesToo) {
     fillRecording();
     engine::Director::instance().setView(nullptr);
     AppDelegate::startHook(java);
@@ -87,8 +80,7 @@ TEST_F(LaunchTest, AScreenTheLaunchCreatesGetsTheContextAttributesToo)
     EXPECT_EQ(view->contextAttributes(), (engine::ContextAttributes{5, 6, 5, 0, 24, 8}));
 }
 
-TEST_F(LaunchTest, FirstBridgeMessagesInOrder)
-{
+TEST_F(LaunchTest, FirstBridgeMessagesInOrder) {
     fillRecording();
     launch("en", 1080, 1920);
     EXPECT_THAT(sentNames(Kind::Sync), ElementsAre("payChannelName", "userCenterGetUid", "stats.setAccount"));
@@ -103,23 +95,22 @@ TEST_F(LaunchTest, FirstBridgeMessagesInOrder)
     EXPECT_EQ(sentData(Kind::Sync, "stats.setAccount"), R"({"account":"default","accountType":""})");
 }
 
-TEST_F(LaunchTest, ChainStartsAfterTheStartUpPictureAlone)
-{
+TEST_F(LaunchTest, ChainStartsAfterTheStartUpPictureAlone) {
     writePng("img_en/start_up.png", 1080, 1920);
     fillRecording();
     launch("en", 1080, 1920);
     EXPECT_EQ(initsSeen(), 0);
     EXPECT_TRUE(std::none_of(RecordingController::log.begin(), RecordingController::log.end(),
-                             [](const std::string& l) { return l.rfind("new ", 0) == 0; }))
-        << "the registry stays empty during the splash";
+                             [](const std::string& l) {
+        return l.rfind("new ", 0) == 0;
+    })) << "the registry stays empty during the splash";
     engine::test::runFor(1.4);
     EXPECT_EQ(initsSeen(), 0);
     engine::test::runFor(0.2);
     EXPECT_EQ(initsSeen(), Controllers::COUNT);
 }
 
-TEST_F(LaunchTest, ChainStartsAfterBothPicturesWithAChannelSplash)
-{
+TEST_F(LaunchTest, ChainStartsAfterBothPicturesWithAChannelSplash) {
     writePng("img_en/start_up.png", 1080, 1920);
     writePng("img_en/channel.png", 1080, 1920);
     QD::MarketChannelConfMgr::getInstance()->setConfig("market.channel.splash.img", "channel.png");
@@ -131,8 +122,7 @@ TEST_F(LaunchTest, ChainStartsAfterBothPicturesWithAChannelSplash)
     EXPECT_EQ(initsSeen(), Controllers::COUNT);
 }
 
-TEST_F(LaunchTest, ExitDuringTheSplashEndsTheApplicationWithoutAnAnswer)
-{
+TEST_F(LaunchTest, ExitDuringTheSplashEndsTheApplicationWithoutAnAnswer) {
     writePng("img_en/start_up.png", 1080, 1920);
     fillRecording();
     launch("en", 1080, 1920);
@@ -143,8 +133,7 @@ TEST_F(LaunchTest, ExitDuringTheSplashEndsTheApplicationWithoutAnAnswer)
     EXPECT_TRUE(java->texts(Kind::Answer).empty());
 }
 
-TEST_F(LaunchTest, BackgroundAndForegroundDuringTheSplashTellOnlyKitLoopAndMusic)
-{
+TEST_F(LaunchTest, BackgroundAndForegroundDuringTheSplashTellOnlyKitLoopAndMusic) {
     writePng("img_en/start_up.png", 1080, 1920);
     int saves = 0, entries = 0;
     lifecycle().saveInBackground = [&] { ++saves; };
@@ -176,8 +165,7 @@ TEST_F(LaunchTest, BackgroundAndForegroundDuringTheSplashTellOnlyKitLoopAndMusic
 // The channel's login reports from Java reach the listener the game has when they arrive: none
 // at the launch, the social controller once the chain made it, the next one after a logout made
 // the controllers again.
-TEST_F(LaunchTest, LoginReportsReachTheListenerOfTheMoment)
-{
+TEST_F(LaunchTest, LoginReportsReachTheListenerOfTheMoment) {
     struct Listener : UserCenterListener {
         int logouts = 0;
         std::vector<std::string> logins;
@@ -202,8 +190,7 @@ TEST_F(LaunchTest, LoginReportsReachTheListenerOfTheMoment)
     EXPECT_TRUE(second.logins.empty());
 }
 
-TEST_F(LaunchTest, TheStartHookReplacesTheApplicationObject)
-{
+TEST_F(LaunchTest, TheStartHookReplacesTheApplicationObject) {
     AppDelegate::startHook(java);
     ASSERT_NE(AppDelegate::current(), nullptr);
     const int created = engine::Application::createdCount();

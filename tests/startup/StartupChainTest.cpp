@@ -19,15 +19,16 @@ using ::testing::ElementsAreArray;
 
 class ChainTest : public GameFixture {};
 
-const std::vector<std::string> kCreation = {
-    "ads",  "scene", "building", "save",  "shop",   "house",  "elevator", "warehouse", "vipRoom", "decorating",
-    "achievement", "user", "resident", "ui", "mall", "social", "guide", "mining", "slots", "box", "stats"};
-const std::vector<std::string> kChain = {
-    "resident", "user", "achievement", "decorating", "vipRoom", "warehouse", "elevator", "house", "shop", "slots", "box",
-    "mining", "scene", "mall", "social", "save", "guide", "ui", "building", "stats", "ads"};
+const std::vector<std::string> kCreation = {"ads",      "scene",     "building", "save",       "shop",        "house",
+                                            "elevator", "warehouse", "vipRoom",  "decorating", "achievement", "user",
+                                            "resident", "ui",        "mall",     "social",     "guide",       "mining",
+                                            "slots",    "box",       "stats"};
+const std::vector<std::string> kChain = {"resident", "user",  "achievement", "decorating", "vipRoom", "warehouse",
+                                         "elevator", "house", "shop",        "slots",      "box",     "mining",
+                                         "scene",    "mall",  "social",      "save",       "guide",   "ui",
+                                         "building", "stats", "ads"};
 
-TEST_F(ChainTest, AllControllersExistBeforeTheFirstInitAndRunInTheChainOrder)
-{
+TEST_F(ChainTest, AllControllersExistBeforeTheFirstInitAndRunInTheChainOrder) {
     fillRecording();
     int compensations = 0;
     lifecycle().compensation = [&] { ++compensations; };
@@ -42,8 +43,7 @@ TEST_F(ChainTest, AllControllersExistBeforeTheFirstInitAndRunInTheChainOrder)
     EXPECT_EQ(compensations, 0) << "compensation asks the social controller, and there is no real one";
 }
 
-TEST_F(ChainTest, ANonZeroReportEndsTheSeriesAndTheEndStillRuns)
-{
+TEST_F(ChainTest, ANonZeroReportEndsTheSeriesAndTheEndStillRuns) {
     results[Controllers::SOCIAL] = 3;
     fillRecording();
     Controllers::init();
@@ -61,8 +61,7 @@ TEST_F(ChainTest, ANonZeroReportEndsTheSeriesAndTheEndStillRuns)
 // Compensation and the "q360" login come at the chain's end whatever its results.
 class ChainEndTest : public ChainTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(ChainEndTest, CompensationAndTheQ360LoginFollowTheChainWhateverItsResults)
-{
+TEST_P(ChainEndTest, CompensationAndTheQ360LoginFollowTheChainWhateverItsResults) {
     const int failing = GetParam();
     QD::MarketChannelConfMgr::getInstance()->setConfig("market.channel.name", "q360");
     if (failing >= 0) results[static_cast<std::size_t>(failing)] = 2;
@@ -90,16 +89,17 @@ TEST_P(ChainEndTest, CompensationAndTheQ360LoginFollowTheChainWhateverItsResults
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, ChainEndTest,
-                         ::testing::Values(-1, static_cast<int>(Controllers::SAVE), static_cast<int>(Controllers::GUIDE)));
+                         ::testing::Values(-1, static_cast<int>(Controllers::SAVE),
+                                           static_cast<int>(Controllers::GUIDE)));
 
 // A step that throws a data error ends the game with status 1 and stops the chain there, whether
 // or not it had reported; the chain's end still runs.
-TEST_F(ChainTest, ADataErrorInAnyStepEndsTheGameWithAStatusInsteadOfTerminating)
-{
+TEST_F(ChainTest, ADataErrorInAnyStepEndsTheGameWithAStatusInsteadOfTerminating) {
     using Throw = RecordingController::Throw;
     for (Controllers::Slot slot : {Controllers::RESIDENT, Controllers::GUIDE, Controllers::ADS}) {
         for (Throw when : {Throw::BeforeReport, Throw::AfterReport}) {
-            SCOPED_TRACE(std::string(Controllers::slotName(slot)) + (when == Throw::BeforeReport ? " before" : " after"));
+            SCOPED_TRACE(std::string(Controllers::slotName(slot)) +
+                         (when == Throw::BeforeReport ? " before" : " after"));
             resetGame();
             engine::Director::instance().reset();
             throwing = {};
@@ -127,8 +127,7 @@ TEST_F(ChainTest, ADataErrorInAnyStepEndsTheGameWithAStatusInsteadOfTerminating)
     }
 }
 
-TEST_F(ChainTest, AHeldStepKeepsTheChainWaitingUntilItReports)
-{
+TEST_F(ChainTest, AHeldStepKeepsTheChainWaitingUntilItReports) {
     holds[Controllers::GUIDE] = true;
     fillRecording();
     Controllers::init();
@@ -139,8 +138,7 @@ TEST_F(ChainTest, AHeldStepKeepsTheChainWaitingUntilItReports)
     EXPECT_EQ(RecordingController::log.back(), "init ads");
 }
 
-TEST_F(ChainTest, ClearDeletesInCreationOrderAndANewInitMakesNewObjects)
-{
+TEST_F(ChainTest, ClearDeletesInCreationOrderAndANewInitMakesNewObjects) {
     fillRecording();
     Controllers::init();
     const ControllerBase* firstAds = Controllers::get(Controllers::ADS);
@@ -149,7 +147,8 @@ TEST_F(ChainTest, ClearDeletesInCreationOrderAndANewInitMakesNewObjects)
     std::vector<std::string> expected;
     for (const auto& n : kCreation) expected.push_back("delete " + n);
     EXPECT_THAT(RecordingController::log, ElementsAreArray(expected));
-    for (int i = 0; i < Controllers::COUNT; ++i) EXPECT_EQ(Controllers::get(static_cast<Controllers::Slot>(i)), nullptr);
+    for (int i = 0; i < Controllers::COUNT; ++i)
+        EXPECT_EQ(Controllers::get(static_cast<Controllers::Slot>(i)), nullptr);
     EXPECT_EQ(Controllers::scene, nullptr);
     EXPECT_EQ(Controllers::box, nullptr);
     EXPECT_FALSE(Controllers::isReady());
@@ -162,8 +161,7 @@ TEST_F(ChainTest, ClearDeletesInCreationOrderAndANewInitMakesNewObjects)
     EXPECT_EQ(RecordingController::log.front(), "new ads");
 }
 
-TEST_F(ChainTest, InitIsRefusedWhileControllersExistAndAMissingControllerStopsTheChain)
-{
+TEST_F(ChainTest, InitIsRefusedWhileControllersExistAndAMissingControllerStopsTheChain) {
     fillRecording();
     Controllers::factories()[Controllers::MALL] = nullptr;
     Controllers::init();
@@ -180,10 +178,9 @@ TEST_F(ChainTest, InitIsRefusedWhileControllersExistAndAMissingControllerStopsTh
 }
 
 // The real scene controller's end-of-chain login, by market channel.
-TEST_F(ChainTest, TheUserCentreLoginIsShownOnlyOnQ360)
-{
-    for (auto [channel, shown] : std::vector<std::pair<std::string, bool>>{
-             {"q360", true}, {"Q360", false}, {"q3600", false}, {"dev", false}}) {
+TEST_F(ChainTest, TheUserCentreLoginIsShownOnlyOnQ360) {
+    for (auto [channel, shown] :
+         std::vector<std::pair<std::string, bool>>{{"q360", true}, {"Q360", false}, {"q3600", false}, {"dev", false}}) {
         resetGame();
         QD::MarketChannelConfMgr::getInstance()->clear();
         QD::MarketChannelConfMgr::getInstance()->setConfig("market.channel.name", channel);
@@ -213,8 +210,7 @@ protected:
         const char* typeName() const override { return "TestUI"; }
     };
 
-    void SetUp() override
-    {
+    void SetUp() override {
         GameFixture::SetUp();
         static bool registered = false;
         if (!registered) {
@@ -222,29 +218,27 @@ protected:
             for (int t = 1; t <= 4; ++t) {
                 GameView::registerScene(static_cast<GameView::enum_SceneType>(t),
                                         [t] { return engine::create<TestScene>(t); });
-                GameView::registerUIView(static_cast<GameView::enum_UIType>(t), [t] { return engine::create<TestUI>(t); });
+                GameView::registerUIView(static_cast<GameView::enum_UIType>(t),
+                                         [t] { return engine::create<TestUI>(t); });
             }
         }
         // The project's own confirm layout, for boxes to open.
-        const auto data =
-            std::filesystem::path(WARELOFT_FIXTURES).parent_path().parent_path().parent_path() / "data" / "res" / "img_en";
+        const auto data = std::filesystem::path(WARELOFT_FIXTURES).parent_path().parent_path().parent_path() / "data" /
+                          "res" / "img_en";
         engine::Files::instance().setSearchPaths({"", data.string(), (data / "ui").string()});
         scene = new SceneController();
         view = GameView::getInstance();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         delete scene;
         GameFixture::TearDown();
     }
 
-    int uiType() const
-    {
+    int uiType() const {
         auto* ui = dynamic_cast<TestUI*>(view->getCurUIView());
         return ui ? ui->type : 0;
     }
-    void openBox()
-    {
+    void openBox() {
         auto* box = view->createBoxView(GameView::BOX_CONFIRM, GameView::BOX_ZORDER_NORMAL);
         ASSERT_NE(box, nullptr);
     }
@@ -253,8 +247,7 @@ protected:
     GameView* view = nullptr;
 };
 
-TEST_F(SceneControllerTest, InitPreparesTheServerClientShowsTheLoadingPictureAndCountsFrames)
-{
+TEST_F(SceneControllerTest, InitPreparesTheServerClientShowsTheLoadingPictureAndCountsFrames) {
     std::vector<std::string> tables;
     lifecycle().serverClient = [&](const std::string& t) { tables.push_back(t); };
     int result = -1;
@@ -267,8 +260,7 @@ TEST_F(SceneControllerTest, InitPreparesTheServerClientShowsTheLoadingPictureAnd
     EXPECT_EQ(SceneController::frameCount(), before + 3);
 }
 
-TEST_F(SceneControllerTest, LoginSceneOnTheLoginSceneRunsTheCallBackAndKeepsEverything)
-{
+TEST_F(SceneControllerTest, LoginSceneOnTheLoginSceneRunsTheCallBackAndKeepsEverything) {
     scene->loadLoginScene(nullptr);
     ASSERT_EQ(view->getCurSceneType(), GameView::SCENE_LOGIN);
     auto* shown = view->getCurScene();
@@ -282,8 +274,7 @@ TEST_F(SceneControllerTest, LoginSceneOnTheLoginSceneRunsTheCallBackAndKeepsEver
     EXPECT_EQ(view->getCurScene(), shown);
 }
 
-TEST_F(SceneControllerTest, LoginSceneFromTheTowerClosesBoxesAndShowsNoUI)
-{
+TEST_F(SceneControllerTest, LoginSceneFromTheTowerClosesBoxesAndShowsNoUI) {
     scene->loadFriendScene(nullptr);
     EXPECT_EQ(uiType(), GameView::UI_FRIEND);
     openBox();
@@ -297,8 +288,7 @@ TEST_F(SceneControllerTest, LoginSceneFromTheTowerClosesBoxesAndShowsNoUI)
     EXPECT_EQ(calls, 1) << "the call-back runs when the scene is loaded";
 }
 
-TEST_F(SceneControllerTest, MiningKeepsBoxesOpenAndFriendSceneClosesThem)
-{
+TEST_F(SceneControllerTest, MiningKeepsBoxesOpenAndFriendSceneClosesThem) {
     openBox();
     scene->loadMiningScene(nullptr);
     EXPECT_EQ(view->getCurSceneType(), GameView::SCENE_MINING);
@@ -316,8 +306,7 @@ TEST_F(SceneControllerTest, MiningKeepsBoxesOpenAndFriendSceneClosesThem)
     EXPECT_EQ(view->getCurSceneType(), GameView::SCENE_FRIEND_BUILDING);
 }
 
-TEST_F(SceneControllerTest, MainSceneSwitchesOnTheNextFrameOnlyOnce)
-{
+TEST_F(SceneControllerTest, MainSceneSwitchesOnTheNextFrameOnlyOnce) {
     scene->loadLoginScene(nullptr);
     int calls = 0;
     scene->loadMainScene([&] { ++calls; });
@@ -335,8 +324,7 @@ TEST_F(SceneControllerTest, MainSceneSwitchesOnTheNextFrameOnlyOnce)
 
 // A logout deletes the controller before the next frame: its delayed switch and its frame count
 // go with it instead of running on a deleted controller.
-TEST_F(SceneControllerTest, ADeletedControllersDelayedTasksNeverRun)
-{
+TEST_F(SceneControllerTest, ADeletedControllersDelayedTasksNeverRun) {
     scene->init([](int) {});
     scene->loadLoginScene(nullptr);
     int calls = 0;
@@ -351,8 +339,7 @@ TEST_F(SceneControllerTest, ADeletedControllersDelayedTasksNeverRun)
 }
 
 // Reminders are built on entering the background and all removed on coming back.
-TEST_F(SceneControllerTest, ForegroundRemovesTheReminders)
-{
+TEST_F(SceneControllerTest, ForegroundRemovesTheReminders) {
     struct Recording : LocalNotification {
         int* removed;
         explicit Recording(int* r) : removed(r) {}

@@ -35,8 +35,7 @@ class StartupFixture : public ::testing::Test {
 protected:
     using Kind = engine::InProcessJavaPeer::Kind;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         engine::test::resetEngine();
         kit::test::resetKit();
         java = std::make_shared<engine::InProcessJavaPeer>();
@@ -47,8 +46,7 @@ protected:
         files.setSearchPaths({""});
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         engine::JavaPeer::install(nullptr);
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
@@ -56,8 +54,7 @@ protected:
     }
 
     // A picture of that size: only its header is read.
-    void writePng(const std::string& name, std::uint32_t w, std::uint32_t h)
-    {
+    void writePng(const std::string& name, std::uint32_t w, std::uint32_t h) {
         const auto path = dir / "res" / name;
         std::filesystem::create_directories(path.parent_path());
         std::ofstream out(path, std::ios::binary);
@@ -74,22 +71,19 @@ protected:
     }
 
     // A message from Java, delivered as on the main thread.
-    void fromJava(const std::string& event, const std::string& data, int invokeId = 0)
-    {
+    void fromJava(const std::string& event, const std::string& data, int invokeId = 0) {
         NativeInvoker::getInstance()->handleJavaMessage(R"({"eventName":")" + event + R"(","state":0,"data":)" + data +
                                                         R"(,"invokeId":)" + std::to_string(invokeId) + "}");
     }
 
     // Java's answer to an asynchronous call of ours.
-    void answer(const std::string& event, int invokeId, const std::string& data)
-    {
+    void answer(const std::string& event, int invokeId, const std::string& data) {
         NativeInvoker::getInstance()->handleJavaAnswer(R"({"eventName":")" + event + R"(","state":0,"data":)" + data +
                                                        R"(,"invokeId":)" + std::to_string(invokeId) + "}");
     }
 
     // The event names of what crossed to Java, of one kind, in order.
-    std::vector<std::string> sentNames(Kind kind) const
-    {
+    std::vector<std::string> sentNames(Kind kind) const {
         std::vector<std::string> names;
         for (const std::string& text : java->texts(kind)) {
             auto doc = JsonLoader::stringToJson(text);
@@ -99,8 +93,7 @@ protected:
     }
 
     // The data of the last message of that name that crossed to Java, or "" when none did.
-    std::string sentData(Kind kind, const std::string& event) const
-    {
+    std::string sentData(Kind kind, const std::string& event) const {
         std::string found;
         for (const std::string& text : java->texts(kind)) {
             auto doc = JsonLoader::stringToJson(text);
@@ -112,12 +105,12 @@ protected:
         return found;
     }
 
-    int sentInvokeId(Kind kind, const std::string& event) const
-    {
+    int sentInvokeId(Kind kind, const std::string& event) const {
         int id = -100;
         for (const std::string& text : java->texts(kind)) {
             auto doc = JsonLoader::stringToJson(text);
-            if (doc && JsonUtils::getString(*doc, "eventName", "") == event) id = JsonUtils::getInt(*doc, "invokeId", -100);
+            if (doc && JsonUtils::getString(*doc, "eventName", "") == event)
+                id = JsonUtils::getInt(*doc, "invokeId", -100);
         }
         return id;
     }

@@ -34,23 +34,20 @@ using ::testing::IsEmpty;
 
 class CompensationTest : public GameFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         GameFixture::SetUp();
         WeakClient::getInstance()->reset();
         WeakClient::getInstance()->clearServerTable();
         social = controllers.create(Controllers::social);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         controllers.clear();
         WeakClient::getInstance()->reset();
         WeakClient::getInstance()->clearServerTable();
         GameFixture::TearDown();
     }
 
-    void pointAt(const netkit_test::FakeGameServer& server)
-    {
+    void pointAt(const netkit_test::FakeGameServer& server) {
         rapidjson::Document doc(rapidjson::kObjectType);
         auto& a = doc.GetAllocator();
         rapidjson::Value modules(rapidjson::kArrayType);
@@ -67,13 +64,13 @@ protected:
     }
 
     // What the chain's end grants of the server's answer.
-    void compensate()
-    {
+    void compensate() {
         int calls = 0;
         social->getCompensate([&](std::vector<RewardCfg*>& rewards) {
             ++calls;
             for (const RewardCfg* r : SocialController::grantableOf(rewards))
-                granted.push_back(std::to_string(r->type) + ":" + std::to_string(r->cfgid) + "x" + std::to_string(r->count));
+                granted.push_back(std::to_string(r->type) + ":" + std::to_string(r->cfgid) + "x" +
+                                  std::to_string(r->count));
             for (RewardCfg* r : rewards) delete r;
         });
         engine::test::pumpUntil([&] { return calls > 0; }, 5);
@@ -85,8 +82,7 @@ protected:
     int callbacks = 0;
 };
 
-TEST_F(CompensationTest, GoodRewardsAreGrantedAndBadOnesSkipped)
-{
+TEST_F(CompensationTest, GoodRewardsAreGrantedAndBadOnesSkipped) {
     netkit_test::FakeGameServer server([](const rapidjson::Document&, const std::string& action, int index) {
         if (action == "compensate.getCompensate")
             return std::string(R"({"__state":200,"value":[)"
@@ -111,9 +107,9 @@ TEST_F(CompensationTest, GoodRewardsAreGrantedAndBadOnesSkipped)
     EXPECT_EQ(skipped, 6);
 }
 
-TEST_F(CompensationTest, AnEmptyOrFailedAnswerCallsNothing)
-{
-    for (const char* reply : {R"({"__state":200,"value":[]})", R"({"__state":200})", R"({"__state":500,"value":[{"type":0,"cfgid":2001,"count":1}]})"}) {
+TEST_F(CompensationTest, AnEmptyOrFailedAnswerCallsNothing) {
+    for (const char* reply : {R"({"__state":200,"value":[]})", R"({"__state":200})",
+                              R"({"__state":500,"value":[{"type":0,"cfgid":2001,"count":1}]})"}) {
         std::string body = reply;
         netkit_test::FakeGameServer server([body](const rapidjson::Document&, const std::string& action, int index) {
             if (action == "compensate.getCompensate") return body;
@@ -140,8 +136,7 @@ TEST_F(CompensationTest, AnEmptyOrFailedAnswerCallsNothing)
 
 class WaitingStepsTest : public GameFixture {};
 
-TEST_F(WaitingStepsTest, TheOwnTowerReportsLoadedOnceItsResourcesAreIn)
-{
+TEST_F(WaitingStepsTest, TheOwnTowerReportsLoadedOnceItsResourcesAreIn) {
     auto* tower = UserBuildingSceneView::create();
     engine::Retained<UserBuildingSceneView> hold(tower);
     int loaded = 0;
@@ -156,8 +151,7 @@ TEST_F(WaitingStepsTest, TheOwnTowerReportsLoadedOnceItsResourcesAreIn)
     tower->onExitScene();
 }
 
-TEST_F(WaitingStepsTest, GuideStepWaitsForTheOwnTowerToLoad)
-{
+TEST_F(WaitingStepsTest, GuideStepWaitsForTheOwnTowerToLoad) {
     GameView::registerScene(GameView::SCENE_USER_BUILDING, [] { return UserBuildingSceneView::create(); });
     controllers.create(Controllers::scene);
     GuideController guide;
@@ -172,11 +166,10 @@ TEST_F(WaitingStepsTest, GuideStepWaitsForTheOwnTowerToLoad)
     EXPECT_EQ(result, 0);
 }
 
-TEST_F(WaitingStepsTest, SaveStepReadsTheNewGameSaveOrRefusesForEver)
-{
+TEST_F(WaitingStepsTest, SaveStepReadsTheNewGameSaveOrRefusesForEver) {
     {
-        const auto data =
-            std::filesystem::path(WARELOFT_FIXTURES).parent_path().parent_path().parent_path() / "data" / "res" / "img_en";
+        const auto data = std::filesystem::path(WARELOFT_FIXTURES).parent_path().parent_path().parent_path() / "data" /
+                          "res" / "img_en";
         engine::Files::instance().setSearchPaths({"", data.string(), (data / "ui").string()});
         BoxController box;
         Controllers::box = &box;
@@ -199,8 +192,7 @@ TEST_F(WaitingStepsTest, SaveStepReadsTheNewGameSaveOrRefusesForEver)
     }
 }
 
-TEST_F(WaitingStepsTest, SaveStepTakesTheLocalSaveFirst)
-{
+TEST_F(WaitingStepsTest, SaveStepTakesTheLocalSaveFirst) {
     rapidjson::Document doc(rapidjson::kObjectType);
     doc.AddMember("version", 3, doc.GetAllocator());
     bool written = false;
@@ -213,8 +205,7 @@ TEST_F(WaitingStepsTest, SaveStepTakesTheLocalSaveFirst)
     EXPECT_EQ(save.getLoadedFrom(), engine::Files::instance().writablePath() + "qv.t2");
 }
 
-TEST(UIControllerTest, BackItemTellsJava)
-{
+TEST(UIControllerTest, BackItemTellsJava) {
     auto java = std::make_shared<engine::InProcessJavaPeer>();
     engine::JavaPeer::install(java);
     NativeInvoker::getInstance()->reset();
@@ -232,8 +223,7 @@ namespace {
 
 class LogoutTest : public GameFixture {};
 
-TEST_F(LogoutTest, LogoutClearsControllersAndModelsAndTheChainStartsAgain)
-{
+TEST_F(LogoutTest, LogoutClearsControllersAndModelsAndTheChainStartsAgain) {
     fillRecording({Controllers::SOCIAL});
     Controllers::factories()[Controllers::SOCIAL] = []() -> std::unique_ptr<ControllerBase> {
         auto made = std::make_unique<SocialController>();
@@ -255,7 +245,8 @@ TEST_F(LogoutTest, LogoutClearsControllersAndModelsAndTheChainStartsAgain)
 
     RecordingController::log.clear();
     Controllers::social->letUserLogout();
-    for (int i = 0; i < Controllers::COUNT; ++i) EXPECT_EQ(Controllers::get(static_cast<Controllers::Slot>(i)), nullptr);
+    for (int i = 0; i < Controllers::COUNT; ++i)
+        EXPECT_EQ(Controllers::get(static_cast<Controllers::Slot>(i)), nullptr);
     EXPECT_EQ(Controllers::social, nullptr);
     EXPECT_EQ(Models::user, nullptr);
     EXPECT_EQ(GameView::getInstance()->getCurScene(), nullptr);
@@ -276,8 +267,7 @@ TEST_F(LogoutTest, LogoutClearsControllersAndModelsAndTheChainStartsAgain)
 
 // The social step reads the price table of the payment service's channel; a channel the table
 // lacks offers no packs at all, never another channel's.
-TEST_F(LogoutTest, StartUpReadsThePriceTableOfThePaymentChannel)
-{
+TEST_F(LogoutTest, StartUpReadsThePriceTableOfThePaymentChannel) {
     const std::string charge = R"({"dev": {"diamond": {"1": {"id": 1, "code": "dev.1"}}},
         "": {"diamond": {"2": {"id": 2, "code": "blank.2"}}},
         "google": {"diamond": {"3": {"id": 3, "code": "google.3"}}, "novice": {"id": 9}}})";
@@ -315,8 +305,7 @@ TEST_F(LogoutTest, StartUpReadsThePriceTableOfThePaymentChannel)
     Configures::setDocumentSource({});
 }
 
-TEST_F(LogoutTest, UnreadableTablesEndTheGameWithAStatus)
-{
+TEST_F(LogoutTest, UnreadableTablesEndTheGameWithAStatus) {
     fillRecording({Controllers::SOCIAL});
     Controllers::factories()[Controllers::SOCIAL] = []() -> std::unique_ptr<ControllerBase> {
         auto made = std::make_unique<SocialController>();
@@ -341,8 +330,7 @@ namespace {
 // own model (the other controllers record).
 class ModelLoadTest : public GameFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         GameFixture::SetUp();
         // The tutorial's checks run at the next tick of the game's timers.
         TimerManager::getInstance()->init();
@@ -356,8 +344,7 @@ protected:
         Configures::initInfos();
         Configures::init();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         GuideViewBase::destroyInstance();
         resetGame();
         Models::clear();
@@ -370,8 +357,7 @@ protected:
 
 // A load drops every observer with the models it replaces; the tutorial the start-up made still
 // hears the next sale and checks whether a sequence starts.
-TEST_F(ModelLoadTest, TheTutorialStillHearsASaleAfterALoad)
-{
+TEST_F(ModelLoadTest, TheTutorialStillHearsASaleAfterALoad) {
     fillRecording({Controllers::GUIDE});
     Controllers::factories()[Controllers::GUIDE] = []() -> std::unique_ptr<ControllerBase> {
         auto made = std::make_unique<GuideController>();
@@ -403,8 +389,7 @@ TEST_F(ModelLoadTest, TheTutorialStillHearsASaleAfterALoad)
 
 class SaveVersionTest : public GameFixture {};
 
-TEST_F(SaveVersionTest, ASaveNewerThanTheProgramIsRefusedWithoutFallingBack)
-{
+TEST_F(SaveVersionTest, ASaveNewerThanTheProgramIsRefusedWithoutFallingBack) {
     SystemCfg system;
     system.saveVersion = 103;
     auto* saved = Configures::system;

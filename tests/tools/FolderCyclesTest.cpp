@@ -16,15 +16,13 @@ namespace {
 // A source tree of a few folders, written for one case.
 class FolderCyclesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         root = fs::temp_directory_path() / ("wareloft-folder-cycles-" + std::to_string(::getpid()));
         fs::remove_all(root);
     }
     void TearDown() override { fs::remove_all(root); }
 
-    void write(const std::vector<std::pair<std::string, std::string>>& files) const
-    {
+    void write(const std::vector<std::pair<std::string, std::string>>& files) const {
         fs::remove_all(root);
         fs::create_directories(root);
         for (const auto& [name, text] : files) {
@@ -38,8 +36,7 @@ protected:
 
 }  // namespace
 
-TEST_F(FolderCyclesTest, FindsEachCycleWithTheFilesThatMakeIt)
-{
+TEST_F(FolderCyclesTest, FindsEachCycleWithTheFilesThatMakeIt) {
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::string>> files;

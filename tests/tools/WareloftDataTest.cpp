@@ -22,12 +22,11 @@ struct ToolRun {
 
 class WareloftDataTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         engine::test::resetEngine();
-        dir = std::filesystem::temp_directory_path() /
-              ("wareloft-data-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir =
+            std::filesystem::temp_directory_path() / ("wareloft-data-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }
@@ -35,8 +34,7 @@ protected:
 
     std::string path(const std::string& name) const { return (dir / name).string(); }
 
-    ToolRun run(const std::string& args) const
-    {
+    ToolRun run(const std::string& args) const {
         const std::string out = path("stdout"), err = path("stderr");
         const std::string command =
             "cd '" + dir.string() + "' && '" WARELOFT_DATA_TOOL "' " + args + " >'" + out + "' 2>'" + err + "'";
@@ -44,21 +42,18 @@ protected:
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(out), read(err)};
     }
 
-    static std::string read(const std::string& file)
-    {
+    static std::string read(const std::string& file) {
         std::ifstream in(file, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
-    void write(const std::string& name, const std::string& bytes) const
-    {
+    void write(const std::string& name, const std::string& bytes) const {
         std::ofstream(path(name), std::ios::binary) << bytes;
     }
 
     std::filesystem::path dir;
 };
 
-TEST_F(WareloftDataTest, EnciphersWhatTheGameReads)
-{
+TEST_F(WareloftDataTest, EnciphersWhatTheGameReads) {
     write("floors.json", "{\n  \"floors\": [ {\"id\": 1, \"name\": \"Lobby \xE2\x98\x85\"} ],\n  \"gold\": 2001\n}\n");
     ToolRun r = run("encipher floors.json floors.enc");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -68,8 +63,7 @@ TEST_F(WareloftDataTest, EnciphersWhatTheGameReads)
     EXPECT_EQ(std::filesystem::file_size(path("floors.enc")) % 16, 0u);
 }
 
-TEST_F(WareloftDataTest, DeciphersWhatTheGameWrites)
-{
+TEST_F(WareloftDataTest, DeciphersWhatTheGameWrites) {
     rapidjson::Document doc;
     doc.Parse(R"({"save":{"version":3,"floors":[1,2]}})");
     bool written = false;
@@ -86,8 +80,7 @@ TEST_F(WareloftDataTest, DeciphersWhatTheGameWrites)
     EXPECT_TRUE(toFile.out.empty());
 }
 
-TEST_F(WareloftDataTest, AnotherKeyMakesFilesTheBuildKeyCannotRead)
-{
+TEST_F(WareloftDataTest, AnotherKeyMakesFilesTheBuildKeyCannotRead) {
     write("a.json", R"({"a":1})");
     ASSERT_EQ(run("encipher a.json a.enc --key 0123456789abcdef").status, 0);
     EXPECT_FALSE(JsonLoader::parse(path("a.enc")));
@@ -102,8 +95,7 @@ TEST_F(WareloftDataTest, AnotherKeyMakesFilesTheBuildKeyCannotRead)
     EXPECT_TRUE(withoutKey.out.empty());
 }
 
-TEST_F(WareloftDataTest, BadInputFailsClearly)
-{
+TEST_F(WareloftDataTest, BadInputFailsClearly) {
     write("broken.json", R"({"a":)");
     write("plain.txt", std::string(32, 'p'));
     write("odd.bin", std::string(17, 'p'));
@@ -147,8 +139,7 @@ TEST_F(WareloftDataTest, BadInputFailsClearly)
 
 // Asked for, the usage is the answer: on standard output, with success; a mistake gets it on
 // standard error with a failure.
-TEST_F(WareloftDataTest, HelpPrintsTheUsageOnStandardOutput)
-{
+TEST_F(WareloftDataTest, HelpPrintsTheUsageOnStandardOutput) {
     for (const char* args : {"--help", "-h", "decipher x --help"}) {
         ToolRun r = run(args);
         EXPECT_EQ(r.status, 0) << args;

@@ -6,8 +6,8 @@
 #include "TowerFixture.h"
 #include "tower/TowerStatus.h"
 
-using ::testing::ElementsAre;
 using gamedata::PostLog;
+using ::testing::ElementsAre;
 
 namespace {
 
@@ -136,9 +136,12 @@ TEST_F(BuildingTest, DecorationRunsToTheTargetFloor) {
     BuildingCfg* stage = b->getStage();
     PostLog<BuildingStatus> log({2, 3});
     FloorPair started;
-    NotificationManager::getInstance()->getImpl(BuildingStatus_DecorateStarted)->addObserver(
-        BuildingStatus_DecorateStarted, [&](const BuildingStatus&, void*, void* data) { started = *static_cast<FloorPair*>(data); },
-        this, nullptr, PRIORITY_NORMAL);
+    NotificationManager::getInstance()
+        ->getImpl(BuildingStatus_DecorateStarted)
+        ->addObserver(
+            BuildingStatus_DecorateStarted,
+            [&](const BuildingStatus&, void*, void* data) { started = *static_cast<FloorPair*>(data); }, this, nullptr,
+            PRIORITY_NORMAL);
 
     auto* rough = static_cast<RoughInfo*>(b->getFloor(4));
     DecoratingFloorInfo* d = b->decorateRough(rough, *it);
@@ -216,9 +219,12 @@ TEST_F(BuildingTest, TurningAShopBackFiresItsWorkersAndReturnsTheDesign) {
     BuildingCfg* stage = b->getStage();
     PostLog<BuildingStatus> log({4});
     FloorPair seen;
-    NotificationManager::getInstance()->getImpl(BuildingStatus_Redecorated)->addObserver(
-        BuildingStatus_Redecorated, [&](const BuildingStatus&, void*, void* data) { seen = *static_cast<FloorPair*>(data); },
-        this, nullptr, PRIORITY_NORMAL);
+    NotificationManager::getInstance()
+        ->getImpl(BuildingStatus_Redecorated)
+        ->addObserver(
+            BuildingStatus_Redecorated,
+            [&](const BuildingStatus&, void*, void* data) { seen = *static_cast<FloorPair*>(data); }, this, nullptr,
+            PRIORITY_NORMAL);
 
     const std::unique_ptr<FloorInfoBase> old = b->redecorateFloor(shop, nullptr);
     EXPECT_EQ(old.get(), shop);
@@ -236,8 +242,8 @@ TEST_F(BuildingTest, TurningAShopBackFiresItsWorkersAndReturnsTheDesign) {
 TEST_F(BuildingTest, CooperationRunsFollowNeighbouringShopsOfOneGroup) {
     // Group 1 holds 10001, 10005, 10009, 10013; 10002 belongs to group 2.
     auto* b = towerWith(floor(4, 10001) + "," + floor(5, 10005) + "," + floor(6, 10009) + "," +
-                        R"({"number":7,"cfgId":20002,"isActivated":true,"employers":[null]},)" + floor(8, 10013) +
-                        "," + floor(9, 10002));
+                        R"({"number":7,"cfgId":20002,"isActivated":true,"employers":[null]},)" + floor(8, 10013) + "," +
+                        floor(9, 10002));
     EXPECT_THAT(numbers(b->getShop(4)->getCooperatingFloors()), ElementsAre(4, 5, 6));
     EXPECT_THAT(numbers(b->getShop(6)->getCooperatingFloors()), ElementsAre(4, 5, 6));
     EXPECT_THAT(numbers(b->getShop(8)->getCooperatingFloors()), ElementsAre(8));
@@ -270,8 +276,8 @@ TEST_F(BuildingTest, AShopOfNoGroupStandsAlone) {
     auto rows = b->getShopCooperateShops(b->getShop(5));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].cfg->id, 10102);
-    EXPECT_EQ(rows[0].state, b->getFloorCount() <= rows[0].cfg->unlock ? CooperateShopInfo::Locked
-                                                                         : CooperateShopInfo::Unlocked);
+    EXPECT_EQ(rows[0].state,
+              b->getFloorCount() <= rows[0].cfg->unlock ? CooperateShopInfo::Locked : CooperateShopInfo::Unlocked);
 }
 
 TEST_F(BuildingTest, NeighboursStayInsideTheTower) {
@@ -299,9 +305,12 @@ TEST_F(BuildingTest, MovingSwapsNumbersAndRefusesOutsideTheTower) {
 TEST_F(BuildingTest, MovedPairCarriesTargetFirst) {
     auto* b = towerWith(floor(4, 10001) + "," + floor(5, 40001));
     std::pair<int, int> seen;
-    NotificationManager::getInstance()->getImpl(BuildingStatus_FloorMoved)->addObserver(
-        BuildingStatus_FloorMoved, [&](const BuildingStatus&, void*, void* data) { seen = *static_cast<std::pair<int, int>*>(data); },
-        this, nullptr, PRIORITY_NORMAL);
+    NotificationManager::getInstance()
+        ->getImpl(BuildingStatus_FloorMoved)
+        ->addObserver(
+            BuildingStatus_FloorMoved,
+            [&](const BuildingStatus&, void*, void* data) { seen = *static_cast<std::pair<int, int>*>(data); }, this,
+            nullptr, PRIORITY_NORMAL);
     b->moveFloor(4, 5);
     EXPECT_EQ(seen, std::make_pair(5, 4));
 }

@@ -19,7 +19,9 @@ struct DecorationTimeCase {
     int64_t total;
 };
 // Printed in test names and failures instead of the bytes of the case.
-void PrintTo(const DecorationTimeCase& c, std::ostream* os) { *os << c.time << " s, decoration " << c.decoration << "%, item " << c.item << "%"; }
+void PrintTo(const DecorationTimeCase& c, std::ostream* os) {
+    *os << c.time << " s, decoration " << c.decoration << "%, item " << c.item << "%";
+}
 
 class DecorationTime : public TowerFixture, public ::testing::WithParamInterface<DecorationTimeCase> {};
 
@@ -41,10 +43,10 @@ TEST_P(DecorationTime, FollowsTheAvatarAndItemBonuses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DecorationTime,
-                         ::testing::Values(DecorationTimeCase{3600, 10, 0, 3240}, DecorationTimeCase{3600, 10, 50, 1620},
-                                           DecorationTimeCase{3600, 0, 0, 3600}, DecorationTimeCase{100, 0, 30, 70},
-                                           DecorationTimeCase{3600, 100, 0, 0}, DecorationTimeCase{3600, 150, 0, 0},
-                                           DecorationTimeCase{7, 50, 0, 4}));
+                         ::testing::Values(DecorationTimeCase{3600, 10, 0, 3240},
+                                           DecorationTimeCase{3600, 10, 50, 1620}, DecorationTimeCase{3600, 0, 0, 3600},
+                                           DecorationTimeCase{100, 0, 30, 70}, DecorationTimeCase{3600, 100, 0, 0},
+                                           DecorationTimeCase{3600, 150, 0, 0}, DecorationTimeCase{7, 50, 0, 4}));
 
 TEST_F(FloorTest, ZeroTimeDecorationFinishesAtItsFirstTick) {
     auto* b = towerWith(floor(4, 40001));
@@ -58,7 +60,8 @@ TEST_F(FloorTest, ZeroTimeDecorationFinishesAtItsFirstTick) {
 }
 
 TEST_F(FloorTest, TimeAwayFinishesADecorationAtOnce) {
-    auto* b = towerWith(R"({"number":4,"cfgId":50001,"isActivated":true,"costTime":100,"totalTime":7300,"targetFloorCfgId":10002,"floorTotal":3})");
+    auto* b = towerWith(
+        R"({"number":4,"cfgId":50001,"isActivated":true,"costTime":100,"totalTime":7300,"targetFloorCfgId":10002,"floorTotal":3})");
     auto* d = dynamic_cast<DecoratingFloorInfo*>(b->getFloor(4));
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->getTimerId(), 0);  // the save controller starts it after the time away
@@ -71,7 +74,8 @@ TEST_F(FloorTest, TimeAwayFinishesADecorationAtOnce) {
 }
 
 TEST_F(FloorTest, FastDecorationIsPricedAtTheStageItStartedIn) {
-    auto* b = towerWith(R"({"number":4,"cfgId":50001,"isActivated":true,"costTime":0,"totalTime":1000,"targetFloorCfgId":10002,"floorTotal":0})");
+    auto* b = towerWith(
+        R"({"number":4,"cfgId":50001,"isActivated":true,"costTime":0,"totalTime":1000,"targetFloorCfgId":10002,"floorTotal":0})");
     auto* d = static_cast<DecoratingFloorInfo*>(b->getFloor(4));
     BuildingCfg* start = cfgAt(Configures::building, 0);
     const float saved = start->completion;
@@ -96,7 +100,8 @@ TEST_F(FloorTest, FastDecorationIsPricedAtTheStageItStartedIn) {
     EXPECT_EQ(log.count(0), 1);
 
     // A saved stage past the table's last is read as the last: the price has a stage to come from.
-    auto bad = gamedata::parse(R"({"number":4,"cfgId":50001,"costTime":0,"totalTime":10,"targetFloorCfgId":10002,"floorTotal":99999})");
+    auto bad = gamedata::parse(
+        R"({"number":4,"cfgId":50001,"costTime":0,"totalTime":10,"targetFloorCfgId":10002,"floorTotal":99999})");
     DecoratingFloorInfo stale;
     stale.initWithJson(*bad);
     EXPECT_EQ(stale.getStageKey(), Configures::building->rbegin()->first);
@@ -128,12 +133,14 @@ TEST_F(FloorTest, FloorSaveFormsRoundTrip) {
     registered[Configures::residents->begin()->first] = &guestless;
     guestless.initWithConfigure(Configures::residents->begin()->second);
     const std::string id = std::to_string(Configures::residents->begin()->first);
-    for (const std::string& json :
-         {std::string(R"({"number":4,"cfgId":40001,"isActivated":true})"),
-          std::string(R"({"number":4,"cfgId":50001,"isActivated":true,"costTime":5,"totalTime":90,"targetFloorCfgId":10002,"floorTotal":3})"),
-          R"({"number":4,"cfgId":20001,"isActivated":false,"employers":[)" + id + R"(,null]})",
-          std::string(R"({"number":4,"cfgId":60001,"isActivated":true,"level":2})"),
-          R"({"number":4,"cfgId":70001,"isActivated":true,"vips":[)" + id + R"(,null],"isAvailabable":true})"}) {
+    for (
+        const std::string& json :
+        {std::string(R"({"number":4,"cfgId":40001,"isActivated":true})"),
+         std::string(
+             R"({"number":4,"cfgId":50001,"isActivated":true,"costTime":5,"totalTime":90,"targetFloorCfgId":10002,"floorTotal":3})"),
+         R"({"number":4,"cfgId":20001,"isActivated":false,"employers":[)" + id + R"(,null]})",
+         std::string(R"({"number":4,"cfgId":60001,"isActivated":true,"level":2})"),
+         R"({"number":4,"cfgId":70001,"isActivated":true,"vips":[)" + id + R"(,null],"isAvailabable":true})"}) {
         auto doc = gamedata::parse(json);
         std::unique_ptr<FloorInfoBase> f(BuildingInfo::createFloorInfo(
             static_cast<FloorType>(cfgAt(Configures::floors, (*doc)["cfgId"].GetInt())->kind)));
@@ -183,9 +190,12 @@ TEST_F(FloorTest, WarehouseProducesRoundedUpAndUpgradesIntoGoods) {
     auto* b = towerWith("");
     WarehouseInfo* w = b->getWarehouse();
     std::vector<float> amounts;
-    NotificationManager::getInstance()->getImpl(WarehouseStatus_Produced)->addObserver(
-        WarehouseStatus_Produced, [&](const WarehouseStatus&, void*, void* d) { amounts.push_back(*static_cast<float*>(d)); },
-        this, nullptr, PRIORITY_NORMAL);
+    NotificationManager::getInstance()
+        ->getImpl(WarehouseStatus_Produced)
+        ->addObserver(
+            WarehouseStatus_Produced,
+            [&](const WarehouseStatus&, void*, void* d) { amounts.push_back(*static_cast<float*>(d)); }, this, nullptr,
+            PRIORITY_NORMAL);
     // The worked example: "income" 360 an hour gives 1 good a 5-second tick, 12 a minute, and 360
     // for an hour away; half as much again with a bonus of 50.
     WarehouseCfg* produced = w->getLevel();

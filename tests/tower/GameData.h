@@ -88,7 +88,10 @@ struct PostLog {
     explicit PostLog(std::initializer_list<int> codes) {
         for (int c : codes) {
             NotificationManager::getInstance()->getImpl(T(c))->addObserver(
-                T(c), [this](const T& code, void* sender, void* data) { entries.push_back({code, sender, data}); },
+                T(c),
+                [this](const T& code, void* sender, void* data) {
+                entries.push_back({code, sender, data});
+                },
                 this, nullptr, PRIORITY_NORMAL);
         }
     }

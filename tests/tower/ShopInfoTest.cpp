@@ -8,8 +8,8 @@
 #include "engine/Random.h"
 #include "tower/TowerStatus.h"
 
-using ::testing::ElementsAre;
 using gamedata::PostLog;
+using ::testing::ElementsAre;
 
 namespace {
 
@@ -79,16 +79,15 @@ TEST_P(ShopSaleValues, FollowTheBonuses) {
     EXPECT_EQ(shop.getSellTotalTime(), c.time);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ShopSaleValues,
-    ::testing::Values(SaleCase{"plain", 0, 0, 0, 0, 0, 0, 100, 50, 600},
-                      SaleCase{"gold45", 45, 0, 0, 0, 0, 0, 145, 50, 600},
-                      SaleCase{"exhibitions", 45, 0, 0, 0, 15, 50, 167, 50, 600},
-                      SaleCase{"goods10", 0, 10, 0, 0, 0, 0, 100, 45, 600},
-                      SaleCase{"time25", 0, 0, 25, 0, 0, 0, 100, 50, 450},
-                      SaleCase{"itemGold", 0, 0, 0, 50, 0, 0, 150, 50, 600},
-                      SaleCase{"goodsAllGone", 0, 150, 0, 0, 0, 0, 100, 0, 600}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ShopSaleValues,
+                         ::testing::Values(SaleCase{"plain", 0, 0, 0, 0, 0, 0, 100, 50, 600},
+                                           SaleCase{"gold45", 45, 0, 0, 0, 0, 0, 145, 50, 600},
+                                           SaleCase{"exhibitions", 45, 0, 0, 0, 15, 50, 167, 50, 600},
+                                           SaleCase{"goods10", 0, 10, 0, 0, 0, 0, 100, 45, 600},
+                                           SaleCase{"time25", 0, 0, 25, 0, 0, 0, 100, 50, 450},
+                                           SaleCase{"itemGold", 0, 0, 0, 50, 0, 0, 150, 50, 600},
+                                           SaleCase{"goodsAllGone", 0, 150, 0, 0, 0, 0, 100, 0, 600}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShopTest, WorkersGiveTheirShopBonuses) {
     ShopInfo shop;
@@ -97,7 +96,8 @@ TEST_F(ShopTest, WorkersGiveTheirShopBonuses) {
     ResidentInfo* buyer = resident(1);
     shop.hireWorker(seller, ShopWorkerPostion_Seller);
     shop.hireWorker(buyer, ShopWorkerPostion_Buyer);
-    EXPECT_EQ(shop.getSellReceiveGoldAddition(), seller->getResidentCfg()->seller * Configures::system->residentIncomeAddition);
+    EXPECT_EQ(shop.getSellReceiveGoldAddition(),
+              seller->getResidentCfg()->seller * Configures::system->residentIncomeAddition);
     EXPECT_EQ(shop.getSellReduceGoodsAddition(),
               -buyer->getResidentCfg()->buyer * Configures::system->residentGoodsReduceAddition);
     OrderInfo* running = shop.startSell();
@@ -184,9 +184,12 @@ TEST_F(ShopTest, AnOlderPendingMaterialStays) {
     ASSERT_EQ(shop.getPendingStuff().at(1), 1001);
     resources = {{1001, 5}, {1002, 0}};
     std::pair<int, int> seen;
-    NotificationManager::getInstance()->getImpl(ShopStatus_StuffDropped)->addObserver(
-        ShopStatus_StuffDropped, [&](const ShopStatus&, void*, void* d) { seen = *static_cast<std::pair<const int, int>*>(d); },
-        this, nullptr, PRIORITY_NORMAL);
+    NotificationManager::getInstance()
+        ->getImpl(ShopStatus_StuffDropped)
+        ->addObserver(
+            ShopStatus_StuffDropped,
+            [&](const ShopStatus&, void*, void* d) { seen = *static_cast<std::pair<const int, int>*>(d); }, this,
+            nullptr, PRIORITY_NORMAL);
     shop.startSell();
     shop.fastSell();
     shop.receiveGold();
@@ -208,10 +211,9 @@ class ShopDrops : public ShopTest, public ::testing::WithParamInterface<DropCase
 
 TEST_P(ShopDrops, FollowTheWarehouseAndTheStage) {
     const DropCase& c = GetParam();
-    const std::string warehouse = c.warehouseLevel == 0
-                                      ? std::string()
-                                      : R"({"number":1,"cfgId":60001,"isActivated":true,"level":)" +
-                                            std::to_string(c.warehouseLevel) + "},";
+    const std::string warehouse = c.warehouseLevel == 0 ? std::string()
+                                                        : R"({"number":1,"cfgId":60001,"isActivated":true,"level":)" +
+                                                              std::to_string(c.warehouseLevel) + "},";
     auto* b = loadTower(R"({"floors":[)" + warehouse + floor(c.warehouseLevel == 0 ? 1 : 2, 10001) + "]}");
     const int saved = b->getStage()->stuff_p;
     b->getStage()->stuff_p = c.stuffP;
@@ -282,9 +284,10 @@ TEST_F(ShopTest, LevelsAndExhibitions) {
 TEST_F(ShopTest, SaveMemberRoundTripsAndAFinishedSaleLoadsFinished) {
     towerWith("");
     ResidentInfo* worker = resident(2);
-    auto doc = gamedata::parse(R"({"number":4,"cfgId":10001,"isActivated":true,"workers":{"0":null,"1":)" +
-                               std::to_string(worker->getCfgId()) +
-                               R"(},"orderRoot":{"sellReceiveGoldCount":77,"sellCostGoodsCount":9,"sellCostTime":700,"sellTotalTime":600},"shopLv":2,"shopPropLv":[1,0,3,0]})");
+    auto doc = gamedata::parse(
+        R"({"number":4,"cfgId":10001,"isActivated":true,"workers":{"0":null,"1":)" +
+        std::to_string(worker->getCfgId()) +
+        R"(},"orderRoot":{"sellReceiveGoldCount":77,"sellCostGoodsCount":9,"sellCostTime":700,"sellTotalTime":600},"shopLv":2,"shopPropLv":[1,0,3,0]})");
     ShopInfo shop;
     shop.initWithJson(*doc);
     EXPECT_EQ(shop.getWorker(ShopWorkerPostion_Seller), worker);

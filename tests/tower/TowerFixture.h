@@ -56,13 +56,13 @@ protected:
 
     // Warehouse, VIP room, house and the given floors above them.
     BuildingInfo* towerWith(const std::string& extraFloors) {
-        std::string floors =
-            R"({"number":1,"cfgId":60001,"isActivated":true,"level":1},)"
-            R"({"number":2,"cfgId":70001,"isActivated":true,"vips":[null],"isAvailabable":false},)"
-            R"({"number":3,"cfgId":20001,"isActivated":true,"employers":[null,null]})";
+        std::string floors = R"({"number":1,"cfgId":60001,"isActivated":true,"level":1},)"
+                             R"({"number":2,"cfgId":70001,"isActivated":true,"vips":[null],"isAvailabable":false},)"
+                             R"({"number":3,"cfgId":20001,"isActivated":true,"employers":[null,null]})";
         if (!extraFloors.empty()) floors += "," + extraFloors;
-        return loadTower(R"({"roofId":1,"basementId":0,"elevator":{"level":1,"finishedCount":0,"generateLeftTime":0},"floors":[)" +
-                         floors + "]}");
+        return loadTower(
+            R"({"roofId":1,"basementId":0,"elevator":{"level":1,"finishedCount":0,"generateLeftTime":0},"floors":[)" +
+            floors + "]}");
     }
 
     static std::string floor(int number, int cfgId, bool activated = true) {

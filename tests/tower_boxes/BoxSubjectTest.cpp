@@ -54,20 +54,21 @@ TEST_F(BoxSubjectTest, ABoxWhoseFloorWentClosesAtItsNextUse) {
             else if (auto* house = dynamic_cast<HouseBoxView*>(box)) house->onBtnClick(widget);
         };
     };
-    const Case cases[] = {
-        {"the shop upgrade's upgrade button", GameView::BOX_SHOP_UPGRADE, false, press("btn_upgrade")},
-        {"the shop upgrade's redecoration button", GameView::BOX_SHOP_UPGRADE, false, press("btn_decorate")},
-        {"the shop upgrade's first exhibition", GameView::BOX_SHOP_UPGRADE, false,
-         [](BoxViewBase* box) { dynamic_cast<ShopUpgradeBoxView*>(box)->onItemClick(0); }},
-        {"the house's redecoration button", GameView::BOX_HOUSE, true, press("btn_redecorate")},
-        {"the house's move button", GameView::BOX_HOUSE, true, press("btn_movefloor")},
-        {"the house's first bed", GameView::BOX_HOUSE, true,
-         [](BoxViewBase* box) {
-             auto* house = dynamic_cast<HouseBoxView*>(box);
-             ASSERT_FALSE(house->getList()->items().empty());
-             house->onItemClick(house->getList()->items().front());
-         }},
-        {"the shop box's second tick", GameView::BOX_SHOP, false, [](BoxViewBase*) { tick(1); }},
+    const Case cases[] =
+        {
+            {"the shop upgrade's upgrade button", GameView::BOX_SHOP_UPGRADE, false, press("btn_upgrade")},
+            {"the shop upgrade's redecoration button", GameView::BOX_SHOP_UPGRADE, false, press("btn_decorate")},
+            {"the shop upgrade's first exhibition", GameView::BOX_SHOP_UPGRADE, false,
+             [](BoxViewBase* box) { dynamic_cast<ShopUpgradeBoxView*>(box)->onItemClick(0); }},
+            {"the house's redecoration button", GameView::BOX_HOUSE, true, press("btn_redecorate")},
+            {"the house's move button", GameView::BOX_HOUSE, true, press("btn_movefloor")},
+            {"the house's first bed", GameView::BOX_HOUSE, true,
+             [](BoxViewBase* box) {
+        auto* house = dynamic_cast<HouseBoxView*>(box);
+        ASSERT_FALSE(house->getList()->items().empty());
+        house->onItemClick(house->getList()->items().front());
+             }},
+            {"the shop box's second tick", GameView::BOX_SHOP, false, [](BoxViewBase*) { tick(1); }},
     };
     setResource(ResourceId_Diamond, 100000);
     for (const Case& c : cases) {

@@ -63,7 +63,8 @@ protected:
     }
     DecoratingBoxView* openDesigns(const char* typeButton) {
         Controllers::decorating->clickRough(rough());
-        auto* typeBox = dynamic_cast<DecoratingTypeBoxView*>(GameView::getInstance()->getBoxByType(GameView::BOX_DECORATING_TYPE));
+        auto* typeBox =
+            dynamic_cast<DecoratingTypeBoxView*>(GameView::getInstance()->getBoxByType(GameView::BOX_DECORATING_TYPE));
         EXPECT_NE(typeBox, nullptr);
         if (!typeBox) return nullptr;
         typeBox->onBtnClick(dynamic_cast<engine::ui::Widget*>(find(typeBox, typeButton)));

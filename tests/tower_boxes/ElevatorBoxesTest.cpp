@@ -21,9 +21,7 @@ protected:
         ControllerFixture::SetUp();
         controllers.create(Controllers::elevator);
     }
-    void TearDown() override {
-        ControllerFixture::TearDown();
-    }
+    void TearDown() override { ControllerFixture::TearDown(); }
     ElevatorInfo* car() const { return Models::building->getElevator(); }
     ElevatorUpgradeBox* openUpgrade() {
         Controllers::elevator->clickElevatorLevel();
@@ -39,8 +37,12 @@ protected:
         auto* button = dynamic_cast<engine::ui::Widget*>(find(box, "btn_levelUp"));
         auto* price = dynamic_cast<engine::ui::Text*>(find(box, "lb_num_diamong"));
         auto* speed = dynamic_cast<engine::ui::Text*>(find(find(box, "next"), "lb_num_speed"));
-        return {find(box, "now")->isVisible(), find(box, "ico_faster")->isVisible(), price->isVisible(),
-                button->isTouchEnabled() && button->isBright(), price->text(), speed->text(),
+        return {find(box, "now")->isVisible(),
+                find(box, "ico_faster")->isVisible(),
+                price->isVisible(),
+                button->isTouchEnabled() && button->isBright(),
+                price->text(),
+                speed->text(),
                 static_cast<int>(find(find(box, "next"), "lb_level")->children().size())};
     }
 };
@@ -73,7 +75,8 @@ TEST_F(ElevatorBoxesTest, ReachingTheTopWhileOpenSwitchesToTheTopView) {
 }
 
 TEST_F(ElevatorBoxesTest, EffectBoxShowsTheKindsButtonAndHandsTheFloorBack) {
-    BoxViewBase* made = GameView::getInstance()->createBoxView(GameView::BOX_CONFIRM_ELEVATOR_EFFECT, GameView::BOX_ZORDER_NORMAL);
+    BoxViewBase* made =
+        GameView::getInstance()->createBoxView(GameView::BOX_CONFIRM_ELEVATOR_EFFECT, GameView::BOX_ZORDER_NORMAL);
     auto* box = dynamic_cast<ConfirmElevatorEffectBoxView*>(made);
     ASSERT_NE(box, nullptr);
     FloorInfoBase* floor = Models::building->getFloor(1);
@@ -96,7 +99,8 @@ TEST_F(ElevatorBoxesTest, EffectBoxShowsTheKindsButtonAndHandsTheFloorBack) {
 
     // The controller's show, whose call-backs take no floor.
     int okCalls = 0;
-    ConfirmElevatorEffectBoxView::showOn(box, floor, 3, "Finish?", [&] { ++okCalls; }, [] {});
+    ConfirmElevatorEffectBoxView::showOn(
+        box, floor, 3, "Finish?", [&] { ++okCalls; }, [] {});
     EXPECT_TRUE(find(box, "btn_finish")->isVisible());
     box->onOkClick(nullptr);
     EXPECT_EQ(okCalls, 1);

@@ -13,8 +13,8 @@
 namespace {
 
 using boxtest::find;
-using boxtest::textOf;
 using boxtest::shownIn;
+using boxtest::textOf;
 
 class ShopBoxViewTest : public TowerControllerFixture {
 protected:
@@ -86,7 +86,8 @@ TEST_F(ShopBoxViewTest, TheSaleCountsDownThenOffersTheGoldAndGoesBackToSupply) {
     auto* bar = dynamic_cast<engine::ui::LoadingBar*>(find(box, "bar_clock"));
     ASSERT_NE(bar, nullptr);
     EXPECT_FLOAT_EQ(bar->percent(), order->getSellProgress() * 100.0f);
-    EXPECT_FLOAT_EQ(find(box, "ico_hand")->position().x, find(box, "bg_hand")->contentSize().width * order->getSellProgress());
+    EXPECT_FLOAT_EQ(find(box, "ico_hand")->position().x,
+                    find(box, "bg_hand")->contentSize().width * order->getSellProgress());
 
     tick(static_cast<int>(order->getSellLeftTime()) + 1);
     ASSERT_EQ(shop->getState(), ShopState::Finished);
@@ -124,7 +125,8 @@ TEST_F(ShopBoxViewTest, CrownsShowTheWorkersDreamAndTheResultLineItsBonus) {
         const int64_t base = shop->getFloorCfg()->goods.at(static_cast<std::size_t>(shop->getShopLevel()));
         const int percent = std::abs(shop->getSellReduceGoodsAddition());
         EXPECT_EQ(textOf(panel, "lb_numOfResult"),
-                  formatText("%s%d(-%d%%)", {infoText(21202), static_cast<long>(base - shop->getSellCostGoodsCount()), percent}));
+                  formatText("%s%d(-%d%%)",
+                             {infoText(21202), static_cast<long>(base - shop->getSellCostGoodsCount()), percent}));
         auto* stars = dynamic_cast<engine::ui::LoadingBar*>(find(panel, "bar_star"));
         EXPECT_FLOAT_EQ(stars->percent(), ShopBoxView::starPercent(cfg->buyer, Configures::system->residentMaxLevel));
         ASSERT_FALSE(figures.drawn().empty());

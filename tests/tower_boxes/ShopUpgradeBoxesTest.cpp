@@ -15,8 +15,8 @@
 namespace {
 
 using boxtest::find;
-using boxtest::textOf;
 using boxtest::shownIn;
+using boxtest::textOf;
 
 class ShopUpgradeBoxesTest : public TowerControllerFixture {
 protected:

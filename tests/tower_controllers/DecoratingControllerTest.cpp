@@ -2,8 +2,8 @@
 
 #include "player/SaveController.h"
 
-using ::testing::ElementsAre;
 using gamedata::PostLog;
+using ::testing::ElementsAre;
 
 namespace {
 

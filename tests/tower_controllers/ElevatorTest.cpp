@@ -6,8 +6,8 @@
 #include "framework/TextFormat.h"
 #include "tower/ElevatorController.h"
 
-using ::testing::ElementsAre;
 using gamedata::PostLog;
+using ::testing::ElementsAre;
 
 namespace {
 
@@ -28,7 +28,8 @@ protected:
         engine::Random::install(std::make_shared<engine::ScriptedRandom>(std::move(values)));
     }
     void setFinishedCount(int count) {
-        auto doc = gamedata::parse(R"({"level":1,"finishedCount":)" + std::to_string(count) + R"(,"generateLeftTime":120})");
+        auto doc =
+            gamedata::parse(R"({"level":1,"finishedCount":)" + std::to_string(count) + R"(,"generateLeftTime":120})");
         car().initWithJson(*doc);
     }
     // A shop with a worker, ready to sell.
@@ -141,8 +142,8 @@ TEST_F(ElevatorTest, WeightedDrawPicksTheKindOfTheFinishedCountRow) {
         int draw;
         int kind;
     };
-    for (const Case c : {Case{0, 50, 1}, Case{0, 51, 2}, Case{0, 100, 3}, Case{1, 97, 3}, Case{1, 98, 4}, Case{1, 99, 5},
-                         Case{1, 100, 6}}) {
+    for (const Case c : {Case{0, 50, 1}, Case{0, 51, 2}, Case{0, 100, 3}, Case{1, 97, 3}, Case{1, 98, 4},
+                         Case{1, 99, 5}, Case{1, 100, 6}}) {
         SCOPED_TRACE(c.draw);
         setFinishedCount(c.finished);
         script({c.draw, 100, 0});

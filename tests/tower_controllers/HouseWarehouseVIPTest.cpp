@@ -1,7 +1,7 @@
 #include "TowerControllerFixture.h"
 
-using ::testing::ElementsAre;
 using gamedata::PostLog;
+using ::testing::ElementsAre;
 
 namespace {
 

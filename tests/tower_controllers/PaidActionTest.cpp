@@ -24,7 +24,8 @@ protected:
     // Every count a payment of these actions can touch.
     std::map<int, long> counts() const {
         std::map<int, long> out;
-        for (int id : {int(ResourceId_Gold), int(ResourceId_Diamond), int(ResourceId_Goods)}) out[id] = user().getResourceCount(id);
+        for (int id : {int(ResourceId_Gold), int(ResourceId_Diamond), int(ResourceId_Goods)})
+            out[id] = user().getResourceCount(id);
         for (int id = 1001; id <= 1010; ++id) out[id] = user().getResourceCount(id);
         for (const auto& [id, prop] : Models::bag->getProps()) out[id] = prop->getCount();
         return out;
@@ -122,9 +123,9 @@ TEST_F(PaidActionTest, ACallBackThatFindsItsTargetChangedGivesBackWhatWasTaken) 
 TEST_F(PaidActionTest, AWaitingMaterialIsAddedOnceWhateverTheFloorBecame) {
     struct Case {
         const char* name;
-        int sales;           // sales with a drop, all while the first material still waits
-        bool pickUpBefore;   // one drop is picked up while the shop is still there
-        int dropsAfter;      // drops picked up after the shop was turned back
+        int sales;          // sales with a drop, all while the first material still waits
+        bool pickUpBefore;  // one drop is picked up while the shop is still there
+        int dropsAfter;     // drops picked up after the shop was turned back
     };
     const std::vector<Case> cases = {
         {"one drop, picked up after the turn-back", 1, false, 1},

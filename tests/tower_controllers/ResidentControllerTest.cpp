@@ -14,8 +14,8 @@ protected:
         clock->set(int64_t(20000) * 86400 * 1000 + 3600 * 1000);
         engine::Clock::install(clock);
         auto& settings = engine::Settings::instance();
-        for (const char* key : {"employ_days_1", "employ_count_1", "employ_days_2", "employ_count_2", "employ_days_3",
-                                "employ_count_3"})
+        for (const char* key :
+             {"employ_days_1", "employ_count_1", "employ_days_2", "employ_count_2", "employ_days_3", "employ_count_3"})
             settings.remove(key);
     }
     void TearDown() override {

@@ -1,8 +1,8 @@
 #include "TowerControllerFixture.h"
 #include "framework/TextFormat.h"
 
-using ::testing::ElementsAre;
 using gamedata::PostLog;
+using ::testing::ElementsAre;
 
 namespace {
 
@@ -20,9 +20,7 @@ protected:
         Controllers::shop->clickStartSell(nullptr, shop);
         ASSERT_EQ(shop->getState(), ShopState::Selling);
     }
-    std::string floorsNotice(int floors) const {
-        return formatText(infoText(21206), {static_cast<long long>(floors)});
-    }
+    std::string floorsNotice(int floors) const { return formatText(infoText(21206), {static_cast<long long>(floors)}); }
 
     ShopInfo* shop = nullptr;
 };
@@ -123,7 +121,8 @@ TEST_F(ShopControllerTest, MovingAndRedecoratingRefusals) {
     EXPECT_EQ(topText(), infoText(10006));  // the building controller's own confirmation
     cancel();
     Controllers::shop->clickMoveFloor(nullptr, shop);
-    EXPECT_EQ(topText(), formatText(infoText(10055), {static_cast<long long>(Configures::system->moveFloorCostDiamondCount)}));
+    EXPECT_EQ(topText(),
+              formatText(infoText(10055), {static_cast<long long>(Configures::system->moveFloorCostDiamondCount)}));
 }
 
 TEST_F(ShopControllerTest, UpgradeConfirmsPaysAndStopsAtTheTop) {

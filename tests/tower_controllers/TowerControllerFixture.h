@@ -85,16 +85,18 @@ class TowerControllerFixture : public ControllerFixture {
 protected:
     void SetUp() override {
         static const bool registered = [] {
-            for (int type : {1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 1016, 1020, 1032}) {
+            for (int type :
+                 {1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 1016, 1020, 1032}) {
                 BoxRegistry::add(
                     type, [] { return StandInBox::create(); },
                     [](BoxViewBase* box, const BoxArgs& args) {
-                        box->BoxViewBase::showBox();
-                        static_cast<StandInBox*>(box)->typed = args;
+                    box->BoxViewBase::showBox();
+                    static_cast<StandInBox*>(box)->typed = args;
                     });
             }
             // The elevator's ad-effect box is the real one: the controller shows it directly.
-            BoxRegistry::add(GameView::BOX_CONFIRM_ELEVATOR_EFFECT, [] { return ConfirmElevatorEffectBoxView::create(); });
+            BoxRegistry::add(GameView::BOX_CONFIRM_ELEVATOR_EFFECT,
+                             [] { return ConfirmElevatorEffectBoxView::create(); });
             return true;
         }();
         (void)registered;
@@ -179,12 +181,14 @@ protected:
         for (const std::string& text : java->texts(engine::InProcessJavaPeer::Kind::Sync)) {
             rapidjson::Document doc;
             doc.Parse(text.c_str());
-            if (!doc.IsObject() || !doc.HasMember("eventName") || std::string(doc["eventName"].GetString()) != "stats.event")
+            if (!doc.IsObject() || !doc.HasMember("eventName") ||
+                std::string(doc["eventName"].GetString()) != "stats.event")
                 continue;
             const auto& data = doc["data"];
             if (!data.HasMember("eventId") || !data["data"].HasMember("action")) continue;
             std::string line = data["eventId"].GetString();
-            for (const char* key : {"action", "arg", "arg2", "arg3"}) line += std::string(" ") + data["data"][key].GetString();
+            for (const char* key : {"action", "arg", "arg2", "arg3"})
+                line += std::string(" ") + data["data"][key].GetString();
             out.push_back(line);
         }
         return out;

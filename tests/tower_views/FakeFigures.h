@@ -12,14 +12,12 @@
 // Resident figures stood in by plain nodes that remember what the tower asked of them.
 class FakeFigures final : public TowerFigures {
 public:
-    engine::Node* create(ResidentInfo* resident) override
-    {
+    engine::Node* create(ResidentInfo* resident) override {
         engine::Node* figure = engine::Node::create();
         made.push_back({resident, figure, std::nullopt});
         return figure;
     }
-    void setState(engine::Node* figure, FigureState state) override
-    {
+    void setState(engine::Node* figure, FigureState state) override {
         states[figure] = state;
         for (auto it = made.rbegin(); it != made.rend(); ++it)
             if (it->figure == figure) {

@@ -23,16 +23,14 @@ using FloorViewTest = TowerViewsTest;
 class ShopBoxStandIn : public BoxViewBase {
 public:
     static ShopBoxStandIn* create() { return engine::create<ShopBoxStandIn>(); }
-    bool init() override
-    {
+    bool init() override {
         if (!BoxViewBase::init()) return false;
         _showStyle = 1;
         return true;
     }
 };
 
-TEST_F(FloorViewTest, HouseShowsBedsTakenOverBeds)
-{
+TEST_F(FloorViewTest, HouseShowsBedsTakenOverBeds) {
     BuildingInfo* building = loadTower(floor(3, 20001, true, R"(,"employers":[10001,10002,10003,null])"));
     UserBuildingView* tower = showTower();
     ASSERT_NE(tower, nullptr);
@@ -50,8 +48,7 @@ TEST_F(FloorViewTest, HouseShowsBedsTakenOverBeds)
     EXPECT_FLOAT_EQ(view->getBar()->getPercent(), 300.0f / static_cast<float>(beds));
 }
 
-TEST_F(FloorViewTest, DecoratingFloorCountsDownWhileOnScreen)
-{
+TEST_F(FloorViewTest, DecoratingFloorCountsDownWhileOnScreen) {
     BuildingInfo* building =
         loadTower(floor(3, 50001, true, R"(,"costTime":0,"totalTime":90,"targetFloorCfgId":10001,"floorTotal":3)"));
     auto* decorating = dynamic_cast<DecoratingFloorInfo*>(building->getFloor(3));
@@ -83,8 +80,7 @@ TEST_F(FloorViewTest, DecoratingFloorCountsDownWhileOnScreen)
     EXPECT_EQ(TimerManager::getInstance()->getTimerCount(), timers - 1);
 }
 
-TEST_F(FloorViewTest, AFinishedDecorationSwapsInTheFinishedFloorsView)
-{
+TEST_F(FloorViewTest, AFinishedDecorationSwapsInTheFinishedFloorsView) {
     BuildingInfo* building =
         loadTower(floor(3, 50001, true, R"(,"costTime":0,"totalTime":90,"targetFloorCfgId":10001,"floorTotal":3)"));
     UserBuildingView* tower = showTower();
@@ -104,8 +100,7 @@ TEST_F(FloorViewTest, AFinishedDecorationSwapsInTheFinishedFloorsView)
     EXPECT_LT(TimerManager::getInstance()->getTimerCount(), timers + 1);
 }
 
-TEST_F(FloorViewTest, ShopShowsOneSignForItsState)
-{
+TEST_F(FloorViewTest, ShopShowsOneSignForItsState) {
     loadTower(floor(3, 10001, true, R"(,"workers":{},"shopLv":1)") + "," +
               floor(4, 10002, false, R"(,"workers":{},"shopLv":1)"));
     UserBuildingView* tower = showTower();
@@ -129,8 +124,7 @@ TEST_F(FloorViewTest, ShopShowsOneSignForItsState)
     EXPECT_NE(engine::findByName(open, "ShopIcon"), nullptr);
 }
 
-TEST_F(FloorViewTest, DroppedMaterialsWaitOnTheFloorUntilTapped)
-{
+TEST_F(FloorViewTest, DroppedMaterialsWaitOnTheFloorUntilTapped) {
     BuildingInfo* building = loadTower(floor(3, 10001, true, R"(,"workers":{},"shopLv":1)"));
     UserBuildingView* tower = showTower();
     ASSERT_NE(tower, nullptr);
@@ -171,8 +165,7 @@ TEST_F(FloorViewTest, DroppedMaterialsWaitOnTheFloorUntilTapped)
     EXPECT_TRUE(shopBoxOpen());
 }
 
-TEST_F(FloorViewTest, ActivationGivesTheSignBack)
-{
+TEST_F(FloorViewTest, ActivationGivesTheSignBack) {
     BuildingInfo* building = loadTower(floor(3, 40001, false));
     UserBuildingView* tower = showTower();
     ASSERT_NE(tower, nullptr);
@@ -184,8 +177,7 @@ TEST_F(FloorViewTest, ActivationGivesTheSignBack)
     EXPECT_EQ(view->getActivationEffect()->parent(), tower->getAnimationLayer());
 }
 
-TEST_F(FloorViewTest, WarehouseShowsItsLevelInTheElementLayer)
-{
+TEST_F(FloorViewTest, WarehouseShowsItsLevelInTheElementLayer) {
     loadTower(floor(3, 40001));
     UserBuildingView* tower = showTower();
     ASSERT_NE(tower, nullptr);
@@ -197,8 +189,7 @@ TEST_F(FloorViewTest, WarehouseShowsItsLevelInTheElementLayer)
 
 class ElevatorViewTest : public TowerViewsTest {};
 
-TEST_F(ElevatorViewTest, HeldButtonAcceleratesEachFrameUpToTheTopSpeed)
-{
+TEST_F(ElevatorViewTest, HeldButtonAcceleratesEachFrameUpToTheTopSpeed) {
     tallTower(20);
     UserBuildingView* tower = showTower();
     ASSERT_NE(tower, nullptr);
@@ -216,8 +207,7 @@ TEST_F(ElevatorViewTest, HeldButtonAcceleratesEachFrameUpToTheTopSpeed)
     EXPECT_TRUE(car->isSteered());
 }
 
-TEST_F(ElevatorViewTest, ReleasedBetweenFloorsItSettlesOnTheLowerOne)
-{
+TEST_F(ElevatorViewTest, ReleasedBetweenFloorsItSettlesOnTheLowerOne) {
     tallTower(20);
     UserBuildingView* tower = showTower();
     ASSERT_NE(tower, nullptr);

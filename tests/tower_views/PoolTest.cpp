@@ -6,8 +6,7 @@ namespace {
 
 class PoolTest : public TowerViewsTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         TowerViewsTest::SetUp();
         pool = BuildingViewPool::getInstance();
         pool->init();
@@ -15,16 +14,14 @@ protected:
     BuildingViewPool* pool = nullptr;
 };
 
-TEST_F(PoolTest, FloorSizeIsTheShaftPictureLessTheOverlap)
-{
+TEST_F(PoolTest, FloorSizeIsTheShaftPictureLessTheOverlap) {
     EXPECT_FLOAT_EQ(pool->getFloorSize().width, 180);
     EXPECT_FLOAT_EQ(pool->getFloorSize().height, 360);
     // The free lists start warm with one shaft and one bar of kind 1.
     EXPECT_EQ(pool->createdCount(), 2u);
 }
 
-TEST_F(PoolTest, GivenBackSpritesAreTakenAgainByKind)
-{
+TEST_F(PoolTest, GivenBackSpritesAreTakenAgainByKind) {
     engine::Sprite* bar = pool->getFloorBarImg(1);
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->parent(), pool->getTopBatchNode());
@@ -42,11 +39,12 @@ TEST_F(PoolTest, GivenBackSpritesAreTakenAgainByKind)
     EXPECT_EQ(pool->createdCount(), 3u);
 }
 
-TEST_F(PoolTest, EqualGlyphsOfTwoTextsAreTwoSpritesAndBothGoBack)
-{
+TEST_F(PoolTest, EqualGlyphsOfTwoTextsAreTwoSpritesAndBothGoBack) {
     const std::string one = "floor_txt_floornum_49.png";
-    engine::Retained<BatchFloorTxt> a = BatchFloorTxt::create(BatchFloorTxt::FONT_NAME_FLOOR_NUM, BuildingViewPool::LAYER_FLOOR_NUM);
-    engine::Retained<BatchFloorTxt> b = BatchFloorTxt::create(BatchFloorTxt::FONT_NAME_FLOOR_NUM, BuildingViewPool::LAYER_FLOOR_NUM);
+    engine::Retained<BatchFloorTxt> a =
+        BatchFloorTxt::create(BatchFloorTxt::FONT_NAME_FLOOR_NUM, BuildingViewPool::LAYER_FLOOR_NUM);
+    engine::Retained<BatchFloorTxt> b =
+        BatchFloorTxt::create(BatchFloorTxt::FONT_NAME_FLOOR_NUM, BuildingViewPool::LAYER_FLOOR_NUM);
     a->setEnable(true);
     b->setEnable(true);
     a->setString("1");
@@ -65,9 +63,9 @@ TEST_F(PoolTest, EqualGlyphsOfTwoTextsAreTwoSpritesAndBothGoBack)
     EXPECT_EQ(pool->freeGlyphCount(one), 1u);
 }
 
-TEST_F(PoolTest, TextIsLaidOutFromItsAnchor)
-{
-    engine::Retained<BatchFloorTxt> text = BatchFloorTxt::create(BatchFloorTxt::FONT_NAME_TIMER, BuildingViewPool::LAYER_TIMER);
+TEST_F(PoolTest, TextIsLaidOutFromItsAnchor) {
+    engine::Retained<BatchFloorTxt> text =
+        BatchFloorTxt::create(BatchFloorTxt::FONT_NAME_TIMER, BuildingViewPool::LAYER_TIMER);
     text->setString("12");
     text->setPos(100, 50);
     ASSERT_EQ(text->getGlyphs().size(), 2u);
@@ -83,8 +81,7 @@ TEST_F(PoolTest, TextIsLaidOutFromItsAnchor)
     EXPECT_TRUE(text->getGlyphs().empty());
 }
 
-TEST_F(PoolTest, CountdownDrawsOnlyChangedValues)
-{
+TEST_F(PoolTest, CountdownDrawsOnlyChangedValues) {
     engine::Retained<BatchFloorTimerView> timer = BatchFloorTimerView::create();
     timer->setEnable(true);
     timer->setVal(0);
@@ -96,8 +93,7 @@ TEST_F(PoolTest, CountdownDrawsOnlyChangedValues)
     EXPECT_EQ(timer->getText()->getString(), "2h05m");
 }
 
-TEST_F(PoolTest, ProgressShowsTheLeftPartAndRestoresItsPlaceWhenShownAgain)
-{
+TEST_F(PoolTest, ProgressShowsTheLeftPartAndRestoresItsPlaceWhenShownAgain) {
     engine::Retained<BatchFloorProgress> bar = BatchFloorProgress::create(1);
     bar->setPositionX(500);
     bar->setPositionY(200);

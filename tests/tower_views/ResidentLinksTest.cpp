@@ -17,8 +17,7 @@ protected:
     std::map<engine::Node*, bool>& shown = figures.fake->shown;
 };
 
-TEST_F(ResidentLinksTest, HouseResidentsLeaveForWorkAndComeHome)
-{
+TEST_F(ResidentLinksTest, HouseResidentsLeaveForWorkAndComeHome) {
     BuildingInfo* building = loadTower(floor(3, 20001, true, R"(,"employers":[10001,10002,null])"));
     UserBuildingView* tower = showTower();
     ASSERT_NE(tower, nullptr);
@@ -48,8 +47,7 @@ TEST_F(ResidentLinksTest, HouseResidentsLeaveForWorkAndComeHome)
     EXPECT_EQ(view->getResidentViews().size(), 2u);
 }
 
-TEST_F(ResidentLinksTest, AResidentAddedTwiceKeepsItsFirstFigure)
-{
+TEST_F(ResidentLinksTest, AResidentAddedTwiceKeepsItsFirstFigure) {
     loadTower(floor(3, 40001));
     UserBuildingView* tower = showTower();
     ASSERT_NE(tower, nullptr);
@@ -68,8 +66,7 @@ TEST_F(ResidentLinksTest, AResidentAddedTwiceKeepsItsFirstFigure)
     EXPECT_EQ(view->children().size(), children - 1);
 }
 
-TEST_F(ResidentLinksTest, FindGameHidesTheAvatarInTheHall)
-{
+TEST_F(ResidentLinksTest, FindGameHidesTheAvatarInTheHall) {
     BuildingInfo* building = loadTower(floor(3, 40001));
     static ResidentInfo* avatar = nullptr;
     avatar = resident(10003);
@@ -90,8 +87,7 @@ TEST_F(ResidentLinksTest, FindGameHidesTheAvatarInTheHall)
     EXPECT_EQ(third->getFindGameView(), nullptr);
 }
 
-TEST_F(ResidentLinksTest, ThePassengerWalksIntoItsFloorAndTheCarGoesBackDown)
-{
+TEST_F(ResidentLinksTest, ThePassengerWalksIntoItsFloorAndTheCarGoesBackDown) {
     tallTower(8);
     UserBuildingView* tower = showTower();
     ASSERT_NE(tower, nullptr);

@@ -34,21 +34,16 @@ namespace {
 // passenger's tips recorded.
 class TowerViewMotionTest : public TowerViewsTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         TowerViewsTest::SetUp();
         controllers.create(Controllers::building);
     }
-    void TearDown() override
-    {
-        TowerViewsTest::TearDown();
-    }
+    void TearDown() override { TowerViewsTest::TearDown(); }
 
     static float innerY(UserBuildingView* tower) { return tower->getScrollInnerContainer()->position().y; }
 
     // Frames until the car stands still (at most ten seconds of game time).
-    static void untilIdle(ElevatorView* car)
-    {
+    static void untilIdle(ElevatorView* car) {
         for (int i = 0; i < 600 && car->getState() != ElevatorView::IDLE; ++i) frames(1);
     }
 
@@ -58,8 +53,7 @@ protected:
 
 std::string picture(int cfgId) { return "floors/floor_" + std::to_string(cfgId) + ".png"; }
 
-TEST_F(TowerViewMotionTest, SwapLightsMarkTheMovingFloorAndItsPartnersWithTheirBonus)
-{
+TEST_F(TowerViewMotionTest, SwapLightsMarkTheMovingFloorAndItsPartnersWithTheirBonus) {
     // 10001 and 10005 are shops of one group; 10003 stands too far from its partner 10001.
     std::string floors = floor(3, 10001) + "," + floor(4, 10005);
     // Appended piece by piece: "," + std::string is a -Werror=restrict false positive of GCC 12 at -O3.
@@ -71,7 +65,8 @@ TEST_F(TowerViewMotionTest, SwapLightsMarkTheMovingFloorAndItsPartnersWithTheirB
     auto lights = [&] {
         std::vector<SwapFloorLightView*> out;
         for (engine::Node* child : layer->children())
-            if (auto* light = dynamic_cast<SwapFloorLightView*>(child); light && light->isVisible()) out.push_back(light);
+            if (auto* light = dynamic_cast<SwapFloorLightView*>(child); light && light->isVisible())
+                out.push_back(light);
         return out;
     };
     const std::string bonusText = cfgAt(Configures::infos, static_cast<InfoKey>(21201));
@@ -129,8 +124,7 @@ TEST_F(TowerViewMotionTest, SwapLightsMarkTheMovingFloorAndItsPartnersWithTheirB
     for (engine::Node* child : layer->children()) EXPECT_EQ(dynamic_cast<SwapFloorLightView*>(child), nullptr);
 }
 
-TEST_F(TowerViewMotionTest, TheTutorialSlidesTheTowerUpFromBelowInThreeSeconds)
-{
+TEST_F(TowerViewMotionTest, TheTutorialSlidesTheTowerUpFromBelowInThreeSeconds) {
     loadTower(floor(3, 40001));
     UserBuildingView* tower = showTower();
     ASSERT_NE(tower, nullptr);
@@ -148,8 +142,7 @@ TEST_F(TowerViewMotionTest, TheTutorialSlidesTheTowerUpFromBelowInThreeSeconds)
     EXPECT_FLOAT_EQ(tower->position().x, x);
 }
 
-TEST_F(TowerViewMotionTest, TheTowerFollowsTheCarOnlyWhileThePlayerSteersIt)
-{
+TEST_F(TowerViewMotionTest, TheTowerFollowsTheCarOnlyWhileThePlayerSteersIt) {
     tallTower(20);
     UserBuildingView* tower = showTower();
     ASSERT_NE(tower, nullptr);
@@ -176,8 +169,7 @@ TEST_F(TowerViewMotionTest, TheTowerFollowsTheCarOnlyWhileThePlayerSteersIt)
     EXPECT_FLOAT_EQ(innerY(tower), settled);
 }
 
-TEST_F(TowerViewMotionTest, TheCarAnswersACancelledTaskAnUpgradeAndAStartedTask)
-{
+TEST_F(TowerViewMotionTest, TheCarAnswersACancelledTaskAnUpgradeAndAStartedTask) {
     tallTower(20);
     UserBuildingView* tower = showTower();
     ASSERT_NE(tower, nullptr);
@@ -258,8 +250,7 @@ TEST_F(TowerViewMotionTest, TheCarAnswersACancelledTaskAnUpgradeAndAStartedTask)
 
 // The to-do tap scrolls the own tower as the view's own to-do scroll to the lowest floor that needs
 // the player does, and leaves it still when none does.
-TEST_F(TowerViewMotionTest, TheTodoTapScrollsToTheFloorThatNeedsThePlayer)
-{
+TEST_F(TowerViewMotionTest, TheTodoTapScrollsToTheFloorThatNeedsThePlayer) {
     std::string floors;
     for (int i = 3; i <= 12; ++i) floors += (i == 3 ? "" : ",") + floor(i, 40001, i != 4 && i != 9);
     BuildingInfo* building = loadTower(floors);
@@ -293,8 +284,7 @@ TEST_F(TowerViewMotionTest, TheTodoTapScrollsToTheFloorThatNeedsThePlayer)
 }
 
 // A waiting VIP guest tapped, and a paid upgrade of the car, bring the own tower down to the hall.
-TEST_F(TowerViewMotionTest, TheElevatorControllerBringsTheTowerDownToTheHall)
-{
+TEST_F(TowerViewMotionTest, TheElevatorControllerBringsTheTowerDownToTheHall) {
     tallTower(15);
     UserBuildingView* tower = showTower();
     ASSERT_NE(tower, nullptr);
@@ -332,8 +322,7 @@ TEST_F(TowerViewMotionTest, TheElevatorControllerBringsTheTowerDownToTheHall)
     }
 }
 
-TEST_F(TowerViewMotionTest, FloorPicturesLoadWhileOnScreenAndAreDroppedWhenTheyLeave)
-{
+TEST_F(TowerViewMotionTest, FloorPicturesLoadWhileOnScreenAndAreDroppedWhenTheyLeave) {
     // Houses at 3 and 4 near the bottom, at 15 and 16 high up; rough floors between them.
     std::string floors = floor(3, 20001) + "," + floor(4, 20002);
     for (int n = 5; n <= 20; ++n) floors.append(",").append(floor(n, n == 15 ? 20003 : n == 16 ? 20004 : 40001));
@@ -389,8 +378,7 @@ TEST_F(TowerViewMotionTest, FloorPicturesLoadWhileOnScreenAndAreDroppedWhenTheyL
     engine::test::holdAsyncLoads(false);
 }
 
-TEST_F(TowerViewMotionTest, AFloorLeavingTheTowerDropsOnlyItsOwnPictureLoad)
-{
+TEST_F(TowerViewMotionTest, AFloorLeavingTheTowerDropsOnlyItsOwnPictureLoad) {
     // Two houses of the same design side by side, both waiting for their picture when one goes.
     std::string floors;
     for (int n = 3; n <= 20; ++n) {
@@ -420,11 +408,10 @@ TEST_F(TowerViewMotionTest, AFloorLeavingTheTowerDropsOnlyItsOwnPictureLoad)
     engine::test::holdAsyncLoads(false);
 }
 
-TEST_F(TowerViewMotionTest, TheFastDecorateButtonShowsItsPriceBesideTheFloorUnderDecoration)
-{
-    BuildingInfo* building = loadTower(
-        floor(3, 40001) + "," +
-        floor(4, 50001, true, R"(,"costTime":0,"totalTime":90,"targetFloorCfgId":10001,"floorTotal":3)"));
+TEST_F(TowerViewMotionTest, TheFastDecorateButtonShowsItsPriceBesideTheFloorUnderDecoration) {
+    BuildingInfo* building =
+        loadTower(floor(3, 40001) + "," +
+                  floor(4, 50001, true, R"(,"costTime":0,"totalTime":90,"targetFloorCfgId":10001,"floorTotal":3)"));
     UserBuildingView* tower = showTower();
     ASSERT_NE(tower, nullptr);
     frames(1);
@@ -457,8 +444,7 @@ TEST_F(TowerViewMotionTest, TheFastDecorateButtonShowsItsPriceBesideTheFloorUnde
     EXPECT_FLOAT_EQ(price->position().y, (size.height + 1080 * 0.02777f) * 0.5f);
 }
 
-TEST_F(TowerViewMotionTest, TheBasementOpensInItsSequenceAndThenATapOnItEntersThePit)
-{
+TEST_F(TowerViewMotionTest, TheBasementOpensInItsSequenceAndThenATapOnItEntersThePit) {
     EnteredPit pit;
     BuildingInfo* building = loadTower(floor(3, 40001));
     UserBuildingView* tower = showTower();
@@ -504,8 +490,7 @@ TEST_F(TowerViewMotionTest, TheBasementOpensInItsSequenceAndThenATapOnItEntersTh
     // A tap on the basement enters the pit; a drag of 5 points does not.
     engine::Node* area = engine::findByName(basement, "basement");
     ASSERT_NE(area, nullptr);
-    const engine::Vec2 middle =
-        area->toWorld({area->contentSize().width * 0.5f, area->contentSize().height * 0.5f});
+    const engine::Vec2 middle = area->toWorld({area->contentSize().width * 0.5f, area->contentSize().height * 0.5f});
     tapAt(middle, 5);
     EXPECT_EQ(pit.count(), 0);
     tapAt(middle, 4);
@@ -514,8 +499,7 @@ TEST_F(TowerViewMotionTest, TheBasementOpensInItsSequenceAndThenATapOnItEntersTh
 
 // The tutorial opens the new basement at once while the tower's own opening still waits its 3.5 s:
 // the basement opens and scrolls into sight once, and the tower is not thrown back below it later.
-TEST_F(TowerViewMotionTest, AnOpeningAtOnceReplacesTheNewBasementsOwnOpeningStillWaiting)
-{
+TEST_F(TowerViewMotionTest, AnOpeningAtOnceReplacesTheNewBasementsOwnOpeningStillWaiting) {
     BuildingInfo* building = loadTower(floor(3, 40001));
     UserBuildingView* tower = showTower();
     ASSERT_NE(tower, nullptr);

@@ -25,22 +25,17 @@ namespace {
 
 class TowerViewTest : public TowerViewsTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         TowerViewsTest::SetUp();
         controllers.create(Controllers::building);
         controllers.create(Controllers::decorating);
     }
-    void TearDown() override
-    {
-        TowerViewsTest::TearDown();
-    }
+    void TearDown() override { TowerViewsTest::TearDown(); }
 
     // The window point in the middle of floor n while the tower stands at the bottom.
     static float floorY(int n) { return 100 + 360 * (n - 1) + 180; }
 
-    std::vector<int> enabledFloors(UserBuildingView* tower) const
-    {
+    std::vector<int> enabledFloors(UserBuildingView* tower) const {
         std::vector<int> out;
         for (auto& [n, view] : tower->getFloorViews())
             if (view->isFloorEnable()) out.push_back(n);
@@ -48,8 +43,7 @@ protected:
     }
 
     // The own-tower scene shown again on the running game, once its tower view exists.
-    UserBuildingView* enterTowerAgain()
-    {
+    UserBuildingView* enterTowerAgain() {
         GameView::getInstance()->showScene(GameView::SCENE_USER_BUILDING);
         auto* scene = dynamic_cast<UserBuildingSceneView*>(GameView::getInstance()->getCurScene());
         if (!scene) return nullptr;
@@ -62,8 +56,7 @@ protected:
     static RoughInfo* rough(int number) { return static_cast<RoughInfo*>(TowerModel::building->getFloor(number)); }
 };
 
-TEST_F(TowerViewTest, OnlyFloorsNearTheMiddleAreEnabledAndScrollingMovesThem)
-{
+TEST_F(TowerViewTest, OnlyFloorsNearTheMiddleAreEnabledAndScrollingMovesThem) {
     tallTower(40);
     UserBuildingView* tower = showTower();
     ASSERT_NE(tower, nullptr);
@@ -82,8 +75,7 @@ TEST_F(TowerViewTest, OnlyFloorsNearTheMiddleAreEnabledAndScrollingMovesThem)
     EXPECT_NE(tower->getFloorViewWithFloorNum(20)->getElevatorBg(), nullptr);
 }
 
-TEST_F(TowerViewTest, ScrollingATallTowerMakesNoSpritesOnceThePoolIsWarm)
-{
+TEST_F(TowerViewTest, ScrollingATallTowerMakesNoSpritesOnceThePoolIsWarm) {
     tallTower(60);
     UserBuildingView* tower = showTower();
     ASSERT_NE(tower, nullptr);
@@ -108,20 +100,21 @@ struct BatchesShow {
     std::vector<std::string> strays;
 };
 
-BatchesShow readBatches(UserBuildingView* tower)
-{
+BatchesShow readBatches(UserBuildingView* tower) {
     BuildingViewPool* pool = BuildingViewPool::getInstance();
     const float h = pool->getFloorSize().height;
     BatchesShow out;
     std::map<int, std::vector<std::pair<float, std::string>>> digits;
-    for (engine::SpriteBatch* batch : {pool->getBottomBatchNode(), pool->getTopBatchNode(), pool->getFloorNumBatchNode()}) {
+    for (engine::SpriteBatch* batch :
+         {pool->getBottomBatchNode(), pool->getTopBatchNode(), pool->getFloorNumBatchNode()}) {
         if (!batch) continue;
         for (engine::Node* child : batch->treeChildren()) {
             auto* sprite = dynamic_cast<engine::Sprite*>(child);
             if (!sprite || !sprite->isVisible()) continue;
             const std::string& frame = sprite->frameName();
             // A floor's own picture stays in the bottom batch while its view lives.
-            if (frame.size() > 6 && frame.compare(0, 6, "floor_") == 0 && std::isdigit(static_cast<unsigned char>(frame[6])))
+            if (frame.size() > 6 && frame.compare(0, 6, "floor_") == 0 &&
+                std::isdigit(static_cast<unsigned char>(frame[6])))
                 continue;
             const int n = static_cast<int>(std::floor(sprite->position().y / h)) + 1;
             const FloorViewBase* view = tower->getFloorViewWithFloorNum(n);
@@ -131,9 +124,9 @@ BatchesShow readBatches(UserBuildingView* tower)
             }
             const std::string digit = "floor_txt_floornum_";
             if (frame.compare(0, digit.size(), digit) == 0)
-                digits[n].emplace_back(sprite->position().x, std::string(1, static_cast<char>(std::stoi(frame.substr(digit.size())))));
-            else
-                out.pictures[n].push_back(frame);
+                digits[n].emplace_back(sprite->position().x,
+                                       std::string(1, static_cast<char>(std::stoi(frame.substr(digit.size())))));
+            else out.pictures[n].push_back(frame);
         }
     }
     for (auto& [n, glyphs] : digits) {
@@ -147,8 +140,7 @@ BatchesShow readBatches(UserBuildingView* tower)
 // Floors come and go by showing and hiding the pool's sprites where they stand: after every move,
 // jump and swap, each shown floor shows its own number, name, bar and shaft (and a shop its sign)
 // and nothing stays shown for a floor that left.
-TEST_F(TowerViewTest, EveryMoveShowsEachShownFloorsOwnSpritesAndLeavesNothingBehind)
-{
+TEST_F(TowerViewTest, EveryMoveShowsEachShownFloorsOwnSpritesAndLeavesNothingBehind) {
     std::string floors;
     for (int n = 3; n <= 40; ++n) {
         if (!floors.empty()) floors += ",";
@@ -180,7 +172,8 @@ TEST_F(TowerViewTest, EveryMoveShowsEachShownFloorsOwnSpritesAndLeavesNothingBeh
         tower->floorMoveToCenter(move.centre, false);
         frames(1);
         const BatchesShow shown = readBatches(tower);
-        EXPECT_TRUE(shown.strays.empty()) << shown.strays.size() << " shown for no shown floor, first " << shown.strays[0];
+        EXPECT_TRUE(shown.strays.empty())
+            << shown.strays.size() << " shown for no shown floor, first " << shown.strays[0];
         std::map<int, std::string> numbers;
         std::map<int, std::vector<std::string>> pictures;
         for (auto& [n, view] : tower->getFloorViews()) {
@@ -207,8 +200,7 @@ TEST_F(TowerViewTest, EveryMoveShowsEachShownFloorsOwnSpritesAndLeavesNothingBeh
 
 // The batch keeps no floor name for each floor ever shown: a name a floor gives back shows the next
 // floor's, whatever its design, so a sweep of the tower leaves as many names as show at once.
-TEST_F(TowerViewTest, ASweepOfTheTowerKeepsOnlyTheNamesShownAtOnce)
-{
+TEST_F(TowerViewTest, ASweepOfTheTowerKeepsOnlyTheNamesShownAtOnce) {
     std::string floors;
     for (int n = 3; n <= 40; ++n) {
         if (!floors.empty()) floors += ",";
@@ -223,7 +215,8 @@ TEST_F(TowerViewTest, ASweepOfTheTowerKeepsOnlyTheNamesShownAtOnce)
     }
     std::size_t names = 0;
     for (engine::Node* child : BuildingViewPool::getInstance()->getTopBatchNode()->treeChildren())
-        if (auto* sprite = dynamic_cast<engine::Sprite*>(child); sprite && sprite->frameName().rfind("floor_name_", 0) == 0)
+        if (auto* sprite = dynamic_cast<engine::Sprite*>(child);
+            sprite && sprite->frameName().rfind("floor_name_", 0) == 0)
             ++names;
     EXPECT_LE(names, static_cast<std::size_t>(2 * tower->getHalfSpan() + 1));
     EXPECT_GT(names, 0u);
@@ -232,8 +225,7 @@ TEST_F(TowerViewTest, ASweepOfTheTowerKeepsOnlyTheNamesShownAtOnce)
 // A pool torn down while a tower still shows its sprites (the next launch in the same process makes
 // a new one): the old tower's views give their sprites back to no pool, and the next tower shows
 // sprites of its own pool. Before, the new pool filed the old pool's freed sprites and lent them.
-TEST_F(TowerViewTest, ATowerOutlivingItsPoolHandsNoneOfItsSpritesToTheNextPool)
-{
+TEST_F(TowerViewTest, ATowerOutlivingItsPoolHandsNoneOfItsSpritesToTheNextPool) {
     tallTower(12);
     ASSERT_NE(showTower(), nullptr);
     frames(1);
@@ -259,8 +251,7 @@ TEST_F(TowerViewTest, ATowerOutlivingItsPoolHandsNoneOfItsSpritesToTheNextPool)
     EXPECT_GT(shown, 0);
 }
 
-TEST_F(TowerViewTest, ATapReachesTheFloorAndADragDoesNot)
-{
+TEST_F(TowerViewTest, ATapReachesTheFloorAndADragDoesNot) {
     loadTower(floor(3, 40001));
     UserBuildingView* tower = showTower();
     ASSERT_NE(tower, nullptr);
@@ -277,8 +268,7 @@ TEST_F(TowerViewTest, ATapReachesTheFloorAndADragDoesNot)
     EXPECT_EQ(tappedRough(), rough(3));
 }
 
-TEST_F(TowerViewTest, TheFirstTapAfterTheFastButtonOnlyRemovesIt)
-{
+TEST_F(TowerViewTest, TheFirstTapAfterTheFastButtonOnlyRemovesIt) {
     loadTower(floor(3, 40001) + "," +
               floor(4, 50001, true, R"(,"costTime":0,"totalTime":90,"targetFloorCfgId":10001,"floorTotal":3)"));
     UserBuildingView* tower = showTower();
@@ -294,8 +284,7 @@ TEST_F(TowerViewTest, TheFirstTapAfterTheFastButtonOnlyRemovesIt)
     EXPECT_EQ(tappedRough(), rough(3));
 }
 
-TEST_F(TowerViewTest, ANewFloorShowsAfterItsEffectAndTheRoofWaitsMeanwhile)
-{
+TEST_F(TowerViewTest, ANewFloorShowsAfterItsEffectAndTheRoofWaitsMeanwhile) {
     BuildingInfo* building = loadTower(floor(3, 40001));
     UserBuildingView* tower = showTower();
     ASSERT_NE(tower, nullptr);
@@ -310,8 +299,7 @@ TEST_F(TowerViewTest, ANewFloorShowsAfterItsEffectAndTheRoofWaitsMeanwhile)
     EXPECT_FLOAT_EQ(tower->getRoofView()->position().y, 360 * 4);
 }
 
-TEST_F(TowerViewTest, TwoNewFloorsWithinOneEffectEachShowAfterTheirOwn)
-{
+TEST_F(TowerViewTest, TwoNewFloorsWithinOneEffectEachShowAfterTheirOwn) {
     BuildingInfo* building = loadTower(floor(3, 40001));
     UserBuildingView* tower = showTower();
     ASSERT_NE(tower, nullptr);
@@ -329,8 +317,7 @@ TEST_F(TowerViewTest, TwoNewFloorsWithinOneEffectEachShowAfterTheirOwn)
     EXPECT_FALSE(tower->isNewFloorAnimating());
 }
 
-TEST_F(TowerViewTest, SwappedFloorsRedrawAtTheirNewNumbers)
-{
+TEST_F(TowerViewTest, SwappedFloorsRedrawAtTheirNewNumbers) {
     BuildingInfo* building = loadTower(floor(3, 40001) + "," + floor(4, 40001) + "," + floor(5, 40001));
     UserBuildingView* tower = showTower();
     ASSERT_NE(tower, nullptr);
@@ -346,8 +333,7 @@ TEST_F(TowerViewTest, SwappedFloorsRedrawAtTheirNewNumbers)
     EXPECT_EQ(moving->getFloorNumTxt()->getString(), "5");
 }
 
-TEST_F(TowerViewTest, MovesToAFloorAreClampedAndAnimateAtMostOneWindow)
-{
+TEST_F(TowerViewTest, MovesToAFloorAreClampedAndAnimateAtMostOneWindow) {
     tallTower(40);
     UserBuildingView* tower = showTower();
     ASSERT_NE(tower, nullptr);
@@ -363,8 +349,7 @@ TEST_F(TowerViewTest, MovesToAFloorAreClampedAndAnimateAtMostOneWindow)
     EXPECT_FLOAT_EQ(inner->position().y, target);
 }
 
-TEST_F(TowerViewTest, RoofHintFollowsTheGoldAndThePrice)
-{
+TEST_F(TowerViewTest, RoofHintFollowsTheGoldAndThePrice) {
     loadTower(floor(3, 40001));
     gold = 0;
     UserBuildingView* tower = showTower();
@@ -387,8 +372,7 @@ TEST_F(TowerViewTest, RoofHintFollowsTheGoldAndThePrice)
 
 // A saved roof id that has no style of its own shows the first style; before, the roof showed
 // no picture at all.
-TEST_F(TowerViewTest, ARoofIdWithoutAStyleShowsTheFirstStyle)
-{
+TEST_F(TowerViewTest, ARoofIdWithoutAStyleShowsTheFirstStyle) {
     for (int roofId : {0, 5, -1, 2147483647}) {
         loadTower(floor(3, 40001), 0, roofId);
         UserBuildingView* tower = showTower();
@@ -402,8 +386,7 @@ TEST_F(TowerViewTest, ARoofIdWithoutAStyleShowsTheFirstStyle)
     }
 }
 
-TEST_F(TowerViewTest, AnOpenBasementLiftsTheFloorsAndTakesItsTaps)
-{
+TEST_F(TowerViewTest, AnOpenBasementLiftsTheFloorsAndTakesItsTaps) {
     loadTower(floor(3, 40001), 1);
     UserBuildingView* tower = showTower();
     ASSERT_NE(tower, nullptr);
@@ -421,8 +404,7 @@ TEST_F(TowerViewTest, AnOpenBasementLiftsTheFloorsAndTakesItsTaps)
 // With the tower at its bottom the basement shows under floor 1: whatever stands for it there (its
 // area, its armature) lies in the basement on the screen, and a tap on it enters the pit instead of
 // reaching floor 1.
-TEST_F(TowerViewTest, EveryPartNamedBasementLiesInTheBasementAndItsTapEntersThePit)
-{
+TEST_F(TowerViewTest, EveryPartNamedBasementLiesInTheBasementAndItsTapEntersThePit) {
     EnteredPit pit;
     loadTower(floor(3, 40001), 1);
     UserBuildingView* tower = showTower();
@@ -457,8 +439,7 @@ TEST_F(TowerViewTest, EveryPartNamedBasementLiesInTheBasementAndItsTapEntersTheP
     EXPECT_EQ(tappedRough(), nullptr);
 }
 
-TEST_F(TowerViewTest, LeavingAndEnteringTheSceneBuildsAFreshTowerOnTheSamePool)
-{
+TEST_F(TowerViewTest, LeavingAndEnteringTheSceneBuildsAFreshTowerOnTheSamePool) {
     loadTower(floor(3, 40001));
     UserBuildingView* first = showTower();
     ASSERT_NE(first, nullptr);
@@ -478,8 +459,7 @@ TEST_F(TowerViewTest, LeavingAndEnteringTheSceneBuildsAFreshTowerOnTheSamePool)
     EXPECT_FLOAT_EQ(scene->getSky()->scaleY(), 1920.0f / 960.0f);
 }
 
-TEST_F(TowerViewTest, ASceneLeftWhileItsResourcesLoadIsNeverCalledBackAndItsRequestGoesWithIt)
-{
+TEST_F(TowerViewTest, ASceneLeftWhileItsResourcesLoadIsNeverCalledBackAndItsRequestGoesWithIt) {
     loadTower(floor(3, 40001));
     GameView* game = GameView::getInstance();
     game->init();
@@ -507,8 +487,7 @@ TEST_F(TowerViewTest, ASceneLeftWhileItsResourcesLoadIsNeverCalledBackAndItsRequ
     EXPECT_EQ(tower->getFloorViews().size(), 3u);
 }
 
-TEST_F(TowerViewTest, AFriendsTowerForwardsFloorTapsAndIgnoresBuildingChanges)
-{
+TEST_F(TowerViewTest, AFriendsTowerForwardsFloorTapsAndIgnoresBuildingChanges) {
     BuildingInfo* building = loadTower(floor(3, 40001), 1);
     BuildingViewPool::getInstance()->init();
     struct Visits final : FriendFloorTaps {

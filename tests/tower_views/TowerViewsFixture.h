@@ -47,8 +47,7 @@ private:
 // when asked, the own-tower scene loaded on it.
 class TowerViewsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         engine::test::resetEngine();
         GameView::destroyInstance();
         ViewResourceManage::destroyInstance();
@@ -68,16 +67,15 @@ protected:
         view->setDesignSize(1080, 1920);
         engine::Director::instance().setView(view);
         TimerManager::getInstance()->init();
-        for (const char* sheet : {"floors/floor_bottom_batch.plist", "floors/floor_top_batch.plist",
-                                  "floors/floor_num_batch.plist"})
+        for (const char* sheet :
+             {"floors/floor_bottom_batch.plist", "floors/floor_top_batch.plist", "floors/floor_num_batch.plist"})
             engine::SpriteFrames::instance().addSheet(sheet);
         GameView::registerScene(GameView::SCENE_USER_BUILDING, [] { return UserBuildingSceneView::create(); });
         hired->lookup = [](int id) { return resident(id); };
         account->resources = [](int id) -> long { return id == 2001 ? gold : 0; };
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         controllers.clear();
         GameView::destroyInstance();
         ViewResourceManage::destroyInstance();
@@ -91,13 +89,11 @@ protected:
         std::filesystem::remove_all(writable, ec);
     }
 
-    static std::map<int, std::unique_ptr<ResidentInfo>>& residents()
-    {
+    static std::map<int, std::unique_ptr<ResidentInfo>>& residents() {
         static std::map<int, std::unique_ptr<ResidentInfo>> all;
         return all;
     }
-    static ResidentInfo* resident(int id)
-    {
+    static ResidentInfo* resident(int id) {
         auto& slot = residents()[id];
         if (!slot) slot = std::make_unique<ResidentInfo>(cfgAt(*Configures::residents, id));
         return slot.get();
@@ -106,15 +102,13 @@ protected:
     ScopedAccount account;
     ScopedResidents hired;
 
-    static std::string floor(int number, int cfgId, bool activated = true, const std::string& extra = "")
-    {
+    static std::string floor(int number, int cfgId, bool activated = true, const std::string& extra = "") {
         return R"({"number":)" + std::to_string(number) + R"(,"cfgId":)" + std::to_string(cfgId) +
                R"(,"isActivated":)" + (activated ? "true" : "false") + extra + "}";
     }
 
     // Warehouse, VIP room, then the floors given.
-    BuildingInfo* loadTower(const std::string& floors, int basement = 0, int roofId = 0)
-    {
+    BuildingInfo* loadTower(const std::string& floors, int basement = 0, int roofId = 0) {
         delete TowerModel::building;
         auto* building = new BuildingInfo();
         TowerModel::building = building;
@@ -130,8 +124,7 @@ protected:
     }
 
     // A tower of n floors: warehouse, VIP room and rough floors above them.
-    BuildingInfo* tallTower(int n)
-    {
+    BuildingInfo* tallTower(int n) {
         std::string floors;
         for (int i = 3; i <= n; ++i) {
             if (!floors.empty()) floors += ",";
@@ -141,8 +134,7 @@ protected:
     }
 
     // Shows the own-tower scene and runs frames until its tower view exists.
-    UserBuildingView* showTower()
-    {
+    UserBuildingView* showTower() {
         GameView* game = GameView::getInstance();
         game->init();
         game->showScene(GameView::SCENE_USER_BUILDING);

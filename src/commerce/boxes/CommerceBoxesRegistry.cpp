@@ -14,7 +14,8 @@ namespace {
 template <class Box>
 void addBox(GameView::enum_BoxType type, BoxRegistry::Show show = nullptr) {
     if (BoxRegistry::find(type)) return;
-    BoxRegistry::add(type, [] { return static_cast<BoxViewBase*>(Box::create()); }, std::move(show));
+    BoxRegistry::add(
+        type, [] { return static_cast<BoxViewBase*>(Box::create()); }, std::move(show));
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ bool GiftBox::init() {
     engine::Node* root = seek(_widgetRoot, "root");
     if (!root) return false;
     if (auto* buy = seek<engine::ui::Widget>(root, "btn_buy"))
-        btnAddClickEventListener(buy, [this](engine::ui::Widget* sender) { onBtnClick(sender); }, "btn_normal", true);
+        btnAddClickEventListener(
+            buy, [this](engine::ui::Widget* sender) { onBtnClick(sender); }, "btn_normal", true);
     return true;
 }
 
@@ -76,7 +77,8 @@ bool RechargeTipsBox::init() {
     _confirmText = seek<engine::ui::Text>(root, "txt_confirm");
     if (_confirmText) _confirmText->setText("");
     if (auto* ok = seek<engine::ui::Widget>(root, "btn_buy"))
-        btnAddClickEventListener(ok, [this](engine::ui::Widget* sender) { onOkClick(sender); }, "btn_normal", true);
+        btnAddClickEventListener(
+            ok, [this](engine::ui::Widget* sender) { onOkClick(sender); }, "btn_normal", true);
     if (auto* cancel = seek<engine::ui::Widget>(root, "btn_cancel"))
         btnAddClickEventListener(
             cancel, [this](engine::ui::Widget* sender) { onCancelClick(sender); }, "btn_normal", true);

@@ -85,7 +85,7 @@ T* findIn(const std::map<int, T*>& records, int id) {
 
 const std::map<int, std::string>& StoreBoxScrollView::buffTemplates() {
     static const std::map<int, std::string> names = {
-        {1, "item_buff_goods_use"}, {2, "item_buff_coin"}, {3, "item_buff_time"},
+        {1, "item_buff_goods_use"},      {2, "item_buff_coin"},           {3, "item_buff_time"},
         {4, "item_buff_goods_recovery"}, {5, "item_buff_elevator_coins"},
     };
     return names;
@@ -125,8 +125,8 @@ bool StoreBoxScrollView::init() {
     for (auto& [kind, name] : buffTemplates()) show(seek(_templates, name.c_str()), false);
     setContentSize(_size);
     setName("TabView");
-    _timerId = TimerManager::getInstance()->alloc([this](void*) { onTimer(); }, 1.0F, 0.0F,
-                                                  TimerManager::REPEAT_FOREVER);
+    _timerId =
+        TimerManager::getInstance()->alloc([this](void*) { onTimer(); }, 1.0F, 0.0F, TimerManager::REPEAT_FOREVER);
     return true;
 }
 
@@ -162,8 +162,7 @@ void StoreBoxScrollView::updateView(int kind) {
         if (Models::mall)
             for (auto& [id, record] : Models::mall->getShopResidents()) add(id, ROW_RESIDENT);
         break;
-    default:
-        break;
+    default: break;
     }
     updateListView();
 }
@@ -443,14 +442,9 @@ void StoreBox::onItemClick(StoreBoxScrollView* list, int id) {
         if (freePoints().count(id)) Controllers::mall->clickFreeDiamond(this, id);
         else Controllers::mall->clickDiamond(this, id);
         break;
-    case StoreBoxScrollView::LIST_DECORATIONS:
-        Controllers::mall->clickPurchaseDecoration(this, id);
-        break;
-    case StoreBoxScrollView::LIST_RESIDENTS:
-        Controllers::mall->clickPurchaseResident(this, id);
-        break;
-    default:
-        break;
+    case StoreBoxScrollView::LIST_DECORATIONS: Controllers::mall->clickPurchaseDecoration(this, id); break;
+    case StoreBoxScrollView::LIST_RESIDENTS: Controllers::mall->clickPurchaseResident(this, id); break;
+    default: break;
     }
 }
 

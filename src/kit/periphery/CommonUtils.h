@@ -61,4 +61,4 @@ public:
     static std::string trim(std::string& text);
 };
 
-} // namespace QD
+}  // namespace QD

@@ -6,16 +6,13 @@
 
 #include "kit/periphery/zvkDES2.h"
 
-std::unique_ptr<unsigned char[]> DESFileCrypto::getFileData(const std::string& path, long& size)
-{
+std::unique_ptr<unsigned char[]> DESFileCrypto::getFileData(const std::string& path, long& size) {
     size = 0;
     FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return nullptr;
+    if (!file) return nullptr;
     std::unique_ptr<unsigned char[]> data;
     long length = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0)
-        length = std::ftell(file);
+    if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
     if (length >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
         data.reset(new unsigned char[static_cast<size_t>(length) + 1]);
         if (std::fread(data.get(), 1, static_cast<size_t>(length), file) == static_cast<size_t>(length)) {
@@ -30,11 +27,9 @@ std::unique_ptr<unsigned char[]> DESFileCrypto::getFileData(const std::string& p
 }
 
 std::unique_ptr<unsigned char[]> DESFileCrypto::encryptData(const unsigned char* data, long length,
-                                                            const std::string& key, long& outLength)
-{
+                                                            const std::string& key, long& outLength) {
     outLength = 0;
-    if (length < 0 || key.size() < 8 || (length > 0 && !data))
-        return nullptr;
+    if (length < 0 || key.size() < 8 || (length > 0 && !data)) return nullptr;
     zvkDES2 des;
     des.InitializeKey(reinterpret_cast<const unsigned char*>(key.data()), 0);
     std::unique_ptr<unsigned char[]> out(new unsigned char[static_cast<size_t>(length) + 8]());
@@ -51,18 +46,16 @@ std::unique_ptr<unsigned char[]> DESFileCrypto::encryptData(const unsigned char*
 }
 
 std::unique_ptr<unsigned char[]> DESFileCrypto::decryptData(const unsigned char* data, long length,
-                                                            const std::string& key, long& outLength)
-{
+                                                            const std::string& key, long& outLength) {
     outLength = 0;
-    if (length < 0 || length % 8 != 0 || key.size() < 8 || (length > 0 && !data))
-        return nullptr;
+    if (length < 0 || length % 8 != 0 || key.size() < 8 || (length > 0 && !data)) return nullptr;
     zvkDES2 des;
     des.InitializeKey(reinterpret_cast<const unsigned char*>(key.data()), 0);
     std::unique_ptr<unsigned char[]> out(new unsigned char[static_cast<size_t>(length) + 1]());
     long written = 0;
     for (long offset = 0; offset < length; offset += 8) {
         des.DecryptData(data + offset, 0);
-        const std::string plain = des.GetPlaintext();   // up to the block's first zero byte
+        const std::string plain = des.GetPlaintext();  // up to the block's first zero byte
         std::memcpy(out.get() + written, plain.data(), plain.size());
         written += static_cast<long>(plain.size());
     }
@@ -71,20 +64,16 @@ std::unique_ptr<unsigned char[]> DESFileCrypto::decryptData(const unsigned char*
     return out;
 }
 
-std::string DESFileCrypto::getOOXXDataWithSrcData(const unsigned char* data, long length, const std::string& key)
-{
+std::string DESFileCrypto::getOOXXDataWithSrcData(const unsigned char* data, long length, const std::string& key) {
     long plainLength = 0;
     const std::unique_ptr<unsigned char[]> plain = decryptData(data, length, key, plainLength);
-    if (!plain)
-        return "";
+    if (!plain) return "";
     return std::string(reinterpret_cast<const char*>(plain.get()));
 }
 
-std::string DESFileCrypto::getOOXXDataWithFileName(const std::string& path, const std::string& key)
-{
+std::string DESFileCrypto::getOOXXDataWithFileName(const std::string& path, const std::string& key) {
     long size = 0;
     const std::unique_ptr<unsigned char[]> data = getFileData(path, size);
-    if (!data)
-        return "";
+    if (!data) return "";
     return getOOXXDataWithSrcData(data.get(), size, key);
 }

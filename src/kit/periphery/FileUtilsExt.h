@@ -65,4 +65,4 @@ public:
     static std::string loadFileForString(const std::string& path);
 };
 
-} // namespace QD
+}  // namespace QD

@@ -2,9 +2,7 @@
 
 UserFeedback* UserFeedback::INSTANCE = nullptr;
 
-UserFeedback* UserFeedback::getInstance()
-{
-    if (!INSTANCE)
-        INSTANCE = new UserFeedback();
+UserFeedback* UserFeedback::getInstance() {
+    if (!INSTANCE) INSTANCE = new UserFeedback();
     return INSTANCE;
 }

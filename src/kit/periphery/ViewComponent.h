@@ -29,7 +29,7 @@ public:
 
 private:
     static std::mutex s_mutex;
-    static engine::Object* m_pTarget;   // holds one reference while pending
+    static engine::Object* m_pTarget;  // holds one reference while pending
     static Callback m_pCB;
 };
 
@@ -74,7 +74,7 @@ private:
     ViewComponentIntf* m_intf = nullptr;
 };
 
-} // namespace QD
+}  // namespace QD
 
 // A web view over the game, driven by the static methods of the activity class named at
 // creation. Without a name nothing is called.

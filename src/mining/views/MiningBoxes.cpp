@@ -46,9 +46,7 @@ void show(engine::Node* parent, const char* name, bool on) {
     if (engine::Node* node = widget(parent, name)) node->setVisible(on);
 }
 
-engine::ui::Widget* cloneOf(engine::ui::Widget* source) {
-    return source ? ViewHelper::cloneWidget(source) : nullptr;
-}
+engine::ui::Widget* cloneOf(engine::ui::Widget* source) { return source ? ViewHelper::cloneWidget(source) : nullptr; }
 
 long now() { return static_cast<long>(engine::Clock::instance().nowMillis() / 1000); }
 
@@ -62,7 +60,8 @@ void putFigure(engine::Node* holder, ProfileInfo* profile) {
     holder->removeAllChildren();
     if (!profile) return;
     // A copy: a released miner takes its profile with it while the row may still show.
-    if (auto* figure = engine::create<ResidentView>(std::unique_ptr<ResidentInfo>(std::make_unique<ProfileInfo>(*profile)))) {
+    if (auto* figure =
+            engine::create<ResidentView>(std::unique_ptr<ResidentInfo>(std::make_unique<ProfileInfo>(*profile)))) {
         figure->setPosition(holder->contentSize().width / 2, 0);
         holder->addChild(figure);
         figure->entryState(ResidentView::STATE_BOX);
@@ -109,7 +108,8 @@ void ManageMinerBox::showBox() {
     for (MiningStatus code : {MiningStatus_MinersChanged, MiningStatus_SlotAdded})
         channel->addObserver(
             code, [this](const MiningStatus&, void*, void*) { updateListView(); }, this, nullptr, PRIORITY_NORMAL);
-    if (_list) _list->setEventHandler([this](engine::ui::Widget* sender, int type) { selectedItemEvent(sender, type); });
+    if (_list)
+        _list->setEventHandler([this](engine::ui::Widget* sender, int type) { selectedItemEvent(sender, type); });
     if (_timerId == 0) startTimer();
 }
 
@@ -136,7 +136,8 @@ void ManageMinerBox::updateListView() {
             putFigure(widget(row, "point_employee"), miner->profile.get());
             if (auto* release = widget<engine::ui::Widget>(row, "btn_release"))
                 btnAddClickEventListener(
-                    release, [this, miner](engine::ui::Widget* sender) { onBtnClick(sender, miner); }, kClickSound, true);
+                    release, [this, miner](engine::ui::Widget* sender) { onBtnClick(sender, miner); }, kClickSound,
+                    true);
         } else {
             show(row, "case1", false);
         }
@@ -167,14 +168,13 @@ void ManageMinerBox::selectedItemEvent(engine::ui::Widget*, int type) {
 
 void ManageMinerBox::onBtnClick(engine::ui::Widget* sender, MinerInfo* miner) {
     if (!sender || !Controllers::mining) return;
-    if (sender->name() == "btn_add")
-        Controllers::mining->expandMinerCapacity();
-    else if (sender->name() == "btn_release")
-        Controllers::mining->clickReleaseMiner(miner);
+    if (sender->name() == "btn_add") Controllers::mining->expandMinerCapacity();
+    else if (sender->name() == "btn_release") Controllers::mining->clickReleaseMiner(miner);
 }
 
 void ManageMinerBox::onTimer(void*) {
-    for (engine::ui::Text* label : _countdowns) label->setText(countdown(static_cast<MinerInfo*>(label->userPointer())));
+    for (engine::ui::Text* label : _countdowns)
+        label->setText(countdown(static_cast<MinerInfo*>(label->userPointer())));
 }
 
 void ManageMinerBox::onCloseClick(engine::ui::Widget*) { closeThis(this); }
@@ -216,9 +216,8 @@ void CatchFriendsBox::showBox() {
     NotificationManager::getInstance()
         ->getImpl(MiningStatus_MinersChanged)
         ->addObserver(
-            MiningStatus_MinersChanged,
-            [this](const MiningStatus&, void*, void*) { refreshCandidates(); },
-            this, nullptr, PRIORITY_NORMAL);
+            MiningStatus_MinersChanged, [this](const MiningStatus&, void*, void*) { refreshCandidates(); }, this,
+            nullptr, PRIORITY_NORMAL);
 }
 
 void CatchFriendsBox::takeCandidates() {
@@ -252,10 +251,8 @@ engine::Size CatchFriendsBox::tableCellSizeForIndex(engine::TableView*, int) { r
 
 engine::TableCell* CatchFriendsBox::tableCellAtIndex(engine::TableView* table, int index) {
     engine::TableCell* cell = table ? table->reusableCell() : nullptr;
-    if (cell)
-        cell->removeChildByTag(kRowTag);
-    else
-        cell = engine::TableCell::create();
+    if (cell) cell->removeChildByTag(kRowTag);
+    else cell = engine::TableCell::create();
     if (engine::ui::Widget* row = initItem(index)) cell->addChild(row);
     return cell;
 }
@@ -284,12 +281,12 @@ engine::ui::Widget* CatchFriendsBox::initItem(int index) {
         btnAddClickEventListener(
             get,
             [this, uid = candidate->uid](engine::ui::Widget* sender) {
-                MinerInfo* current = currentFriend(uid);
-                if (!current) {
-                    refreshCandidates();
-                    return;
-                }
-                onBtnClick(sender, current);
+            MinerInfo* current = currentFriend(uid);
+            if (!current) {
+                refreshCandidates();
+                return;
+            }
+            onBtnClick(sender, current);
             },
             kClickSound, true);
         const bool held = now() < candidate->getExpire();
@@ -446,12 +443,9 @@ void MiningManualRewardBox::showBox() {
             engine::ui::Widget* cell = ViewHelper::cloneWidget(item);
             if (!cell || !reward) continue;
             cell->setAnchor({0, 0});
-            if (i == 1)
-                at = {gap, inner.height - h - gap};
-            else if (i % 3 == 1)
-                at = {gap, at.y - h - gap};
-            else
-                at = {at.x + w + gap, at.y};
+            if (i == 1) at = {gap, inner.height - h - gap};
+            else if (i % 3 == 1) at = {gap, at.y - h - gap};
+            else at = {at.x + w + gap, at.y};
             cell->setPosition(at);
             cell->setVisible(true);
             scroll->addChild(cell);
@@ -470,7 +464,8 @@ void MiningManualRewardBox::showBox() {
     if (item) item->setVisible(false);
     for (const char* name : {"btn_slots", "btn_again"})
         if (auto* button = widget<engine::ui::Widget>(root, name))
-            btnAddClickEventListener(button, [this](engine::ui::Widget* sender) { onBtnClick(sender); }, kClickSound, true);
+            btnAddClickEventListener(
+                button, [this](engine::ui::Widget* sender) { onBtnClick(sender); }, kClickSound, true);
     BoxViewBase::showBox();
 }
 
@@ -496,7 +491,8 @@ bool MiningManualTipBox::init() {
     engine::Node* root = widget(_widgetRoot, "root");
     if (missingLayout(root, "manualStart.csb")) return false;
     if (auto* dig = widget<engine::ui::Widget>(root, "btn_dig"))
-        btnAddClickEventListener(dig, [this](engine::ui::Widget* sender) { onBtnClick(sender); }, kClickSound, true);
+        btnAddClickEventListener(
+            dig, [this](engine::ui::Widget* sender) { onBtnClick(sender); }, kClickSound, true);
     return true;
 }
 

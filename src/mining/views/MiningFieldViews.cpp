@@ -57,9 +57,9 @@ bool MineralBatchView::init() {
     if (!scheduler.isScheduled(kBoomKey, counter))
         scheduler.schedule(
             [counter](float) {
-                if (*counter < 1) return;
-                *counter = 0;
-                GameMusic::getInstance()->playSoundEffect("boom", false, 1.0F);
+            if (*counter < 1) return;
+            *counter = 0;
+            GameMusic::getInstance()->playSoundEffect("boom", false, 1.0F);
             },
             static_cast<const void*>(counter), 0.1F, false, kBoomKey);
 
@@ -68,7 +68,7 @@ bool MineralBatchView::init() {
         ->addObserver(
             MineralStatus_Hit,
             [this](const MineralStatus& status, void* sender, void* data) {
-                onMineralEvent(status, static_cast<MineralInfo*>(sender), data);
+        onMineralEvent(status, static_cast<MineralInfo*>(sender), data);
             },
             this, nullptr, PRIORITY_NORMAL);
 
@@ -192,11 +192,10 @@ bool MinerView::init() {
         ->addObserver(
             MineralStatus_Hit,
             [this](const MineralStatus&, void* sender, void*) {
-                auto* mineral = static_cast<MineralInfo*>(sender);
-                const float rowValue = position().y / MiningView::getMineralSize().height;
-                // Only a mineral below the body can leave the miner without footing.
-                if (mineral && mineral->getHP() < 1 && rowValue >= static_cast<float>(mineral->getRow() + 1))
-                    adjustPosition();
+        auto* mineral = static_cast<MineralInfo*>(sender);
+        const float rowValue = position().y / MiningView::getMineralSize().height;
+        // Only a mineral below the body can leave the miner without footing.
+        if (mineral && mineral->getHP() < 1 && rowValue >= static_cast<float>(mineral->getRow() + 1)) adjustPosition();
             },
             this, nullptr, PRIORITY_NORMAL);
 
@@ -292,34 +291,22 @@ void MinerView::updateMinerState() {
     clearEffect();
     const float rowValue = position().y / MiningView::getMineralSize().height;
     switch (_miner->getWorkState()) {
-    case MinerWorkState_Scooping:
-        scoop();
-        break;
-    case MinerWorkState_RewardWaiting:
-        showReward();
-        break;
-    case MinerWorkState_Sleep:
-        sleep();
-        break;
+    case MinerWorkState_Scooping: scoop(); break;
+    case MinerWorkState_RewardWaiting: showReward(); break;
+    case MinerWorkState_Sleep: sleep(); break;
     case MinerWorkState_Walking:
-        if (_miner->getTarget())
-            moveToCoor(targetCell());
-        else
-            playArmature(ACTION_STAND, -1);
+        if (_miner->getTarget()) moveToCoor(targetCell());
+        else playArmature(ACTION_STAND, -1);
         break;
     case MinerWorkState_Ready:
         playArmature(same(targetCell().y, rowValue) ? ACTION_MINING_L : ACTION_MINING_D, -2);
         if (_armature) _armature->pause();
         break;
     case MinerWorkState_Flashing:
-        if (_miner->getTarget())
-            flashToCoor(targetCell());
-        else
-            playArmature(ACTION_STAND, -1);
+        if (_miner->getTarget()) flashToCoor(targetCell());
+        else playArmature(ACTION_STAND, -1);
         break;
-    default:
-        playArmature(ACTION_STAND, -1);
-        break;
+    default: playArmature(ACTION_STAND, -1); break;
     }
 }
 
@@ -337,12 +324,10 @@ void MinerView::moveToCoor(engine::Vec2 target) {
     }
     const float dx = -dir * size.width;
     engine::Action* step = nullptr;
-    if (mineralAt(cx - dir, cy))
-        step = engine::action::jumpBy(0.7F, {dx, size.height}, size.height, 1);
+    if (mineralAt(cx - dir, cy)) step = engine::action::jumpBy(0.7F, {dx, size.height}, size.height, 1);
     else if (cy > 0 && !mineralAt(cx, cy - 1))
         step = engine::action::jumpBy(0.7F, {dx, -size.height}, size.height * 0.5F, 1);
-    else
-        step = engine::action::moveBy(1.0F, {dx, 0});
+    else step = engine::action::moveBy(1.0F, {dx, 0});
     playArmature(ACTION_WALK, -1);
     startMove(step);
 }
@@ -352,7 +337,7 @@ void MinerView::flashToCoor(engine::Vec2 target) {
     MinerInfo* miner = _miner;
     scheduleOnce(
         [miner](float) {
-            if (Controllers::mining) Controllers::mining->onMinerMoveEnd(miner);
+        if (Controllers::mining) Controllers::mining->onMinerMoveEnd(miner);
         },
         0.0F, "flash to coor");
 }
@@ -394,9 +379,8 @@ void MinerView::showReward() {
     if (engine::Armature* box = engine::Armature::create("box_mov")) {
         _effect = box;
         box->setTag(kRewardBoxTag);
-        box->setMovementHandler([this](engine::Armature* a, engine::MovementEvent e, const std::string& m) {
-            onArmatureEvent(a, e, m);
-        });
+        box->setMovementHandler(
+            [this](engine::Armature* a, engine::MovementEvent e, const std::string& m) { onArmatureEvent(a, e, m); });
         box->playIndex(0, -1, 1);
         addChild(box);
     }
@@ -418,7 +402,8 @@ bool MinerView::touchMiner(const engine::Touch& touch) {
         if (engine::Bone* diamond = box->bone("diamond")) {
             diamond->showDisplay(-1);
             RewardCfg* reward = _miner->getWaitingReward();
-            if (engine::Sprite* icon = ViewHelper::getMaterialIcon(reward ? static_cast<int>(reward->cfgid) : 0, false)) {
+            if (engine::Sprite* icon =
+                    ViewHelper::getMaterialIcon(reward ? static_cast<int>(reward->cfgid) : 0, false)) {
                 icon->setAnchor({0.5F, 0.5F});
                 diamond->addDisplay(icon, 1);
             }

@@ -78,7 +78,7 @@ bool MiningView::init() {
         channel->addObserver(
             code,
             [this](const MiningStatus& status, void*, void* data) {
-                if (status == MiningStatus_RowsGenerated && data) updateView(*static_cast<int*>(data));
+            if (status == MiningStatus_RowsGenerated && data) updateView(*static_cast<int*>(data));
             },
             this, nullptr, PRIORITY_NORMAL);
     }
@@ -170,7 +170,8 @@ void MiningView::updateView(int rows) {
         addChild(_mineralLayer, kMineralZ);
     }
     if (_minerLayer) engine::runAction(_minerLayer, engine::action::moveBy(t, {0, d}));
-    engine::runAction(this, engine::action::sequence({engine::action::delay(t), engine::action::call([this] { onScrollEnd(); })}));
+    engine::runAction(
+        this, engine::action::sequence({engine::action::delay(t), engine::action::call([this] { onScrollEnd(); })}));
 }
 
 void MiningView::onScrollEnd() {

@@ -72,7 +72,8 @@ bool MiningUIView::init() {
     }
     for (const char* name : {"btn_menu", "btn_add", "dig_begin", "btn_man", "btn_levelUp", "btn_bag"})
         if (auto* button = widget<engine::ui::Widget>(root, name))
-            btnAddClickEventListener(button, [this](engine::ui::Widget* sender) { onBtnClick(sender); }, kClickSound);
+            btnAddClickEventListener(
+                button, [this](engine::ui::Widget* sender) { onBtnClick(sender); }, kClickSound);
     std::string total = std::to_string(sinewMax());
     // A char inserted, not "/" + text: GCC 12 at -O3 warns falsely (-Wrestrict) inside that operator+.
     total.insert(total.begin(), '/');
@@ -103,16 +104,11 @@ void MiningUIView::onBtnClick(engine::ui::Widget* sender) {
     }
     MiningController* mining = Controllers::mining;
     if (!mining) return;
-    if (name == "btn_menu")
-        mining->clickBackHome();
-    else if (name == "btn_add")
-        mining->clickPurchaseSinew();
-    else if (name == "dig_begin")
-        mining->showManualMining(nullptr);
-    else if (name == "btn_man")
-        mining->clickShowMiners();
-    else if (name == "btn_levelUp")
-        mining->clickShowTools();
+    if (name == "btn_menu") mining->clickBackHome();
+    else if (name == "btn_add") mining->clickPurchaseSinew();
+    else if (name == "dig_begin") mining->showManualMining(nullptr);
+    else if (name == "btn_man") mining->clickShowMiners();
+    else if (name == "btn_levelUp") mining->clickShowTools();
 }
 
 void MiningUIView::updateUI(int, void*, void*) {
@@ -121,7 +117,8 @@ void MiningUIView::updateUI(int, void*, void*) {
     if (!user) return;
     setText(root, "lb_num_diamond",
             Utils::currencySplit(static_cast<long>(user->getResourceCount(ResourceId_Diamond)), "kmb"));
-    setText(root, "lb_num_coin", Utils::currencySplit(static_cast<long>(user->getResourceCount(ResourceId_Gold)), "kmb"));
+    setText(root, "lb_num_coin",
+            Utils::currencySplit(static_cast<long>(user->getResourceCount(ResourceId_Gold)), "kmb"));
 }
 
 void MiningUIView::updateSinew(int, void*, void*) {
@@ -130,7 +127,8 @@ void MiningUIView::updateSinew(int, void*, void*) {
     if (!mining) return;
     const int max = sinewMax();
     // A table without a maximum shows an empty bar rather than dividing by zero.
-    setPercent(root, "bar_power", max > 0 ? static_cast<float>(mining->getSinew()) * 100.0F / static_cast<float>(max) : 0.0F);
+    setPercent(root, "bar_power",
+               max > 0 ? static_cast<float>(mining->getSinew()) * 100.0F / static_cast<float>(max) : 0.0F);
     setText(root, "num_current", Utils::currencySplit(mining->getSinew(), "kmb"));
     const long long left = mining->getManualSinewRecoverLeftTime();
     engine::Node* tips = widget(root, "toucn_tips");
@@ -153,7 +151,8 @@ bool MiningManualUIView::init() {
     if (auto* close = widget<engine::ui::Widget>(root, "bt_close_menu")) {
         close->setVisible(true);
         close->setTouchEnabled(true);
-        btnAddClickEventListener(close, [this](engine::ui::Widget* sender) { onBtnClick(sender); }, kClickSound);
+        btnAddClickEventListener(
+            close, [this](engine::ui::Widget* sender) { onBtnClick(sender); }, kClickSound);
     }
     if (auto* power = widget<engine::ui::Widget>(root, "power")) {
         power->setTouchEnabled(true);
@@ -162,17 +161,18 @@ bool MiningManualUIView::init() {
         });
     }
     auto* channel = NotificationManager::getInstance()->getImpl(MiningStatus_ManualReward);
-    for (MiningStatus code : {MiningStatus_ManualReward, MiningStatus_CrazyTicked, MiningStatus_ManualTicked,
-                              MiningStatus_ManualEnded})
+    for (MiningStatus code :
+         {MiningStatus_ManualReward, MiningStatus_CrazyTicked, MiningStatus_ManualTicked, MiningStatus_ManualEnded})
         channel->addObserver(
-            code, [this](const MiningStatus& s, void* sender, void* data) { updateUI(s, sender, data); }, this,
-            nullptr, PRIORITY_NORMAL);
+            code, [this](const MiningStatus& s, void* sender, void* data) { updateUI(s, sender, data); }, this, nullptr,
+            PRIORITY_NORMAL);
     setText(root, "box_num", "0");
     return true;
 }
 
 void MiningManualUIView::onBtnClick(engine::ui::Widget* sender) {
-    if (sender && sender->name() == "bt_close_menu" && Controllers::mining) Controllers::mining->clickCancelManualScoop();
+    if (sender && sender->name() == "bt_close_menu" && Controllers::mining)
+        Controllers::mining->clickCancelManualScoop();
 }
 
 void MiningManualUIView::updateUI(int status, void*, void*) {
@@ -180,9 +180,7 @@ void MiningManualUIView::updateUI(int status, void*, void*) {
     if (!mining) return;
     engine::Node* root = layoutRoot(_root);
     switch (status) {
-    case MiningStatus_ManualReward:
-        setText(root, "box_num", std::to_string(mining->getManualBoxCount()));
-        break;
+    case MiningStatus_ManualReward: setText(root, "box_num", std::to_string(mining->getManualBoxCount())); break;
     case MiningStatus_ManualEnded:
         if (Controllers::mining) Controllers::mining->receiveManualRewards();
         break;
@@ -209,11 +207,11 @@ void MiningManualUIView::updateUI(int status, void*, void*) {
     }
     case MiningStatus_CrazyTicked: {
         const int total = mining->getCrazyScoopTime();
-        updateProgressBar(total > 0 ? static_cast<float>(mining->getCrazyLeftSecond()) / static_cast<float>(total) : 0.0F);
+        updateProgressBar(total > 0 ? static_cast<float>(mining->getCrazyLeftSecond()) / static_cast<float>(total)
+                                    : 0.0F);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -19,7 +19,8 @@ BoxRegistry::Factory boxFactory() {
 
 void registerMiningViews() {
     // Every registry keeps the first entry, so a second call changes nothing.
-    GameView::registerScene(GameView::SCENE_MINING, [] { return static_cast<SceneViewBase*>(MiningSceneView::create()); });
+    GameView::registerScene(GameView::SCENE_MINING,
+                            [] { return static_cast<SceneViewBase*>(MiningSceneView::create()); });
     GameView::registerUIView(GameView::UI_MINING, [] { return static_cast<UIViewBase*>(MiningUIView::create()); });
     GameView::registerUIView(GameView::UI_MINING_MANUAL,
                              [] { return static_cast<UIViewBase*>(MiningManualUIView::create()); });

@@ -72,7 +72,8 @@ void BagBoxView::updateListView() {
         rowWidgets.push_back(row);
     }
     for (int k = 0; k < rows * kCellsPerRow; ++k) {
-        engine::Node* cell = rowWidgets[static_cast<std::size_t>(k / kCellsPerRow)]->childByTag(kFirstTag + k % kCellsPerRow);
+        engine::Node* cell =
+            rowWidgets[static_cast<std::size_t>(k / kCellsPerRow)]->childByTag(kFirstTag + k % kCellsPerRow);
         if (!cell) continue;
         engine::Node* empty = seek(cell, "case_null");
         engine::Node* normal = seek(cell, "case_normal");

@@ -43,20 +43,19 @@ void registerBoxes() {
     BoxRegistry::add(
         GameView::BOX_MATERIAL_TIPS, [] { return static_cast<BoxViewBase*>(MaterialTipsBox::create()); },
         [](BoxViewBase* box, const BoxArgs& args) {
-            auto* tips = dynamic_cast<MaterialTipsBox*>(box);
-            const auto* materials = std::get_if<box_args::Materials>(&args);
-            if (!tips || !materials) return;
-            static const BoxMaterials none;
-            tips->showBox(materials->materials ? *materials->materials : none,
-                          static_cast<unsigned long>(materials->value), materials->first, materials->second);
+        auto* tips = dynamic_cast<MaterialTipsBox*>(box);
+        const auto* materials = std::get_if<box_args::Materials>(&args);
+        if (!tips || !materials) return;
+        static const BoxMaterials none;
+        tips->showBox(materials->materials ? *materials->materials : none, static_cast<unsigned long>(materials->value),
+                      materials->first, materials->second);
         });
     BoxRegistry::add(
-        GameView::BOX_NEWBIES_ACCELERATION,
-        [] { return static_cast<BoxViewBase*>(NewbiesAccelerationBox::create()); },
+        GameView::BOX_NEWBIES_ACCELERATION, [] { return static_cast<BoxViewBase*>(NewbiesAccelerationBox::create()); },
         [](BoxViewBase* box, const BoxArgs& args) {
-            auto* fly = dynamic_cast<NewbiesAccelerationBox*>(box);
-            const auto* flag = std::get_if<box_args::Flag>(&args);
-            if (fly) fly->showBox(flag ? flag->value : false);
+        auto* fly = dynamic_cast<NewbiesAccelerationBox*>(box);
+        const auto* flag = std::get_if<box_args::Flag>(&args);
+        if (fly) fly->showBox(flag ? flag->value : false);
         });
     BoxRegistry::add(GameView::BOX_BAG, [] { return static_cast<BoxViewBase*>(BagBoxView::create()); });
     BoxRegistry::add(GameView::BOX_SETTING, [] { return static_cast<BoxViewBase*>(SettingBox::create()); });
@@ -87,9 +86,11 @@ public:
         observeUser(UserStatus_ProfileReplaced, observer, replaced);
     }
     void observeResidentExpelled(void* observer, const std::function<void()>& expelled) override {
-        NotificationManager::getInstance()->getImpl(HRStatus_Expelled)->addObserver(
-            HRStatus_Expelled, [expelled](const HRStatus&, void*, void*) { expelled(); }, observer, nullptr,
-            PRIORITY_NORMAL);
+        NotificationManager::getInstance()
+            ->getImpl(HRStatus_Expelled)
+            ->addObserver(
+                HRStatus_Expelled, [expelled](const HRStatus&, void*, void*) { expelled(); }, observer, nullptr,
+                PRIORITY_NORMAL);
     }
     bool isVisiting() const override { return Models::isVisiting; }
 
@@ -111,9 +112,15 @@ public:
     void setGiftButtonVisible(bool visible) override {
         withMainUI([visible](auto* v) { v->setGiftButtonVisible(visible); });
     }
-    void updateDailyRewardBtn() override { withMainUI([](auto* v) { v->updateDailyRewardBtn(); }); }
-    void showFloorControl() override { withMainUI([](auto* v) { v->showFloorControl(); }); }
-    void closeFloorControl() override { withMainUI([](auto* v) { v->closeFloorControl(); }); }
+    void updateDailyRewardBtn() override {
+        withMainUI([](auto* v) { v->updateDailyRewardBtn(); });
+    }
+    void showFloorControl() override {
+        withMainUI([](auto* v) { v->showFloorControl(); });
+    }
+    void closeFloorControl() override {
+        withMainUI([](auto* v) { v->closeFloorControl(); });
+    }
 };
 
 void registerLinks() {

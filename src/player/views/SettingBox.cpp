@@ -55,12 +55,13 @@ bool SettingBox::init() {
 
     for (const char* name : {"btn_sure", "btn_cancel"}) {
         btnAddClickEventListener(
-            seek<engine::ui::Widget>(_gift, name), [this](engine::ui::Widget* s) { onBtnClick(s); }, "btn_normal", true);
+            seek<engine::ui::Widget>(_gift, name), [this](engine::ui::Widget* s) { onBtnClick(s); }, "btn_normal",
+            true);
     }
     for (engine::Node* box : {_music, _effect, _notice}) {
         btnAddClickEventListener(
-            dynamic_cast<engine::ui::Widget*>(box), [this](engine::ui::Widget* s) { onCheckboxClick(s); },
-            "btn_normal", true);
+            dynamic_cast<engine::ui::Widget*>(box), [this](engine::ui::Widget* s) { onCheckboxClick(s); }, "btn_normal",
+            true);
     }
 
     const std::string channel = QD::MarketChannelConfMgr::getInstance()->getMarketChannelName();
@@ -86,7 +87,8 @@ bool SettingBox::init() {
         button->setVisible(true);
         button->setAnchor({0.5F, 0.5F});
         button->setPosition(0, 0);
-        btnAddClickEventListener(button, [this](engine::ui::Widget* s) { onBtnClick(s); }, "btn_normal", true);
+        btnAddClickEventListener(
+            button, [this](engine::ui::Widget* s) { onBtnClick(s); }, "btn_normal", true);
         slot->addChild(button);
     }
     show(_gift, false);

@@ -138,9 +138,7 @@ void UserInfoBox::onUpdate(ResidentStatus, void*, void*) {
 
 void UserInfoBox::onChangeUserName(UserStatus, void*, void*) { onUpdate(ResidentStatus_Dressed, nullptr, nullptr); }
 
-void UserInfoBox::onChangeUserProfile(UserStatus, void*, void*) {
-    onUpdate(ResidentStatus_Dressed, nullptr, nullptr);
-}
+void UserInfoBox::onChangeUserProfile(UserStatus, void*, void*) { onUpdate(ResidentStatus_Dressed, nullptr, nullptr); }
 
 void UserInfoBox::onBtnClick(engine::ui::Widget* sender) {
     if (!sender || !Controllers::user) return;

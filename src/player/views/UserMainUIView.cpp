@@ -71,15 +71,31 @@ bool UserMainUIView::isFinishedAnyAchievement(int group) {
     return MainUiTasksPort::get().anyAchievementFinished(group);
 }
 
-const std::map<std::string, int>& MainUIButtonMap()
-{
+const std::map<std::string, int>& MainUIButtonMap() {
     static const std::map<std::string, int> table = {
-        {"btn_up_mall", 19},     {"btn_down_mall", 20},         {"btn_close_mall", 21},      {"btn_gift", 9},
-        {"btn_daily", 10},       {"btn_fly", 29},               {"btn_first", 12},           {"btn_goods", 2},
-        {"coin", 0},             {"diamond", 1},                {"btn_menu", 8},             {"btn_vip", 13},
-        {"btn_elevator", 13},    {"btn_mark", 22},              {"btn_ads", 31},             {"btn_achievement", 23},
-        {"btn_allEmployee", 25}, {"btn_ownImformationBig", 26}, {"btn_levelOfElevator", 27}, {"btn_warehouse", 28},
-        {"btn_shopBig", 6},      {"btn_setBig", 3},             {"btn_pay", 7},
+        {"btn_up_mall", 19},
+        {"btn_down_mall", 20},
+        {"btn_close_mall", 21},
+        {"btn_gift", 9},
+        {"btn_daily", 10},
+        {"btn_fly", 29},
+        {"btn_first", 12},
+        {"btn_goods", 2},
+        {"coin", 0},
+        {"diamond", 1},
+        {"btn_menu", 8},
+        {"btn_vip", 13},
+        {"btn_elevator", 13},
+        {"btn_mark", 22},
+        {"btn_ads", 31},
+        {"btn_achievement", 23},
+        {"btn_allEmployee", 25},
+        {"btn_ownImformationBig", 26},
+        {"btn_levelOfElevator", 27},
+        {"btn_warehouse", 28},
+        {"btn_shopBig", 6},
+        {"btn_setBig", 3},
+        {"btn_pay", 7},
     };
     return table;
 }
@@ -117,7 +133,8 @@ bool UserMainUIView::init() {
     _elevatorControl = find(_bottom, "bg_control_elevtor");
     _floorControl = find(_bottom, "bg_control_mall");
     // The controls' touch layers stretch over the whole screen so the tower gets no touches.
-    for (engine::Node* layer : {find(_elevatorControl, "touch_layer_elevtor"), find(_floorControl, "touch_layer_mall")}) {
+    for (engine::Node* layer :
+         {find(_elevatorControl, "touch_layer_elevtor"), find(_floorControl, "touch_layer_mall")}) {
         if (!layer) continue;
         layer->setPosition(layer->position().x, 0);
         const float h = layer->contentSize().height;
@@ -371,8 +388,8 @@ void UserMainUIView::setGoodsArrowVisible(bool visible) {
     if (!arrow) return;
     arrow->setVisible(visible);
     if (visible && !engine::actionByTag(arrow, kArrowActionTag)) {
-        engine::Action* bob = engine::action::forever(engine::action::sequence(
-            {engine::action::moveBy(0.4F, {0, -5}), engine::action::moveBy(0.3F, {0, 5})}));
+        engine::Action* bob = engine::action::forever(
+            engine::action::sequence({engine::action::moveBy(0.4F, {0, -5}), engine::action::moveBy(0.3F, {0, 5})}));
         bob->setTag(kArrowActionTag);
         engine::runAction(arrow, bob);
     }
@@ -404,9 +421,7 @@ void UserMainUIView::setMenuVisible(bool visible) {
 
 bool UserMainUIView::getMenuVisible() const { return _centre && _centre->isVisible(); }
 
-bool UserMainUIView::getElevatorContainerVisible() const {
-    return _elevatorControl && _elevatorControl->isVisible();
-}
+bool UserMainUIView::getElevatorContainerVisible() const { return _elevatorControl && _elevatorControl->isVisible(); }
 
 void UserMainUIView::setFaseBtnTouchEnable(bool enable) {
     if (auto* fly = findAs<engine::ui::Widget>(_top, "btn_fly")) fly->setTouchEnabled(enable);
@@ -436,7 +451,7 @@ void UserMainUIView::showElevatorControl() {
         btnAddClickEventListener(
             findAs<engine::ui::Widget>(_elevatorControl, "btn_close_elevtor"),
             [](engine::ui::Widget*) {
-                if (Controllers::ui) Controllers::ui->clickItem(UIController::ITEM_ELEVATOR_CLOSE, nullptr);
+            if (Controllers::ui) Controllers::ui->clickItem(UIController::ITEM_ELEVATOR_CLOSE, nullptr);
             },
             "btn_normal");
     }
@@ -455,8 +470,7 @@ void UserMainUIView::onElevatorControlBtnEvent(engine::ui::Widget* sender, int p
         Controllers::ui->clickItem(up ? UIController::ITEM_ELEVATOR_UP_STOP : UIController::ITEM_ELEVATOR_DOWN_STOP,
                                    nullptr);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -499,8 +513,9 @@ void UserMainUIView::setGoldArmature(engine::Node* node) {
     ViewHelper::changeParent(node, icon, 100);
     const float d = ResolutionManager::getInstance()->designIndex == 0 ? 48.0F : 100.0F;
     const engine::Size size = icon->contentSize();
-    engine::runAction(node, engine::action::sequence({engine::action::moveTo(0.5F, {size.width / 2 + d, size.height / 2 + d}),
-                                                      engine::action::delay(1.0F), engine::action::removeFromParent()}));
+    engine::runAction(node,
+                      engine::action::sequence({engine::action::moveTo(0.5F, {size.width / 2 + d, size.height / 2 + d}),
+                                                engine::action::delay(1.0F), engine::action::removeFromParent()}));
 }
 
 void UserMainUIView::setMaterialArmature(engine::Node* node) {
@@ -512,8 +527,9 @@ void UserMainUIView::setMaterialArmature(engine::Node* node) {
     if (!icon) return;
     ViewHelper::changeParent(node, icon, 100);
     const engine::Size size = icon->contentSize();
-    engine::runAction(node, engine::action::sequence({engine::action::moveTo(0.5F, {size.width / 2, size.height / 2}),
-                                                      engine::action::delay(0.0F), engine::action::removeFromParent()}));
+    engine::runAction(node,
+                      engine::action::sequence({engine::action::moveTo(0.5F, {size.width / 2, size.height / 2}),
+                                                engine::action::delay(0.0F), engine::action::removeFromParent()}));
 }
 
 // Task icons.
@@ -556,9 +572,9 @@ engine::ui::Widget* UserMainUIView::getTaskIcon(const TaskRecord& task) {
     btnAddClickEventListener(
         icon,
         [](engine::ui::Widget* sender) {
-            if (Controllers::ui)
-                Controllers::ui->clickItem(UIController::ITEM_TASK,
-                                           reinterpret_cast<void*>(static_cast<std::intptr_t>(sender->tag())));
+        if (Controllers::ui)
+            Controllers::ui->clickItem(UIController::ITEM_TASK,
+                                       reinterpret_cast<void*>(static_cast<std::intptr_t>(sender->tag())));
         },
         "btn_normal");
     return icon;
@@ -570,7 +586,8 @@ void UserMainUIView::initTaskListIcon() {
     if (!parent) return;
     std::size_t i = 0;
     for (const TaskRecord& task : MainUiTasksPort::get().currentTasks()) {
-        if (task.group == 0 || (task.state != AchievementState_Underway && task.state != AchievementState_Finished)) continue;
+        if (task.group == 0 || (task.state != AchievementState_Underway && task.state != AchievementState_Finished))
+            continue;
         engine::ui::Widget* icon = getTaskIcon(task);
         if (!icon) continue;
         _taskIcons.emplace_back(task.id, icon);
@@ -593,15 +610,12 @@ void UserMainUIView::onTaskListIconUpdate(int code, TaskId id) {
         if (_iconBusy) _pendingCreations.push_back(id);
         else createTaskListIcon(id);
         break;
-    case 1:
-        updateTaskListIcon(id);
-        break;
+    case 1: updateTaskListIcon(id); break;
     case 2:
         if (_iconBusy) _pendingRemovals.push_back(id);
         else deleteTaskListIcon(id);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -620,9 +634,10 @@ void UserMainUIView::createTaskListIcon(TaskId id) {
     icon->setUserPointer(nullptr);
     const engine::Vec2 p = first->position();
     icon->setPosition(p.x - kIconSlide, p.y);
-    engine::runAction(icon, engine::action::sequence({engine::action::moveTo(0.3F, p), engine::action::scaleTo(0.15F, 1.2F),
-                                                      engine::action::scaleTo(0.15F, 1.0F),
-                                                      engine::action::call([this] { onTaskIconActionComplete(); })}));
+    engine::runAction(icon,
+                      engine::action::sequence({engine::action::moveTo(0.3F, p), engine::action::scaleTo(0.15F, 1.2F),
+                                                engine::action::scaleTo(0.15F, 1.0F),
+                                                engine::action::call([this] { onTaskIconActionComplete(); })}));
     updateTaskListIcon(id);
 }
 

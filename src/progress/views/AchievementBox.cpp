@@ -26,9 +26,8 @@ using progressviews::show;
 
 namespace {
 
-constexpr AchievementProgressStatus kObserved[] = {AchievementProgressStatus_Underway,
-                                                   AchievementProgressStatus_Received,
-                                                   AchievementProgressStatus_Finished};
+constexpr AchievementProgressStatus kObserved[] = {
+    AchievementProgressStatus_Underway, AchievementProgressStatus_Received, AchievementProgressStatus_Finished};
 
 // The decoration of a type-3 reward made for the avatar's sex (the reward names one per sex), as
 // a portrait of the avatar wearing it; null without an avatar or without such a decoration.
@@ -102,7 +101,8 @@ bool AchievementBox::updateList(AchievementProgressStatus status) {
 bool AchievementBox::updateBtnEnabled() {
     const bool adOk = AdsServicePort::get().enabled(kAdPoint, true);
     if (_list) {
-        for (engine::ui::Widget* item : _list->items()) progressviews::enable(seek<engine::ui::Widget>(item, "btn_claim"), adOk);
+        for (engine::ui::Widget* item : _list->items())
+            progressviews::enable(seek<engine::ui::Widget>(item, "btn_claim"), adOk);
     }
     return adOk;
 }
@@ -139,8 +139,7 @@ engine::ui::Widget* AchievementBox::getItem(AchievementProgressInfo* record, int
     const int counter = condition.shownProgress(record->values.front());
     const int target = condition.shownTarget();
     if (auto* bar = seek<engine::ui::LoadingBar>(item, "bar_grass")) {
-        const float percent =
-            target != 0 ? static_cast<float>(counter) / static_cast<float>(target) * 100.0F : 100.0F;
+        const float percent = target != 0 ? static_cast<float>(counter) / static_cast<float>(target) * 100.0F : 100.0F;
         bar->setPercent(percent);
     }
     progressviews::setText(item, "lb_num_grass1", std::to_string(counter));
@@ -148,7 +147,8 @@ engine::ui::Widget* AchievementBox::getItem(AchievementProgressInfo* record, int
     show(seek(item, "yes"), false);
     show(seek(item, "no"), !finished);
     if (auto* claim = seek<engine::ui::Widget>(item, "btn_claim")) {
-        btnAddClickEventListener(claim, [this](engine::ui::Widget* sender) { onItemBtnClick(sender); }, "btn_normal", true);
+        btnAddClickEventListener(
+            claim, [this](engine::ui::Widget* sender) { onItemBtnClick(sender); }, "btn_normal", true);
         claim->setVisible(finished);
         claim->setTag(key);
     }

@@ -119,9 +119,9 @@ void GuideViewBlackBg::showStencil() {
     _driver->setScale(0.001F);
     _driver->setContentSize(_rect.size);
     engine::stopActions(_driver);
-    engine::runAction(_driver, engine::action::sequence({engine::action::scaleTo(0.41F, 1.45F),
-                                                         engine::action::scaleTo(0.1F, 1.0F),
-                                                         engine::action::call([this] { onShowComplete(); })}));
+    engine::runAction(
+        _driver, engine::action::sequence({engine::action::scaleTo(0.41F, 1.45F), engine::action::scaleTo(0.1F, 1.0F),
+                                           engine::action::call([this] { onShowComplete(); })}));
 }
 
 void GuideViewBlackBg::update(float) {
@@ -434,13 +434,13 @@ void GuideViewBase::updateArrow() {
     const float time = screen.width > 0 ? distance / (3 * screen.width) : 0;
     engine::stopActions(_arrow);
     _arrowDone = false;
-    engine::runAction(_arrow, engine::action::sequence(
-                                  {engine::action::together({engine::action::moveTo(time, point),
-                                                             engine::action::rotateTo(time, angle)}),
-                                   engine::action::call([this] {
-                                       _arrowDone = true;
-                                       updateDialogView();
-                                   })}));
+    engine::runAction(_arrow,
+                      engine::action::sequence({engine::action::together({engine::action::moveTo(time, point),
+                                                                          engine::action::rotateTo(time, angle)}),
+                                                engine::action::call([this] {
+                                                    _arrowDone = true;
+                                                    updateDialogView();
+                                                })}));
     _arrow->setVisible(true);
 }
 
@@ -515,7 +515,7 @@ void GuideViewBase::updateDialogView() {
     const float high = std::max(screen.width - size.width, 0.0F);
     const float x = std::clamp(arrow.x - size.width / 2, low, high);
     const float y = centre(_targetRect).y > screen.height / 2 ? arrow.y - size.height - 0.18F * screen.width
-                                                               : arrow.y + 0.03F * screen.width + size.height;
+                                                              : arrow.y + 0.03F * screen.width + size.height;
     dialog->setPosition(x, y);
 }
 
@@ -545,9 +545,7 @@ bool GuideViewBase::onTarget(engine::Vec2 location) const {
     return _targetRect.contains(_root->toLocal(location));
 }
 
-engine::Vec2 GuideViewBase::getTargetCentreOnScreen() const {
-    return _root->toWorld(centre(_targetRect));
-}
+engine::Vec2 GuideViewBase::getTargetCentreOnScreen() const { return _root->toWorld(centre(_targetRect)); }
 
 void GuideViewBase::onTouchEnded(const engine::Touch& touch) {
     if (_tapped || !isReady() || !_root->isVisible() || !_step) return;

@@ -29,9 +29,9 @@ void registerProgressViews() {
         BoxRegistry::add(
             GameView::BOX_TASK, [] { return static_cast<BoxViewBase*>(TaskBoxView::create()); },
             [](BoxViewBase* box, const BoxArgs& args) {
-                auto* task = dynamic_cast<TaskBoxView*>(box);
-                const auto* group = std::get_if<box_args::Int>(&args);
-                if (task && group) task->showBox(group->value);
+            auto* task = dynamic_cast<TaskBoxView*>(box);
+            const auto* group = std::get_if<box_args::Int>(&args);
+            if (task && group) task->showBox(group->value);
             });
     }
     TaskRewardAnimationPort::install(std::make_unique<TaskBoxRewardAnimation>());

@@ -50,7 +50,8 @@ bool TaskBoxView::init() {
     if (!_root || !_item || !_getBtn || !_adsBtn) return false;
     _item->setVisible(false);
     for (engine::ui::Widget* button : {_getBtn, _adsBtn})
-        btnAddClickEventListener(button, [this](engine::ui::Widget* sender) { onButtonClick(sender); }, "btn_normal", true);
+        btnAddClickEventListener(
+            button, [this](engine::ui::Widget* sender) { onButtonClick(sender); }, "btn_normal", true);
     for (int i = 0; i < 2; ++i) _rewards[i] = seek<engine::ui::Widget>(_root, kRewardSlots[i]);
     for (const char* title : kTitles) show(seek(_root, title), false);
     return true;
@@ -58,8 +59,9 @@ bool TaskBoxView::init() {
 
 void TaskBoxView::showBox(int group) {
     BoxViewBase::showBox();
-    const std::vector<AchievementProgressInfo*> records =
-        Models::achievements ? Models::achievements->getAchievementsByGroup(group) : std::vector<AchievementProgressInfo*>{};
+    const std::vector<AchievementProgressInfo*> records = Models::achievements
+                                                              ? Models::achievements->getAchievementsByGroup(group)
+                                                              : std::vector<AchievementProgressInfo*>{};
     if (records.empty() || !records.front()->cfg) {
         engine::logTag(engine::LogLevel::Warn, "task", "task group %d has no records; box closed", group);
         // The box controller is still inside its show call: the box lives on until the frame ends.
@@ -78,7 +80,8 @@ void TaskBoxView::showBox(int group) {
         // One holder per condition: a third condition has nowhere to go.
         engine::Node* holder = seek(_root, nameAt(kConditionHolders, static_cast<int>(i) + 1));
         const int counter = i < _record->values.size() ? _record->values[i] : 0;
-        engine::ui::Widget* item = getItem(level->condition[i], counter, _record->getIsConditionFinish(static_cast<int>(i)));
+        engine::ui::Widget* item =
+            getItem(level->condition[i], counter, _record->getIsConditionFinish(static_cast<int>(i)));
         if (holder && item) holder->addChild(item);
     }
     updateReward(level);
@@ -87,8 +90,8 @@ void TaskBoxView::showBox(int group) {
         _listening = true;
     }
     const bool adOk = updateBtnEnabled();
-    StatsCollector::getInstance()->onEvent("10202", 0, level->cfgid, _record->state == AchievementState_Finished ? 1 : 0,
-                                           adOk ? 1 : 0);
+    StatsCollector::getInstance()->onEvent("10202", 0, level->cfgid,
+                                           _record->state == AchievementState_Finished ? 1 : 0, adOk ? 1 : 0);
 }
 
 void TaskBoxView::setTitle(int title) {

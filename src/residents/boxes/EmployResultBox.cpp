@@ -96,10 +96,8 @@ std::vector<int> EmployResultBox::getTickedPositions() const {
 
 void EmployResultBox::onBtnClick(engine::ui::Widget* sender) {
     if (!sender || !Controllers::resident) return;
-    if (sender->name() == "btn_sure")
-        Controllers::resident->clickEmployResidents(this, getTickedPositions());
-    else if (sender->name() == "btn_cancel")
-        Controllers::resident->clickCancelEmploy(this);
+    if (sender->name() == "btn_sure") Controllers::resident->clickEmployResidents(this, getTickedPositions());
+    else if (sender->name() == "btn_cancel") Controllers::resident->clickCancelEmploy(this);
 }
 
 void EmployResultBox::onCloseClick(engine::ui::Widget*) { residentbox::closeBox(this); }

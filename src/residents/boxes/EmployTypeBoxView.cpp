@@ -13,15 +13,13 @@
 #include "residents/boxes/HiringStamina.h"
 #include "tower/PlayerAccount.h"
 
-const std::map<std::string, std::string>& EmployTypeBoxView::BUTTONS()
-{
+const std::map<std::string, std::string>& EmployTypeBoxView::BUTTONS() {
     static const std::map<std::string, std::string> table = {
         {"btn_case1", "btn_normal"}, {"btn_case2", "btn_normal"}, {"btn_case3", "btn_normal"}};
     return table;
 }
 
-namespace {
-}
+namespace {}
 
 bool EmployTypeBoxView::init() {
     if (!BoxViewBase::init()) return false;

@@ -18,18 +18,14 @@ namespace {
 constexpr int kTextNoJob = 20001;
 }
 
-HumanResourceInfo* hr() {
-    return ResidentRegisterPort::get().humanResources();
-}
+HumanResourceInfo* hr() { return ResidentRegisterPort::get().humanResources(); }
 
 ResidentInfo* hiredResident(int cfgId) {
     HumanResourceInfo* model = hr();
     return model && cfgId != 0 ? model->findResident(cfgId) : nullptr;
 }
 
-ShopInfo* shopByUid(int uid) {
-    return towerctl::floorByUid<ShopInfo>(uid);
-}
+ShopInfo* shopByUid(int uid) { return towerctl::floorByUid<ShopInfo>(uid); }
 
 const std::string& text(int id) { return cfgAt(Configures::infos, static_cast<InfoKey>(id)); }
 

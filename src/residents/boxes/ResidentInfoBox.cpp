@@ -10,8 +10,7 @@
 #include "residents/boxes/ResidentBoxHelpers.h"
 #include "residents/views/ResidentView.h"
 
-const std::map<std::string, std::string>& ResidentInfoBox::BUTTONS()
-{
+const std::map<std::string, std::string>& ResidentInfoBox::BUTTONS() {
     static const std::map<std::string, std::string> table = {
         {"btn_layoff", "btn_normal"}, {"btn_allot", "btn_normal"}, {"btn_expel", "btn_normal"}};
     return table;
@@ -44,13 +43,15 @@ void ResidentInfoBox::showBox(int cfgId) {
     ResidentInfo* resident = model->getResident(cfgId);
     draw(resident);
     NotificationManager::getInstance()->removeObserverAll(this);
-    NotificationManager::getInstance()->getImpl(ResidentStatus_ShopChanged)->addObserver(
-        ResidentStatus_ShopChanged,
-        [this](const ResidentStatus&, void*, void*) {
-            // An expelled resident has nothing left to draw.
-            if (ResidentInfo* current = getResident()) draw(current);
-        },
-        this, resident, PRIORITY_NORMAL);
+    NotificationManager::getInstance()
+        ->getImpl(ResidentStatus_ShopChanged)
+        ->addObserver(
+            ResidentStatus_ShopChanged,
+            [this](const ResidentStatus&, void*, void*) {
+        // An expelled resident has nothing left to draw.
+        if (ResidentInfo* current = getResident()) draw(current);
+            },
+            this, resident, PRIORITY_NORMAL);
 }
 
 ResidentInfo* ResidentInfoBox::getResident() const { return residentbox::hiredResident(_cfgId); }
@@ -107,12 +108,9 @@ void ResidentInfoBox::onBtnClick(engine::ui::Widget* sender) {
     ResidentInfo* resident = subjectOrClose(getResident());
     if (!resident) return;
     const std::string& name = sender->name();
-    if (name == "btn_layoff")
-        Controllers::resident->clickFireResident(this, resident);
-    else if (name == "btn_allot")
-        Controllers::resident->clickWorkList(this, resident);
-    else if (name == "btn_expel")
-        Controllers::resident->clickExpelResident(this, resident);
+    if (name == "btn_layoff") Controllers::resident->clickFireResident(this, resident);
+    else if (name == "btn_allot") Controllers::resident->clickWorkList(this, resident);
+    else if (name == "btn_expel") Controllers::resident->clickExpelResident(this, resident);
 }
 
 void ResidentInfoBox::onCloseClick(engine::ui::Widget*) { residentbox::closeBox(this); }

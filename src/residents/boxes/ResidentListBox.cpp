@@ -11,10 +11,9 @@
 #include "residents/boxes/ResidentBoxHelpers.h"
 #include "residents/views/ResidentView.h"
 
-const std::vector<std::string>& ResidentListBox::TABS()
-{
+const std::vector<std::string>& ResidentListBox::TABS() {
     static const std::vector<std::string> table = {"check_all", "check_clothes", "check_foods", "check_recreation",
-                                                            "check_merchandise"};
+                                                   "check_merchandise"};
     return table;
 }
 
@@ -51,8 +50,8 @@ void ResidentListBox::refresh() {
     updateBedProgress();
 }
 
-std::list<ResidentInfo*> ResidentListBox::sortResidentList(const std::map<int, std::unique_ptr<ResidentInfo>>& registered,
-                                                           bool direction) {
+std::list<ResidentInfo*> ResidentListBox::sortResidentList(
+    const std::map<int, std::unique_ptr<ResidentInfo>>& registered, bool direction) {
     std::vector<std::pair<long long, ResidentInfo*>> keyed;
     for (const auto& [id, owned] : registered) {
         ResidentInfo* resident = owned.get();

@@ -24,7 +24,8 @@ public:
 
     virtual void onBtnClick(engine::ui::Widget* sender);
     void onCheckboxClick(engine::ui::CheckBox* tab, bool direction);
-    static std::list<ResidentInfo*> sortResidentList(const std::map<int, std::unique_ptr<ResidentInfo>>& registered, bool direction);
+    static std::list<ResidentInfo*> sortResidentList(const std::map<int, std::unique_ptr<ResidentInfo>>& registered,
+                                                     bool direction);
     void updateBedProgress();
 
     // The filter tabs in wiring order.

@@ -29,20 +29,16 @@ long long ResidentSorter::sortValue(const ResidentInfo* resident, const std::vec
             bit = floor ? !(cfg && cfg->dream_job == floor->id) : !resident->getIsDreamJob();
             break;
         case ResidentSorterType_DreamIndustry:
-            bit = industry ? (cfg && cfg->dream_industry == static_cast<int>(*industry)) : resident->getIsDreamIndustry();
+            bit =
+                industry ? (cfg && cfg->dream_industry == static_cast<int>(*industry)) : resident->getIsDreamIndustry();
             break;
         case ResidentSorterType_NotDreamIndustry:
             bit = industry ? !(cfg && cfg->dream_industry == static_cast<int>(*industry))
                            : !resident->getIsDreamIndustry();
             break;
-        case ResidentSorterType_HasJob:
-            bit = resident->getIsHasJob();
-            break;
-        case ResidentSorterType_NoJob:
-            bit = !resident->getIsHasJob();
-            break;
-        default:
-            continue;
+        case ResidentSorterType_HasJob: bit = resident->getIsHasJob(); break;
+        case ResidentSorterType_NoJob: bit = !resident->getIsHasJob(); break;
+        default: continue;
         }
         v = (v << 4) | (bit ? 1U : 0U);
     }

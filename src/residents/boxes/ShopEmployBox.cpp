@@ -14,10 +14,9 @@
 #include "tower/ShopInfo.h"
 #include "tower/TowerModel.h"
 
-const std::vector<std::string>& ShopEmployBox::TABS()
-{
+const std::vector<std::string>& ShopEmployBox::TABS() {
     static const std::vector<std::string> table = {"check_all", "check_clothes", "check_foods", "check_recreation",
-                                                          "check_merchandise"};
+                                                   "check_merchandise"};
     return table;
 }
 

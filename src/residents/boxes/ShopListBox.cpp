@@ -13,10 +13,9 @@
 #include "tower/ShopInfo.h"
 #include "tower/TowerModel.h"
 
-const std::vector<std::string>& ShopListBox::TABS()
-{
+const std::vector<std::string>& ShopListBox::TABS() {
     static const std::vector<std::string> table = {"check_all", "check_clothes", "check_foods", "check_recreation",
-                                                        "check_merchandise"};
+                                                   "check_merchandise"};
     return table;
 }
 
@@ -25,7 +24,8 @@ struct PostHolder {
     const char* name;
     ShopWorkerPostion post;
 };
-constexpr PostHolder kPosts[] = {{"container_buy", ShopWorkerPostion_Buyer}, {"container_sell", ShopWorkerPostion_Seller}};
+constexpr PostHolder kPosts[] = {{"container_buy", ShopWorkerPostion_Buyer},
+                                 {"container_sell", ShopWorkerPostion_Seller}};
 }  // namespace
 
 bool ShopListBox::init() {

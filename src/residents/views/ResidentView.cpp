@@ -18,11 +18,11 @@
 #include "tower/ResidentInfo.h"
 #include "tower/ShopInfo.h"
 
-const std::map<int, std::string>& ResidentView::ARMATURE_NAME()
-{
+const std::map<int, std::string>& ResidentView::ARMATURE_NAME() {
     static const std::map<int, std::string> table = {
-        {ACTION_STAND, "stand"}, {ACTION_WALK, "walk"},         {ACTION_SMILE, "smile"},       {ACTION_DANCE, "dance01"},
-        {ACTION_CHEER, "cheer"}, {ACTION_MINING_L, "mining_l"}, {ACTION_MINING_D, "mining_d"}, {ACTION_SLEEP, "sleep"},
+        {ACTION_STAND, "stand"},       {ACTION_WALK, "walk"},   {ACTION_SMILE, "smile"},
+        {ACTION_DANCE, "dance01"},     {ACTION_CHEER, "cheer"}, {ACTION_MINING_L, "mining_l"},
+        {ACTION_MINING_D, "mining_d"}, {ACTION_SLEEP, "sleep"},
     };
     return table;
 }
@@ -95,31 +95,23 @@ void ResidentView::entryState(int state) {
         showArmature();
         setFacing(-1.0F);
         break;
-    case STATE_STILL:
-        showArmature();
-        break;
-    default:
-        break;
+    case STATE_STILL: showArmature(); break;
+    default: break;
     }
     checkState();
 }
 
 void ResidentView::playByDream() {
-    if (_resident && _resident->getIsDreamJob())
-        playArmature(ACTION_CHEER, 0);
-    else if (_resident && _resident->getIsDreamIndustry())
-        playArmature(ACTION_SMILE, 0);
-    else
-        playArmature(ACTION_STAND, 0);
+    if (_resident && _resident->getIsDreamJob()) playArmature(ACTION_CHEER, 0);
+    else if (_resident && _resident->getIsDreamIndustry()) playArmature(ACTION_SMILE, 0);
+    else playArmature(ACTION_STAND, 0);
 }
 
 void ResidentView::checkState() {
     switch (_state) {
     case STATE_NONE:
     case STATE_ELEVATOR:
-    case STATE_AVATAR_CHOICE:
-        playArmature(ACTION_STAND, 0);
-        break;
+    case STATE_AVATAR_CHOICE: playArmature(ACTION_STAND, 0); break;
     case STATE_ROOM: {
         const long r = roll(1, 100);
         if (r <= 44) {
@@ -139,19 +131,14 @@ void ResidentView::checkState() {
         break;
     case STATE_BOX:
     case STATE_PLAYER_INFO:
-    case STATE_SHOP_PORTRAIT:
-        playByDream();
-        break;
+    case STATE_SHOP_PORTRAIT: playByDream(); break;
     case STATE_RANKING: {
         const long r = roll(1, 100);
         playArmature(r <= 14 ? ACTION_STAND : r <= 29 ? ACTION_SMILE : ACTION_CHEER, 0);
         break;
     }
-    case STATE_FIND_GAME:
-        playArmature(ACTION_CHEER, 0);
-        break;
-    default:
-        break;
+    case STATE_FIND_GAME: playArmature(ACTION_CHEER, 0); break;
+    default: break;
     }
     if (_armature && !_talk) checkTalk();
 }
@@ -169,7 +156,7 @@ void ResidentView::checkTalk() {
     if (!shop) {
         situations.push_back(TALK_NULLWORK);
     } else {
-        situations.push_back(_resident->getIsDreamJob()       ? TALK_DREAM
+        situations.push_back(_resident->getIsDreamJob()        ? TALK_DREAM
                              : _resident->getIsDreamIndustry() ? TALK_HAPPY
                                                                : TALK_UNHAPPY);
         situations.push_back(_resident->getIsWorking() ? TALK_WORK : TALK_REST);
@@ -240,9 +227,8 @@ void ResidentView::showArmature() {
         for (std::size_t i = 0; i < bones.size(); ++i) changeBone(static_cast<int>(i), bones[i]);
         pool->setDress(armature, std::move(bones));
     }
-    armature->setMovementHandler([this](engine::Armature* a, engine::MovementEvent e, const std::string& m) {
-        onArmatureEvent(a, e, m);
-    });
+    armature->setMovementHandler(
+        [this](engine::Armature* a, engine::MovementEvent e, const std::string& m) { onArmatureEvent(a, e, m); });
     playArmature(_action, _loop);
 }
 

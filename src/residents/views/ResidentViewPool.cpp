@@ -66,7 +66,8 @@ void ResidentViewPool::disposeResidentTalkView(ResidentTalkTipsView* bubble) {
     if (!bubble) return;
     const bool mine = _owned.count(bubble) > 0;
     bubble->removeFromParent(false);
-    if (mine && std::find(_talkViews.begin(), _talkViews.end(), bubble) == _talkViews.end()) _talkViews.push_back(bubble);
+    if (mine && std::find(_talkViews.begin(), _talkViews.end(), bubble) == _talkViews.end())
+        _talkViews.push_back(bubble);
 }
 
 LightEffectView* ResidentViewPool::getCheerLight() {

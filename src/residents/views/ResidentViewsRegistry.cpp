@@ -25,7 +25,8 @@ BoxRegistry::Factory factory() {
 }
 
 void registerBoxes() {
-    BoxRegistry::add(GameView::BOX_RESIDENT_INFO, factory<ResidentInfoBox>(), [](BoxViewBase* box, const BoxArgs& args) {
+    BoxRegistry::add(GameView::BOX_RESIDENT_INFO, factory<ResidentInfoBox>(),
+                     [](BoxViewBase* box, const BoxArgs& args) {
         auto* info = dynamic_cast<ResidentInfoBox*>(box);
         const auto* id = std::get_if<box_args::Int>(&args);
         if (info && id) info->showBox(id->value);

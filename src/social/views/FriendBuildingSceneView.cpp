@@ -12,8 +12,7 @@
 
 namespace {
 
-const std::vector<ViewResourceItem>& sceneResources()
-{
+const std::vector<ViewResourceItem>& sceneResources() {
     static const std::vector<ViewResourceItem> items = {
         {"light_effect/ck_mov", RES_ARMATURE_XML},     {"light_effect/newfloor_hint", RES_ARMATURE_XML},
         {"light_effect/basement", RES_ARMATURE_XML},   {"resident/10001", RES_ARMATURE_JSON},
@@ -26,24 +25,20 @@ const std::vector<ViewResourceItem>& sceneResources()
 
 }  // namespace
 
-void FriendBuildingSceneView::onEnterScene()
-{
+void FriendBuildingSceneView::onEnterScene() {
     setBackgroundMusic({"bg_1", "bg_2"});
     // The scene controller sets the loaded call-back after this returns; loading from the next
     // frame on keeps resources cached by an earlier scene from reporting before that.
-    engine::Scheduler::instance().scheduleOnce(
-        [this](float) { loadResources(sceneResources()); },
-        static_cast<const engine::Object*>(this), 0.0F, kLoadKey);
+    engine::Scheduler::instance().scheduleOnce([this](float) { loadResources(sceneResources()); },
+                                               static_cast<const engine::Object*>(this), 0.0F, kLoadKey);
     SceneViewBase::onEnterScene();
 }
 
-FriendBuildingSceneView::~FriendBuildingSceneView()
-{
+FriendBuildingSceneView::~FriendBuildingSceneView() {
     engine::Scheduler::instance().unscheduleAll(static_cast<const engine::Object*>(this));
 }
 
-void FriendBuildingSceneView::onLoadComplete()
-{
+void FriendBuildingSceneView::onLoadComplete() {
     BuildingViewPool::getInstance()->init();
     ResidentViewPool::getInstance()->init();
     initBuilding();
@@ -51,8 +46,7 @@ void FriendBuildingSceneView::onLoadComplete()
     SceneViewBase::onLoadComplete();
 }
 
-void FriendBuildingSceneView::onExitScene()
-{
+void FriendBuildingSceneView::onExitScene() {
     engine::Scheduler::instance().unscheduleAll(static_cast<const engine::Object*>(this));
     removeSky();
     removeBuilding();
@@ -62,8 +56,7 @@ void FriendBuildingSceneView::onExitScene()
     SceneViewBase::onExitScene();
 }
 
-void FriendBuildingSceneView::initBuilding()
-{
+void FriendBuildingSceneView::initBuilding() {
     if (_buildingView) return;
     _buildingView = FriendBuildingView::create();
     if (!_buildingView) return;
@@ -71,16 +64,14 @@ void FriendBuildingSceneView::initBuilding()
     _buildingView->initFloor();
 }
 
-void FriendBuildingSceneView::removeBuilding()
-{
+void FriendBuildingSceneView::removeBuilding() {
     if (!_buildingView) return;
     _buildingView->removeAllFloors();
     _buildingView->removeFromParent();
     _buildingView = nullptr;
 }
 
-void FriendBuildingSceneView::initSky()
-{
+void FriendBuildingSceneView::initSky() {
     if (_sky) return;
     _sky = engine::Sprite::create(kSkyImage);
     if (!_sky) return;
@@ -92,8 +83,7 @@ void FriendBuildingSceneView::initSky()
     if (size.width > 0 && size.height > 0) _sky->setScale(window.width / size.width, window.height / size.height);
 }
 
-void FriendBuildingSceneView::removeSky()
-{
+void FriendBuildingSceneView::removeSky() {
     if (!_sky) return;
     _sky->removeFromParent();
     _sky = nullptr;

@@ -8,8 +8,7 @@
 
 using socialviews::seek;
 
-bool FriendGameRewardBox::init()
-{
+bool FriendGameRewardBox::init() {
     if (!BoxViewBase::init()) return false;
     _showStyle = 1;
     initWidgetRoot("findReward.csb");
@@ -24,8 +23,7 @@ bool FriendGameRewardBox::init()
     return true;
 }
 
-void FriendGameRewardBox::showBox(const std::map<std::int32_t, std::int64_t>& rewards, const BoxCallback& callback)
-{
+void FriendGameRewardBox::showBox(const std::map<std::int32_t, std::int64_t>& rewards, const BoxCallback& callback) {
     _okCallback = callback;
     if (_region) {
         _region->removeAllChildren();
@@ -44,8 +42,7 @@ void FriendGameRewardBox::showBox(const std::map<std::int32_t, std::int64_t>& re
     GameMusic::getInstance()->playSoundEffect("reward", false, 1.0F);
 }
 
-engine::ui::Widget* FriendGameRewardBox::getItem(int id, std::int64_t count)
-{
+engine::ui::Widget* FriendGameRewardBox::getItem(int id, std::int64_t count) {
     engine::ui::Widget* item = ViewHelper::cloneWidget(_item);
     if (!item) return nullptr;
     item->setVisible(true);
@@ -58,7 +55,6 @@ engine::ui::Widget* FriendGameRewardBox::getItem(int id, std::int64_t count)
     return item;
 }
 
-void FriendGameRewardBox::onOkClick(engine::ui::Widget*)
-{
+void FriendGameRewardBox::onOkClick(engine::ui::Widget*) {
     if (_okCallback) _okCallback(nullptr);
 }

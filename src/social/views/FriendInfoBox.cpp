@@ -17,8 +17,7 @@
 using socialviews::seek;
 using socialviews::setText;
 
-bool FriendInfoBox::init()
-{
+bool FriendInfoBox::init() {
     if (!BoxViewBase::init()) return false;
     _showStyle = 1;
     initWidgetRoot("FindImformation.csb");
@@ -32,15 +31,13 @@ bool FriendInfoBox::init()
     return true;
 }
 
-void FriendInfoBox::showBox(int index)
-{
+void FriendInfoBox::showBox(int index) {
     BoxViewBase::showBox();
     _index = index;
     updateInfo();
 }
 
-void FriendInfoBox::updateInfo()
-{
+void FriendInfoBox::updateInfo() {
     if (!Models::social) return;
     const auto& friends = Models::social->getFriendsSnapshots();
     if (_index < 0 || static_cast<std::size_t>(_index) >= friends.size()) throw std::out_of_range("vector");
@@ -55,16 +52,12 @@ void FriendInfoBox::updateInfo()
     setText(root, "lb_num_achievement", std::to_string(snapshot.finishedAchievementCount));
 }
 
-void FriendInfoBox::onBtnClick(engine::ui::Widget* sender)
-{
+void FriendInfoBox::onBtnClick(engine::ui::Widget* sender) {
     if (!sender || !Controllers::social) return;
-    if (sender->name() == "btn_delete")
-        Controllers::social->clickRemomveFriend(this);
-    else if (sender->name() == "btn_enter")
-        Controllers::social->clickEnterFriendBuilding(this);
+    if (sender->name() == "btn_delete") Controllers::social->clickRemomveFriend(this);
+    else if (sender->name() == "btn_enter") Controllers::social->clickEnterFriendBuilding(this);
 }
 
-void FriendInfoBox::onCloseClick(engine::ui::Widget*)
-{
+void FriendInfoBox::onCloseClick(engine::ui::Widget*) {
     if (Controllers::box) Controllers::box->closeBox(this);
 }

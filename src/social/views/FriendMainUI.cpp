@@ -29,8 +29,7 @@ constexpr int kTalkFindWrong = 10;
 
 }  // namespace
 
-bool FriendMainUI::init()
-{
+bool FriendMainUI::init() {
     if (!UIViewBase::init()) return false;
     initRoot("friendHouse.csb");
     if (!_root) return false;
@@ -42,7 +41,9 @@ bool FriendMainUI::init()
 
     auto wire = [this](engine::Node* container, const char* name) -> engine::ui::Widget* {
         auto* button = seek<engine::ui::Widget>(container, name);
-        if (button) btnAddClickEventListener(button, [this](engine::ui::Widget* s) { onBtnClick(s); }, "btn_normal");
+        if (button)
+            btnAddClickEventListener(
+                button, [this](engine::ui::Widget* s) { onBtnClick(s); }, "btn_normal");
         return button;
     };
     engine::ui::Widget* add = wire(_friendContainer, "btn_friendHouse");
@@ -63,8 +64,8 @@ bool FriendMainUI::init()
     manager->getImpl(FloorStatus_FindGameEnded)
         ->addObserver(
             FloorStatus_FindGameEnded,
-            [this](const FloorStatus& status, void* sender, void* data) { onEndFindGame(status, sender, data); },
-            this, nullptr, PRIORITY_NORMAL);
+            [this](const FloorStatus& status, void* sender, void* data) { onEndFindGame(status, sender, data); }, this,
+            nullptr, PRIORITY_NORMAL);
     manager->getImpl(SocialStatus_ServerEnableChanged)
         ->addObserver(
             SocialStatus_ServerEnableChanged,
@@ -73,8 +74,7 @@ bool FriendMainUI::init()
     return true;
 }
 
-void FriendMainUI::onBtnClick(engine::ui::Widget* sender)
-{
+void FriendMainUI::onBtnClick(engine::ui::Widget* sender) {
     if (!sender) return;
     const std::string& name = sender->name();
     SocialController* social = Controllers::social;
@@ -93,28 +93,24 @@ void FriendMainUI::onBtnClick(engine::ui::Widget* sender)
     }
 }
 
-void FriendMainUI::setAddBtnVisible(bool visible)
-{
+void FriendMainUI::setAddBtnVisible(bool visible) {
     socialviews::show(seek(_friendContainer, "btn_friendHouse"), visible);
 }
 
-void FriendMainUI::showConfirmContainer()
-{
+void FriendMainUI::showConfirmContainer() {
     if (!_confirmContainer) return;
     _confirmContainer->setVisible(true);
     ProfileInfo* profile = Models::user ? Models::user->getProfile() : nullptr;
     socialviews::putFigure(seek(_confirmContainer, "point_employee"), profile, ResidentView::STATE_BOX, kAvatarScale);
 }
 
-void FriendMainUI::closeConfirmContainer()
-{
+void FriendMainUI::closeConfirmContainer() {
     if (!_confirmContainer) return;
     _confirmContainer->setVisible(false);
     if (engine::Node* holder = seek(_confirmContainer, "point_employee")) holder->removeAllChildren();
 }
 
-void FriendMainUI::onStartFindGame(const FloorStatus&, void*, void* data)
-{
+void FriendMainUI::onStartFindGame(const FloorStatus&, void*, void* data) {
     socialviews::show(_talkContainer, true);
     socialviews::show(_friendContainer, false);
     socialviews::show(_confirmContainer, false);
@@ -123,8 +119,7 @@ void FriendMainUI::onStartFindGame(const FloorStatus&, void*, void* data)
     showFindGameInfo(false);
 }
 
-void FriendMainUI::onEndFindGame(const FloorStatus&, void*, void*)
-{
+void FriendMainUI::onEndFindGame(const FloorStatus&, void*, void*) {
     socialviews::show(_talkContainer, false);
     socialviews::show(_friendContainer, true);
     if (engine::Node* holder = seek(_talkContainer, "point_employee")) holder->removeAllChildren();
@@ -133,13 +128,9 @@ void FriendMainUI::onEndFindGame(const FloorStatus&, void*, void*)
     updateFindGameBtnState();
 }
 
-void FriendMainUI::onActivateFindGame(const SocialStatus&, void*, void*)
-{
-    updateFindGameBtnState();
-}
+void FriendMainUI::onActivateFindGame(const SocialStatus&, void*, void*) { updateFindGameBtnState(); }
 
-void FriendMainUI::showFindGameInfo(bool wrongFloor)
-{
+void FriendMainUI::showFindGameInfo(bool wrongFloor) {
     engine::Node* bubble = seek(_talkContainer, "ico_paopao");
     if (!bubble) return;
     engine::stopActions(bubble);
@@ -161,8 +152,7 @@ void FriendMainUI::showFindGameInfo(bool wrongFloor)
                               }));
 }
 
-void FriendMainUI::updateFindGameBtnState()
-{
+void FriendMainUI::updateFindGameBtnState() {
     auto* button = seek<engine::ui::Widget>(_friendContainer, "btn_getFriend");
     if (!button) return;
     button->setVisible(Models::social && Models::social->getFindGameEnabled());

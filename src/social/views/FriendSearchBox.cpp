@@ -4,8 +4,7 @@
 
 using socialviews::seek;
 
-bool FriendSearchBox::init()
-{
+bool FriendSearchBox::init() {
     if (!BoxViewBase::init()) return false;
     _showStyle = 1;
     initWidgetRoot("findFriend.csb");
@@ -20,20 +19,17 @@ bool FriendSearchBox::init()
     return true;
 }
 
-void FriendSearchBox::showBox(const BoxCallback& ok, const BoxCallback& cancel)
-{
+void FriendSearchBox::showBox(const BoxCallback& ok, const BoxCallback& cancel) {
     BoxViewBase::showBox();
     _okCallback = ok;
     _cancelCallback = cancel;
 }
 
-void FriendSearchBox::onTextFieldEvent(engine::ui::Widget* sender, int)
-{
+void FriendSearchBox::onTextFieldEvent(engine::ui::Widget* sender, int) {
     if (auto* field = dynamic_cast<engine::ui::TextField*>(sender)) _text = field->text();
 }
 
-void FriendSearchBox::onBtnClick(engine::ui::Widget* sender)
-{
+void FriendSearchBox::onBtnClick(engine::ui::Widget* sender) {
     if (!sender) return;
     if (sender->name() == "btn_cancel") {
         if (_cancelCallback) _cancelCallback(nullptr);

@@ -15,8 +15,7 @@
 
 using socialviews::seek;
 
-bool FriendsTopBox::init()
-{
+bool FriendsTopBox::init() {
     if (!BoxViewBase::init()) return false;
     _showStyle = 1;
     initWidgetRoot("topOfFriends.csb");
@@ -61,13 +60,9 @@ bool FriendsTopBox::init()
     return true;
 }
 
-void FriendsTopBox::closeBox()
-{
-    BoxViewBase::closeBox();
-}
+void FriendsTopBox::closeBox() { BoxViewBase::closeBox(); }
 
-void FriendsTopBox::showBox()
-{
+void FriendsTopBox::showBox() {
     BoxViewBase::showBox();
     updateListView();
     NotificationManager::getInstance()
@@ -78,8 +73,7 @@ void FriendsTopBox::showBox()
             this, Models::social, PRIORITY_NORMAL);
 }
 
-void FriendsTopBox::onBtnClick(engine::ui::Widget* sender)
-{
+void FriendsTopBox::onBtnClick(engine::ui::Widget* sender) {
     if (!sender) return;
     const std::string& name = sender->name();
     if (name == "btn_takeAWalk") {
@@ -91,24 +85,18 @@ void FriendsTopBox::onBtnClick(engine::ui::Widget* sender)
     }
 }
 
-void FriendsTopBox::onItemClick(int index)
-{
+void FriendsTopBox::onItemClick(int index) {
     if (Controllers::social) Controllers::social->clickShowFriendDetail(index);
 }
 
-void FriendsTopBox::onListScroll(engine::Vec2 offset)
-{
+void FriendsTopBox::onListScroll(engine::Vec2 offset) {
     if (_foregroundMap) _foregroundMap->setDisplayX(offset.x * kForegroundSpeed);
     if (_skyMap) _skyMap->setDisplayX(offset.x * kSkySpeed);
 }
 
-void FriendsTopBox::onUpdateSnapshot(const SocialStatus&, void*, void*)
-{
-    updateListView();
-}
+void FriendsTopBox::onUpdateSnapshot(const SocialStatus&, void*, void*) { updateListView(); }
 
-void FriendsTopBox::updateListView()
-{
+void FriendsTopBox::updateListView() {
     if (!_listView) {
         engine::Node* root = seek(_widgetRoot, "root");
         auto* cell = seek<engine::ui::Widget>(root, "floor");

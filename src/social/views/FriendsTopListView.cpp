@@ -16,13 +16,11 @@
 
 using socialviews::seek;
 
-FriendsTopListView* FriendsTopListView::create(engine::Size size, engine::ui::Widget* cellTemplate)
-{
+FriendsTopListView* FriendsTopListView::create(engine::Size size, engine::ui::Widget* cellTemplate) {
     return engine::create<FriendsTopListView>(size, cellTemplate);
 }
 
-bool FriendsTopListView::init()
-{
+bool FriendsTopListView::init() {
     setContentSize(_viewSize);
     if (!_template) return false;
     _template->setVisible(false);
@@ -32,8 +30,7 @@ bool FriendsTopListView::init()
     return true;
 }
 
-void FriendsTopListView::setData(const Snapshots* list)
-{
+void FriendsTopListView::setData(const Snapshots* list) {
     _data = list;
     if (!_table) {
         _table = BoxTableView::create(this, _viewSize);
@@ -46,18 +43,13 @@ void FriendsTopListView::setData(const Snapshots* list)
     _table->reload();
 }
 
-int FriendsTopListView::numberOfCellsInTableView(engine::TableView*)
-{
+int FriendsTopListView::numberOfCellsInTableView(engine::TableView*) {
     return _data ? static_cast<int>(_data->size()) : 0;
 }
 
-engine::Size FriendsTopListView::tableCellSizeForIndex(engine::TableView*, int)
-{
-    return _cellSize;
-}
+engine::Size FriendsTopListView::tableCellSizeForIndex(engine::TableView*, int) { return _cellSize; }
 
-engine::TableCell* FriendsTopListView::tableCellAtIndex(engine::TableView* table, int index)
-{
+engine::TableCell* FriendsTopListView::tableCellAtIndex(engine::TableView* table, int index) {
     engine::TableCell* cell = table ? table->reusableCell() : nullptr;
     if (cell) {
         if (engine::Node* item = cell->childByTag(kItemTag)) updateTableItem(item, index);
@@ -74,8 +66,7 @@ engine::TableCell* FriendsTopListView::tableCellAtIndex(engine::TableView* table
     return cell;
 }
 
-engine::ui::Widget* FriendsTopListView::createItem()
-{
+engine::ui::Widget* FriendsTopListView::createItem() {
     engine::ui::Widget* item = ViewHelper::cloneWidget(_template);
     if (!item) return nullptr;
     item->setAnchor({0, 0});
@@ -91,10 +82,8 @@ engine::ui::Widget* FriendsTopListView::createItem()
     return item;
 }
 
-void FriendsTopListView::updateTableItem(engine::Node* item, int index)
-{
-    if (!_data || index < 0 || static_cast<std::size_t>(index) >= _data->size())
-        throw std::out_of_range("vector");
+void FriendsTopListView::updateTableItem(engine::Node* item, int index) {
+    if (!_data || index < 0 || static_cast<std::size_t>(index) >= _data->size()) throw std::out_of_range("vector");
     const UserSnapshotInfo& snapshot = *(*_data)[static_cast<std::size_t>(index)];
     ViewHelper::setPlayerNameTxt(socialviews::seek<engine::ui::Text>(item, "lb_name"),
                                  snapshot.profile ? snapshot.profile->getName() : std::string());
@@ -102,19 +91,18 @@ void FriendsTopListView::updateTableItem(engine::Node* item, int index)
     updateItemFloorImg(item, snapshot.score);
     // "tower_123": the tower a tap visits, under the player's id, for the host and the tests to find.
     if (engine::Node* holder = seek(item, "point_floor"))
-        if (engine::Node* batch = holder->childByTag(kBatchTag)) batch->setName("tower_" + std::to_string(snapshot.uid));
+        if (engine::Node* batch = holder->childByTag(kBatchTag))
+            batch->setName("tower_" + std::to_string(snapshot.uid));
     socialviews::putFigure(seek(item, "point_icoFriend"), snapshot.profile.get(), ResidentView::STATE_RANKING, 1.0F);
 }
 
-int FriendsTopListView::extraFloors(int score)
-{
+int FriendsTopListView::extraFloors(int score) {
     const float s = static_cast<float>(score);
     // Past 600 floors the drawing shrinks to none; held within an int, whatever score a snapshot brings.
     return static_cast<int>(std::clamp((s / -600.0F + 1.0F) * s / 3.2F, -1000.0F, 1000.0F));
 }
 
-void FriendsTopListView::updateItemFloorImg(engine::Node* item, int score)
-{
+void FriendsTopListView::updateItemFloorImg(engine::Node* item, int score) {
     engine::Node* holder = seek(item, "point_floor");
     auto* batch = holder ? dynamic_cast<engine::SpriteBatch*>(holder->childByTag(kBatchTag)) : nullptr;
     if (!batch) return;
@@ -135,8 +123,7 @@ void FriendsTopListView::updateItemFloorImg(engine::Node* item, int score)
     if (engine::Node* roof = seek(item, "rof")) roof->setPosition(roof->position().x, height);
 }
 
-void FriendsTopListView::tableCellTouched(engine::TableView* table, engine::TableCell* cell)
-{
+void FriendsTopListView::tableCellTouched(engine::TableView* table, engine::TableCell* cell) {
     auto* boxTable = dynamic_cast<BoxTableView*>(table);
     engine::Node* item = cell ? cell->childByTag(kItemTag) : nullptr;
     engine::Node* holder = item ? seek(item, "point_floor") : nullptr;
@@ -147,7 +134,6 @@ void FriendsTopListView::tableCellTouched(engine::TableView* table, engine::Tabl
     if (box.contains(boxTable->getTouchEndPoint()) && _itemClick) _itemClick(cell->index());
 }
 
-void FriendsTopListView::scrollViewDidScroll(engine::TableView* table)
-{
+void FriendsTopListView::scrollViewDidScroll(engine::TableView* table) {
     if (_scroll && table) _scroll(table->contentOffset());
 }

@@ -25,7 +25,8 @@ public:
     static constexpr const char* kFloorImage = "other/friend_floor_img.png";
 
     static FriendsTopListView* create(engine::Size size, engine::ui::Widget* cellTemplate);
-    FriendsTopListView(engine::Size size, engine::ui::Widget* cellTemplate) : _viewSize(size), _template(cellTemplate) {}
+    FriendsTopListView(engine::Size size, engine::ui::Widget* cellTemplate)
+        : _viewSize(size), _template(cellTemplate) {}
     const char* typeName() const override { return "FriendsTopListView"; }
 
     bool init() override;

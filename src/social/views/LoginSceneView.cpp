@@ -16,8 +16,7 @@
 
 using socialviews::seek;
 
-const std::array<LoginSceneView::ButtonRow, 6>& LoginSceneView::buttons()
-{
+const std::array<LoginSceneView::ButtonRow, 6>& LoginSceneView::buttons() {
     // WeChat and QQ are offered by the layout but start nothing yet.
     static const std::array<ButtonRow, 6> rows = {{
         {"btn_start", BTN_START, &SocialController::clickStartGame},
@@ -30,31 +29,26 @@ const std::array<LoginSceneView::ButtonRow, 6>& LoginSceneView::buttons()
     return rows;
 }
 
-LoginSceneView::~LoginSceneView()
-{
+LoginSceneView::~LoginSceneView() {
     engine::Scheduler::instance().unscheduleAll(static_cast<const engine::Object*>(this));
 }
 
-void LoginSceneView::onEnterScene()
-{
+void LoginSceneView::onEnterScene() {
     setBackgroundMusic({"bg_1", "bg_2"});
     initView();
     static const std::vector<ViewResourceItem> items = {{"point", RES_PNG}};
     // From the next frame on, so that the scene controller's loaded call-back is set first.
-    engine::Scheduler::instance().scheduleOnce(
-        [this](float) { loadResources(items); },
-        static_cast<const engine::Object*>(this), 0.0F, kLoadKey);
+    engine::Scheduler::instance().scheduleOnce([this](float) { loadResources(items); },
+                                               static_cast<const engine::Object*>(this), 0.0F, kLoadKey);
     SceneViewBase::onEnterScene();
 }
 
-void LoginSceneView::onLoadComplete()
-{
+void LoginSceneView::onLoadComplete() {
     ResidentViewPool::getInstance()->init();
     SceneViewBase::onLoadComplete();
 }
 
-void LoginSceneView::onExitScene()
-{
+void LoginSceneView::onExitScene() {
     engine::Scheduler::instance().unscheduleAll(static_cast<const engine::Object*>(this));
     removeView();
     ResidentViewPool::getInstance()->dispose();
@@ -62,8 +56,7 @@ void LoginSceneView::onExitScene()
     SceneViewBase::onExitScene();
 }
 
-void LoginSceneView::initView()
-{
+void LoginSceneView::initView() {
     removeView();
     _layout = engine::ui::LayoutLoader::load(kLayout);
     if (!_layout) return;
@@ -84,21 +77,18 @@ void LoginSceneView::initView()
     }
 }
 
-void LoginSceneView::removeView()
-{
+void LoginSceneView::removeView() {
     if (!_layout) return;
     _layout->removeFromParent();
     _layout = nullptr;
 }
 
-void LoginSceneView::showBtn(int group)
-{
+void LoginSceneView::showBtn(int group) {
     engine::Node* root = seek(_layout, "root");
     for (const ButtonRow& row : buttons()) socialviews::show(seek(root, row.name), row.group == group);
 }
 
-void LoginSceneView::onBtnClick(engine::ui::Widget* sender)
-{
+void LoginSceneView::onBtnClick(engine::ui::Widget* sender) {
     if (!sender) return;
     for (const ButtonRow& row : buttons()) {
         if (sender->name() != row.name) continue;

@@ -19,8 +19,7 @@
 using socialviews::seek;
 using socialviews::setText;
 
-bool PlayerListBox::init()
-{
+bool PlayerListBox::init() {
     if (!BoxViewBase::init()) return false;
     _showStyle = 1;
     initWidgetRoot("stroll.csb");
@@ -33,8 +32,7 @@ bool PlayerListBox::init()
     return true;
 }
 
-void PlayerListBox::showBox()
-{
+void PlayerListBox::showBox() {
     BoxViewBase::showBox();
     _list = Models::social ? &Models::social->getRandomSnapshots() : nullptr;
     if (!_table) {
@@ -59,27 +57,21 @@ void PlayerListBox::showBox()
             Models::social, PRIORITY_NORMAL);
 }
 
-void PlayerListBox::onUpdate(const SocialStatus&, void*, void*)
-{
+void PlayerListBox::onUpdate(const SocialStatus&, void*, void*) {
     _list = Models::social ? &Models::social->getRandomSnapshots() : nullptr;
     if (_table) _table->reload();
 }
 
-int PlayerListBox::numberOfCellsInTableView(engine::TableView*)
-{
-    return _list ? static_cast<int>(_list->size()) : 0;
-}
+int PlayerListBox::numberOfCellsInTableView(engine::TableView*) { return _list ? static_cast<int>(_list->size()) : 0; }
 
-engine::Size PlayerListBox::tableCellSizeForIndex(engine::TableView*, int index)
-{
+engine::Size PlayerListBox::tableCellSizeForIndex(engine::TableView*, int index) {
     if (!_template) return {};
     engine::Size size = _template->contentSize();
     if (index != 0) size.height += kRowGap * engine::Director::instance().windowSize().width;
     return size;
 }
 
-engine::TableCell* PlayerListBox::tableCellAtIndex(engine::TableView* table, int index)
-{
+engine::TableCell* PlayerListBox::tableCellAtIndex(engine::TableView* table, int index) {
     engine::TableCell* cell = table ? table->reusableCell() : nullptr;
     if (cell) {
         if (engine::Node* row = cell->childByTag(kRowTag)) updateTableItem(row, index);
@@ -95,8 +87,7 @@ engine::TableCell* PlayerListBox::tableCellAtIndex(engine::TableView* table, int
     return cell;
 }
 
-engine::ui::Widget* PlayerListBox::createItem(int)
-{
+engine::ui::Widget* PlayerListBox::createItem(int) {
     engine::ui::Widget* row = ViewHelper::cloneWidget(_template);
     if (!row) return nullptr;
     row->setAnchor({0, 0});
@@ -106,8 +97,7 @@ engine::ui::Widget* PlayerListBox::createItem(int)
     return row;
 }
 
-void PlayerListBox::updateTableItem(engine::Node* row, int index)
-{
+void PlayerListBox::updateTableItem(engine::Node* row, int index) {
     if (!_list || index < 0 || static_cast<std::size_t>(index) >= _list->size()) throw std::out_of_range("vector");
     const UserSnapshotInfo& snapshot = *(*_list)[static_cast<std::size_t>(index)];
     socialviews::putFigure(seek(row, "ico_employee"), snapshot.profile.get(), ResidentView::STATE_BOX, 1.0F);
@@ -118,12 +108,10 @@ void PlayerListBox::updateTableItem(engine::Node* row, int index)
     setText(row, "lb_num_dream", std::to_string(snapshot.dreamJobCount));
 }
 
-void PlayerListBox::tableCellTouched(engine::TableView*, engine::TableCell* cell)
-{
+void PlayerListBox::tableCellTouched(engine::TableView*, engine::TableCell* cell) {
     if (cell && Controllers::social) Controllers::social->clickEnterRandomUserBuilding(this, cell->index());
 }
 
-void PlayerListBox::onCloseClick(engine::ui::Widget*)
-{
+void PlayerListBox::onCloseClick(engine::ui::Widget*) {
     if (Controllers::box) Controllers::box->closeBox(this);
 }

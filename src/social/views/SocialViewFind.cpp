@@ -6,13 +6,11 @@
 
 namespace socialviews {
 
-void setText(engine::Node* root, const char* name, const std::string& text)
-{
+void setText(engine::Node* root, const char* name, const std::string& text) {
     if (auto* label = seek<engine::ui::Text>(root, name)) label->setText(text);
 }
 
-engine::Node* putFigure(engine::Node* holder, ProfileInfo* profile, int state, float scale)
-{
+engine::Node* putFigure(engine::Node* holder, ProfileInfo* profile, int state, float scale) {
     if (!holder) return nullptr;
     holder->removeAllChildren();
     if (!profile) return nullptr;

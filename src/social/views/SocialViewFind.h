@@ -10,13 +10,11 @@ namespace socialviews {
 
 // The first node of that name at or below root, of the asked kind; null when root is null.
 template <class T = engine::Node>
-T* seek(engine::Node* root, const char* name)
-{
+T* seek(engine::Node* root, const char* name) {
     return root ? dynamic_cast<T*>(engine::findByName(root, name)) : nullptr;
 }
 
-inline void show(engine::Node* node, bool visible)
-{
+inline void show(engine::Node* node, bool visible) {
     if (node) node->setVisible(visible);
 }
 

@@ -41,8 +41,6 @@ const std::map<std::string, TypeButton>& typeButtons() {
     return buttons;
 }
 
-
-
 // A per-level figure of a design; the arrays start at level 1.
 int64_t levelOne(const std::vector<int64_t>& values) { return values.size() > 1 ? values[1] : 0; }
 
@@ -66,8 +64,8 @@ bool DecoratingTypeBoxView::init() {
             engine::logTag(engine::LogLevel::Error, "box", "chooseType.csb lacks %s", name.c_str());
             continue;
         }
-        btnAddClickEventListener(widget, [this](engine::ui::Widget* sender) { onBtnClick(sender); }, button.sound,
-                                 false);
+        btnAddClickEventListener(
+            widget, [this](engine::ui::Widget* sender) { onBtnClick(sender); }, button.sound, false);
         LightEffectView* light = LightEffectView::create(button.light);
         if (light) {
             widget->addChild(light);
@@ -273,17 +271,10 @@ void DecoratingBoxView::onCloseClick(engine::ui::Widget*) {
 
 void DecoratingBoxView::showBox(DecorateFloorType type) {
     switch (type) {
-    case DecorateFloorType_Shop:
-        showShopListContainer();
-        break;
-    case DecorateFloorType_House:
-        showHouseListContainer();
-        break;
-    case DecorateFloorType_Specialty:
-        showSpcialtyListContainer();
-        break;
-    default:
-        break;
+    case DecorateFloorType_Shop: showShopListContainer(); break;
+    case DecorateFloorType_House: showHouseListContainer(); break;
+    case DecorateFloorType_Specialty: showSpcialtyListContainer(); break;
+    default: break;
     }
     BoxViewBase::showBox();
 }

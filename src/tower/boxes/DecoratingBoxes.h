@@ -25,7 +25,13 @@ class DecoratingBoxListView : public engine::Node,
                               public engine::TableViewDataSource,
                               public engine::TableViewDelegate {
 public:
-    enum enum_ListItemType { LIST_ALL = 1, LIST_FOODS = 2, LIST_CLOTHES = 3, LIST_RECREATION = 4, LIST_MERCHANDISE = 5 };
+    enum enum_ListItemType {
+        LIST_ALL = 1,
+        LIST_FOODS = 2,
+        LIST_CLOTHES = 3,
+        LIST_RECREATION = 4,
+        LIST_MERCHANDISE = 5
+    };
     using ClickCallback = std::function<void(BuildableFloorInfo*)>;
 
     static DecoratingBoxListView* create(engine::Size size, engine::ui::Widget* itemTemplate);

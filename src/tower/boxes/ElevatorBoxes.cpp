@@ -21,7 +21,6 @@ using boxwidgets::showChild;
 
 namespace {
 
-
 ElevatorInfo* elevator() { return TowerModel::building ? TowerModel::building->getElevator() : nullptr; }
 
 }  // namespace
@@ -51,7 +50,7 @@ bool ElevatorUpgradeBox::init() {
     btnAddClickEventListener(
         upgrade,
         [this](engine::ui::Widget*) {
-            if (Controllers::elevator) Controllers::elevator->clickUpgradeElevator(this);
+        if (Controllers::elevator) Controllers::elevator->clickUpgradeElevator(this);
         },
         "btn_normal", true);
     for (const auto& [level, name] : badgeNames()) {
@@ -148,12 +147,12 @@ bool ConfirmElevatorEffectBoxView::init() {
     _text->setText("##################");
     for (const auto& [type, name] : okButtons()) {
         if (auto* button = child<engine::ui::Widget>(_twoBtn, name.c_str()))
-            btnAddClickEventListener(button, [this](engine::ui::Widget* sender) { onOkClick(sender); }, "btn_normal",
-                                     true);
+            btnAddClickEventListener(
+                button, [this](engine::ui::Widget* sender) { onOkClick(sender); }, "btn_normal", true);
     }
     if (auto* cancel = child<engine::ui::Widget>(_twoBtn, "btn_cancel"))
-        btnAddClickEventListener(cancel, [this](engine::ui::Widget* sender) { onCancelClick(sender); }, "btn_normal",
-                                 true);
+        btnAddClickEventListener(
+            cancel, [this](engine::ui::Widget* sender) { onCancelClick(sender); }, "btn_normal", true);
     return true;
 }
 
@@ -175,8 +174,13 @@ void ConfirmElevatorEffectBoxView::showOn(BoxViewBase* box, FloorInfoBase* floor
     auto* view = dynamic_cast<ConfirmElevatorEffectBoxView*>(box);
     if (!view) return;
     view->showBox(
-        floor, effectType, text, [ok](FloorInfoBase*) { if (ok) ok(); },
-        [cancel](FloorInfoBase*) { if (cancel) cancel(); });
+        floor, effectType, text,
+        [ok](FloorInfoBase*) {
+        if (ok) ok();
+        },
+        [cancel](FloorInfoBase*) {
+        if (cancel) cancel();
+    });
 }
 
 void ConfirmElevatorEffectBoxView::onOkClick(engine::ui::Widget*) {

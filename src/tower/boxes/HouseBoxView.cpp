@@ -39,10 +39,9 @@ const std::map<std::string, const char*>& buttons() {
     return names;
 }
 
-
-
-
-float percentOf(int value, int max) { return max > 0 ? static_cast<float>(value) / static_cast<float>(max) * 100.0F : 0; }
+float percentOf(int value, int max) {
+    return max > 0 ? static_cast<float>(value) / static_cast<float>(max) * 100.0F : 0;
+}
 
 // The industry icon centred in its holder, which loses what it held.
 void putIndustryIcon(engine::Node* holder, int industry) {
@@ -84,7 +83,8 @@ bool HouseBoxView::init() {
         t->setVisible(false);
     for (const auto& [name, sound] : buttons()) {
         if (auto* button = child<engine::ui::Widget>(root, name.c_str()))
-            btnAddClickEventListener(button, [this](engine::ui::Widget* sender) { onBtnClick(sender); }, sound, true);
+            btnAddClickEventListener(
+                button, [this](engine::ui::Widget* sender) { onBtnClick(sender); }, sound, true);
     }
     onHREvent();
     return true;
@@ -109,17 +109,19 @@ void HouseBoxView::showBox(int floorUid) {
     updateExpendBtn();
     _title->removeAllChildren();
     if (FloorCfg* cfg = h->getFloorCfg()) {
-        if (engine::Sprite* name = ViewHelper::getBoxFloorNameView(static_cast<unsigned long>(cfg->id))) _title->addChild(name);
+        if (engine::Sprite* name = ViewHelper::getBoxFloorNameView(static_cast<unsigned long>(cfg->id)))
+            _title->addChild(name);
     }
     auto* nm = NotificationManager::getInstance();
     auto* houses = nm->getImpl(HouseStatus_Employed);
     for (HouseStatus code : {HouseStatus_Employed, HouseStatus_Expelled, HouseStatus_Expanded})
-        houses->addObserver(code, [this](const HouseStatus&, void*, void*) { updateListView(); }, this, h,
-                            PRIORITY_NORMAL);
+        houses->addObserver(
+            code, [this](const HouseStatus&, void*, void*) { updateListView(); }, this, h, PRIORITY_NORMAL);
     void* hr = ResidentRegisterPort::get().humanResources();
     auto* residents = nm->getImpl(HRStatus_Expelled);
     for (HRStatus code : {HRStatus_Expelled, HRStatus_Employed, HRStatus_Generated})
-        residents->addObserver(code, [this](const HRStatus&, void*, void*) { onHREvent(); }, this, hr, PRIORITY_NORMAL);
+        residents->addObserver(
+            code, [this](const HRStatus&, void*, void*) { onHREvent(); }, this, hr, PRIORITY_NORMAL);
 }
 
 void HouseBoxView::onBtnClick(engine::ui::Widget* sender) {
@@ -167,7 +169,8 @@ void HouseBoxView::updateListView() {
     engine::ui::Widget* expand = (ads ? _expandFree : _expand)->clone();
     expand->setVisible(true);
     if (auto* button = child<engine::ui::Widget>(expand, ads ? "btn_expandBed_free" : "btn_expandBed"))
-        btnAddClickEventListener(button, [this](engine::ui::Widget* sender) { onBtnClick(sender); }, "btn_normal", true);
+        btnAddClickEventListener(
+            button, [this](engine::ui::Widget* sender) { onBtnClick(sender); }, "btn_normal", true);
     _list->appendItem(expand);
     if (!ads) {
         _expandItem = expand;
@@ -192,7 +195,8 @@ engine::ui::Widget* HouseBoxView::getNormalItem(ResidentInfo* resident) {
     showChild(item, "icoOfCrownGold", job);
     showChild(item, "icoOfCrownSilvery", !job && resident->getIsDreamIndustry());
     const int max = Configures::system ? Configures::system->residentMaxLevel : 0;
-    if (auto* buyIn = child<engine::ui::LoadingBar>(item, "ico_star_buyIn")) buyIn->setPercent(percentOf(c ? c->buyer : 0, max));
+    if (auto* buyIn = child<engine::ui::LoadingBar>(item, "ico_star_buyIn"))
+        buyIn->setPercent(percentOf(c ? c->buyer : 0, max));
     if (auto* sellOut = child<engine::ui::LoadingBar>(item, "ico_star_sellOut"))
         sellOut->setPercent(percentOf(c ? c->seller : 0, max));
     if (engine::Node* figure = child(item, "ico_employee")) {

@@ -38,15 +38,11 @@ constexpr FigureState kWorkerViewState = FigureState::ShopPortrait;
 
 const std::map<std::string, const char*>& contentButtons() {
     static const std::map<std::string, const char*> buttons = {
-        {"btn_upgrade", "btn_normal"},     {"btn_together", "btn_normal"}, {"btn_move", "btn_normal"},
-        {"btn_supplyGoods", "btn_normal"}, {"btn_getMoney", "btn_normal"}, {"btn_fastOver", "btn_normal"},
+        {"btn_upgrade", "btn_normal"},      {"btn_together", "btn_normal"}, {"btn_move", "btn_normal"},
+        {"btn_supplyGoods", "btn_normal"},  {"btn_getMoney", "btn_normal"}, {"btn_fastOver", "btn_normal"},
         {"btn_fastOver_free", "btn_normal"}};
     return buttons;
 }
-
-
-
-
 
 const std::string& info(int id) { return cfgAt(Configures::infos, static_cast<InfoKey>(id)); }
 
@@ -84,15 +80,15 @@ bool ShopBoxView::init() {
                 btnAddClickEventListener(
                     button,
                     [this, post](engine::ui::Widget*) {
-                        if (ShopInfo* s = shop(); s && Controllers::shop) Controllers::shop->clickResident(this, s, post);
+                    if (ShopInfo* s = shop(); s && Controllers::shop) Controllers::shop->clickResident(this, s, post);
                     },
                     "btn_normal", true);
         }
     }
     for (const auto& [name, sound] : contentButtons()) {
         if (auto* button = child<engine::ui::Widget>(_content, name.c_str()))
-            btnAddClickEventListener(button, [this](engine::ui::Widget* sender) { onContentButton(sender); }, sound,
-                                     true);
+            btnAddClickEventListener(
+                button, [this](engine::ui::Widget* sender) { onContentButton(sender); }, sound, true);
     }
     startTimer();
     return true;
@@ -183,21 +179,24 @@ void ShopBoxView::observe(ShopInfo* subject) {
     nm->removeObserverAll(this);
     auto* shops = nm->getImpl(ShopStatus_StartSell);
     auto on = [&](ShopStatus code, std::function<void()> react) {
-        shops->addObserver(code, [react](const ShopStatus&, void*, void*) { react(); }, this, subject, PRIORITY_NORMAL);
+        shops->addObserver(
+            code, [react](const ShopStatus&, void*, void*) { react(); }, this, subject, PRIORITY_NORMAL);
     };
     on(ShopStatus_SellFinished, [this] { refreshSale(); });
     on(ShopStatus_StartSell, [this] { showSalePanel(); });
     on(ShopStatus_ReceiveGold, [this] { showSupplyPanel(); });
-    for (ShopStatus code : {ShopStatus_FireWorker, ShopStatus_HireWorker, ShopStatus_Upgraded, ShopStatus_ExhibitionUpgraded})
+    for (ShopStatus code :
+         {ShopStatus_FireWorker, ShopStatus_HireWorker, ShopStatus_Upgraded, ShopStatus_ExhibitionUpgraded})
         on(code, [this] { updatePosts(); });
     nm->getImpl(HRStatus_Expelled)
-        ->addObserver(HRStatus_Expelled, [this](const HRStatus&, void*, void*) { updatePosts(); }, this, nullptr,
-                      PRIORITY_NORMAL);
+        ->addObserver(
+            HRStatus_Expelled, [this](const HRStatus&, void*, void*) { updatePosts(); }, this, nullptr,
+            PRIORITY_NORMAL);
     nm->getImpl(BuildingStatus_Redecorated)
         ->addObserver(
             BuildingStatus_Redecorated,
             [this](const BuildingStatus&, void*, void*) {
-                if (Controllers::box) Controllers::box->closeBox(this);
+        if (Controllers::box) Controllers::box->closeBox(this);
             },
             this, nullptr, PRIORITY_NORMAL);
 }

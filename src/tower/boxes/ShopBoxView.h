@@ -26,7 +26,9 @@ public:
     // The box's shop while it is a shop of the loaded tower, else null.
     ShopInfo* getShop() const;
     // The post's panel: "above" (buy-in, post 0) or "under" (sell-out, post 1).
-    engine::Node* getPostPanel(ShopWorkerPostion post) const { return post == ShopWorkerPostion_Buyer ? _above : _under; }
+    engine::Node* getPostPanel(ShopWorkerPostion post) const {
+        return post == ShopWorkerPostion_Buyer ? _above : _under;
+    }
 
     // The stars bar of a worker: its level at the post over the highest resident level.
     static float starPercent(int stars, int maxLevel);

@@ -37,10 +37,6 @@ using boxwidgets::showChild;
 
 namespace {
 
-
-
-
-
 int64_t at(const std::vector<int64_t>& values, int index) {
     return index >= 0 && static_cast<std::size_t>(index) < values.size() ? values[static_cast<std::size_t>(index)] : 0;
 }
@@ -127,8 +123,8 @@ void ShopUpgradeBoxView::showBox(int floorUid) {
     auto* nm = NotificationManager::getInstance();
     nm->removeObserverAll(this);
     auto* channel = nm->getImpl(ShopStatus_Upgraded);
-    channel->addObserver(ShopStatus_Upgraded, [this](const ShopStatus&, void*, void*) { onUpgrade(); }, this, s,
-                         PRIORITY_NORMAL);
+    channel->addObserver(
+        ShopStatus_Upgraded, [this](const ShopStatus&, void*, void*) { onUpgrade(); }, this, s, PRIORITY_NORMAL);
     channel->addObserver(
         ShopStatus_ExhibitionUpgraded,
         [this](const ShopStatus&, void*, void* data) { onExhibitionUpgrade(static_cast<int>(statusValue(data))); },
@@ -270,7 +266,9 @@ void ShopUpgradeBoxView::playEffect(const char* name, engine::Vec2 at, bool clos
     if (closePanelAfter) {
         engine::Node* panel = _levelUp;
         light->setCompleteFun([this, panel] {
-            engine::runAction(this, engine::action::sequence({engine::action::delay(0.3F), engine::action::call([panel] { panel->setVisible(false); })}));
+            engine::runAction(
+                this, engine::action::sequence(
+                          {engine::action::delay(0.3F), engine::action::call([panel] { panel->setVisible(false); })}));
         });
     }
     addChild(light, 100);
@@ -340,7 +338,8 @@ void CooperateShopBox::showBox(int shopUid) {
             boxwidgets::fillWithPicture(box, ViewHelper::getFloorImg(member.cfg->id));
         }
         showChild(row, "ico_case2", member.state == CooperateShopInfo::BuiltOutOfRun);
-        showChild(row, "ico_case1", member.state == CooperateShopInfo::Unlocked || member.state == CooperateShopInfo::Locked);
+        showChild(row, "ico_case1",
+                  member.state == CooperateShopInfo::Unlocked || member.state == CooperateShopInfo::Locked);
         showChild(row, "ico_case3", member.state == CooperateShopInfo::InRun);
         _list->appendItem(row);
     }

@@ -1,6 +1,5 @@
 #include "tower/boxes/VIPRoomWarehouseBoxes.h"
 
-
 #include "tower/boxes/BoxWidgets.h"
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
@@ -36,9 +35,6 @@ constexpr int kTextProductionUnit = 21204;
 constexpr FigureState kGuestViewState = FigureState::Box;
 constexpr int kWarehouseMaterials[] = {1001, 1002, 1003};
 
-
-
-
 void setButtonOn(engine::ui::Widget* button, bool on) {
     if (!button) return;
     button->setBright(on);
@@ -46,7 +42,8 @@ void setButtonOn(engine::ui::Widget* button, bool on) {
 }
 
 std::string perUnit(float income) {
-    return formatText("%d/%s", {static_cast<int>(income), cfgAt(Configures::infos, static_cast<InfoKey>(kTextProductionUnit))});
+    return formatText("%d/%s",
+                      {static_cast<int>(income), cfgAt(Configures::infos, static_cast<InfoKey>(kTextProductionUnit))});
 }
 
 }  // namespace
@@ -70,8 +67,8 @@ bool VIPRoomBox::init() {
     engine::Node* root = child(_widgetRoot, "root");
     for (const char* name : {"btn_expand", "btn_activate"}) {
         if (auto* button = child<engine::ui::Widget>(root, name))
-            btnAddClickEventListener(button, [this](engine::ui::Widget* sender) { onBtnClick(sender); }, "btn_normal",
-                                     true);
+            btnAddClickEventListener(
+                button, [this](engine::ui::Widget* sender) { onBtnClick(sender); }, "btn_normal", true);
     }
     for (const std::string& name : slotNames()) {
         if (engine::Node* slot = child(root, name.c_str())) _slots.push_back(slot);
@@ -84,9 +81,10 @@ bool VIPRoomBox::init() {
     _item->setVisible(false);
     _room = TowerModel::building ? TowerModel::building->getVIPRoom() : nullptr;
     auto* channel = NotificationManager::getInstance()->getImpl(VIPRoomStatus_Available);
-    for (VIPRoomStatus status : {VIPRoomStatus_Available, VIPRoomStatus_Expanded, VIPRoomStatus_Stored, VIPRoomStatus_Used})
-        channel->addObserver(status, [this](const VIPRoomStatus&, void*, void*) { onUpdate(); }, this, _room,
-                             PRIORITY_NORMAL);
+    for (VIPRoomStatus status :
+         {VIPRoomStatus_Available, VIPRoomStatus_Expanded, VIPRoomStatus_Stored, VIPRoomStatus_Used})
+        channel->addObserver(
+            status, [this](const VIPRoomStatus&, void*, void*) { onUpdate(); }, this, _room, PRIORITY_NORMAL);
     return true;
 }
 
@@ -188,8 +186,10 @@ bool VIPTipsBox::init() {
         engine::logTag(engine::LogLevel::Error, "box", "VIPconfirm.csb lacks a widget it needs");
         return false;
     }
-    btnAddClickEventListener(use, [this](engine::ui::Widget* sender) { onUseClick(sender); }, "btn_normal", true);
-    btnAddClickEventListener(keep, [this](engine::ui::Widget* sender) { onSaveClick(sender); }, "btn_normal", true);
+    btnAddClickEventListener(
+        use, [this](engine::ui::Widget* sender) { onUseClick(sender); }, "btn_normal", true);
+    btnAddClickEventListener(
+        keep, [this](engine::ui::Widget* sender) { onSaveClick(sender); }, "btn_normal", true);
     return true;
 }
 
@@ -227,8 +227,8 @@ bool WarehouseBox::init() {
         engine::logTag(engine::LogLevel::Error, "box", "warehouse.csb lacks a widget it needs");
         return false;
     }
-    btnAddClickEventListener(upgrade, [this](engine::ui::Widget* sender) { onButtonClick(sender); }, "btn_normal",
-                             true);
+    btnAddClickEventListener(
+        upgrade, [this](engine::ui::Widget* sender) { onButtonClick(sender); }, "btn_normal", true);
     _normalColour = level->textColour();
     // A count held is shown whole, shrunk from the layout's size when it is long.
     if (auto* count = child<engine::ui::Text>(root, "lb_num_numerator1")) _countFontSize = count->fontSize();

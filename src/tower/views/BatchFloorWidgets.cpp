@@ -3,17 +3,11 @@
 #include "framework/Utils.h"
 
 BatchFloorTxt::BatchFloorTxt(std::string font, BuildingViewPool::enum_ViewLayer layer)
-    : _font(std::move(font)), _layer(layer), _numLayer(_font == FONT_NAME_FLOOR_NUM)
-{
-}
+    : _font(std::move(font)), _layer(layer), _numLayer(_font == FONT_NAME_FLOOR_NUM) {}
 
-BatchFloorTxt::~BatchFloorTxt()
-{
-    removeTxtView();
-}
+BatchFloorTxt::~BatchFloorTxt() { removeTxtView(); }
 
-void BatchFloorTxt::setString(const std::string& text)
-{
+void BatchFloorTxt::setString(const std::string& text) {
     removeTxtView();
     if (!text.empty()) {
         BuildingViewPool::getInstance()->getTxtGlyphs(_font, _layer, _numLayer, text, _glyphs, _glyphChars);
@@ -24,8 +18,7 @@ void BatchFloorTxt::setString(const std::string& text)
     _text = text;
 }
 
-void BatchFloorTxt::updateTxtPos()
-{
+void BatchFloorTxt::updateTxtPos() {
     float x = _x;
     if (_anchor == ANCHOR_RIGHT) x = _x - _width;
     else if (_anchor == ANCHOR_CENTRE) x = _x - _width / 2;
@@ -35,30 +28,26 @@ void BatchFloorTxt::updateTxtPos()
     }
 }
 
-void BatchFloorTxt::setPos(float x, float y)
-{
+void BatchFloorTxt::setPos(float x, float y) {
     _x = x;
     _y = y;
     updateTxtPos();
 }
 
-void BatchFloorTxt::setAnchorPos(enum_BatchFloorTxtAnchor anchor)
-{
+void BatchFloorTxt::setAnchorPos(enum_BatchFloorTxtAnchor anchor) {
     if (anchor == _anchor) return;
     _anchor = anchor;
     updateTxtPos();
 }
 
-void BatchFloorTxt::setEnable(bool on)
-{
+void BatchFloorTxt::setEnable(bool on) {
     if (on == _enabled) return;
     if (on) setString(_text);
     else removeTxtView();
     _enabled = on;
 }
 
-void BatchFloorTxt::setFontName(const std::string& font)
-{
+void BatchFloorTxt::setFontName(const std::string& font) {
     if (font == _font) return;
     // Its glyphs go back as the font they show.
     removeTxtView();
@@ -66,26 +55,22 @@ void BatchFloorTxt::setFontName(const std::string& font)
     setString(_text);
 }
 
-void BatchFloorTxt::setVisible(bool visible)
-{
+void BatchFloorTxt::setVisible(bool visible) {
     for (engine::Sprite* glyph : _glyphs) glyph->setVisible(visible);
 }
 
-void BatchFloorTxt::removeTxtView()
-{
+void BatchFloorTxt::removeTxtView() {
     if (_glyphs.empty()) return;
     BuildingViewPool::getInstance()->disposeTxtGlyphs(_font, _layer, _numLayer, _glyphs, _glyphChars);
     _glyphs.clear();
     _glyphChars.clear();
 }
 
-BatchFloorTimerView::~BatchFloorTimerView()
-{
+BatchFloorTimerView::~BatchFloorTimerView() {
     if (_text) _text->release();
 }
 
-bool BatchFloorTimerView::init()
-{
+bool BatchFloorTimerView::init() {
     _text = BatchFloorTxt::create(BatchFloorTxt::FONT_NAME_TIMER, BuildingViewPool::LAYER_TIMER);
     if (!_text) return false;
     _text->setAnchorPos(BatchFloorTxt::ANCHOR_CENTRE);
@@ -93,8 +78,7 @@ bool BatchFloorTimerView::init()
     return true;
 }
 
-void BatchFloorTimerView::setVal(long seconds)
-{
+void BatchFloorTimerView::setVal(long seconds) {
     if (seconds == _lastVal) return;
     _text->setString(Utils::timeSplit(seconds, "hms"));
     _lastVal = seconds;
@@ -104,13 +88,9 @@ void BatchFloorTimerView::setEnable(bool on) { _text->setEnable(on); }
 
 void BatchFloorTimerView::setPos(float x, float y) { _text->setPos(x, y); }
 
-BatchFloorProgress::~BatchFloorProgress()
-{
-    removeView();
-}
+BatchFloorProgress::~BatchFloorProgress() { removeView(); }
 
-void BatchFloorProgress::setPositionX(float x)
-{
+void BatchFloorProgress::setPositionX(float x) {
     _x = x;
     if (!_enabled) return;
     const float left = x - _fullRect.size.width / 2;
@@ -118,16 +98,14 @@ void BatchFloorProgress::setPositionX(float x)
     if (_bg) _bg->setPosition(left, _bg->position().y);
 }
 
-void BatchFloorProgress::setPositionY(float y)
-{
+void BatchFloorProgress::setPositionY(float y) {
     _y = y;
     if (!_enabled) return;
     if (_bar) _bar->setPosition(_bar->position().x, y);
     if (_bg) _bg->setPosition(_bg->position().x, y);
 }
 
-void BatchFloorProgress::setPercent(float percent)
-{
+void BatchFloorProgress::setPercent(float percent) {
     _percent = percent;
     if (!_enabled || !_bar) return;
     engine::Rect rect = _fullRect;
@@ -135,15 +113,13 @@ void BatchFloorProgress::setPercent(float percent)
     _bar->setRect(rect, _bar->isRectRotated(), rect.size);
 }
 
-void BatchFloorProgress::setEnable(bool on)
-{
+void BatchFloorProgress::setEnable(bool on) {
     _enabled = on;
     if (on) showView();
     else removeView();
 }
 
-void BatchFloorProgress::showView()
-{
+void BatchFloorProgress::showView() {
     if (!_bar) {
         BuildingViewPool* pool = BuildingViewPool::getInstance();
         _bar = pool->getProgressBar(_kind);
@@ -155,8 +131,7 @@ void BatchFloorProgress::showView()
     setPercent(_percent);
 }
 
-void BatchFloorProgress::removeView()
-{
+void BatchFloorProgress::removeView() {
     BuildingViewPool* pool = BuildingViewPool::getInstance();
     if (_bar) {
         _bar->setRect(_fullRect, _bar->isRectRotated(), _fullRect.size);

@@ -16,8 +16,7 @@ public:
     static constexpr const char* FONT_NAME_FLOOR_NUM = "floornum";
     enum enum_BatchFloorTxtAnchor : int { ANCHOR_LEFT = 0, ANCHOR_CENTRE = 1, ANCHOR_RIGHT = 2 };
 
-    static BatchFloorTxt* create(const std::string& font, BuildingViewPool::enum_ViewLayer layer)
-    {
+    static BatchFloorTxt* create(const std::string& font, BuildingViewPool::enum_ViewLayer layer) {
         return engine::create<BatchFloorTxt>(font, layer);
     }
     BatchFloorTxt(std::string font, BuildingViewPool::enum_ViewLayer layer);

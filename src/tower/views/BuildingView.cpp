@@ -31,22 +31,17 @@ constexpr float kEpsilon = 1.1920929e-07F;
 constexpr float kTapSlop = 15.0F;
 constexpr int kBasementOpeningTag = 0x6261;
 
-float distance(engine::Vec2 a, engine::Vec2 b)
-{
-    return std::hypot(a.x - b.x, a.y - b.y);
-}
+float distance(engine::Vec2 a, engine::Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 }  // namespace
 
-bool BuildingScrollView::init()
-{
+bool BuildingScrollView::init() {
     if (!engine::ui::ScrollView::init()) return false;
     setScrollBar(false);
     return true;
 }
 
-void BuildingScrollView::onSizeChanged()
-{
+void BuildingScrollView::onSizeChanged() {
     const engine::Size view = contentSize();
     top_ = view.height * 0.75F;
     right_ = view.width;
@@ -56,34 +51,22 @@ void BuildingScrollView::onSizeChanged()
     container->setPosition(container->position().x, view.height - innerSize().height);
 }
 
-void BuildingScrollView::setbounceBottomBoundary(float y)
-{
-    bottom_ = std::max(y, 0.0F);
-}
+void BuildingScrollView::setbounceBottomBoundary(float y) { bottom_ = std::max(y, 0.0F); }
 
-float BuildingScrollView::clampedTarget(float y) const
-{
+float BuildingScrollView::clampedTarget(float y) const {
     const float span = contentSize().height - innerSize().height;
     return std::clamp(-y, std::min(span, 0.0F), std::max(span, 0.0F));
 }
 
-void BuildingScrollView::moveToY(float y, float seconds, bool attenuated)
-{
+void BuildingScrollView::moveToY(float y, float seconds, bool attenuated) {
     startAutoScroll({inner()->position().x, clampedTarget(y)}, seconds, attenuated);
 }
 
-void BuildingScrollView::jumpToY(float y)
-{
-    inner()->setPosition(inner()->position().x, clampedTarget(y));
-}
+void BuildingScrollView::jumpToY(float y) { inner()->setPosition(inner()->position().x, clampedTarget(y)); }
 
-BuildingViewBase::~BuildingViewBase()
-{
-    NotificationManager::getInstance()->removeObserverAll(this);
-}
+BuildingViewBase::~BuildingViewBase() { NotificationManager::getInstance()->removeObserverAll(this); }
 
-bool BuildingViewBase::init()
-{
+bool BuildingViewBase::init() {
     if (!engine::Node::init()) return false;
     setName(kName);
     _windowSize = engine::Director::instance().windowSize();
@@ -101,13 +84,9 @@ bool BuildingViewBase::init()
     return true;
 }
 
-void BuildingViewBase::update(float)
-{
-    checkFloorScroll(false);
-}
+void BuildingViewBase::update(float) { checkFloorScroll(false); }
 
-void BuildingViewBase::initContainer()
-{
+void BuildingViewBase::initContainer() {
     _scrollView = BuildingScrollView::create();
     _scrollView->setDirection(engine::ui::ScrollView::Direction::Vertical);
     _scrollView->setTouchEnabled(true);
@@ -139,8 +118,7 @@ void BuildingViewBase::initContainer()
     engine::EventDispatcher::instance().add(listener, _animationLayer);
 }
 
-void BuildingViewBase::initAllBatchNode()
-{
+void BuildingViewBase::initAllBatchNode() {
     BuildingViewPool* pool = BuildingViewPool::getInstance();
     const std::pair<engine::SpriteBatch*, int> batches[] = {
         {pool->getBottomBatchNode(), 20}, {pool->getFloorNumBatchNode(), 25}, {pool->getTopBatchNode(), 50}};
@@ -153,28 +131,24 @@ void BuildingViewBase::initAllBatchNode()
     }
 }
 
-void BuildingViewBase::initRoof()
-{
+void BuildingViewBase::initRoof() {
     _roofView = RoofView::create();
     if (_roofView) _scrollView->addChild(_roofView, 2);
 }
 
-void BuildingViewBase::initBasement()
-{
+void BuildingViewBase::initBasement() {
     _basementView = BasementView::create();
     if (_basementView) _scrollView->addChild(_basementView, 4, 4);
 }
 
-void BuildingViewBase::initElevator()
-{
+void BuildingViewBase::initElevator() {
     _elevatorView = ElevatorView::create();
     if (!_elevatorView) return;
     _floorContainer->addChild(_elevatorView, 40);
     _elevatorView->setPosition(_shaftWidth * 0.5F, _elevatorView->position().y);
 }
 
-FloorViewBase* BuildingViewBase::createFloorView(FloorInfoBase* floor)
-{
+FloorViewBase* BuildingViewBase::createFloorView(FloorInfoBase* floor) {
     if (!floor) return nullptr;
     switch (floor->getFloorType()) {
     case FloorType_Shop: return new FloorShopView(floor);
@@ -187,8 +161,7 @@ FloorViewBase* BuildingViewBase::createFloorView(FloorInfoBase* floor)
     }
 }
 
-void BuildingViewBase::addFloor(FloorInfoBase* floor, bool refresh)
-{
+void BuildingViewBase::addFloor(FloorInfoBase* floor, bool refresh) {
     FloorViewBase* view = createFloorView(floor);
     if (!view) return;
     if (!view->init()) {
@@ -212,8 +185,7 @@ void BuildingViewBase::addFloor(FloorInfoBase* floor, bool refresh)
     }
 }
 
-void BuildingViewBase::removeFloor(int number)
-{
+void BuildingViewBase::removeFloor(int number) {
     auto it = _floorViews.find(number);
     if (it == _floorViews.end()) return;
     FloorViewBase* view = it->second;
@@ -223,8 +195,7 @@ void BuildingViewBase::removeFloor(int number)
     updateScrollViewSize();
 }
 
-void BuildingViewBase::removeAllFloors()
-{
+void BuildingViewBase::removeAllFloors() {
     // The views die as they leave the container; the map must not keep them.
     std::map<int, FloorViewBase*> views;
     views.swap(_floorViews);
@@ -232,33 +203,21 @@ void BuildingViewBase::removeAllFloors()
     for (auto& [number, view] : views) view->removeFloor();
 }
 
-float BuildingViewBase::getBasementHeight() const
-{
+float BuildingViewBase::getBasementHeight() const {
     return _basementView && _basementView->isActive() ? _basementView->contentSize().height : 0.0F;
 }
 
-float BuildingViewBase::getRoofHeight() const
-{
-    return _roofView ? _roofView->contentSize().height : 0.0F;
-}
+float BuildingViewBase::getRoofHeight() const { return _roofView ? _roofView->contentSize().height : 0.0F; }
 
-float BuildingViewBase::getBuildingTotalHeight() const
-{
+float BuildingViewBase::getBuildingTotalHeight() const {
     return _floorHeight * static_cast<float>(_floorViews.size()) + getRoofHeight();
 }
 
-float BuildingViewBase::getElevatorPosY() const
-{
-    return _elevatorView ? _elevatorView->position().y : 0.0F;
-}
+float BuildingViewBase::getElevatorPosY() const { return _elevatorView ? _elevatorView->position().y : 0.0F; }
 
-engine::Node* BuildingViewBase::getScrollInnerContainer() const
-{
-    return _scrollView ? _scrollView->inner() : nullptr;
-}
+engine::Node* BuildingViewBase::getScrollInnerContainer() const { return _scrollView ? _scrollView->inner() : nullptr; }
 
-void BuildingViewBase::updateScrollViewSize()
-{
+void BuildingViewBase::updateScrollViewSize() {
     engine::Node* inner = _scrollView->inner();
     const float y = inner->position().y;
     const float total = _floorHeight * static_cast<float>(_floorViews.size()) + getRoofHeight() + getBasementHeight();
@@ -270,8 +229,7 @@ void BuildingViewBase::updateScrollViewSize()
     inner->setPosition(inner->position().x, y);
 }
 
-void BuildingViewBase::checkFloorScroll(bool force)
-{
+void BuildingViewBase::checkFloorScroll(bool force) {
     if (_floorHeight <= 0) return;
     const float y = _scrollView->inner()->position().y;
     if (!force) {
@@ -303,17 +261,17 @@ void BuildingViewBase::checkFloorScroll(bool force)
     _lastShown = last;
 }
 
-FloorViewBase* BuildingViewBase::scrollFloorView(int number)
-{
+FloorViewBase* BuildingViewBase::scrollFloorView(int number) {
     if (_viewsByNumberStale) {
         _viewsByNumber.clear();
         // Numbers run from 1 up; a map with others, or far larger ones, is looked up as it is.
-        const bool dense = _floorViews.empty() || (_floorViews.begin()->first >= 0 &&
-                                                   static_cast<std::size_t>(_floorViews.rbegin()->first) <=
-                                                       2 * _floorViews.size() + 64);
+        const bool dense = _floorViews.empty() ||
+                           (_floorViews.begin()->first >= 0 &&
+                            static_cast<std::size_t>(_floorViews.rbegin()->first) <= 2 * _floorViews.size() + 64);
         if (!dense) return getFloorViewWithFloorNum(number);
         _viewsByNumberStale = false;
-        if (!_floorViews.empty()) _viewsByNumber.assign(static_cast<std::size_t>(_floorViews.rbegin()->first) + 1, nullptr);
+        if (!_floorViews.empty())
+            _viewsByNumber.assign(static_cast<std::size_t>(_floorViews.rbegin()->first) + 1, nullptr);
         for (auto& [n, view] : _floorViews) _viewsByNumber[static_cast<std::size_t>(n)] = view;
     }
     return number >= 0 && static_cast<std::size_t>(number) < _viewsByNumber.size()
@@ -321,45 +279,34 @@ FloorViewBase* BuildingViewBase::scrollFloorView(int number)
                : nullptr;
 }
 
-FloorViewBase* BuildingViewBase::getFloorViewWithFloorNum(int number) const
-{
+FloorViewBase* BuildingViewBase::getFloorViewWithFloorNum(int number) const {
     auto it = _floorViews.find(number);
     return it == _floorViews.end() ? nullptr : it->second;
 }
 
-FloorViewBase* BuildingViewBase::getFloorViewWithFloorId(int cfgId) const
-{
+FloorViewBase* BuildingViewBase::getFloorViewWithFloorId(int cfgId) const {
     for (auto& [number, view] : _floorViews)
         if (view->getFloorCfgId() == static_cast<std::uint64_t>(cfgId)) return view;
     return nullptr;
 }
 
-void BuildingViewBase::setFloorEnable(int number, bool enable)
-{
+void BuildingViewBase::setFloorEnable(int number, bool enable) {
     FloorViewBase* view = getFloorViewWithFloorNum(number);
     if (!view || view->isFloorEnable() == enable) return;
     view->setFloorEnable(enable);
     view->setVisible(enable);
 }
 
-void BuildingViewBase::scrollToBottom()
-{
-    _scrollView->jumpToBottom();
-}
+void BuildingViewBase::scrollToBottom() { _scrollView->jumpToBottom(); }
 
-void BuildingViewBase::moveToRoof()
-{
-    _scrollView->scrollToTop(0.1F, false);
-}
+void BuildingViewBase::moveToRoof() { _scrollView->scrollToTop(0.1F, false); }
 
-float BuildingViewBase::centreTarget(int number) const
-{
+float BuildingViewBase::centreTarget(int number) const {
     return _floorHeight * static_cast<float>(number - 1) + getBasementHeight() - _windowSize.height * 0.5F +
            _floorHeight * 0.5F;
 }
 
-void BuildingViewBase::moveToTarget(float target, float speed)
-{
+void BuildingViewBase::moveToTarget(float target, float speed) {
     engine::Node* inner = _scrollView->inner();
     const float d = -target - inner->position().y;
     if (std::fabs(d) > _windowSize.height)
@@ -368,34 +315,24 @@ void BuildingViewBase::moveToTarget(float target, float speed)
     if (left > kEpsilon) _scrollView->moveToY(target, left / speed, false);
 }
 
-void BuildingViewBase::floorMoveToCenter(int number, bool animated)
-{
+void BuildingViewBase::floorMoveToCenter(int number, bool animated) {
     if (animated) moveToTarget(centreTarget(number), 8000);
     else _scrollView->jumpToY(centreTarget(number));
 }
 
-void BuildingViewBase::floorSlowMoveToCenter(int number)
-{
-    moveToTarget(centreTarget(number), 800);
-}
+void BuildingViewBase::floorSlowMoveToCenter(int number) { moveToTarget(centreTarget(number), 800); }
 
-void BuildingViewBase::floorMoveToBottom(int number)
-{
+void BuildingViewBase::floorMoveToBottom(int number) {
     moveToTarget(_floorHeight * static_cast<float>(number - 1) + getBasementHeight(), 8000);
 }
 
-void BuildingViewBase::floorMoveTodo(int number)
-{
+void BuildingViewBase::floorMoveTodo(int number) {
     moveToTarget(_floorHeight * static_cast<float>(number - 2) + getBasementHeight(), 8000);
 }
 
-void BuildingViewBase::scrollViewToY(float y, float speed)
-{
-    moveToTarget(-y, speed);
-}
+void BuildingViewBase::scrollViewToY(float y, float speed) { moveToTarget(-y, speed); }
 
-void BuildingViewBase::openBasementGeometry()
-{
+void BuildingViewBase::openBasementGeometry() {
     if (!_basementView) return;
     const float h = _basementView->contentSize().height;
     _floorContainer->setPosition(_floorContainer->position().x, h);
@@ -407,8 +344,7 @@ void BuildingViewBase::openBasementGeometry()
     _scrollView->setbounceBottomBoundary(_basementView->getBounceHeight());
 }
 
-void BuildingViewBase::activateBasement(bool animated, float delay)
-{
+void BuildingViewBase::activateBasement(bool animated, float delay) {
     if (!animated) {
         openBasementGeometry();
         return;
@@ -419,30 +355,28 @@ void BuildingViewBase::activateBasement(bool animated, float delay)
     // still waiting, which would otherwise open it again later, throwing the tower back below the
     // basement and scrolling it in a second time.
     engine::stopActionsByTag(this, kBasementOpeningTag);
-    engine::Action* opening = sequence({engine::action::delay(delay), call([this] { openBasementGeometry(); }),
-                                       engine::action::delay(0.1F),
-                                       call([this] {
-                                           engine::Node* inner = _scrollView->inner();
-                                           engine::runAction(inner, moveTo(3.0F, {inner->position().x, 0}));
-                                       }),
-                                       engine::action::delay(3.0F), call([this] { _scrollView->setTouchEnabled(true); }),
-                                       engine::action::delay(2.0F), call([this] {
-                                           if (_basementView) _basementView->showActiveAnimation();
-                                       })});
+    engine::Action* opening =
+        sequence({engine::action::delay(delay), call([this] { openBasementGeometry(); }), engine::action::delay(0.1F),
+                  call([this] {
+                      engine::Node* inner = _scrollView->inner();
+                      engine::runAction(inner, moveTo(3.0F, {inner->position().x, 0}));
+                  }),
+                  engine::action::delay(3.0F), call([this] { _scrollView->setTouchEnabled(true); }),
+                  engine::action::delay(2.0F), call([this] {
+                      if (_basementView) _basementView->showActiveAnimation();
+                  })});
     opening->setTag(kBasementOpeningTag);
     engine::runAction(this, opening);
 }
 
-bool BuildingViewBase::onFloorTouchBegan(const engine::Touch& touch)
-{
+bool BuildingViewBase::onFloorTouchBegan(const engine::Touch& touch) {
     const engine::Vec2 local = _animationLayer->toLocal(touch.location);
     const engine::Size size = _animationLayer->contentSize();
     if (local.x >= 0 && local.y >= 0 && local.x <= size.width && local.y <= size.height) return true;
     return _basementView ? _basementView->onTouchBegan(touch) : false;
 }
 
-void BuildingViewBase::onFloorTouchEnded(const engine::Touch& touch)
-{
+void BuildingViewBase::onFloorTouchEnded(const engine::Touch& touch) {
     if (!(distance(touch.start, touch.location) < kTapSlop)) return;
     const engine::Vec2 local = _animationLayer->toLocal(touch.location);
     const int n = static_cast<int>(std::ceil(local.y / _floorHeight));
@@ -450,20 +384,19 @@ void BuildingViewBase::onFloorTouchEnded(const engine::Touch& touch)
     else if (_basementView) _basementView->onTouchEnded(touch);
 }
 
-UserBuildingView::~UserBuildingView()
-{
+UserBuildingView::~UserBuildingView() {
     if (_swapMgr) _swapMgr->release();
     _fastBtns.clear();
 }
 
-bool UserBuildingView::init()
-{
+bool UserBuildingView::init() {
     if (!BuildingViewBase::init()) return false;
     BuildingInfo* building = TowerModel::building;
     auto* impl = NotificationManager::getInstance()->getImpl(BuildingStatus_RoughCreated);
     auto observe = [&](BuildingStatus code, void (UserBuildingView::*handler)(const BuildingStatus&, void*, void*)) {
         impl->addObserver(
-            code, [this, handler](const BuildingStatus& s, void* sender, void* data) { (this->*handler)(s, sender, data); },
+            code,
+            [this, handler](const BuildingStatus& s, void* sender, void* data) { (this->*handler)(s, sender, data); },
             this, building, PRIORITY_NORMAL);
     };
     observe(BuildingStatus_RoughCreated, &UserBuildingView::onBuildFloor);
@@ -475,8 +408,7 @@ bool UserBuildingView::init()
     return true;
 }
 
-void UserBuildingView::initFloor()
-{
+void UserBuildingView::initFloor() {
     BuildingInfo* building = TowerModel::building;
     if (!building) return;
     for (FloorInfoBase* floor : building->getFloorList()) addFloor(floor, false);
@@ -488,8 +420,7 @@ void UserBuildingView::initFloor()
     if (building->getBasementId() != 0) activateBasement(false, 3.5F);
 }
 
-void UserBuildingView::floorClick(int number, engine::Vec2)
-{
+void UserBuildingView::floorClick(int number, engine::Vec2) {
     if (removeFastDecorateBtn()) return;
     BuildingInfo* building = TowerModel::building;
     const int top = building ? building->getFloorCount() : static_cast<int>(_floorViews.size());
@@ -502,16 +433,14 @@ void UserBuildingView::floorClick(int number, engine::Vec2)
         Controllers::building->clickFloor(view->getFloor(), nullptr);
 }
 
-void UserBuildingView::onBuildFloor(const BuildingStatus&, void*, void* data)
-{
+void UserBuildingView::onBuildFloor(const BuildingStatus&, void*, void* data) {
     auto* floor = static_cast<FloorInfoBase*>(data);
     if (!floor) return;
     _pendingFloors.push_back(floor->getUid());
     showBuildFloorAniamtion(floor->getUid(), floor->getNumber());
 }
 
-void UserBuildingView::showBuildFloorAniamtion(int uid, int number)
-{
+void UserBuildingView::showBuildFloorAniamtion(int uid, int number) {
     _newFloorAnimating = true;
     if (LightEffectView* effect = LightEffectView::create("newfloor")) {
         _animationLayer->addChild(effect);
@@ -522,21 +451,20 @@ void UserBuildingView::showBuildFloorAniamtion(int uid, int number)
     const std::string key = std::string(kNewFloorKey) + "#" + std::to_string(uid);
     scheduleOnce(
         [this, uid](float) {
-            engine::Node* inner = _scrollView->inner();
-            const float y = inner->position().y;
-            _pendingFloors.erase(std::remove(_pendingFloors.begin(), _pendingFloors.end(), uid), _pendingFloors.end());
-            _newFloorAnimating = !_pendingFloors.empty();
-            // A load in the meantime replaces every floor; only a floor still in the tower is drawn.
-            BuildingInfo* building = TowerModel::building;
-            if (FloorInfoBase* floor = building ? building->findFloor(uid) : nullptr) addFloor(floor, true);
-            inner->setPosition(inner->position().x, y);
-            checkFloorScroll(true);
+        engine::Node* inner = _scrollView->inner();
+        const float y = inner->position().y;
+        _pendingFloors.erase(std::remove(_pendingFloors.begin(), _pendingFloors.end(), uid), _pendingFloors.end());
+        _newFloorAnimating = !_pendingFloors.empty();
+        // A load in the meantime replaces every floor; only a floor still in the tower is drawn.
+        BuildingInfo* building = TowerModel::building;
+        if (FloorInfoBase* floor = building ? building->findFloor(uid) : nullptr) addFloor(floor, true);
+        inner->setPosition(inner->position().x, y);
+        checkFloorScroll(true);
         },
         2.8F, key);
 }
 
-void BuildingViewBase::replaceFloorView(FloorInfoBase* old, FloorInfoBase* successor)
-{
+void BuildingViewBase::replaceFloorView(FloorInfoBase* old, FloorInfoBase* successor) {
     removeFloor(old ? old->getNumber() : successor->getNumber());
     addFloor(successor, true);
     if (FloorViewBase* view = getFloorViewWithFloorNum(successor->getNumber())) {
@@ -545,8 +473,7 @@ void BuildingViewBase::replaceFloorView(FloorInfoBase* old, FloorInfoBase* succe
     }
 }
 
-void UserBuildingView::onChangeFloor(const BuildingStatus& status, void*, void* data)
-{
+void UserBuildingView::onChangeFloor(const BuildingStatus& status, void*, void* data) {
     auto* pair = static_cast<std::pair<FloorInfoBase*, FloorInfoBase*>*>(data);
     if (!pair || !pair->second) return;
     if (status == BuildingStatus_Redecorated) GameMusic::getInstance()->playSoundEffect("newfloor", false, 1.0F);
@@ -554,8 +481,7 @@ void UserBuildingView::onChangeFloor(const BuildingStatus& status, void*, void* 
     removeFastDecorateBtn();
 }
 
-void UserBuildingView::onSwapFloor(const BuildingStatus&, void*, void* data)
-{
+void UserBuildingView::onSwapFloor(const BuildingStatus&, void*, void* data) {
     auto* numbers = static_cast<std::pair<int, int>*>(data);
     if (!numbers) return;
     auto a = _floorViews.find(numbers->first);
@@ -569,13 +495,11 @@ void UserBuildingView::onSwapFloor(const BuildingStatus&, void*, void* data)
     GameMusic::getInstance()->playSoundEffect("floor_move", false, 1.0F);
 }
 
-void UserBuildingView::onActivateBasement(const BuildingStatus&, void*, void*)
-{
+void UserBuildingView::onActivateBasement(const BuildingStatus&, void*, void*) {
     if (_basementView && !_basementView->isActive()) activateBasement(true, 3.5F);
 }
 
-void UserBuildingView::moveElevator(enum_ElevatorState state)
-{
+void UserBuildingView::moveElevator(enum_ElevatorState state) {
     if (!_elevatorView) return;
     BuildingInfo* building = TowerModel::building;
     const float top = _floorHeight * static_cast<float>(building ? building->getFloorCount() : 0);
@@ -591,16 +515,14 @@ void UserBuildingView::moveElevator(enum_ElevatorState state)
     }
 }
 
-void UserBuildingView::checkElevatorMove()
-{
+void UserBuildingView::checkElevatorMove() {
     if (!_elevatorView || !_elevatorView->isSteered()) return;
     const float b = getBasementHeight();
     engine::Node* inner = _scrollView->inner();
     inner->setPosition(inner->position().x, std::min(_halfWindowHeight - _elevatorView->position().y - b, -b));
 }
 
-void UserBuildingView::addFastDecorateBtn(FloorInfoBase* floor)
-{
+void UserBuildingView::addFastDecorateBtn(FloorInfoBase* floor) {
     if (!floor) return;
     const bool ads = Controllers::building && Controllers::building->checkFastBuildWithAds(floor);
     engine::ui::Button* button =
@@ -608,8 +530,8 @@ void UserBuildingView::addFastDecorateBtn(FloorInfoBase* floor)
             : engine::ui::Button::create("other/btn_fast_decorate1.png", "other/btn_fast_decorate2.png");
     if (!button) return;
     button->setName(ads ? "ADS" : "NORMAL");
-    ViewHelper::btnAddClickEventListener(button, [this](engine::ui::Widget* w) { onFastBtnClick(w); }, "btn_normal",
-                                         false);
+    ViewHelper::btnAddClickEventListener(
+        button, [this](engine::ui::Widget* w) { onFastBtnClick(w); }, "btn_normal", false);
     FloorViewBase* view = getFloorViewWithFloorNum(floor->getNumber());
     const float viewHeight = view ? view->contentSize().height : _floorHeight;
     button->setPosition(_shaftWidth + (_windowSize.width - _shaftWidth) * 0.5F,
@@ -633,16 +555,14 @@ void UserBuildingView::addFastDecorateBtn(FloorInfoBase* floor)
     _animationLayer->addChild(button);
 }
 
-bool UserBuildingView::removeFastDecorateBtn()
-{
+bool UserBuildingView::removeFastDecorateBtn() {
     const bool any = !_fastBtns.empty();
     for (auto& [uid, button] : _fastBtns) button->removeFromParent();
     _fastBtns.clear();
     return any;
 }
 
-void UserBuildingView::onFastBtnClick(engine::Node* button)
-{
+void UserBuildingView::onFastBtnClick(engine::Node* button) {
     for (auto& [uid, recorded] : _fastBtns) {
         if (recorded != button) continue;
         // The floor may have finished decorating since the button was put up.
@@ -652,8 +572,7 @@ void UserBuildingView::onFastBtnClick(engine::Node* button)
     }
 }
 
-void UserBuildingView::startSwapFloor(FloorInfoBase* floor)
-{
+void UserBuildingView::startSwapFloor(FloorInfoBase* floor) {
     if (_swapMgr) {
         _swapMgr->release();
         _swapMgr = nullptr;
@@ -664,28 +583,27 @@ void UserBuildingView::startSwapFloor(FloorInfoBase* floor)
     _swapMgr->updateAnimation();
 }
 
-void UserBuildingView::swapFloorComplete()
-{
+void UserBuildingView::swapFloorComplete() {
     if (!_swapMgr) return;
     _swapMgr->release();
     _swapMgr = nullptr;
 }
 
-bool FriendBuildingView::init()
-{
+bool FriendBuildingView::init() {
     if (!BuildingViewBase::init()) return false;
-    NotificationManager::getInstance()->getImpl(BuildingStatus_DecorateFinished)->addObserver(
-        BuildingStatus_DecorateFinished,
-        [this](const BuildingStatus&, void*, void* data) {
-            auto* pair = static_cast<std::pair<FloorInfoBase*, FloorInfoBase*>*>(data);
-            if (pair && pair->second) replaceFloorView(pair->first, pair->second);
-        },
-        this, TowerModel::building, PRIORITY_NORMAL);
+    NotificationManager::getInstance()
+        ->getImpl(BuildingStatus_DecorateFinished)
+        ->addObserver(
+            BuildingStatus_DecorateFinished,
+            [this](const BuildingStatus&, void*, void* data) {
+        auto* pair = static_cast<std::pair<FloorInfoBase*, FloorInfoBase*>*>(data);
+        if (pair && pair->second) replaceFloorView(pair->first, pair->second);
+            },
+            this, TowerModel::building, PRIORITY_NORMAL);
     return true;
 }
 
-void FriendBuildingView::initFloor()
-{
+void FriendBuildingView::initFloor() {
     BuildingInfo* building = TowerModel::building;
     if (!building) return;
     for (FloorInfoBase* floor : building->getFloorList()) addFloor(floor, false);
@@ -693,8 +611,7 @@ void FriendBuildingView::initFloor()
     updateScrollViewSize();
 }
 
-void FriendBuildingView::floorClick(int number, engine::Vec2)
-{
+void FriendBuildingView::floorClick(int number, engine::Vec2) {
     BuildingInfo* building = TowerModel::building;
     if (!building || number > building->getFloorCount()) return;
     FloorViewBase* view = getFloorViewWithFloorNum(number);

@@ -6,8 +6,7 @@
 
 namespace {
 
-std::string formatted(const char* format, long value)
-{
+std::string formatted(const char* format, long value) {
     char text[128] = {0};
     std::snprintf(text, sizeof text, format, value);
     return text;
@@ -19,26 +18,24 @@ constexpr engine::Vec2 kCentre{0.5F, 0.5F};
 
 }  // namespace
 
-BuildingViewPool* BuildingViewPool::getInstance()
-{
+BuildingViewPool* BuildingViewPool::getInstance() {
     if (!s_instance) s_instance = new BuildingViewPool();
     return s_instance;
 }
 
-void BuildingViewPool::destroyInstance()
-{
+void BuildingViewPool::destroyInstance() {
     delete s_instance;
     s_instance = nullptr;
 }
 
-BuildingViewPool::~BuildingViewPool()
-{
+BuildingViewPool::~BuildingViewPool() {
     std::unordered_set<engine::Sprite*> idle;
     auto file = [&idle](const FreeList& list) { idle.insert(list.begin(), list.end()); };
-    for (const FreeList* list : {&_freeElevatorBg, &_freeNormalBg, &_freeShopIdel, &_freeSellFinish, &_freeShopClose,
-                                 &_freeUnactivated})
+    for (const FreeList* list :
+         {&_freeElevatorBg, &_freeNormalBg, &_freeShopIdel, &_freeSellFinish, &_freeShopClose, &_freeUnactivated})
         file(*list);
-    for (const FreeMap* map : {&_freeFloorBars, &_freeProgressBars, &_freeProgressBgs, &_freeNames, &_freeDreamJobFlags})
+    for (const FreeMap* map :
+         {&_freeFloorBars, &_freeProgressBars, &_freeProgressBgs, &_freeNames, &_freeDreamJobFlags})
         for (const auto& [kind, list] : *map) file(list);
     for (const auto& shelf : _glyphShelves)
         for (const FreeList& list : shelf->free) file(list);
@@ -50,8 +47,7 @@ BuildingViewPool::~BuildingViewPool()
         if (batch) batch->release();
 }
 
-void BuildingViewPool::init()
-{
+void BuildingViewPool::init() {
     if (_initialised) return;
     _initialised = true;
     _bottomBatch = engine::SpriteBatch::create(kBottomSheet, 1);
@@ -69,8 +65,8 @@ void BuildingViewPool::init()
     disposeFloorBarImg(getFloorBarImg(1));
 }
 
-engine::Sprite* BuildingViewPool::make(const std::string& frame, engine::Vec2 anchor, engine::SpriteBatch* batch, int z)
-{
+engine::Sprite* BuildingViewPool::make(const std::string& frame, engine::Vec2 anchor, engine::SpriteBatch* batch,
+                                       int z) {
     engine::Sprite* sprite = engine::Sprite::fromFrame(frame);
     if (!sprite) return nullptr;
     sprite->setAnchor(anchor);
@@ -81,8 +77,7 @@ engine::Sprite* BuildingViewPool::make(const std::string& frame, engine::Vec2 an
     return sprite;
 }
 
-engine::Sprite* BuildingViewPool::lend(FreeList& list)
-{
+engine::Sprite* BuildingViewPool::lend(FreeList& list) {
     if (list.empty()) return nullptr;
     engine::Sprite* sprite = list.back();
     list.pop_back();
@@ -95,32 +90,28 @@ engine::Sprite* BuildingViewPool::lend(FreeList& list)
 
 template <typename Frame>
 engine::Sprite* BuildingViewPool::take(FreeList& list, Frame&& frame, engine::Vec2 anchor, engine::SpriteBatch* batch,
-                                       int z)
-{
+                                       int z) {
     if (engine::Sprite* sprite = lend(list)) return sprite;
     return make(frame(), anchor, batch, z);
 }
 
 template <typename Frame>
 engine::Sprite* BuildingViewPool::take(FreeMap& map, int kind, Frame&& frame, engine::Vec2 anchor,
-                                       engine::SpriteBatch* batch, int z)
-{
+                                       engine::SpriteBatch* batch, int z) {
     if (engine::Sprite* sprite = lend(map[kind])) return sprite;
     engine::Sprite* sprite = make(frame(), anchor, batch, z);
     if (sprite) sprite->setTag(kind);
     return sprite;
 }
 
-engine::Sprite* BuildingViewPool::lendAs(FreeList& list, const std::string& frame)
-{
+engine::Sprite* BuildingViewPool::lendAs(FreeList& list, const std::string& frame) {
     engine::Sprite* sprite = lend(list);
     if (!sprite) return nullptr;
     sprite->setFrame(frame);
     return sprite;
 }
 
-bool BuildingViewPool::releaseOrphan(engine::Sprite* sprite)
-{
+bool BuildingViewPool::releaseOrphan(engine::Sprite* sprite) {
     if (s_orphans.empty()) return false;
     auto it = s_orphans.find(sprite);
     if (it == s_orphans.end()) return false;
@@ -130,35 +121,32 @@ bool BuildingViewPool::releaseOrphan(engine::Sprite* sprite)
     return true;
 }
 
-void BuildingViewPool::giveBack(FreeList& list, engine::Sprite* sprite)
-{
+void BuildingViewPool::giveBack(FreeList& list, engine::Sprite* sprite) {
     if (!sprite || releaseOrphan(sprite)) return;
     sprite->setVisible(false);
     list.push_back(sprite);
 }
 
-void BuildingViewPool::giveBack(FreeMap& map, engine::Sprite* sprite)
-{
+void BuildingViewPool::giveBack(FreeMap& map, engine::Sprite* sprite) {
     if (!sprite || releaseOrphan(sprite)) return;
     sprite->setVisible(false);
     map[sprite->tag()].push_back(sprite);
 }
 
-std::size_t BuildingViewPool::freeCount() const
-{
+std::size_t BuildingViewPool::freeCount() const {
     std::size_t n = 0;
-    for (const FreeList* list : {&_freeElevatorBg, &_freeNormalBg, &_freeShopIdel, &_freeSellFinish, &_freeShopClose,
-                                 &_freeUnactivated})
+    for (const FreeList* list :
+         {&_freeElevatorBg, &_freeNormalBg, &_freeShopIdel, &_freeSellFinish, &_freeShopClose, &_freeUnactivated})
         n += list->size();
-    for (const FreeMap* map : {&_freeFloorBars, &_freeProgressBars, &_freeProgressBgs, &_freeNames, &_freeDreamJobFlags})
+    for (const FreeMap* map :
+         {&_freeFloorBars, &_freeProgressBars, &_freeProgressBgs, &_freeNames, &_freeDreamJobFlags})
         for (const auto& [kind, list] : *map) n += list.size();
     for (const auto& shelf : _glyphShelves)
         for (const FreeList& list : shelf->free) n += list.size();
     return n;
 }
 
-std::size_t BuildingViewPool::freeGlyphCount(const std::string& frame) const
-{
+std::size_t BuildingViewPool::freeGlyphCount(const std::string& frame) const {
     std::size_t n = 0;
     for (const auto& shelf : _glyphShelves)
         for (const FreeList& list : shelf->free)
@@ -166,85 +154,87 @@ std::size_t BuildingViewPool::freeGlyphCount(const std::string& frame) const
     return n;
 }
 
-engine::Sprite* BuildingViewPool::getElevatorBgImg()
-{
+engine::Sprite* BuildingViewPool::getElevatorBgImg() {
     const bool fresh = _freeElevatorBg.empty();
-    engine::Sprite* sprite = take(_freeElevatorBg, [] { return std::string("elevator_bg.png"); }, kBottomLeft, _bottomBatch, LAYER_ELEVATOR_BG);
+    engine::Sprite* sprite = take(
+        _freeElevatorBg, [] { return std::string("elevator_bg.png"); }, kBottomLeft, _bottomBatch, LAYER_ELEVATOR_BG);
     if (fresh && sprite && sprite->texture()) sprite->texture()->setAliased(true);
     return sprite;
 }
 
 void BuildingViewPool::disposeElevatorBgImg(engine::Sprite* sprite) { giveBack(_freeElevatorBg, sprite); }
 
-engine::Sprite* BuildingViewPool::getFloorNormalBgImg()
-{
-    return take(_freeNormalBg, [] { return std::string("floor_normal.png"); }, kBottomLeft, _bottomBatch, LAYER_FLOOR_NORMAL_BG);
+engine::Sprite* BuildingViewPool::getFloorNormalBgImg() {
+    return take(
+        _freeNormalBg, [] { return std::string("floor_normal.png"); }, kBottomLeft, _bottomBatch,
+        LAYER_FLOOR_NORMAL_BG);
 }
 
 void BuildingViewPool::disposeFloorNormalBgImg(engine::Sprite* sprite) { giveBack(_freeNormalBg, sprite); }
 
-engine::Sprite* BuildingViewPool::getFloorBarImg(int kind)
-{
-    return take(_freeFloorBars, kind, [kind] { return formatted("floor_bar_%ld.png", kind); }, kMiddleLeft, _topBatch, LAYER_FLOOR_BAR);
+engine::Sprite* BuildingViewPool::getFloorBarImg(int kind) {
+    return take(
+        _freeFloorBars, kind, [kind] { return formatted("floor_bar_%ld.png", kind); }, kMiddleLeft, _topBatch,
+        LAYER_FLOOR_BAR);
 }
 
 void BuildingViewPool::disposeFloorBarImg(engine::Sprite* sprite) { giveBack(_freeFloorBars, sprite); }
 
-engine::Sprite* BuildingViewPool::getProgressBar(int kind)
-{
-    return take(_freeProgressBars, kind, [kind] { return formatted("progress_bar_%ld.png", kind); }, kMiddleLeft, _topBatch,
-                LAYER_PROGRESS_BAR);
+engine::Sprite* BuildingViewPool::getProgressBar(int kind) {
+    return take(
+        _freeProgressBars, kind, [kind] { return formatted("progress_bar_%ld.png", kind); }, kMiddleLeft, _topBatch,
+        LAYER_PROGRESS_BAR);
 }
 
 void BuildingViewPool::disposeProgressBar(engine::Sprite* sprite) { giveBack(_freeProgressBars, sprite); }
 
-engine::Sprite* BuildingViewPool::getProgressBg(int kind)
-{
-    return take(_freeProgressBgs, kind, [kind] { return formatted("progress_bg_%ld.png", kind); }, kMiddleLeft, _topBatch,
-                LAYER_PROGRESS_BG);
+engine::Sprite* BuildingViewPool::getProgressBg(int kind) {
+    return take(
+        _freeProgressBgs, kind, [kind] { return formatted("progress_bg_%ld.png", kind); }, kMiddleLeft, _topBatch,
+        LAYER_PROGRESS_BG);
 }
 
 void BuildingViewPool::disposeProgressBg(engine::Sprite* sprite) { giveBack(_freeProgressBgs, sprite); }
 
-engine::Sprite* BuildingViewPool::getDreamJobFlag(int kind)
-{
+engine::Sprite* BuildingViewPool::getDreamJobFlag(int kind) {
     if (kind != 1 && kind != 2) return nullptr;
-    return take(_freeDreamJobFlags, kind, [kind] { return formatted("dream_job_flag_%ld.png", kind); }, kMiddleLeft, _topBatch,
-                LAYER_DREAM_JOB);
+    return take(
+        _freeDreamJobFlags, kind, [kind] { return formatted("dream_job_flag_%ld.png", kind); }, kMiddleLeft, _topBatch,
+        LAYER_DREAM_JOB);
 }
 
 void BuildingViewPool::disposeDreamJobFlag(engine::Sprite* sprite) { giveBack(_freeDreamJobFlags, sprite); }
 
-engine::Sprite* BuildingViewPool::getShopIdelIcon()
-{
-    return take(_freeShopIdel, [] { return std::string("shop_idel_icon.png"); }, kCentre, _topBatch, LAYER_SHOP_IDEL);
+engine::Sprite* BuildingViewPool::getShopIdelIcon() {
+    return take(
+        _freeShopIdel, [] { return std::string("shop_idel_icon.png"); }, kCentre, _topBatch, LAYER_SHOP_IDEL);
 }
 
 void BuildingViewPool::disposeShopIdelIcon(engine::Sprite* sprite) { giveBack(_freeShopIdel, sprite); }
 
-engine::Sprite* BuildingViewPool::getShopSellFinishIcon()
-{
-    return take(_freeSellFinish, [] { return std::string("shop_sell_finish_icon.png"); }, kCentre, _topBatch, LAYER_SELL_FINISH);
+engine::Sprite* BuildingViewPool::getShopSellFinishIcon() {
+    return take(
+        _freeSellFinish, [] { return std::string("shop_sell_finish_icon.png"); }, kCentre, _topBatch,
+        LAYER_SELL_FINISH);
 }
 
 void BuildingViewPool::disposeShopSellFinishIcon(engine::Sprite* sprite) { giveBack(_freeSellFinish, sprite); }
 
-engine::Sprite* BuildingViewPool::getShopCloseView()
-{
-    return take(_freeShopClose, [] { return std::string("shop_close_view.png"); }, kBottomLeft, _topBatch, LAYER_SHOP_CLOSE);
+engine::Sprite* BuildingViewPool::getShopCloseView() {
+    return take(
+        _freeShopClose, [] { return std::string("shop_close_view.png"); }, kBottomLeft, _topBatch, LAYER_SHOP_CLOSE);
 }
 
 void BuildingViewPool::disposeShopCloseView(engine::Sprite* sprite) { giveBack(_freeShopClose, sprite); }
 
-engine::Sprite* BuildingViewPool::getUnactivatedView()
-{
-    return take(_freeUnactivated, [] { return std::string("shop_open_ready.png"); }, kBottomLeft, _topBatch, LAYER_UNACTIVATED);
+engine::Sprite* BuildingViewPool::getUnactivatedView() {
+    return take(
+        _freeUnactivated, [] { return std::string("shop_open_ready.png"); }, kBottomLeft, _topBatch, LAYER_UNACTIVATED);
 }
 
 void BuildingViewPool::disposeUnactivatedView(engine::Sprite* sprite) { giveBack(_freeUnactivated, sprite); }
 
-BuildingViewPool::GlyphShelf& BuildingViewPool::glyphShelf(const std::string& font, int z, bool bottom)
-{
+BuildingViewPool::GlyphShelf& BuildingViewPool::glyphShelf(const std::string& font, int z, bool bottom) {
     for (const auto& shelf : _glyphShelves)
         if (shelf->z == z && shelf->bottom == bottom && shelf->font == font) return *shelf;
     auto& shelf = _glyphShelves.emplace_back(std::make_unique<GlyphShelf>());
@@ -255,8 +245,7 @@ BuildingViewPool::GlyphShelf& BuildingViewPool::glyphShelf(const std::string& fo
 }
 
 void BuildingViewPool::getTxtGlyphs(const std::string& font, enum_ViewLayer layer, bool bottom, const std::string& text,
-                                    std::vector<engine::Sprite*>& glyphs, std::vector<char>& bytes)
-{
+                                    std::vector<engine::Sprite*>& glyphs, std::vector<char>& bytes) {
     GlyphShelf& shelf = glyphShelf(font, layer, bottom);
     for (char c : text) {
         const auto b = static_cast<unsigned char>(c);
@@ -289,16 +278,14 @@ void BuildingViewPool::getTxtGlyphs(const std::string& font, enum_ViewLayer laye
 }
 
 void BuildingViewPool::disposeTxtGlyphs(const std::string& font, enum_ViewLayer layer, bool bottom,
-                                        const std::vector<engine::Sprite*>& glyphs, const std::vector<char>& bytes)
-{
+                                        const std::vector<engine::Sprite*>& glyphs, const std::vector<char>& bytes) {
     if (glyphs.empty()) return;
     GlyphShelf& shelf = glyphShelf(font, layer, bottom);
     for (std::size_t i = 0; i < glyphs.size() && i < bytes.size(); ++i)
         giveBack(shelf.free[static_cast<unsigned char>(bytes[i])], glyphs[i]);
 }
 
-engine::Sprite* BuildingViewPool::getFloorNameImg(unsigned long id)
-{
+engine::Sprite* BuildingViewPool::getFloorNameImg(unsigned long id) {
     const int kind = static_cast<int>(id);
     if (engine::Sprite* sprite = lend(_freeNames[kind])) return sprite;
     const std::string frame = formatted("floor_name_%ld.png", static_cast<long>(id));
@@ -319,8 +306,7 @@ engine::Sprite* BuildingViewPool::getFloorNameImg(unsigned long id)
 
 void BuildingViewPool::disposeFloorNameImg(engine::Sprite* sprite) { giveBack(_freeNames, sprite); }
 
-engine::Sprite* BuildingViewPool::getFloorBatchImg(unsigned long id)
-{
+engine::Sprite* BuildingViewPool::getFloorBatchImg(unsigned long id) {
     engine::Sprite* sprite = engine::Sprite::fromFrame(formatted("floor_%ld.png", static_cast<long>(id)));
     if (!sprite) return nullptr;
     sprite->setAnchor(kBottomLeft);
@@ -328,13 +314,11 @@ engine::Sprite* BuildingViewPool::getFloorBatchImg(unsigned long id)
     return sprite;
 }
 
-std::string BuildingViewPool::floorImgPath(unsigned long id)
-{
+std::string BuildingViewPool::floorImgPath(unsigned long id) {
     return formatted("floors/floor_%ld.png", static_cast<long>(id));
 }
 
-std::uint64_t BuildingViewPool::getFloorImg(unsigned long id, const std::function<void(engine::Texture*)>& callback)
-{
+std::uint64_t BuildingViewPool::getFloorImg(unsigned long id, const std::function<void(engine::Texture*)>& callback) {
     return engine::Textures::instance().loadAsync(floorImgPath(id), callback);
 }
 

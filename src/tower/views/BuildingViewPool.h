@@ -130,8 +130,7 @@ private:
     template <typename Frame>
     engine::Sprite* take(FreeList& list, Frame&& frame, engine::Vec2 anchor, engine::SpriteBatch* batch, int z);
     template <typename Frame>
-    engine::Sprite* take(FreeMap& map, int kind, Frame&& frame, engine::Vec2 anchor, engine::SpriteBatch* batch,
-                         int z);
+    engine::Sprite* take(FreeMap& map, int kind, Frame&& frame, engine::Vec2 anchor, engine::SpriteBatch* batch, int z);
     static void giveBack(FreeList& list, engine::Sprite* sprite);
     static void giveBack(FreeMap& map, engine::Sprite* sprite);
     static bool releaseOrphan(engine::Sprite* sprite);

@@ -24,19 +24,12 @@ namespace {
 
 constexpr float kEpsilon = 1.1920929e-07F;
 
-void sound(const char* name)
-{
-    GameMusic::getInstance()->playSoundEffect(name, false, 1.0F);
-}
+void sound(const char* name) { GameMusic::getInstance()->playSoundEffect(name, false, 1.0F); }
 
-float windowWidth()
-{
-    return engine::Director::instance().windowSize().width;
-}
+float windowWidth() { return engine::Director::instance().windowSize().width; }
 
 // floor height x (trunc(y) div trunc(floor height)): the base of the floor the point is in.
-float floorBase(float y, float floorHeight)
-{
+float floorBase(float y, float floorHeight) {
     const int unit = static_cast<int>(floorHeight);
     if (unit <= 0) return 0.0F;
     const int floorIndex = static_cast<int>(y) / unit;
@@ -45,50 +38,49 @@ float floorBase(float y, float floorHeight)
 
 }  // namespace
 
-const std::map<int, std::string>& ElevatorView::actionNames()
-{
+const std::map<int, std::string>& ElevatorView::actionNames() {
     static const std::map<int, std::string> names = {
         {ACTION_WAIT, "wait"}, {ACTION_OPEN, "open"}, {ACTION_CLOSE, "close"}, {ACTION_RUN, "run"}};
     return names;
 }
 
-ElevatorView::~ElevatorView()
-{
-    NotificationManager::getInstance()->removeObserverAll(this);
-}
+ElevatorView::~ElevatorView() { NotificationManager::getInstance()->removeObserverAll(this); }
 
-bool ElevatorView::init()
-{
+bool ElevatorView::init() {
     if (!engine::Node::init()) return false;
     _floorHeight = BuildingViewPool::getInstance()->getFloorSize().height;
     _model = TowerModel::building ? TowerModel::building->getElevator() : nullptr;
     updateView();
     readSpeeds();
     auto* impl = NotificationManager::getInstance()->getImpl(ElevatorStatus_TaskStarted);
-    impl->addObserver(ElevatorStatus_TaskStarted, [this](const ElevatorStatus&, void*, void*) { onNewTask(); }, this,
-                      _model, PRIORITY_NORMAL);
+    impl->addObserver(
+        ElevatorStatus_TaskStarted, [this](const ElevatorStatus&, void*, void*) { onNewTask(); }, this, _model,
+        PRIORITY_NORMAL);
     if (_model && _model->getTaskState() == ElevatorInfo::State_Waiting) {
         addResident(_model->getPassenger());
         sound("elevator_task");
     }
     _taskMove = true;
-    impl->addObserver(ElevatorStatus_SelectFloor, [this](const ElevatorStatus&, void*, void*) { onStartTask(); }, this,
-                      _model, PRIORITY_NORMAL);
-    impl->addObserver(ElevatorStatus_AtTargetFloor,
-                      [this](const ElevatorStatus&, void*, void* data) {
-                          onMoveResidentOut(static_cast<int>(reinterpret_cast<std::intptr_t>(data)));
-                      },
-                      this, _model, PRIORITY_NORMAL);
-    impl->addObserver(ElevatorStatus_TaskCancelled, [this](const ElevatorStatus&, void*, void*) { onCancelTask(); },
-                      this, _model, PRIORITY_NORMAL);
-    impl->addObserver(ElevatorStatus_Upgraded, [this](const ElevatorStatus&, void*, void*) { onUpgrade(); }, this,
-                      _model, PRIORITY_NORMAL);
+    impl->addObserver(
+        ElevatorStatus_SelectFloor, [this](const ElevatorStatus&, void*, void*) { onStartTask(); }, this, _model,
+        PRIORITY_NORMAL);
+    impl->addObserver(
+        ElevatorStatus_AtTargetFloor,
+        [this](const ElevatorStatus&, void*, void* data) {
+        onMoveResidentOut(static_cast<int>(reinterpret_cast<std::intptr_t>(data)));
+        },
+        this, _model, PRIORITY_NORMAL);
+    impl->addObserver(
+        ElevatorStatus_TaskCancelled, [this](const ElevatorStatus&, void*, void*) { onCancelTask(); }, this, _model,
+        PRIORITY_NORMAL);
+    impl->addObserver(
+        ElevatorStatus_Upgraded, [this](const ElevatorStatus&, void*, void*) { onUpgrade(); }, this, _model,
+        PRIORITY_NORMAL);
     enableUpdate();
     return true;
 }
 
-void ElevatorView::readSpeeds()
-{
+void ElevatorView::readSpeeds() {
     ElevatorCfg* level = _model ? _model->getLevel() : nullptr;
     if (!level) return;
     // The table's speeds are for a 480-wide screen.
@@ -100,8 +92,7 @@ void ElevatorView::readSpeeds()
 }
 
 engine::Armature* ElevatorView::getArmature(const char* picture, const char* plist, const char* skeleton,
-                                            const char* name, int level)
-{
+                                            const char* name, int level) {
     char files[4][128] = {{0}};
     std::snprintf(files[0], sizeof files[0], picture, level);
     std::snprintf(files[1], sizeof files[1], plist, level);
@@ -115,8 +106,7 @@ engine::Armature* ElevatorView::getArmature(const char* picture, const char* pli
     return armature;
 }
 
-void ElevatorView::updateView()
-{
+void ElevatorView::updateView() {
     for (engine::Armature** armature : {&_car, &_flame, &_doors}) {
         if (*armature) (*armature)->removeFromParent();
         *armature = nullptr;
@@ -136,8 +126,7 @@ void ElevatorView::updateView()
     playAction(ACTION_WAIT);
 }
 
-void ElevatorView::playAction(int action)
-{
+void ElevatorView::playAction(int action) {
     if (action == _action) return;
     switch (action) {
     case ACTION_WAIT:
@@ -163,8 +152,7 @@ void ElevatorView::playAction(int action)
     _action = action;
 }
 
-void ElevatorView::moveUp(float lower, float top)
-{
+void ElevatorView::moveUp(float lower, float top) {
     _upper = top - (_car ? _car->boundingBox().maxY() : 0.0F);
     _lower = lower;
     _state = UP;
@@ -172,20 +160,17 @@ void ElevatorView::moveUp(float lower, float top)
     _taskMove = true;
 }
 
-void ElevatorView::moveDown(float lower, float top)
-{
+void ElevatorView::moveDown(float lower, float top) {
     moveUp(lower, top);
     _state = DOWN;
 }
 
-void ElevatorView::stopMove()
-{
+void ElevatorView::stopMove() {
     _state = BRAKING;
     _taskMove = true;
 }
 
-void ElevatorView::update(float dt)
-{
+void ElevatorView::update(float dt) {
     _frameTime = dt;
     switch (_state) {
     case UP:
@@ -216,8 +201,7 @@ void ElevatorView::update(float dt)
     }
 }
 
-void ElevatorView::step(int direction)
-{
+void ElevatorView::step(int direction) {
     const bool back = direction == DOWN && _state == RETURNING;
     const float limit = back ? _returnSpeed : _maxSpeed;
     const float acceleration = back ? _returnAcceleration : _acceleration;
@@ -226,8 +210,7 @@ void ElevatorView::step(int direction)
     move(_velocity);
 }
 
-void ElevatorView::move(float velocity)
-{
+void ElevatorView::move(float velocity) {
     const float y = position().y;
     float dy = velocity * _frameTime;
     if (y + dy > _upper) dy = _upper - y;
@@ -236,8 +219,7 @@ void ElevatorView::move(float velocity)
     if (UserBuildingView* tower = FloorViewBase::ownTowerView()) tower->checkElevatorMove();
 }
 
-void ElevatorView::brake()
-{
+void ElevatorView::brake() {
     if (std::fabs(_velocity) < kEpsilon) {
         _settleTarget = floorBase(position().y, _floorHeight);
         _state = SETTLING;
@@ -248,8 +230,7 @@ void ElevatorView::brake()
     move(_velocity);
 }
 
-void ElevatorView::settle()
-{
+void ElevatorView::settle() {
     const float y = position().y;
     const float d = std::fabs(y - _settleTarget);
     if (d < 1) {
@@ -273,8 +254,7 @@ void ElevatorView::settle()
     move(_velocity);
 }
 
-void ElevatorView::onNewTask()
-{
+void ElevatorView::onNewTask() {
     if (_model && _model->getTaskState() == ElevatorInfo::State_Waiting) {
         addResident(_model->getPassenger());
         sound("elevator_task");
@@ -282,23 +262,20 @@ void ElevatorView::onNewTask()
     _taskMove = true;
 }
 
-void ElevatorView::onStartTask()
-{
+void ElevatorView::onStartTask() {
     const int kind = _model ? static_cast<int>(_model->getTaskType()) : 0;
     if (kind >= 1 && kind <= 3 && _passengerView && _model)
         TowerFiguresPort::get().addFloorTips(_passengerView, _model->getTargetFloor());
     if (UserBuildingView* tower = FloorViewBase::ownTowerView()) tower->floorMoveToBottom(1);
 }
 
-void ElevatorView::onMoveResidentOut(int floor)
-{
+void ElevatorView::onMoveResidentOut(int floor) {
     _targetFloor = floor;
     elevatorOpen();
     sound("elevator_arrive");
 }
 
-void ElevatorView::onCancelTask()
-{
+void ElevatorView::onCancelTask() {
     if (_passengerView) {
         _passengerView->removeFromParent();
         _passengerView = nullptr;
@@ -309,8 +286,7 @@ void ElevatorView::onCancelTask()
     _returnTarget = 0;
 }
 
-void ElevatorView::onUpgrade()
-{
+void ElevatorView::onUpgrade() {
     setPosition(position().x, 0);
     _velocity = 0;
     _state = IDLE;
@@ -325,8 +301,7 @@ void ElevatorView::onUpgrade()
     }
 }
 
-void ElevatorView::addResident(ResidentInfo* resident)
-{
+void ElevatorView::addResident(ResidentInfo* resident) {
     _passenger = resident;
     if (_passengerView) {
         _passengerView->removeFromParent();
@@ -341,15 +316,14 @@ void ElevatorView::addResident(ResidentInfo* resident)
     addChild(_passengerView, 30, 30);
 }
 
-void ElevatorView::elevatorOpen()
-{
+void ElevatorView::elevatorOpen() {
     if (!_passenger) return;
     if (_passengerView) TowerFiguresPort::get().removeTips(_passengerView);
     scheduleOnce([this](float) { playAction(ACTION_OPEN); }, 0.6F, kOpenKey);
 }
 
-void ElevatorView::onArmatureEvent(engine::Armature* armature, engine::MovementEvent type, const std::string& movement)
-{
+void ElevatorView::onArmatureEvent(engine::Armature* armature, engine::MovementEvent type,
+                                   const std::string& movement) {
     if (armature != _doors || type != engine::MovementEvent::Complete) return;
     using namespace engine::action;
     if (movement == "open") {
@@ -363,8 +337,7 @@ void ElevatorView::onArmatureEvent(engine::Armature* armature, engine::MovementE
     }
 }
 
-void ElevatorView::openComplete()
-{
+void ElevatorView::openComplete() {
     if (_passenger) {
         if (engine::Node* visitor = _passengerView) {
             visitor->retain();

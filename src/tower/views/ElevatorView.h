@@ -14,7 +14,13 @@ class ResidentInfo;
 class ElevatorView : public engine::Node {
 public:
     enum enum_ElevatorState : int { IDLE = 0, UP = 1, DOWN = 2, RETURNING = 3, BRAKING = 4, SETTLING = 5 };
-    enum enum_ElevatorAction : int { ACTION_NONE = 0, ACTION_WAIT = 1, ACTION_OPEN = 2, ACTION_CLOSE = 3, ACTION_RUN = 4 };
+    enum enum_ElevatorAction : int {
+        ACTION_NONE = 0,
+        ACTION_WAIT = 1,
+        ACTION_OPEN = 2,
+        ACTION_CLOSE = 3,
+        ACTION_RUN = 4
+    };
 
     static ElevatorView* create() { return engine::create<ElevatorView>(); }
     ~ElevatorView() override;

@@ -17,51 +17,48 @@
 
 namespace {
 
-void sound(const char* name)
-{
-    GameMusic::getInstance()->playSoundEffect(name, false, 1.0F);
-}
+void sound(const char* name) { GameMusic::getInstance()->playSoundEffect(name, false, 1.0F); }
 
 constexpr int kMarkerZ = 2147483647;
 
 }  // namespace
 
-FloorShopView::~FloorShopView()
-{
-    releaseAll();
-}
+FloorShopView::~FloorShopView() { releaseAll(); }
 
-engine::Vec2 FloorShopView::signPlace() const
-{
+engine::Vec2 FloorShopView::signPlace() const {
     return {_viewSize.width * 0.86F, getBaseY() + _floorSize.height * 0.55F};
 }
 
-engine::Vec2 FloorShopView::materialPlace() const
-{
+engine::Vec2 FloorShopView::materialPlace() const {
     return {_floorSize.width + _roomsSize.width * 0.6F, getBaseY() + _roomsSize.height * 0.17F};
 }
 
-bool FloorShopView::init()
-{
+bool FloorShopView::init() {
     if (!FloorDynamicBgView::init()) return false;
     auto* impl = NotificationManager::getInstance()->getImpl(ShopStatus_StartSell);
-    impl->addObserver(ShopStatus_StartSell, [this](const ShopStatus&, void*, void*) { onStartSell(); }, this, _floor,
-                      PRIORITY_NORMAL);
-    impl->addObserver(ShopStatus_SellFinished, [this](const ShopStatus&, void*, void*) { onFinishSell(); }, this,
-                      _floor, PRIORITY_NORMAL);
-    impl->addObserver(ShopStatus_FireWorker,
-                      [this](const ShopStatus&, void*, void* data) { onFireResident(static_cast<ResidentInfo*>(data)); },
-                      this, _floor, PRIORITY_NORMAL);
-    impl->addObserver(ShopStatus_HireWorker,
-                      [this](const ShopStatus&, void*, void* data) { onHireReisent(static_cast<ResidentInfo*>(data)); },
-                      this, _floor, PRIORITY_NORMAL);
-    impl->addObserver(ShopStatus_ReceiveGold, [this](const ShopStatus&, void*, void* data) { onReceiveGold(data); },
-                      this, _floor, PRIORITY_NORMAL);
-    impl->addObserver(ShopStatus_StuffDropped,
-                      [this](const ShopStatus&, void*, void* data) {
-                          if (auto* entry = static_cast<std::pair<const int, int>*>(data)) onDropStuff(entry->second);
-                      },
-                      this, _floor, PRIORITY_NORMAL);
+    impl->addObserver(
+        ShopStatus_StartSell, [this](const ShopStatus&, void*, void*) { onStartSell(); }, this, _floor,
+        PRIORITY_NORMAL);
+    impl->addObserver(
+        ShopStatus_SellFinished, [this](const ShopStatus&, void*, void*) { onFinishSell(); }, this, _floor,
+        PRIORITY_NORMAL);
+    impl->addObserver(
+        ShopStatus_FireWorker,
+        [this](const ShopStatus&, void*, void* data) { onFireResident(static_cast<ResidentInfo*>(data)); }, this,
+        _floor, PRIORITY_NORMAL);
+    impl->addObserver(
+        ShopStatus_HireWorker,
+        [this](const ShopStatus&, void*, void* data) { onHireReisent(static_cast<ResidentInfo*>(data)); }, this, _floor,
+        PRIORITY_NORMAL);
+    impl->addObserver(
+        ShopStatus_ReceiveGold, [this](const ShopStatus&, void*, void* data) { onReceiveGold(data); }, this, _floor,
+        PRIORITY_NORMAL);
+    impl->addObserver(
+        ShopStatus_StuffDropped,
+        [this](const ShopStatus&, void*, void* data) {
+        if (auto* entry = static_cast<std::pair<const int, int>*>(data)) onDropStuff(entry->second);
+        },
+        this, _floor, PRIORITY_NORMAL);
     engine::Node* marker = engine::Node::create();
     marker->setName("ShopIcon");
     marker->setContentSize(160, 160);
@@ -72,16 +69,14 @@ bool FloorShopView::init()
     return true;
 }
 
-void FloorShopView::initResidentView()
-{
+void FloorShopView::initResidentView() {
     auto* shop = dynamic_cast<ShopInfo*>(_floor);
     if (!shop) return;
     for (ShopWorkerPostion post : {ShopWorkerPostion_Buyer, ShopWorkerPostion_Seller})
         if (ResidentInfo* worker = shop->getWorker(post)) addResident(worker, false);
 }
 
-void FloorShopView::updateShopStateVisible()
-{
+void FloorShopView::updateShopStateVisible() {
     auto* shop = dynamic_cast<ShopInfo*>(_floor);
     if (!shop || !_floor->getIsActivated() || !_enabled) {
         removeCloseView();
@@ -101,26 +96,23 @@ void FloorShopView::updateShopStateVisible()
     else removeSellFinishView();
 }
 
-void FloorShopView::addSellProgress()
-{
+void FloorShopView::addSellProgress() {
     if (_progress) _progress->setEnable(true);
     if (_countdown) _countdown->setEnable(true);
     if (_sellTimer == 0)
-        _sellTimer =
-            TimerManager::getInstance()->alloc([this](void* p) { onStep(p); }, 1.0F, 0.0F, TimerManager::REPEAT_FOREVER);
+        _sellTimer = TimerManager::getInstance()->alloc([this](void* p) { onStep(p); }, 1.0F, 0.0F,
+                                                        TimerManager::REPEAT_FOREVER);
     onStep(nullptr);
 }
 
-void FloorShopView::removeSellProgress()
-{
+void FloorShopView::removeSellProgress() {
     if (_progress) _progress->setEnable(false);
     if (_countdown) _countdown->setEnable(false);
     TimerManager::getInstance()->stop(_sellTimer);
     _sellTimer = 0;
 }
 
-void FloorShopView::onStep(void*)
-{
+void FloorShopView::onStep(void*) {
     if (!_enabled) return;
     auto* shop = dynamic_cast<ShopInfo*>(_floor);
     OrderInfo* order = shop ? shop->getOrder() : nullptr;
@@ -129,50 +121,43 @@ void FloorShopView::onStep(void*)
     if (_countdown) _countdown->setVal(static_cast<long>(order->getSellLeftTime()));
 }
 
-void FloorShopView::addCloseView()
-{
+void FloorShopView::addCloseView() {
     if (_closeView) return;
     _closeView = BuildingViewPool::getInstance()->getShopCloseView();
     if (_closeView) _closeView->setPosition(_floorSize.width, getBaseY());
 }
 
-void FloorShopView::removeCloseView()
-{
+void FloorShopView::removeCloseView() {
     if (!_closeView) return;
     BuildingViewPool::getInstance()->disposeShopCloseView(_closeView);
     _closeView = nullptr;
 }
 
-void FloorShopView::addIdelView()
-{
+void FloorShopView::addIdelView() {
     if (_idelIcon) return;
     _idelIcon = BuildingViewPool::getInstance()->getShopIdelIcon();
     if (_idelIcon) _idelIcon->setPosition(signPlace());
 }
 
-void FloorShopView::removeIdelView()
-{
+void FloorShopView::removeIdelView() {
     if (!_idelIcon) return;
     BuildingViewPool::getInstance()->disposeShopIdelIcon(_idelIcon);
     _idelIcon = nullptr;
 }
 
-void FloorShopView::addSellFinishView()
-{
+void FloorShopView::addSellFinishView() {
     if (_sellFinishIcon) return;
     _sellFinishIcon = BuildingViewPool::getInstance()->getShopSellFinishIcon();
     if (_sellFinishIcon) _sellFinishIcon->setPosition(signPlace());
 }
 
-void FloorShopView::removeSellFinishView()
-{
+void FloorShopView::removeSellFinishView() {
     if (!_sellFinishIcon) return;
     BuildingViewPool::getInstance()->disposeShopSellFinishIcon(_sellFinishIcon);
     _sellFinishIcon = nullptr;
 }
 
-void FloorShopView::setFloorEnable(bool on)
-{
+void FloorShopView::setFloorEnable(bool on) {
     FloorDynamicBgView::setFloorEnable(on);
     if (on) {
         if (!_progress) {
@@ -189,8 +174,7 @@ void FloorShopView::setFloorEnable(bool on)
     updateShopStateVisible();
 }
 
-void FloorShopView::addDreamStar()
-{
+void FloorShopView::addDreamStar() {
     auto* shop = dynamic_cast<ShopInfo*>(_floor);
     const int n = shop ? shop->getDreamJobResidentCount() : 0;
     if (n == _dreamCount && _dreamFlag) return;
@@ -205,15 +189,13 @@ void FloorShopView::addDreamStar()
     _dreamCount = n;
 }
 
-void FloorShopView::removeDreamStar()
-{
+void FloorShopView::removeDreamStar() {
     if (!_dreamFlag) return;
     BuildingViewPool::getInstance()->disposeDreamJobFlag(_dreamFlag);
     _dreamFlag = nullptr;
 }
 
-void FloorShopView::onStartSell()
-{
+void FloorShopView::onStartSell() {
     updateShopStateVisible();
     if (UserBuildingView* tower = ownTowerView()) {
         if (LightEffectView* effect = LightEffectView::create("bh")) {
@@ -225,29 +207,25 @@ void FloorShopView::onStartSell()
     sound("stock_begin");
 }
 
-void FloorShopView::onFinishSell()
-{
+void FloorShopView::onFinishSell() {
     updateShopStateVisible();
     sound("stock_complete");
 }
 
-void FloorShopView::onHireReisent(ResidentInfo* resident)
-{
+void FloorShopView::onHireReisent(ResidentInfo* resident) {
     addResident(resident, _enabled);
     updateShopStateVisible();
     if (_enabled) addDreamStar();
     sound(resident && resident->getIsDreamJob() ? "resident_dreamjob" : "resident_job");
 }
 
-void FloorShopView::onFireResident(ResidentInfo* resident)
-{
+void FloorShopView::onFireResident(ResidentInfo* resident) {
     removeResident(resident);
     updateShopStateVisible();
     if (_enabled) addDreamStar();
 }
 
-void FloorShopView::onReceiveGold(void* data)
-{
+void FloorShopView::onReceiveGold(void* data) {
     updateShopStateVisible();
     if (UserBuildingView* tower = ownTowerView()) {
         if (GoldReceiveAnimation* gold = GoldReceiveAnimation::create()) {
@@ -268,8 +246,7 @@ void FloorShopView::onReceiveGold(void* data)
     sound("coins");
 }
 
-void FloorShopView::onDropStuff(int materialId)
-{
+void FloorShopView::onDropStuff(int materialId) {
     if (UserBuildingView* tower = ownTowerView()) {
         if (MaterialReceiveAnimation* drop = MaterialReceiveAnimation::create(materialId)) {
             // The main UI collects the material for the shop it came from.
@@ -285,8 +262,7 @@ void FloorShopView::onDropStuff(int materialId)
     sound("drop_stuff");
 }
 
-void FloorShopView::onDropGoldComplete(GoldReceiveAnimation* animation, int action)
-{
+void FloorShopView::onDropGoldComplete(GoldReceiveAnimation* animation, int action) {
     if (action != GOLD_ACTION_DROP) return;
     auto it = std::find(_golds.begin(), _golds.end(), animation);
     if (it == _golds.end()) return;
@@ -295,8 +271,7 @@ void FloorShopView::onDropGoldComplete(GoldReceiveAnimation* animation, int acti
     animation->release();
 }
 
-void FloorShopView::onDropMaterialComplete(MaterialReceiveAnimation* animation, int action)
-{
+void FloorShopView::onDropMaterialComplete(MaterialReceiveAnimation* animation, int action) {
     if (action == MATERIAL_ACTION_DROP) {
         animation->showAction(MATERIAL_ACTION_STAND, nullptr);
     } else if (action == MATERIAL_ACTION_CLICK) {
@@ -308,24 +283,21 @@ void FloorShopView::onDropMaterialComplete(MaterialReceiveAnimation* animation, 
     }
 }
 
-void FloorShopView::addGoldAnimationToUI(GoldReceiveAnimation* animation)
-{
+void FloorShopView::addGoldAnimationToUI(GoldReceiveAnimation* animation) {
     animation->retain();
     if (!MainUiDropsPort::get().takeGold(animation)) animation->removeFromParent();
     animation->showAction(GOLD_ACTION_FLY, nullptr);
     animation->release();
 }
 
-void FloorShopView::addMaterialAnimationToUI(MaterialReceiveAnimation* animation)
-{
+void FloorShopView::addMaterialAnimationToUI(MaterialReceiveAnimation* animation) {
     animation->retain();
     if (!MainUiDropsPort::get().takeMaterial(animation)) animation->removeFromParent();
     animation->showAction(MATERIAL_ACTION_FLY, nullptr);
     animation->release();
 }
 
-bool FloorShopView::onFloorClick()
-{
+bool FloorShopView::onFloorClick() {
     for (MaterialReceiveAnimation* drop : _materials) {
         if (drop->getAction() != MATERIAL_ACTION_STAND) continue;
         drop->showAction(MATERIAL_ACTION_CLICK,
@@ -336,14 +308,12 @@ bool FloorShopView::onFloorClick()
     return FloorDynamicBgView::onFloorClick();
 }
 
-void FloorShopView::onActiveFloorAnimationFinish()
-{
+void FloorShopView::onActiveFloorAnimationFinish() {
     updateShopStateVisible();
     FloorDynamicBgView::onActiveFloorAnimationFinish();
 }
 
-void FloorShopView::placeSprites()
-{
+void FloorShopView::placeSprites() {
     const float base = getBaseY();
     const engine::Vec2 sign = signPlace();
     if (_sellFinishIcon) _sellFinishIcon->setPosition(sign);
@@ -363,14 +333,12 @@ void FloorShopView::placeSprites()
     for (GoldReceiveAnimation* gold : _golds) gold->setPosition(sign);
 }
 
-void FloorShopView::updateFloorViewPos()
-{
+void FloorShopView::updateFloorViewPos() {
     FloorDynamicBgView::updateFloorViewPos();
     placeSprites();
 }
 
-void FloorShopView::releaseAll()
-{
+void FloorShopView::releaseAll() {
     removeDreamStar();
     removeSellProgress();
     if (_progress) {
@@ -400,8 +368,7 @@ void FloorShopView::releaseAll()
     }
 }
 
-void FloorShopView::removeFloor()
-{
+void FloorShopView::removeFloor() {
     releaseAll();
     FloorDynamicBgView::removeFloor();
 }

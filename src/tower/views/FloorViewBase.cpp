@@ -18,8 +18,7 @@
 
 namespace {
 
-const char* industrySound(int industry)
-{
+const char* industrySound(int industry) {
     switch (industry) {
     case 1: return "floor_click_food";
     case 2: return "floor_click_dress";
@@ -32,43 +31,36 @@ const char* industrySound(int industry)
 
 }  // namespace
 
-FloorViewBase::FloorViewBase(FloorInfoBase* floor) : _floor(floor)
-{
+FloorViewBase::FloorViewBase(FloorInfoBase* floor) : _floor(floor) {
     if (floor && floor->getFloorCfg()) {
         _floorType = floor->getFloorCfg()->kind;
         _floorCfgId = static_cast<std::uint64_t>(floor->getFloorCfg()->id);
     }
 }
 
-FloorViewBase::~FloorViewBase()
-{
+FloorViewBase::~FloorViewBase() {
     FloorViewBase::removeFloor();
     if (_floorNum) _floorNum->release();
 }
 
-UserBuildingView* FloorViewBase::ownTowerView()
-{
+UserBuildingView* FloorViewBase::ownTowerView() {
     auto* scene = dynamic_cast<UserBuildingSceneView*>(GameView::getInstance()->getCurScene());
     return scene ? scene->getBuildingView() : nullptr;
 }
 
-float FloorViewBase::getBaseY() const
-{
+float FloorViewBase::getBaseY() const {
     return _floorSize.height * static_cast<float>((_floor ? _floor->getNumber() : 1) - 1);
 }
 
-engine::Vec2 FloorViewBase::residentPlace() const
-{
+engine::Vec2 FloorViewBase::residentPlace() const {
     return {_floorSize.width + _roomsSize.width * 0.1F, _floorSize.height * 0.05F};
 }
 
-engine::Vec2 FloorViewBase::barPlace() const
-{
+engine::Vec2 FloorViewBase::barPlace() const {
     return {_floorSize.width + _roomsSize.width * 0.85F, getBaseY() + _floorSize.height * 0.95F};
 }
 
-bool FloorViewBase::init()
-{
+bool FloorViewBase::init() {
     if (!engine::Node::init() || !_floor) return false;
     const engine::Size window = engine::Director::instance().windowSize();
     _floorSize = BuildingViewPool::getInstance()->getFloorSize();
@@ -79,20 +71,22 @@ bool FloorViewBase::init()
     setPosition(0, getBaseY());
     nameAfterFloor();
     auto* impl = NotificationManager::getInstance()->getImpl(FloorStatus_Activated);
-    impl->addObserver(FloorStatus_Activated,
-                      [this](const FloorStatus& s, void* sender, void* data) { onActiveFloor(s, sender, data); }, this,
-                      _floor, PRIORITY_NORMAL);
-    impl->addObserver(FloorStatus_FindGameStarted,
-                      [this](const FloorStatus& s, void* sender, void* data) { onStartFindGame(s, sender, data); },
-                      this, _floor, PRIORITY_NORMAL);
-    impl->addObserver(FloorStatus_FindGameEnded,
-                      [this](const FloorStatus& s, void* sender, void* data) { onEndFindGame(s, sender, data); }, this,
-                      _floor, PRIORITY_NORMAL);
+    impl->addObserver(
+        FloorStatus_Activated,
+        [this](const FloorStatus& s, void* sender, void* data) { onActiveFloor(s, sender, data); }, this, _floor,
+        PRIORITY_NORMAL);
+    impl->addObserver(
+        FloorStatus_FindGameStarted,
+        [this](const FloorStatus& s, void* sender, void* data) { onStartFindGame(s, sender, data); }, this, _floor,
+        PRIORITY_NORMAL);
+    impl->addObserver(
+        FloorStatus_FindGameEnded,
+        [this](const FloorStatus& s, void* sender, void* data) { onEndFindGame(s, sender, data); }, this, _floor,
+        PRIORITY_NORMAL);
     return true;
 }
 
-void FloorViewBase::setFloorEnable(bool on)
-{
+void FloorViewBase::setFloorEnable(bool on) {
     _enabled = on;
     if (on) {
         addFloorBar();
@@ -110,15 +104,13 @@ void FloorViewBase::setFloorEnable(bool on)
     for (auto& [resident, view] : _residentViews) figures.setEnabled(view, on);
 }
 
-bool FloorViewBase::onFloorClick()
-{
+bool FloorViewBase::onFloorClick() {
     const int industry = _floor && _floor->getFloorCfg() ? _floor->getFloorCfg()->industry : 0;
     if (const char* sound = industrySound(industry)) GameMusic::getInstance()->playSoundEffect(sound, false, 1.0F);
     return false;
 }
 
-void FloorViewBase::removeFloor()
-{
+void FloorViewBase::removeFloor() {
     if (_findGameView) {
         _findGameView->removeFromParent();
         _findGameView = nullptr;
@@ -136,59 +128,51 @@ void FloorViewBase::removeFloor()
     if (parent()) removeFromParent();
 }
 
-void FloorViewBase::addElevatorBg()
-{
+void FloorViewBase::addElevatorBg() {
     if (_elevatorBg) return;
     _elevatorBg = BuildingViewPool::getInstance()->getElevatorBgImg();
     if (_elevatorBg) _elevatorBg->setPosition(0, getBaseY());
 }
 
-void FloorViewBase::removeElevatorBg()
-{
+void FloorViewBase::removeElevatorBg() {
     if (!_elevatorBg) return;
     BuildingViewPool::getInstance()->disposeElevatorBgImg(_elevatorBg);
     _elevatorBg = nullptr;
 }
 
-void FloorViewBase::addFloorBar()
-{
+void FloorViewBase::addFloorBar() {
     if (_floorBar || !_floor || !_floor->getFloorCfg()) return;
     _floorBar = BuildingViewPool::getInstance()->getFloorBarImg(_floor->getFloorCfg()->industry);
     if (_floorBar)
         _floorBar->setPosition(_floorSize.width + _roomsSize.width * -0.016F, getBaseY() + _floorSize.height * 0.95F);
 }
 
-void FloorViewBase::removeFloorBar()
-{
+void FloorViewBase::removeFloorBar() {
     if (!_floorBar) return;
     BuildingViewPool::getInstance()->disposeFloorBarImg(_floorBar);
     _floorBar = nullptr;
 }
 
-void FloorViewBase::addFloorName()
-{
+void FloorViewBase::addFloorName() {
     if (_floorName) return;
     _floorName = BuildingViewPool::getInstance()->getFloorNameImg(static_cast<unsigned long>(_floorCfgId));
     if (_floorName)
         _floorName->setPosition(_floorSize.width + _roomsSize.width * 0.02F, getBaseY() + _floorSize.height * 0.95F);
 }
 
-void FloorViewBase::removeFloorName()
-{
+void FloorViewBase::removeFloorName() {
     if (!_floorName) return;
     BuildingViewPool::getInstance()->disposeFloorNameImg(_floorName);
     _floorName = nullptr;
 }
 
-void FloorViewBase::setFloorNumVisible(bool visible)
-{
+void FloorViewBase::setFloorNumVisible(bool visible) {
     // A floor off screen gives its number glyphs back too, so the pool stays the size of the window.
     if (visible) addFloorNum();
     else removeFloorNum();
 }
 
-void FloorViewBase::addFloorNum()
-{
+void FloorViewBase::addFloorNum() {
     if (!_floor || _floorNumShown) return;
     // The text is made once and kept while the view lives; only its glyphs come and go.
     if (!_floorNum) {
@@ -208,30 +192,26 @@ void FloorViewBase::addFloorNum()
     _floorNum->setString(_floorNumText);
 }
 
-void FloorViewBase::removeFloorNum()
-{
+void FloorViewBase::removeFloorNum() {
     if (!_floorNumShown) return;
     _floorNumShown = false;
     // At once: the next floor on screen takes these glyphs.
     _floorNum->removeTxtView();
 }
 
-void FloorViewBase::addUnactivatedView()
-{
+void FloorViewBase::addUnactivatedView() {
     if (_floorType == FloorType_Decorating || !_floor || _floor->getIsActivated() || _unactivated) return;
     _unactivated = BuildingViewPool::getInstance()->getUnactivatedView();
     if (_unactivated) _unactivated->setPosition(_floorSize.width, getBaseY());
 }
 
-void FloorViewBase::removeUnactivatedView()
-{
+void FloorViewBase::removeUnactivatedView() {
     if (!_unactivated) return;
     BuildingViewPool::getInstance()->disposeUnactivatedView(_unactivated);
     _unactivated = nullptr;
 }
 
-void FloorViewBase::onActiveFloor(const FloorStatus&, void*, void*)
-{
+void FloorViewBase::onActiveFloor(const FloorStatus&, void*, void*) {
     removeUnactivatedView();
     UserBuildingView* tower = ownTowerView();
     if (!tower) return;
@@ -246,13 +226,9 @@ void FloorViewBase::onActiveFloor(const FloorStatus&, void*, void*)
     GameMusic::getInstance()->playSoundEffect("upgrade", false, 1.0F);
 }
 
-void FloorViewBase::onActiveFloorAnimationFinish()
-{
-    _activationEffect = nullptr;
-}
+void FloorViewBase::onActiveFloorAnimationFinish() { _activationEffect = nullptr; }
 
-engine::Node* FloorViewBase::createResidentView(ResidentInfo* resident)
-{
+engine::Node* FloorViewBase::createResidentView(ResidentInfo* resident) {
     if (!resident) return nullptr;
     TowerFigures& figures = TowerFiguresPort::get();
     engine::Node* view = figures.create(resident);
@@ -263,8 +239,7 @@ engine::Node* FloorViewBase::createResidentView(ResidentInfo* resident)
     return view;
 }
 
-void FloorViewBase::addResident(ResidentInfo* resident, bool show)
-{
+void FloorViewBase::addResident(ResidentInfo* resident, bool show) {
     engine::Node* view = createResidentView(resident);
     if (!view) return;
     TowerFigures& figures = TowerFiguresPort::get();
@@ -274,8 +249,7 @@ void FloorViewBase::addResident(ResidentInfo* resident, bool show)
     if (show) figures.setEnabled(view, true);
 }
 
-void FloorViewBase::removeResident(ResidentInfo* resident)
-{
+void FloorViewBase::removeResident(ResidentInfo* resident) {
     auto it = _residentViews.find(resident);
     if (it == _residentViews.end()) return;
     engine::Node* view = it->second;
@@ -283,14 +257,12 @@ void FloorViewBase::removeResident(ResidentInfo* resident)
     view->removeFromParent();
 }
 
-engine::Node* FloorViewBase::getResidentView(ResidentInfo* resident)
-{
+engine::Node* FloorViewBase::getResidentView(ResidentInfo* resident) {
     auto it = _residentViews.find(resident);
     return it == _residentViews.end() ? nullptr : it->second;
 }
 
-void FloorViewBase::addVisitor(engine::Node* visitor, bool vip)
-{
+void FloorViewBase::addVisitor(engine::Node* visitor, bool vip) {
     if (!visitor) return;
     TowerFiguresPort::get().setState(visitor, FigureState::Visitor);
     addChild(visitor, 100);
@@ -306,33 +278,30 @@ void FloorViewBase::addVisitor(engine::Node* visitor, bool vip)
     GameMusic::getInstance()->playSoundEffect("floor_vip_effect", false, 1.0F);
 }
 
-void FloorViewBase::onStartFindGame(const FloorStatus&, void*, void* data)
-{
+void FloorViewBase::onStartFindGame(const FloorStatus&, void*, void* data) {
     auto* avatar = static_cast<ResidentInfo*>(data);
     if (_findGameView) _findGameView->removeFromParent();
     _findGameView = createResidentView(avatar);
     if (!_findGameView) return;
     TowerFigures& figures = TowerFiguresPort::get();
-    figures.setWalkWidth(_findGameView, engine::Director::instance().windowSize().width * 0.5F - _findGameView->position().x);
+    figures.setWalkWidth(_findGameView,
+                         engine::Director::instance().windowSize().width * 0.5F - _findGameView->position().x);
     figures.setState(_findGameView, FigureState::FindGame);
     figures.setEnabled(_findGameView, true);
 }
 
-void FloorViewBase::onEndFindGame(const FloorStatus&, void*, void*)
-{
+void FloorViewBase::onEndFindGame(const FloorStatus&, void*, void*) {
     if (!_findGameView) return;
     _findGameView->removeFromParent();
     _findGameView = nullptr;
 }
 
-void FloorViewBase::nameAfterFloor()
-{
+void FloorViewBase::nameAfterFloor() {
     // "floor_4": the name under which the host and the tests find a floor; it follows moves.
     setName("floor_" + std::to_string(_floor ? _floor->getNumber() : 0));
 }
 
-void FloorViewBase::updateFloorViewPos()
-{
+void FloorViewBase::updateFloorViewPos() {
     const float base = getBaseY();
     setPosition(position().x, base);
     nameAfterFloor();
@@ -341,25 +310,22 @@ void FloorViewBase::updateFloorViewPos()
         addFloorNum();
     }
     if (_elevatorBg) _elevatorBg->setPosition(0, base);
-    if (_floorBar) _floorBar->setPosition(_floorSize.width + _roomsSize.width * -0.016F, base + _floorSize.height * 0.95F);
-    if (_floorName) _floorName->setPosition(_floorSize.width + _roomsSize.width * 0.02F, base + _floorSize.height * 0.95F);
+    if (_floorBar)
+        _floorBar->setPosition(_floorSize.width + _roomsSize.width * -0.016F, base + _floorSize.height * 0.95F);
+    if (_floorName)
+        _floorName->setPosition(_floorSize.width + _roomsSize.width * 0.02F, base + _floorSize.height * 0.95F);
     if (_unactivated) _unactivated->setPosition(_floorSize.width, base);
 }
 
-FloorStaticBgView::~FloorStaticBgView()
-{
-    FloorStaticBgView::removeFloor();
-}
+FloorStaticBgView::~FloorStaticBgView() { FloorStaticBgView::removeFloor(); }
 
-bool FloorStaticBgView::init()
-{
+bool FloorStaticBgView::init() {
     if (!FloorViewBase::init()) return false;
     initStaticBg();
     return true;
 }
 
-void FloorStaticBgView::initStaticBg()
-{
+void FloorStaticBgView::initStaticBg() {
     if (_staticBg) return;
     _staticBg = BuildingViewPool::getInstance()->getFloorBatchImg(static_cast<unsigned long>(_floorCfgId));
     if (!_staticBg) return;
@@ -367,8 +333,7 @@ void FloorStaticBgView::initStaticBg()
     _staticBg->setPosition(_floorSize.width, getBaseY());
 }
 
-void FloorStaticBgView::removeFloor()
-{
+void FloorStaticBgView::removeFloor() {
     if (_staticBg) {
         _staticBg->removeFromParent();
         _staticBg->release();
@@ -377,25 +342,19 @@ void FloorStaticBgView::removeFloor()
     FloorViewBase::removeFloor();
 }
 
-void FloorStaticBgView::updateFloorViewPos()
-{
+void FloorStaticBgView::updateFloorViewPos() {
     FloorViewBase::updateFloorViewPos();
     if (_staticBg) _staticBg->setPosition(_floorSize.width, getBaseY());
 }
 
-FloorDynamicBgView::~FloorDynamicBgView()
-{
-    FloorDynamicBgView::removeFloor();
-}
+FloorDynamicBgView::~FloorDynamicBgView() { FloorDynamicBgView::removeFloor(); }
 
-void FloorDynamicBgView::setFloorEnable(bool on)
-{
+void FloorDynamicBgView::setFloorEnable(bool on) {
     setFloorImgEnable(on);
     FloorViewBase::setFloorEnable(on);
 }
 
-void FloorDynamicBgView::setFloorImgEnable(bool on)
-{
+void FloorDynamicBgView::setFloorImgEnable(bool on) {
     if (on == _imgEnabled) return;
     _imgEnabled = on;
     BuildingViewPool* pool = BuildingViewPool::getInstance();
@@ -420,8 +379,7 @@ void FloorDynamicBgView::setFloorImgEnable(bool on)
     setFloorNormalBgVisible(true);
 }
 
-void FloorDynamicBgView::onFloorImgLoaded(engine::Texture* texture)
-{
+void FloorDynamicBgView::onFloorImgLoaded(engine::Texture* texture) {
     if (!_imgEnabled) {
         BuildingViewPool::getInstance()->disposeFloorImg(static_cast<unsigned long>(_floorCfgId));
     } else if (texture && !_floorImg) {
@@ -435,8 +393,7 @@ void FloorDynamicBgView::onFloorImgLoaded(engine::Texture* texture)
     setFloorNormalBgVisible(false);
 }
 
-void FloorDynamicBgView::setFloorNormalBgVisible(bool visible)
-{
+void FloorDynamicBgView::setFloorNormalBgVisible(bool visible) {
     BuildingViewPool* pool = BuildingViewPool::getInstance();
     if (visible) {
         if (_normalBg) return;
@@ -448,8 +405,7 @@ void FloorDynamicBgView::setFloorNormalBgVisible(bool visible)
     }
 }
 
-void FloorDynamicBgView::removeFloor()
-{
+void FloorDynamicBgView::removeFloor() {
     for (std::uint64_t load : _floorImgLoads) BuildingViewPool::getInstance()->unbindImageAsync(load);
     _floorImgLoads.clear();
     setFloorImgEnable(false);
@@ -457,8 +413,7 @@ void FloorDynamicBgView::removeFloor()
     FloorViewBase::removeFloor();
 }
 
-void FloorDynamicBgView::updateFloorViewPos()
-{
+void FloorDynamicBgView::updateFloorViewPos() {
     FloorViewBase::updateFloorViewPos();
     if (_floorImg) _floorImg->setPosition(_floorSize.width, 0);
     if (_normalBg) _normalBg->setPosition(_floorSize.width, getBaseY());

@@ -25,13 +25,9 @@
 #include "tower/views/PlayerWatch.h"
 #include "tower/views/TowerFigures.h"
 
-FloorDecoratingView::~FloorDecoratingView()
-{
-    releaseWidgets();
-}
+FloorDecoratingView::~FloorDecoratingView() { releaseWidgets(); }
 
-bool FloorDecoratingView::init()
-{
+bool FloorDecoratingView::init() {
     if (!FloorStaticBgView::init()) return false;
     _effect = LightEffectView::create("renovation");
     if (_effect) {
@@ -42,8 +38,7 @@ bool FloorDecoratingView::init()
     return true;
 }
 
-void FloorDecoratingView::setFloorEnable(bool on)
-{
+void FloorDecoratingView::setFloorEnable(bool on) {
     FloorStaticBgView::setFloorEnable(on);
     if (on && !_progress) {
         _progress = BatchFloorProgress::create(1);
@@ -62,8 +57,7 @@ void FloorDecoratingView::setFloorEnable(bool on)
     if (on) onStep(nullptr);
 }
 
-void FloorDecoratingView::onStep(void*)
-{
+void FloorDecoratingView::onStep(void*) {
     if (!_enabled) return;
     auto* decorating = dynamic_cast<DecoratingFloorInfo*>(_floor);
     if (!decorating) return;
@@ -71,8 +65,7 @@ void FloorDecoratingView::onStep(void*)
     if (_countdown) _countdown->setVal(static_cast<long>(decorating->getDecorateLeftTime()));
 }
 
-void FloorDecoratingView::updateFloorViewPos()
-{
+void FloorDecoratingView::updateFloorViewPos() {
     FloorStaticBgView::updateFloorViewPos();
     const engine::Vec2 at = barPlace();
     if (_progress) {
@@ -82,8 +75,7 @@ void FloorDecoratingView::updateFloorViewPos()
     if (_countdown) _countdown->setPos(at.x, at.y);
 }
 
-void FloorDecoratingView::releaseWidgets()
-{
+void FloorDecoratingView::releaseWidgets() {
     TimerManager::getInstance()->stop(_stepTimer);
     _stepTimer = 0;
     if (_effect) {
@@ -102,52 +94,49 @@ void FloorDecoratingView::releaseWidgets()
     }
 }
 
-void FloorDecoratingView::removeFloor()
-{
+void FloorDecoratingView::removeFloor() {
     releaseWidgets();
     FloorStaticBgView::removeFloor();
 }
 
-FloorHouseView::~FloorHouseView()
-{
-    releaseWidgets();
-}
+FloorHouseView::~FloorHouseView() { releaseWidgets(); }
 
-bool FloorHouseView::init()
-{
+bool FloorHouseView::init() {
     if (!FloorDynamicBgView::init()) return false;
     auto* impl = NotificationManager::getInstance()->getImpl(HouseStatus_Employed);
-    impl->addObserver(HouseStatus_Employed,
-                      [this](const HouseStatus&, void*, void* data) {
-                          updateResientNum();
-                          if (auto* list = static_cast<std::vector<ResidentInfo*>*>(data))
-                              for (ResidentInfo* r : *list) addResident(r, _enabled);
-                      },
-                      this, _floor, PRIORITY_NORMAL);
-    impl->addObserver(HouseStatus_Expelled,
-                      [this](const HouseStatus&, void*, void* data) {
-                          updateResientNum();
-                          removeResident(static_cast<ResidentInfo*>(data));
-                      },
-                      this, _floor, PRIORITY_NORMAL);
-    impl->addObserver(HouseStatus_Expanded, [this](const HouseStatus&, void*, void*) { updateResientNum(); }, this,
-                      _floor, PRIORITY_NORMAL);
-    impl->addObserver(HouseStatus_LeftForWork,
-                      [this](const HouseStatus&, void*, void* data) { removeResident(static_cast<ResidentInfo*>(data)); },
-                      this, _floor, PRIORITY_NORMAL);
-    impl->addObserver(HouseStatus_CameHome,
-                      [this](const HouseStatus&, void*, void* data) {
-                          addResident(static_cast<ResidentInfo*>(data), _enabled);
-                      },
-                      this, _floor, PRIORITY_NORMAL);
+    impl->addObserver(
+        HouseStatus_Employed,
+        [this](const HouseStatus&, void*, void* data) {
+        updateResientNum();
+        if (auto* list = static_cast<std::vector<ResidentInfo*>*>(data))
+            for (ResidentInfo* r : *list) addResident(r, _enabled);
+        },
+        this, _floor, PRIORITY_NORMAL);
+    impl->addObserver(
+        HouseStatus_Expelled,
+        [this](const HouseStatus&, void*, void* data) {
+        updateResientNum();
+        removeResident(static_cast<ResidentInfo*>(data));
+        },
+        this, _floor, PRIORITY_NORMAL);
+    impl->addObserver(
+        HouseStatus_Expanded, [this](const HouseStatus&, void*, void*) { updateResientNum(); }, this, _floor,
+        PRIORITY_NORMAL);
+    impl->addObserver(
+        HouseStatus_LeftForWork,
+        [this](const HouseStatus&, void*, void* data) { removeResident(static_cast<ResidentInfo*>(data)); }, this,
+        _floor, PRIORITY_NORMAL);
+    impl->addObserver(
+        HouseStatus_CameHome,
+        [this](const HouseStatus&, void*, void* data) { addResident(static_cast<ResidentInfo*>(data), _enabled); },
+        this, _floor, PRIORITY_NORMAL);
     if (auto* house = dynamic_cast<HouseInfo*>(_floor))
         for (ResidentInfo* r : house->getBeds())
             if (r && !r->getIsHasJob()) addResident(r, false);
     return true;
 }
 
-void FloorHouseView::updateResientNum()
-{
+void FloorHouseView::updateResientNum() {
     auto* house = dynamic_cast<HouseInfo*>(_floor);
     if (!_bar || !_text || !house) return;
     const int n = house->getEmployerCount();
@@ -158,8 +147,7 @@ void FloorHouseView::updateResientNum()
     _bar->setPercent(m > 0 ? static_cast<float>(n) / static_cast<float>(m) * 100 : 0.0F);
 }
 
-void FloorHouseView::setFloorEnable(bool on)
-{
+void FloorHouseView::setFloorEnable(bool on) {
     FloorDynamicBgView::setFloorEnable(on);
     if (on && !_bar) {
         _bar = BatchFloorProgress::create(2);
@@ -176,8 +164,7 @@ void FloorHouseView::setFloorEnable(bool on)
     if (_text) _text->setEnable(on);
 }
 
-void FloorHouseView::updateFloorViewPos()
-{
+void FloorHouseView::updateFloorViewPos() {
     FloorDynamicBgView::updateFloorViewPos();
     const engine::Vec2 at = barPlace();
     if (_bar) {
@@ -187,8 +174,7 @@ void FloorHouseView::updateFloorViewPos()
     if (_text) _text->setPos(at.x, at.y);
 }
 
-void FloorHouseView::releaseWidgets()
-{
+void FloorHouseView::releaseWidgets() {
     if (_bar) {
         _bar->removeView();
         _bar->release();
@@ -201,36 +187,38 @@ void FloorHouseView::releaseWidgets()
     }
 }
 
-void FloorHouseView::removeFloor()
-{
+void FloorHouseView::removeFloor() {
     releaseWidgets();
     FloorDynamicBgView::removeFloor();
 }
 
-bool FloorHallView::init()
-{
+bool FloorHallView::init() {
     if (!FloorStaticBgView::init()) return false;
     auto* vip = NotificationManager::getInstance()->getImpl(VIPRoomStatus_Stored);
-    vip->addObserver(VIPRoomStatus_Used,
-                     [this](const VIPRoomStatus&, void*, void* data) {
-                         if (auto* pair = static_cast<std::pair<ResidentInfo*, int>*>(data)) removeResident(pair->first);
-                     },
-                     this, _floor, PRIORITY_NORMAL);
-    vip->addObserver(VIPRoomStatus_Stored,
-                     [this](const VIPRoomStatus&, void*, void* data) {
-                         if (auto* pair = static_cast<std::pair<ResidentInfo*, int>*>(data))
-                             addResident(pair->first, _enabled);
-                     },
-                     this, _floor, PRIORITY_NORMAL);
+    vip->addObserver(
+        VIPRoomStatus_Used,
+        [this](const VIPRoomStatus&, void*, void* data) {
+        if (auto* pair = static_cast<std::pair<ResidentInfo*, int>*>(data)) removeResident(pair->first);
+        },
+        this, _floor, PRIORITY_NORMAL);
+    vip->addObserver(
+        VIPRoomStatus_Stored,
+        [this](const VIPRoomStatus&, void*, void* data) {
+        if (auto* pair = static_cast<std::pair<ResidentInfo*, int>*>(data)) addResident(pair->first, _enabled);
+        },
+        this, _floor, PRIORITY_NORMAL);
     PlayerWatch& player = PlayerWatchPort::get();
-    player.observeResidentExpelled(this, [] { GameMusic::getInstance()->playSoundEffect("resident_evict", false, 1.0F); });
+    player.observeResidentExpelled(this,
+                                   [] { GameMusic::getInstance()->playSoundEffect("resident_evict", false, 1.0F); });
     auto* floors = NotificationManager::getInstance()->getImpl(FloorStatus_FindGameStarted);
-    floors->addObserver(FloorStatus_FindGameStarted,
-                        [this](const FloorStatus& s, void* sender, void* data) { onStartFindGame(s, sender, data); },
-                        this, nullptr, PRIORITY_NORMAL);
-    floors->addObserver(FloorStatus_FindGameEnded,
-                        [this](const FloorStatus& s, void* sender, void* data) { onEndFindGame(s, sender, data); }, this,
-                        nullptr, PRIORITY_NORMAL);
+    floors->addObserver(
+        FloorStatus_FindGameStarted,
+        [this](const FloorStatus& s, void* sender, void* data) { onStartFindGame(s, sender, data); }, this, nullptr,
+        PRIORITY_NORMAL);
+    floors->addObserver(
+        FloorStatus_FindGameEnded,
+        [this](const FloorStatus& s, void* sender, void* data) { onEndFindGame(s, sender, data); }, this, nullptr,
+        PRIORITY_NORMAL);
     player.observeProfileReplaced(this, [this] { onUserChangeProfile(); });
     if (auto* room = dynamic_cast<VIPRoomInfo*>(_floor))
         for (ResidentInfo* guest : room->getSlots())
@@ -240,28 +228,23 @@ bool FloorHallView::init()
     return true;
 }
 
-void FloorHallView::onUserChangeProfile()
-{
+void FloorHallView::onUserChangeProfile() {
     if (_avatar) removeResident(_avatar);
     _avatar = PlayerAccountPort::get().profile();
     if (!_avatar) return;
     addResident(_avatar, false);
-    if (engine::Node* view = getResidentView(_avatar))
-        TowerFiguresPort::get().setEnabled(view, true);
+    if (engine::Node* view = getResidentView(_avatar)) TowerFiguresPort::get().setEnabled(view, true);
 }
 
-void FloorHallView::onStartFindGame(const FloorStatus&, void*, void*)
-{
+void FloorHallView::onStartFindGame(const FloorStatus&, void*, void*) {
     if (engine::Node* view = _avatar ? getResidentView(_avatar) : nullptr) view->setVisible(false);
 }
 
-void FloorHallView::onEndFindGame(const FloorStatus&, void*, void*)
-{
+void FloorHallView::onEndFindGame(const FloorStatus&, void*, void*) {
     if (engine::Node* view = _avatar ? getResidentView(_avatar) : nullptr) view->setVisible(true);
 }
 
-FloorWarehouseView::~FloorWarehouseView()
-{
+FloorWarehouseView::~FloorWarehouseView() {
     if (_levelText) {
         _levelText->removeFromParent();
         _levelText->release();
@@ -269,20 +252,20 @@ FloorWarehouseView::~FloorWarehouseView()
     }
 }
 
-bool FloorWarehouseView::init()
-{
+bool FloorWarehouseView::init() {
     if (!FloorStaticBgView::init()) return false;
-    NotificationManager::getInstance()->getImpl(WarehouseStatus_Upgraded)->addObserver(
-        WarehouseStatus_Upgraded, [this](const WarehouseStatus&, void*, void*) { updateLvTxt(); }, this, _floor,
-        PRIORITY_NORMAL);
+    NotificationManager::getInstance()
+        ->getImpl(WarehouseStatus_Upgraded)
+        ->addObserver(
+            WarehouseStatus_Upgraded, [this](const WarehouseStatus&, void*, void*) { updateLvTxt(); }, this, _floor,
+            PRIORITY_NORMAL);
     updateLvTxt();
     initArmature();
     playArmature();
     return true;
 }
 
-void FloorWarehouseView::updateLvTxt()
-{
+void FloorWarehouseView::updateLvTxt() {
     if (!_levelText) {
         const bool wide = ResolutionManager::getInstance()->designIndex == 1;
         _levelText = engine::ui::Text::create("0", "font/W9.TTF", wide ? 38.0F : 16.0F);
@@ -303,8 +286,7 @@ void FloorWarehouseView::updateLvTxt()
     _levelText->setText(text);
 }
 
-void FloorWarehouseView::initArmature()
-{
+void FloorWarehouseView::initArmature() {
     engine::Armatures::loadFiles("light_effect/ck_mov.png", "light_effect/ck_mov.plist", "light_effect/ck_mov.xml");
     _armature = engine::Armature::create("ck_mov");
     if (!_armature) return;
@@ -315,8 +297,7 @@ void FloorWarehouseView::initArmature()
     _armature->setPosition(_floorSize.width, 0);
 }
 
-void FloorWarehouseView::playArmature()
-{
+void FloorWarehouseView::playArmature() {
     if (!_armature) return;
     using namespace engine::action;
     const float pause = static_cast<float>(Utils::getRandomNumber(1, 5));
@@ -325,14 +306,12 @@ void FloorWarehouseView::playArmature()
                                       })}));
 }
 
-void FloorWarehouseView::setFloorEnable(bool on)
-{
+void FloorWarehouseView::setFloorEnable(bool on) {
     FloorStaticBgView::setFloorEnable(on);
     if (_armature) _armature->setVisible(on);
 }
 
-void FloorWarehouseView::updateFloorViewPos()
-{
+void FloorWarehouseView::updateFloorViewPos() {
     FloorStaticBgView::updateFloorViewPos();
     if (_armature) _armature->setPosition(_floorSize.width, 0);
 }

@@ -24,42 +24,35 @@ constexpr float kBounceShare = 0.3953F;
 constexpr float kTapSlop = 5.0F;
 
 // The rectangle inside the basement picture that stands for the basement, in the view's space.
-engine::Rect areaRect()
-{
+engine::Rect areaRect() {
     const float width = engine::Director::instance().windowSize().width;
     return {{0, -0.9F * width}, {width, 0.51F * width}};
 }
 
-engine::Node* nodeIn(engine::Node* root, const char* name)
-{
-    return root ? engine::findByName(root, name) : nullptr;
-}
+engine::Node* nodeIn(engine::Node* root, const char* name) { return root ? engine::findByName(root, name) : nullptr; }
 
 }  // namespace
 
-const std::map<int, std::string>& RoofView::roofStyles()
-{
+const std::map<int, std::string>& RoofView::roofStyles() {
     static const std::map<int, std::string> styles = {{0, "roof_1"}};
     return styles;
 }
 
-RoofView::~RoofView()
-{
-    NotificationManager::getInstance()->removeObserverAll(this);
-}
+RoofView::~RoofView() { NotificationManager::getInstance()->removeObserverAll(this); }
 
-bool RoofView::init()
-{
+bool RoofView::init() {
     if (!engine::Node::init()) return false;
     if (engine::Node* layout = engine::ui::LayoutLoader::load("roof.csb")) {
         addChild(layout);
         _root = layout->childByName("root");
     }
     BuildingInfo* building = TowerModel::building;
-    NotificationManager::getInstance()->getImpl(BuildingStatus_RoughAdded)->addObserver(
-        BuildingStatus_RoughAdded,
-        [this](const BuildingStatus& s, void* sender, void* data) { onUpdateRoof(s, sender, data); }, this, building,
-        PRIORITY_NORMAL);
+    NotificationManager::getInstance()
+        ->getImpl(BuildingStatus_RoughAdded)
+        ->addObserver(
+            BuildingStatus_RoughAdded,
+            [this](const BuildingStatus& s, void* sender, void* data) { onUpdateRoof(s, sender, data); }, this,
+            building, PRIORITY_NORMAL);
     onUpdateRoof(BuildingStatus_RoughAdded, building, nullptr);
     PlayerWatchPort::get().observeGold(this, [this] { onUpdateGold(); });
     onUpdateGold();
@@ -67,8 +60,7 @@ bool RoofView::init()
     return true;
 }
 
-void RoofView::onUpdateRoof(const BuildingStatus&, void*, void*)
-{
+void RoofView::onUpdateRoof(const BuildingStatus&, void*, void*) {
     BuildingInfo* building = TowerModel::building;
     if (!building) return;
     upgrade(building->getRoofId());
@@ -81,8 +73,7 @@ void RoofView::onUpdateRoof(const BuildingStatus&, void*, void*)
     updateTxt();
 }
 
-void RoofView::onUpdateGold()
-{
+void RoofView::onUpdateGold() {
     BuildingInfo* building = TowerModel::building;
     if (building && building->getIsAbleToBuildFloor()) {
         showAnimation();
@@ -91,8 +82,7 @@ void RoofView::onUpdateGold()
     }
 }
 
-void RoofView::showAnimation()
-{
+void RoofView::showAnimation() {
     engine::Node* points = nodeIn(_root, "point_container");
     if (!points || points->childByTag(kHintTag)) return;
     if (LightEffectView* hint = LightEffectView::create("newfloor_hint")) {
@@ -101,8 +91,7 @@ void RoofView::showAnimation()
     }
 }
 
-void RoofView::upgrade(int level)
-{
+void RoofView::upgrade(int level) {
     // A roof id without a style of its own (a save's) shows the first style rather than no roof.
     if (!roofStyles().count(level)) level = roofStyles().begin()->first;
     if (level == _roofLevel) return;
@@ -110,8 +99,7 @@ void RoofView::upgrade(int level)
     initBg();
 }
 
-void RoofView::initBg()
-{
+void RoofView::initBg() {
     if (!_root) return;
     for (auto& [level, name] : roofStyles()) {
         engine::Node* style = nodeIn(_root, name.c_str());
@@ -124,8 +112,7 @@ void RoofView::initBg()
     }
 }
 
-void RoofView::updateTxt()
-{
+void RoofView::updateTxt() {
     auto* gold = dynamic_cast<engine::ui::Text*>(nodeIn(_root, "txt_gold"));
     if (!gold) return;
     gold->setText(Utils::currencySplit(static_cast<long>(_price), "kmb"));
@@ -136,13 +123,11 @@ void RoofView::updateTxt()
                           coin->position().y);
 }
 
-void RoofView::onClick()
-{
+void RoofView::onClick() {
     if (Controllers::building) Controllers::building->clickRoof();
 }
 
-bool BasementView::init()
-{
+bool BasementView::init() {
     if (!engine::Node::init()) return false;
     const bool visiting = PlayerWatchPort::get().isVisiting();
     _open = TowerModel::building && TowerModel::building->getBasementId() != 0 && !visiting;
@@ -160,13 +145,9 @@ bool BasementView::init()
     return true;
 }
 
-float BasementView::getBounceHeight() const
-{
-    return kBounceShare * engine::Director::instance().windowSize().width;
-}
+float BasementView::getBounceHeight() const { return kBounceShare * engine::Director::instance().windowSize().width; }
 
-void BasementView::initBg()
-{
+void BasementView::initBg() {
     if (_background) {
         _background->removeFromParent();
         _background = nullptr;
@@ -182,8 +163,7 @@ void BasementView::initBg()
     setContentSize(size.width, size.height - getBounceHeight());
 }
 
-void BasementView::initArmature()
-{
+void BasementView::initArmature() {
     if (_armature) return;
     engine::Armatures::loadFiles("light_effect/basement.png", "light_effect/basement.plist",
                                  "light_effect/basement.xml");
@@ -200,22 +180,19 @@ void BasementView::initArmature()
     addChild(_armature, 100);
 }
 
-void BasementView::showActiveAnimation()
-{
+void BasementView::showActiveAnimation() {
     initArmature();
     if (_armature) _armature->play("kuangjing", -1, 0);
 }
 
-void BasementView::onArmatureEvent(engine::Armature*, engine::MovementEvent type, const std::string& movement)
-{
+void BasementView::onArmatureEvent(engine::Armature*, engine::MovementEvent type, const std::string& movement) {
     if (type != engine::MovementEvent::Complete || movement != "kuangjing") return;
     initBg();
     initArmature();
     if (_armature) _armature->play("kuangjing2", -1, 1);
 }
 
-bool BasementView::onTouchBegan(const engine::Touch& touch)
-{
+bool BasementView::onTouchBegan(const engine::Touch& touch) {
     engine::Node* host = parent();
     const engine::Vec2 p = host ? host->toLocal(touch.location) : touch.location;
     const engine::Size size = _background ? _background->contentSize() : engine::Size{};
@@ -223,8 +200,7 @@ bool BasementView::onTouchBegan(const engine::Touch& touch)
     return _touchInside;
 }
 
-void BasementView::onTouchEnded(const engine::Touch& touch)
-{
+void BasementView::onTouchEnded(const engine::Touch& touch) {
     if (!_touchInside) return;
     _touchInside = false;
     engine::Node* host = parent();
@@ -236,13 +212,11 @@ void BasementView::onTouchEnded(const engine::Touch& touch)
         if (Controllers::building) Controllers::building->clickBasement();
 }
 
-SwapFloorAnimationMgr* SwapFloorAnimationMgr::create(FloorInfoBase* floor)
-{
+SwapFloorAnimationMgr* SwapFloorAnimationMgr::create(FloorInfoBase* floor) {
     return engine::create<SwapFloorAnimationMgr>(floor);
 }
 
-SwapFloorAnimationMgr::~SwapFloorAnimationMgr()
-{
+SwapFloorAnimationMgr::~SwapFloorAnimationMgr() {
     for (SwapFloorLightView* light : _lights) {
         light->removeFromParent();
         light->release();
@@ -250,23 +224,20 @@ SwapFloorAnimationMgr::~SwapFloorAnimationMgr()
     NotificationManager::getInstance()->removeObserverAll(this);
 }
 
-bool SwapFloorAnimationMgr::init()
-{
+bool SwapFloorAnimationMgr::init() {
     if (!_floor) return false;
-    NotificationManager::getInstance()->getImpl(BuildingStatus_FloorMoved)->addObserver(
-        BuildingStatus_FloorMoved,
-        [this](const BuildingStatus& s, void* sender, void* data) { onSwapFloor(s, sender, data); }, this,
-        TowerModel::building, PRIORITY_NORMAL);
+    NotificationManager::getInstance()
+        ->getImpl(BuildingStatus_FloorMoved)
+        ->addObserver(
+            BuildingStatus_FloorMoved,
+            [this](const BuildingStatus& s, void* sender, void* data) { onSwapFloor(s, sender, data); }, this,
+            TowerModel::building, PRIORITY_NORMAL);
     return true;
 }
 
-void SwapFloorAnimationMgr::onSwapFloor(const BuildingStatus&, void*, void*)
-{
-    updateAnimation();
-}
+void SwapFloorAnimationMgr::onSwapFloor(const BuildingStatus&, void*, void*) { updateAnimation(); }
 
-void SwapFloorAnimationMgr::updateAnimation()
-{
+void SwapFloorAnimationMgr::updateAnimation() {
     BuildingInfo* building = TowerModel::building;
     UserBuildingView* tower = FloorViewBase::ownTowerView();
     if (!building || !tower) return;

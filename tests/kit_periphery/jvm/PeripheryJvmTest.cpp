@@ -17,28 +17,24 @@ using Lines = std::vector<std::string>;
 
 JavaVM* g_vm = nullptr;
 
-JNIEnv* env()
-{
+JNIEnv* env() {
     JNIEnv* e = nullptr;
     g_vm->GetEnv(reinterpret_cast<void**>(&e), JNI_VERSION_1_6);
     return e;
 }
 
-jstring javaText(JNIEnv* e, const std::string& text)
-{
+jstring javaText(JNIEnv* e, const std::string& text) {
     const std::u16string chars = engine::utf8ToUtf16(text);
     return e->NewString(reinterpret_cast<const jchar*>(chars.data()), static_cast<jsize>(chars.size()));
 }
 
-std::string nativeText(JNIEnv* e, jstring text)
-{
+std::string nativeText(JNIEnv* e, jstring text) {
     std::u16string chars(static_cast<size_t>(e->GetStringLength(text)), u'\0');
     e->GetStringRegion(text, 0, static_cast<jsize>(chars.size()), reinterpret_cast<jchar*>(chars.data()));
     return engine::utf16ToUtf8(chars);
 }
 
-void startJvm()
-{
+void startJvm() {
     std::string classPath = std::string("-Djava.class.path=") + WARELOFT_JAVA_JAR;
     JavaVMOption options[1];
     options[0].optionString = classPath.data();
@@ -59,8 +55,7 @@ void startJvm()
 }
 
 // What the project's Java classes were called with since the last time.
-Lines takeCalls()
-{
+Lines takeCalls() {
     JNIEnv* e = env();
     jclass log = e->FindClass("com/quandrel/wareloft/jvmtest/CallLog");
     jmethodID take = e->GetStaticMethodID(log, "take", "()[Ljava/lang/String;");
@@ -76,36 +71,29 @@ Lines takeCalls()
     return out;
 }
 
-void callJavaStatic(const char* cls, const char* method, const char* signature, const std::string* text = nullptr)
-{
+void callJavaStatic(const char* cls, const char* method, const char* signature, const std::string* text = nullptr) {
     JNIEnv* e = env();
     jclass c = e->FindClass(cls);
     ASSERT_NE(c, nullptr) << cls;
     jmethodID m = e->GetStaticMethodID(c, method, signature);
     ASSERT_NE(m, nullptr) << method;
-    if (text)
-        e->CallStaticVoidMethod(c, m, javaText(e, *text));
-    else
-        e->CallStaticVoidMethod(c, m);
+    if (text) e->CallStaticVoidMethod(c, m, javaText(e, *text));
+    else e->CallStaticVoidMethod(c, m);
     ASSERT_FALSE(e->ExceptionCheck());
     e->DeleteLocalRef(c);
 }
 
 class PeripheryJvm : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!g_vm)
-            startJvm();
+    static void SetUpTestSuite() {
+        if (!g_vm) startJvm();
     }
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_NE(g_vm, nullptr);
         ASSERT_NE(engine::JavaPeer::installed(), nullptr);
         takeCalls();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         EXPECT_FALSE(env()->ExceptionCheck()) << "a Java exception was left pending";
         QDJniHelper::call(nullptr, nullptr, nullptr, nullptr, {});
         engine::MainThread::runPending();
@@ -114,8 +102,7 @@ protected:
 
 class Receiver : public engine::Object {
 public:
-    void onText(const std::string& text)
-    {
+    void onText(const std::string& text) {
         texts.push_back(text);
         threads.push_back(std::this_thread::get_id());
     }
@@ -123,13 +110,9 @@ public:
     std::vector<std::thread::id> threads;
 };
 
-QDJniHelper::Callback onText()
-{
-    return static_cast<QDJniHelper::Callback>(&Receiver::onText);
-}
+QDJniHelper::Callback onText() { return static_cast<QDJniHelper::Callback>(&Receiver::onText); }
 
-TEST_F(PeripheryJvm, ViewComponentReachesTheJavaClassesWithAHashMap)
-{
+TEST_F(PeripheryJvm, ViewComponentReachesTheJavaClassesWithAHashMap) {
     QD::ViewComponent* view = QD::ViewComponent::getInstance();
     view->showToastMessage("hi \xE2\x98\x83 \xF0\x9F\x98\x80");
     view->showWebBrowser("https://example.org/a?b=c");
@@ -138,17 +121,16 @@ TEST_F(PeripheryJvm, ViewComponentReachesTheJavaClassesWithAHashMap)
     EXPECT_EQ(view->cancelAllTask(), 0);
     ViewComponentIntf().showMarket("com.example.app");
     EXPECT_EQ(takeCalls(), (Lines{
-        "MessageShower.showToastMessage message=hi \xE2\x98\x83 \xF0\x9F\x98\x80",
-        "WebBrowser.showWebBrowser url=https://example.org/a?b=c",
-        "LocalPush.addPushTask info=Shop done;time=3600;title=Tower",
-        "LocalPush.addAlarmTask info=Wake;time=60;title=Alarm",
-        "LocalPush.cancelAll ",
-        "WebBrowser.showMarket package=com.example.app",
-    }));
+                               "MessageShower.showToastMessage message=hi \xE2\x98\x83 \xF0\x9F\x98\x80",
+                               "WebBrowser.showWebBrowser url=https://example.org/a?b=c",
+                               "LocalPush.addPushTask info=Shop done;time=3600;title=Tower",
+                               "LocalPush.addAlarmTask info=Wake;time=60;title=Alarm",
+                               "LocalPush.cancelAll ",
+                               "WebBrowser.showMarket package=com.example.app",
+                           }));
 }
 
-TEST_F(PeripheryJvm, AJavaExceptionFailsThatCallOnlyAndIsCleared)
-{
+TEST_F(PeripheryJvm, AJavaExceptionFailsThatCallOnlyAndIsCleared) {
     QD::ViewComponent* view = QD::ViewComponent::getInstance();
     EXPECT_EQ(view->addPushTask("throw", "x", "1"), -1);
     EXPECT_FALSE(env()->ExceptionCheck());
@@ -158,8 +140,7 @@ TEST_F(PeripheryJvm, AJavaExceptionFailsThatCallOnlyAndIsCleared)
     EXPECT_EQ(takeCalls(), (Lines{"LocalPush.addPushTask info=y;time=2;title=after"}));
 }
 
-TEST_F(PeripheryJvm, MissingClassesCallNothing)
-{
+TEST_F(PeripheryJvm, MissingClassesCallNothing) {
     engine::Retained<Receiver> receiver(new Receiver);
     receiver->release();
     EXPECT_EQ(QDJniHelper::call(receiver.get(), onText(), "com/quandrel/none/Missing", "echo", {{"text", "x"}}), -1);
@@ -172,31 +153,30 @@ TEST_F(PeripheryJvm, MissingClassesCallNothing)
     engine::AutoreleasePool::drain();
 }
 
-TEST_F(PeripheryJvm, WebViewDrivesTheNamedActivity)
-{
+TEST_F(PeripheryJvm, WebViewDrivesTheNamedActivity) {
     QD_WebView* view = QD_WebView::create("com/quandrel/wareloft/webview/WebViewActivity");
     view->showWebView("https://example.org/", 10.8f, -2.5f, 640.0f, 480.9f);
     view->showWebViewWithPost("https://example.org/post", "k=v", 0, 0, 1, 1);
     view->updateURL("https://example.org/\xE4\xB8\xAD");
     view->removeWebView();
     EXPECT_EQ(takeCalls(), (Lines{
-        "WebViewActivity.displayWebView 10,-2,640,480",
-        "WebViewActivity.updateURL https://example.org/",
-        "WebViewActivity.displayWebView 0,0,1,1",
-        "WebViewActivity.updateURLWithPost https://example.org/post k=v",
-        "WebViewActivity.updateURL https://example.org/\xE4\xB8\xAD",
-        "WebViewActivity.removeWebView",
-    }));
+                               "WebViewActivity.displayWebView 10,-2,640,480",
+                               "WebViewActivity.updateURL https://example.org/",
+                               "WebViewActivity.displayWebView 0,0,1,1",
+                               "WebViewActivity.updateURLWithPost https://example.org/post k=v",
+                               "WebViewActivity.updateURL https://example.org/\xE4\xB8\xAD",
+                               "WebViewActivity.removeWebView",
+                           }));
     engine::AutoreleasePool::drain();
 }
 
-TEST_F(PeripheryJvm, JavaAnswersThePendingCallbackOnItsOwnThread)
-{
+TEST_F(PeripheryJvm, JavaAnswersThePendingCallbackOnItsOwnThread) {
     engine::Retained<Receiver> owner(new Receiver);
     owner->release();
     Receiver& receiver = *owner;
     ASSERT_EQ(QDJniHelper::call(&receiver, onText(), "com/quandrel/wareloft/QDJniHelper", "echo",
-                                {{"text", "answer \xE2\x9C\x93 \xF0\x9F\x8E\x89"}}), 0);
+                                {{"text", "answer \xE2\x9C\x93 \xF0\x9F\x8E\x89"}}),
+              0);
     ASSERT_EQ(receiver.texts, (Lines{"answer \xE2\x9C\x93 \xF0\x9F\x8E\x89"}));
     EXPECT_NE(receiver.threads[0], std::this_thread::get_id());
     EXPECT_EQ(takeCalls(), (Lines{"QDJniHelper.echo text=answer \xE2\x9C\x93 \xF0\x9F\x8E\x89"}));
@@ -207,11 +187,11 @@ TEST_F(PeripheryJvm, JavaAnswersThePendingCallbackOnItsOwnThread)
     EXPECT_EQ(receiver.texts.size(), 1u);
 }
 
-TEST_F(PeripheryJvm, OfferWall)
-{
+TEST_F(PeripheryJvm, OfferWall) {
     EXPECT_TRUE(OfferWallCommon::refreshPoints());
     EXPECT_TRUE(OfferWallCommon::openWall("wall \xF0\x9F\x98\x80"));
-    EXPECT_EQ(takeCalls(), (Lines{"OfferWallCommon.consumeAllBalance", "OfferWallCommon.openWall wall \xF0\x9F\x98\x80"}));
+    EXPECT_EQ(takeCalls(),
+              (Lines{"OfferWallCommon.consumeAllBalance", "OfferWallCommon.openWall wall \xF0\x9F\x98\x80"}));
     EXPECT_FALSE(OfferWallCommon::openWall("throw"));
     EXPECT_FALSE(env()->ExceptionCheck());
     EXPECT_TRUE(OfferWallCommon::refreshPoints());
@@ -221,4 +201,4 @@ TEST_F(PeripheryJvm, OfferWall)
     EXPECT_TRUE(takeCalls().empty());
 }
 
-} // namespace
+}  // namespace

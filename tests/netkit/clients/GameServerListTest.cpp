@@ -81,8 +81,11 @@ TEST_F(GameServerListTest, ListReadsEntriesUntilTheFirstThatIsNone) {
         std::vector<int> ids;
     };
     const Case cases[] = {
-        {"two entries", R"({"servers":[{"id":1,"name":"a","host":"h1","port":80,"state":"normal"},{"id":2}]})", 200,
-         true, {1, 2}},
+        {"two entries",
+         R"({"servers":[{"id":1,"name":"a","host":"h1","port":80,"state":"normal"},{"id":2}]})",
+         200,
+         true,
+         {1, 2}},
         {"second is a number", R"({"servers":[{"id":1},5,{"id":3}]})", 200, false, {1}},
         {"empty list", R"({"servers":[]})", 200, true, {}},
         {"no servers member", R"({})", 200, true, {}},
@@ -132,8 +135,8 @@ TEST_F(GameServerListTest, OneServerOrTheRecommendedOne) {
     auto recommended = server(provider_, true);
     EXPECT_EQ(recommended.calls, 1);
     EXPECT_FALSE(recommended.ok);
-    EXPECT_EQ(host_.asked(), (std::vector<std::string>{"/store/server-7.json", "/store/server-8.json",
-                                                       "/store/recommand.json"}));
+    EXPECT_EQ(host_.asked(),
+              (std::vector<std::string>{"/store/server-7.json", "/store/server-8.json", "/store/recommand.json"}));
 
     GameServerListProvider refused("http://127.0.0.1:" + std::to_string(netkit_test::closedPort()));
     auto none = server(refused, true);

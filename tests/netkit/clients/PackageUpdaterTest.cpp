@@ -184,7 +184,8 @@ protected:
 
     std::optional<bool> update(const WeakVersionInfo& record, WeakPackageManger::ProgressCallback progress = nullptr) {
         std::optional<bool> result;
-        mgr()->updateRes(record, [&](bool ok) { result = ok; }, std::move(progress));
+        mgr()->updateRes(
+            record, [&](bool ok) { result = ok; }, std::move(progress));
         EXPECT_TRUE(engine::test::pumpUntil([&] { return result.has_value(); }, 20));
         return result;
     }
@@ -273,8 +274,8 @@ TEST_F(PackageUpdaterTest, CheckGivesNoRecordForAnythingButAnObjectUnder200) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string url = c.refused ? "http://127.0.0.1:" + std::to_string(netkit_test::closedPort()) + "/check?%d"
-                                    : checkTemplate();
+        std::string url =
+            c.refused ? "http://127.0.0.1:" + std::to_string(netkit_test::closedPort()) + "/check?%d" : checkTemplate();
         writeRecord("config_package.json", 4, url);
         writeRecord("config_res.json", 7, url);
         mgr()->init("configures/config_package.json", writable_.string() + "/updateRes/", "configures/config_res.json");
@@ -332,9 +333,9 @@ TEST_F(PackageUpdaterTest, AGoodPackageIsSwappedIn) {
     engine::Clock::install(std::make_shared<engine::ManualClock>(1700000000000LL));
     initManager();
     writeFile(target() / "configures" / "old.json", "old");
-    std::string zip = netkit_test::makeZip((dir_ / "scratch.zip").string(),
-                                           {{"configures/", ""}, {"configures/new.json", "new"},
-                                            {"img_en/", ""}, {"img_en/a.png", "png"}});
+    std::string zip = netkit_test::makeZip(
+        (dir_ / "scratch.zip").string(),
+        {{"configures/", ""}, {"configures/new.json", "new"}, {"img_en/", ""}, {"img_en/a.png", "png"}});
     setPack(200, zip);
     std::vector<std::pair<int, int>> reports;
     WeakVersionInfo record = packageRecord(server_.url("/pack.zip"), static_cast<int>(zip.size()));
@@ -345,7 +346,8 @@ TEST_F(PackageUpdaterTest, AGoodPackageIsSwappedIn) {
     EXPECT_EQ(readFile(target() / "configures" / "new.json"), "new");
     EXPECT_EQ(readFile(target() / "img_en" / "a.png"), "png");
     EXPECT_FALSE(fs::exists(target() / "configures" / "old.json"));
-    EXPECT_EQ(engine::Files::instance().fullPath("configures/new.json"), (target() / "configures" / "new.json").string());
+    EXPECT_EQ(engine::Files::instance().fullPath("configures/new.json"),
+              (target() / "configures" / "new.json").string());
     EXPECT_FALSE(fs::exists(writable_ / "pack.zip"));
     EXPECT_FALSE(fs::exists(writable_ / "resTmp"));
     EXPECT_FALSE(fs::exists(writable_ / "resOld"));
@@ -377,8 +379,8 @@ TEST_F(PackageUpdaterTest, ABadPackageLeavesTheCurrentResourcesAsTheyWere) {
         {"corrupt", 200, corrupt, 0, false},
         {"size differs from the announced", 200, good, static_cast<int>(good.size()) + 1, false},
         {"climbs out of its folder", 200,
-         netkit_test::makeZip((dir_ / "scratch.zip").string(), {{"a.txt", "a"}, {"../evil.txt", "evil"},
-                                                                 {"../../evil.txt", "evil"}}),
+         netkit_test::makeZip((dir_ / "scratch.zip").string(),
+                              {{"a.txt", "a"}, {"../evil.txt", "evil"}, {"../../evil.txt", "evil"}}),
          0, false},
         {"absolute name", 200, netkit_test::makeZip((dir_ / "scratch.zip").string(), {{outside, "evil"}}), 0, false},
         {"refused connection", 200, good, 0, true},
@@ -412,8 +414,8 @@ TEST_F(PackageUpdaterTest, ABadPackageLeavesTheCurrentResourcesAsTheyWere) {
 }
 
 TEST_F(PackageUpdaterTest, ASwapThatCannotCompletePutsTheCurrentResourcesBack) {
-    const std::string zip = netkit_test::makeZip((dir_ / "scratch.zip").string(),
-                                                 {{"configures/", ""}, {"configures/new.json", "new"}});
+    const std::string zip =
+        netkit_test::makeZip((dir_ / "scratch.zip").string(), {{"configures/", ""}, {"configures/new.json", "new"}});
     struct Case {
         const char* name;
         const char* failingRename;  // the path suffix whose rename fails
@@ -454,8 +456,9 @@ TEST_F(PackageUpdaterTest, ProgressWithNoAnnouncedTotalCountsItAsOne) {
     std::vector<std::pair<int, int>> reports;
     std::optional<bool> done;
     const std::string path = (writable_ / "plain.bin").string();
-    mgr()->download(path, mgr()->getResInfo(), packageRecord(server_.url("/chunked")), [&](bool ok) { done = ok; },
-                    [&](int bytes, int percent) { reports.emplace_back(bytes, percent); });
+    mgr()->download(
+        path, mgr()->getResInfo(), packageRecord(server_.url("/chunked")), [&](bool ok) { done = ok; },
+        [&](int bytes, int percent) { reports.emplace_back(bytes, percent); });
     ASSERT_TRUE(engine::test::pumpUntil([&] { return done.has_value(); }, 20));
     EXPECT_TRUE(*done);
     EXPECT_EQ(readFile(path), std::string(50, 'x'));
@@ -468,13 +471,28 @@ TEST_F(PackageUpdaterTest, ADownloadAskedForDuringAnotherIsRefused) {
     setPack(200, netkit_test::makeZip((dir_ / "scratch.zip").string(), {{"a.txt", "a"}}));
     std::vector<std::string> order;
     std::optional<bool> first, second, third;
-    mgr()->updateRes(packageRecord(server_.url("/slow.zip")), [&](bool ok) { first = ok; order.push_back("first"); },
-                     nullptr);
+    mgr()->updateRes(
+        packageRecord(server_.url("/slow.zip")),
+        [&](bool ok) {
+        first = ok;
+        order.push_back("first");
+        },
+        nullptr);
     EXPECT_TRUE(mgr()->isDownloading());
-    mgr()->updateRes(packageRecord(server_.url("/pack.zip")), [&](bool ok) { second = ok; order.push_back("second"); },
-                     nullptr);
-    mgr()->download((writable_ / "other.bin").string(), mgr()->getResInfo(), packageRecord(server_.url("/pack.zip")),
-                    [&](bool ok) { third = ok; order.push_back("third"); }, nullptr);
+    mgr()->updateRes(
+        packageRecord(server_.url("/pack.zip")),
+        [&](bool ok) {
+        second = ok;
+        order.push_back("second");
+        },
+        nullptr);
+    mgr()->download(
+        (writable_ / "other.bin").string(), mgr()->getResInfo(), packageRecord(server_.url("/pack.zip")),
+        [&](bool ok) {
+        third = ok;
+        order.push_back("third");
+        },
+        nullptr);
     ASSERT_TRUE(engine::test::pumpUntil([&] { return first && second && third; }, 20));
     EXPECT_EQ(order, (std::vector<std::string>{"second", "third", "first"}));
     EXPECT_TRUE(*first);
@@ -551,7 +569,8 @@ TEST_F(PackageUpdaterTest, AnAppPackageGoesToTheInstallerOnlyOverHttpsAsAnnounce
         std::optional<bool> done;
         WeakVersionInfo record = packageRecord(c.url, c.announced);
         record.sha256 = c.sha256;
-        mgr()->updatePackage(record, [&](bool ok) { done = ok; }, nullptr);
+        mgr()->updatePackage(
+            record, [&](bool ok) { done = ok; }, nullptr);
         if (c.installs) {
             ASSERT_TRUE(engine::test::pumpUntil([&] { return !mgr()->isDownloading(); }, 20));
             engine::test::runFrames(1);

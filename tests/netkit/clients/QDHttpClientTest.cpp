@@ -48,7 +48,8 @@ protected:
     void SetUp() override {
         engine::test::resetEngine();
         auto& http = server_.http();
-        http.Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+        http.Get("/hello",
+                 [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
         http.Get("/fail", [](const httplib::Request&, httplib::Response& res) {
             res.status = 500;
             res.set_content("broken", "text/plain");

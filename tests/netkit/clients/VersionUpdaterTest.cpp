@@ -226,8 +226,7 @@ TEST_F(VersionUpdaterTest, AFailedPackageLeavesTheTargetAsItWas) {
         recorder_ = Recorder();
         versions({2, 9});
         host_.put("/dev/meta/latest.json", R"({"app":2,"res":11})");
-        host_.put("/dev/meta/list.json",
-                  R"({"res":[{"ver":10},{"ver":11,"s":)" + std::to_string(c.listedSize) + "}]}");
+        host_.put("/dev/meta/list.json", R"({"res":[{"ver":10},{"ver":11,"s":)" + std::to_string(c.listedSize) + "}]}");
         host_.put("/dev/data/res-10.zip", good);
         host_.put("/dev/data/res-11.zip", c.second, c.status);
         writeFile(writable_ / "res_update" / "keep.txt", "kept");

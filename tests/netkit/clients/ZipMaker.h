@@ -25,7 +25,8 @@ inline std::string sha256Hex(const std::string& bytes) {
 
 // A zip archive of the given entries (a name ending in '/' is a folder), its entries stored
 // uncompressed so that tests can find and spoil their bytes.
-inline std::string makeZip(const std::string& scratchPath, const std::vector<std::pair<std::string, std::string>>& entries) {
+inline std::string makeZip(const std::string& scratchPath,
+                           const std::vector<std::pair<std::string, std::string>>& entries) {
     zipFile zf = zipOpen64(scratchPath.c_str(), APPEND_STATUS_CREATE);
     if (!zf) return {};
     for (const auto& [name, content] : entries) {

@@ -8,8 +8,7 @@
 #include "engine/Files.h"
 #include "player/SaveStorage.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
         return 2;

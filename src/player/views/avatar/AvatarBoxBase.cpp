@@ -30,7 +30,8 @@ bool AvatarBoxBase::init() {
         seek<engine::ui::Widget>(_root, "btn_random"), [this](engine::ui::Widget*) { onRandomClick(); }, "btn_normal",
         true);
     btnAddClickEventListener(
-        seek<engine::ui::Widget>(_root, "btn_sure"), [this](engine::ui::Widget*) { onSureClick(); }, "btn_normal", true);
+        seek<engine::ui::Widget>(_root, "btn_sure"), [this](engine::ui::Widget*) { onSureClick(); }, "btn_normal",
+        true);
     for (const char* name : {"check_boy", "check_girl"}) {
         btnAddClickEventListener(
             seek<engine::ui::Widget>(_root, name), [this](engine::ui::Widget* s) { onCheckClick(s); }, "btn_normal",

@@ -29,7 +29,7 @@ bool ChangeAvatarBox::init() {
     btnAddClickEventListener(
         seek<engine::ui::Widget>(_root, "btn_back"),
         [this](engine::ui::Widget*) {
-            if (Controllers::box) Controllers::box->closeBox(this);
+        if (Controllers::box) Controllers::box->closeBox(this);
         },
         "btn_normal", true);
     return true;

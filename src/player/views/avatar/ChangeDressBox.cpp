@@ -99,7 +99,7 @@ bool ChangeDressBox::init() {
     btnAddClickEventListener(
         seek<engine::ui::Widget>(_root, "btn_save"),
         [this](engine::ui::Widget*) {
-            if (Controllers::user) Controllers::user->clickSaveDecoration(this, _worn);
+        if (Controllers::user) Controllers::user->clickSaveDecoration(this, _worn);
         },
         "btn_normal", true);
     return true;
@@ -192,7 +192,8 @@ void ChangeDressBox::rebuildPages() {
         backgrounds.push_back(background);
     }
     for (int i = 0; i < pages * s && i / s < static_cast<int>(backgrounds.size()); ++i) {
-        engine::Node* slot = seek(backgrounds[static_cast<std::size_t>(i / s)], pageSlots()[static_cast<std::size_t>(i % s)].c_str());
+        engine::Node* slot =
+            seek(backgrounds[static_cast<std::size_t>(i / s)], pageSlots()[static_cast<std::size_t>(i % s)].c_str());
         if (!slot) continue;
         engine::ui::Widget* item = makeItem(i < n ? collectedOf(_shown[static_cast<std::size_t>(i)]) : nullptr, i);
         if (item) slot->addChild(item);

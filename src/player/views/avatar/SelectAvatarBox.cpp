@@ -46,14 +46,8 @@ void SelectAvatarBox::showBox() {
     selectCheckBox(checkBoxOf(static_cast<GenderType>(1)));
 }
 
-void SelectAvatarBox::onGender(GenderType gender) {
-    AvatarChoicesPort::get().chooseGender(this, gender);
-}
+void SelectAvatarBox::onGender(GenderType gender) { AvatarChoicesPort::get().chooseGender(this, gender); }
 
-void SelectAvatarBox::onRandomClick() {
-    AvatarChoicesPort::get().drawName(this);
-}
+void SelectAvatarBox::onRandomClick() { AvatarChoicesPort::get().drawName(this); }
 
-void SelectAvatarBox::onSureClick() {
-    AvatarChoicesPort::get().saveProfile(_name, getSelectedResident());
-}
+void SelectAvatarBox::onSureClick() { AvatarChoicesPort::get().saveProfile(_name, getSelectedResident()); }
