@@ -16,11 +16,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "fuzz/common/FirstCall.h"
+#include "fuzz/common/FuzzRandom.h"
 #include "engine/Armature.h"
 #include "engine/Audio.h"
 #include "engine/Clock.h"
@@ -132,18 +132,8 @@ void playUntilScene(int type, double seconds) {
     for (double t = 0; t < seconds && !director.hasEnded() && scene() != type; t += kStep) director.mainLoop(kStep);
 }
 
-// The same draws for every run of an input.
-class FuzzRandom : public engine::Random {
-public:
-    std::uint32_t bits32() override { return static_cast<std::uint32_t>(engine_()); }
-    void restart() { engine_.seed(20261228); }
-
-private:
-    std::mt19937_64 engine_{20261228};
-};
-
 std::shared_ptr<engine::ManualClock> clock;
-std::shared_ptr<FuzzRandom> random;
+std::shared_ptr<fuzzdata::FuzzRandom> random;
 // The packaged resources and the writable folder, in memory: the save is synced at every store,
 // and the tree is put back as it was after each input.
 std::unique_ptr<engine::MemoryFiles> memory;
@@ -157,7 +147,7 @@ void freshEngine() {
         clock = std::make_shared<engine::ManualClock>(kStartMillis);
         clock->followFrames(true);
         engine::Clock::install(clock);
-        random = std::make_shared<FuzzRandom>();
+        random = std::make_shared<fuzzdata::FuzzRandom>();
         engine::Random::install(random);
     }
     engine::test::resetEngineKeepingSeams();

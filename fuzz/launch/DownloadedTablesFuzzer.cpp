@@ -17,12 +17,12 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "fuzz/common/FirstCall.h"
+#include "fuzz/common/FuzzRandom.h"
 #include "config/Configures.h"
 #include "config/PlayWithFile.h"
 #include "engine/Application.h"
@@ -96,17 +96,8 @@ std::pair<std::string, std::string> fileOf(std::string_view input) {
     return out;
 }
 
-class FuzzRandom : public engine::Random {
-public:
-    std::uint32_t bits32() override { return static_cast<std::uint32_t>(engine_()); }
-    void restart() { engine_.seed(20261228); }
-
-private:
-    std::mt19937_64 engine_{20261228};
-};
-
 std::shared_ptr<engine::ManualClock> gClock;
-std::shared_ptr<FuzzRandom> gRandom;
+std::shared_ptr<fuzzdata::FuzzRandom> gRandom;
 // The packaged resources and the writable folder in memory, put back as they were after each input.
 engine::MemoryFiles* gMemory = nullptr;
 std::shared_ptr<engine::InProcessJavaPeer> gJava;
@@ -164,7 +155,7 @@ void launch() {
     gClock = std::make_shared<engine::ManualClock>(kStartMillis);
     gClock->followFrames(true);
     engine::Clock::install(gClock);
-    gRandom = std::make_shared<FuzzRandom>();
+    gRandom = std::make_shared<fuzzdata::FuzzRandom>();
     engine::Random::install(gRandom);
     gMemory = new engine::MemoryFiles;
     std::string error;
