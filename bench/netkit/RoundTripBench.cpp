@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "bench/common/Figures.h"
+#include "bench/netkit/LoopServer.h"
 #include "engine/Director.h"
 #include "engine/HttpClient.h"
 #include "engine/Log.h"
@@ -17,28 +18,24 @@
 #include "kit/PlatFormInfo.h"
 #include "netkit/WeakClient.h"
 #include "server/GameService.h"
-#include "server/HttpServer.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The game service behind a server that answers on its own loop: the figures measure the clients,
+// not the game server's hand-off of each request to a worker.
 struct Server {
-    explicit Server(const std::string& db) : service(options(db)), http(service) {
-        port = http.bind("127.0.0.1", 0);
-        http.start();
-    }
-    ~Server() { http.stop(); }
+    explicit Server(const std::string& db) : service(options(db)), http(service) {}
     static wareloft::server::ServiceOptions options(const std::string& db) {
         wareloft::server::ServiceOptions o;
         o.dbPath = db;
         return o;
     }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
+    std::string url() const { return http.url(); }
 
     wareloft::server::GameService service;
-    wareloft::server::HttpServer http;
-    int port = -1;
+    wareloft::netkit::bench::LoopServer http;
 };
 
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {
@@ -128,6 +125,7 @@ void BM_RoundTrip(benchmark::State& state) {
     std::filesystem::create_directories(dir);
     {
         Server server((dir / "game.db").string());
+        if (server.http.port() < 0) state.SkipWithError("the loopback server could not listen");
         rapidjson::Document table;
         table.Parse(("{\"release\":{\"" + server.url() + "\":[\"auth\",\"friends\"]}}").c_str());
         std::string tablePath = (dir / "config_service.json").string();
