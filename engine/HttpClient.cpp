@@ -112,6 +112,7 @@ void HttpClient::workerLoop() {
     CURL* curl = nullptr;
     bool holdsConnections = false;
     std::uint64_t connectionsOf = epoch_.load();
+    char errorBuffer[CURL_ERROR_SIZE];
     Job job;
     while (takeJob(job)) {
         const bool keep = keepAlive_.load();
@@ -120,12 +121,21 @@ void HttpClient::workerLoop() {
             curl = nullptr;
         }
         connectionsOf = job.epoch;
-        if (!curl) curl = curl_easy_init();
+        if (!curl && (curl = curl_easy_init())) {
+            // What every transfer has alike, set once a handle; perform sets all the rest.
+            curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+            curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+            curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+            curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+            curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+            curl_easy_setopt(curl, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+            curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
+            curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
+        }
         Result result;
         if (curl) {
-            // Every option is set again for each transfer; only the connections carry over.
-            curl_easy_reset(curl);
-            result = perform(curl, job, connectTimeout_.load(), readTimeout_.load(), keep);
+            result = perform(curl, job, connectTimeout_.load(), readTimeout_.load(), keep, errorBuffer);
             holdsConnections = keep;
         } else {
             result.error = "curl_easy_init failed";
@@ -136,10 +146,11 @@ void HttpClient::workerLoop() {
     if (curl) curl_easy_cleanup(curl);
 }
 
-HttpClient::Result HttpClient::perform(void* handle, const Job& job, int connectSeconds, int readSeconds, bool keep) {
+HttpClient::Result HttpClient::perform(void* handle, const Job& job, int connectSeconds, int readSeconds, bool keep,
+                                       char* errorBuffer) {
     Result result;
     CURL* curl = static_cast<CURL*>(handle);
-    char errorBuffer[CURL_ERROR_SIZE] = {0};
+    errorBuffer[0] = 0;
     std::string body;
     Sink sink{&body};
     curl_slist* headers = nullptr;
@@ -147,29 +158,22 @@ HttpClient::Result HttpClient::perform(void* handle, const Job& job, int connect
     // A body is sent at once; the server never gets to refuse it first.
     if (job.post) headers = curl_slist_append(headers, "Expect:");
 
+    // Everything that may differ from the last transfer on the handle, each way: the handle keeps
+    // what was set before.
     curl_easy_setopt(curl, CURLOPT_URL, job.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectSeconds));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(readSeconds));
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    if (!keep) {
-        curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
-        curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-    }
+    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, keep ? 0L : 1L);
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, keep ? 0L : 1L);
     if (job.post) {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job.body.size()));
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, job.body.data());
     } else {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
 
@@ -188,6 +192,10 @@ HttpClient::Result HttpClient::perform(void* handle, const Job& job, int connect
             result.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
         }
     }
+    // The handle outlives the job, the list and the sink: nothing it keeps may point at them.
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
     curl_slist_free_all(headers);
     return result;
 }

@@ -143,7 +143,7 @@ private:
     ~HttpClient() = delete;  // lives until the process ends: completions may still sit in the queue
     bool takeJob(Job& job);
     void workerLoop();
-    Result perform(void* curl, const Job& job, int connectSeconds, int readSeconds, bool keep);
+    Result perform(void* curl, const Job& job, int connectSeconds, int readSeconds, bool keep, char* errorBuffer);
     void complete(HttpRequest* request, std::uint64_t epoch, Result result);
     void dropQueued();
 

@@ -260,6 +260,48 @@ TEST_F(HttpClientTest, ConnectionsAreKeptForTheNextTransferToTheServer) {
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(peer().empty());
 }
 
+// One handle carries every transfer of the worker: nothing one transfer set may reach the next,
+// whatever the order of methods, headers and bodies, sent back to back.
+TEST_F(HttpClientTest, EachTransferCarriesOnlyItsOwnMethodHeadersAndBody) {
+    auto what = [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(req.method + "|" + req.get_header_value("X-Extra") + "|" +
+                            req.get_header_value("Content-Type") + "|" + req.body,
+                        "text/plain");
+    };
+    server.http().Get("/what", what);
+    server.http().Post("/what", what);
+    struct Case {
+        HttpRequest::Type type;
+        std::vector<std::string> headers;
+        std::string body;
+        std::string seen;
+    };
+    const std::vector<Case> cases = {
+        {HttpRequest::Type::Post, {"X-Extra: 1", "Content-Type: text/x-a"}, "first", "POST|1|text/x-a|first"},
+        {HttpRequest::Type::Get, {}, "not sent", "GET|||"},
+        {HttpRequest::Type::Post, {}, "", "POST||application/x-www-form-urlencoded|"},
+        {HttpRequest::Type::Post, {"X-Extra: 2"}, "second", "POST|2|application/x-www-form-urlencoded|second"},
+        {HttpRequest::Type::Get, {"X-Extra: 3"}, "", "GET|3||"},
+        {HttpRequest::Type::Post,
+         {},
+         std::string("a\0b", 3),
+         "POST||application/x-www-form-urlencoded|" + std::string("a\0b", 3)},
+    };
+    std::vector<Seen> seen(cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        auto* req = makeRequest(cases[i].type, server.url("/what"), seen[i]);
+        req->setHeaders(cases[i].headers);
+        req->setBody(cases[i].body);
+        sendAndDrop(req);
+    }
+    ASSERT_TRUE(netkit_test::drainHttp());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(seen[i].succeeded) << seen[i].error;
+        EXPECT_EQ(seen[i].body, cases[i].seen);
+    }
+}
+
 // A kept connection ends without the client knowing: the server closes it while it idles, or a
 // transfer on it runs past the read time-out. Either way the next transfer opens a new one and
 // its body reaches the server once.
