@@ -52,17 +52,17 @@ void AdsController::init(const std::function<void(int)>& done) {
 }
 
 int AdsController::showTypeOf(int style) {
-    if (style == AdsStyles_Video) return 2;
-    if (style == AdsStyles_Interstitial) return 1;
-    return 0;
+    if (style == AdsStyles_Video) return QD::AdsShowType_Video;
+    if (style == AdsStyles_Interstitial) return QD::AdsShowType_Interstitial;
+    return QD::AdsShowType_None;
 }
 
 AdsEvent AdsController::eventOf(int action) {
     switch (action) {
-    case 1: return AdsEvent_Open;
-    case 2: return AdsEvent_Close;
-    case 3: return AdsEvent_Complete;
-    case 4: return AdsEvent_Other;
+    case QD::AdsActionType_Open: return AdsEvent_Open;
+    case QD::AdsActionType_Close: return AdsEvent_Close;
+    case QD::AdsActionType_Complete: return AdsEvent_Complete;
+    case QD::AdsActionType_Other: return AdsEvent_Other;
     default: return AdsEvent_Fail;
     }
 }
@@ -81,7 +81,7 @@ bool AdsController::checkEnable(int point, bool withRate) {
     if (cfg->maxTimesPerGame != -1 && run >= cfg->maxTimesPerGame) return false;
     if (cfg->maxTimes != -1 && day >= cfg->maxTimes) return false;
     const int showType = showTypeOf(cfg->type);
-    if (showType == 0) return false;
+    if (showType == QD::AdsShowType_None) return false;
     return QD::AdsHelper::getInstance()->checkEnable(showType);
 }
 
@@ -118,7 +118,7 @@ int AdsController::showAds(int point, const Callback& callback, bool withWaiting
     const int id = record->id;
     if (record->waitDeadline > 0) showWaiting();
     const int showType = showTypeOf(cfg->type);
-    if (showType != 0) {
+    if (showType != QD::AdsShowType_None) {
         // The service may answer inside the call; the record is found again by its id.
         QD::AdsHelper::getInstance()->showAds(
             showType,
@@ -206,7 +206,7 @@ void AdsController::checkAdsLoad() {
 
 bool AdsController::SDKEnable(AdsStyles style) {
     const int showType = showTypeOf(style);
-    return showType != 0 && QD::AdsHelper::getInstance()->checkEnable(showType);
+    return showType != QD::AdsShowType_None && QD::AdsHelper::getInstance()->checkEnable(showType);
 }
 
 void AdsController::incCount(int point) {

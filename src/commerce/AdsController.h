@@ -51,7 +51,7 @@ public:
     int getCheckTimer() const { return _checkTimer; }
     std::size_t getRecordCount() const { return _records.size(); }
 
-    // The ad service's show type for an ad kind: 2 rewarded video, 1 interstitial, 0 none.
+    // The ad service's show type for an ad kind (QD::AdsShowType).
     static int showTypeOf(int style);
     // The ad event of one of the service's actions.
     static AdsEvent eventOf(int action);

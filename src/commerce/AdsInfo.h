@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 
+#include "framework/AdsService.h"
 #include "framework/ModelBaseInfo.h"
 
 class AdsPointCfg;
@@ -11,27 +12,6 @@ class AdsPointCfg;
 enum AdsStyles : int {
     AdsStyles_Video = 1,
     AdsStyles_Interstitial = 2,
-};
-
-// What ad call-backs and listeners receive.
-enum AdsEvent : int {
-    AdsEvent_Open = 1,
-    AdsEvent_Close = 2,
-    AdsEvent_Other = 3,
-    AdsEvent_Complete = 4,
-    AdsEvent_Enable = 5,
-    AdsEvent_Disable = 6,
-    AdsEvent_Fail = 10,
-};
-
-// Ad points whose ids the code names; the others come from the tables.
-enum AdsPointId : int {
-    AdsPointId_ElevatorDiamonds = 101,
-    AdsPointId_AchievementReward = 102,
-    AdsPointId_TaskReward = 103,
-    AdsPointId_Employ = 104,
-    AdsPointId_DailyReward = 116,
-    AdsPointId_AfterDecorate = 201,
 };
 
 // The counted ad shows of the player: per run, per day and ever, the last time per point, and

@@ -357,6 +357,13 @@ void updateKeyValueCacheData(StagedShop<Shop>& staged, MainMap& main, ShopMap& s
             shop.emplace(k, added);
         }
     }
+// The shop file's groups, by their member names.
+enum ShopGroup : int {
+    ShopGroup_Decorations = 1,
+    ShopGroup_Residents = 2,
+    ShopGroup_Floors = 3,
+};
+
 }
 
 // Reads the whole shop file, then merges it; throws (ConfigFileError, or a record's data error)
@@ -369,9 +376,9 @@ void mergeShopFile() {
     StagedShop<FasciaFloorCfg> shopFloors;
     for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
         switch (key(it->name)) {
-        case 1: stageGroup(it->value, decorations); break;
-        case 2: stageGroup(it->value, shopResidents); break;
-        case 3: stageGroup(it->value, shopFloors); break;
+        case ShopGroup_Decorations: stageGroup(it->value, decorations); break;
+        case ShopGroup_Residents: stageGroup(it->value, shopResidents); break;
+        case ShopGroup_Floors: stageGroup(it->value, shopFloors); break;
         default: break;
         }
     }

@@ -12,13 +12,13 @@
 #include "config/AchievementCfg.h"
 #include "config/CheckedMap.h"
 #include "config/CommerceCfg.h"
+#include "config/GameIds.h"
 #include "config/MiningCfg.h"
 #include "config/ResidentCfg.h"
 #include "config/SystemCfg.h"
 #include "config/TowerCfg.h"
 
 enum InfoKey : int {};
-enum ElevatorTaskAdsEffectType : int {};
 
 // The read-only configuration tables, loaded once from "configures/" through the
 // engine's search paths and kept until the process ends. Look records and texts

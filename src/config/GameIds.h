@@ -49,3 +49,45 @@ enum AchievementState : int {
     AchievementState_Received = 2,
     AchievementState_Locked = 3,
 };
+
+// Ad points of the ads table whose ids the code names; the others only the table knows.
+enum AdsPointId : int {
+    AdsPointId_ElevatorDiamonds = 101,
+    AdsPointId_AchievementReward = 102,
+    AdsPointId_TaskReward = 103,
+    AdsPointId_Employ = 104,
+    AdsPointId_DailyReward = 116,
+    AdsPointId_AfterDecorate = 201,
+};
+
+// What a floor deals in (`FloorCfg::industry`) and what a resident dreams of working in; the
+// special floors have none, and no resident dreams of a house.
+enum IndustryType : int {
+    IndustryType_None = 0,
+    IndustryType_Foods = 1,
+    IndustryType_Clothes = 2,
+    IndustryType_Recreation = 3,
+    IndustryType_Merchandise = 4,
+    IndustryType_House = 5,
+};
+
+// The kinds of the elevator's tasks, the keys of the elevator task table and of the system
+// record's guests and delays.
+enum ElevatorTaskType : int {
+    ElevatorTaskType_GoldVisitor = 1,
+    ElevatorTaskType_GoodsVisitor = 2,
+    ElevatorTaskType_DiamondVisitor = 3,
+    ElevatorTaskType_VIPDecorating = 4,  // takes time off a floor under decoration
+    ElevatorTaskType_VIPFastSell = 5,    // finishes a running sale
+    ElevatorTaskType_VIPStartSell = 6,   // starts a sale in a shop that is ready
+};
+
+// What a delivered floor offers for watching an ad, the keys of the elevator's ad-effect table
+// (whose entry 4 nothing offers).
+enum ElevatorTaskAdsEffectType : int {
+    ElevatorTaskAdsEffectType_None = 0,
+    ElevatorTaskAdsEffectType_FillWarehouse = 1,
+    ElevatorTaskAdsEffectType_StartSell = 2,
+    ElevatorTaskAdsEffectType_FinishSell = 3,
+    ElevatorTaskAdsEffectType_ShortenDecoration = 5,
+};

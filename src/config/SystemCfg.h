@@ -7,10 +7,10 @@
 
 #include <rapidjson/document.h>
 
+#include "config/GameIds.h"
 #include "config/ResidentCfg.h"
 #include "config/TowerCfg.h"
 
-enum ElevatorTaskType : int {};
 enum GenderType : int {};
 
 // The global tuning constants. Floor, resident and decoration ids are looked up

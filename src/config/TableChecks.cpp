@@ -239,13 +239,15 @@ void checkTowerParts(Problems& p) {
         p.require(sum == 100, "elevator tasks: row ", n, " sums to ", sum);
     }
     for (const auto& [t, task] : *elevatorTasks)
-        if (t <= 3 && !task->p.empty()) p.require(task->p.back() == 0, "elevator task ", t, ": drawn in the last row");
-    for (int t = 1; t <= 6; ++t) p.require(elevatorTasks->count(ElevatorTaskType(t)), "elevator task ", t, " missing");
+        if (t <= ElevatorTaskType_DiamondVisitor && !task->p.empty())
+            p.require(task->p.back() == 0, "elevator task ", t, ": drawn in the last row");
+    for (int t = ElevatorTaskType_GoldVisitor; t <= ElevatorTaskType_VIPStartSell; ++t)
+        p.require(elevatorTasks->count(ElevatorTaskType(t)), "elevator task ", t, " missing");
     for (const auto& [t, range] : system->elevatorTaskDelaySecondSection)
         p.require(range.first <= range.second, "system: delay of elevator task ", t, " ends before it starts");
     level = 1;
     for (const auto& [k, e] : *elevator) p.require(k == level++, "elevator level ", k, ": levels run from 1");
-    for (int t = 1; t <= 5; ++t) {
+    for (int t = ElevatorTaskAdsEffectType_FillWarehouse; t <= ElevatorTaskAdsEffectType_ShortenDecoration; ++t) {
         auto e = elevatorAdsEffect->find(ElevatorTaskAdsEffectType(t));
         if (e == elevatorAdsEffect->end()) {
             p.require(false, "elevator ad effect ", t, " missing");
@@ -254,8 +256,10 @@ void checkTowerParts(Problems& p) {
         p.require(adsPoint->count(e->second->adsID), "elevator ad effect ", t, ": ad point ", e->second->adsID);
         p.require(!e->second->condition.empty(), "elevator ad effect ", t, ": no threshold");
     }
-    for (int point : {101, 102, 103, 104, 116, 201}) p.require(adsPoint->count(point), "ad point ", point, " missing");
-    auto diamondAd = adsPoint->find(101);
+    for (int point : {AdsPointId_ElevatorDiamonds, AdsPointId_AchievementReward, AdsPointId_TaskReward,
+                      AdsPointId_Employ, AdsPointId_DailyReward, AdsPointId_AfterDecorate})
+        p.require(adsPoint->count(point), "ad point ", point, " missing");
+    auto diamondAd = adsPoint->find(AdsPointId_ElevatorDiamonds);
     p.require(diamondAd == adsPoint->end() || diamondAd->second->arg > 0, "ad point 101 grants no diamonds");
 }
 

@@ -2,10 +2,22 @@
 
 #include <functional>
 
+#include "config/GameIds.h"
 #include "framework/Port.h"
 
 // A row of the ads table, by its id.
 enum class AdPoint : int {};
+
+// What ad call-backs and listeners receive.
+enum AdsEvent : int {
+    AdsEvent_Open = 1,
+    AdsEvent_Close = 2,
+    AdsEvent_Other = 3,
+    AdsEvent_Complete = 4,
+    AdsEvent_Enable = 5,
+    AdsEvent_Disable = 6,
+    AdsEvent_Fail = 10,
+};
 
 // The ads subsystem as the libraries below it ask for it.
 class AdsService {

@@ -26,9 +26,9 @@ void AdsHelper::initVersionCode(std::function<void()> callback) {
 
 void AdsHelper::showAds(AdsShowType type, ShowCallback callback, int tag) {
     if (!callback) return;
-    callback(1, tag);
-    if (type != 1) callback(3, tag);
-    callback(2, tag);
+    callback(AdsActionType_Open, tag);
+    if (type != AdsShowType_Interstitial) callback(AdsActionType_Complete, tag);
+    callback(AdsActionType_Close, tag);
 }
 
 }  // namespace QD

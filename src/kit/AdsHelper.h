@@ -8,10 +8,21 @@
 
 namespace QD {
 
-// The kind of ad asked for: 2 rewarded video, 1 interstitial.
+// The kind of ad asked for, as Java takes it.
 using AdsShowType = int;
-// An ad event as Java reports it: 2 closed, 3 watched to the end, 1 and 4 further events.
+enum : AdsShowType {
+    AdsShowType_None = 0,  // never sent: the game asks for nothing
+    AdsShowType_Interstitial = 1,
+    AdsShowType_Video = 2,  // rewarded
+};
+// An ad event as Java reports it; another number may come too.
 using AdsActionType = int;
+enum : AdsActionType {
+    AdsActionType_Open = 1,
+    AdsActionType_Close = 2,
+    AdsActionType_Complete = 3,  // watched to the end
+    AdsActionType_Other = 4,
+};
 
 class AdsHelper : public LifeCycle {
 public:
@@ -34,7 +45,7 @@ public:
     virtual void removeData(int tag) { (void)tag; }
     // Without Java: the version code 101, then the function at once.
     virtual void initVersionCode(std::function<void()> callback);
-    // Without Java: actions 1, 3 (not for type 1) and 2, within the call.
+    // Without Java: open, complete (not for an interstitial) and close, within the call.
     virtual void showAds(AdsShowType type, ShowCallback callback, int tag);
     virtual bool checkEnable(AdsShowType type) {
         (void)type;

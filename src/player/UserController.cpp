@@ -34,8 +34,7 @@ namespace {
 constexpr int kTextSinewNotForSale = 10030;
 constexpr int kTextNotEnough = 21205;
 constexpr int kTextNameRefused = 10049;
-constexpr AdPoint kAdsDoubleDailyReward{116};
-constexpr int kAdsEventCompleted = 4;
+constexpr AdPoint kAdsDoubleDailyReward{AdsPointId_DailyReward};
 
 long currentCount(int id) {
     if (Configures::prop && Configures::prop->count(id)) return Models::bag ? Models::bag->getCount(id) : 0;
@@ -320,7 +319,7 @@ void UserController::receiveDailyReward(BoxViewBase* box, bool doubled) {
     AdsService& ads = AdsServicePort::get();
     if (!ads.enabled(kAdsDoubleDailyReward, true)) return;
     ads.show(kAdsDoubleDailyReward, [animate](int event) {
-        if (event == kAdsEventCompleted) animate();
+        if (event == AdsEvent_Complete) animate();
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "config/GameIds.h"
 #include "framework/BoxController.h"
 #include "framework/BoxViewBase.h"
 #include "framework/Controllers.h"
@@ -131,8 +132,8 @@ void AchievementController::decorateFloor(DecoratingFloorInfo* floor) {
 void AchievementController::getDecoration() { updateAchievement(AchievementEventType_Decoration, 1, true); }
 
 void AchievementController::finishElevatorTask(ElevatorTaskType type) {
-    const int kind = static_cast<int>(type);
-    if (kind >= 1 && kind <= 3) updateAchievement(AchievementEventType_VisitorDelivered, 1, true);
+    if (type >= ElevatorTaskType_GoldVisitor && type <= ElevatorTaskType_DiamondVisitor)
+        updateAchievement(AchievementEventType_VisitorDelivered, 1, true);
     else updateAchievement(AchievementEventType_GuestDelivered, 1, true);
 }
 
@@ -178,7 +179,7 @@ void AchievementController::receiveAchievementReward(BoxViewBase*, AchievementPr
     // The controller may be gone when the ad answers (a logout): the current one grants.
     ads.show(kAchievementAdPoint, [claim](int event) {
         AchievementController* self = Controllers::achievement;
-        if (event != kAdCompleted || !self) return;
+        if (event != AdsEvent_Complete || !self) return;
         if (AchievementProgressInfo* r = claim.current()) self->grantAchievement(r);
     });
 }
@@ -216,7 +217,7 @@ void AchievementController::receiveTaskReward(BoxViewBase* box, AchievementProgr
     const Claim claim = Claim::of(record);
     ads.show(kTaskAdPoint, [boxId = box ? box->getBoxId() : 0, claim, taskId](int event) {
         AchievementController* self = Controllers::achievement;
-        if (event != kAdCompleted || !self) return;
+        if (event != AdsEvent_Complete || !self) return;
         AchievementProgressInfo* r = claim.current();
         if (!r) return;
         self->addEvent("10205", 0, taskId, 0, 0);

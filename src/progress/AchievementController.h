@@ -22,9 +22,8 @@ enum ElevatorTaskType : int;
 // opens the achievement and task boxes and claims their rewards.
 class AchievementController : public ControllerBase {
 public:
-    static constexpr AdPoint kAchievementAdPoint{102};
-    static constexpr AdPoint kTaskAdPoint{103};
-    static constexpr int kAdCompleted = 4;
+    static constexpr AdPoint kAchievementAdPoint{AdsPointId_AchievementReward};
+    static constexpr AdPoint kTaskAdPoint{AdsPointId_TaskReward};
 
     AchievementController() = default;
     void init(const std::function<void(int)>& done) override;

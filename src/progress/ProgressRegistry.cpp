@@ -170,7 +170,14 @@ public:
         if (!record) return std::nullopt;
         return taskOf(id, record);
     }
-    void observeProgress(void* observer, const std::function<void(int, TaskId)>& onProgress) override {
+    void observeProgress(void* observer, const std::function<void(AchievementState, TaskId)>& onState) override {
+        // A record's code names the state it moved to.
+        static_assert(static_cast<int>(AchievementProgressStatus_Underway) == AchievementState_Underway &&
+                      static_cast<int>(AchievementProgressStatus_Finished) == AchievementState_Finished &&
+                      static_cast<int>(AchievementProgressStatus_Received) == AchievementState_Received);
+        const auto onProgress = [onState](AchievementProgressStatus code, TaskId id) {
+            onState(static_cast<AchievementState>(code), id);
+        };
         for (AchievementProgressStatus code : {AchievementProgressStatus_Underway, AchievementProgressStatus_Finished,
                                                AchievementProgressStatus_Received}) {
             NotificationManager::getInstance()->getImpl(code)->addObserver(

@@ -32,8 +32,7 @@ constexpr int kTextTickedMoreThanBeds = 10031;
 constexpr int kTextNoPost = 10037;
 constexpr int kTextNoAd = 30003;
 
-constexpr AdPoint kAdsEmploy{104};
-constexpr int kAdsEventCompleted = 4;
+constexpr AdPoint kAdsEmploy{AdsPointId_Employ};
 
 HumanResourceInfo* hr() { return ResidentRegisterPort::get().humanResources(); }
 
@@ -114,7 +113,7 @@ void ResidentController::clickEmployType(BoxViewBase* box, EmployType type) {
             // One recruitment per show, however often the ad reports completion.
             auto granted = std::make_shared<bool>(false);
             ads.show(kAdsEmploy, [this, boxId, type, count, granted](int event) {
-                if (event != kAdsEventCompleted || *granted) return;
+                if (event != AdsEvent_Complete || *granted) return;
                 *granted = true;
                 addEvent("10304", 0, 0, 0, 0);
                 generated(boxId, type, count);

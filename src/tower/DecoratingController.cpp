@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kTextConfirmDecorate = 10003;
 constexpr int kTextOneAtATime = 10033;
-constexpr AdPoint kAdsAfterDecorate{201};
+constexpr AdPoint kAdsAfterDecorate{AdsPointId_AfterDecorate};
 constexpr int kAdsMinFloors = 9;
 // Designs sold in the mall.
 constexpr int kDecorateTypeMall = DecorateFloorType_Specialty;

@@ -26,13 +26,7 @@ constexpr int kTextEffectSelling = 10084;
 constexpr int kTextEffectReady = 10085;
 constexpr int kTextEffectWarehouse = 10086;
 
-constexpr int kAdsDiamonds = 101;
-constexpr int kAdsEventCompleted = 4;
-
-constexpr int kEffectWarehouse = 1;
-constexpr int kEffectShopReady = 2;
-constexpr int kEffectShopSelling = 3;
-constexpr int kEffectDecorating = 5;
+constexpr int kAdsDiamonds = AdsPointId_ElevatorDiamonds;
 
 // The VIP tips box while it is open, for its two call-backs.
 int vipTipsBox = 0;
@@ -45,7 +39,7 @@ bool adsEnabled(int point) { return AdsServicePort::get().enabled(AdPoint{point}
 void showAds(int point, const std::function<void()>& completed) {
     auto granted = std::make_shared<bool>(false);
     AdsServicePort::get().showReportingPoint(AdPoint{point}, [point, completed, granted](AdPoint reported, int event) {
-        if (reported != AdPoint{point} || event != kAdsEventCompleted || *granted) return;
+        if (reported != AdPoint{point} || event != AdsEvent_Complete || *granted) return;
         *granted = true;
         completed();
     });
@@ -148,15 +142,15 @@ void ElevatorController::onResidentInFloor() {
     FloorInfoBase* floor = building->getFloor(target);
     const ElevatorTaskType kind = car->getTaskType();
     switch (kind) {
-    case 4:
+    case ElevatorTaskType_VIPDecorating:
         if (auto* decorating = dynamic_cast<DecoratingFloorInfo*>(floor))
             decorating->updateWithLeftTime(static_cast<long>(Configures::system->VIP1DecreaseFloorDecorateSeconds));
         break;
-    case 5:
+    case ElevatorTaskType_VIPFastSell:
         if (auto* shop = dynamic_cast<ShopInfo*>(floor); shop && shop->getState() == ShopState::Selling)
             shop->fastSell();
         break;
-    case 6:
+    case ElevatorTaskType_VIPStartSell:
         if (auto* shop = dynamic_cast<ShopInfo*>(floor); shop && shop->getState() == ShopState::Ready)
             shop->startSell();
         break;
@@ -196,25 +190,26 @@ void ElevatorController::showElevatorAds(FloorInfoBase* floor) {
 bool ElevatorController::startAdsEffect(FloorInfoBase* floor) {
     ElevatorInfo* car = elevator();
     if (!car || !floor) return false;
-    const int effect = car->checkFloorAdsEffect(floor);
-    if (effect == 0) return false;
-    const ElevatorAdsEffectCfg& cfg = *cfgAt(Configures::elevatorAdsEffect, ElevatorTaskAdsEffectType(effect));
+    const ElevatorTaskAdsEffectType effect = car->checkFloorAdsEffect(floor);
+    if (effect == ElevatorTaskAdsEffectType_None) return false;
+    const ElevatorAdsEffectCfg& cfg = *cfgAt(Configures::elevatorAdsEffect, effect);
     std::string text;
     switch (effect) {
-    case kEffectWarehouse:
+    case ElevatorTaskAdsEffectType_FillWarehouse:
         text = formatText(towerctl::text(kTextEffectWarehouse),
                           {static_cast<long long>(warehouseEffectGoods(dynamic_cast<WarehouseInfo*>(floor), cfg))});
         break;
-    case kEffectShopReady: text = towerctl::text(kTextEffectReady); break;
-    case kEffectShopSelling: text = towerctl::text(kTextEffectSelling); break;
-    case kEffectDecorating: text = formatText(towerctl::text(kTextEffectDecorating), {cfg.effect / 3600}); break;
+    case ElevatorTaskAdsEffectType_StartSell: text = towerctl::text(kTextEffectReady); break;
+    case ElevatorTaskAdsEffectType_FinishSell: text = towerctl::text(kTextEffectSelling); break;
+    case ElevatorTaskAdsEffectType_ShortenDecoration:
+        text = formatText(towerctl::text(kTextEffectDecorating), {cfg.effect / 3600});
+        break;
     default: break;
     }
     const int point = cfg.adsID;
     if (!adsEnabled(point)) return true;
     addEvent("10005", 0, 0, 0, 0);
-    BoxViewBase* box =
-        getGameView()->createBoxView(static_cast<GameView::enum_BoxType>(1050), GameView::BOX_ZORDER_NORMAL);
+    BoxViewBase* box = getGameView()->createBoxView(GameView::BOX_CONFIRM_ELEVATOR_EFFECT, GameView::BOX_ZORDER_NORMAL);
     if (!box) return true;
     const int number = floor->getNumber();
     const int boxId = box->getBoxId();
@@ -234,23 +229,24 @@ bool ElevatorController::startAdsEffect(FloorInfoBase* floor) {
     return true;
 }
 
-void ElevatorController::handleAdsEffect(int number, int effect) {
+void ElevatorController::handleAdsEffect(int number, ElevatorTaskAdsEffectType effect) {
     BuildingInfo* building = TowerModel::building;
     if (!building || number < 1 || number > building->getFloorCount()) return;
     FloorInfoBase* floor = building->getFloor(number);
     if (!floor) return;
     // The floor is tested again: it may have changed while the ad played.
     if (auto* decorating = dynamic_cast<DecoratingFloorInfo*>(floor)) {
-        if (effect == kEffectDecorating) {
-            const auto& cfg = *cfgAt(Configures::elevatorAdsEffect, ElevatorTaskAdsEffectType(kEffectDecorating));
+        if (effect == ElevatorTaskAdsEffectType_ShortenDecoration) {
+            const auto& cfg = *cfgAt(Configures::elevatorAdsEffect, ElevatorTaskAdsEffectType_ShortenDecoration);
             decorating->updateWithLeftTime(cfg.effect);
         }
     } else if (auto* shop = dynamic_cast<ShopInfo*>(floor)) {
-        if (effect == kEffectShopSelling && shop->getState() == ShopState::Selling) shop->fastSell();
-        else if (effect == kEffectShopReady && shop->getState() == ShopState::Ready) shop->startSell();
+        if (effect == ElevatorTaskAdsEffectType_FinishSell && shop->getState() == ShopState::Selling) shop->fastSell();
+        else if (effect == ElevatorTaskAdsEffectType_StartSell && shop->getState() == ShopState::Ready)
+            shop->startSell();
     } else if (auto* warehouse = dynamic_cast<WarehouseInfo*>(floor)) {
-        if (effect == kEffectWarehouse) {
-            const auto& cfg = *cfgAt(Configures::elevatorAdsEffect, ElevatorTaskAdsEffectType(kEffectWarehouse));
+        if (effect == ElevatorTaskAdsEffectType_FillWarehouse) {
+            const auto& cfg = *cfgAt(Configures::elevatorAdsEffect, ElevatorTaskAdsEffectType_FillWarehouse);
             towerctl::pay([] {}, {{ResourceId_Goods, static_cast<long>(warehouseEffectGoods(warehouse, cfg))}}, 1);
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/GameIds.h"
 #include "framework/ControllerBase.h"
 
 class BoxViewBase;
@@ -23,7 +24,7 @@ public:
     void onResidentInFloor();
     void showElevatorAds(FloorInfoBase* floor);
     bool startAdsEffect(FloorInfoBase* floor);
-    void handleAdsEffect(int number, int effect);
+    void handleAdsEffect(int number, ElevatorTaskAdsEffectType effect);
     void clickElevatorLevel();
     void clickUpgradeElevator(BoxViewBase* box);
 };

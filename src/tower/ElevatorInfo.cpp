@@ -22,16 +22,8 @@
 
 namespace {
 
-constexpr int kVisitorGold = 1;
-constexpr int kVisitorGoods = 2;
-constexpr int kVisitorDiamonds = 3;
-constexpr int kAdsWarehouse = 1;
-constexpr int kAdsShopReady = 2;
-constexpr int kAdsShopSelling = 3;
-constexpr int kAdsDecorating = 5;
-
-const ElevatorAdsEffectCfg& adsEffect(int type) {
-    return *cfgAt(Configures::elevatorAdsEffect, static_cast<ElevatorTaskAdsEffectType>(type));
+const ElevatorAdsEffectCfg& adsEffect(ElevatorTaskAdsEffectType type) {
+    return *cfgAt(Configures::elevatorAdsEffect, type);
 }
 
 }  // namespace
@@ -169,17 +161,17 @@ bool ElevatorInfo::setTaskData() {
     if (!stage) return false;
     const float n = static_cast<float>(building->getFloorCount());
     switch (_taskType) {
-    case kVisitorGold: {
+    case ElevatorTaskType_GoldVisitor: {
         const float d = static_cast<float>(PlayerAccountPort::get().decorationAddition(ProfileAdditionType_Elevator));
         _rewardId = ResourceId_Gold;
         _rewardCount = static_cast<int>(std::ceil(stage->e_gold * ((1.0F + d / 100.0F) * n)));
         break;
     }
-    case kVisitorGoods:
+    case ElevatorTaskType_GoodsVisitor:
         _rewardId = ResourceId_Goods;
         _rewardCount = static_cast<int>(std::ceil(stage->e_goods * n));
         break;
-    case kVisitorDiamonds:
+    case ElevatorTaskType_DiamondVisitor:
         _rewardId = ResourceId_Diamond;
         _rewardCount = static_cast<int>(std::ceil(stage->e_diamond * n));
         break;
@@ -194,9 +186,9 @@ int ElevatorInfo::createTaskFloor() {
     std::vector<FloorInfoBase*> decorating;
     std::vector<FloorInfoBase*> others;
     for (FloorInfoBase* floor : building->getFloorList()) {
-        const int effect = checkFloorAdsEffect(floor);
-        if (effect == 0) continue;
-        (effect == kAdsDecorating ? decorating : others).push_back(floor);
+        const ElevatorTaskAdsEffectType effect = checkFloorAdsEffect(floor);
+        if (effect == ElevatorTaskAdsEffectType_None) continue;
+        (effect == ElevatorTaskAdsEffectType_ShortenDecoration ? decorating : others).push_back(floor);
     }
     auto pick = [](const std::vector<FloorInfoBase*>& list) {
         return list[static_cast<std::size_t>(Utils::getRandomNumber(0, static_cast<long>(list.size()) - 1))];
@@ -222,38 +214,37 @@ int ElevatorInfo::createTaskFloor() {
 
 ElevatorTaskAdsEffectType ElevatorInfo::checkFloorAdsEffect(FloorInfoBase* floor) const {
     BuildingInfo* building = TowerModel::building;
-    if (!floor || !building) return ElevatorTaskAdsEffectType(0);
+    if (!floor || !building) return ElevatorTaskAdsEffectType_None;
     const int n = building->getFloorCount();
-    auto offered = [n](int type, auto&& condition) {
+    auto offered = [n](ElevatorTaskAdsEffectType type, auto&& condition) {
         const ElevatorAdsEffectCfg& cfg = adsEffect(type);
-        return n >= cfg.needFloor && condition(cfg.condition.at(0)) ? ElevatorTaskAdsEffectType(type)
-                                                                    : ElevatorTaskAdsEffectType(0);
+        return n >= cfg.needFloor && condition(cfg.condition.at(0)) ? type : ElevatorTaskAdsEffectType_None;
     };
     if (auto* shop = dynamic_cast<ShopInfo*>(floor)) {
         const ShopState state = shop->getState();
         if (state == ShopState::Selling && shop->getOrder()) {
             const int64_t left = shop->getOrder()->getSellLeftTime();
-            return offered(kAdsShopSelling, [left](int c) { return c < left; });
+            return offered(ElevatorTaskAdsEffectType_FinishSell, [left](int c) { return c < left; });
         }
         if (state == ShopState::Ready) {
             const int64_t total = shop->getSellTotalTime();
-            return offered(kAdsShopReady, [total](int c) { return c < total; });
+            return offered(ElevatorTaskAdsEffectType_StartSell, [total](int c) { return c < total; });
         }
-        return ElevatorTaskAdsEffectType(0);
+        return ElevatorTaskAdsEffectType_None;
     }
     if (auto* warehouse = dynamic_cast<WarehouseInfo*>(floor)) {
         WarehouseCfg* level = warehouse->getLevel();
-        if (!level) return ElevatorTaskAdsEffectType(0);
+        if (!level) return ElevatorTaskAdsEffectType_None;
         const float goods = static_cast<float>(PlayerAccountPort::get().resourceCount(ResourceId_Goods));
         const float storage = static_cast<float>(level->storage);
-        return offered(kAdsWarehouse,
+        return offered(ElevatorTaskAdsEffectType_FillWarehouse,
                        [goods, storage](int c) { return goods < static_cast<float>(c) / 100.0F * storage; });
     }
     if (auto* decorating = dynamic_cast<DecoratingFloorInfo*>(floor)) {
         const int64_t left = decorating->getDecorateLeftTime();
-        return offered(kAdsDecorating, [left](int c) { return c < left; });
+        return offered(ElevatorTaskAdsEffectType_ShortenDecoration, [left](int c) { return c < left; });
     }
-    return ElevatorTaskAdsEffectType(0);
+    return ElevatorTaskAdsEffectType_None;
 }
 
 void ElevatorInfo::startSelectFloor() {
@@ -288,7 +279,7 @@ void ElevatorInfo::onElevatorMoveToHall() {
 void ElevatorInfo::cancelTask() {
     dropTask();
     _finishedCount = 0;
-    nextCountdown(ElevatorTaskType(4));
+    nextCountdown(ElevatorTaskType_VIPDecorating);
     _taskState = State_Idle;
     postStatus(ElevatorStatus_TaskCancelled, this);
 }

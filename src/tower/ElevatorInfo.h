@@ -60,7 +60,9 @@ public:
     void setTargetFloor(int number) { _targetFloor = number; }
     int getTaskState() const { return _taskState; }
     ElevatorTaskType getTaskType() const { return _taskType; }
-    static bool isVIPTask(ElevatorTaskType type) { return type >= 4 && type <= 6; }
+    static bool isVIPTask(ElevatorTaskType type) {
+        return type >= ElevatorTaskType_VIPDecorating && type <= ElevatorTaskType_VIPStartSell;
+    }
     int getFinishedCount() const { return _finishedCount; }
     int64_t getCountdown() const { return _countdown; }
     int64_t getWaitingSeconds() const { return _waitingSeconds; }
@@ -82,7 +84,7 @@ private:
     int _rewardCount = 0;
     int _taskState = State_Idle;
     int _targetFloor = 0;
-    ElevatorTaskType _taskType = ElevatorTaskType(1);
+    ElevatorTaskType _taskType = ElevatorTaskType_GoldVisitor;
     int64_t _countdown = 0;
     int64_t _waitingSeconds = 0;
     int _finishedCount = 0;

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr int kDiamonds = 3001;
+constexpr int kDiamonds = ResourceId_Diamond;
 
 // A load (the start-up's, a visit's, going home) stops the timers of the models it replaces; a
 // controller's own timer runs on, and does what it waits for on the models loaded since.

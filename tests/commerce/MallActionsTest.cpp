@@ -10,7 +10,7 @@ using ::testing::IsEmpty;
 
 namespace {
 
-constexpr int kDiamonds = 3001;
+constexpr int kDiamonds = ResourceId_Diamond;
 constexpr int kFree = 10;  // free point with ad point 110 and a 600-second cool-down
 
 // The configuration ids of the residents the tower reports hired.

@@ -12,7 +12,7 @@ using ::testing::IsEmpty;
 
 namespace {
 
-constexpr int kDiamonds = 3001;
+constexpr int kDiamonds = ResourceId_Diamond;
 
 class MallTest : public CommerceFixture {
 protected:

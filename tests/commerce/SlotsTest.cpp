@@ -10,9 +10,9 @@ using ::testing::ElementsAre;
 
 namespace {
 
-constexpr int kTicket = 6001;
-constexpr int kDiamonds = 3001;
-constexpr int kGold = 2001;
+constexpr int kTicket = ResourceId_SlotsTicket;
+constexpr int kDiamonds = ResourceId_Diamond;
+constexpr int kGold = ResourceId_Gold;
 
 // The slot machine's table, replaced by the test's own for each case and put back afterwards.
 class SlotsTest : public CommerceFixture {

@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr int kDiamonds = 3001;
+constexpr int kDiamonds = ResourceId_Diamond;
 
 class GiftBoxTest : public BoxesTest {
 protected:

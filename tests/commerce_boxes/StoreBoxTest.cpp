@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr int kDiamonds = 3001;
+constexpr int kDiamonds = ResourceId_Diamond;
 
 class StoreBoxTest : public BoxesTest {
 protected:

@@ -44,7 +44,7 @@ TEST(EmployCfg, ProbabilityAppends) {
     EmployCfg e;
     readInto(e, R"({"probability": [600, 300], "probability": [100]})");
     EXPECT_EQ(e.probability, (std::vector<int>{600, 300, 100}));
-    EXPECT_EQ(e.cost_type, 2001);
+    EXPECT_EQ(e.cost_type, ResourceId_Gold);
 }
 
 TEST(ResidentTalkCfg, FirstListOfASituationStaysAndPairsAreChecked) {

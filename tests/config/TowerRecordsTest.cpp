@@ -24,7 +24,7 @@ TEST(FloorCfg, KindFollowsTheIdOrStaysRough) {
 TEST(FloorCfg, DefaultsAndLevelListsShiftedByOne) {
     FloorCfg f;
     readInto(f, R"({})");
-    EXPECT_EQ(f.cost_type, 2001);
+    EXPECT_EQ(f.cost_type, ResourceId_Gold);
     EXPECT_EQ(f.industry, 1);
     EXPECT_EQ(f.industryCopy, 0);
 
@@ -51,7 +51,7 @@ TEST(FasciaFloorCfg, ReadsItsDetailOnly) {
     readInto(f, R"({"id": 7})");
     EXPECT_EQ(f.id, 0);
     EXPECT_EQ(f.kind, 4);
-    EXPECT_EQ(f.cost_type, 2001);
+    EXPECT_EQ(f.cost_type, ResourceId_Gold);
     FasciaFloorCfg g;
     readInto(g, R"({"detail": {"id": 10050, "cost_type": 3001, "cost_num": 120}})");
     EXPECT_EQ(g.id, 10050);

@@ -113,14 +113,14 @@ TEST_F(BoxArgumentsTest, EveryRegisteredBoxTakesWhatItsCallersPass) {
     ASSERT_TRUE(Models::social->addFriendSnapshots(*friendSnapshot));
 
     BoxCallback first = [](void*) {}, second = [](void*) {};
-    BoxMaterials shortfall = {{2001, 100}};
+    BoxMaterials shortfall = {{ResourceId_Gold, 100}};
     std::uint64_t diamonds = 3;
     std::string text = "a text";
     std::string cText = "a prompt";
     int residentCfg = 10001, post = 1, tab = 0, flag = 0, friendIndex = 0, taskGroup = 1;
     // Floors and residents travel as their ids.
     int shopUid = shop->getUid(), houseUid = house->getUid(), residentId = resident->getCfgId();
-    BoxMaterials reward = {{2001, 50}};
+    BoxMaterials reward = {{ResourceId_Gold, 50}};
     std::vector<int> icons = {1, 2, 3};
 
     // By caller: the shop, house, resident, decorating, elevator, mall, social, achievement,

@@ -132,12 +132,12 @@ TEST_F(MiningControllerTest, TheOpenedPitIsEnteredFromTheBasement) {
 TEST_F(MiningControllerTest, StaminaIsBoughtWithDiamondsThroughThePayment) {
     const int price = Configures::system->miningManualSinewValueDiamond;
     mining->setSinew(0);
-    setResource(3001, price);
+    setResource(ResourceId_Diamond, price);
     controller->clickPurchaseSinew();
     EXPECT_EQ(topText(), formatText(infoText(10062), {price}));
     ok();
     EXPECT_EQ(mining->getSinew(), 1);
-    EXPECT_EQ(user().getResourceCount(3001), 0);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), 0);
     EXPECT_TRUE(ModelBaseInfo::_bDirty);
 
     controller->clickPurchaseSinew();
@@ -150,21 +150,21 @@ TEST_F(MiningControllerTest, SlotsCostTheirPriceInTurnUntilNoneIsLeft) {
     const auto& cap = *Configures::miningCapCfg;
     long total = 0;
     for (int c : cap.cost) total += c;
-    setResource(3001, total);
+    setResource(ResourceId_Diamond, total);
     for (std::size_t i = 0; i < cap.cost.size(); ++i) {
-        const long before = user().getResourceCount(3001);
+        const long before = user().getResourceCount(ResourceId_Diamond);
         controller->expandMinerCapacity();
-        EXPECT_EQ(before - user().getResourceCount(3001), cap.cost[i]);
+        EXPECT_EQ(before - user().getResourceCount(ResourceId_Diamond), cap.cost[i]);
         EXPECT_EQ(mining->getMiners().size(), static_cast<std::size_t>(cap.capacity_init) + i + 1);
     }
-    EXPECT_EQ(user().getResourceCount(3001), 0);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), 0);
     controller->expandMinerCapacity();
     EXPECT_EQ(topText(), infoText(10064));
     EXPECT_EQ(mining->getMiners().size(), cap.capacity_init + cap.cost.size());
 }
 
 TEST_F(MiningControllerTest, AShortPaymentAddsNoSlotAndUpgradesNoTool) {
-    setResource(3001, 0);
+    setResource(ResourceId_Diamond, 0);
     controller->expandMinerCapacity();
     EXPECT_EQ(mining->getMiners().size(), static_cast<std::size_t>(Configures::miningCapCfg->capacity_init));
     controller->clickUpgradeTool(1001);
@@ -175,17 +175,17 @@ TEST_F(MiningControllerTest, AShortPaymentAddsNoSlotAndUpgradesNoTool) {
 TEST_F(MiningControllerTest, ToolsCostTheirLevelsPriceAndStopAtTheTop) {
     MiningToolInfo* tool = Models::miningToolkit->getTool(1003);
     const auto& cost = tool->getCfg()->cost;
-    setResource(3001, 100000);
+    setResource(ResourceId_Diamond, 100000);
     for (int level = 0; level < tool->maxLevel(); ++level) {
-        const long before = user().getResourceCount(3001);
+        const long before = user().getResourceCount(ResourceId_Diamond);
         controller->clickUpgradeTool(1003);
-        EXPECT_EQ(before - user().getResourceCount(3001), cost[static_cast<std::size_t>(level)]);
+        EXPECT_EQ(before - user().getResourceCount(ResourceId_Diamond), cost[static_cast<std::size_t>(level)]);
         EXPECT_EQ(tool->getLevel(), level + 1);
     }
-    const long before = user().getResourceCount(3001);
+    const long before = user().getResourceCount(ResourceId_Diamond);
     controller->clickUpgradeTool(1003);
     controller->clickUpgradeTool(4242);
-    EXPECT_EQ(user().getResourceCount(3001), before);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), before);
 }
 
 TEST_F(MiningControllerTest, TheDefaultMinerIsCaughtAndReleasedWithoutTheServer) {
@@ -288,17 +288,17 @@ TEST_F(MiningControllerTest, TapsCollectBoxesAndWakeSleepers) {
     EXPECT_EQ(miner->getWorkState(), MinerWorkState_Scooping);
 
     auto box = std::make_unique<RewardCfg>();
-    box->cfgid = 3001;
+    box->cfgid = ResourceId_Diamond;
     box->count = 4;
     miner->setWaitingReward(std::move(box));
     miner->showWaitingReward();
-    const long diamonds = user().getResourceCount(3001);
+    const long diamonds = user().getResourceCount(ResourceId_Diamond);
     controller->clickMiner(miner);
-    EXPECT_EQ(user().getResourceCount(3001), diamonds + 4);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), diamonds + 4);
     EXPECT_EQ(miner->getWaitingReward(), nullptr);
     EXPECT_EQ(miner->getWorkState(), MinerWorkState_Searching);
     controller->clickMiner(miner);
-    EXPECT_EQ(user().getResourceCount(3001), diamonds + 4);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), diamonds + 4);
 }
 
 TEST_F(MiningControllerTest, NoStaminaKeepsTheResultBoxOpenUnderTheNotice) {
@@ -353,9 +353,9 @@ TEST_F(MiningControllerTest, AManualPeriodRunsFromTheTipBoxToThePaidResult) {
     EXPECT_EQ(guideChecks(), checks + 1) << "the tutorial is asked while crazy mode runs";
 
     manualRewards()[0]->count = 70;
-    const long gold = user().getResourceCount(2001);
+    const long gold = user().getResourceCount(ResourceId_Gold);
     controller->receiveManualRewards();
-    EXPECT_EQ(user().getResourceCount(2001), gold + 70);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Gold), gold + 70);
     EXPECT_TRUE(boxOpen(1039));
     EXPECT_TRUE(mining->getManualRewards().empty());
 }
@@ -365,11 +365,11 @@ TEST_F(MiningControllerTest, CancellingAManualPeriodPaysNothingAndGoesBackToAuto
     sceneLoaded();
     controller->startManualMining(GameView::getInstance()->getBoxByType(GameView::BOX_MINING_MANUAL_TIP));
     manualRewards()[0]->count = 70;
-    const long gold = user().getResourceCount(2001);
+    const long gold = user().getResourceCount(ResourceId_Gold);
     controller->clickCancelManualScoop();
     EXPECT_EQ(topText(), infoText(10063));
     ok();
-    EXPECT_EQ(user().getResourceCount(2001), gold);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Gold), gold);
     EXPECT_TRUE(mining->getManualRewards().empty());
     EXPECT_EQ(mining->getManualTimerId(), 0);
     sceneLoaded();

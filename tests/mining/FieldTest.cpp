@@ -149,14 +149,14 @@ TEST_F(FieldTest, RewardsFollowTheDepthRecord) {
     };
     const MiningRewardCfg* deepest = Configures::miningRewards->rbegin()->second;
     const Case cases[] = {
-        {19, {threshold + 1}, 2001, 20},  // the first gold value at least the depth (value 20)
-        {0, {1000}, 2001, 5},
+        {19, {threshold + 1}, ResourceId_Gold, 20},  // the first gold value at least the depth (value 20)
+        {0, {1000}, ResourceId_Gold, 5},
         {19, {threshold, 400}, 1001, 2},  // weights 50, 100, 150, 200: the fourth
-        {19, {threshold, 1}, 6001, 1},
-        {19, {threshold, 1000}, 2001, 200},
+        {19, {threshold, 1}, ResourceId_SlotsTicket, 1},
+        {19, {threshold, 1000}, ResourceId_Gold, 200},
         {19, {threshold, 151, exhibition}, Configures::exhibitions->back()->id, 1},
         // No gold value reaches the depth: the last one.
-        {100000, {1000}, 2001, deepest->gold.rbegin()->second},
+        {100000, {1000}, ResourceId_Gold, deepest->gold.rbegin()->second},
     };
     for (const Case& c : cases) {
         mining->setDeep(c.deep);

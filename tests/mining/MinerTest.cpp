@@ -101,12 +101,12 @@ TEST_F(MinerTest, GoldIsPaidAtOnceAndABoxWaitsForTheTap) {
     Configures::mining->minerRestProbability[0] = 0;
     Configures::mining->minerSleepProbability[0] = 0;
     MinerInfo* miner = scooping(300003);
-    nextHitYields(miner, 2001, 37);
-    const long gold = user().getResourceCount(2001);
+    nextHitYields(miner, ResourceId_Gold, 37);
+    const long gold = user().getResourceCount(ResourceId_Gold);
     MineralInfo* first = miner->getTarget();
     script({1000, 0});  // the hit, then the next search's choice
     tick(1.0f);
-    EXPECT_EQ(user().getResourceCount(2001), gold + 37);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Gold), gold + 37);
     EXPECT_EQ(miner->getWaitingReward(), nullptr);
     // It searched on and, the search running every tick, is on its way to another mineral.
     EXPECT_EQ(miner->getWorkState(), MinerWorkState_Walking);

@@ -65,11 +65,11 @@ TEST_F(OfflineTest, EachMinerDrawsAgainstItsWholeMinutesTimesItsSpeed) {
     for (const Case& c : cases) {
         MinerInfo* miner = minerWorking(500001, c.worked);
         miningtest::advanceClock(7200);
-        const long gold = user().getResourceCount(2001);
+        const long gold = user().getResourceCount(ResourceId_Gold);
         draws({c.draw, 1000});
         mining->updateOfflineRewards();
         EXPECT_EQ(miner->getWaitingReward() != nullptr, c.lucky) << c.worked << " " << c.draw;
-        EXPECT_EQ(user().getResourceCount(2001) - gold, c.lucky ? c.draw * 10 : 0) << c.worked;
+        EXPECT_EQ(user().getResourceCount(ResourceId_Gold) - gold, c.lucky ? c.draw * 10 : 0) << c.worked;
         mining->releaseMiner(miner);
         mining->setLeaveTime(miningtest::now());
     }
@@ -118,22 +118,22 @@ TEST_F(OfflineTest, TheDrawRangeIsTheDeepestKeyNotAboveTheDepthOrTheFirst) {
 TEST_F(OfflineTest, ALuckyDrawPaysItsGoldAndABoxOfTheDepthRecord) {
     minerWorking(500004, 1800);
     miningtest::advanceClock(1800);
-    const long gold = user().getResourceCount(2001);
+    const long gold = user().getResourceCount(ResourceId_Gold);
     // 30 minutes at speed 2: every draw up to 60 wins; box weights 50, 100, 150, 200: 400 is the fourth.
     draws({45, 400});
     mining->updateOfflineRewards();
-    EXPECT_EQ(user().getResourceCount(2001), gold + 450);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Gold), gold + 450);
     ASSERT_NE(mining->getMiners()[0]->getWaitingReward(), nullptr);
     EXPECT_EQ(mining->getMiners()[0]->getWaitingReward()->cfgid, 1001);
 }
 
 TEST_F(OfflineTest, EmptySlotsAndTheOwnMinerGetNothing) {
     miningtest::advanceClock(7200);
-    const long gold = user().getResourceCount(2001);
+    const long gold = user().getResourceCount(ResourceId_Gold);
     RangeRandom* random = draws({});
     mining->updateOfflineRewards();
     EXPECT_TRUE(random->ranges.empty());
-    EXPECT_EQ(user().getResourceCount(2001), gold);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Gold), gold);
     EXPECT_EQ(mining->getOwnMiner()->getWaitingReward(), nullptr);
 }
 
@@ -141,17 +141,17 @@ TEST_F(OfflineTest, EmptySlotsAndTheOwnMinerGetNothing) {
 TEST_F(OfflineTest, SettlingMovesTheLeaveTimeToNowAndIsSaved) {
     minerWorking(500006, 100000);
     miningtest::advanceClock(3600);
-    const long gold = user().getResourceCount(2001);
+    const long gold = user().getResourceCount(ResourceId_Gold);
     draws({45});
     ModelBaseInfo::_bDirty = false;
     mining->updateOfflineRewards();
     EXPECT_EQ(mining->getLeaveTime(), miningtest::now());
     EXPECT_TRUE(ModelBaseInfo::_bDirty);
-    const long paid = user().getResourceCount(2001) - gold;
+    const long paid = user().getResourceCount(ResourceId_Gold) - gold;
     EXPECT_EQ(paid, 450);
     draws({1});
     mining->updateOfflineRewards();
-    EXPECT_EQ(user().getResourceCount(2001) - gold, paid) << "no time has passed since";
+    EXPECT_EQ(user().getResourceCount(ResourceId_Gold) - gold, paid) << "no time has passed since";
 }
 
 // A clock set back counts as no time away: nothing is paid and the stamina countdown stays.
@@ -161,10 +161,10 @@ TEST_F(OfflineTest, TimeAwayBelowZeroCountsAsNone) {
     mining->setSinew(1);
     mining->setSinewRecoverLeftSecond(300);
     miningtest::advanceClock(-7200);
-    const long gold = user().getResourceCount(2001);
+    const long gold = user().getResourceCount(ResourceId_Gold);
     draws({1});
     mining->updateOfflineRewards();
-    EXPECT_EQ(user().getResourceCount(2001), gold);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Gold), gold);
     EXPECT_EQ(mining->getMiners()[0]->getWaitingReward(), nullptr);
     EXPECT_EQ(mining->getSinew(), 1);
     EXPECT_EQ(mining->getManualSinewRecoverLeftTime(), 300);

@@ -121,7 +121,7 @@ TEST_F(MiningViewsTest, ToolRowsShowLevelPriceAndNothingToBuyAtTheTop) {
     EXPECT_EQ(text(list[1], "lb_des2"), low->getCfg()->des.at(1));
 
     // An upgrade paid for rebuilds the rows, with the light and the sound.
-    user().updateResourceCount({{3001, 100000}});
+    user().updateResourceCount({{ResourceId_Diamond, 100000}});
     press(engine::findByName(rows(box->getList())[1], "btn_upgrade"));
     EXPECT_EQ(low->getLevel(), 1);
     EXPECT_EQ(text(rows(box->getList())[1], "lb_level"), "Lv.1");

@@ -164,7 +164,7 @@ TEST_F(MinerViewsTest, ARewardBoxOpensOnATapJustAboveAndPaysWhenItsOpeningHasPla
     miner->setIdel();
     auto reward = std::make_unique<RewardCfg>();
     reward->type = 0;
-    reward->cfgid = 3001;
+    reward->cfgid = ResourceId_Diamond;
     reward->count = 5;
     miner->setWaitingReward(std::move(reward));
     miner->showWaitingReward();
@@ -177,15 +177,15 @@ TEST_F(MinerViewsTest, ARewardBoxOpensOnATapJustAboveAndPaysWhenItsOpeningHasPla
     const engine::Vec2 origin = view->toWorld(box.origin);
     const float x = origin.x + box.size.width / 2;
     const float top = origin.y + box.size.height;
-    const long diamonds = Models::user->getResourceCount(3001);
+    const long diamonds = Models::user->getResourceCount(ResourceId_Diamond);
     engine::Input::tap(x, top + 60);
     EXPECT_EQ(view->getEffectNode()->tag(), MinerView::kRewardBoxTag) << "too far above";
     engine::Input::tap(x, top + 40);
     EXPECT_EQ(view->getEffectNode(), nullptr) << "opened";
     EXPECT_EQ(plays("reward"), 1);
-    EXPECT_EQ(Models::user->getResourceCount(3001), diamonds) << "paid only once the box has opened";
+    EXPECT_EQ(Models::user->getResourceCount(ResourceId_Diamond), diamonds) << "paid only once the box has opened";
     seconds(1);
-    EXPECT_EQ(Models::user->getResourceCount(3001), diamonds + 5);
+    EXPECT_EQ(Models::user->getResourceCount(ResourceId_Diamond), diamonds + 5);
     EXPECT_EQ(miner->getWaitingReward(), nullptr);
 }
 

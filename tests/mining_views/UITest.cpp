@@ -25,7 +25,7 @@ TEST_F(MiningViewsTest, MiningHudShowsStaminaItsRefillAndTheResources) {
     Configures::system->miningManualSinewMax = 5;
     mining->setSinew(5);
     mining->setSinewRecoverLeftSecond(0);
-    user().updateResourceCount({{2001, 12345 - user().getResourceCount(2001)}});
+    user().updateResourceCount({{ResourceId_Gold, 12345 - user().getResourceCount(ResourceId_Gold)}});
     auto* ui = dynamic_cast<MiningUIView*>(GameView::getInstance()->showUIView(GameView::UI_MINING));
     ASSERT_NE(ui, nullptr);
     EXPECT_EQ(text(ui, "num_total"), "/5");
@@ -49,9 +49,9 @@ TEST_F(MiningViewsTest, MiningHudShowsStaminaItsRefillAndTheResources) {
     EXPECT_FALSE(seek(ui, "toucn_tips")->isVisible());
     EXPECT_EQ(text(ui, "time"), "01:15") << "hidden, not rewritten";
 
-    user().updateResourceCount({{3001, 7}});
+    user().updateResourceCount({{ResourceId_Diamond, 7}});
     EXPECT_EQ(text(ui, "lb_num_diamond"),
-              Utils::currencySplit(static_cast<long>(user().getResourceCount(3001)), "kmb"));
+              Utils::currencySplit(static_cast<long>(user().getResourceCount(ResourceId_Diamond)), "kmb"));
 }
 
 TEST_F(MiningViewsTest, MiningHudButtonsReachTheControllerAndTheSlotMachine) {

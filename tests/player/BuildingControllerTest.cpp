@@ -42,7 +42,7 @@ struct CountedPit final : TowerPit {
 TEST_F(BuildingControllerTest, RoofTapConfirmPayNewFloor) {
     BuildingInfo* b = Models::building;
     const long price = static_cast<long>(b->getNextFloorPrice()->gold);
-    setResource(2001, price + 7);
+    setResource(ResourceId_Gold, price + 7);
     PostLog<BuildingStatus> built({0, 1});
     PostLog<UserStatus> gold({0});
     Controllers::building->clickRoof();
@@ -53,7 +53,7 @@ TEST_F(BuildingControllerTest, RoofTapConfirmPayNewFloor) {
     EXPECT_EQ(b->getFloorCount(), 4);  // nothing before OK
     box->onOkClick(nullptr);
     EXPECT_EQ(b->getFloorCount(), 5);
-    EXPECT_EQ(user().getResourceCount(2001), 7);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Gold), 7);
     EXPECT_THAT(built.codes(), ElementsAre(0, 1));
     ASSERT_EQ(gold.count(0), 1);
     EXPECT_EQ(statusValue(gold.entries[0].data), -price);
@@ -62,7 +62,7 @@ TEST_F(BuildingControllerTest, RoofTapConfirmPayNewFloor) {
 }
 
 TEST_F(BuildingControllerTest, RoofCancelChangesNothingAndShortGoldGivesTheNotice) {
-    setResource(2001, 1);
+    setResource(ResourceId_Gold, 1);
     Controllers::building->clickRoof();
     confirm()->onCancelClick(nullptr);
     EXPECT_EQ(Models::building->getFloorCount(), 4);
@@ -78,7 +78,7 @@ TEST_F(BuildingControllerTest, NoviceItemsEndOnlyWithTheFloorThatReachesTheirCou
     auto doc = gamedata::parse(R"({"additions":{"1":{"lastTime":0,"cfgId":101}}})");
     Models::items->initWithJson(*doc);
     growTo(expire - 2);
-    setResource(2001, 1000000);
+    setResource(ResourceId_Gold, 1000000);
     Controllers::building->clickRoof();
     confirm()->onOkClick(nullptr);
     EXPECT_TRUE(Models::items->getIsHaveAddtion(ItemAdditionType_Decoration));
@@ -91,7 +91,7 @@ TEST_F(BuildingControllerTest, NoviceItemsEndOnlyWithTheFloorThatReachesTheirCou
 TEST_F(BuildingControllerTest, BasementOpensWithTheFirstFloorAtItsCount) {
     const int pit = Configures::system->pitUnlock;
     growTo(pit - 2);
-    setResource(2001, 1000000);
+    setResource(ResourceId_Gold, 1000000);
     auto* made = new CountedPit();
     TowerPitPort::Scoped counted{std::unique_ptr<TowerPit>(made)};
     const int& mining = made->generated;
@@ -107,7 +107,7 @@ TEST_F(BuildingControllerTest, BasementOpensWithTheFirstFloorAtItsCount) {
 }
 
 TEST_F(BuildingControllerTest, DailyRewardButtonIsRefreshedOnlyAtTheSixthFloor) {
-    setResource(2001, 1000000);
+    setResource(ResourceId_Gold, 1000000);
     auto* ui = new CountedMainUi();
     TowerMainUiPort::Scoped counted{std::unique_ptr<TowerMainUi>(ui)};
     const int& refreshed = ui->dailyRewardRefreshes;
@@ -149,13 +149,13 @@ TEST_F(BuildingControllerTest, FastDecorationPaysDiamondsOrOnlyRemovesTheButton)
     EXPECT_EQ(Controllers::building->getFastDecorateFloor(), d);
     const long price = static_cast<long>(d->getFastDecorateCostDiamondCount());
     ASSERT_GT(price, 0);
-    setResource(3001, price - 1);
+    setResource(ResourceId_Diamond, price - 1);
     Controllers::building->clickFastBuildFloor(d);
     EXPECT_THAT(recharges, ElementsAre(1));
     EXPECT_EQ(Models::building->getFloor(4), d);
-    setResource(3001, price);
+    setResource(ResourceId_Diamond, price);
     Controllers::building->clickFastBuildFloor(d);
-    EXPECT_EQ(user().getResourceCount(3001), 0);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), 0);
     EXPECT_NE(Models::building->getShop(4), nullptr);
     EXPECT_EQ(Controllers::building->getFastDecorateFloor(), nullptr);
 }
@@ -167,9 +167,9 @@ TEST_F(BuildingControllerTest, RememberedFloorsAreDroppedWhenTheTowerIsReplaced)
     Controllers::building->clickFloor(d);
     loadSave(*gamedata::readJson(gamedata::dataDir() + "config_default.json"));
     EXPECT_EQ(Controllers::building->getFastDecorateFloor(), nullptr);
-    setResource(3001, 1000);
+    setResource(ResourceId_Diamond, 1000);
     Controllers::building->clickFastBuildFloor(d);
-    EXPECT_EQ(user().getResourceCount(3001), 1000);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), 1000);
 }
 
 TEST_F(BuildingControllerTest, MovingIsPaidOnceAndStaysAboveTheWarehouse) {
@@ -177,14 +177,14 @@ TEST_F(BuildingControllerTest, MovingIsPaidOnceAndStaysAboveTheWarehouse) {
     b->createRough();
     FloorInfoBase* moving = b->getFloor(2);  // just above the warehouse
     const long cost = static_cast<long>(Configures::system->moveFloorCostDiamondCount);
-    setResource(3001, cost + 3);
+    setResource(ResourceId_Diamond, cost + 3);
     auto* ui = new CountedMainUi();
     TowerMainUiPort::Scoped counted{std::unique_ptr<TowerMainUi>(ui)};
     const int& controls = ui->floorControlsShown;
     Controllers::building->clickMoveFloor(nullptr, moving);
     ASSERT_NE(confirm(), nullptr);
     confirm()->onOkClick(nullptr);
-    EXPECT_EQ(user().getResourceCount(3001), 3);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), 3);
     EXPECT_EQ(controls, 1);
     EXPECT_EQ(Controllers::building->getMovingFloor(), moving);
     Controllers::building->onMoveFloor(false);
@@ -194,7 +194,7 @@ TEST_F(BuildingControllerTest, MovingIsPaidOnceAndStaysAboveTheWarehouse) {
     EXPECT_EQ(b->getFloor(5), moving);
     Controllers::building->onMoveFloor(false);
     EXPECT_EQ(moving->getNumber(), 4);
-    EXPECT_EQ(user().getResourceCount(3001), 3);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), 3);
     Controllers::building->clickFinishMoveFloor();
     EXPECT_EQ(Controllers::building->getMovingFloor(), nullptr);
     Controllers::building->onMoveFloor(true);
@@ -208,7 +208,7 @@ TEST_F(BuildingControllerTest, MovingInATowerWithoutAWarehouseStopsAtTheVIPRoom)
     for (rapidjson::SizeType i = 0; i < floors.Size(); ++i) floors[i]["number"].SetInt(static_cast<int>(i) + 1);
     loadSave(*doc);
     ASSERT_EQ(Models::building->getWarehouse(), nullptr);
-    setResource(3001, 100);
+    setResource(ResourceId_Diamond, 100);
     FloorInfoBase* moving = Models::building->getFloor(2);
     Controllers::building->clickMoveFloor(nullptr, moving);
     confirm()->onOkClick(nullptr);
@@ -242,7 +242,7 @@ TEST_F(BuildingControllerTest, TurningAShopBackCancelsTheElevatorTaskForIt) {
 }
 
 TEST_F(BuildingControllerTest, ALoadForgetsTheFloorsBeingMovedOrFinished) {
-    setResource(3001, 100);
+    setResource(ResourceId_Diamond, 100);
     FloorInfoBase* moving = Models::building->getFloor(3);
     Controllers::building->clickMoveFloor(nullptr, moving);
     confirm()->onOkClick(nullptr);

@@ -43,40 +43,40 @@ protected:
 }  // namespace
 
 TEST_F(PaymentTest, EnoughOfEverythingAppliesAndCallsBack) {
-    setResource(2001, 500);
+    setResource(ResourceId_Gold, 500);
     setResource(1001, 4);
     Models::bag->updateCount({{900001, 2}});
-    Controllers::user->updateResourceCount(onPaid, {{2001, 100}, {1001, 3}, {900001, 2}}, -1);
+    Controllers::user->updateResourceCount(onPaid, {{ResourceId_Gold, 100}, {1001, 3}, {900001, 2}}, -1);
     EXPECT_EQ(paid, 1);
-    EXPECT_EQ(user().getResourceCount(2001), 400);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Gold), 400);
     EXPECT_EQ(user().getResourceCount(1001), 1);
     EXPECT_EQ(Models::bag->getCount(900001), 0);
-    Controllers::user->updateResourceCount(nullptr, {{2001, 100}}, -1);  // an empty call-back only applies
-    EXPECT_EQ(user().getResourceCount(2001), 300);
+    Controllers::user->updateResourceCount(nullptr, {{ResourceId_Gold, 100}}, -1);  // an empty call-back only applies
+    EXPECT_EQ(user().getResourceCount(ResourceId_Gold), 300);
 }
 
 TEST_F(PaymentTest, ShortfallBelowTheExchangeFloorCountIsOnlyANotice) {
     ASSERT_LT(Models::building->getFloorCount(), Configures::system->unlockExchange);
-    setResource(2001, 30);
-    Controllers::user->updateResourceCount(onPaid, 2001, 100, -1);
+    setResource(ResourceId_Gold, 30);
+    Controllers::user->updateResourceCount(onPaid, ResourceId_Gold, 100, -1);
     ASSERT_NE(confirm(), nullptr);
     EXPECT_EQ(confirm()->getTextLabel()->text(), infoText(21205));
     EXPECT_EQ(paid, 0);
-    EXPECT_EQ(user().getResourceCount(2001), 30);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Gold), 30);
     EXPECT_EQ(standIn(1002), nullptr);
 }
 
 TEST_F(PaymentTest, GoldShortfallIsOfferedInDiamonds) {
     growTo(Configures::system->unlockExchange);
-    setResource(2001, 30);
-    setResource(3001, 20);
-    Controllers::user->updateResourceCount(onPaid, 2001, 100, -1);
+    setResource(ResourceId_Gold, 30);
+    setResource(ResourceId_Diamond, 20);
+    Controllers::user->updateResourceCount(onPaid, ResourceId_Gold, 100, -1);
     EXPECT_EQ(offered(), 18u);  // ceil(0.25 x 70)
-    EXPECT_EQ(user().getResourceCount(2001), 30);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Gold), 30);
     answerMaterials(true);
     EXPECT_EQ(paid, 1);
-    EXPECT_EQ(user().getResourceCount(2001), 0);
-    EXPECT_EQ(user().getResourceCount(3001), 2);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Gold), 0);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), 2);
     engine::test::runFrames(2);
     EXPECT_EQ(standIn(1002), nullptr);
 }
@@ -101,15 +101,15 @@ TEST_F(PaymentTest, AcceptingAnOfferTakesWhatIsHeldWhenItIsAccepted) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         paid = 0;
-        setResource(2001, 30);
-        setResource(3001, 20);
-        Controllers::user->updateResourceCount(onPaid, 2001, 100, -1);
+        setResource(ResourceId_Gold, 30);
+        setResource(ResourceId_Diamond, 20);
+        Controllers::user->updateResourceCount(onPaid, ResourceId_Gold, 100, -1);
         ASSERT_EQ(offered(), 18u);
-        setResource(2001, c.goldThen);
+        setResource(ResourceId_Gold, c.goldThen);
         answerMaterials(true);
         EXPECT_EQ(paid, c.paidCalls);
-        EXPECT_EQ(user().getResourceCount(2001), c.goldAfter);
-        EXPECT_EQ(user().getResourceCount(3001), c.diamondsAfter);
+        EXPECT_EQ(user().getResourceCount(ResourceId_Gold), c.goldAfter);
+        EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), c.diamondsAfter);
         engine::test::runFrames(2);
         EXPECT_EQ(offered(), c.offeredAgain);
         if (c.offeredAgain) answerMaterials(false);
@@ -119,40 +119,40 @@ TEST_F(PaymentTest, AcceptingAnOfferTakesWhatIsHeldWhenItIsAccepted) {
 
 TEST_F(PaymentTest, TooFewDiamondsForTheOfferOpensTheRecharge) {
     growTo(Configures::system->unlockExchange);
-    setResource(2001, 30);
-    setResource(3001, 10);
-    Controllers::user->updateResourceCount(onPaid, 2001, 100, -1);
+    setResource(ResourceId_Gold, 30);
+    setResource(ResourceId_Diamond, 10);
+    Controllers::user->updateResourceCount(onPaid, ResourceId_Gold, 100, -1);
     answerMaterials(true);
     EXPECT_THAT(recharges, ElementsAre(8));
     EXPECT_EQ(paid, 0);
-    EXPECT_EQ(user().getResourceCount(2001), 30);
-    EXPECT_EQ(user().getResourceCount(3001), 10);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Gold), 30);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), 10);
     engine::test::runFrames(2);
     EXPECT_EQ(standIn(1002), nullptr);
 }
 
 TEST_F(PaymentTest, CancelAppliesNothing) {
     growTo(Configures::system->unlockExchange);
-    setResource(2001, 30);
-    Controllers::user->updateResourceCount(onPaid, 2001, 100, -1);
+    setResource(ResourceId_Gold, 30);
+    Controllers::user->updateResourceCount(onPaid, ResourceId_Gold, 100, -1);
     answerMaterials(false);
     EXPECT_EQ(paid, 0);
-    EXPECT_EQ(user().getResourceCount(2001), 30);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Gold), 30);
 }
 
 // The offer remembers its box by id: once something else closed it (a scene change), the next
 // offer closes only what is left of its own, never a box opened since.
 TEST_F(PaymentTest, AnOfferClosedByOthersLeavesTheBoxesOpenedSinceAlone) {
     growTo(Configures::system->unlockExchange);
-    setResource(2001, 30);
-    Controllers::user->updateResourceCount(onPaid, 2001, 100, -1);
+    setResource(ResourceId_Gold, 30);
+    Controllers::user->updateResourceCount(onPaid, ResourceId_Gold, 100, -1);
     ASSERT_NE(standIn(1002), nullptr);
     Controllers::box->closeAllBox();
     BoxMaterials none;
     std::uint64_t nothing = 0;
     BoxViewBase* other = Controllers::box->showBox(GameView::BOX_MATERIAL_TIPS, &none, &nothing);
     ASSERT_NE(other, nullptr);
-    Controllers::user->updateResourceCount(onPaid, 2001, 100, -1);
+    Controllers::user->updateResourceCount(onPaid, ResourceId_Gold, 100, -1);
     EXPECT_EQ(GameView::getInstance()->getBoxList().size(), 2u) << "the box opened meanwhile stays";
     EXPECT_EQ(GameView::getInstance()->getBoxList().front(), other);
     EXPECT_EQ(paid, 0);
@@ -160,46 +160,46 @@ TEST_F(PaymentTest, AnOfferClosedByOthersLeavesTheBoxesOpenedSinceAlone) {
 
 TEST_F(PaymentTest, TheExchangeAlsoCoversTheDiamondsThePaymentTakes) {
     growTo(Configures::system->unlockExchange);
-    setResource(2001, 30);
-    setResource(3001, 20);
-    Controllers::user->updateResourceCount(onPaid, {{2001, 100}, {3001, 5}}, -1);
+    setResource(ResourceId_Gold, 30);
+    setResource(ResourceId_Diamond, 20);
+    Controllers::user->updateResourceCount(onPaid, {{ResourceId_Gold, 100}, {ResourceId_Diamond, 5}}, -1);
     EXPECT_EQ(offered(), 18u);
     answerMaterials(true);
     EXPECT_THAT(recharges, ElementsAre(3));  // 18 + 5 wanted, 20 held
-    EXPECT_EQ(user().getResourceCount(3001), 20);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), 20);
     EXPECT_EQ(paid, 0);
-    setResource(3001, 23);
-    Controllers::user->updateResourceCount(onPaid, {{2001, 100}, {3001, 5}}, -1);
+    setResource(ResourceId_Diamond, 23);
+    Controllers::user->updateResourceCount(onPaid, {{ResourceId_Gold, 100}, {ResourceId_Diamond, 5}}, -1);
     answerMaterials(true);
     EXPECT_EQ(paid, 1);
-    EXPECT_EQ(user().getResourceCount(3001), 0);
-    EXPECT_EQ(user().getResourceCount(2001), 0);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), 0);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Gold), 0);
 }
 
 TEST_F(PaymentTest, MissingDiamondsOpenTheRechargeInBothForms) {
     growTo(Configures::system->unlockExchange);
-    setResource(3001, 30);
-    setResource(2001, 0);
-    Controllers::user->updateResourceCount(onPaid, 3001, 50, -1);
-    Controllers::user->updateResourceCount(onPaid, {{3001, 50}}, -1);
-    Controllers::user->updateResourceCount(onPaid, {{2001, 10}, {3001, 50}}, -1);
+    setResource(ResourceId_Diamond, 30);
+    setResource(ResourceId_Gold, 0);
+    Controllers::user->updateResourceCount(onPaid, ResourceId_Diamond, 50, -1);
+    Controllers::user->updateResourceCount(onPaid, {{ResourceId_Diamond, 50}}, -1);
+    Controllers::user->updateResourceCount(onPaid, {{ResourceId_Gold, 10}, {ResourceId_Diamond, 50}}, -1);
     EXPECT_THAT(recharges, ElementsAre(20, 20, 20));
     EXPECT_EQ(standIn(1002), nullptr);
     EXPECT_EQ(paid, 0);
-    EXPECT_EQ(user().getResourceCount(3001), 30);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), 30);
 }
 
 TEST_F(PaymentTest, ShortfallsWithoutADiamondPriceAreRefused) {
     growTo(Configures::system->unlockExchange);
-    setResource(5001, 0);
-    setResource(2001, 100);
-    Controllers::user->updateResourceCount(onPaid, {{2001, 10}, {5001, 5}}, -1);
+    setResource(ResourceId_Sinew, 0);
+    setResource(ResourceId_Gold, 100);
+    Controllers::user->updateResourceCount(onPaid, {{ResourceId_Gold, 10}, {ResourceId_Sinew, 5}}, -1);
     ASSERT_NE(confirm(), nullptr);
     EXPECT_EQ(confirm()->getTextLabel()->text(), infoText(10030));
     EXPECT_EQ(standIn(1002), nullptr);
-    EXPECT_EQ(user().getResourceCount(2001), 100);
-    setResource(6001, 0);
-    Controllers::user->updateResourceCount(onPaid, 6001, 1, -1);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Gold), 100);
+    setResource(ResourceId_SlotsTicket, 0);
+    Controllers::user->updateResourceCount(onPaid, ResourceId_SlotsTicket, 1, -1);
     EXPECT_EQ(confirm()->getTextLabel()->text(), infoText(21205));
     EXPECT_EQ(paid, 0);
 }
@@ -214,10 +214,10 @@ TEST_F(PaymentTest, StuffAndPropShortfallsArePricedByTheirRecords) {
 }
 
 TEST_F(PaymentTest, RewardsOfEachType) {
-    const long gold = user().getResourceCount(2001);
+    const long gold = user().getResourceCount(ResourceId_Gold);
     RewardCfg goldReward;
     goldReward.type = 0;
-    goldReward.cfgid = 2001;
+    goldReward.cfgid = ResourceId_Gold;
     goldReward.count = 100;
     RewardCfg resident;
     resident.type = 2;
@@ -229,10 +229,10 @@ TEST_F(PaymentTest, RewardsOfEachType) {
     prop.count = 1;
     RewardCfg nothing;
     nothing.type = 1;
-    nothing.cfgid = 2001;
+    nothing.cfgid = ResourceId_Gold;
     nothing.count = 1000;
     Controllers::user->receiveRewardWithRate({&goldReward, &resident, &prop, &nothing}, 2);
-    EXPECT_EQ(user().getResourceCount(2001), gold + 200);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Gold), gold + 200);
     EXPECT_EQ(Models::hr->residents.size(), 1u);
     EXPECT_EQ(Models::bag->getCount(900001), 2);
 
@@ -257,7 +257,7 @@ TEST_F(PaymentTest, DailyRewardIsClaimedOnceWhateverTheTaps) {
     };
     std::vector<UserController::Callback> animations;
     PlayerCommercePort::Scoped held(std::make_unique<HeldAnimations>(animations));
-    const long gold = user().getResourceCount(2001);
+    const long gold = user().getResourceCount(ResourceId_Gold);
     Controllers::user->clickDailyReward();
     StandInBox* box = standIn(1051);
     ASSERT_NE(box, nullptr);
@@ -268,8 +268,8 @@ TEST_F(PaymentTest, DailyRewardIsClaimedOnceWhateverTheTaps) {
     animations[1]();
     EXPECT_EQ(user().getDailyRewardCounts(), 1);
     RewardCfg* first = Configures::dailyReward->at(1)->rewards.front();
-    ASSERT_EQ(first->cfgid, 2001);
-    EXPECT_EQ(user().getResourceCount(2001), gold + first->count);
+    ASSERT_EQ(first->cfgid, ResourceId_Gold);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Gold), gold + first->count);
     EXPECT_FALSE(user().hasDailyReward());
     Controllers::user->receiveDailyReward(box, false);
     EXPECT_EQ(animations.size(), 2u);
@@ -294,12 +294,12 @@ TEST_F(PaymentTest, DoubledDailyRewardWaitsForTheAdToComplete) {
     ASSERT_TRUE(adEvents);
     adEvents(1);
     EXPECT_EQ(user().getDailyRewardCounts(), 0);
-    const long before = user().getResourceCount(2001);
+    const long before = user().getResourceCount(ResourceId_Gold);
     adEvents(4);
     EXPECT_EQ(user().getDailyRewardCounts(), 1);
     RewardCfg* first = Configures::dailyReward->at(1)->rewards.front();
-    ASSERT_EQ(first->cfgid, 2001);
-    EXPECT_EQ(user().getResourceCount(2001), before + 2 * first->count);
+    ASSERT_EQ(first->cfgid, ResourceId_Gold);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Gold), before + 2 * first->count);
 }
 
 TEST_F(PaymentTest, TheStartTimerOffersADueDailyRewardOnce) {
@@ -325,18 +325,18 @@ TEST_F(PaymentTest, AnUnusableExchangeRateRefusesTheExchange) {
     for (float rate : {0.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
         SCOPED_TRACE(rate);
         stage->exchange_gold = rate;
-        setResource(2001, 30);
-        setResource(3001, 1000);
+        setResource(ResourceId_Gold, 30);
+        setResource(ResourceId_Diamond, 1000);
         int unpriced = 0;
-        EXPECT_EQ(UserController::priceShortfall({{2001, 70}}, &unpriced), -1);
-        EXPECT_EQ(unpriced, 2001);
-        Controllers::user->updateResourceCount(onPaid, 2001, 100, -1);
+        EXPECT_EQ(UserController::priceShortfall({{ResourceId_Gold, 70}}, &unpriced), -1);
+        EXPECT_EQ(unpriced, ResourceId_Gold);
+        Controllers::user->updateResourceCount(onPaid, ResourceId_Gold, 100, -1);
         EXPECT_EQ(standIn(1002), nullptr) << "nothing is offered";
         ASSERT_NE(confirm(), nullptr);
         EXPECT_EQ(confirm()->getTextLabel()->text(), infoText(21205));
         EXPECT_EQ(paid, 0);
-        EXPECT_EQ(user().getResourceCount(3001), 1000);
-        EXPECT_EQ(user().getResourceCount(2001), 30);
+        EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), 1000);
+        EXPECT_EQ(user().getResourceCount(ResourceId_Gold), 30);
     }
     stage->exchange_gold = saved;
 }

@@ -74,7 +74,7 @@ TEST_F(ProfileTest, TheAvatarsBonusesReachTheTower) {
     EXPECT_EQ(PlayerAccountPort::get().decorationAddition(ProfileAdditionType_Gold),
               user().getProfile()->getDecorationAddition(ProfileAdditionType_Gold));
     EXPECT_EQ(PlayerAccountPort::get().profile(), user().getProfile());
-    EXPECT_EQ(PlayerAccountPort::get().resourceCount(2001), user().getResourceCount(2001));
+    EXPECT_EQ(PlayerAccountPort::get().resourceCount(ResourceId_Gold), user().getResourceCount(ResourceId_Gold));
 }
 
 TEST_F(BagTest, CountsOnlyExhibitionsAndWritesWhatIsHeld) {

@@ -60,14 +60,32 @@ TEST_P(ResourceChanges, ApplyWithinTheirRules) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResourceChanges,
     ::testing::Values(
-        ChangeCase{"goldFloorsAtZero", {{2001, 30}}, {{2001, -50}}, 2001, 0, {0}, {-50}},
+        ChangeCase{
+            "goldFloorsAtZero", {{ResourceId_Gold, 30}}, {{ResourceId_Gold, -50}}, ResourceId_Gold, 0, {0}, {-50}},
         ChangeCase{"absentStuffTaken", {}, {{1005, -3}}, 1005, 0, {}, {}},
         ChangeCase{"absentStuffGiven", {}, {{1005, 3}}, 1005, 3, {3}, {3}},
-        ChangeCase{"zeroTickets", {{6001, 1}}, {{6001, 0}}, 6001, 1, {}, {}},
-        ChangeCase{"tickets", {{6001, 1}}, {{6001, 2}}, 6001, 3, {9}, {2}},
-        ChangeCase{
-            "diamondsAndGoldInIdOrder", {{2001, 5}, {3001, 5}}, {{3001, -1}, {2001, 7}}, 3001, 4, {0, 1}, {7, -1}},
-        ChangeCase{"sinew", {{5001, 1}}, {{5001, 2}}, 5001, 3, {7}, {2}},
+        ChangeCase{"zeroTickets",
+                   {{ResourceId_SlotsTicket, 1}},
+                   {{ResourceId_SlotsTicket, 0}},
+                   ResourceId_SlotsTicket,
+                   1,
+                   {},
+                   {}},
+        ChangeCase{"tickets",
+                   {{ResourceId_SlotsTicket, 1}},
+                   {{ResourceId_SlotsTicket, 2}},
+                   ResourceId_SlotsTicket,
+                   3,
+                   {9},
+                   {2}},
+        ChangeCase{"diamondsAndGoldInIdOrder",
+                   {{ResourceId_Gold, 5}, {ResourceId_Diamond, 5}},
+                   {{ResourceId_Diamond, -1}, {ResourceId_Gold, 7}},
+                   ResourceId_Diamond,
+                   4,
+                   {0, 1},
+                   {7, -1}},
+        ChangeCase{"sinew", {{ResourceId_Sinew, 1}}, {{ResourceId_Sinew, 2}}, ResourceId_Sinew, 3, {7}, {2}},
         ChangeCase{"otherIdsAreStoredWithoutAPostOrTheDirtyFlag", {}, {{900001, 2}}, 900001, 2, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -87,9 +105,9 @@ TEST_F(UserTest, GoodsStayWithinTheWarehouse) {
     level->storage = saved;
 
     user().updateGoodsCount(12.9f);
-    EXPECT_EQ(user().getResourceCount(4001), 12);
-    user().updateResourceCount({{4001, -2}});
-    EXPECT_EQ(user().getResourceCount(4001), 10);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Goods), 12);
+    user().updateResourceCount({{ResourceId_Goods, -2}});
+    EXPECT_EQ(user().getResourceCount(ResourceId_Goods), 10);
 }
 
 // A tower without a warehouse leaves saved goods unbounded: their count holds at the largest.
@@ -99,7 +117,7 @@ TEST_F(UserTest, GoodsBeyondACountWithoutAWarehouseReadAsTheLargestCount) {
     UserInfo loaded;
     loaded.initWithJson(*gamedata::parse(R"({"goods":1e308})"));
     Models::building = building;
-    EXPECT_EQ(loaded.getResourceCount(4001), std::numeric_limits<long>::max());
+    EXPECT_EQ(loaded.getResourceCount(ResourceId_Goods), std::numeric_limits<long>::max());
 }
 
 TEST_F(UserTest, WarehouseProductionReachesTheGoods) {
@@ -155,27 +173,27 @@ TEST_F(UserTest, NewServerIdMarksTheSave) {
 
 TEST_F(UserTest, SinewRegeneratesAfterTheCountdown) {
     const int64_t recover = Configures::system->employSinewRecoverSec;
-    user().updateResourceCount({{5001, -100}});
+    user().updateResourceCount({{ResourceId_Sinew, -100}});
     user().startGameTimer();
     const int64_t played = user().getPlayedTime();
     PostLog<UserStatus> log({7});
     gamedata::runSeconds(static_cast<int>(recover));
-    EXPECT_EQ(user().getResourceCount(5001), 0);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Sinew), 0);
     gamedata::runSeconds(1);
-    EXPECT_EQ(user().getResourceCount(5001), 1);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Sinew), 1);
     gamedata::runSeconds(static_cast<int>(recover));
-    EXPECT_EQ(user().getResourceCount(5001), 1);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Sinew), 1);
     gamedata::runSeconds(1);
-    EXPECT_EQ(user().getResourceCount(5001), 2);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Sinew), 2);
     EXPECT_EQ(log.count(7), 2);
     EXPECT_EQ(user().getPlayedTime(), played + 2 * (recover + 1));
 }
 
 TEST_F(UserTest, SinewAtTheMaximumKeepsItsCountdown) {
-    user().updateResourceCount({{5001, 100}});
+    user().updateResourceCount({{ResourceId_Sinew, 100}});
     for (int i = 0; i < 10; ++i) user().sinewUpdateTimer(1);
     EXPECT_EQ(user().getSinewCountdown(), 0);
-    EXPECT_EQ(user().getResourceCount(5001), 105);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Sinew), 105);
 }
 
 TEST_F(UserTest, MissingSinewEntryCountsAsNone) {
@@ -184,7 +202,7 @@ TEST_F(UserTest, MissingSinewEntryCountsAsNone) {
     fresh.initWithJson(*doc);
     EXPECT_NO_THROW(fresh.sinewUpdateTimer(1));
     for (int64_t i = 0; i < Configures::system->employSinewRecoverSec; ++i) fresh.sinewUpdateTimer(1);
-    EXPECT_EQ(fresh.getResourceCount(5001), 1);
+    EXPECT_EQ(fresh.getResourceCount(ResourceId_Sinew), 1);
 }
 
 TEST_F(UserTest, DailyRewardNeedsSixFloorsAndCyclesThroughTheDays) {
@@ -223,7 +241,7 @@ TEST_F(UserTest, SlotGamesCountPerDay) {
 TEST_F(UserTest, RewardTextRoundTripsAndRefusesBadText) {
     EXPECT_EQ(UserInfo::rewardMapToStr({}), "");
     EXPECT_TRUE(UserInfo::rewardStrToMap("").empty());
-    const std::map<int, long> rewards{{2001, 50}, {900001, 2}, {1003, 7}};
+    const std::map<int, long> rewards{{ResourceId_Gold, 50}, {900001, 2}, {1003, 7}};
     EXPECT_EQ(UserInfo::rewardStrToMap(UserInfo::rewardMapToStr(rewards)), rewards);
 
     std::map<int, long> many;
@@ -286,7 +304,7 @@ TEST_F(UserTest, ProfileCreationChangeAndRename) {
 
 TEST_F(UserTest, StateReportShowsThePlayerAndEveryFloor) {
     const std::string text = StateReport::describe();
-    EXPECT_NE(text.find("gold " + std::to_string(user().getResourceCount(2001))), std::string::npos) << text;
+    EXPECT_NE(text.find("gold " + std::to_string(user().getResourceCount(ResourceId_Gold))), std::string::npos) << text;
     EXPECT_NE(text.find("tower: 4 floors"), std::string::npos) << text;
     EXPECT_NE(text.find("  floor_4: rough 40001"), std::string::npos) << text;
     EXPECT_NE(text.find("  floor_1: warehouse 60001, level 1"), std::string::npos) << text;

@@ -33,7 +33,7 @@ namespace {
 struct FakeTask {
     int group;
     std::string icon;
-    int state;
+    AchievementState state;
 };
 
 // The mall as the main UI sees it, set by each test.
@@ -60,7 +60,7 @@ struct FakeTasks final : MainUiTasks {
         if (it == known.end()) return std::nullopt;
         return TaskRecord{id, it->second->group, it->second->icon, it->second->state};
     }
-    void observeProgress(void*, const std::function<void(int, TaskId)>& fn) override { progress = fn; }
+    void observeProgress(void*, const std::function<void(AchievementState, TaskId)>& fn) override { progress = fn; }
     TaskId idOf(FakeTask& task) {
         for (auto& [id, t] : known)
             if (t == &task) return id;
@@ -71,7 +71,7 @@ struct FakeTasks final : MainUiTasks {
     std::function<bool(int)> finished = [](int) { return false; };
     std::vector<FakeTask*> current;
     std::map<TaskId, FakeTask*> known;
-    std::function<void(int, TaskId)> progress;
+    std::function<void(AchievementState, TaskId)> progress;
 };
 
 class MainUITest : public PlayerViewsTest {
@@ -394,9 +394,9 @@ protected:
         return seek(view->group("left_top"), name)->position();
     }
     // A fake task's progress as the model would post it.
-    void progress(int code, FakeTask* task) {
+    void progress(AchievementState state, FakeTask* task) {
         ASSERT_TRUE(taskModel->progress);
-        taskModel->progress(code, taskModel->idOf(*task));
+        taskModel->progress(state, taskModel->idOf(*task));
     }
     TaskId idOf(FakeTask* task) { return taskModel->idOf(*task); }
 };
@@ -410,7 +410,8 @@ TEST_F(TaskIconTest, EveryTaskIconLeavesEveryButtonOfTheMainScreenInReach) {
         engine::Retained<engine::Node> layout(engine::ui::LayoutLoader::load("mainUI.csb"));
         ASSERT_TRUE(layout);
         for (engine::Node* n : engine::findByName(layout.get(), "left_top")->children())
-            if (n->name().rfind("task_", 0) == 0) tasks.push_back({static_cast<int>(tasks.size()) + 1, n->name(), 0});
+            if (n->name().rfind("task_", 0) == 0)
+                tasks.push_back({static_cast<int>(tasks.size()) + 1, n->name(), AchievementState_Underway});
     }
     ASSERT_GE(tasks.size(), 6u);
     for (FakeTask& t : tasks) taskModel->current.push_back(&t);
@@ -433,8 +434,8 @@ TEST_F(TaskIconTest, EveryTaskIconLeavesEveryButtonOfTheMainScreenInReach) {
 }
 
 TEST_F(TaskIconTest, StartingIconsTakeTheSlotsInOrderAndSkipAchievements) {
-    FakeTask build{1, "task_build", 0}, achievement{0, "task_build", 0}, shop{2, "task_shop", 1},
-        done{3, "task_shop", 2};
+    FakeTask build{1, "task_build", AchievementState_Underway}, achievement{0, "task_build", AchievementState_Underway},
+        shop{2, "task_shop", AchievementState_Finished}, done{3, "task_shop", AchievementState_Received};
     taskModel->current = {&build, &achievement, &shop, &done};
     UserMainUIView* view = showMainUI();
     ASSERT_EQ(view->getTaskIcons().size(), 2u);
@@ -449,9 +450,9 @@ TEST_F(TaskIconTest, StartingIconsTakeTheSlotsInOrderAndSkipAchievements) {
 TEST_F(TaskIconTest, TwoGroupsInOneFrameSlideInOneAfterTheOther) {
     UserMainUIView* view = showMainUI();
     ASSERT_TRUE(taskModel->progress);
-    FakeTask a{1, "task_build", 0}, b{2, "task_shop", 0};
-    progress(0, &a);
-    progress(0, &b);
+    FakeTask a{1, "task_build", AchievementState_Underway}, b{2, "task_shop", AchievementState_Underway};
+    progress(AchievementState_Underway, &a);
+    progress(AchievementState_Underway, &b);
     EXPECT_EQ(view->getTaskIcons().size(), 1u);
     EXPECT_TRUE(view->isIconAnimationBusy());
     engine::test::runFrames(40);
@@ -465,10 +466,10 @@ TEST_F(TaskIconTest, TwoGroupsInOneFrameSlideInOneAfterTheOther) {
 
 TEST_F(TaskIconTest, RewardDuringTheSlideInRemovesAfterIt) {
     UserMainUIView* view = showMainUI();
-    FakeTask a{1, "task_build", 0};
-    progress(0, &a);
-    a.state = 2;
-    progress(2, &a);
+    FakeTask a{1, "task_build", AchievementState_Underway};
+    progress(AchievementState_Underway, &a);
+    a.state = AchievementState_Received;
+    progress(AchievementState_Received, &a);
     EXPECT_EQ(view->getTaskIcons().size(), 1u);
     engine::test::runFrames(40);
     EXPECT_TRUE(view->getTaskIcons().empty());
@@ -476,19 +477,19 @@ TEST_F(TaskIconTest, RewardDuringTheSlideInRemovesAfterIt) {
     EXPECT_FALSE(view->isIconAnimationBusy());
     EXPECT_EQ(seek(view->group("left_top"), "point1")->parent()->childByTag(1), nullptr);
     // A record that never had an icon changes nothing.
-    FakeTask stray{4, "task_shop", 2};
-    progress(2, &stray);
+    FakeTask stray{4, "task_shop", AchievementState_Received};
+    progress(AchievementState_Received, &stray);
     EXPECT_FALSE(view->isIconAnimationBusy());
 }
 
 TEST_F(TaskIconTest, FinishedTaskShowsItsMarkAndReportsIt) {
     UserMainUIView* view = showMainUI();
-    FakeTask a{1, "task_build", 0};
-    progress(0, &a);
+    FakeTask a{1, "task_build", AchievementState_Underway};
+    progress(AchievementState_Underway, &a);
     engine::ui::Widget* icon = view->getTaskIcons()[0].second;
     EXPECT_NE(icon->childByTag(200), nullptr);
-    a.state = 1;
-    progress(1, &a);
+    a.state = AchievementState_Finished;
+    progress(AchievementState_Finished, &a);
     EXPECT_NE(icon->childByTag(100), nullptr);
     EXPECT_EQ(icon->childByTag(200), nullptr);
     auto events = statsEvents();

@@ -81,7 +81,7 @@ protected:
     }
     // Ads that answer when the test says so.
     void stubAds(bool enabled) { ads.emplace(std::make_unique<StubAds>(enabled, askedPoints, adAnswer)); }
-    long gold() { return Models::user->getResourceCount(2001); }
+    long gold() { return Models::user->getResourceCount(ResourceId_Gold); }
 
     std::unique_ptr<Chains> chains;
     std::unique_ptr<ChainSwap> swap;

@@ -325,7 +325,7 @@ TEST_F(GuideControllerTest, ALoadingBoxGoingLeavesTheStepShownAndStartsOneWhenNo
     controller().mainSceneLoaded();
     tick();
     ASSERT_EQ(executing(), 0);
-    Models::user->updateResourceCount({{2001, 5000}});
+    Models::user->updateResourceCount({{ResourceId_Gold, 5000}});
     controller().stepUncovered();
     tick();
     EXPECT_EQ(executing(), 1);
@@ -373,7 +373,7 @@ TEST_F(GuideControllerTest, EveryConditionKindHoldsAndFailsOnTheGameState) {
     ShopInfo* shop = Models::building->getShopList().front();
     UserMainUIView* mainUI = nullptr;
     auto setGold = [](long gold) {
-        Models::user->updateResourceCount({{2001, gold - Models::user->getResourceCount(2001)}});
+        Models::user->updateResourceCount({{ResourceId_Gold, gold - Models::user->getResourceCount(ResourceId_Gold)}});
     };
     auto tower = [&] { game->showScene(GameView::SCENE_USER_BUILDING); };
     auto shopBox = [&] {

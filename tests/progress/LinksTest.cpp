@@ -60,7 +60,7 @@ TEST_F(ProgressLinksTest, TowerResidentAndPlayerEventsReachTheAchievements) {
         TowerEventsPort::get().employResidents({&hired});
              },
              30},
-            {"finishElevatorTask", [] { TowerEventsPort::get().finishElevatorTask(ElevatorTaskType(1)); }, 55},
+            {"finishElevatorTask", [] { TowerEventsPort::get().finishElevatorTask(ElevatorTaskType_GoldVisitor); }, 55},
             {"decorationsObtained", [] { PlayerProgressPort::get().decorationsObtained(); }, 80},
             {"expandHouse", [] { TowerEventsPort::get().expandHouse(nullptr); }, 40},
     };
@@ -82,18 +82,18 @@ TEST_F(ProgressLinksTest, MainUISeesTheTaskGroupsAndTheirProgress) {
     EXPECT_EQ(tasks[1].id, TaskId{30});
     EXPECT_EQ(tasks[1].icon, "task_icon");
     EXPECT_FALSE(main.describe(TaskId{-1})) << "no record under that key";
-    std::vector<int> codes;
+    std::vector<AchievementState> codes;
     int observer = 0;
-    main.observeProgress(&observer, [&](int code, TaskId id) {
-        if (id == TaskId{30}) codes.push_back(code);
+    main.observeProgress(&observer, [&](AchievementState state, TaskId id) {
+        if (id == TaskId{30}) codes.push_back(state);
     });
     EXPECT_FALSE(main.anyAchievementFinished(4));
     Models::achievements->getRecord(30)->updateProgress(0, 99, true);
     EXPECT_TRUE(main.anyAchievementFinished(4));
-    EXPECT_EQ(codes, (std::vector<int>{1}));
+    EXPECT_EQ(codes, (std::vector<AchievementState>{AchievementState_Finished}));
     const std::optional<TaskRecord> described = main.describe(TaskId{30});
     ASSERT_TRUE(described);
-    EXPECT_EQ(described->state, 1);
+    EXPECT_EQ(described->state, AchievementState_Finished);
     EXPECT_EQ(described->group, 4);
     NotificationManager::getInstance()->removeObserverAll(&observer);
 }

@@ -19,7 +19,8 @@ protected:
     static std::string text(int id) { return cfgAt(Configures::infos, static_cast<InfoKey>(id)); }
     void setClock(int64_t seconds) { engine::Clock::install(std::make_shared<engine::ManualClock>(seconds * 1000)); }
     void setGoods(long goods) {
-        Models::user->updateResourceCount({{4001, goods - Models::user->getResourceCount(4001)}});
+        Models::user->updateResourceCount(
+            {{ResourceId_Goods, goods - Models::user->getResourceCount(ResourceId_Goods)}});
     }
 
     std::vector<std::vector<LocalNotificationData>> handed;

@@ -174,7 +174,7 @@ TEST_F(AchievementBoxTest, ClaimButtonsFollowTheAdAndAClaimPaysOnceTheAdComplete
     ASSERT_EQ(ads.shows.size(), 1u);
     EXPECT_EQ(ads.shows[0].first, AchievementBox::kAdPoint);
     EXPECT_EQ(record->state, AchievementState_Finished);
-    ads.shows[0].second(AchievementController::kAdCompleted);
+    ads.shows[0].second(AdsEvent_Complete);
     EXPECT_NE(record->state, AchievementState_Finished);
     EXPECT_EQ(Models::user->getResourceCount(static_cast<int>(paid.cfgid)), before + paid.count);
     // The reward's post rebuilt the list: the claimed level is gone from the finished part.
@@ -336,7 +336,7 @@ TEST_F(TaskBoxTest, AdClaimWaitsForTheAdAndPaysDouble) {
     press(getAds);
     ASSERT_EQ(ads.shows.size(), 1u);
     EXPECT_FALSE(box->isAnimating());
-    ads.shows[0].second(AchievementController::kAdCompleted);
+    ads.shows[0].second(AdsEvent_Complete);
     EXPECT_TRUE(box->isAnimating());
     engine::test::runFor(2.0);
     EXPECT_EQ(Models::user->getResourceCount(gold), before + 2 * level->reward.front()->count);

@@ -104,7 +104,7 @@ TEST_F(ResidentBoxesTest, SorterAppliesItsKeysMostSignificantFirstAndKeepsTies) 
     FloorCfg* bakery = shop(5)->getFloorCfg();
     EXPECT_EQ(ResidentSorter::sortValue(bakerElsewhere, {ResidentSorterType_DreamJob}, bakery, nullptr), 1);
     EXPECT_EQ(ResidentSorter::sortValue(bakerElsewhere, {ResidentSorterType_DreamJob}, nullptr, nullptr), 0);
-    IndustryType foods = static_cast<IndustryType>(1);
+    IndustryType foods = IndustryType_Foods;
     EXPECT_EQ(ResidentSorter::sortValue(c,
                                         {ResidentSorterType_NoJob, ResidentSorterType_DreamJob,
                                          ResidentSorterType_DreamIndustry, ResidentSorterType_CfgId},
@@ -284,7 +284,8 @@ TEST_F(ResidentBoxesTest, TypesBoxShowsPricesAndSinewEverySecondThenAnimatesInto
         auto* price = in<engine::ui::Text>(in<engine::Node>(box->getWidgetRoot(), name.c_str()), "lb_num");
         EXPECT_EQ(price->text(), Utils::currencySplit(Models::hr->getEmployCost(static_cast<EmployType>(type)), "kmb"));
     }
-    const float expected = static_cast<float>(Models::user->getResourceCount(5001) * 100) / static_cast<float>(cap);
+    const float expected =
+        static_cast<float>(Models::user->getResourceCount(ResourceId_Sinew) * 100) / static_cast<float>(cap);
     EXPECT_FLOAT_EQ(box->getSinewBar()->percent(), expected) << "the player's cap, not the configured one";
     EXPECT_EQ(box->getSinewTime()->text(), "1m30s");
     seconds(1.05);
@@ -330,12 +331,12 @@ TEST_F(ResidentBoxesTest, AnAdEndingAfterTheTypesBoxClosedRecruitsWithoutItsAnim
 
 // Without the player's stamina the bar fills against the configured cap and no countdown runs.
 TEST_F(ResidentBoxesTest, TypesBoxWithoutThePlayersStaminaShowsTheConfiguredCapAndNoCountdown) {
-    Models::user->updateResourceCount(
-        {{5001, Configures::system->employSinewMaxCount / 2 - Models::user->getResourceCount(5001)}});
+    Models::user->updateResourceCount({{ResourceId_Sinew, Configures::system->employSinewMaxCount / 2 -
+                                                              Models::user->getResourceCount(ResourceId_Sinew)}});
     Controllers::resident->clickEmploy(nullptr);
     auto* box = dynamic_cast<EmployTypeBoxView*>(GameView::getInstance()->getBoxByType(GameView::BOX_EMPLOY_TYPE));
     ASSERT_NE(box, nullptr);
-    const float expected = static_cast<float>(Models::user->getResourceCount(5001) * 100) /
+    const float expected = static_cast<float>(Models::user->getResourceCount(ResourceId_Sinew) * 100) /
                            static_cast<float>(Configures::system->employSinewMaxCount);
     EXPECT_FLOAT_EQ(box->getSinewBar()->percent(), expected);
     EXPECT_EQ(box->getSinewTime()->text(), Utils::timeSplit(0, "hms"));

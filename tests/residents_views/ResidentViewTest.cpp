@@ -324,12 +324,12 @@ TEST_F(ResidentViewTest, MaterialTipBobsForFourSecondsAndNumberTipShowsTheNumber
         if (auto* label = dynamic_cast<engine::Label*>(n)) seven = label->text() == "7";
     EXPECT_TRUE(seven);
 
-    view->addTips(2001, 35);
+    view->addTips(ResourceId_Gold, 35);
     EXPECT_EQ(number->parent(), nullptr) << "a new tip replaces the old";
     ResidentTipsView* tip = view->getTipsView();
     ASSERT_NE(tip->childByTag(10), nullptr);
     ResidentView* other = addView(resident(10003), ResidentView::STATE_ELEVATOR);
-    other->addTips(2001, 1);
+    other->addTips(ResourceId_Gold, 1);
     seconds(1.0);
     const float phase = ResidentTipsView::materialPhase();
     EXPECT_GT(phase, 0.0f);

@@ -29,7 +29,7 @@ TEST_F(ModelsSaveTest, EveryModelComesBackEqualAndInTheDocumentsOrder) {
     load(*newGame);
     // Fill the models: resources, a resident in a house bed (the house reads the register, so
     // "hr" must be read before "building").
-    Models::user->updateResourceCount({{2001, 123}, {3001, 4}});
+    Models::user->updateResourceCount({{ResourceId_Gold, 123}, {ResourceId_Diamond, 4}});
     ResidentCfg* cfg = nullptr;
     for (auto& [id, c] : *Configures::residents) {
         if (c && c->random) {
@@ -116,7 +116,7 @@ TEST_F(ModelsSaveTest, AutoSaveClearsTheFlagOnlyAfterAStoreSucceeded) {
     gamedata::runSeconds(2);
     EXPECT_FALSE(exists(mainPath())) << "nothing changed, nothing written";
 
-    Models::user->updateResourceCount({{2001, 5}});
+    Models::user->updateResourceCount({{ResourceId_Gold, 5}});
     ASSERT_TRUE(ModelBaseInfo::_bDirty);
     engine::test::failNext("write", "qv.t1.tmp");
     {
@@ -132,7 +132,7 @@ TEST_F(ModelsSaveTest, AutoSaveClearsTheFlagOnlyAfterAStoreSucceeded) {
     EXPECT_EQ(JsonLoader::jsonToStr(*stored), Models::getSaveStr());
 
     // One change, two ticks: one store (the second would have rotated the first into the backup).
-    Models::user->updateResourceCount({{2001, 5}});
+    Models::user->updateResourceCount({{ResourceId_Gold, 5}});
     gamedata::runSeconds(2);
     EXPECT_EQ(JsonLoader::jsonToStr(*SaveStorage::read(mainPath())), Models::getSaveStr());
     EXPECT_EQ(JsonLoader::jsonToStr(*SaveStorage::read(backupPath())), JsonLoader::jsonToStr(*stored));

@@ -56,10 +56,10 @@ TEST_F(SaveControllerTest, UnreadableFilesAreMovedAsideBeforeANewGame) {
     EXPECT_EQ(bytes(backupPath() + ".bad"), std::string(32, '\x01'));
     EXPECT_TRUE(log.contains("moved to"));
     // The new game's saves never touch them.
-    Models::user->updateResourceCount({{2001, 1}});
+    Models::user->updateResourceCount({{ResourceId_Gold, 1}});
     gamedata::runSeconds(1);
     gamedata::runSeconds(1);
-    Models::user->updateResourceCount({{2001, 1}});
+    Models::user->updateResourceCount({{ResourceId_Gold, 1}});
     gamedata::runSeconds(1);
     EXPECT_TRUE(exists(mainPath()));
     EXPECT_EQ(bytes(mainPath() + ".bad"), "garbage one");
@@ -243,22 +243,22 @@ TEST_F(SaveControllerTest, TimeAwayIsAppliedOnceAtLoadAndAtTheForeground) {
     (*doc)["user"]["goods"] = 200;
     writeSave(mainPath(), *doc);
     ASSERT_TRUE(start());
-    EXPECT_EQ(Models::user->getResourceCount(4001), 425);
+    EXPECT_EQ(Models::user->getResourceCount(ResourceId_Goods), 425);
     EXPECT_EQ(Models::user->getLatestPlayTime(), kStart);
     EXPECT_TRUE(ModelBaseInfo::_bDirty);
 
     save.applicationWillEnterForeground();
-    EXPECT_EQ(Models::user->getResourceCount(4001), 425) << "no time passed";
+    EXPECT_EQ(Models::user->getResourceCount(ResourceId_Goods), 425) << "no time passed";
     clock().advance(300);
     save.applicationWillEnterForeground();
-    EXPECT_EQ(Models::user->getResourceCount(4001), 463) << "37.5 rounded up";
+    EXPECT_EQ(Models::user->getResourceCount(ResourceId_Goods), 463) << "37.5 rounded up";
 
     // Stored on the way to the background; loading it again counts nothing more.
     save.applicationDidEnterBackground();
     EXPECT_FALSE(ModelBaseInfo::_bDirty);
     SaveController again;
     again.init([](int) {});
-    EXPECT_EQ(Models::user->getResourceCount(4001), 463);
+    EXPECT_EQ(Models::user->getResourceCount(ResourceId_Goods), 463);
 }
 
 // Half an hour away: a decoration of ten minutes finishes during the load, one of an hour has
@@ -300,7 +300,7 @@ TEST_F(SaveControllerTest, NoTimeAwayForANewGameOrAPlayTimeInTheFuture) {
         doc->CopyFrom(*newGame, doc->GetAllocator());
         (*doc)["user"]["latestPlayTime"] = latest;
         ASSERT_TRUE(save.loadModels(*doc, 0));
-        EXPECT_EQ(Models::user->getResourceCount(4001), 200) << latest;
+        EXPECT_EQ(Models::user->getResourceCount(ResourceId_Goods), 200) << latest;
         EXPECT_EQ(Models::user->getLatestPlayTime(), latest);
     }
 }
@@ -321,8 +321,8 @@ TEST_F(SaveControllerTest, FriendRewardsReachTheBagAndTheSave) {
 
 TEST_F(SaveControllerTest, AVisitRunsTheTowerTimersButNeverSavesAndAFailedVisitGoesHome) {
     ASSERT_TRUE(start());
-    Models::user->updateResourceCount({{2001, 77}});
-    const long gold = Models::user->getResourceCount(2001);
+    Models::user->updateResourceCount({{ResourceId_Gold, 77}});
+    const long gold = Models::user->getResourceCount(ResourceId_Gold);
 
     auto friendSave = std::make_unique<rapidjson::Document>();
     friendSave->CopyFrom(*newGame, friendSave->GetAllocator());
@@ -347,7 +347,7 @@ TEST_F(SaveControllerTest, AVisitRunsTheTowerTimersButNeverSavesAndAFailedVisitG
     Controllers::box = nullptr;
     EXPECT_FALSE(Models::isVisiting);
     ASSERT_NE(Models::user, nullptr);
-    EXPECT_EQ(Models::user->getResourceCount(2001), gold) << "the own models are back";
+    EXPECT_EQ(Models::user->getResourceCount(ResourceId_Gold), gold) << "the own models are back";
     EXPECT_NE(Models::_nAutoSaveTimer, 0);
     EXPECT_EQ(GameView::getInstance()->getBoxList().size(), 1u) << "notice 10040";
     GameView::getInstance()->removeAllBox();
@@ -356,9 +356,9 @@ TEST_F(SaveControllerTest, AVisitRunsTheTowerTimersButNeverSavesAndAFailedVisitG
 TEST_F(SaveControllerTest, AFailedFirstVisitBringsBackTheOwnModelsWithTheirTimers) {
     ASSERT_TRUE(start());
     gamedata::runSeconds(1);
-    Models::user->updateResourceCount({{2001, 5}});
+    Models::user->updateResourceCount({{ResourceId_Gold, 5}});
     engine::test::failNext("write", "qv.t1.tmp");
-    const long gold = Models::user->getResourceCount(2001);
+    const long gold = Models::user->getResourceCount(ResourceId_Gold);
 
     auto broken = std::make_unique<rapidjson::Document>();
     broken->CopyFrom(*newGame, broken->GetAllocator());
@@ -367,7 +367,8 @@ TEST_F(SaveControllerTest, AFailedFirstVisitBringsBackTheOwnModelsWithTheirTimer
     engine::test::LogCapture quiet;
     EXPECT_FALSE(save.loadFriendModels(*broken, 0));
     EXPECT_FALSE(Models::isVisiting);
-    EXPECT_EQ(Models::user->getResourceCount(2001), gold) << "the change the failed store missed is still there";
+    EXPECT_EQ(Models::user->getResourceCount(ResourceId_Gold), gold)
+        << "the change the failed store missed is still there";
     EXPECT_TRUE(ModelBaseInfo::_bDirty);
     // The auto-save runs again and stores it.
     gamedata::runSeconds(1);
@@ -380,8 +381,8 @@ TEST_F(SaveControllerTest, AFailedFirstVisitBringsBackTheOwnModelsWithTheirTimer
 TEST_F(SaveControllerTest, ALogoutStoresWhatChangedSinceTheLastTick) {
     ASSERT_TRUE(start());
     Controllers::save = &save;
-    Models::user->updateResourceCount({{2001, 9}});
-    const long gold = Models::user->getResourceCount(2001);
+    Models::user->updateResourceCount({{ResourceId_Gold, 9}});
+    const long gold = Models::user->getResourceCount(ResourceId_Gold);
     Models::clear();
     Controllers::save = nullptr;
     auto stored = SaveStorage::read(mainPath());

@@ -333,7 +333,7 @@ TEST_F(RealServerSocialTest, AVisitLoadsTheOtherTowerAndGoingHomeRestoresTheOwn)
     EXPECT_EQ(WaitingBox::getInstance()->getCount(), 1) << "no cache: the player waits";
     ASSERT_TRUE(pump([] { return Models::isVisiting; }));
     EXPECT_EQ(Models::user->getUId(), uidB);
-    EXPECT_EQ(Models::user->getResourceCount(2001), 4242);
+    EXPECT_EQ(Models::user->getResourceCount(ResourceId_Gold), 4242);
     EXPECT_EQ(Models::isFriend, FriendState_Friend);
     EXPECT_TRUE(engine::Files::instance().exists(cache));
     EXPECT_EQ(GameView::getInstance()->getCurSceneType(), GameView::SCENE_FRIEND_BUILDING);
@@ -360,7 +360,7 @@ TEST_F(RealServerSocialTest, AVisitLoadsTheOtherTowerAndGoingHomeRestoresTheOwn)
     social->clickShowFriendDetail(0);
     social->clickEnterFriendBuilding(nullptr);
     EXPECT_TRUE(Models::isVisiting);
-    EXPECT_EQ(Models::user->getResourceCount(2001), 4242);
+    EXPECT_EQ(Models::user->getResourceCount(ResourceId_Gold), 4242);
     EXPECT_EQ(WaitingBox::getInstance()->getCount(), 0);
     ASSERT_TRUE(pump([&] { return server->count("user.getSave", 200) == gets + 1; }));
     social->clickBackHome();

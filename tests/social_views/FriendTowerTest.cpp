@@ -162,7 +162,7 @@ TEST_F(SocialViewsTest, RewardsAreLaidOutEvenlyAcrossTheRegionInIdOrder) {
     auto* box = FriendGameRewardBox::create();
     ASSERT_NE(box, nullptr);
     int okCalls = 0;
-    box->showBox({{3001, 7}, {2001, 5}}, [&](void* data) {
+    box->showBox({{ResourceId_Diamond, 7}, {ResourceId_Gold, 5}}, [&](void* data) {
         EXPECT_EQ(data, nullptr);
         ++okCalls;
     });
@@ -177,7 +177,7 @@ TEST_F(SocialViewsTest, RewardsAreLaidOutEvenlyAcrossTheRegionInIdOrder) {
     EXPECT_EQ(textOf(region->children()[1], "lb_num_item"), "x7");
     EXPECT_EQ(seek(region->children()[0], "point_item")->childCount(), 1u) << "the material's icon";
 
-    box->showBox({{2001, 1}}, {});
+    box->showBox({{ResourceId_Gold, 1}}, {});
     ASSERT_EQ(region->childCount(), 1u) << "a second show replaces the rewards";
     EXPECT_NEAR(region->children()[0]->position().x, w / 2, 0.01f);
     box->onOkClick(nullptr);

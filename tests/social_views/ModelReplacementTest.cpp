@@ -138,13 +138,13 @@ TEST_F(ModelReplacementTest, AVisitThisClientCannotBuildBringsTheOwnTowerBackOnT
     const int uidB = otherPlayer("B", "Bee", 40, 4,
                                  [](rapidjson::Document& save) { save["building"]["floors"][3]["cfgId"] = 99999999; });
     showOwnTower();
-    const long gold = Models::user->getResourceCount(2001);
+    const long gold = Models::user->getResourceCount(ResourceId_Gold);
     befriend(uidB);
     engine::test::LogCapture quiet;
     press(seek(openBox<FriendInfoBox>(GameView::BOX_FRIEND_INFO), "btn_enter"));
     ASSERT_TRUE(pump([this] { return !notices().empty(); }));
     EXPECT_FALSE(Models::isVisiting);
-    EXPECT_EQ(Models::user->getResourceCount(2001), gold);
+    EXPECT_EQ(Models::user->getResourceCount(ResourceId_Gold), gold);
     ASSERT_NE(ownScene(), nullptr) << "built again at once";
     EXPECT_EQ(notices(), std::vector<std::string>{info(SaveController::kVisitFailedText)});
     ASSERT_TRUE(pump([] { return ownScene() && ownScene()->getBuildingView(); }));

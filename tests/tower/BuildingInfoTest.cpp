@@ -88,9 +88,9 @@ TEST_F(BuildingTest, RoofFloorsFollowTheFloorPriceTable) {
     EXPECT_EQ(log.entries[0].data, rough);
     EXPECT_EQ(log.entries[0].sender, b);
 
-    resources[2001] = b->getNextFloorPrice()->gold - 1;
+    resources[ResourceId_Gold] = b->getNextFloorPrice()->gold - 1;
     EXPECT_FALSE(b->getIsAbleToBuildFloor());
-    resources[2001] += 1;
+    resources[ResourceId_Gold] += 1;
     EXPECT_TRUE(b->getIsAbleToBuildFloor());
 }
 

@@ -149,13 +149,13 @@ TEST_F(DecoratingBoxesTest, CellsCarryTheGapAndShowPriceLockAndFigures) {
         int costType;
         bool unlocked;
     };
-    for (const Case& c : {Case{2001, true}, Case{3001, false}}) {
+    for (const Case& c : {Case{ResourceId_Gold, true}, Case{ResourceId_Diamond, false}}) {
         SCOPED_TRACE(c.costType);
         design->cfg->cost_type = c.costType;
         design->cfg->cost_num = 1234567;
         design->unlocked = c.unlocked;
         list->updateTableItem(item, 0);
-        const bool gold = c.costType == 2001;
+        const bool gold = c.costType == ResourceId_Gold;
         EXPECT_EQ(find(item, "ico_coin_pay")->isVisible(), gold);
         EXPECT_EQ(find(item, "ico_diamond_pay")->isVisible(), !gold);
         if (gold) {

@@ -37,7 +37,7 @@ protected:
     }
     void startSale() {
         shop->hireWorker(hire(), ShopWorkerPostion_Seller);
-        setResource(4001, shop->getSellCostGoodsCount());
+        setResource(ResourceId_Goods, shop->getSellCostGoodsCount());
         Controllers::shop->clickStartSell(nullptr, shop);
         ASSERT_EQ(shop->getState(), ShopState::Selling);
     }
@@ -63,7 +63,7 @@ TEST_F(ShopBoxViewTest, AnEmptyShopOffersTheSupplyPanelAndEmptyPosts) {
     }
     EXPECT_EQ(textOf(box->getPostPanel(ShopWorkerPostion_Buyer), "lb_numOfItem"),
               std::to_string(shop->getSellCostGoodsCount()));
-    setResource(4001, 400);
+    setResource(ResourceId_Goods, 400);
     Controllers::shop->clickStartSell(box, shop);
     EXPECT_EQ(topText(), infoText(10028));
 }

@@ -74,12 +74,12 @@ TEST_F(DecoratingControllerTest, OneDecorationAtATimeAndLockedDesignsDoNothing) 
     Controllers::decorating->clickDecorateRoughFloor(designBox, shop);
     ok();
     ASSERT_TRUE(Models::building->getIsDecoratingFloor());
-    const long before = user().getResourceCount(2001);
+    const long before = user().getResourceCount(ResourceId_Gold);
     Controllers::decorating->clickRough(rough());
     Controllers::decorating->clickDecorateRoughFloor(nullptr, design(1));
     EXPECT_EQ(topText(), infoText(10033));
     ok();
-    EXPECT_EQ(user().getResourceCount(2001), before);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Gold), before);
 
     BuildableFloorInfo locked;
     locked.cfg = shopCfg;

@@ -187,7 +187,8 @@ TEST_F(ElevatorTest, RewardsFollowTheStageAndTowerSize) {
         int id;
         int count;
     };
-    for (const Case c : {Case{10, 2001, 30}, Case{60, 4001, 6}, Case{90, 3001, 3}}) {
+    for (const Case c :
+         {Case{10, ResourceId_Gold, 30}, Case{60, ResourceId_Goods, 6}, Case{90, ResourceId_Diamond, 3}}) {
         script({c.draw, 100, 0});
         ASSERT_TRUE(car().startTask(nullptr));
         EXPECT_EQ(car().getRewardId(), c.id);
@@ -204,9 +205,9 @@ TEST_F(ElevatorTest, RewardsFollowTheStageAndTowerSize) {
 
 TEST_F(ElevatorTest, AdTargetsAreDrawnFromTheOfferedFloors) {
     readyShop();
-    setResource(4001, 0);
+    setResource(ResourceId_Goods, 0);
     WarehouseInfo* warehouse = Models::building->getWarehouse();
-    ASSERT_EQ(car().checkFloorAdsEffect(warehouse), 1);
+    ASSERT_EQ(car().checkFloorAdsEffect(warehouse), ElevatorTaskAdsEffectType_FillWarehouse);
     // No decorating floor on offer: the other list is used.
     script({10, 30, 0});
     ASSERT_TRUE(car().startTask(nullptr));
@@ -216,7 +217,7 @@ TEST_F(ElevatorTest, AdTargetsAreDrawnFromTheOfferedFloors) {
     car().cancelTask();
     // With a decoration on offer, the second draw picks between the lists.
     DecoratingFloorInfo* decorating = longDecoration();
-    ASSERT_EQ(car().checkFloorAdsEffect(decorating), 5);
+    ASSERT_EQ(car().checkFloorAdsEffect(decorating), ElevatorTaskAdsEffectType_ShortenDecoration);
     script({10, 30, 50, 0});
     ASSERT_TRUE(car().startTask(nullptr));
     EXPECT_EQ(car().getTargetFloor(), decorating->getNumber());
@@ -331,16 +332,16 @@ TEST_F(ElevatorTest, VIPGuestIsDeliveredAboveTheSecondFloorAfterAsking) {
 
 TEST_F(ElevatorTest, GoldVisitorPaysWithoutAdsWhenNoneIsAvailable) {
     readyShop();
-    setResource(4001, 0);
+    setResource(ResourceId_Goods, 0);
     script({10, 30, 0});
     ASSERT_TRUE(car().startTask(nullptr));
     ASSERT_TRUE(car().getIsAdsTarget());
     ASSERT_EQ(car().getTargetFloor(), Models::building->getWarehouse()->getNumber());
     const long reward = car().getRewardCount();
-    setResource(2001, 0);
+    setResource(ResourceId_Gold, 0);
     PostLog<ElevatorStatus> log({4});
     deliverAtTarget();
-    EXPECT_EQ(user().getResourceCount(2001), reward);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Gold), reward);
     EXPECT_TRUE(effectShown().empty());
     EXPECT_EQ(openBoxes(), 0u);
     EXPECT_EQ(log.count(4), 1);
@@ -348,29 +349,29 @@ TEST_F(ElevatorTest, GoldVisitorPaysWithoutAdsWhenNoneIsAvailable) {
     EXPECT_EQ(eventCount("10004"), 1);
     // A second report of the open doors delivers nothing more.
     Controllers::elevator->onResidentInFloor();
-    EXPECT_EQ(user().getResourceCount(2001), reward);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Gold), reward);
 }
 
 TEST_F(ElevatorTest, DiamondAdAfterAVisitorGrantsOncePerShow) {
     ShopInfo* shop = readyShop();
     goldVisitorFor(shop);
     const long reward = car().getRewardCount();
-    setResource(2001, 0);
-    setResource(3001, 0);
+    setResource(ResourceId_Gold, 0);
+    setResource(ResourceId_Diamond, 0);
     adsAvailable = true;
     deliverAtTarget();
-    EXPECT_EQ(user().getResourceCount(2001), reward);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Gold), reward);
     EXPECT_EQ(topText(), infoText(10069));
     ok();
     ASSERT_THAT(adsShown, ElementsAre(101));
     const long diamonds = cfgAt(Configures::adsPoint, 101)->arg;
     pointCallback(105, 4);
     pointCallback(101, 2);
-    EXPECT_EQ(user().getResourceCount(3001), 0);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), 0);
     pointCallback(101, 4);
     pointCallback(101, 4);
-    EXPECT_EQ(user().getResourceCount(3001), diamonds);
-    EXPECT_EQ(topText(), formatText(infoText(10070), {diamonds, cfgAt(Configures::stuffs, 3001)->name}));
+    EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), diamonds);
+    EXPECT_EQ(topText(), formatText(infoText(10070), {diamonds, cfgAt(Configures::stuffs, ResourceId_Diamond)->name}));
     EXPECT_EQ(eventCount("10007"), 1);
     EXPECT_EQ(eventCount("10009"), 1);
     EXPECT_EQ(eventCount("10008"), 1);
@@ -381,8 +382,8 @@ TEST_F(ElevatorTest, AdEffectOfADecorationShowsItsHoursAndAdvancesIt) {
     DecoratingFloorInfo* decorating = longDecoration();
     // The ad may finish the decoration, and the finished floor takes its place: only the number is kept.
     const int number = decorating->getNumber();
-    const auto& cfg = *cfgAt(Configures::elevatorAdsEffect, ElevatorTaskAdsEffectType(5));
-    ASSERT_EQ(car().checkFloorAdsEffect(decorating), 5);
+    const auto& cfg = *cfgAt(Configures::elevatorAdsEffect, ElevatorTaskAdsEffectType_ShortenDecoration);
+    ASSERT_EQ(car().checkFloorAdsEffect(decorating), ElevatorTaskAdsEffectType_ShortenDecoration);
     adsAvailable = true;
     const int64_t left = decorating->getDecorateLeftTime();
     ASSERT_TRUE(Controllers::elevator->startAdsEffect(decorating));
@@ -444,7 +445,7 @@ TEST_F(ElevatorTest, CancelAsksFirst) {
 }
 
 TEST_F(ElevatorTest, UpgradePaysDiamondsAndStopsAtTheTop) {
-    setResource(3001, 1000000);
+    setResource(ResourceId_Diamond, 1000000);
     Controllers::elevator->clickElevatorLevel();
     BoxViewBase* box = boxOf(1012);
     ASSERT_NE(box, nullptr);
@@ -453,17 +454,17 @@ TEST_F(ElevatorTest, UpgradePaysDiamondsAndStopsAtTheTop) {
     PostLog<ElevatorStatus> log({5});
     Controllers::elevator->clickUpgradeElevator(box);
     EXPECT_EQ(car().getLevel(), level->next);
-    EXPECT_EQ(user().getResourceCount(3001), 1000000 - level->cost);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), 1000000 - level->cost);
     EXPECT_EQ(boxOf(1012), nullptr);
     EXPECT_EQ(log.count(5), 1);
     while (car().getLevel()->next) car().upgrade();
-    const long left = user().getResourceCount(3001);
+    const long left = user().getResourceCount(ResourceId_Diamond);
     Controllers::elevator->clickUpgradeElevator(nullptr);
-    EXPECT_EQ(user().getResourceCount(3001), left);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), left);
 
     // Short of diamonds: the recharge prompt, and the level stays.
     loadSave(*gamedata::readJson(gamedata::dataDir() + "config_default.json"));
-    setResource(3001, 0);
+    setResource(ResourceId_Diamond, 0);
     Controllers::elevator->clickUpgradeElevator(nullptr);
     EXPECT_EQ(car().getLevel()->lv, 1);
     EXPECT_FALSE(recharges.empty());
@@ -472,7 +473,7 @@ TEST_F(ElevatorTest, UpgradePaysDiamondsAndStopsAtTheTop) {
 TEST_F(ElevatorTest, AnAdEffectEndingAfterItsTowerWasReplacedChangesNothing) {
     readyShop();
     adsAvailable = true;
-    const auto& cfg = *cfgAt(Configures::elevatorAdsEffect, ElevatorTaskAdsEffectType(5));
+    const auto& cfg = *cfgAt(Configures::elevatorAdsEffect, ElevatorTaskAdsEffectType_ShortenDecoration);
     auto watchAdFor = [&](DecoratingFloorInfo* floor) {
         adsShown.clear();
         ASSERT_TRUE(Controllers::elevator->startAdsEffect(floor));

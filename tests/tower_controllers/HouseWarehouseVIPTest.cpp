@@ -52,7 +52,7 @@ TEST_F(HouseControllerTest, RedecoratingWaitsForAnEmptyHouse) {
 
 TEST_F(HouseControllerTest, ExpandingConfirmsPaysAndReports) {
     HouseInfo* house = firstFloor<HouseInfo>();
-    setResource(3001, 1000);
+    setResource(ResourceId_Diamond, 1000);
     PostLog<HouseStatus> log({2});
     Controllers::house->clickExpandHouse(house);
     EXPECT_EQ(topText(), infoText(10013));
@@ -64,18 +64,18 @@ TEST_F(HouseControllerTest, ExpandingConfirmsPaysAndReports) {
         Controllers::house->clickExpandHouse(house);
         ok();
     }
-    EXPECT_EQ(user().getResourceCount(3001), 1000 - spent);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), 1000 - spent);
     EXPECT_EQ(log.count(2), 3);
     EXPECT_EQ(calls, std::vector<std::string>(3, "expandHouse"));
     // At its largest nothing is asked or taken.
     Controllers::house->clickExpandHouse(house);
     EXPECT_EQ(openBoxes(), 0u);
-    EXPECT_EQ(user().getResourceCount(3001), 1000 - spent);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), 1000 - spent);
 }
 
 TEST_F(HouseControllerTest, ShortDiamondsOpenTheRechargePrompt) {
     HouseInfo* house = firstFloor<HouseInfo>();
-    setResource(3001, 0);
+    setResource(ResourceId_Diamond, 0);
     Controllers::house->clickExpandHouse(house);
     ok();
     EXPECT_EQ(house->getBeds().size(), 2u);
@@ -120,32 +120,32 @@ TEST_F(HouseControllerTest, WarehouseTapOpensItsBox) {
 }
 
 TEST_F(VIPRoomControllerTest, BuyingOnceThenExpandingBothReport) {
-    setResource(3001, 1000);
+    setResource(ResourceId_Diamond, 1000);
     Controllers::vipRoom->clickPurchase();
     ASSERT_TRUE(room()->getIsAvailable());
     const long afterPurchase = 1000 - room()->getFloorCfg()->cost_num;
-    EXPECT_EQ(user().getResourceCount(3001), afterPurchase);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), afterPurchase);
     room()->storeVIP(0, guest(4));
     // A second purchase would empty the room.
     Controllers::vipRoom->clickPurchase();
-    EXPECT_EQ(user().getResourceCount(3001), afterPurchase);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), afterPurchase);
     EXPECT_NE(room()->getSlots()[0], nullptr);
     const long price = room()->getExpandCostDiamondCount();
     Controllers::vipRoom->clickExpand();
     EXPECT_EQ(room()->getSlots().size(), 2u);
     EXPECT_NE(room()->getSlots()[0], nullptr);
-    EXPECT_EQ(user().getResourceCount(3001), afterPurchase - price);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), afterPurchase - price);
     EXPECT_THAT(calls, ElementsAre("activateVIPRoom", "activateVIPRoom"));
     while (!room()->getIsMaxCapacity()) Controllers::vipRoom->clickExpand();
-    const long left = user().getResourceCount(3001);
+    const long left = user().getResourceCount(ResourceId_Diamond);
     Controllers::vipRoom->clickExpand();
-    EXPECT_EQ(user().getResourceCount(3001), left);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), left);
 }
 
 TEST_F(VIPRoomControllerTest, ExpandingAnUnboughtRoomTakesNothing) {
-    setResource(3001, 1000);
+    setResource(ResourceId_Diamond, 1000);
     Controllers::vipRoom->clickExpand();
-    EXPECT_EQ(user().getResourceCount(3001), 1000);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), 1000);
     EXPECT_FALSE(room()->getIsAvailable());
 }
 

@@ -101,7 +101,7 @@ TEST_F(ProfileBonusTest, ElevatorBonusRaisesTheGoldVisitorsReward) {
     ElevatorInfo* car = Models::building->getElevator();
     engine::Random::install(std::make_shared<engine::ScriptedRandom>(std::vector<std::int64_t>{10, 100, 0}));
     ASSERT_TRUE(car->startTask(nullptr));
-    EXPECT_EQ(car->getRewardId(), 2001);
+    EXPECT_EQ(car->getRewardId(), ResourceId_Gold);
     EXPECT_EQ(car->getRewardCount(), 33);
     stage->e_gold = savedGold;
     d->num = savedNum;

@@ -30,8 +30,8 @@ protected:
     // A paid normal recruitment with enough gold, sinew and beds for its candidates.
     void recruitNormal() {
         house()->expandCapacity();
-        setResource(2001, 1000000);
-        setResource(5001, 5);
+        setResource(ResourceId_Gold, 1000000);
+        setResource(ResourceId_Sinew, 5);
         Controllers::resident->clickEmployType(nullptr, EmployType(1));
     }
 
@@ -66,16 +66,16 @@ TEST_F(ResidentControllerTest, FullBedsRefuseEveryType) {
 }
 
 TEST_F(ResidentControllerTest, MoreCandidatesThanBedsAsksFirstThenPaysGoldAndSinew) {
-    setResource(2001, 1000000);
-    setResource(5001, 3);
+    setResource(ResourceId_Gold, 1000000);
+    setResource(ResourceId_Sinew, 3);
     const long cost = hr().getEmployCost(EmployType(1));
     Controllers::resident->clickEmployType(nullptr, EmployType(1));
     EXPECT_EQ(topText(), infoText(10016));
     EXPECT_TRUE(hr().employingResidents.empty());
     ok();
     EXPECT_EQ(hr().employingResidents.size(), 3u);
-    EXPECT_EQ(user().getResourceCount(2001), 1000000 - cost);
-    EXPECT_EQ(user().getResourceCount(5001), 2);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Gold), 1000000 - cost);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Sinew), 2);
     EXPECT_TRUE(calls.empty()) << "candidates are not hired until the player picks them";
     EXPECT_EQ(todayCount(1), 1);
     EXPECT_THAT(statsEvents(), ElementsAre("10302 0 1 0 0"));
@@ -83,8 +83,8 @@ TEST_F(ResidentControllerTest, MoreCandidatesThanBedsAsksFirstThenPaysGoldAndSin
 
 TEST_F(ResidentControllerTest, NoSinewNoCandidates) {
     house()->expandCapacity();
-    setResource(2001, 1000000);
-    setResource(5001, 0);
+    setResource(ResourceId_Gold, 1000000);
+    setResource(ResourceId_Sinew, 0);
     Controllers::resident->clickEmployType(nullptr, EmployType(1));
     EXPECT_TRUE(hr().employingResidents.empty());
     EXPECT_EQ(todayCount(1), 0);
@@ -166,7 +166,7 @@ protected:
         ASSERT_TRUE(shop && a && b);
     }
     void sell() {
-        setResource(4001, shop->getSellCostGoodsCount());
+        setResource(ResourceId_Goods, shop->getSellCostGoodsCount());
         Controllers::shop->clickStartSell(nullptr, shop);
         ASSERT_NE(shop->getOrder(), nullptr);
     }
@@ -286,15 +286,15 @@ TEST_F(ResidentPostTest, ShopChooserPlacesOrFreesTheCurrentResident) {
 TEST_F(ResidentControllerTest, SinewPricedRecruitmentIsNotChargedTwice) {
     EmployCfg* cfg = cfgAt(Configures::employs, EmployType(1));
     const int original = cfg->cost_type;
-    cfg->cost_type = 5001;
+    cfg->cost_type = ResourceId_Sinew;
     house()->expandCapacity();
     const long cost = hr().getEmployCost(EmployType(1));
-    setResource(2001, 1000);
-    setResource(5001, cost + 1);
+    setResource(ResourceId_Gold, 1000);
+    setResource(ResourceId_Sinew, cost + 1);
     Controllers::resident->clickEmployType(nullptr, EmployType(1));
     cfg->cost_type = original;
-    EXPECT_EQ(user().getResourceCount(5001), 1);
-    EXPECT_EQ(user().getResourceCount(2001), 1000);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Sinew), 1);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Gold), 1000);
     EXPECT_EQ(hr().employingResidents.size(), 3u);
 }
 

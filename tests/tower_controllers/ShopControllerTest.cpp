@@ -16,7 +16,7 @@ protected:
     // A shop with one worker, its sale started and its goods paid.
     void startSale() {
         shop->hireWorker(hire(), ShopWorkerPostion_Seller);
-        setResource(4001, shop->getSellCostGoodsCount());
+        setResource(ResourceId_Goods, shop->getSellCostGoodsCount());
         Controllers::shop->clickStartSell(nullptr, shop);
         ASSERT_EQ(shop->getState(), ShopState::Selling);
     }
@@ -28,33 +28,33 @@ protected:
 }  // namespace
 
 TEST_F(ShopControllerTest, StartingNeedsAWorkerAndPaysGoods) {
-    setResource(4001, 400);
+    setResource(ResourceId_Goods, 400);
     Controllers::shop->clickStartSell(nullptr, shop);
     EXPECT_EQ(topText(), infoText(10028));
     ok();
-    EXPECT_EQ(user().getResourceCount(4001), 400);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Goods), 400);
     EXPECT_EQ(shop->getOrder(), nullptr);
 
     shop->hireWorker(hire(), ShopWorkerPostion_Buyer);
     const long goods = shop->getSellCostGoodsCount();
-    setResource(4001, goods + 3);
+    setResource(ResourceId_Goods, goods + 3);
     int uid = shop->getUid();
     BoxViewBase* box = Controllers::box->showBox(GameView::BOX_SHOP, &uid);
     PostLog<ShopStatus> log({0});
     Controllers::shop->clickStartSell(box, shop);
     EXPECT_EQ(log.count(0), 1);
-    EXPECT_EQ(user().getResourceCount(4001), 3);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Goods), 3);
     EXPECT_EQ(boxOf(1001), nullptr);
     EXPECT_THAT(calls, ElementsAre("startSell"));
     // A selling shop is not started again.
     Controllers::shop->clickStartSell(nullptr, shop);
     EXPECT_EQ(log.count(0), 1);
-    EXPECT_EQ(user().getResourceCount(4001), 3);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Goods), 3);
 }
 
 TEST_F(ShopControllerTest, ShortGoodsStartNothing) {
     shop->hireWorker(hire(), ShopWorkerPostion_Seller);
-    setResource(4001, 0);
+    setResource(ResourceId_Goods, 0);
     Controllers::shop->clickStartSell(nullptr, shop);
     EXPECT_EQ(shop->getOrder(), nullptr);
     EXPECT_NE(confirm(), nullptr);  // the payment path's own notice
@@ -62,17 +62,17 @@ TEST_F(ShopControllerTest, ShortGoodsStartNothing) {
 }
 
 TEST_F(ShopControllerTest, FastSellPaysDiamondsOnlyWhileSelling) {
-    setResource(3001, 1000);
+    setResource(ResourceId_Diamond, 1000);
     Controllers::shop->clickFastSell(nullptr, shop);
-    EXPECT_EQ(user().getResourceCount(3001), 1000);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), 1000);
     startSale();
     const long price = shop->getOrder()->getFastSellCostDiamondCount();
     Controllers::shop->clickFastSell(nullptr, shop);
     EXPECT_EQ(shop->getState(), ShopState::Finished);
-    EXPECT_EQ(user().getResourceCount(3001), 1000 - price);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), 1000 - price);
     // Finished: a second tap takes nothing.
     Controllers::shop->clickFastSell(nullptr, shop);
-    EXPECT_EQ(user().getResourceCount(3001), 1000 - price);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), 1000 - price);
 }
 
 TEST_F(ShopControllerTest, TapCollectsFinishedGoldElseOpensTheBox) {
@@ -81,20 +81,20 @@ TEST_F(ShopControllerTest, TapCollectsFinishedGoldElseOpensTheBox) {
     Controllers::box->closeAllBox();
     startSale();
     // Collecting is refused while the sale runs.
-    setResource(2001, 0);
+    setResource(ResourceId_Gold, 0);
     Controllers::shop->clickReceiveGolds(nullptr, shop);
-    EXPECT_EQ(user().getResourceCount(2001), 0);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Gold), 0);
     EXPECT_NE(shop->getOrder(), nullptr);
     shop->fastSell();
     const long gold = shop->getOrder()->receiveGoldCount;
     PostLog<ShopStatus> log({2});
     Controllers::shop->clickShop(shop);
     EXPECT_EQ(boxOf(1001), nullptr);
-    EXPECT_EQ(user().getResourceCount(2001), gold);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Gold), gold);
     EXPECT_EQ(log.count(2), 1);
     EXPECT_EQ(shop->getOrder(), nullptr);
     Controllers::shop->clickReceiveGolds(nullptr, shop);
-    EXPECT_EQ(user().getResourceCount(2001), gold);
+    EXPECT_EQ(user().getResourceCount(ResourceId_Gold), gold);
 }
 
 TEST_F(ShopControllerTest, MovingAndRedecoratingRefusals) {
@@ -126,7 +126,7 @@ TEST_F(ShopControllerTest, MovingAndRedecoratingRefusals) {
 }
 
 TEST_F(ShopControllerTest, UpgradeConfirmsPaysAndStopsAtTheTop) {
-    setResource(3001, 1000000);
+    setResource(ResourceId_Diamond, 1000000);
     PostLog<ShopStatus> log({9});
     Controllers::shop->clickShopUpgrade(shop);
     EXPECT_EQ(topText(), infoText(10057));
@@ -135,10 +135,10 @@ TEST_F(ShopControllerTest, UpgradeConfirmsPaysAndStopsAtTheTop) {
     int guard = 0;
     while (!shop->getIsMaxLevel() && guard++ < 20) {
         const long price = shop->getUpgradeCostDiamondCount();
-        const long before = user().getResourceCount(3001);
+        const long before = user().getResourceCount(ResourceId_Diamond);
         Controllers::shop->clickShopUpgrade(shop);
         ok();
-        EXPECT_EQ(user().getResourceCount(3001), before - price);
+        EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), before - price);
     }
     ASSERT_TRUE(shop->getIsMaxLevel());
     const int top = shop->getShopLevel();
@@ -220,7 +220,7 @@ TEST_F(ShopControllerTest, EmptyingAPostFiresAndClosesOneTickLater) {
 
     Controllers::shop->clickResident(nullptr, shop, ShopWorkerPostion_Seller);
     shop->hireWorker(hire(), ShopWorkerPostion_Seller);
-    setResource(4001, shop->getSellCostGoodsCount());
+    setResource(ResourceId_Goods, shop->getSellCostGoodsCount());
     Controllers::shop->clickStartSell(nullptr, shop);
     Controllers::box->closeAllBox();
     Controllers::shop->clickSelectResidentToPostion(nullptr, nullptr);
@@ -268,8 +268,8 @@ TEST_F(ShopControllerTest, CollectingTheDroppedMaterialAddsOneAndRefreshesTheArr
     EXPECT_EQ(user().getResourceCount(1001), 1);
     // Holding what the upgrade takes, the next pickup shows the arrow.
     setResource(1001, 2);
-    setResource(3001, 1000);
-    setResource(4001, shop->getSellCostGoodsCount());
+    setResource(ResourceId_Diamond, 1000);
+    setResource(ResourceId_Goods, shop->getSellCostGoodsCount());
     Controllers::shop->clickStartSell(nullptr, shop);
     Controllers::shop->clickFastSell(nullptr, shop);
     Controllers::shop->clickShop(shop);

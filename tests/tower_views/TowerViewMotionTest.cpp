@@ -304,7 +304,7 @@ TEST_F(TowerViewMotionTest, TheElevatorControllerBringsTheTowerDownToTheHall) {
     ASSERT_NE(car->getLevel(), nullptr);
     ASSERT_NE(car->getLevel()->next, nullptr);
     auto* guest = new ResidentInfo();
-    guest->initWithConfigure(cfgAt(Configures::system->elevatorTaskResidentCfgIds, ElevatorTaskType(4)));
+    guest->initWithConfigure(cfgAt(Configures::system->elevatorTaskResidentCfgIds, ElevatorTaskType_VIPDecorating));
     ASSERT_TRUE(car->startTask(guest));
     engine::test::runFor(2.0);
     struct Case {

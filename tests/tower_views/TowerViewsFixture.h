@@ -72,7 +72,7 @@ protected:
             engine::SpriteFrames::instance().addSheet(sheet);
         GameView::registerScene(GameView::SCENE_USER_BUILDING, [] { return UserBuildingSceneView::create(); });
         hired->lookup = [](int id) { return resident(id); };
-        account->resources = [](int id) -> long { return id == 2001 ? gold : 0; };
+        account->resources = [](int id) -> long { return id == ResourceId_Gold ? gold : 0; };
     }
 
     void TearDown() override {

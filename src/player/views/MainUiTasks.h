@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "config/GameIds.h"
 #include "framework/Port.h"
 
 // A progress record of the achievements, by its key in their model.
@@ -15,7 +16,7 @@ struct TaskRecord {
     TaskId id{};
     int group = 0;
     std::string icon;
-    int state = 0;
+    AchievementState state = AchievementState_Underway;
 };
 
 // What the main UI shows of the achievements and tasks, which live above the player library.
@@ -27,9 +28,10 @@ public:
     virtual std::vector<TaskRecord> currentTasks() = 0;
     // Nothing for a record the model does not hold.
     virtual std::optional<TaskRecord> describe(TaskId id) = 0;
-    // onProgress hears every record that goes underway (0), is finished (1) or received (2), with
-    // observer as the observer: it must leave every list before it dies.
-    virtual void observeProgress(void* observer, const std::function<void(int code, TaskId id)>& onProgress) = 0;
+    // onProgress hears every record that goes underway, is finished or received, with the state it
+    // moved to, and observer as the observer: it must leave every list before it dies.
+    virtual void observeProgress(void* observer,
+                                 const std::function<void(AchievementState state, TaskId id)>& onProgress) = 0;
 };
 
 // Without the achievements there are no tasks to show.
@@ -38,7 +40,7 @@ public:
     bool anyAchievementFinished(int) override { return false; }
     std::vector<TaskRecord> currentTasks() override { return {}; }
     std::optional<TaskRecord> describe(TaskId) override { return std::nullopt; }
-    void observeProgress(void*, const std::function<void(int, TaskId)>&) override {}
+    void observeProgress(void*, const std::function<void(AchievementState, TaskId)>&) override {}
 };
 
 using MainUiTasksPort = Port<MainUiTasks, NullMainUiTasks>;

@@ -215,7 +215,8 @@ void UserMainUIView::registerObservers() {
     add(ShopStatus_SellFinished, nullptr, [this] { updateShopEventBtnVisible(); });
     add(BuildingStatus_Redecorated, nullptr, [this] { updateShopEventBtnVisible(); });
     add(FloorStatus_Activated, nullptr, [this] { updateShopEventBtnVisible(); });
-    MainUiTasksPort::get().observeProgress(this, [this](int code, TaskId id) { onTaskListIconUpdate(code, id); });
+    MainUiTasksPort::get().observeProgress(
+        this, [this](AchievementState state, TaskId id) { onTaskListIconUpdate(state, id); });
     add(UserStatus_DailyReward, _user, [this] { updateDailyRewardBtn(); });
 }
 
@@ -598,20 +599,20 @@ void UserMainUIView::initTaskListIcon() {
     }
 }
 
-void UserMainUIView::onTaskListIconUpdate(int code, TaskId id) {
+void UserMainUIView::onTaskListIconUpdate(AchievementState state, TaskId id) {
     const std::optional<TaskRecord> task = MainUiTasksPort::get().describe(id);
     if (!task) return;
     if (task->group == 0) {
         setMenuButtonRedPointVisible(isFinishedAnyAchievement(0));
         return;
     }
-    switch (code) {
-    case 0:
+    switch (state) {
+    case AchievementState_Underway:
         if (_iconBusy) _pendingCreations.push_back(id);
         else createTaskListIcon(id);
         break;
-    case 1: updateTaskListIcon(id); break;
-    case 2:
+    case AchievementState_Finished: updateTaskListIcon(id); break;
+    case AchievementState_Received:
         if (_iconBusy) _pendingRemovals.push_back(id);
         else deleteTaskListIcon(id);
         break;

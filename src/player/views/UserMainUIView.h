@@ -57,7 +57,7 @@ public:
     // Task icons, newest first.
     const std::vector<std::pair<TaskId, engine::ui::Widget*>>& getTaskIcons() const { return _taskIcons; }
     bool isIconAnimationBusy() const { return _iconBusy; }
-    void onTaskListIconUpdate(int code, TaskId id);
+    void onTaskListIconUpdate(AchievementState state, TaskId id);
 
     engine::Node* group(const std::string& name) const;
 

@@ -11,7 +11,7 @@ class AchievementProgressInfo;
 // one with a claim button paid through an ad.
 class AchievementBox : public BoxViewBase {
 public:
-    static constexpr AdPoint kAdPoint{102};
+    static constexpr AdPoint kAdPoint{AdsPointId_AchievementReward};
 
     static AchievementBox* create() { return engine::create<AchievementBox>(); }
     ~AchievementBox() override;

@@ -13,7 +13,7 @@ class AchievementProgressInfo;
 // two rewards and the plain and ad-doubled claim buttons.
 class TaskBoxView : public BoxViewBase {
 public:
-    static constexpr AdPoint kAdPoint{103};
+    static constexpr AdPoint kAdPoint{AdsPointId_TaskReward};
 
     static TaskBoxView* create() { return engine::create<TaskBoxView>(); }
     ~TaskBoxView() override;

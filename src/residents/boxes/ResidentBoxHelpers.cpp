@@ -97,10 +97,10 @@ const std::string& floorName(int cfgId) { return cfgAt(Configures::floors, cfgId
 
 int tabIndustry(const std::string& tab) {
     if (tab == "check_all") return 0;
-    if (tab == "check_foods") return 1;
-    if (tab == "check_clothes") return 2;
-    if (tab == "check_recreation") return 3;
-    if (tab == "check_merchandise") return 4;
+    if (tab == "check_foods") return IndustryType_Foods;
+    if (tab == "check_clothes") return IndustryType_Clothes;
+    if (tab == "check_recreation") return IndustryType_Recreation;
+    if (tab == "check_merchandise") return IndustryType_Merchandise;
     return -1;
 }
 

@@ -3,6 +3,8 @@
 #include <list>
 #include <vector>
 
+#include "config/GameIds.h"
+
 class FloorCfg;
 class ResidentInfo;
 
@@ -15,9 +17,6 @@ enum ResidentSorterType : int {
     ResidentSorterType_HasJob = 5,
     ResidentSorterType_NoJob = 6,
 };
-
-// IndustryType values as the sorter takes them: 1 foods, 2 clothes, 3 recreation, 4 merchandise.
-enum IndustryType : int {};
 
 // Orders residents by a sequence of keys, most significant first, largest value first; residents
 // that tie keep their order.

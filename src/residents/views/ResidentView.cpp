@@ -30,7 +30,8 @@ const std::map<int, std::string>& ResidentView::ARMATURE_NAME() {
 namespace {
 
 constexpr float kTalkSeconds = 3.0F;
-constexpr int kVIPTaskKinds[] = {4, 5, 6};
+constexpr ElevatorTaskType kVIPTaskKinds[] = {ElevatorTaskType_VIPDecorating, ElevatorTaskType_VIPFastSell,
+                                              ElevatorTaskType_VIPStartSell};
 
 float windowWidth() { return engine::Director::instance().windowSize().width; }
 
@@ -311,8 +312,8 @@ void ResidentView::onArmatureEvent(engine::Armature*, engine::MovementEvent type
 bool ResidentView::getIsVIP() const {
     if (!_resident || !_resident->getCfg() || !Configures::system) return false;
     const auto& guests = Configures::system->elevatorTaskResidentCfgIds;
-    for (int kind : kVIPTaskKinds) {
-        auto it = guests.find(static_cast<ElevatorTaskType>(kind));
+    for (ElevatorTaskType kind : kVIPTaskKinds) {
+        auto it = guests.find(kind);
         if (it != guests.end() && it->second && it->second->id == _resident->getCfg()->id) return true;
     }
     return false;

@@ -1,6 +1,7 @@
 #include "tower/boxes/ElevatorBoxes.h"
 
 #include "tower/boxes/BoxWidgets.h"
+#include "config/GameIds.h"
 #include "config/TowerCfg.h"
 #include "engine/Log.h"
 #include "engine/Sprite.h"
@@ -126,8 +127,11 @@ void ElevatorUpgradeBox::setElevatorContainer(engine::Node* panel, ElevatorCfg* 
 // ---- ad-effect box ----
 
 const std::map<int, std::string>& ConfirmElevatorEffectBoxView::okButtons() {
-    static const std::map<int, std::string> buttons = {
-        {0, "btn_ads"}, {1, "btn_free_fill"}, {2, "btn_restock"}, {3, "btn_finish"}, {5, "btn_reduce"}};
+    static const std::map<int, std::string> buttons = {{ElevatorTaskAdsEffectType_None, "btn_ads"},
+                                                       {ElevatorTaskAdsEffectType_FillWarehouse, "btn_free_fill"},
+                                                       {ElevatorTaskAdsEffectType_StartSell, "btn_restock"},
+                                                       {ElevatorTaskAdsEffectType_FinishSell, "btn_finish"},
+                                                       {ElevatorTaskAdsEffectType_ShortenDecoration, "btn_reduce"}};
     return buttons;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "config/GameIds.h"
 #include "engine/Director.h"
 #include "framework/GameMusic.h"
 #include "framework/GameView.h"
@@ -20,11 +21,11 @@ namespace {
 
 const char* industrySound(int industry) {
     switch (industry) {
-    case 1: return "floor_click_food";
-    case 2: return "floor_click_dress";
-    case 3: return "floor_click_entertainment";
-    case 4: return "floor_click_mall";
-    case 5: return "floor_click_house";
+    case IndustryType_Foods: return "floor_click_food";
+    case IndustryType_Clothes: return "floor_click_dress";
+    case IndustryType_Recreation: return "floor_click_entertainment";
+    case IndustryType_Merchandise: return "floor_click_mall";
+    case IndustryType_House: return "floor_click_house";
     default: return nullptr;
     }
 }
