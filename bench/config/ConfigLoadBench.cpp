@@ -23,17 +23,15 @@ using rapidjson::Value;
 constexpr int kCopies = 10;
 constexpr int kKeyStep = 10'000'000;
 
-const std::vector<std::string> kLoaded = {
-    "config_floor.json",        "config_newfloor.json",  "config_floor_gold.json",  "config_dress.json",
-    "config_resident.json",     "config_shop.json",      "config_recruit.json",     "config_stuff.json",
-    "config_exhibition.json",   "config_capacity.json",  "config_warehouse.json",   "config_cooperation.json",
-    "config_elevator.json",     "config_e_upgrade.json", "config_elevatorAds.json", "config_task.json",
-    "config_achievement.json",  "config_randtask.json",  "config_talk.json",        "config_bandit.json",
-    "config_system.json",       "config_adsPoint.json",  "config_charge.json",      "config_codes.json",
-    "config_name.json",         "config_guide.json",     "config_item.json",        "config_words.json",
-    "config_stone.json",        "config_mining.json",    "config_deep.json",        "config_tool.json",
-    "config_daily_reward.json", "config_info.json",
-};
+// What init() and initInfos() read ("configures/...").
+const std::vector<std::string>& loaded() {
+    static const std::vector<std::string> files = [] {
+        std::vector<std::string> out = Configures::tableFiles();
+        out.emplace_back(Configures::kInfoFile);
+        return out;
+    }();
+    return files;
+}
 
 // Tables keyed by a field of the record rather than by the member name.
 const std::map<std::string, const char*> kFieldKeyed = {
@@ -112,15 +110,16 @@ struct TenfoldData {
         auto& files = engine::Files::instance();
         files.setResourceRoot(std::string(WARELOFT_BINARY_DIR) + "/res");
         files.setSearchPaths({"config_en/"});
-        for (const auto& name : kLoaded) {
-            auto doc = Configures::parseConfigure("configures/" + name);
+        for (const auto& path : loaded()) {
+            const std::string name = fs::path(path).filename().string();
+            auto doc = Configures::parseConfigure(path);
             if (!doc) {
                 error = "cannot read the packaged " + name + " (build the wareloft_data target)";
                 return;
             }
             scale(name, *doc);
             bool written = false;
-            bytes += JsonLoader::store(*doc, (root / "config_en" / "configures" / name).string(), &written).size();
+            bytes += JsonLoader::store(*doc, (root / "config_en" / path).string(), &written).size();
             if (!written) error = "cannot write " + name;
         }
         files.setResourceRoot(root.string());
@@ -139,14 +138,14 @@ TenfoldData& data() {
 double rawSeconds(int rounds) {
     const auto start = std::chrono::steady_clock::now();
     for (int r = 0; r < rounds; ++r)
-        for (const auto& name : kLoaded) benchmark::DoNotOptimize(Configures::parseConfigure("configures/" + name));
+        for (const auto& path : loaded()) benchmark::DoNotOptimize(Configures::parseConfigure(path));
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
 }
 
 void BM_RawDecipherParse(benchmark::State& state) {
     if (!data().error.empty()) return state.SkipWithError(data().error.c_str());
     for (auto _ : state)
-        for (const auto& name : kLoaded) benchmark::DoNotOptimize(Configures::parseConfigure("configures/" + name));
+        for (const auto& path : loaded()) benchmark::DoNotOptimize(Configures::parseConfigure(path));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data().bytes));
 }
 

@@ -66,8 +66,6 @@ std::string gLastFile;
 std::string gLastMember;
 constexpr const char* kShopFile = "configures/config_shop.json";
 
-constexpr const char* kInfoFile = "configures/config_info.json";
-
 // The downloaded tables: the files of a set found in "configures/" under a search path in the
 // writable folder, which the engine searches before the packaged ones. The updater's version
 // records and the server list lie beside them but are no tables: a refused set keeps them, so that
@@ -357,14 +355,14 @@ void updateKeyValueCacheData(StagedShop<Shop>& staged, MainMap& main, ShopMap& s
             shop.emplace(k, added);
         }
     }
+}
+
 // The shop file's groups, by their member names.
 enum ShopGroup : int {
     ShopGroup_Decorations = 1,
     ShopGroup_Residents = 2,
     ShopGroup_Floors = 3,
 };
-
-}
 
 // Reads the whole shop file, then merges it; throws (ConfigFileError, or a record's data error)
 // before anything is merged.
@@ -396,22 +394,29 @@ const std::string& lastLoadingFile() { return gLastFile; }
 const std::string& lastLoadingMember() { return gLastMember; }
 void noteLoadingMember(const char* name) { gLastMember = name ? name : ""; }
 
-const std::vector<std::string>& setFiles() {
+const std::vector<std::string>& tableFiles() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> out;
-        for (const char* file : {"config_floor.json",    "config_newfloor.json",    "config_floor_gold.json",
-                                 "config_dress.json",    "config_resident.json",    "config_shop.json",
-                                 "config_recruit.json",  "config_stuff.json",       "config_exhibition.json",
-                                 "config_capacity.json", "config_warehouse.json",   "config_cooperation.json",
-                                 "config_elevator.json", "config_e_upgrade.json",   "config_elevatorAds.json",
-                                 "config_task.json",     "config_achievement.json", "config_randtask.json",
-                                 "config_talk.json",     "config_bandit.json",      "config_system.json",
-                                 "config_adsPoint.json", "config_charge.json",      "config_codes.json",
-                                 "config_name.json",     "config_guide.json",       "config_item.json",
-                                 "config_words.json",    "config_stone.json",       "config_mining.json",
-                                 "config_deep.json",     "config_tool.json",        "config_daily_reward.json",
-                                 "config_info.json",     "config_default.json",     "config_defualt_miner.json"})
+        for (const char* file :
+             {"config_floor.json",       "config_newfloor.json",  "config_floor_gold.json",  "config_dress.json",
+              "config_resident.json",    "config_shop.json",      "config_recruit.json",     "config_stuff.json",
+              "config_exhibition.json",  "config_capacity.json",  "config_warehouse.json",   "config_cooperation.json",
+              "config_elevator.json",    "config_e_upgrade.json", "config_elevatorAds.json", "config_task.json",
+              "config_achievement.json", "config_randtask.json",  "config_talk.json",        "config_bandit.json",
+              "config_system.json",      "config_adsPoint.json",  "config_charge.json",      "config_codes.json",
+              "config_name.json",        "config_guide.json",     "config_item.json",        "config_words.json",
+              "config_stone.json",       "config_mining.json",    "config_deep.json",        "config_tool.json",
+              "config_daily_reward.json"})
             out.push_back(std::string("configures/") + file);
+        return out;
+    }();
+    return names;
+}
+
+const std::vector<std::string>& setFiles() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out = tableFiles();
+        out.insert(out.end(), {kInfoFile, "configures/config_default.json", "configures/config_defualt_miner.json"});
         return out;
     }();
     return names;

@@ -125,8 +125,12 @@ std::vector<std::string> checkTables();
 inline constexpr const char* kPrintfConversion = "%[-+ #0]*[0-9]*(?:\\.[0-9]+)?(hh|h|ll|l|L|z|j|t)?([diouxXeEfgGcsp%])";
 // The printf conversions of a text in order ("lld", "d", "s"...); "%%" is none.
 std::vector<std::string> printfConversions(const std::string& text);
-// The files of a table set ("configures/..."): the tables, the texts and the
-// new-game saves that checkTables reads, as a download may replace them.
+// The tables init() reads, in the order it reads them ("configures/...").
+const std::vector<std::string>& tableFiles();
+// The texts, which initInfos() reads.
+inline constexpr const char* kInfoFile = "configures/config_info.json";
+// The files of a table set: the tables, the texts and the new-game saves that
+// checkTables reads, as a download may replace them.
 const std::vector<std::string>& setFiles();
 // One file of the set, read as the loader reads it (from the document source
 // when one is set); nothing when it is missing or not JSON.
