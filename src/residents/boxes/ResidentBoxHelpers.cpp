@@ -95,6 +95,12 @@ void closeBox(BoxViewBase* box) {
 
 const std::string& floorName(int cfgId) { return cfgAt(Configures::floors, cfgId)->name; }
 
+const std::vector<std::string>& industryTabs() {
+    static const std::vector<std::string> tabs = {"check_all", "check_clothes", "check_foods", "check_recreation",
+                                                  "check_merchandise"};
+    return tabs;
+}
+
 int tabIndustry(const std::string& tab) {
     if (tab == "check_all") return 0;
     if (tab == "check_foods") return IndustryType_Foods;

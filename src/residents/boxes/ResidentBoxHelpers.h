@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/Node.h"
 #include "engine/ui/Widgets.h"
@@ -43,7 +44,10 @@ void fillResidentRow(engine::Node* row, ResidentInfo* resident, const char* silv
 void closeBox(BoxViewBase* box);
 // The name of a floor configuration; the data error when the id is unknown.
 const std::string& floorName(int cfgId);
-// Dream industry of a tab: 0 for "check_all", 1 to 4 for the others, -1 for another name.
+// The tabs of the resident and shop lists, one for every industry after "check_all".
+const std::vector<std::string>& industryTabs();
+// Dream industry of a tab (IndustryType): 0 for "check_all", which shows every one, and -1 for
+// another name.
 int tabIndustry(const std::string& tab);
 
 }  // namespace residentbox

@@ -11,11 +11,7 @@
 #include "residents/boxes/ResidentBoxHelpers.h"
 #include "residents/views/ResidentView.h"
 
-const std::vector<std::string>& ResidentListBox::TABS() {
-    static const std::vector<std::string> table = {"check_all", "check_clothes", "check_foods", "check_recreation",
-                                                   "check_merchandise"};
-    return table;
-}
+const std::vector<std::string>& ResidentListBox::TABS() { return residentbox::industryTabs(); }
 
 bool ResidentListBox::init() {
     if (!BoxViewBase::init()) return false;

@@ -14,11 +14,7 @@
 #include "tower/ShopInfo.h"
 #include "tower/TowerModel.h"
 
-const std::vector<std::string>& ShopEmployBox::TABS() {
-    static const std::vector<std::string> table = {"check_all", "check_clothes", "check_foods", "check_recreation",
-                                                   "check_merchandise"};
-    return table;
-}
+const std::vector<std::string>& ShopEmployBox::TABS() { return residentbox::industryTabs(); }
 
 namespace {
 constexpr int kShortTower = 9;

@@ -13,11 +13,7 @@
 #include "tower/ShopInfo.h"
 #include "tower/TowerModel.h"
 
-const std::vector<std::string>& ShopListBox::TABS() {
-    static const std::vector<std::string> table = {"check_all", "check_clothes", "check_foods", "check_recreation",
-                                                   "check_merchandise"};
-    return table;
-}
+const std::vector<std::string>& ShopListBox::TABS() { return residentbox::industryTabs(); }
 
 namespace {
 struct PostHolder {
