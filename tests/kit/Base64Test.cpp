@@ -1,5 +1,6 @@
 #include "engine/TestHooks.h"
 #include "kit/Base64.h"
+#include "kit/periphery/CommonUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@ std::string encode(const std::string& s) {
     return Base64::encode(reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size()));
 }
 
+// The kit's two codecs, Base64's and CommonUtils', on the same vectors.
 TEST(Base64Test, EncodesTheRfcVectors) {
     const std::pair<std::string, std::string> cases[] = {
         {"", ""},
@@ -27,6 +29,12 @@ TEST(Base64Test, EncodesTheRfcVectors) {
         ASSERT_EQ(Base64::decode(text, &out, &length), 1) << text;
         EXPECT_EQ(length, static_cast<int>(plain.size()));
         EXPECT_EQ(out, plain);
+
+        EXPECT_EQ(QD::CommonUtils::base64_encode(reinterpret_cast<const unsigned char*>(plain.data()),
+                                                 static_cast<unsigned>(plain.size())),
+                  text)
+            << plain;
+        EXPECT_EQ(QD::CommonUtils::base64_decode(text), plain) << text;
     }
     const std::string long_(1000, '\x7f');
     EXPECT_EQ(encode(long_).find('\n'), std::string::npos);

@@ -133,23 +133,8 @@ TEST(CommonUtilsText, Trim) {
     EXPECT_EQ(CommonUtils::trim(empty), "");
 }
 
-TEST(CommonUtilsEncoding, Base64MatchesTheStandardVectors) {
-    const std::vector<std::pair<std::string, std::string>> cases = {{"", ""},
-                                                                    {"f", "Zg=="},
-                                                                    {"fo", "Zm8="},
-                                                                    {"foo", "Zm9v"},
-                                                                    {"foob", "Zm9vYg=="},
-                                                                    {"fooba", "Zm9vYmE="},
-                                                                    {"foobar", "Zm9vYmFy"},
-                                                                    {std::string("\xFF\xFE\x00", 3), "//4A"}};
-    for (const auto& [plain, encoded] : cases) {
-        EXPECT_EQ(CommonUtils::base64_encode(reinterpret_cast<const unsigned char*>(plain.data()),
-                                             static_cast<unsigned>(plain.size())),
-                  encoded);
-        EXPECT_EQ(CommonUtils::base64_decode(encoded), plain) << encoded;
-    }
-}
-
+// The standard base64 vectors run over this codec beside the other one, in tests/kit/Base64Test.cpp;
+// here is what only this one does.
 TEST(CommonUtilsEncoding, Base64DecodeStopsQuietly) {
     EXPECT_EQ(CommonUtils::base64_decode("Zm9v\nYmFy"), "foo");
     EXPECT_EQ(CommonUtils::base64_decode("Zm9v YmFy"), "foo");
