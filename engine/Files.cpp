@@ -175,6 +175,7 @@ public:
         fs::remove_all(fs::path(path), ec);
         return !ec || failedWith(error, ec);
     }
+    bool syncsAside() const override { return true; }
     bool renameKeepsDataOrder(const std::string& path) override {
         struct stat st {};
         const std::string dir = fs::path(path).parent_path().string();
@@ -238,11 +239,17 @@ Files& Files::instance() {
 }
 
 FileLayer& Files::disk() {
-    static DiskFiles files;
+    // Never destroyed: a folder sync handed aside may still be under way while statics go at exit.
+    static DiskFiles& files = *new DiskFiles;
     return files;
 }
 
-FileLayer* Files::setLayer(FileLayer* layer) { return layer_.exchange(layer); }
+FileLayer* Files::setLayer(FileLayer* layer) {
+    // A sync handed aside runs through the layer it was handed to, which may go once replaced.
+    std::unique_lock lock(asideMutex_);
+    waitAside(lock);
+    return layer_.exchange(layer);
+}
 
 FileLayer& Files::layer() const {
     FileLayer* layer = layer_.load();
@@ -250,6 +257,63 @@ FileLayer& Files::layer() const {
 }
 
 Files::Files() : unresolved_{""} { searchPaths_ = {""}; }
+
+Files::~Files() {
+    {
+        std::unique_lock lock(asideMutex_);
+        waitAside(lock);
+        asideStop_ = true;
+    }
+    asideChanged_.notify_all();
+    if (asideWorker_.joinable()) asideWorker_.join();
+}
+
+void Files::waitAside(std::unique_lock<std::mutex>& lock) {
+    asideChanged_.wait(lock, [this] { return !asideQueued_; });
+}
+
+void Files::runAside() {
+    std::unique_lock lock(asideMutex_);
+    for (;;) {
+        asideChanged_.wait(lock, [this] { return asideQueued_ || asideStop_; });
+        if (!asideQueued_) return;
+        const std::string path = asidePath_;
+        lock.unlock();
+        // Told to whoever settles it: nothing is logged from this thread.
+        std::string ignored;
+        const bool synced = syncFolder(path, &ignored);
+        lock.lock();
+        asideQueued_ = false;
+        asideFailed_ = !synced;
+        asideChanged_.notify_all();
+    }
+}
+
+void Files::syncFolderAside(const std::string& path) {
+    {
+        std::unique_lock lock(asideMutex_);
+        waitAside(lock);
+        asidePath_ = path;
+        // A stand-in that may go at any time leaves it to the settle, as if it had failed here.
+        asideFailed_ = !layer().syncsAside();
+        if (asideFailed_) return;
+        asideQueued_ = true;
+        if (!asideWorker_.joinable()) asideWorker_ = std::thread([this] { runAside(); });
+    }
+    asideChanged_.notify_all();
+}
+
+bool Files::settleFolderSync(std::string* error) {
+    std::unique_lock lock(asideMutex_);
+    waitAside(lock);
+    if (!asideFailed_) return true;
+    const std::string path = asidePath_;
+    lock.unlock();
+    const bool synced = syncFolder(path, error);
+    lock.lock();
+    if (synced) asideFailed_ = false;
+    return synced;
+}
 
 void Files::resolveEntries() {
     searchPaths_.clear();
@@ -649,6 +713,11 @@ void Files::failNext(const std::string& op, const std::string& pathSuffix) {
 }
 
 void Files::reset() {
+    {
+        std::unique_lock aside(asideMutex_);
+        waitAside(aside);
+        asideFailed_ = false;
+    }
     std::lock_guard lock(mutex_);
     unresolved_ = {""};
     resolveEntries();

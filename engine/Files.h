@@ -1,12 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace engine {
@@ -45,6 +47,9 @@ public:
     virtual bool removeFolder(const std::string& path, std::string& error) = 0;
     // See Files::renameKeepsDataOrder.
     virtual bool renameKeepsDataOrder(const std::string&) { return false; }
+    // Whether a folder's sync may go on after its caller returns (Files::syncFolderAside): the
+    // disk's may, a stand-in only where it is replaced (Files::setLayer) before it goes.
+    virtual bool syncsAside() const { return false; }
 };
 
 // Hands every call to another layer (the disk by default): a stand-in overrides only the calls it
@@ -131,6 +136,15 @@ public:
     bool link(const std::string& from, const std::string& to, std::string* error = nullptr);
     // Makes the renames, links and removals done in the path's folder durable.
     bool syncFolder(const std::string& path, std::string* error = nullptr);
+    // The same on a worker of its own, returning at once (where the layer syncsAside, else at the
+    // settle): for a rename that may become durable after its caller returns, so long as what
+    // comes next in the folder waits for it (settleFolderSync). One still under way is waited for
+    // first; a failure not yet settled is dropped, so settle before.
+    void syncFolderAside(const std::string& path);
+    // Waits for the sync handed aside. One that failed is tried again here, through the layer
+    // installed now; false (with why, logged when error is null) while it keeps failing, and it
+    // stays to be tried at the next call.
+    bool settleFolderSync(std::string* error = nullptr);
     bool createDirectory(const std::string& path);
     // Recursive; symbolic links are removed, never followed.
     bool removeDirectory(const std::string& path);
@@ -142,12 +156,19 @@ public:
     std::vector<std::string> readLog() const;
     // The next op ("write", "rename", "remove", "link", "syncFolder") on a path ending in the suffix fails.
     void failNext(const std::string& op, const std::string& pathSuffix);
-    // Search paths back to the root alone; logs and injections cleared and the read log stopped;
-    // root, writable and layer kept.
+    // Search paths back to the root alone; logs and injections cleared and the read log stopped; a
+    // folder sync handed aside waited for and its failure forgotten; root, writable and layer kept.
     void reset();
+
+    Files(const Files&) = delete;
+    Files& operator=(const Files&) = delete;
 
 private:
     Files();
+    ~Files();
+    // Until no folder sync handed aside is waiting or under way.
+    void waitAside(std::unique_lock<std::mutex>& lock);
+    void runAside();
     bool injected(const char* op, const std::string& path);
     bool resolveForRead(const std::string& name, std::string& out) const;
     bool resolveForWrite(const std::string& path, std::string& out, bool directory = false) const;
@@ -166,6 +187,15 @@ private:
     bool keepReadLog_ = false;
     mutable std::deque<std::string> readLog_;
     std::vector<std::pair<std::string, std::string>> failures_;
+
+    // The folder sync handed aside: its folder's path, kept while it is waiting, under way or failed.
+    std::mutex asideMutex_;
+    std::condition_variable asideChanged_;
+    std::string asidePath_;
+    bool asideQueued_ = false;
+    bool asideFailed_ = false;
+    bool asideStop_ = false;
+    std::thread asideWorker_;
 };
 
 }  // namespace engine

@@ -1,7 +1,8 @@
 // The auto-save of a tower of 300 floors and 1,000 residents (document built from the models,
-// enciphered, written to a synced temporary file and rotated into place), beside the raw cost of
-// the same work done directly in the same run: RapidJSON compact write of the same document,
-// EVP encryption, one write with fsync. And the load of that save.
+// enciphered, written to a synced temporary file and rotated into place; the folder's sync that
+// follows on a worker is waited for untimed), beside the raw cost of the same work done directly
+// in the same run: RapidJSON compact write of the same document, EVP encryption, one write with
+// fsync. And the load of that save.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -134,6 +135,13 @@ void BM_AutoSave(benchmark::State& state) {
             return;
         }
         auto t1 = Clock::now();
+        // The folder's sync the store left to its worker, not timed: it must not slow the raw
+        // write down either.
+        if (!SaveStorage::settle()) {
+            state.SkipWithError("the save's folder was not synced");
+            return;
+        }
+        auto t1b = Clock::now();
         // The same document, the direct way.
         auto doc = Models::getSaveDoc();
         auto t2 = Clock::now();
@@ -146,7 +154,7 @@ void BM_AutoSave(benchmark::State& state) {
         bytes = cipher.size();
         save += std::chrono::duration<double>(t1 - t0).count();
         raw += std::chrono::duration<double>(t3 - t2).count();
-        build += std::chrono::duration<double>(t2 - t1).count();
+        build += std::chrono::duration<double>(t2 - t1b).count();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     state.counters["save_bytes"] = static_cast<double>(bytes);
@@ -163,6 +171,7 @@ void BM_LoadSave(benchmark::State& state) {
     if (!loadBigTower(state)) return;
     ModelBaseInfo::_bDirty = true;
     Models::autoSaveTick();
+    SaveStorage::settle();
     Models::clear();
     SaveController controller;
     double total = 0;

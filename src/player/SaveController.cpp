@@ -532,7 +532,12 @@ void SaveController::noticeStoreRecovered() {
     if (BoxViewBase* notice = view->getBoxByTag(tag)) Controllers::box->closeBox(notice);
 }
 
-void SaveController::applicationDidEnterBackground() { storeOwnIfDirty(); }
+bool SaveController::storeOwnDurably() {
+    const bool stored = storeOwnIfDirty();
+    return SaveStorage::settle() && stored;
+}
+
+void SaveController::applicationDidEnterBackground() { storeOwnDurably(); }
 
 void SaveController::applicationWillEnterForeground() {
     if (!Models::hasModels()) return;

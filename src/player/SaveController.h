@@ -78,6 +78,9 @@ public:
     static bool storeIfDirty();
     // The same while the models loaded are the own ones, whatever the visiting flag says.
     bool storeOwnIfDirty();
+    // That, and until the store is durable: for the pause and the way out, after which the
+    // process may end unannounced.
+    bool storeOwnDurably();
     // Storing started failing: logged with the reason, and the player is told that progress
     // cannot be saved (the notice 10090).
     static void noticeStoreFailed(const std::string& reason);

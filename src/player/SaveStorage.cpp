@@ -132,9 +132,12 @@ bool SaveStorage::store(const rapidjson::Document& doc, const std::string& mainP
     doc.Accept(writer);
     const std::string_view plain(buffer.GetString(), buffer.GetSize());
     if (text) text->assign(plain);
-    const std::string bytes = JsonLoader::encipher(plain, fileKey());
+    std::string bytes = JsonLoader::encipher(plain, fileKey());
     if (bytes.empty()) return fail("a save of " + std::to_string(plain.size()) + " bytes cannot be enciphered", false);
 
+    // The last store's rename is durable before anything in its folder changes again: the backup
+    // rotated below may be that store's own, and a cut must still find it or the main file.
+    if (!fs.settleFolderSync(&detail)) return fail("cannot sync the folder of the last save");
     const std::string temp = mainPath + kTempSuffix;
     // The previous main file becomes the backup before the main file is touched, so the main file
     // is replaced by one rename and is never missing. A broken main file is never put over a good
@@ -164,15 +167,26 @@ bool SaveStorage::store(const rapidjson::Document& doc, const std::string& mainP
         removeQuietly(temp);
         return fail("cannot rename " + temp + " to " + mainPath);
     }
-    // Until the folder is synced, a power cut can undo the rename: the store is not done before.
-    if (!fs.syncFolder(mainPath, &detail)) return fail("cannot sync the folder of " + mainPath);
+    // Until the folder is synced, a power cut can undo the rename, and finds the previous save in
+    // the main file: the player does not wait for it, the next store and settle() do.
+    fs.syncFolderAside(mainPath);
     if (rotate) tellBackup(backedUp, mainPath, backupPath, backupWhy);
-    last = {&fs.layer(), mainPath, bytes, backedUp ? backupPath : std::string()};
+    last = {&fs.layer(), mainPath, std::move(bytes), backedUp ? backupPath : std::string()};
     return true;
+}
+
+bool SaveStorage::settle(std::string* failure) {
+    std::string detail;
+    if (files().settleFolderSync(&detail)) return true;
+    const std::string why = "cannot sync the folder of the last save: " + detail;
+    if (failure) *failure = why;
+    else engine::logTag(engine::LogLevel::Error, "save", "%s", why.c_str());
+    return false;
 }
 
 bool SaveStorage::moveAside(const std::string& path, const char* what, std::string* movedTo) {
     engine::Files& fs = files();
+    settle();
     if (!fs.exists(path)) return false;
     std::string target = path + kBadSuffix;
     for (int n = 1; fs.exists(target) && n < 100; ++n) target = path + kBadSuffix + "." + std::to_string(n);

@@ -76,7 +76,7 @@ public:
         if (Controllers::save) Controllers::save->applicationWillEnterForeground();
     }
     void saveBeforeExit() override {
-        if (Controllers::save) Controllers::save->storeOwnIfDirty();
+        if (Controllers::save) Controllers::save->storeOwnDurably();
     }
     void incEnterGameCount() override {
         if (Controllers::stats) Controllers::stats->incEnterGameCount();

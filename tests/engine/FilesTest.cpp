@@ -1,8 +1,11 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "EngineFixture.h"
@@ -454,6 +457,83 @@ TEST_F(FilesTest, TheMemoryLayerAnswersAsTheDiskDoes) {
     // "/" and the folders down to the writable one besides.
     const std::size_t above = static_cast<std::size_t>(std::count(w.begin(), w.end(), '/'));
     EXPECT_EQ(held, onDiskEntries + above);
+}
+
+// A folder's sync handed aside runs on the worker while its caller goes on, is waited for by a
+// settle and by a change of layer, and one that failed is tried again at the settle through the
+// layer installed then, kept while it keeps failing.
+TEST_F(FilesTest, AFolderSyncHandedAsideIsWaitedForAndTriedAgainWhenItFailed) {
+    class HeldFolder final : public ForwardingFileLayer {
+    public:
+        bool syncFolder(const std::string& path, std::string& error) override {
+            std::unique_lock lock(mutex);
+            calls.push_back(std::this_thread::get_id());
+            changed.notify_all();
+            changed.wait(lock, [this] { return !held; });
+            ++finished;
+            if (failures > 0) {
+                --failures;
+                error = "held folder";
+                return false;
+            }
+            return ForwardingFileLayer::syncFolder(path, error);
+        }
+        bool syncsAside() const override { return true; }
+        void release() {
+            std::lock_guard lock(mutex);
+            held = false;
+            changed.notify_all();
+        }
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool held = true;
+        int failures = 0;
+        int finished = 0;
+        std::vector<std::thread::id> calls;
+    };
+    auto& f = Files::instance();
+    const std::string file = writable + "save";
+    HeldFolder folder;
+    f.setLayer(&folder);
+    f.syncFolderAside(file);
+    {
+        std::unique_lock lock(folder.mutex);
+        folder.changed.wait(lock, [&] { return !folder.calls.empty(); });
+        EXPECT_NE(folder.calls[0], std::this_thread::get_id()) << "on a worker";
+    }
+    std::thread releaser([&folder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        folder.release();
+    });
+    f.setLayer(&folder);
+    {
+        std::lock_guard lock(folder.mutex);
+        EXPECT_EQ(folder.finished, 1) << "a layer is not replaced while a sync runs through it";
+    }
+    releaser.join();
+    EXPECT_TRUE(f.settleFolderSync());
+
+    folder.failures = 2;
+    f.syncFolderAside(file);
+    std::string error;
+    EXPECT_FALSE(f.settleFolderSync(&error)) << "failed on the worker and again here";
+    EXPECT_NE(error.find("held folder"), std::string::npos) << error;
+    EXPECT_EQ(folder.calls.size(), 3u);
+    EXPECT_EQ(folder.calls.back(), std::this_thread::get_id()) << "tried again by the caller";
+    EXPECT_TRUE(f.settleFolderSync()) << "the third try goes through";
+    EXPECT_TRUE(f.settleFolderSync()) << "nothing left to settle";
+    EXPECT_EQ(folder.calls.size(), 4u);
+
+    // A stand-in that may go at any time leaves the sync to the settle, through the layer then.
+    f.setLayer(nullptr);
+    MemoryFiles memory;
+    ASSERT_TRUE(memory.put(file, "x"));
+    f.setLayer(&memory);
+    f.syncFolderAside(writable + "missing/save");
+    f.setLayer(nullptr);
+    EXPECT_FALSE(f.settleFolderSync(&error)) << "the folder is missing from the disk too";
+    f.reset();
+    EXPECT_TRUE(f.settleFolderSync()) << "a reset forgets it";
 }
 
 // The base comes back whole after writes, links, renames and removals, its files' data included.

@@ -52,6 +52,8 @@ public:
     bool syncFolder(const std::string& path, std::string&) override { return !hit("syncFolder", path); }
 
     bool renameKeepsDataOrder(const std::string&) override { return ordered_; }
+    // As the disk's: every test puts the disk back before the stand-in goes.
+    bool syncsAside() const override { return true; }
 
     // A file system without links: the backup is then a synced copy.
     void withoutLinks() { links_ = false; }
@@ -72,12 +74,14 @@ public:
     // The path of the operation that failed ("" while none has), and the one a failed rename moved.
     const std::string& failedPath() const { return failedPath_; }
     const std::string& failedFrom() const { return failedFrom_; }
+    const std::string& failedOp() const { return failedOp_; }
 
 private:
     bool hit(const char* op, const std::string& path, const std::string& from = {}) {
         if (crashed_) return true;
         log_.push_back(std::string(op) + " " + path);
         if (++count_ != failAt_) return false;
+        failedOp_ = op;
         failedPath_ = path;
         failedFrom_ = from;
         if (mode_ == Mode::Crash) crashed_ = true;
@@ -91,6 +95,7 @@ private:
     bool links_ = true;
     bool ordered_ = false;
     std::string lastWrite_;
+    std::string failedOp_;
     std::string failedPath_;
     std::string failedFrom_;
     std::vector<std::string> log_;
@@ -184,6 +189,26 @@ TEST_F(SaveStorageTest, ABackupThatCannotBeMadeNeverHoldsUpTheMainFile) {
     EXPECT_EQ(markIn(backupPath()), 4);
 }
 
+// The folder's sync goes on after the store returns; one that fails is tried again before the
+// next store touches a file, and while it keeps failing that store fails and says why.
+TEST_F(SaveStorageTest, AFolderSyncThatKeepsFailingHoldsUpTheNextStore) {
+    auto& files = engine::Files::instance();
+    ASSERT_TRUE(store(1));
+    ASSERT_TRUE(SaveStorage::settle());
+    files.failNext("syncFolder", "qv.t1");
+    files.failNext("syncFolder", "qv.t1");
+    EXPECT_TRUE(store(2)) << "the player does not wait for the folder";
+    std::string failure;
+    EXPECT_FALSE(SaveStorage::store(*marked(3), mainPath(), backupPath(), nullptr, &failure));
+    EXPECT_NE(failure.find("cannot sync the folder of the last save"), std::string::npos) << failure;
+    EXPECT_EQ(markIn(mainPath()), 2);
+    EXPECT_EQ(markIn(backupPath()), 1) << "nothing touched by the store held up";
+    ASSERT_TRUE(store(4));
+    ASSERT_TRUE(SaveStorage::settle());
+    EXPECT_EQ(markIn(mainPath()), 4);
+    EXPECT_EQ(markIn(backupPath()), 2);
+}
+
 TEST_F(SaveStorageTest, MovingAsideKeepsEveryUnreadableFile) {
     savetest::writeFile(mainPath(), "first");
     ASSERT_TRUE(SaveStorage::moveAside(mainPath()));
@@ -231,8 +256,11 @@ TEST_F(SaveStorageTest, AFailureAtAnyStepLeavesTheOldOrTheNewSave) {
             engine::Files::instance().setLayer(&counter);
             ASSERT_TRUE(store(1));
             ASSERT_TRUE(store(2));
+            ASSERT_TRUE(SaveStorage::settle());
             counter.arm(1 << 30);
             ASSERT_TRUE(store(3));
+            // The folder's sync, on its worker, counts as a step of the store.
+            ASSERT_TRUE(SaveStorage::settle());
             steps = counter.ops();
             engine::Files::instance().setLayer(nullptr);
             const auto& log = counter.log();
@@ -268,6 +296,7 @@ TEST_F(SaveStorageTest, AFailureAtAnyStepLeavesTheOldOrTheNewSave) {
                         engine::Files::instance().setLayer(&files);
                         ASSERT_TRUE(store(10));
                         ASSERT_TRUE(store(11));
+                        ASSERT_TRUE(SaveStorage::settle());
                     } else {
                         if (start.backup) savetest::writeFile(backupPath(), savetest::enciphered(*marked(10)));
                         if (start.main) savetest::writeFile(mainPath(), savetest::enciphered(*marked(11)));
@@ -280,11 +309,22 @@ TEST_F(SaveStorageTest, AFailureAtAnyStepLeavesTheOldOrTheNewSave) {
                     engine::Files::instance().setLayer(&files);
                     std::string failure;
                     const bool stored = SaveStorage::store(*marked(20), mainPath(), backupPath(), nullptr, &failure);
+                    std::string unsettled;
+                    const bool settled = SaveStorage::settle(&unsettled);
                     engine::Files::instance().setLayer(nullptr);
                     // A backup that cannot be made does not hold up the main file.
                     const bool backupStep = files.failedPath().rfind(backupPath(), 0) == 0 ||
                                             files.failedFrom().rfind(backupPath(), 0) == 0;
-                    if (files.ops() >= n && !(backupStep && mode == FailingFiles::Mode::Fail)) {
+                    if (files.failedOp() == "syncFolder") {
+                        // The player does not wait for the folder's sync; one that fails is
+                        // tried again before anything else happens in the folder.
+                        EXPECT_TRUE(stored) << failure;
+                        EXPECT_EQ(settled, mode == FailingFiles::Mode::Fail) << unsettled;
+                        if (!settled) {
+                            EXPECT_NE(unsettled.find("cannot sync the folder"), std::string::npos) << unsettled;
+                        }
+                        EXPECT_EQ(loaded(), 20);
+                    } else if (files.ops() >= n && !(backupStep && mode == FailingFiles::Mode::Fail)) {
                         EXPECT_FALSE(stored) << "a failed step is reported";
                         EXPECT_NE(failure.find("cannot "), std::string::npos) << "and named: " << failure;
                     } else {
