@@ -1,7 +1,8 @@
 // A save played: taken through the game's own start-up steps as the own save (a model replacement
-// over none), the tower shown, then played a game second and a half: its timers' first round and the
-// auto-save of what the load changed. Built with WARELOFT_SAVE_REPLAY it is the replay
-// of a corpus instead, too deep for a fuzzer's pace: the tower played half a minute (tasks, sales),
+// over none), then the models' timers played a game second and a half: their first round, which
+// reads every value loaded, and the auto-save of what the load changed. The tower's screen is not
+// built: the replay builds it. Built with WARELOFT_SAVE_REPLAY it is the replay of a corpus
+// instead, too deep for a fuzzer's pace: the tower shown and played half a minute (tasks, sales),
 // the pit entered when the save has one, the same save visited as a friend's tower and the way
 // home, and the game put away and brought back. The process launches once, as a phone does, to a
 // new game's tower, whose models then go; after each input what it built is taken down the same
@@ -213,10 +214,15 @@ void takeDownModels() {
     Models::isFriend = FriendState_None;
     SocialController::resetServerClient();
     SaveController::takeDownModelViews();
+    // A load that built nothing leaves its notice open (its OK ends the game), and the take-down
+    // above goes only with models: the next input would find it, and the boxes would pile up.
+    if (GameView* view = GameView::m_sInstance) view->removeAllBox();
     TimerManager::getInstance()->stopModelTimers();
     NotificationManager::getInstance()->clearAll();
-    Models::clear();
+    // A replacement stores what changed since the last tick (the auto-save's own code): here the
+    // files go back to the launch's anyway.
     ModelBaseInfo::_bDirty = false;
+    Models::clear();
     auto& director = engine::Director::instance();
     if (!director.hasEnded()) director.mainLoop(0.0f);
 }
@@ -241,21 +247,31 @@ void launch() {
     files.removeFile(Models::getSaveFilePath());
     files.removeFile(Models::getSaveBakFilePath());
     takeDownModels();
+    if (files.exists(Models::getSaveFilePath()) || files.exists(Models::getSaveBakFilePath())) {
+        std::fprintf(stderr, "the launch's take-down stored the own save: every input would find it as its backup\n");
+        std::abort();
+    }
     memory->keepAsBase();
     launched = true;
     trace("launched");
 }
 
+// The steps of the start-up that read what a load built: the tower's level and the statistics.
+void readLoaded() {
+    if (Controllers::building) Controllers::building->init([](int) {});
+    if (Controllers::stats) Controllers::stats->init([](int) {});
+}
+
 // The start-up's own steps for a save: the save controller reads and builds it (the backup, the
-// new game and the server's copy standing in as at a launch), the tutorial's step shows the tower,
-// then the steps that read what was built: the tower's level and the statistics.
+// new game and the server's copy standing in as at a launch), the tutorial's step shows the tower
+// (in the replay only), then the steps that read what was built.
 void loadOwnSave() {
     Controllers::save->init([](int) {
-        if (!Controllers::guide) return;
-        Controllers::guide->init([](int) {
-            if (Controllers::building) Controllers::building->init([](int) {});
-            if (Controllers::stats) Controllers::stats->init([](int) {});
-        });
+#ifdef WARELOFT_SAVE_REPLAY
+        if (Controllers::guide) Controllers::guide->init([](int) { readLoaded(); });
+#else
+        readLoaded();
+#endif
     });
 }
 
@@ -353,16 +369,38 @@ void collect(rapidjson::Value& v, std::vector<rapidjson::Value*>& out) {
         for (auto& e : v.GetArray()) collect(e, out);
 }
 
+bool readsAsObject(rapidjson::Document& doc, const std::uint8_t* data, std::size_t size) {
+    return JsonLoader::parseText(doc, {reinterpret_cast<const char*>(data), size}) && doc.IsObject();
+}
+
 }  // namespace
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
+
+namespace {
+
+// Most byte mutations of a save break its JSON, and every save that does so reaches the same new
+// game: two thirds of the inputs did. A few tries for one that still reads, else the last one.
+constexpr int kByteTries = 8;
+
+std::size_t mutateBytesOfSave(std::uint8_t* data, std::size_t size, std::size_t maxSize) {
+    const std::vector<std::uint8_t> original(data, data + size);
+    rapidjson::Document check;
+    for (int tries = 1;; ++tries) {
+        const std::size_t mutated = LLVMFuzzerMutate(data, size, maxSize);
+        if (tries == kByteTries || readsAsObject(check, data, mutated)) return mutated;
+        std::copy(original.begin(), original.end(), data);
+    }
+}
+
+}  // namespace
 
 extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
                                                unsigned int seed) {
     std::minstd_rand draw(seed);
     rapidjson::Document doc;
-    if (draw() % 2 == 0 || !JsonLoader::parseText(doc, {reinterpret_cast<const char*>(data), size}) || !doc.IsObject())
-        return LLVMFuzzerMutate(data, size, maxSize);
+    if (!readsAsObject(doc, data, size)) return LLVMFuzzerMutate(data, size, maxSize);
+    if (draw() % 2 == 0) return mutateBytesOfSave(data, size, maxSize);
     std::vector<rapidjson::Value*> values;
     collect(doc, values);
     for (unsigned n = 1 + draw() % 3; n > 0; --n) {
@@ -406,9 +444,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     trace("stored");
     loadOwnSave();
     trace("built");
+#ifdef WARELOFT_SAVE_REPLAY
     playUntilScene(GameView::SCENE_USER_BUILDING, 20);
     trace("loaded");
-#ifdef WARELOFT_SAVE_REPLAY
     playDeep(save.get());
 #else
     for (int frame = 0; frame < kFastFrames && !engine::Director::instance().hasEnded(); ++frame)
