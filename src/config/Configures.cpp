@@ -84,6 +84,18 @@ std::vector<std::string> downloadedTables() {
     return out;
 }
 
+// The files of the set that were downloaded, as the set names them.
+std::vector<std::string> downloadedSetFiles() {
+    std::vector<std::string> out;
+    for (const std::string& path : downloadedTables())
+        for (const std::string& name : setFiles())
+            if (path.size() >= name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0)
+                out.push_back(name);
+    return out;
+}
+
+std::vector<std::string> filesChangedBy(const std::vector<std::string>& files);
+
 // A downloaded set is used whole or not at all: a table of it that cannot be used sets every one
 // of them aside (renamed beside itself, kept for a look), so that from then on, this launch and
 // the next, the packaged tables are read.
@@ -469,7 +481,7 @@ std::string trialOfDownloadedSet() {
     try {
         infos = loadTexts();
         loadTables();
-        refusal = problemsText(checkTables());
+        refusal = problemsText(checkTables(filesChangedBy(downloadedSetFiles())));
     } catch (const std::exception& e) {
         refusal = failureText(e);
     }
@@ -527,8 +539,8 @@ void init() {
     std::string refusal;
     try {
         loadTables();
-        // The packaged set is checked by the data test before it ships; a downloaded one here.
-        if (downloaded) refusal = problemsText(checkTables());
+        // The packaged set is checked by the data test before it ships; here what a download changed.
+        if (downloaded) refusal = problemsText(checkTables(filesChangedBy(downloadedSetFiles())));
     } catch (const std::exception& e) {
         if (!downloaded) throw;
         refusal = failureText(e);
@@ -747,6 +759,15 @@ std::vector<const LoadStep*> stepsReading(const std::string& file) {
     return out;
 }
 
+// The files whose tables differ from the packaged ones when these files of the set are not the
+// packaged ones: each file and those read along with it, whose records point into its tables.
+std::vector<std::string> filesChangedBy(const std::vector<std::string>& files) {
+    std::vector<std::string> out = files;
+    for (const std::string& file : files)
+        for (const LoadStep* step : stepsReading(file)) out.emplace_back(step->file);
+    return out;
+}
+
 }  // namespace
 
 std::vector<std::string> checkWithFile(const std::string& file) { return checkWithFile(file, {}); }
@@ -768,7 +789,7 @@ std::vector<std::string> checkWithFile(const std::string& file, const std::funct
         for (const LoadStep* step : stepsReading(file)) step->load(h);
         gLastFile.clear();
         gLastMember.clear();
-        problems = checkTables();
+        problems = checkTables(filesChangedBy({file}));
         if (problems.empty() && whileInUse) whileInUse();
     } catch (...) {
         putBack();

@@ -121,6 +121,12 @@ std::string sensitiveWordsError(const std::string& pattern);
 // that another lacks, rows of the wrong length, texts with other printf
 // conversions than the code passes), one line each; empty when sound.
 std::vector<std::string> checkTables();
+// checkTables over a set that differs from the packaged one (checked before it ships) only in the
+// tables read from changedFiles ("configures/..."): only the checks that read one of them run, so
+// a link from any table into a changed one, or out of it, is checked, and the links among the
+// unchanged tables are not checked again. The same problems as checkTables when the rest is
+// packaged.
+std::vector<std::string> checkTables(const std::vector<std::string>& changedFiles);
 // One printf conversion: group 1 its length modifier, group 2 its kind ("%" for "%%").
 inline constexpr const char* kPrintfConversion = "%[-+ #0]*[0-9]*(?:\\.[0-9]+)?(hh|h|ll|l|L|z|j|t)?([diouxXeEfgGcsp%])";
 // The printf conversions of a text in order ("lld", "d", "s"...); "%%" is none.

@@ -341,7 +341,9 @@ void checkProgress(Problems& p) {
         }
     }
     p.require(rewardTypes == std::set<int>{0, 2, 3, 4}, "rewards: a reward type granted nowhere");
+}
 
+void checkGuide(Problems& p) {
     const std::set<int> conditions = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
                                       12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 30};
     std::set<int> seen;
@@ -553,22 +555,71 @@ std::vector<std::string> printfConversions(const std::string& text) {
     return out;
 }
 
-std::vector<std::string> checkTables() {
+namespace {
+
+// Each check with the files whose tables (or, for the new-game saves, whose documents) it reads,
+// in the order their problems are listed. A check reading none of the files a download changed
+// finds what it found in the packaged set, which ships clean.
+struct Check {
+    void (*run)(Problems&);
+    std::vector<std::string> files;
+};
+
+const std::vector<Check>& checks() {
+    static const std::vector<Check> list = [] {
+        const std::vector<std::pair<void (*)(Problems&), std::vector<const char*>>> named = {
+            {checkTexts, {"info", "floor", "codes"}},
+            {checkFloors, {"floor", "shop", "stuff", "exhibition", "system"}},
+            {checkStages, {"newfloor", "floor_gold"}},
+            {checkResidents,
+             {"resident", "dress", "shop", "floor", "system", "recruit", "stuff", "name", "words", "talk"}},
+            {checkTowerParts,
+             {"warehouse", "stuff", "cooperation", "floor", "shop", "elevator", "system", "e_upgrade", "elevatorAds",
+              "adsPoint"}},
+            {checkProgress,
+             {"task", "achievement", "randtask", "daily_reward", "charge", "floor", "dress", "resident", "shop",
+              "stuff", "exhibition"}},
+            {checkGuide, {"guide"}},
+            {checkCommerce, {"charge", "info", "adsPoint", "bandit", "stuff", "item"}},
+            {checkMining,
+             {"stone", "mining", "deep", "tool", "capacity", "system", "stuff", "exhibition", "resident", "dress",
+              "shop"}},
+            {checkDefaultSaves,
+             {"default", "defualt_miner", "floor", "shop", "warehouse", "newfloor", "floor_gold", "e_upgrade", "item",
+              "resident", "dress"}},
+        };
+        std::vector<Check> out;
+        for (const auto& [run, files] : named) {
+            Check check{run, {}};
+            for (const char* file : files) check.files.push_back(std::string("configures/config_") + file + ".json");
+            out.push_back(std::move(check));
+        }
+        return out;
+    }();
+    return list;
+}
+
+std::vector<std::string> runChecks(const std::vector<std::string>* changed) {
     Problems p;
     if (!floors || !system || !infos) {
         p.require(false, "tables not loaded");
         return p.list;
     }
-    checkTexts(p);
-    checkFloors(p);
-    checkStages(p);
-    checkResidents(p);
-    checkTowerParts(p);
-    checkProgress(p);
-    checkCommerce(p);
-    checkMining(p);
-    checkDefaultSaves(p);
+    auto reads = [changed](const Check& check) {
+        if (!changed) return true;
+        return std::any_of(check.files.begin(), check.files.end(), [changed](const std::string& file) {
+            return std::find(changed->begin(), changed->end(), file) != changed->end();
+        });
+    };
+    for (const Check& check : checks())
+        if (reads(check)) check.run(p);
     return p.list;
 }
+
+}  // namespace
+
+std::vector<std::string> checkTables() { return runChecks(nullptr); }
+
+std::vector<std::string> checkTables(const std::vector<std::string>& changedFiles) { return runChecks(&changedFiles); }
 
 }  // namespace Configures

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -237,6 +238,111 @@ TEST_F(WholeData, OneFileReadOverTheTablesInUseLeavesThemAsTheyWere) {
         EXPECT_FALSE(Configures::matchesSensitiveWords("zzz"));
     }
     Configures::setDocumentSource({});
+    EXPECT_TRUE(Configures::checkTables().empty());
+}
+
+void setNumbers(rapidjson::Value& v, int to) {
+    if (v.IsInt()) v.SetInt(to);
+    else if (v.IsArray())
+        for (auto& e : v.GetArray()) setNumbers(e, to);
+    else if (v.IsObject())
+        for (auto& m : v.GetObject()) setNumbers(m.value, to);
+}
+
+void setFirstRecordsNumbers(rapidjson::Document& d, int to) {
+    if (d.IsObject() && d.MemberCount() > 0) setNumbers(d.MemberBegin()->value, to);
+}
+
+// Every file of the set changed so that links break, into its tables (a record others name gone)
+// and out of them (a record naming what no table holds), read alone over the packaged tables: the
+// verdict, found by the checks that read what the file changed, is the one every check gives on the
+// set loaded whole with that file in it.
+TEST_F(WholeData, OneChangedFileHasTheVerdictOfTheWholeSetWithIt) {
+    using Edit = void (*)(rapidjson::Document&);
+    struct Case {
+        const char* what;
+        Edit edit;
+    };
+    static const Case edits[] =
+        {
+            {"as packaged", [](rapidjson::Document&) {}},
+            {"without its first record",
+             [](rapidjson::Document& d) {
+        if (d.IsObject() && d.MemberCount() > 0) d.RemoveMember(d.MemberBegin());
+             }},
+            {"without its last record",
+             [](rapidjson::Document& d) {
+        if (d.IsObject() && d.MemberCount() > 0) d.RemoveMember(d.MemberEnd() - 1);
+             }},
+                      {"its first record naming what no table holds",
+                       [](rapidjson::Document& d) { setFirstRecordsNumbers(d, 987654); }},
+                      {"its first record's numbers nought",
+                       [](rapidjson::Document& d) { setFirstRecordsNumbers(d, 0); }},
+                      {"with no records",
+                       [](rapidjson::Document& d) {
+        if (d.IsObject()) d.RemoveAllMembers();
+                       }},
+        {"every text of it formatting a number",
+         [](rapidjson::Document& d) {
+        std::function<void(rapidjson::Value&)> format = [&format, &d](rapidjson::Value& v) {
+            if (v.IsString()) v.SetString((std::string(v.GetString()) + " %d").c_str(), d.GetAllocator());
+            else if (v.IsArray())
+                for (auto& e : v.GetArray()) format(e);
+            else if (v.IsObject())
+                for (auto& m : v.GetObject()) format(m.value);
+        };
+        format(d);
+         }},
+        };
+    struct Verdict {
+        bool threw = false;
+        std::vector<std::string> problems;
+        bool operator==(const Verdict&) const = default;
+    };
+    std::string replaced;
+    Edit edit = nullptr;
+    Configures::setDocumentSource([&](const std::string& name) {
+        Configures::DocumentPtr doc = Configures::parseConfigure(name);
+        if (doc && name == replaced) edit(*doc);
+        return doc;
+    });
+    auto each = [&](const std::function<Verdict()>& verdictOf) {
+        std::vector<Verdict> out;
+        for (const std::string& file : Configures::setFiles())
+            for (const Case& c : edits) {
+                replaced = file;
+                edit = c.edit;
+                try {
+                    out.push_back(verdictOf());
+                } catch (const std::exception&) {
+                    out.push_back({true, {}});
+                }
+            }
+        replaced.clear();
+        return out;
+    };
+    const std::vector<Verdict> alone = each([&] { return Verdict{false, Configures::checkWithFile(replaced)}; });
+    const std::vector<Verdict> whole = each([] {
+        Configures::clear();
+        Configures::initInfos();
+        Configures::init();
+        return Verdict{false, Configures::checkTables()};
+    });
+    Configures::setDocumentSource({});
+    Configures::clear();
+    Configures::initInfos();
+    Configures::init();
+    ASSERT_EQ(alone.size(), whole.size());
+    std::size_t refused = 0;
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+        const std::size_t perFile = std::size(edits);
+        EXPECT_EQ(alone[i], whole[i]) << Configures::setFiles()[i / perFile] << " " << edits[i % perFile].what << ": "
+                                      << (alone[i].problems.empty() ? "" : alone[i].problems.front()) << " / "
+                                      << (whole[i].problems.empty() ? "" : whole[i].problems.front());
+        refused += whole[i].threw || !whole[i].problems.empty();
+    }
+    // Most edits break the set: the comparison is not one of empty verdicts.
+    EXPECT_GT(refused, alone.size() / 2);
     EXPECT_TRUE(Configures::checkTables().empty());
 }
 
