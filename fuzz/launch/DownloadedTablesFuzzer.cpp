@@ -71,27 +71,37 @@ constexpr std::int64_t kStartMillis = 1'700'000'000'000LL;
 constexpr const char* kWritable = "/fuzz/writable/";
 
 constexpr std::string_view kHeader = "=== ";
+constexpr std::string_view kLineHeader = "\n=== ";
+
+// Where the first header line at or after `from`, the start of a line, starts; npos past the last.
+std::size_t headerAt(std::string_view input, std::size_t from) {
+    if (from == 0 && input.substr(0, kHeader.size()) == kHeader) return 0;
+    if (from > input.size()) return std::string_view::npos;
+    const std::size_t at = input.find(kLineHeader, from == 0 ? 0 : from - 1);
+    return at == std::string_view::npos ? at : at + 1;
+}
 
 // The first file of the input that belongs to the set, and its text, each of its lines ended by a
-// newline; no name when there is none. The text is cut out whole, not built line by line: inputs run
-// to hundreds of lines.
+// newline; no name when there is none. The text is cut out whole, and only header lines are looked
+// at: inputs run to hundreds of lines.
 std::pair<std::string, std::string> fileOf(std::string_view input) {
     std::pair<std::string, std::string> out;
     std::size_t textStart = std::string_view::npos;
-    std::size_t at = 0;
-    while (at < input.size()) {
-        const std::size_t end = std::min(input.find('\n', at), input.size());
-        const std::string_view line = input.substr(at, end - at);
-        if (line.substr(0, kHeader.size()) == kHeader) {
-            if (textStart != std::string_view::npos) break;
-            const std::string name = "configures/" + std::string(line.substr(kHeader.size()));
-            for (const std::string& file : Configures::setFiles())
-                if (file == name) out.first = name, textStart = std::min(end + 1, input.size());
+    std::size_t textEnd = input.size();
+    for (std::size_t at = headerAt(input, 0); at != std::string_view::npos;) {
+        if (textStart != std::string_view::npos) {
+            textEnd = at;
+            break;
         }
-        at = end + 1;
+        const std::size_t end = std::min(input.find('\n', at), input.size());
+        const std::string name =
+            "configures/" + std::string(input.substr(at + kHeader.size(), end - at - kHeader.size()));
+        for (const std::string& file : Configures::setFiles())
+            if (file == name) out.first = name, textStart = std::min(end + 1, input.size());
+        at = headerAt(input, end + 1);
     }
     if (textStart == std::string_view::npos) return out;
-    out.second = input.substr(textStart, std::min(at, input.size()) - textStart);
+    out.second = input.substr(textStart, textEnd - textStart);
     if (!out.second.empty() && out.second.back() != '\n') out.second.push_back('\n');
     return out;
 }
