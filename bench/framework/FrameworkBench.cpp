@@ -13,6 +13,13 @@ namespace {
 
 enum class BenchStatus { Changed };
 
+}  // namespace
+
+template <>
+struct StatusChannel<BenchStatus> : ChannelTypes<int*, NoPayload> {};
+
+namespace {
+
 // Tiny frames so a one-second timer takes about a million ticks to come due: every measured
 // tick does the full check of every timer and none fires.
 constexpr float kTinyFrame = 1e-6f;
@@ -119,7 +126,7 @@ void BM_PlainCallLoop(benchmark::State& state) {
 void BM_NotificationPost(benchmark::State& state) {
     const auto n = static_cast<int>(state.range(0));
     using Channel = NotificationImpl<BenchStatus>;
-    const Channel::Callback callback = [](const BenchStatus&, void*, void*) {};
+    const Channel::Callback callback = [](const BenchStatus&, int*, const NoPayload&) {};
     NotificationManager::getInstance()->clearAll();
     Channel* channel = NotificationManager::getInstance()->getImpl(BenchStatus::Changed);
     std::vector<int> observers(static_cast<std::size_t>(n));
@@ -127,18 +134,18 @@ void BM_NotificationPost(benchmark::State& state) {
     std::vector<Channel::Callback> plain(static_cast<std::size_t>(n), callback);
     const BenchStatus code = BenchStatus::Changed;
     auto plainLoop = [&] {
-        for (auto& fn : plain) fn(code, nullptr, nullptr);
+        for (auto& fn : plain) fn(code, nullptr, NoPayload{});
         benchmark::ClobberMemory();
     };
 
     long long allocs = 0;
     for (auto _ : state) {
         const long long before = allocationCount();
-        channel->post(BenchStatus::Changed, nullptr, nullptr);
+        channel->post(BenchStatus::Changed, nullptr);
         allocs += allocationCount() - before;
     }
 
-    const double postNs = nanosPerCall([&] { channel->post(BenchStatus::Changed, nullptr, nullptr); }, 100) / n;
+    const double postNs = nanosPerCall([&] { channel->post(BenchStatus::Changed, nullptr); }, 100) / n;
     const double plainNs = nanosPerCall(plainLoop, 100) / n;
     state.counters["post_ns_per_observer"] = postNs;
     state.counters["plain_ns_per_call"] = plainNs;

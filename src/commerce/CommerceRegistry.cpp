@@ -78,7 +78,7 @@ public:
             ->getImpl(MallStatus_NoviceGiftBought)
             ->addObserver(
                 MallStatus_NoviceGiftBought,
-                [onBought](const MallStatus&, void*, void*) {
+                [onBought](const MallStatus&, MallInfo*, const MallEvent&) {
             if (onBought) onBought();
                 },
                 observer, nullptr, PRIORITY_NORMAL);

@@ -411,7 +411,7 @@ void MallController::clickMall(int tab, int flag) {
     const int store = boxId(Controllers::box ? Controllers::box->showBox(GameView::BOX_STORE, &tab, &flag) : nullptr);
     updateMallData(
         [store] {
-        if (auto* box = dynamic_cast<StoreBox*>(openBox(store))) box->onUpdate(0, nullptr, nullptr);
+        if (auto* box = dynamic_cast<StoreBox*>(openBox(store))) box->onUpdate();
         },
         false);
 }

@@ -15,8 +15,8 @@
 
 namespace {
 
-void post(MallStatus code, void* sender, void* data) {
-    NotificationManager::getInstance()->getImpl(code)->post(code, sender, data);
+void post(MallStatus code, MallInfo* sender, const MallEvent& event = {}) {
+    NotificationManager::getInstance()->getImpl(code)->post(code, sender, event);
 }
 
 }  // namespace
@@ -110,7 +110,7 @@ void MallInfo::initWithConfigure() {
             _decorations.emplace(cfg->id, new FasciaDecorationPurchaseInfo{cfg});
         }
     }
-    post(MallStatus_OffersRebuilt, this, nullptr);
+    post(MallStatus_OffersRebuilt, this);
 }
 
 bool MallInfo::getIsPurchasedNoviceGift() const {
@@ -122,14 +122,14 @@ bool MallInfo::getIsPurchasedNoviceGift() const {
 void MallInfo::setPurchasedNoviceGift() {
     _isPurchasedNoviceGift = true;
     ModelBaseInfo::_bDirty = true;
-    post(MallStatus_NoviceGiftBought, this, nullptr);
+    post(MallStatus_NoviceGiftBought, this);
 }
 
 void MallInfo::purchaseFasciaResident(FasciaResidentPurchaseInfo* record) {
     if (!record) return;
     auto it = _residents.find(record->resident ? record->resident->getCfgId() : 0);
     if (it != _residents.end() && it->second == record) _residents.erase(it);
-    post(MallStatus_ResidentBought, this, record);
+    post(MallStatus_ResidentBought, this, {.resident = record});
     delete record;
 }
 
@@ -137,14 +137,14 @@ void MallInfo::purchaseFasciaDecoration(FasciaDecorationPurchaseInfo* record) {
     if (!record) return;
     auto it = _decorations.find(record->cfg ? record->cfg->id : 0);
     if (it != _decorations.end() && it->second == record) _decorations.erase(it);
-    post(MallStatus_DecorationBought, this, record);
+    post(MallStatus_DecorationBought, this, {.decoration = record});
     delete record;
 }
 
 void MallInfo::setPayTimestamp(int point, int64_t seconds) {
     _payTs[point] = seconds;
     ModelBaseInfo::_bDirty = true;
-    post(MallStatus_PayTimeStored, this, nullptr);
+    post(MallStatus_PayTimeStored, this);
 }
 
 int64_t MallInfo::getPayTimestamp(int point) const {

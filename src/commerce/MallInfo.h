@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/ModelBaseInfo.h"
+#include "framework/StatusChannel.h"
 #include "tower/BuildableFloorInfo.h"
 
 class FasciaDecorateCfg;
@@ -23,6 +24,19 @@ enum MallStatus : int {
     // Every offer record was made again: whatever showed the old ones shows the new.
     MallStatus_OffersRebuilt = 4,
 };
+
+class MallInfo;
+struct FasciaDecorationPurchaseInfo;
+struct FasciaResidentPurchaseInfo;
+
+struct MallEvent {
+    // ResidentBought, DecorationBought: the offer bought, deleted once the post returns.
+    FasciaResidentPurchaseInfo* resident = nullptr;
+    FasciaDecorationPurchaseInfo* decoration = nullptr;
+};
+
+template <>
+struct StatusChannel<MallStatus> : ChannelTypes<MallInfo*, MallEvent> {};
 
 // A shop floor design the tower does not hold yet, offered for speciality decoration.
 class FasciaFloorPurchaseInfo : public BuildableFloorInfo {

@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include "framework/StatusChannel.h"
+
 // Observer priorities: higher runs first. Views, boxes and controllers use PRIORITY_NORMAL; the
 // links from one model to another use PRIORITY_MODEL so they run before any view sees the post.
 enum PriorityLevels : int {
@@ -53,17 +55,20 @@ private:
     std::set<_NotificationImplBase*> _impls;
 };
 
-// The channel of status type T: one instance per type, made by NotificationManager::getImpl.
+// The channel of status type T: one instance per type, made by NotificationManager::getImpl. Its
+// posts carry StatusChannel<T>'s sender and payload; the observer is only an identity for removal.
 template <typename T>
 class NotificationImpl : public _NotificationImplBase {
 public:
-    using Callback = std::function<void(const T&, void*, void*)>;
+    using Sender = typename StatusChannel<T>::Sender;
+    using Payload = typename StatusChannel<T>::Payload;
+    using Callback = std::function<void(const T&, Sender, const Payload&)>;
 
     struct ObserverNode {
         int state;
         T code;
         void* observer;
-        void* sender;
+        Sender sender;
         Callback callback;
         PriorityLevels priority;
     };
@@ -75,14 +80,15 @@ public:
     }
 
     // After every entry of equal or higher priority; a null sender filter matches any sender.
-    void addObserver(const T& code, const Callback& callback, void* observer, void* sender, PriorityLevels priority) {
+    void addObserver(const T& code, const Callback& callback, void* observer, Sender sender, PriorityLevels priority) {
         auto& list = _observers[code];
         auto it = list.begin();
         while (it != list.end() && it->priority >= priority) ++it;
         list.insert(it, ObserverNode{STATE_ACTIVE, code, observer, sender, callback, priority});
     }
 
-    void post(const T& code, void* sender, void* data) {
+    // The payload lives only during the post.
+    void post(const T& code, Sender sender, const Payload& data = Payload{}) {
         auto found = _observers.find(code);
         if (found == _observers.end()) return;
         auto& list = found->second;

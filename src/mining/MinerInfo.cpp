@@ -28,8 +28,8 @@ MinerInfo::~MinerInfo() {
 
 MiningInfo* MinerInfo::getField() const { return _field ? _field : Models::mining; }
 
-void MinerInfo::post(int code, void* data) {
-    NotificationManager::getInstance()->getImpl(MinerStatus(code))->post(MinerStatus(code), this, data);
+void MinerInfo::post(MinerStatus code, MineralInfo* mineral) {
+    NotificationManager::getInstance()->getImpl(code)->post(code, this, mineral);
 }
 
 ModelBaseInfo::JsonValuePtr MinerInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& a) {

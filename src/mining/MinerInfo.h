@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "config/AchievementCfg.h"
+#include "mining/MiningStatus.h"
 #include "mining/UserSnapshotInfo.h"
 
 class MineralInfo;
@@ -79,7 +80,7 @@ public:
 
 private:
     void dropTarget();
-    void post(int code, void* data = nullptr);
+    void post(MinerStatus code, MineralInfo* mineral = nullptr);
 
     MinerWorkState _workState = MinerWorkState_Idel;
     MineralInfo* _target = nullptr;

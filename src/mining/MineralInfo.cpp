@@ -83,7 +83,7 @@ std::unique_ptr<RewardCfg> MineralInfo::scoop() {
     --_hp;
     std::unique_ptr<RewardCfg> result;
     if (_hp <= 0) result = std::move(_reward);
-    NotificationManager::getInstance()->getImpl(MineralStatus_Hit)->post(MineralStatus_Hit, this, nullptr);
+    NotificationManager::getInstance()->getImpl(MineralStatus_Hit)->post(MineralStatus_Hit, this);
     return result;
 }
 

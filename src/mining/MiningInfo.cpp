@@ -71,8 +71,8 @@ MiningInfo::~MiningInfo() {
     _defaultMiner.reset();
 }
 
-void MiningInfo::post(int code, void* data) {
-    NotificationManager::getInstance()->getImpl(MiningStatus(code))->post(MiningStatus(code), this, data);
+void MiningInfo::post(MiningStatus code, const MiningEvent& event) {
+    NotificationManager::getInstance()->getImpl(code)->post(code, this, event);
 }
 
 int MiningInfo::initWithConfigure() {
@@ -302,8 +302,7 @@ std::unique_ptr<RewardCfg> MiningInfo::scoopMineral(MinerInfo* miner, MineralInf
                 m->setIdel();
         }
         ModelBaseInfo::_bDirty = true;
-        int k = generateMinerals(table);
-        post(MiningStatus_RowsGenerated, &k);
+        post(MiningStatus_RowsGenerated, {.value = generateMinerals(table)});
     }
     return reward;
 }
@@ -360,7 +359,7 @@ void MiningInfo::resetMiners(const std::vector<MinerInfo*>& miners, MinerScoopSt
         _workingMiners.push_back(m);
         if (state == MinerScoopState_Auto) m->showWaitingReward();
     }
-    post(MiningStatus_MinersChanged, &_workingMiners);
+    post(MiningStatus_MinersChanged, {.miners = &_workingMiners});
 }
 
 void MiningInfo::startAutoScoop() {
@@ -394,7 +393,7 @@ bool MiningInfo::catchMiner(const UserSnapshotInfo& snapshot) {
         caught->setScoopState(MinerScoopState_Auto);
         _workingMiners.push_back(caught);
         caught->searchMineral();
-        post(MiningStatus_MinersChanged, &_workingMiners);
+        post(MiningStatus_MinersChanged, {.miners = &_workingMiners});
     }
     ModelBaseInfo::_bDirty = true;
     return true;
@@ -408,7 +407,7 @@ void MiningInfo::releaseMiner(MinerInfo* miner) {
     slot->reset();
     // Saved at once: a released friend must not come back with the next start.
     ModelBaseInfo::_bDirty = true;
-    post(MiningStatus_MinersChanged, &_workingMiners);
+    post(MiningStatus_MinersChanged, {.miners = &_workingMiners});
 }
 
 bool MiningInfo::isAbleToCatch() const { return std::find(_miners.begin(), _miners.end(), nullptr) != _miners.end(); }
@@ -429,13 +428,13 @@ int MiningInfo::getExpandCost() const {
 
 void MiningInfo::expandMinerCapacity() {
     _miners.emplace_back();
-    post(MiningStatus_SlotAdded, &_miners);
+    post(MiningStatus_SlotAdded, {.slots = &_miners});
 }
 
 void MiningInfo::expandMiner() {
     _workingMiners.push_back(nullptr);
     ModelBaseInfo::_bDirty = true;
-    post(MiningStatus_SlotAdded, &_workingMiners);
+    post(MiningStatus_SlotAdded, {.miners = &_workingMiners});
 }
 
 bool MiningInfo::getIsAbleToExpandMinerCapacity() const {
@@ -504,5 +503,5 @@ std::map<int, std::unique_ptr<MiningToolInfo>>& MiningInfo::getMiningTools() {
 void MiningInfo::upgradeMiningTool(int id) {
     auto& tools = getMiningTools();
     auto it = tools.find(id);
-    if (it != tools.end() && it->second->upgrade()) post(MiningStatus_ToolUpgraded, nullptr);
+    if (it != tools.end() && it->second->upgrade()) post(MiningStatus_ToolUpgraded);
 }

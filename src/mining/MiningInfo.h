@@ -11,6 +11,7 @@
 #include "config/AchievementCfg.h"
 #include "engine/Geometry.h"
 #include "framework/ModelBaseInfo.h"
+#include "mining/MiningStatus.h"
 #include "mining/MineralInfo.h"
 #include "mining/MinerInfo.h"
 #include "mining/MiningToolInfo.h"
@@ -24,7 +25,6 @@ class MineralCfg;
 class MiningInfo : public ModelBaseInfo {
 public:
     using MineralTable = std::map<int, MineralCfg*>;
-    using ManualRewardHit = std::pair<MineralInfo*, RewardCfg*>;
     static constexpr int kRowCount = 6;
     static constexpr int kNewDeep = 19;
     static constexpr const char* kDefaultMinerFile = "configures/config_defualt_miner.json";
@@ -132,7 +132,7 @@ public:
     int getCrazyTimerId() const { return _crazyTimerId; }
 
 private:
-    void post(int code, void* data);
+    void post(MiningStatus code, const MiningEvent& event = {});
     void onTimer();
     void onManualTimer();
     void onCrazyTimer();

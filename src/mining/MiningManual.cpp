@@ -57,7 +57,7 @@ void MiningInfo::updateSinew(std::int64_t t) {
         }
     }
     int sinew = _sinew;
-    post(MiningStatus_SinewChanged, &sinew);
+    post(MiningStatus_SinewChanged, {.value = sinew});
 }
 
 void MiningInfo::increaseSinew() {
@@ -65,7 +65,7 @@ void MiningInfo::increaseSinew() {
     if (_sinew >= sinewMax()) _sinewRecoverLeftSecond = 0;
     TutorialPort::get().checkGuide(nullptr);
     int sinew = _sinew;
-    post(MiningStatus_SinewChanged, &sinew);
+    post(MiningStatus_SinewChanged, {.value = sinew});
 }
 
 bool MiningInfo::isSinewMaxmium() const { return _sinew >= sinewMax(); }
@@ -76,7 +76,7 @@ void MiningInfo::prepareForManualScoop() {
     --_sinew;
     if (before <= sinewMax() && _sinewRecoverLeftSecond == 0) _sinewRecoverLeftSecond = sinewRecoverSec();
     int sinew = _sinew;
-    post(MiningStatus_SinewChanged, &sinew);
+    post(MiningStatus_SinewChanged, {.value = sinew});
     auto gold = std::make_unique<RewardCfg>();
     gold->type = 0;
     gold->cfgid = ResourceId_Gold;
@@ -98,7 +98,7 @@ void MiningInfo::startManualScoop() {
     for (MinerInfo* m : working)
         if (m) m->searchMineral();
     int energy = _crazyEnergy;
-    post(MiningStatus_ManualTicked, &energy);
+    post(MiningStatus_ManualTicked, {.value = energy});
 }
 
 void MiningInfo::stopModeTimers() {
@@ -118,7 +118,7 @@ void MiningInfo::onManualTimer() {
     }
     raiseCrazyEnergy(miningCfg().timeEnergy);
     int energy = _crazyEnergy;
-    post(MiningStatus_ManualTicked, &energy);
+    post(MiningStatus_ManualTicked, {.value = energy});
 }
 
 void MiningInfo::endManualPeriod() {
@@ -129,13 +129,13 @@ void MiningInfo::endManualPeriod() {
     for (MinerInfo* m : working)
         if (m) m->setIdel();
     int energy = _crazyEnergy;
-    post(MiningStatus_ManualEnded, &energy);
+    post(MiningStatus_ManualEnded, {.value = energy});
 }
 
 void MiningInfo::addManualReward(MinerInfo* miner, MineralInfo* mineral, std::unique_ptr<RewardCfg> reward) {
     if (miner && miner->getScoopState() == MinerScoopState_Manual) {
         raiseCrazyEnergy(miningCfg().stoneEnergy);
-        post(MiningStatus_ManualTicked, nullptr);
+        post(MiningStatus_ManualTicked);
     }
     RewardCfg* entry = nullptr;
     for (auto& r : _manualRewards) {
@@ -155,8 +155,7 @@ void MiningInfo::addManualReward(MinerInfo* miner, MineralInfo* mineral, std::un
         entry = reward.get();
         _manualRewards.push_back(std::move(reward));
     }
-    ManualRewardHit hit{mineral, entry};
-    post(MiningStatus_ManualReward, &hit);
+    post(MiningStatus_ManualReward, {.mineral = mineral, .reward = entry});
 }
 
 bool MiningInfo::isAbleToEnterCrazy() const { return _crazyEnergy >= getCrazyNeedEnergy(); }
@@ -174,7 +173,7 @@ void MiningInfo::startCrazyScoop() {
         m->startScoop();
     }
     int energy = _crazyEnergy;
-    post(MiningStatus_CrazyTicked, &energy);
+    post(MiningStatus_CrazyTicked, {.value = energy});
 }
 
 void MiningInfo::onCrazyTimer() {
@@ -192,7 +191,7 @@ void MiningInfo::onCrazyTimer() {
         return;
     }
     int energy = _crazyEnergy;
-    post(MiningStatus_CrazyTicked, &energy);
+    post(MiningStatus_CrazyTicked, {.value = energy});
 }
 
 void MiningInfo::scoopWholeRowMinerals(MinerInfo* miner) {

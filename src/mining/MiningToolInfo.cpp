@@ -56,9 +56,7 @@ bool MiningToolInfo::isAbleToUpgrade() const { return _level < maxLevel(); }
 bool MiningToolInfo::upgrade() {
     if (!isAbleToUpgrade()) return false;
     ++_level;
-    NotificationManager::getInstance()
-        ->getImpl(MiningToolStatus_Upgraded)
-        ->post(MiningToolStatus_Upgraded, this, nullptr);
+    NotificationManager::getInstance()->getImpl(MiningToolStatus_Upgraded)->post(MiningToolStatus_Upgraded, this);
     return true;
 }
 

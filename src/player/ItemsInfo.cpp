@@ -42,7 +42,7 @@ int ItemsInfo::getAddition(ItemAdditionType kind) const {
 
 void ItemsInfo::receiveItem(ItemCfg* cfg) {
     _received.insert(cfg);
-    postStatus(ItemsStatus_Received, this, cfg);
+    postStatus(ItemsStatus_Received, this, {.item = cfg});
 }
 
 void ItemsInfo::useItem(ItemCfg* cfg) {
@@ -50,7 +50,7 @@ void ItemsInfo::useItem(ItemCfg* cfg) {
     ItemAddition*& slot = cfgAt(_additions, static_cast<ItemAdditionType>(cfg->effect));
     delete slot;
     slot = new ItemAddition{cfg, 0};
-    postStatus(ItemsStatus_Used, this, slot);
+    postStatus(ItemsStatus_Used, this, {.addition = slot});
 }
 
 void ItemsInfo::updateWithLeftTime(long seconds) {
@@ -61,7 +61,7 @@ void ItemsInfo::updateWithLeftTime(long seconds) {
         if (a->cfg && a->lastTime < a->cfg->time) continue;
         ItemAddition* ended = a;
         a = nullptr;
-        postStatus(ItemsStatus_Ended, this, ended);
+        postStatus(ItemsStatus_Ended, this, {.addition = ended});
         delete ended;
     }
 }

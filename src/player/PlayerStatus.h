@@ -1,6 +1,15 @@
 #pragma once
 
 #include "config/GameIds.h"
+#include "framework/StatusChannel.h"
+
+class BagInfo;
+class ItemCfg;
+class ItemsInfo;
+class ProfileInfo;
+class UserInfo;
+struct CollectedDecorationInfo;
+struct ItemAddition;
 
 enum UserStatus : int {
     UserStatus_Gold = 0,
@@ -17,13 +26,32 @@ enum UserStatus : int {
     UserStatus_DailyReward = 11,
 };
 
+struct UserEvent {
+    // Gold, Diamond, Goods, Stuff, Sinew, SlotsTicket: what the count changed by.
+    long change = 0;
+    // ProfileCreated, ProfileReplaced, ProfileRenamed.
+    ProfileInfo* profile = nullptr;
+    // Notice: whether notices are now on.
+    bool notice = false;
+};
+
+template <>
+struct StatusChannel<UserStatus> : ChannelTypes<UserInfo*, UserEvent> {};
+
 enum ProfileStatus : int {
     ProfileStatus_DecorationAdded = 0,
 };
 
+// The payload is the decoration added.
+template <>
+struct StatusChannel<ProfileStatus> : ChannelTypes<ProfileInfo*, CollectedDecorationInfo*> {};
+
 enum BagStatus : int {
     BagStatus_Changed = 0,
 };
+
+template <>
+struct StatusChannel<BagStatus> : ChannelTypes<BagInfo*, NoPayload> {};
 
 enum ItemsStatus : int {
     ItemsStatus_Received = 0,
@@ -31,3 +59,13 @@ enum ItemsStatus : int {
     ItemsStatus_Used = 2,
     ItemsStatus_NoviceRemoved = 3,
 };
+
+struct ItemsEvent {
+    // Received: the item.
+    ItemCfg* item = nullptr;
+    // Used, Ended: the timed effect, gone once Ended's post returns.
+    ItemAddition* addition = nullptr;
+};
+
+template <>
+struct StatusChannel<ItemsStatus> : ChannelTypes<ItemsInfo*, ItemsEvent> {};

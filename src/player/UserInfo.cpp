@@ -37,8 +37,6 @@ double goodsCapacity() {
     return FLT_MAX;
 }
 
-void* changeWord(long change) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(change)); }
-
 bool isBase64Text(const std::string& text) {
     if (text.size() % 4 != 0) return false;
     std::size_t end = text.size();
@@ -151,8 +149,8 @@ bool UserInfo::initWithJson(const rapidjson::Value& value) {
     impl->removeObserver(this);
     impl->addObserver(
         WarehouseStatus_Produced,
-        [this](const WarehouseStatus& s, void* sender, void* data) { onReceiveGoods(s, sender, data); }, this, nullptr,
-        PRIORITY_MODEL);
+        [this](const WarehouseStatus&, FloorInfoBase*, const WarehouseEvent& event) { updateGoodsCount(event.goods); },
+        this, nullptr, PRIORITY_MODEL);
     return true;
 }
 
@@ -195,7 +193,7 @@ void UserInfo::updateResourceCount(const std::map<int, long>& changes) {
             continue;
         }
         ModelBaseInfo::_bDirty = true;
-        postStatus(code, this, changeWord(change));
+        postStatus(code, this, {.change = change});
     }
 }
 
@@ -208,11 +206,7 @@ void UserInfo::updateGoodsCount(float change) {
     _goods.set(goods);
     // Goods are saved state like every other resource.
     ModelBaseInfo::_bDirty = true;
-    postStatus(UserStatus_Goods, this, changeWord(outside::fromDouble<long>(std::ceil(change)).value_or(0)));
-}
-
-void UserInfo::onReceiveGoods(WarehouseStatus, void*, void* data) {
-    if (data) updateGoodsCount(*static_cast<float*>(data));
+    postStatus(UserStatus_Goods, this, {.change = outside::fromDouble<long>(std::ceil(change)).value_or(0)});
 }
 
 long UserInfo::getResourceCount(int id) const {
@@ -234,13 +228,13 @@ void UserInfo::setProfile(const std::string& name, SystemCfg::UserInitResidentCf
     _profile = profile;
     _profile->initWithConfigure(name, cfg);
     ModelBaseInfo::_bDirty = true;
-    postStatus(UserStatus_ProfileCreated, this, _profile);
+    postStatus(UserStatus_ProfileCreated, this, {.profile = _profile});
 }
 
 void UserInfo::changeProfile(const std::string& name, SystemCfg::UserInitResidentCfg* cfg) {
     if (!cfg) {
         if (_profile) _profile->setName(name);
-        postStatus(UserStatus_ProfileRenamed, this, _profile);
+        postStatus(UserStatus_ProfileRenamed, this, {.profile = _profile});
         ModelBaseInfo::_bDirty = true;
         return;
     }
@@ -268,7 +262,7 @@ void UserInfo::changeProfile(const std::string& name, SystemCfg::UserInitResiden
     }
     delete _profile;
     _profile = profile;
-    postStatus(UserStatus_ProfileReplaced, this, _profile);
+    postStatus(UserStatus_ProfileReplaced, this, {.profile = _profile});
     ModelBaseInfo::_bDirty = true;
 }
 
@@ -299,7 +293,7 @@ void UserInfo::sinewUpdateTimer(long seconds) {
 void UserInfo::toggleNotice() {
     ModelBaseInfo::_bDirty = true;
     _isEnableNotice = !_isEnableNotice;
-    postStatus(UserStatus_Notice, this, changeWord(_isEnableNotice ? 1 : 0));
+    postStatus(UserStatus_Notice, this, {.notice = _isEnableNotice});
 }
 
 void UserInfo::setMiningGuidFished(bool v) {

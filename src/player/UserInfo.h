@@ -26,7 +26,6 @@ public:
 
     void updateResourceCount(const std::map<int, long>& changes);
     void updateGoodsCount(float change);
-    void onReceiveGoods(WarehouseStatus status, void* sender, void* data);
     long getResourceCount(int id) const;
     float getGoods() const { return _goods.get(); }
 

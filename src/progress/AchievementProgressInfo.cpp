@@ -83,8 +83,8 @@ void AchievementProgressInfo::initWithConfigure(AchievementCfg* level) {
     state = AchievementState_Locked;
 }
 
-void AchievementProgressInfo::post(AchievementProgressStatus code, void* data) {
-    NotificationManager::getInstance()->getImpl(code)->post(code, this, data);
+void AchievementProgressInfo::post(AchievementProgressStatus code, AchievementCfg* level) {
+    NotificationManager::getInstance()->getImpl(code)->post(code, this, level);
 }
 
 void AchievementProgressInfo::updateProgress(int index, int value, bool flag) {

@@ -43,6 +43,6 @@ public:
     AchievementState state = AchievementState_Locked;
 
 private:
-    void post(AchievementProgressStatus code, void* data);
+    void post(AchievementProgressStatus code, AchievementCfg* level);
     void moveToNext();
 };

@@ -1,14 +1,21 @@
 #pragma once
 
 #include "config/GameIds.h"
+#include "framework/StatusChannel.h"
 
-// Posted with the record as sender: 0 it became underway (data: its current level), 1 it
-// finished, 2 its reward was received (data: the claimed level).
+class AchievementCfg;
+class AchievementProgressInfo;
+
+// Posted with the record as sender: 0 it became underway (payload: its current level), 1 it
+// finished (no level), 2 its reward was received (payload: the claimed level).
 enum AchievementProgressStatus : int {
     AchievementProgressStatus_Underway = 0,
     AchievementProgressStatus_Finished = 1,
     AchievementProgressStatus_Received = 2,
 };
+
+template <>
+struct StatusChannel<AchievementProgressStatus> : ChannelTypes<AchievementProgressInfo*, AchievementCfg*> {};
 
 // How an event value moves a condition's counter ("conditiontype").
 enum AchievementConditionKind : int {

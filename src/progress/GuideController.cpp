@@ -226,8 +226,8 @@ void GuideController::modelsReplaced() {
     auto* sales = NotificationManager::getInstance()->getImpl(ShopStatus_SellFinished);
     sales->removeObserver(this);
     sales->addObserver(
-        ShopStatus_SellFinished, [this](const ShopStatus&, void*, void*) { checkGuide(nullptr); }, this, nullptr,
-        PRIORITY_NORMAL);
+        ShopStatus_SellFinished, [this](const ShopStatus&, FloorInfoBase*, const ShopEvent&) { checkGuide(nullptr); },
+        this, nullptr, PRIORITY_NORMAL);
 }
 
 void GuideController::loadMainScene() {

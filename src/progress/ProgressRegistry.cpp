@@ -182,7 +182,8 @@ public:
                                                AchievementProgressStatus_Received}) {
             NotificationManager::getInstance()->getImpl(code)->addObserver(
                 code,
-                [onProgress](const AchievementProgressStatus& c, void* sender, void*) {
+                [onProgress](const AchievementProgressStatus& c, AchievementProgressInfo* sender,
+                             AchievementCfg* const&) {
                 if (std::optional<TaskId> id = idOf(sender)) onProgress(c, *id);
                 },
                 observer, nullptr, PRIORITY_NORMAL);

@@ -125,7 +125,7 @@ void HumanResourceInfo::generateEmployResidents(EmployType type, unsigned long c
     std::sort(employingResidents.begin(), employingResidents.end(),
               [](const auto& a, const auto& b) { return a->getResidentCfg()->level > b->getResidentCfg()->level; });
     ModelBaseInfo::_bDirty = true;
-    postStatus(HRStatus_Generated, this, &employingResidents);
+    postStatus(HRStatus_Generated, this, {.candidates = &employingResidents});
 }
 
 std::vector<ResidentInfo*> HumanResourceInfo::employSelectedResidents(const std::vector<int>& indices) {
@@ -233,7 +233,7 @@ std::unique_ptr<ResidentInfo> HumanResourceInfo::expelResident(ResidentInfo* res
     auto entry = residents.extract(resident->getCfgId());
     std::unique_ptr<ResidentInfo> expelled = entry ? std::move(entry.mapped()) : nullptr;
     ModelBaseInfo::_bDirty = true;
-    postStatus(HRStatus_Expelled, this, resident);
+    postStatus(HRStatus_Expelled, this, {.resident = resident});
     return expelled;
 }
 

@@ -173,6 +173,4 @@ std::pair<int, int> SocialInfo::findGameFinish() {
     return {prop->id, 1};
 }
 
-void SocialInfo::post(SocialStatus status) {
-    NotificationManager::getInstance()->getImpl(status)->post(status, this, nullptr);
-}
+void SocialInfo::post(SocialStatus status) { NotificationManager::getInstance()->getImpl(status)->post(status, this); }

@@ -160,7 +160,7 @@ bool BuildingInfo::initWithJson(const rapidjson::Value& value) {
     impl->removeObserver(this);
     impl->addObserver(
         DecoratingFloorStatus_Finished,
-        [this](const DecoratingFloorStatus& status, void* sender, void* data) { decoratedFloor(status, sender, data); },
+        [this](const DecoratingFloorStatus&, DecoratingFloorInfo* sender, const NoPayload&) { decoratedFloor(sender); },
         this, nullptr, PRIORITY_MODEL);
     return true;
 }
@@ -252,7 +252,7 @@ RoughInfo* BuildingInfo::createRough() {
     if (_price && _price->next) _price = _price->next;
     unlockBuildable();
     ModelBaseInfo::_bDirty = true;
-    postStatus(BuildingStatus_RoughCreated, this, rough);
+    postStatus(BuildingStatus_RoughCreated, this, {.floor = rough});
     postStatus(BuildingStatus_RoughAdded, this);
     return rough;
 }
@@ -287,14 +287,12 @@ DecoratingFloorInfo* BuildingInfo::decorateRough(RoughInfo* rough, BuildableFloo
         }
     }
     ModelBaseInfo::_bDirty = true;
-    FloorPair pair{rough, decorating};
-    postStatus(BuildingStatus_DecorateStarted, this, &pair);
+    postStatus(BuildingStatus_DecorateStarted, this, {.floor = rough, .successor = decorating});
     delete rough;
     return decorating;
 }
 
-void BuildingInfo::decoratedFloor(DecoratingFloorStatus, void* sender, void* data) {
-    auto* decorating = dynamic_cast<DecoratingFloorInfo*>(static_cast<ModelBaseInfo*>(sender));
+void BuildingInfo::decoratedFloor(DecoratingFloorInfo* decorating) {
     if (!decorating) return;
     const int number = decorating->getNumber();
     // Only floors of this tower: a stale floor of a replaced tower must not be swapped in.
@@ -306,8 +304,7 @@ void BuildingInfo::decoratedFloor(DecoratingFloorStatus, void* sender, void* dat
     replaceFloor(decorating, finished);
     updateCooperateShopCount();
     ModelBaseInfo::_bDirty = true;
-    FloorPair pair{decorating, finished};
-    postStatus(BuildingStatus_DecorateFinished, this, &pair);
+    postStatus(BuildingStatus_DecorateFinished, this, {.floor = decorating, .successor = finished});
     delete decorating;
 }
 
@@ -347,8 +344,7 @@ std::unique_ptr<FloorInfoBase> BuildingInfo::redecorateFloor(FloorInfoBase* floo
         }
     }
     ModelBaseInfo::_bDirty = true;
-    FloorPair pair{floor, replacement};
-    postStatus(BuildingStatus_Redecorated, this, &pair);
+    postStatus(BuildingStatus_Redecorated, this, {.floor = floor, .successor = replacement});
     return std::unique_ptr<FloorInfoBase>(floor);
 }
 
@@ -368,14 +364,13 @@ void BuildingInfo::moveFloor(int a, int b) {
     _floors[static_cast<std::size_t>(b - 1)]->setNumber(b);
     updateCooperateShopCount();
     ModelBaseInfo::_bDirty = true;
-    std::pair<int, int> pair{b, a};
-    postStatus(BuildingStatus_FloorMoved, this, &pair);
+    postStatus(BuildingStatus_FloorMoved, this, {.target = b, .source = a});
 }
 
 void BuildingInfo::activateBasement() {
     if (_basementId != 0) return;
     _basementId = 1;
-    postStatus(BuildingStatus_BasementActivated, this, statusWord(1));
+    postStatus(BuildingStatus_BasementActivated, this, {.basement = 1});
 }
 
 void BuildingInfo::updateCooperateShopCount() {

@@ -23,9 +23,6 @@ struct CooperateShopInfo {
     FloorCfg* cfg = nullptr;
 };
 
-// The data of the two-floor statuses: the old floor first, the new one second.
-using FloorPair = std::pair<FloorInfoBase*, FloorInfoBase*>;
-
 // The player's tower: its floors from the ground up, the designs still buildable, the roof and
 // basement, the elevator, and where the tower stands in the stage and floor-price tables.
 class BuildingInfo : public ModelBaseInfo {
@@ -47,7 +44,7 @@ public:
 
     RoughInfo* createRough();
     DecoratingFloorInfo* decorateRough(RoughInfo* rough, BuildableFloorInfo* design);
-    void decoratedFloor(DecoratingFloorStatus status, void* sender, void* data);
+    void decoratedFloor(DecoratingFloorInfo* decorating);
     // Puts a floor of that design (a rough floor when null) in the floor's place and hands the
     // old floor over once the observers have seen the change.
     std::unique_ptr<FloorInfoBase> redecorateFloor(FloorInfoBase* floor, FloorCfg* cfg);

@@ -255,12 +255,12 @@ void ElevatorInfo::startSelectFloor() {
 void ElevatorInfo::onMoveToTargetFloor(int number) {
     _targetFloor = number;
     _taskState = State_AtFloor;
-    postStatus(ElevatorStatus_AtTargetFloor, this, statusWord(number));
+    postStatus(ElevatorStatus_AtTargetFloor, this, {.floor = number});
 }
 
 void ElevatorInfo::finishTask() {
     _finishedCount = isVIPTask(_taskType) ? 0 : _finishedCount + 1;
-    postStatus(ElevatorStatus_TaskFinished, this, statusWord(_targetFloor));
+    postStatus(ElevatorStatus_TaskFinished, this, {.floor = _targetFloor});
     dropTask();
 }
 
@@ -295,5 +295,5 @@ void ElevatorInfo::upgrade() {
     if (!_level || !_level->next) return;
     _level = _level->next;
     ModelBaseInfo::_bDirty = true;
-    postStatus(ElevatorStatus_Upgraded, this, _level);
+    postStatus(ElevatorStatus_Upgraded, this, {.level = _level});
 }

@@ -7,7 +7,9 @@
 #include "config/SystemCfg.h"
 #include "config/TowerCfg.h"
 #include "framework/ModelBaseInfo.h"
+#include "framework/StatusChannel.h"
 
+class ElevatorInfo;
 class FloorInfoBase;
 class ResidentInfo;
 
@@ -19,6 +21,16 @@ enum ElevatorStatus : int {
     ElevatorStatus_TaskFinished = 4,
     ElevatorStatus_Upgraded = 5,
 };
+
+struct ElevatorEvent {
+    // AtTargetFloor, TaskFinished: the task's floor.
+    int floor = 0;
+    // Upgraded: the new level.
+    ElevatorCfg* level = nullptr;
+};
+
+template <>
+struct StatusChannel<ElevatorStatus> : ChannelTypes<ElevatorInfo*, ElevatorEvent> {};
 
 // The tower's elevator: its level and the one task it carries. Tasks come on a one-second timer
 // after a countdown, of a kind drawn by the weights of the finished-task count; visitors pay at

@@ -76,7 +76,8 @@ void FloorInfoBase::setActivated() {
 void FloorInfoBase::setActivateFindGameState(bool on) {
     if (on == _findGame) return;
     _findGame = on;
-    postStatus(on ? FloorStatus_FindGameStarted : FloorStatus_FindGameEnded, this, PlayerAccountPort::get().profile());
+    postStatus(on ? FloorStatus_FindGameStarted : FloorStatus_FindGameEnded, this,
+               {.avatar = PlayerAccountPort::get().profile()});
 }
 
 int RoughInfo::initWithConfigure(int number, FloorCfg* cfg) {

@@ -93,7 +93,7 @@ void HouseInfo::setEmployer(const std::vector<ResidentInfo*>& list) {
         r->houseIndex = static_cast<int>(bed);
     }
     ModelBaseInfo::_bDirty = true;
-    postStatus(HouseStatus_Employed, this, const_cast<std::vector<ResidentInfo*>*>(&list));
+    postStatus(HouseStatus_Employed, this, {.residents = &list});
 }
 
 void HouseInfo::expelEmployer(int bed) {
@@ -105,7 +105,7 @@ void HouseInfo::expelEmployer(int bed) {
         _beds[i]->houseNumber = _number;
     }
     ModelBaseInfo::_bDirty = true;
-    postStatus(HouseStatus_Expelled, this, r);
+    postStatus(HouseStatus_Expelled, this, {.resident = r});
 }
 
 int HouseInfo::getEmployableResidentCount() const {
@@ -142,12 +142,12 @@ int64_t HouseInfo::getExpandCostDiamondCount() const {
 void HouseInfo::expandCapacity() {
     _beds.insert(_beds.end(), static_cast<std::size_t>(_cfg->capacity_up), nullptr);
     ModelBaseInfo::_bDirty = true;
-    postStatus(HouseStatus_Expanded, this, statusWord(static_cast<std::intptr_t>(_cfg->capacity_up)));
+    postStatus(HouseStatus_Expanded, this, {.beds = static_cast<int>(_cfg->capacity_up)});
 }
 
 void HouseInfo::updateEmployWorkState(int bed, bool atWork) {
     ResidentInfo* r = _beds.at(static_cast<std::size_t>(bed));
-    postStatus(atWork ? HouseStatus_LeftForWork : HouseStatus_CameHome, this, r);
+    postStatus(atWork ? HouseStatus_LeftForWork : HouseStatus_CameHome, this, {.resident = r});
 }
 
 void HouseInfo::recordAtWork(const ResidentInfo& resident, bool atWork) {

@@ -28,7 +28,7 @@ ShopWorkerPostion checkedPost(int post) {
     return static_cast<ShopWorkerPostion>(post);
 }
 
-void dirtyPost(ShopStatus code, ShopInfo* shop, void* data) {
+void dirtyPost(ShopStatus code, ShopInfo* shop, const ShopEvent& data) {
     ModelBaseInfo::_bDirty = true;
     postStatus(code, shop, data);
 }
@@ -164,7 +164,7 @@ void ShopInfo::hireWorker(ResidentInfo* resident, ShopWorkerPostion post) {
     if (replaced && replaced != resident) replaced->setShop(0, ShopWorkerPostion_None);
     resident->setShop(_number, post);
     _workers[post] = resident;
-    dirtyPost(ShopStatus_HireWorker, this, resident);
+    dirtyPost(ShopStatus_HireWorker, this, {.resident = resident});
 }
 
 void ShopInfo::fireWorker(ShopWorkerPostion post) {
@@ -173,7 +173,7 @@ void ShopInfo::fireWorker(ShopWorkerPostion post) {
     if (!resident) return;
     resident->setShop(0, ShopWorkerPostion_None);
     _workers[post] = nullptr;
-    dirtyPost(ShopStatus_FireWorker, this, resident);
+    dirtyPost(ShopStatus_FireWorker, this, {.resident = resident});
 }
 
 void ShopInfo::fireAllWorkers() {
@@ -260,7 +260,7 @@ OrderInfo* ShopInfo::startSell() {
     _order->receiveGoldCount = getSellReceiveGoldCount();
     _order->costGoodsCount = getSellCostGoodsCount();
     startSellTimer();
-    dirtyPost(ShopStatus_StartSell, this, _order.get());
+    dirtyPost(ShopStatus_StartSell, this, {.order = _order.get()});
     return _order.get();
 }
 
@@ -278,7 +278,7 @@ void ShopInfo::updateWithLeftTime(long seconds) {
         TimerManager::getInstance()->stop(_sellTimerId);
         _sellTimerId = 0;
     }
-    dirtyPost(ShopStatus_SellFinished, this, _order.get());
+    dirtyPost(ShopStatus_SellFinished, this, {.order = _order.get()});
 }
 
 void ShopInfo::fastSell() {
@@ -292,7 +292,7 @@ std::unique_ptr<OrderInfo> ShopInfo::receiveGold() {
     if (!order) return nullptr;
     TimerManager::getInstance()->stop(_sellTimerId);
     _sellTimerId = 0;
-    dirtyPost(ShopStatus_ReceiveGold, this, order.get());
+    dirtyPost(ShopStatus_ReceiveGold, this, {.order = order.get()});
 
     BuildingInfo* building = TowerModel::building;
     WarehouseInfo* warehouse = building ? building->getWarehouse() : nullptr;
@@ -314,7 +314,7 @@ std::unique_ptr<OrderInfo> ShopInfo::receiveGold() {
         stuff = static_cast<int>(Utils::getRandomNumber(1001, 1003));
     }
     _pendingStuff.emplace(1, stuff);
-    dirtyPost(ShopStatus_StuffDropped, this, &*_pendingStuff.find(1));
+    dirtyPost(ShopStatus_StuffDropped, this, {.stuff = _pendingStuff.find(1)->second});
     return order;
 }
 
@@ -322,7 +322,7 @@ int ShopInfo::receiveStuff() {
     if (_pendingStuff.empty()) return 0;
     std::pair<const int, int> copy = *_pendingStuff.begin();
     _pendingStuff.erase(_pendingStuff.begin());
-    dirtyPost(ShopStatus_StuffReceived, this, &copy);
+    dirtyPost(ShopStatus_StuffReceived, this, {.stuff = copy.second});
     return copy.second;
 }
 
@@ -335,7 +335,7 @@ int ShopInfo::getUpgradeCostDiamondCount() const {
 
 void ShopInfo::upgradeLevel() {
     ++_shopLv;
-    dirtyPost(ShopStatus_Upgraded, this, statusWord(_shopLv));
+    dirtyPost(ShopStatus_Upgraded, this, {.level = _shopLv});
 }
 
 int ShopInfo::getExhibitionLevel(int slot) const { return _exhibitionLv.at(static_cast<std::size_t>(slot)); }
@@ -344,12 +344,12 @@ void ShopInfo::exhibitionUpgrade(int slot) {
     int& level = _exhibitionLv.at(static_cast<std::size_t>(slot));
     if (level >= kMaxExhibitionLevel) return;
     ++level;
-    dirtyPost(ShopStatus_ExhibitionUpgraded, this, statusWord(slot));
+    dirtyPost(ShopStatus_ExhibitionUpgraded, this, {.slot = slot});
 }
 
 void ShopInfo::setCooperatingFloors(const std::vector<FloorInfoBase*>& run) {
     _cooperating = run;
-    dirtyPost(ShopStatus_Cooperation, this, statusWord(static_cast<std::intptr_t>(run.size())));
+    dirtyPost(ShopStatus_Cooperation, this, {.cooperating = static_cast<int>(run.size())});
 }
 
 bool ShopInfo::getIsCooperatingState(FloorInfoBase* floor) const {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-
 #include "framework/NotificationManager.h"
 
 class BuildingInfo;
@@ -13,11 +11,8 @@ struct TowerModel {
     static inline BuildingInfo* building = nullptr;
 };
 
-// Small integers travel in the data word of a post.
-inline void* statusWord(std::intptr_t value) { return reinterpret_cast<void*>(value); }
-inline std::intptr_t statusValue(void* data) { return reinterpret_cast<std::intptr_t>(data); }
-
 template <typename T>
-void postStatus(T code, void* sender, void* data = nullptr) {
+void postStatus(T code, typename NotificationImpl<T>::Sender sender,
+                const typename NotificationImpl<T>::Payload& data = typename NotificationImpl<T>::Payload{}) {
     NotificationManager::getInstance()->getImpl(code)->post(code, sender, data);
 }

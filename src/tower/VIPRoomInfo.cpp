@@ -83,8 +83,7 @@ void VIPRoomInfo::storeVIP(int slot, ResidentInfo* guest) {
     if (place != guest) delete place;
     place = guest;
     ModelBaseInfo::_bDirty = true;
-    std::pair<ResidentInfo*, int> data{guest, slot};
-    postStatus(VIPRoomStatus_Stored, this, &data);
+    postStatus(VIPRoomStatus_Stored, this, {.guest = guest, .slot = slot});
 }
 
 ResidentInfo* VIPRoomInfo::useVIP(int slot) {
@@ -92,8 +91,7 @@ ResidentInfo* VIPRoomInfo::useVIP(int slot) {
     ResidentInfo* guest = place;
     place = nullptr;
     ModelBaseInfo::_bDirty = true;
-    std::pair<ResidentInfo*, int> data{guest, slot};
-    postStatus(VIPRoomStatus_Used, this, &data);
+    postStatus(VIPRoomStatus_Used, this, {.guest = guest, .slot = slot});
     return guest;
 }
 

@@ -44,7 +44,7 @@ void WarehouseInfo::updateWithLeftTime(long seconds) {
     const float income = _level ? _level->income : 0.0F;
     const float bonus = static_cast<float>(100 + PlayerAccountPort::get().itemAddition(ItemAdditionType_Warehouse));
     float amount = std::ceil(income / 3600.0F * static_cast<float>(seconds) * bonus / 100.0F);
-    postStatus(WarehouseStatus_Produced, this, &amount);
+    postStatus(WarehouseStatus_Produced, this, {.goods = amount});
 }
 
 void WarehouseInfo::upgradeLevel() {
@@ -53,8 +53,8 @@ void WarehouseInfo::upgradeLevel() {
     float delta = static_cast<float>(next->storage - _level->storage);
     _level = next;
     ModelBaseInfo::_bDirty = true;
-    postStatus(WarehouseStatus_Produced, this, &delta);
-    postStatus(WarehouseStatus_Upgraded, this, _level);
+    postStatus(WarehouseStatus_Produced, this, {.goods = delta});
+    postStatus(WarehouseStatus_Upgraded, this, {.level = _level});
 }
 
 bool WarehouseInfo::getIsAbleToUpgrade() const {

@@ -15,6 +15,21 @@ namespace {
 enum TestStatus { STATUS_A = 0, STATUS_B = 1 };
 enum OtherStatus { OTHER_A = 0 };
 
+struct TestPayload {
+    int value = 0;
+    std::string text;
+};
+
+}  // namespace
+
+template <>
+struct StatusChannel<TestStatus> : ChannelTypes<int*, TestPayload> {};
+
+template <>
+struct StatusChannel<OtherStatus> : ChannelTypes<int*, NoPayload> {};
+
+namespace {
+
 using Channel = NotificationImpl<TestStatus>;
 
 class NotificationTest : public ::testing::Test {
@@ -25,10 +40,11 @@ protected:
     static Channel* channel() { return NotificationManager::getInstance()->getImpl(STATUS_A); }
 
     // Registers an observer that records its name when called.
-    void listen(const std::string& name, PriorityLevels priority, void* observer, void* sender = nullptr,
+    void listen(const std::string& name, PriorityLevels priority, void* observer, int* sender = nullptr,
                 TestStatus code = STATUS_A) {
         channel()->addObserver(
-            code, [this, name](const TestStatus&, void*, void*) { calls.push_back(name); }, observer, sender, priority);
+            code, [this, name](const TestStatus&, int*, const TestPayload&) { calls.push_back(name); }, observer,
+            sender, priority);
     }
 
     std::vector<std::string> calls;
@@ -43,60 +59,62 @@ TEST_F(NotificationTest, HighestPriorityFirstThenFirstRegistered) {
     listen("B", PRIORITY_MODEL, &b);
     listen("C", PRIORITY_NORMAL, &c);
     listen("D", PriorityLevels(4), &d);
-    channel()->post(STATUS_A, nullptr, nullptr);
+    channel()->post(STATUS_A, nullptr);
     EXPECT_THAT(calls, ElementsAre("B", "D", "A", "C"));
 }
 
-TEST_F(NotificationTest, PostPassesCodeSenderAndDataAndOnlyReachesItsCode) {
-    int data = 9;
+TEST_F(NotificationTest, PostPassesCodeSenderAndPayloadAndOnlyReachesItsCode) {
+    const TestPayload data{9, "nine"};
     std::vector<std::string> seen;
     channel()->addObserver(
         STATUS_B,
-        [&](const TestStatus& code, void* sender, void* payload) {
-        seen.push_back(std::to_string(code) + (sender == &sender1 ? " s1" : " ?") +
-                       (payload == &data ? " data" : " ?"));
+        [&](const TestStatus& code, int* sender, const TestPayload& payload) {
+        seen.push_back(std::to_string(code) + (sender == &sender1 ? " s1 " : " ? ") + std::to_string(payload.value) +
+                       " " + payload.text + (&payload == &data ? " (the poster's own)" : " (another)"));
         },
         &a, nullptr, PRIORITY_NORMAL);
-    channel()->post(STATUS_A, &sender1, &data);
+    channel()->post(STATUS_A, &sender1, data);
     EXPECT_THAT(seen, IsEmpty());
-    channel()->post(STATUS_B, &sender1, &data);
-    EXPECT_THAT(seen, ElementsAre("1 s1 data"));
+    channel()->post(STATUS_B, &sender1, data);
+    // A post without a payload carries the empty one.
+    channel()->post(STATUS_B, &sender1);
+    EXPECT_THAT(seen, ElementsAre("1 s1 9 nine (the poster's own)", "1 s1 0  (another)"));
 }
 
 TEST_F(NotificationTest, SenderFilter) {
     listen("filtered", PRIORITY_NORMAL, &a, &sender1);
     listen("any", PRIORITY_NORMAL, &b);
-    channel()->post(STATUS_A, &sender2, nullptr);
+    channel()->post(STATUS_A, &sender2);
     EXPECT_THAT(calls, ElementsAre("any"));
     calls.clear();
-    channel()->post(STATUS_A, &sender1, nullptr);
+    channel()->post(STATUS_A, &sender1);
     EXPECT_THAT(calls, ElementsAre("filtered", "any"));
     calls.clear();
-    channel()->post(STATUS_A, nullptr, nullptr);
+    channel()->post(STATUS_A, nullptr);
     EXPECT_THAT(calls, ElementsAre("any"));
 }
 
 TEST_F(NotificationTest, DuplicateRegistrationIsCalledTwice) {
     listen("A", PRIORITY_NORMAL, &a);
     listen("A", PRIORITY_NORMAL, &a);
-    channel()->post(STATUS_A, nullptr, nullptr);
+    channel()->post(STATUS_A, nullptr);
     EXPECT_THAT(calls, ElementsAre("A", "A"));
 }
 
 TEST_F(NotificationTest, RemovalOfSelfDuringPostIsFreedAtTheNextPost) {
     channel()->addObserver(
         STATUS_A,
-        [&](const TestStatus&, void*, void*) {
+        [&](const TestStatus&, int*, const TestPayload&) {
         calls.push_back("A");
         channel()->removeObserver(&a);
         },
         &a, nullptr, PRIORITY_NORMAL);
     listen("B", PRIORITY_NORMAL, &b);
-    channel()->post(STATUS_A, nullptr, nullptr);
+    channel()->post(STATUS_A, nullptr);
     EXPECT_THAT(calls, ElementsAre("A", "B"));
     EXPECT_EQ(channel()->entryCount(STATUS_A), 2u);
     calls.clear();
-    channel()->post(STATUS_A, nullptr, nullptr);
+    channel()->post(STATUS_A, nullptr);
     EXPECT_THAT(calls, ElementsAre("B"));
     EXPECT_EQ(channel()->entryCount(STATUS_A), 1u);
 }
@@ -104,14 +122,14 @@ TEST_F(NotificationTest, RemovalOfSelfDuringPostIsFreedAtTheNextPost) {
 TEST_F(NotificationTest, RemovalOfALaterObserverPreventsItsCallInThisPost) {
     channel()->addObserver(
         STATUS_A,
-        [&](const TestStatus&, void*, void*) {
+        [&](const TestStatus&, int*, const TestPayload&) {
         calls.push_back("A");
         channel()->removeObserver(&b);
         },
         &a, nullptr, PRIORITY_NORMAL);
     listen("B", PRIORITY_NORMAL, &b);
     listen("C", PRIORITY_NORMAL, &c);
-    channel()->post(STATUS_A, nullptr, nullptr);
+    channel()->post(STATUS_A, nullptr);
     EXPECT_THAT(calls, ElementsAre("A", "C"));
     // Freed by the walk that passed it.
     EXPECT_EQ(channel()->entryCount(STATUS_A), 2u);
@@ -122,8 +140,8 @@ TEST_F(NotificationTest, RemovalMarksEveryCodeButIgnoresTheSenderFilter) {
     listen("A2", PRIORITY_NORMAL, &a, nullptr, STATUS_B);
     listen("B", PRIORITY_NORMAL, &b, nullptr, STATUS_B);
     channel()->removeObserver(&a);
-    channel()->post(STATUS_A, &sender1, nullptr);
-    channel()->post(STATUS_B, &sender1, nullptr);
+    channel()->post(STATUS_A, &sender1);
+    channel()->post(STATUS_B, &sender1);
     EXPECT_THAT(calls, ElementsAre("B"));
     // A code that is not posted keeps its marked entries; nothing else is freed by removal.
     channel()->removeObserver(&b);
@@ -133,7 +151,7 @@ TEST_F(NotificationTest, RemovalMarksEveryCodeButIgnoresTheSenderFilter) {
 TEST_F(NotificationTest, ObserverAddedDuringPost) {
     channel()->addObserver(
         STATUS_A,
-        [&](const TestStatus&, void*, void*) {
+        [&](const TestStatus&, int*, const TestPayload&) {
         calls.push_back("A");
         if (calls.size() == 1) {
             listen("lower", PriorityLevels(1), &b);
@@ -141,10 +159,10 @@ TEST_F(NotificationTest, ObserverAddedDuringPost) {
         }
         },
         &a, nullptr, PRIORITY_NORMAL);
-    channel()->post(STATUS_A, nullptr, nullptr);
+    channel()->post(STATUS_A, nullptr);
     EXPECT_THAT(calls, ElementsAre("A", "lower"));
     calls.clear();
-    channel()->post(STATUS_A, nullptr, nullptr);
+    channel()->post(STATUS_A, nullptr);
     EXPECT_THAT(calls, ElementsAre("higher", "A", "lower"));
 }
 
@@ -153,26 +171,26 @@ TEST_F(NotificationTest, NestedPostCallsEveryActiveEntryAgainAndKeepsTheOuterWal
     int depth = 0;
     channel()->addObserver(
         STATUS_A,
-        [&](const TestStatus&, void*, void*) {
+        [&](const TestStatus&, int*, const TestPayload&) {
         calls.push_back("A" + std::to_string(depth));
         if (depth == 0) {
             channel()->removeObserver(&a);
             ++depth;
-            channel()->post(STATUS_A, nullptr, nullptr);
+            channel()->post(STATUS_A, nullptr);
             --depth;
         }
         },
         &a, nullptr, PRIORITY_MODEL);
     channel()->addObserver(
-        STATUS_A, [&](const TestStatus&, void*, void*) { calls.push_back("B" + std::to_string(depth)); }, &b, nullptr,
-        PRIORITY_NORMAL);
-    channel()->post(STATUS_A, nullptr, nullptr);
+        STATUS_A, [&](const TestStatus&, int*, const TestPayload&) { calls.push_back("B" + std::to_string(depth)); },
+        &b, nullptr, PRIORITY_NORMAL);
+    channel()->post(STATUS_A, nullptr);
     EXPECT_THAT(calls, ElementsAre("A0", "B1", "B0"));
     // The inner walk left the marked entry in place; the outer one, back at depth 0, did not
     // pass it again, so the next post frees it.
     EXPECT_EQ(channel()->entryCount(STATUS_A), 2u);
     calls.clear();
-    channel()->post(STATUS_A, nullptr, nullptr);
+    channel()->post(STATUS_A, nullptr);
     EXPECT_THAT(calls, ElementsAre("B0"));
     EXPECT_EQ(channel()->entryCount(STATUS_A), 1u);
 }
@@ -182,17 +200,17 @@ TEST_F(NotificationTest, NestedPostLeavesAMarkedEntryForTheOuterWalkToFree) {
     // walk has yet to step over it.
     channel()->addObserver(
         STATUS_A,
-        [&](const TestStatus&, void*, void*) {
+        [&](const TestStatus&, int*, const TestPayload&) {
         calls.push_back("A");
         if (calls.size() == 1) {
             channel()->removeObserver(&b);
-            channel()->post(STATUS_A, nullptr, nullptr);
+            channel()->post(STATUS_A, nullptr);
         }
         },
         &a, nullptr, PRIORITY_MODEL);
     listen("B", PRIORITY_NORMAL, &b);
     listen("C", PRIORITY_NORMAL, &c);
-    channel()->post(STATUS_A, nullptr, nullptr);
+    channel()->post(STATUS_A, nullptr);
     EXPECT_THAT(calls, ElementsAre("A", "A", "C", "C"));
     EXPECT_EQ(channel()->entryCount(STATUS_A), 2u);
 }
@@ -208,42 +226,42 @@ TEST_F(NotificationTest, ChannelsAreSingletonsPerTypeAndClearAllDropsThem) {
     NotificationManager::getInstance()->clearAll();
     EXPECT_EQ(Channel::_pInstance, nullptr);
     EXPECT_EQ(NotificationImpl<OtherStatus>::_pInstance, nullptr);
-    channel()->post(STATUS_A, nullptr, nullptr);
+    channel()->post(STATUS_A, nullptr);
     EXPECT_THAT(calls, IsEmpty());
     EXPECT_EQ(channel()->entryCount(STATUS_A), 0u);
     // The new channel is registered again, so removal through the manager reaches it.
     listen("A", PRIORITY_NORMAL, &a);
     NotificationManager::getInstance()->removeObserverAll(&a);
-    channel()->post(STATUS_A, nullptr, nullptr);
+    channel()->post(STATUS_A, nullptr);
     EXPECT_THAT(calls, IsEmpty());
 }
 
 TEST_F(NotificationTest, ClearAllFromInsideAPostStopsTheWalkSafely) {
     channel()->addObserver(
         STATUS_A,
-        [&](const TestStatus&, void*, void*) {
+        [&](const TestStatus&, int*, const TestPayload&) {
         calls.push_back("A");
         NotificationManager::getInstance()->clearAll();
         },
         &a, nullptr, PRIORITY_NORMAL);
     listen("B", PRIORITY_NORMAL, &b);
-    channel()->post(STATUS_A, nullptr, nullptr);
+    channel()->post(STATUS_A, nullptr);
     EXPECT_THAT(calls, ElementsAre("A"));
     EXPECT_EQ(channel()->entryCount(STATUS_A), 0u);
 }
 
 TEST_F(NotificationTest, PostWithoutObserversReachesNobody) {
-    channel()->post(STATUS_B, &sender1, nullptr);
+    channel()->post(STATUS_B, &sender1);
     channel()->removeObserver(&a);
     EXPECT_EQ(channel()->entryCount(STATUS_B), 0u);
 }
 
 TEST_F(NotificationTest, EmptyCallbackRaisesWhenReached) {
     channel()->addObserver(STATUS_A, Channel::Callback(), &a, nullptr, PRIORITY_NORMAL);
-    EXPECT_THROW(channel()->post(STATUS_A, nullptr, nullptr), std::bad_function_call);
+    EXPECT_THROW(channel()->post(STATUS_A, nullptr), std::bad_function_call);
     // The walk count was unwound: a later post still frees marked entries.
     channel()->removeObserver(&a);
-    channel()->post(STATUS_A, nullptr, nullptr);
+    channel()->post(STATUS_A, nullptr);
     EXPECT_EQ(channel()->entryCount(STATUS_A), 0u);
 }
 
@@ -255,10 +273,10 @@ public:
     explicit WatchingObject(std::vector<std::string>* calls) {
         auto* nm = NotificationManager::getInstance();
         nm->getImpl(STATUS_A)->addObserver(
-            STATUS_A, [calls](const TestStatus&, void*, void*) { calls->push_back("status"); }, this, nullptr,
-            PRIORITY_NORMAL);
+            STATUS_A, [calls](const TestStatus&, int*, const TestPayload&) { calls->push_back("status"); }, this,
+            nullptr, PRIORITY_NORMAL);
         nm->getImpl(OTHER_A)->addObserver(
-            OTHER_A, [calls](const OtherStatus&, void*, void*) { calls->push_back("other"); }, this, nullptr,
+            OTHER_A, [calls](const OtherStatus&, int*, const NoPayload&) { calls->push_back("other"); }, this, nullptr,
             PRIORITY_NORMAL);
     }
     ~WatchingObject() override { NotificationManager::getInstance()->removeObserverAll(this); }
@@ -270,13 +288,13 @@ TEST_F(NotificationTest, DestroyedObserverIsGoneFromEveryChannel) {
     engine::test::resetEngine();
     auto* object = new WatchingObject(&calls);
     auto* nm = NotificationManager::getInstance();
-    nm->getImpl(STATUS_A)->post(STATUS_A, nullptr, nullptr);
-    nm->getImpl(OTHER_A)->post(OTHER_A, nullptr, nullptr);
+    nm->getImpl(STATUS_A)->post(STATUS_A, nullptr);
+    nm->getImpl(OTHER_A)->post(OTHER_A, nullptr);
     EXPECT_THAT(calls, ElementsAre("status", "other"));
     calls.clear();
     object->release();
-    nm->getImpl(STATUS_A)->post(STATUS_A, nullptr, nullptr);
-    nm->getImpl(OTHER_A)->post(OTHER_A, nullptr, nullptr);
+    nm->getImpl(STATUS_A)->post(STATUS_A, nullptr);
+    nm->getImpl(OTHER_A)->post(OTHER_A, nullptr);
     EXPECT_THAT(calls, IsEmpty());
     EXPECT_EQ(nm->getImpl(STATUS_A)->entryCount(STATUS_A), 0u);
     EXPECT_EQ(nm->getImpl(OTHER_A)->entryCount(OTHER_A), 0u);

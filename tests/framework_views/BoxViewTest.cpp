@@ -18,6 +18,16 @@ namespace {
 enum TestStatus : int { TEST_STATUS_A = 1, TEST_STATUS_B = 2 };
 enum OtherStatus : int { OTHER_STATUS = 7 };
 
+}  // namespace
+
+template <>
+struct StatusChannel<TestStatus> : ChannelTypes<BoxViewBase*, NoPayload> {};
+
+template <>
+struct StatusChannel<OtherStatus> : ChannelTypes<BoxViewBase*, NoPayload> {};
+
+namespace {
+
 // A box as the subsystems write them: layout, close button, a timer and observers.
 class TimedBox : public BoxViewBase {
 public:
@@ -139,7 +149,7 @@ TEST_F(BoxViewTest, ClosingThroughItsCloseButtonRemovesTheBoxFromEveryObserverAn
     TimedBox* timed = open();
     timed->showBox();
     auto* nm = NotificationManager::getInstance();
-    nm->getImpl(TEST_STATUS_A)->post(TEST_STATUS_A, nullptr, nullptr);
+    nm->getImpl(TEST_STATUS_A)->post(TEST_STATUS_A, nullptr);
     EXPECT_EQ(timed->heard, 1);
     const int timer = timed->getTimerId();
     ASSERT_NE(timer, 0);
@@ -153,8 +163,8 @@ TEST_F(BoxViewTest, ClosingThroughItsCloseButtonRemovesTheBoxFromEveryObserverAn
     frames(1);
     EXPECT_EQ(engine::Object::liveCountOf<TimedBox>(), liveBefore - 1) << "closed means destroyed";
     EXPECT_EQ(engine::Textures::instance().removeUnusedCalls(), removeUnusedBefore + 1);
-    nm->getImpl(TEST_STATUS_A)->post(TEST_STATUS_A, nullptr, nullptr);
-    nm->getImpl(OTHER_STATUS)->post(OTHER_STATUS, nullptr, nullptr);
+    nm->getImpl(TEST_STATUS_A)->post(TEST_STATUS_A, nullptr);
+    nm->getImpl(OTHER_STATUS)->post(OTHER_STATUS, nullptr);
     EXPECT_EQ(nm->getImpl(TEST_STATUS_A)->entryCount(TEST_STATUS_A), 0u) << "dropped at the next post";
     EXPECT_EQ(nm->getImpl(OTHER_STATUS)->entryCount(OTHER_STATUS), 0u);
     seconds(2);

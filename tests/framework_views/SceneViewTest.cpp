@@ -16,6 +16,13 @@ namespace {
 
 enum ViewStatus : int { VIEW_STATUS = 3 };
 
+}  // namespace
+
+template <>
+struct StatusChannel<ViewStatus> : ChannelTypes<UIViewBase*, NoPayload> {};
+
+namespace {
+
 class SceneViewTest : public ViewsTest {
 protected:
     void SetUp() override {
@@ -156,11 +163,11 @@ TEST_F(SceneViewTest, UIViewLoadsItsLayoutReplacesItAndForgetsItsObservers) {
     auto* channel = NotificationManager::getInstance()->getImpl(VIEW_STATUS);
     channel->addObserver(
         VIEW_STATUS, [&](auto&&...) { ++heard; }, ui, nullptr, PRIORITY_NORMAL);
-    channel->post(VIEW_STATUS, nullptr, nullptr);
+    channel->post(VIEW_STATUS, nullptr);
     EXPECT_EQ(heard, 1);
     view->removeCurUIView();
     frames(1);  // the pool lets go of it
-    channel->post(VIEW_STATUS, nullptr, nullptr);
+    channel->post(VIEW_STATUS, nullptr);
     EXPECT_EQ(heard, 1);
 }
 

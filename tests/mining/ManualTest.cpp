@@ -144,8 +144,8 @@ TEST_F(ManualTest, GoldStonesPayTheGoldToolAndBoxesAddUp) {
     MinerInfo* own = manualReady();
     Models::miningToolkit->getTool(1003)->setLevel(2);
     const int perStone = Models::miningToolkit->getTool(1003)->getBuffTime();
-    miningtest::DataLog<MiningStatus, const RewardCfg*> log(
-        MiningStatus_ManualReward, [](void* data) { return static_cast<MiningInfo::ManualRewardHit*>(data)->second; });
+    miningtest::DataLog<MiningStatus, const RewardCfg*> log(MiningStatus_ManualReward,
+                                                            [](const MiningEvent& event) { return event.reward; });
     breakWith(own, 2001, 999);
     breakWith(own, 2001, 1);
     breakWith(own, 1001, 2);

@@ -79,16 +79,20 @@ struct CfgRestore {
 // Records what the posts of one code carried, read while they are posted.
 template <typename T, typename Value>
 struct DataLog {
+    using Channel = NotificationImpl<T>;
     std::vector<Value> values;
-    DataLog(int code, std::function<Value(void*)> read) {
-        NotificationManager::getInstance()->getImpl(T(code))->addObserver(
-            T(code), [this, read](const T&, void*, void* data) { values.push_back(read(data)); }, this, nullptr,
-            PRIORITY_NORMAL);
+    DataLog(T code, std::function<Value(const typename Channel::Payload&)> read) {
+        NotificationManager::getInstance()->getImpl(code)->addObserver(
+            code,
+            [this, read](const T&, typename Channel::Sender, const typename Channel::Payload& data) {
+            values.push_back(read(data));
+            },
+            this, nullptr, PRIORITY_NORMAL);
     }
     ~DataLog() { NotificationManager::getInstance()->removeObserverAll(this); }
 };
 
-inline int readInt(void* data) { return data ? *static_cast<int*>(data) : -1; }
+inline int readInt(const MiningEvent& event) { return event.value.value_or(-1); }
 
 // The game server's mining requests as a test answers them: a request nobody scripted goes unanswered.
 class FakeMiningServices final : public MiningServices {

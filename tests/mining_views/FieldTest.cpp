@@ -8,7 +8,7 @@ std::string frameOf(engine::Sprite* sprite) { return sprite ? engine::test::dump
 
 void hit(MineralInfo* mineral, int hp) {
     mineral->setHP(hp);
-    NotificationManager::getInstance()->getImpl(MineralStatus_Hit)->post(MineralStatus_Hit, mineral, nullptr);
+    NotificationManager::getInstance()->getImpl(MineralStatus_Hit)->post(MineralStatus_Hit, mineral);
 }
 
 }  // namespace

@@ -76,13 +76,16 @@ TEST_F(MiningViewsTest, ClearedRowsScrollThePitOnceAndOnlyTheOnScreenShaftStays)
 
     // Code 2 reaches the pit's observer and changes nothing.
     std::vector<MinerInfo*> working = mining->getWorkingMiners();
-    NotificationManager::getInstance()->getImpl(MiningStatus_SlotAdded)->post(MiningStatus_SlotAdded, mining, &working);
+    NotificationManager::getInstance()
+        ->getImpl(MiningStatus_SlotAdded)
+        ->post(MiningStatus_SlotAdded, mining, {.miners = &working});
     EXPECT_EQ(pit->getMineralLayer(), before);
     EXPECT_EQ(container->childCount(), children);
     EXPECT_TRUE(engine::runningActions(container).empty());
 
     // A search that starts posts no mineral.
-    miningtest::DataLog<MinerStatus, bool> searches(MinerStatus_Search, [](void* data) { return data == nullptr; });
+    miningtest::DataLog<MinerStatus, bool> searches(MinerStatus_Search,
+                                                    [](MineralInfo* const& found) { return found == nullptr; });
     auto starts = [&searches] { return std::count(searches.values.begin(), searches.values.end(), true); };
     // The miners are idle while the pit scrolls; the end of the scroll sends them searching.
     for (MinerInfo* m : mining->getWorkingMiners()) m->setIdel();
@@ -93,7 +96,7 @@ TEST_F(MiningViewsTest, ClearedRowsScrollThePitOnceAndOnlyTheOnScreenShaftStays)
     int rows = 2;
     NotificationManager::getInstance()
         ->getImpl(MiningStatus_RowsGenerated)
-        ->post(MiningStatus_RowsGenerated, mining, &rows);
+        ->post(MiningStatus_RowsGenerated, mining, {.value = rows});
     const float d = 2 * cell.height;
     MineralBatchView* after = pit->getMineralLayer();
     ASSERT_NE(after, before);
@@ -112,7 +115,7 @@ TEST_F(MiningViewsTest, ClearedRowsScrollThePitOnceAndOnlyTheOnScreenShaftStays)
     for (int i = 0; i < 12; ++i) {
         NotificationManager::getInstance()
             ->getImpl(MiningStatus_RowsGenerated)
-            ->post(MiningStatus_RowsGenerated, mining, &rows);
+            ->post(MiningStatus_RowsGenerated, mining, {.value = rows});
         seconds(t + 0.05);
     }
     for (engine::Node* child : container->children()) EXPECT_LT(child->toWorld({0, 0}).y, 1920);

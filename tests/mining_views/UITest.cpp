@@ -14,8 +14,8 @@ float percent(engine::Node* root, const char* name) {
     return bar ? bar->percent() : -1.0f;
 }
 
-void postMining(MiningStatus code, void* data = nullptr) {
-    NotificationManager::getInstance()->getImpl(code)->post(code, Models::mining, data);
+void postMining(MiningStatus code, int value) {
+    NotificationManager::getInstance()->getImpl(code)->post(code, Models::mining, {.value = value});
 }
 
 }  // namespace
@@ -40,12 +40,12 @@ TEST_F(MiningViewsTest, MiningHudShowsStaminaItsRefillAndTheResources) {
     mining->setSinew(2);
     mining->setSinewRecoverLeftSecond(75);
     int sinew = 2;
-    postMining(MiningStatus_SinewChanged, &sinew);
+    postMining(MiningStatus_SinewChanged, sinew);
     EXPECT_FLOAT_EQ(percent(ui, "bar_power"), 40);
     EXPECT_TRUE(seek(ui, "toucn_tips")->isVisible());
     EXPECT_EQ(text(ui, "time"), "01:15");
     mining->setSinewRecoverLeftSecond(0);
-    postMining(MiningStatus_SinewChanged, &sinew);
+    postMining(MiningStatus_SinewChanged, sinew);
     EXPECT_FALSE(seek(ui, "toucn_tips")->isVisible());
     EXPECT_EQ(text(ui, "time"), "01:15") << "hidden, not rewritten";
 
@@ -112,11 +112,11 @@ TEST_F(MiningViewsTest, ManualHudFollowsTimeEnergyAndCrazyTimeAndHandsOverAtTheE
     EXPECT_LT(crazy, 100);
     EXPECT_NE(text(ui, "time_num"), before) << "the manual clock runs on";
     int energy = 0;
-    postMining(MiningStatus_ManualTicked, &energy);
+    postMining(MiningStatus_ManualTicked, energy);
     EXPECT_FLOAT_EQ(percent(ui, "bar_power"), crazy) << "the manual tick leaves the crazy bar alone";
 
     EXPECT_EQ(openBox(GameView::BOX_MINING_MANUAL_REWARD), nullptr);
-    postMining(MiningStatus_ManualEnded, &energy);
+    postMining(MiningStatus_ManualEnded, energy);
     EXPECT_NE(openBox(GameView::BOX_MINING_MANUAL_REWARD), nullptr);
     EXPECT_EQ(GameView::getInstance()->getBoxList().size(), 1u) << "handed over once";
     EXPECT_EQ(GameView::getInstance()->getCurUIView(), ui) << "the view closes nothing itself";

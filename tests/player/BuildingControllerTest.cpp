@@ -56,7 +56,7 @@ TEST_F(BuildingControllerTest, RoofTapConfirmPayNewFloor) {
     EXPECT_EQ(user().getResourceCount(ResourceId_Gold), 7);
     EXPECT_THAT(built.codes(), ElementsAre(0, 1));
     ASSERT_EQ(gold.count(0), 1);
-    EXPECT_EQ(statusValue(gold.entries[0].data), -price);
+    EXPECT_EQ(gold.entries[0].data.change, -price);
     engine::test::runFrames(2);
     EXPECT_EQ(openBoxes(), 0u);
 }

@@ -52,7 +52,7 @@ TEST_P(ResourceChanges, ApplyWithinTheirRules) {
     EXPECT_EQ(user().getResourceCount(c.id), c.after);
     EXPECT_EQ(log.codes(), c.codes);
     std::vector<long> data;
-    for (auto& e : log.entries) data.push_back(static_cast<long>(statusValue(e.data)));
+    for (auto& e : log.entries) data.push_back(e.data.change);
     EXPECT_EQ(data, c.data);
     EXPECT_EQ(ModelBaseInfo::_bDirty, !c.codes.empty());
 }
@@ -98,7 +98,7 @@ TEST_F(UserTest, GoodsStayWithinTheWarehouse) {
     user().updateGoodsCount(25.5f);
     EXPECT_FLOAT_EQ(user().getGoods(), 100.0f);
     ASSERT_EQ(log.count(2), 1);
-    EXPECT_EQ(statusValue(log.entries[0].data), 26);
+    EXPECT_EQ(log.entries[0].data.change, 26);
     EXPECT_TRUE(ModelBaseInfo::_bDirty);
     user().updateGoodsCount(-200.0f);
     EXPECT_FLOAT_EQ(user().getGoods(), 0.0f);

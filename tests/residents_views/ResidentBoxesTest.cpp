@@ -429,7 +429,7 @@ TEST_F(ResidentBoxesTest, ResidentListPutsIdleFirstInEitherDirectionAndFollowsHi
     // A hiring while the box is open refreshes the list and the beds.
     tapAt(in(box->getRoot(), "check_all"));
     hire(10001);
-    NotificationManager::getInstance()->getImpl(HRStatus_Employed)->post(HRStatus_Employed, Models::hr, nullptr);
+    NotificationManager::getInstance()->getImpl(HRStatus_Employed)->post(HRStatus_Employed, Models::hr);
     EXPECT_EQ(box->getShown().size(), 5u);
     EXPECT_EQ(in<engine::ui::Text>(box->getRoot(), "lb_num_bed")->text(),
               "5/" + std::to_string(Models::hr->getResidentCapacity()));

@@ -302,10 +302,10 @@ TEST_F(ResidentViewTest, AvatarViewsFollowDressChangesAndOtherResidentsIgnoreThe
     theirs->changeBone(0, -1);
     ASSERT_EQ(mine->getArmature()->bone("face")->displayIndex(), -1);
     auto* channel = NotificationManager::getInstance()->getImpl(ResidentStatus_Dressed);
-    channel->post(ResidentStatus_Dressed, avatar.get(), nullptr);
+    channel->post(ResidentStatus_Dressed, avatar.get());
     EXPECT_EQ(mine->getArmature()->bone("face")->displayIndex(), 0) << "re-skinned from the avatar's bones";
     EXPECT_EQ(theirs->getArmature()->bone("face")->displayIndex(), -1);
-    channel->post(ResidentStatus_Dressed, other, nullptr);
+    channel->post(ResidentStatus_Dressed, other);
     EXPECT_EQ(theirs->getArmature()->bone("face")->displayIndex(), -1) << "only the avatar's views observe";
     mine->removeFromParent();
     theirs->removeFromParent();

@@ -152,10 +152,9 @@ TEST_F(ModelsSaveTest, ASaveWithoutHrOrUserBuildsThemAsFromNull) {
         load(*doc);
         EXPECT_FALSE(Models::hr->hirePool.empty()) << "candidates can be drawn";
         const long goods = Models::user->getResourceCount(ResourceId_Goods);
-        float produced = 10.0f;
         NotificationManager::getInstance()
             ->getImpl(WarehouseStatus_Produced)
-            ->post(WarehouseStatus_Produced, nullptr, &produced);
+            ->post(WarehouseStatus_Produced, nullptr, {.goods = 10.0f});
         EXPECT_EQ(Models::user->getResourceCount(ResourceId_Goods), goods + 10) << "the goods reach the player";
     }
 }

@@ -70,7 +70,7 @@ TEST_F(FriendTowerTest, AFriendsTowerIsDrawnFromTheVisitedSaveWithItsUIAndTheFin
     findButton()->setVisible(false);
     NotificationManager::getInstance()
         ->getImpl(SocialStatus_SnapshotsChanged)
-        ->post(SocialStatus_SnapshotsChanged, Models::social, nullptr);
+        ->post(SocialStatus_SnapshotsChanged, Models::social);
     EXPECT_FALSE(findButton()->isVisible());
     ui()->updateFindGameBtnState();
 

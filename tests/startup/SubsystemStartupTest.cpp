@@ -381,7 +381,7 @@ TEST_F(ModelLoadTest, TheTutorialStillHearsASaleAfterALoad) {
         // Whatever the check started is set aside: the sale's check is the one looked for.
         if (Models::guide->getExecuting()) Models::guide->removeExecutingStep();
         ShopStatus sold = ShopStatus_SellFinished;
-        NotificationManager::getInstance()->getImpl(sold)->post(sold, nullptr, nullptr);
+        NotificationManager::getInstance()->getImpl(sold)->post(sold, nullptr);
         EXPECT_TRUE(GuideController::isCheckPending()) << "the sale reached the tutorial";
         engine::test::runFrames(1);
     }

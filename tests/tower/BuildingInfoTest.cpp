@@ -85,7 +85,7 @@ TEST_F(BuildingTest, RoofFloorsFollowTheFloorPriceTable) {
     EXPECT_NE(b->getNextFloorPrice()->gold, before);
     EXPECT_TRUE(ModelBaseInfo::_bDirty);
     EXPECT_THAT(log.codes(), ElementsAre(0, 1));
-    EXPECT_EQ(log.entries[0].data, rough);
+    EXPECT_EQ(log.entries[0].data.floor, rough);
     EXPECT_EQ(log.entries[0].sender, b);
 
     resources[ResourceId_Gold] = b->getNextFloorPrice()->gold - 1;
@@ -135,12 +135,12 @@ TEST_F(BuildingTest, DecorationRunsToTheTargetFloor) {
     ASSERT_NE(it, shops.end());
     BuildingCfg* stage = b->getStage();
     PostLog<BuildingStatus> log({2, 3});
-    FloorPair started;
+    BuildingEvent started;
     NotificationManager::getInstance()
         ->getImpl(BuildingStatus_DecorateStarted)
         ->addObserver(
             BuildingStatus_DecorateStarted,
-            [&](const BuildingStatus&, void*, void* data) { started = *static_cast<FloorPair*>(data); }, this, nullptr,
+            [&](const BuildingStatus&, BuildingInfo*, const BuildingEvent& event) { started = event; }, this, nullptr,
             PRIORITY_NORMAL);
 
     auto* rough = static_cast<RoughInfo*>(b->getFloor(4));
@@ -152,8 +152,8 @@ TEST_F(BuildingTest, DecorationRunsToTheTargetFloor) {
     EXPECT_FALSE(inList(shops, 10001));
     EXPECT_TRUE(b->getIsDecoratingFloor());
     ASSERT_EQ(log.count(2), 1);
-    EXPECT_EQ(started.first, rough);
-    EXPECT_EQ(started.second, d);
+    EXPECT_EQ(started.floor, rough);
+    EXPECT_EQ(started.successor, d);
 
     gamedata::runSeconds(static_cast<int>(stage->time) - 1);
     EXPECT_EQ(log.count(3), 0);
@@ -218,12 +218,12 @@ TEST_F(BuildingTest, TurningAShopBackFiresItsWorkersAndReturnsTheDesign) {
     ASSERT_FALSE(inList(*shops, 10001));
     BuildingCfg* stage = b->getStage();
     PostLog<BuildingStatus> log({4});
-    FloorPair seen;
+    BuildingEvent seen;
     NotificationManager::getInstance()
         ->getImpl(BuildingStatus_Redecorated)
         ->addObserver(
             BuildingStatus_Redecorated,
-            [&](const BuildingStatus&, void*, void* data) { seen = *static_cast<FloorPair*>(data); }, this, nullptr,
+            [&](const BuildingStatus&, BuildingInfo*, const BuildingEvent& event) { seen = event; }, this, nullptr,
             PRIORITY_NORMAL);
 
     const std::unique_ptr<FloorInfoBase> old = b->redecorateFloor(shop, nullptr);
@@ -235,8 +235,8 @@ TEST_F(BuildingTest, TurningAShopBackFiresItsWorkersAndReturnsTheDesign) {
     EXPECT_TRUE(inList(*shops, 10001));
     EXPECT_TRUE(std::is_sorted(shops->begin(), shops->end(), BuildingInfo::floorSortFunc));
     ASSERT_EQ(log.count(4), 1);
-    EXPECT_EQ(seen.first, old.get());
-    EXPECT_EQ(seen.second, b->getFloor(4));
+    EXPECT_EQ(seen.floor, old.get());
+    EXPECT_EQ(seen.successor, b->getFloor(4));
 }
 
 TEST_F(BuildingTest, CooperationRunsFollowNeighbouringShopsOfOneGroup) {
@@ -257,7 +257,7 @@ TEST_F(BuildingTest, CooperationRunsFollowNeighbouringShopsOfOneGroup) {
     EXPECT_THAT(numbers(b->getShop(4)->getCooperatingFloors()), ElementsAre(4, 5));
     EXPECT_THAT(numbers(b->getShop(7)->getCooperatingFloors()), ElementsAre(7, 8));
     EXPECT_EQ(log.count(ShopStatus_Cooperation), 5);  // every shop of every run posts again
-    EXPECT_EQ(statusValue(log.entries[0].data), 2);
+    EXPECT_EQ(log.entries[0].data.cooperating, 2);
 
     auto rows = b->getShopCooperateShops(b->getShop(4));
     ASSERT_EQ(rows.size(), 3u);
@@ -309,8 +309,10 @@ TEST_F(BuildingTest, MovedPairCarriesTargetFirst) {
         ->getImpl(BuildingStatus_FloorMoved)
         ->addObserver(
             BuildingStatus_FloorMoved,
-            [&](const BuildingStatus&, void*, void* data) { seen = *static_cast<std::pair<int, int>*>(data); }, this,
-            nullptr, PRIORITY_NORMAL);
+            [&](const BuildingStatus&, BuildingInfo*, const BuildingEvent& event) {
+        seen = {event.target, event.source};
+            },
+            this, nullptr, PRIORITY_NORMAL);
     b->moveFloor(4, 5);
     EXPECT_EQ(seen, std::make_pair(5, 4));
 }
@@ -338,7 +340,7 @@ TEST_F(BuildingTest, BasementOpensOnce) {
     b->activateBasement();
     EXPECT_EQ(b->getBasementId(), 1);
     ASSERT_EQ(log.count(5), 1);
-    EXPECT_EQ(statusValue(log.entries[0].data), 1);
+    EXPECT_EQ(log.entries[0].data.basement, 1);
 }
 
 TEST_F(BuildingTest, FloorQueries) {

@@ -194,8 +194,10 @@ TEST_F(FloorTest, WarehouseProducesRoundedUpAndUpgradesIntoGoods) {
         ->getImpl(WarehouseStatus_Produced)
         ->addObserver(
             WarehouseStatus_Produced,
-            [&](const WarehouseStatus&, void*, void* d) { amounts.push_back(*static_cast<float*>(d)); }, this, nullptr,
-            PRIORITY_NORMAL);
+            [&](const WarehouseStatus&, FloorInfoBase*, const WarehouseEvent& event) {
+        amounts.push_back(event.goods);
+            },
+            this, nullptr, PRIORITY_NORMAL);
     // The worked example: "income" 360 an hour gives 1 good a 5-second tick, 12 a minute, and 360
     // for an hour away; half as much again with a bonus of 50.
     WarehouseCfg* produced = w->getLevel();

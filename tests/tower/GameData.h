@@ -75,13 +75,14 @@ inline void resetWorld() {
     engine::Random::install(std::make_shared<engine::SeededRandom>(7));
 }
 
-// Records the posts of one status type.
+// Records the posts of one status type, each with a copy of what it carried.
 template <typename T>
 struct PostLog {
+    using Channel = NotificationImpl<T>;
     struct Entry {
         int code;
-        void* sender;
-        void* data;
+        typename Channel::Sender sender;
+        typename Channel::Payload data;
     };
     std::vector<Entry> entries;
 
@@ -89,7 +90,7 @@ struct PostLog {
         for (int c : codes) {
             NotificationManager::getInstance()->getImpl(T(c))->addObserver(
                 T(c),
-                [this](const T& code, void* sender, void* data) {
+                [this](const T& code, typename Channel::Sender sender, const typename Channel::Payload& data) {
                 entries.push_back({code, sender, data});
                 },
                 this, nullptr, PRIORITY_NORMAL);

@@ -188,8 +188,10 @@ TEST_F(ShopTest, AnOlderPendingMaterialStays) {
         ->getImpl(ShopStatus_StuffDropped)
         ->addObserver(
             ShopStatus_StuffDropped,
-            [&](const ShopStatus&, void*, void* d) { seen = *static_cast<std::pair<const int, int>*>(d); }, this,
-            nullptr, PRIORITY_NORMAL);
+            [&](const ShopStatus&, FloorInfoBase*, const ShopEvent& event) {
+        seen = {1, event.stuff};
+            },
+            this, nullptr, PRIORITY_NORMAL);
     shop.startSell();
     shop.fastSell();
     shop.receiveGold();
@@ -274,10 +276,11 @@ TEST_F(ShopTest, LevelsAndExhibitions) {
     shop.upgradeLevel();
     EXPECT_EQ(shop.getUpgradeCostDiamondCount(), 0);
     EXPECT_TRUE(shop.getIsMaxLevel());
-    EXPECT_EQ(statusValue(log.entries[0].data), 2);
+    EXPECT_EQ(log.entries[0].data.level, 2);
     for (int i = 0; i < 4; ++i) shop.exhibitionUpgrade(1);
     EXPECT_EQ(shop.getExhibitionLevel(1), 3);
     EXPECT_EQ(log.count(10), 3);
+    EXPECT_EQ(log.entries[1].data.slot, 1) << "the exhibition's post names its slot";
     EXPECT_THROW(shop.exhibitionUpgrade(4), std::out_of_range);
 }
 

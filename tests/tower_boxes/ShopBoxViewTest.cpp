@@ -146,7 +146,7 @@ TEST_F(ShopBoxViewTest, StaffingChangesRefillThePostsAndARoughFloorClosesTheBox)
     EXPECT_TRUE(shownIn(box->getPostPanel(ShopWorkerPostion_Seller), "btn_nullWorker"));
 
     BuildingStatus code = BuildingStatus_Redecorated;
-    NotificationManager::getInstance()->getImpl(code)->post(code, Models::building, nullptr);
+    NotificationManager::getInstance()->getImpl(code)->post(code, Models::building);
     EXPECT_EQ(boxOf(GameView::BOX_SHOP), nullptr);
 }
 

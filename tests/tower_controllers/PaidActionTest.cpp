@@ -174,9 +174,9 @@ TEST_F(PaidActionTest, TurningAShopBackSendsItsWorkersHome) {
     PostLog<HouseStatus> home({HouseStatus_CameHome});
     Models::building->redecorateFloor(shop, nullptr);
     ASSERT_EQ(home.count(HouseStatus_CameHome), 2);
-    EXPECT_EQ(home.entries[0].data, buyer);
-    EXPECT_EQ(home.entries[0].sender, static_cast<void*>(buyer->getHouse()));
-    EXPECT_EQ(home.entries[1].data, seller);
+    EXPECT_EQ(home.entries[0].data.resident, buyer);
+    EXPECT_EQ(home.entries[0].sender, buyer->getHouse());
+    EXPECT_EQ(home.entries[1].data.resident, seller);
     EXPECT_FALSE(buyer->getIsHasJob());
     EXPECT_FALSE(seller->getIsHasJob());
 }

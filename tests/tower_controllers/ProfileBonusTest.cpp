@@ -61,7 +61,7 @@ TEST_F(ProfileBonusTest, WearingClearsTheNewFlagsOfExactlyTheWornSet) {
     EXPECT_FALSE(profile->getCollected().at(worn->id)->isNew);
     EXPECT_TRUE(profile->getCollected().at(kept->id)->isNew);
     EXPECT_EQ(dressed.count(0), 1);
-    EXPECT_EQ(dressed.entries[0].sender, static_cast<ModelBaseInfo*>(profile));
+    EXPECT_EQ(dressed.entries[0].sender, profile);
     EXPECT_TRUE(ModelBaseInfo::_bDirty);
 }
 

@@ -213,7 +213,7 @@ TEST_F(ResidentPostTest, ReplacingAWorkerSendsTheFormerHome) {
     EXPECT_EQ(shop->getWorker(ShopWorkerPostion_Buyer), b);
     EXPECT_EQ(a->getShop(), nullptr);
     ASSERT_EQ(house.count(4), 1);
-    EXPECT_EQ(house.entries[0].data, a);
+    EXPECT_EQ(house.entries[0].data.resident, a);
     EXPECT_THAT(calls, ElementsAre("hireResident replacing"));
 }
 

@@ -139,10 +139,8 @@ TEST_F(FloorViewTest, DroppedMaterialsWaitOnTheFloorUntilTapped) {
     auto* view = dynamic_cast<FloorShopView*>(tower->getFloorViewWithFloorNum(3));
     ASSERT_NE(view, nullptr);
     ShopInfo* shop = building->getShop(3);
-    std::pair<const int, int> first{1, 1001};
-    std::pair<const int, int> second{1, 1002};
-    postStatus(ShopStatus_StuffDropped, shop, &first);
-    postStatus(ShopStatus_StuffDropped, shop, &second);
+    postStatus(ShopStatus_StuffDropped, shop, {.stuff = 1001});
+    postStatus(ShopStatus_StuffDropped, shop, {.stuff = 1002});
     ASSERT_EQ(view->getMaterialAnimations().size(), 2u);
     MaterialReceiveAnimation* a = view->getMaterialAnimations()[0];
     MaterialReceiveAnimation* b = view->getMaterialAnimations()[1];

@@ -97,7 +97,7 @@ TEST_F(ResidentLinksTest, ThePassengerWalksIntoItsFloorAndTheCarGoesBackDown) {
     engine::Node* passenger = car->getPassengerView();
     ASSERT_NE(passenger, nullptr);
     EXPECT_EQ(states[passenger], FigureState::Elevator);
-    postStatus(ElevatorStatus_AtTargetFloor, TowerModel::building->getElevator(), statusWord(5));
+    postStatus(ElevatorStatus_AtTargetFloor, TowerModel::building->getElevator(), {.floor = 5});
     engine::test::runFor(0.5);
     EXPECT_NE(car->getCurrentAction(), ElevatorView::ACTION_OPEN);
     engine::test::runFor(0.2);

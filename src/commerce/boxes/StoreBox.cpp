@@ -376,8 +376,8 @@ void StoreBox::showBox(int, bool recharge) {
     for (MallStatus status : {MallStatus_DecorationBought, MallStatus_NoviceGiftBought, MallStatus_ResidentBought,
                               MallStatus_PayTimeStored}) {
         impl->addObserver(
-            status, [this](const MallStatus& code, void* sender, void* data) { onUpdate(code, sender, data); }, this,
-            Models::mall, PRIORITY_NORMAL);
+            status, [this](const MallStatus&, MallInfo*, const MallEvent&) { onUpdate(); }, this, Models::mall,
+            PRIORITY_NORMAL);
     }
 }
 
@@ -405,7 +405,7 @@ void StoreBox::onCheckboxClick(engine::ui::CheckBox* box) {
     if (selectTab(box)) updateListView();
 }
 
-void StoreBox::onUpdate(int, void*, void*) {
+void StoreBox::onUpdate() {
     if (!_selectedTab) return;
     _selectedTab->setSelected(true);
     updateListView();

@@ -97,7 +97,7 @@ public:
 
     void onCheckBoxEvent(engine::ui::CheckBox* box, int event);
     void onCheckboxClick(engine::ui::CheckBox* box);
-    void onUpdate(int status, void* sender, void* data);
+    void onUpdate();
     void onItemClick(StoreBoxScrollView* list, int id);
     void updateListView();
 

@@ -107,7 +107,8 @@ void ManageMinerBox::showBox() {
     auto* channel = NotificationManager::getInstance()->getImpl(MiningStatus_MinersChanged);
     for (MiningStatus code : {MiningStatus_MinersChanged, MiningStatus_SlotAdded})
         channel->addObserver(
-            code, [this](const MiningStatus&, void*, void*) { updateListView(); }, this, nullptr, PRIORITY_NORMAL);
+            code, [this](const MiningStatus&, MiningInfo*, const MiningEvent&) { updateListView(); }, this, nullptr,
+            PRIORITY_NORMAL);
     if (_list)
         _list->setEventHandler([this](engine::ui::Widget* sender, int type) { selectedItemEvent(sender, type); });
     if (_timerId == 0) startTimer();
@@ -216,8 +217,9 @@ void CatchFriendsBox::showBox() {
     NotificationManager::getInstance()
         ->getImpl(MiningStatus_MinersChanged)
         ->addObserver(
-            MiningStatus_MinersChanged, [this](const MiningStatus&, void*, void*) { refreshCandidates(); }, this,
-            nullptr, PRIORITY_NORMAL);
+            MiningStatus_MinersChanged,
+            [this](const MiningStatus&, MiningInfo*, const MiningEvent&) { refreshCandidates(); }, this, nullptr,
+            PRIORITY_NORMAL);
 }
 
 void CatchFriendsBox::takeCandidates() {
@@ -327,8 +329,8 @@ bool MineralToolUpgradeBox::init() {
         ->getImpl(MiningToolStatus_Upgraded)
         ->addObserver(
             MiningToolStatus_Upgraded,
-            [this](const MiningToolStatus& s, void* sender, void* data) { onToolUpgrade(s, sender, data); }, this,
-            nullptr, PRIORITY_NORMAL);
+            [this](const MiningToolStatus&, MiningToolInfo*, const NoPayload&) { onToolUpgrade(); }, this, nullptr,
+            PRIORITY_NORMAL);
     return true;
 }
 
@@ -389,7 +391,7 @@ void MineralToolUpgradeBox::onButtonClick(engine::ui::Widget* sender) {
     if (sender && Controllers::mining) Controllers::mining->clickUpgradeTool(sender->tag());
 }
 
-void MineralToolUpgradeBox::onToolUpgrade(int, void*, void*) {
+void MineralToolUpgradeBox::onToolUpgrade() {
     updateList();
     if (LightEffectView* light = LightEffectView::create("cksj")) {
         const engine::Size window = engine::Director::instance().windowSize();

@@ -83,7 +83,7 @@ public:
     void showBox() override;
     void onButtonClick(engine::ui::Widget* sender) override;
 
-    void onToolUpgrade(int status, void* sender, void* data);
+    void onToolUpgrade();
     void updateList();
     engine::ui::Widget* getItem(MiningToolInfo* tool);
     engine::ui::ListView* getList() const { return _list; }

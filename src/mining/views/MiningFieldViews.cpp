@@ -67,10 +67,8 @@ bool MineralBatchView::init() {
         ->getImpl(MineralStatus_Hit)
         ->addObserver(
             MineralStatus_Hit,
-            [this](const MineralStatus& status, void* sender, void* data) {
-        onMineralEvent(status, static_cast<MineralInfo*>(sender), data);
-            },
-            this, nullptr, PRIORITY_NORMAL);
+            [this](const MineralStatus&, MineralInfo* mineral, const NoPayload&) { onMineralHit(mineral); }, this,
+            nullptr, PRIORITY_NORMAL);
 
     MiningInfo* mining = Models::mining;
     if (!mining) return true;
@@ -94,8 +92,8 @@ bool MineralBatchView::init() {
     return true;
 }
 
-void MineralBatchView::onMineralEvent(int status, MineralInfo* mineral, void*) {
-    if (status != MineralStatus_Hit || !mineral) return;
+void MineralBatchView::onMineralHit(MineralInfo* mineral) {
+    if (!mineral) return;
     const int row = mineral->getRow();
     const int column = mineral->getColumn();
     if (row < 0 || column < 0 || row >= static_cast<int>(_sprites.size()) ||
@@ -138,7 +136,8 @@ bool MinerBatchView::init() {
     NotificationManager::getInstance()
         ->getImpl(MiningStatus_MinersChanged)
         ->addObserver(
-            MiningStatus_MinersChanged, [this](const MiningStatus&, void*, void*) { updateMiners(); }, this, nullptr,
+            MiningStatus_MinersChanged,
+            [this](const MiningStatus&, MiningInfo*, const MiningEvent&) { updateMiners(); }, this, nullptr,
             PRIORITY_NORMAL);
     updateMiners();
     return true;
@@ -186,13 +185,13 @@ bool MinerView::init() {
     for (MinerStatus code : {MinerStatus_Search, MinerStatus_Rest, MinerStatus_Scoop, MinerStatus_Sleep,
                              MinerStatus_RewardWaiting, MinerStatus_Idle, MinerStatus_Ready})
         miners->addObserver(
-            code, [this](const MinerStatus&, void*, void*) { adjustPosition(); }, this, _miner, PRIORITY_NORMAL);
+            code, [this](const MinerStatus&, MinerInfo*, MineralInfo* const&) { adjustPosition(); }, this, _miner,
+            PRIORITY_NORMAL);
     NotificationManager::getInstance()
         ->getImpl(MineralStatus_Hit)
         ->addObserver(
             MineralStatus_Hit,
-            [this](const MineralStatus&, void* sender, void*) {
-        auto* mineral = static_cast<MineralInfo*>(sender);
+            [this](const MineralStatus&, MineralInfo* mineral, const NoPayload&) {
         const float rowValue = position().y / MiningView::getMineralSize().height;
         // Only a mineral below the body can leave the miner without footing.
         if (mineral && mineral->getHP() < 1 && rowValue >= static_cast<float>(mineral->getRow() + 1)) adjustPosition();

@@ -22,7 +22,7 @@ public:
     const char* typeName() const override { return "MineralBatchView"; }
     bool init() override;
 
-    void onMineralEvent(int status, MineralInfo* mineral, void* data);
+    void onMineralHit(MineralInfo* mineral);
     void onArmatureEvent(engine::Armature* armature, engine::MovementEvent type, const std::string& movement);
 
     const std::vector<std::vector<engine::Sprite*>>& getSprites() const { return _sprites; }

@@ -77,8 +77,8 @@ bool MiningView::init() {
     for (MiningStatus code : {MiningStatus_SlotAdded, MiningStatus_RowsGenerated}) {
         channel->addObserver(
             code,
-            [this](const MiningStatus& status, void*, void* data) {
-            if (status == MiningStatus_RowsGenerated && data) updateView(*static_cast<int*>(data));
+            [this](const MiningStatus& status, MiningInfo*, const MiningEvent& event) {
+            if (status == MiningStatus_RowsGenerated && event.value) updateView(*event.value);
             },
             this, nullptr, PRIORITY_NORMAL);
     }

@@ -79,19 +79,18 @@ bool MiningUIView::init() {
     total.insert(total.begin(), '/');
     setText(root, "num_total", total);
 
-    auto* user = NotificationManager::getInstance()->getImpl(UserStatus(0));
-    for (int code : {0, 1})
+    auto* user = NotificationManager::getInstance()->getImpl(UserStatus_Gold);
+    for (UserStatus code : {UserStatus_Gold, UserStatus_Diamond})
         user->addObserver(
-            UserStatus(code), [this](const UserStatus& s, void* sender, void* data) { updateUI(s, sender, data); },
-            this, nullptr, PRIORITY_NORMAL);
+            code, [this](const UserStatus&, UserInfo*, const UserEvent&) { updateUI(); }, this, nullptr,
+            PRIORITY_NORMAL);
     NotificationManager::getInstance()
         ->getImpl(MiningStatus_SinewChanged)
         ->addObserver(
-            MiningStatus_SinewChanged,
-            [this](const MiningStatus& s, void* sender, void* data) { updateSinew(s, sender, data); }, this, nullptr,
-            PRIORITY_NORMAL);
-    updateUI(0, nullptr, nullptr);
-    updateSinew(0, nullptr, nullptr);
+            MiningStatus_SinewChanged, [this](const MiningStatus&, MiningInfo*, const MiningEvent&) { updateSinew(); },
+            this, nullptr, PRIORITY_NORMAL);
+    updateUI();
+    updateSinew();
     return true;
 }
 
@@ -111,7 +110,7 @@ void MiningUIView::onBtnClick(engine::ui::Widget* sender) {
     else if (name == "btn_levelUp") mining->clickShowTools();
 }
 
-void MiningUIView::updateUI(int, void*, void*) {
+void MiningUIView::updateUI() {
     engine::Node* root = layoutRoot(_root);
     UserInfo* user = Models::user;
     if (!user) return;
@@ -121,7 +120,7 @@ void MiningUIView::updateUI(int, void*, void*) {
             Utils::currencySplit(static_cast<long>(user->getResourceCount(ResourceId_Gold)), "kmb"));
 }
 
-void MiningUIView::updateSinew(int, void*, void*) {
+void MiningUIView::updateSinew() {
     engine::Node* root = layoutRoot(_root);
     MiningInfo* mining = Models::mining;
     if (!mining) return;
@@ -164,7 +163,7 @@ bool MiningManualUIView::init() {
     for (MiningStatus code :
          {MiningStatus_ManualReward, MiningStatus_CrazyTicked, MiningStatus_ManualTicked, MiningStatus_ManualEnded})
         channel->addObserver(
-            code, [this](const MiningStatus& s, void* sender, void* data) { updateUI(s, sender, data); }, this, nullptr,
+            code, [this](const MiningStatus& s, MiningInfo*, const MiningEvent&) { updateUI(s); }, this, nullptr,
             PRIORITY_NORMAL);
     setText(root, "box_num", "0");
     return true;
@@ -175,7 +174,7 @@ void MiningManualUIView::onBtnClick(engine::ui::Widget* sender) {
         Controllers::mining->clickCancelManualScoop();
 }
 
-void MiningManualUIView::updateUI(int status, void*, void*) {
+void MiningManualUIView::updateUI(MiningStatus status) {
     MiningInfo* mining = Models::mining;
     if (!mining) return;
     engine::Node* root = layoutRoot(_root);

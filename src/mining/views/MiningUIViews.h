@@ -3,6 +3,7 @@
 #include "engine/Armature.h"
 #include "engine/ui/Widget.h"
 #include "framework/UIViewBase.h"
+#include "mining/MiningStatus.h"
 
 // The auto-mining HUD: gold, diamonds, the stamina with its refill countdown, and the buttons to
 // leave, buy stamina, dig by hand, manage miners, upgrade tools and play the slot machine.
@@ -13,8 +14,8 @@ public:
     bool init() override;
 
     void onBtnClick(engine::ui::Widget* sender);
-    void updateUI(int status, void* sender, void* data);
-    void updateSinew(int status, void* sender, void* data);
+    void updateUI();
+    void updateSinew();
 };
 
 // The manual-mining HUD: time left, boxes won, and the energy bar (crazy time in crazy mode)
@@ -26,7 +27,7 @@ public:
     bool init() override;
 
     void onBtnClick(engine::ui::Widget* sender);
-    void updateUI(int status, void* sender, void* data);
+    void updateUI(MiningStatus status);
     void updateProgressBar(float ratio);
     void updateTimer(long seconds);
 

@@ -89,8 +89,8 @@ public:
         NotificationManager::getInstance()
             ->getImpl(HRStatus_Expelled)
             ->addObserver(
-                HRStatus_Expelled, [expelled](const HRStatus&, void*, void*) { expelled(); }, observer, nullptr,
-                PRIORITY_NORMAL);
+                HRStatus_Expelled, [expelled](const HRStatus&, HumanResourceInfo*, const HREvent&) { expelled(); },
+                observer, nullptr, PRIORITY_NORMAL);
     }
     bool isVisiting() const override { return Models::isVisiting; }
 
@@ -98,7 +98,7 @@ private:
     static void observeUser(UserStatus status, void* observer, const std::function<void()>& callback) {
         if (!Models::user) return;
         NotificationManager::getInstance()->getImpl(status)->addObserver(
-            status, [callback](const UserStatus&, void*, void*) { callback(); }, observer, Models::user,
+            status, [callback](const UserStatus&, UserInfo*, const UserEvent&) { callback(); }, observer, Models::user,
             PRIORITY_NORMAL);
     }
 };

@@ -74,26 +74,23 @@ void UserInfoBox::showBox() {
     if (profile) {
         manager->getImpl(ResidentStatus_Dressed)
             ->addObserver(
-                ResidentStatus_Dressed,
-                [this](const ResidentStatus& s, void* sender, void* data) { onUpdate(s, sender, data); }, this,
-                static_cast<void*>(profile), PRIORITY_NORMAL);
+                ResidentStatus_Dressed, [this](const ResidentStatus&, ResidentInfo*, const NoPayload&) { onUpdate(); },
+                this, profile, PRIORITY_NORMAL);
     }
-    onUpdate(ResidentStatus_Dressed, nullptr, nullptr);
+    onUpdate();
     if (Models::user) {
         manager->getImpl(UserStatus_ProfileRenamed)
             ->addObserver(
-                UserStatus_ProfileRenamed,
-                [this](const UserStatus& s, void* sender, void* data) { onChangeUserName(s, sender, data); }, this,
+                UserStatus_ProfileRenamed, [this](const UserStatus&, UserInfo*, const UserEvent&) { onUpdate(); }, this,
                 Models::user, PRIORITY_NORMAL);
         manager->getImpl(UserStatus_ProfileReplaced)
             ->addObserver(
-                UserStatus_ProfileReplaced,
-                [this](const UserStatus& s, void* sender, void* data) { onChangeUserProfile(s, sender, data); }, this,
-                Models::user, PRIORITY_NORMAL);
+                UserStatus_ProfileReplaced, [this](const UserStatus&, UserInfo*, const UserEvent&) { onUpdate(); },
+                this, Models::user, PRIORITY_NORMAL);
     }
 }
 
-void UserInfoBox::onUpdate(ResidentStatus, void*, void*) {
+void UserInfoBox::onUpdate() {
     if (!_root) return;
     BuildingInfo* building = Models::building;
     setText(_root, "lb_num_floor", std::to_string(building ? building->getFloorCount() : 0));
@@ -135,10 +132,6 @@ void UserInfoBox::onUpdate(ResidentStatus, void*, void*) {
         slot->addChild(clone);
     }
 }
-
-void UserInfoBox::onChangeUserName(UserStatus, void*, void*) { onUpdate(ResidentStatus_Dressed, nullptr, nullptr); }
-
-void UserInfoBox::onChangeUserProfile(UserStatus, void*, void*) { onUpdate(ResidentStatus_Dressed, nullptr, nullptr); }
 
 void UserInfoBox::onBtnClick(engine::ui::Widget* sender) {
     if (!sender || !Controllers::user) return;

@@ -29,9 +29,7 @@ public:
     void showBox() override;
     virtual void onBtnClick(engine::ui::Widget* sender);
 
-    void onUpdate(ResidentStatus status, void* sender, void* data);
-    void onChangeUserName(UserStatus status, void* sender, void* data);
-    void onChangeUserProfile(UserStatus status, void* sender, void* data);
+    void onUpdate();
     // The text a bonus of that kind shows ("-5%", "+3").
     static std::string bonusText(int kind, int value);
 

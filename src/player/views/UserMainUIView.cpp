@@ -188,10 +188,9 @@ bool UserMainUIView::init() {
 
 void UserMainUIView::registerObservers() {
     auto* manager = NotificationManager::getInstance();
-    auto add = [this, manager](auto code, void* sender, std::function<void()> fn) {
-        using T = decltype(code);
+    auto add = [this, manager](auto code, auto sender, std::function<void()> fn) {
         manager->getImpl(code)->addObserver(
-            code, [fn](const T&, void*, void*) { fn(); }, this, sender, PRIORITY_NORMAL);
+            code, [fn](auto, auto, const auto&) { fn(); }, this, sender, PRIORITY_NORMAL);
     };
     ElevatorInfo* elevator = Models::building ? Models::building->getElevator() : nullptr;
     add(UserStatus_Diamond, _user, [this] { onUpdateDiamond(); });

@@ -60,8 +60,11 @@ bool AchievementBox::init() {
     _item->setVisible(false);
     for (AchievementProgressStatus code : kObserved) {
         NotificationManager::getInstance()->getImpl(code)->addObserver(
-            code, [this](const AchievementProgressStatus& c, void*, void*) { updateList(c); }, this, nullptr,
-            PRIORITY_NORMAL);
+            code,
+            [this](const AchievementProgressStatus& c, AchievementProgressInfo*, AchievementCfg* const&) {
+            updateList(c);
+            },
+            this, nullptr, PRIORITY_NORMAL);
     }
     return true;
 }

@@ -47,7 +47,7 @@ void ResidentInfoBox::showBox(int cfgId) {
         ->getImpl(ResidentStatus_ShopChanged)
         ->addObserver(
             ResidentStatus_ShopChanged,
-            [this](const ResidentStatus&, void*, void*) {
+            [this](const ResidentStatus&, ResidentInfo*, const NoPayload&) {
         // An expelled resident has nothing left to draw.
         if (ResidentInfo* current = getResident()) draw(current);
             },

@@ -33,7 +33,7 @@ void ResidentListBox::showBox() {
     updateBedProgress();
     auto* manager = NotificationManager::getInstance();
     manager->removeObserverAll(this);
-    auto refresh = [this](auto, void*, void*) { this->refresh(); };
+    auto refresh = [this](auto, auto, const auto&) { this->refresh(); };
     auto* hr = manager->getImpl(HRStatus_Generated);
     for (HRStatus code : {HRStatus_Expelled, HRStatus_Employed, HRStatus_Generated})
         hr->addObserver(code, refresh, this, nullptr, PRIORITY_NORMAL);

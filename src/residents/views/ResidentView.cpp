@@ -58,8 +58,9 @@ bool ResidentView::init() {
     if (_resident && _resident->getIsDecoratable()) {
         auto* channel = NotificationManager::getInstance()->getImpl(ResidentStatus_Dressed);
         channel->addObserver(
-            ResidentStatus_Dressed, [this](const ResidentStatus&, void*, void*) { onChangeDressEvent(); }, this,
-            _resident, PRIORITY_NORMAL);
+            ResidentStatus_Dressed,
+            [this](const ResidentStatus&, ResidentInfo*, const NoPayload&) { onChangeDressEvent(); }, this, _resident,
+            PRIORITY_NORMAL);
     }
     checkState();
     return true;

@@ -59,18 +59,18 @@ bool FriendMainUI::init() {
     manager->getImpl(FloorStatus_FindGameStarted)
         ->addObserver(
             FloorStatus_FindGameStarted,
-            [this](const FloorStatus& status, void* sender, void* data) { onStartFindGame(status, sender, data); },
-            this, nullptr, PRIORITY_NORMAL);
+            [this](const FloorStatus&, FloorInfoBase*, const FloorEvent&) { onStartFindGame(); }, this, nullptr,
+            PRIORITY_NORMAL);
     manager->getImpl(FloorStatus_FindGameEnded)
         ->addObserver(
             FloorStatus_FindGameEnded,
-            [this](const FloorStatus& status, void* sender, void* data) { onEndFindGame(status, sender, data); }, this,
-            nullptr, PRIORITY_NORMAL);
+            [this](const FloorStatus&, FloorInfoBase*, const FloorEvent&) { onEndFindGame(); }, this, nullptr,
+            PRIORITY_NORMAL);
     manager->getImpl(SocialStatus_ServerEnableChanged)
         ->addObserver(
             SocialStatus_ServerEnableChanged,
-            [this](const SocialStatus& status, void* sender, void* data) { onActivateFindGame(status, sender, data); },
-            this, nullptr, PRIORITY_NORMAL);
+            [this](const SocialStatus&, SocialInfo*, const NoPayload&) { onActivateFindGame(); }, this, nullptr,
+            PRIORITY_NORMAL);
     return true;
 }
 
@@ -110,16 +110,16 @@ void FriendMainUI::closeConfirmContainer() {
     if (engine::Node* holder = seek(_confirmContainer, "point_employee")) holder->removeAllChildren();
 }
 
-void FriendMainUI::onStartFindGame(const FloorStatus&, void*, void* data) {
+void FriendMainUI::onStartFindGame() {
     socialviews::show(_talkContainer, true);
     socialviews::show(_friendContainer, false);
     socialviews::show(_confirmContainer, false);
-    socialviews::putFigure(seek(_talkContainer, "point_employee"), static_cast<ProfileInfo*>(data),
+    socialviews::putFigure(seek(_talkContainer, "point_employee"), Models::user ? Models::user->getProfile() : nullptr,
                            ResidentView::STATE_BOX, kAvatarScale);
     showFindGameInfo(false);
 }
 
-void FriendMainUI::onEndFindGame(const FloorStatus&, void*, void*) {
+void FriendMainUI::onEndFindGame() {
     socialviews::show(_talkContainer, false);
     socialviews::show(_friendContainer, true);
     if (engine::Node* holder = seek(_talkContainer, "point_employee")) holder->removeAllChildren();
@@ -128,7 +128,7 @@ void FriendMainUI::onEndFindGame(const FloorStatus&, void*, void*) {
     updateFindGameBtnState();
 }
 
-void FriendMainUI::onActivateFindGame(const SocialStatus&, void*, void*) { updateFindGameBtnState(); }
+void FriendMainUI::onActivateFindGame() { updateFindGameBtnState(); }
 
 void FriendMainUI::showFindGameInfo(bool wrongFloor) {
     engine::Node* bubble = seek(_talkContainer, "ico_paopao");

@@ -21,9 +21,10 @@ public:
     void setAddBtnVisible(bool visible);
     void showConfirmContainer();
     void closeConfirmContainer();
-    void onStartFindGame(const FloorStatus& status, void* sender, void* data);
-    void onEndFindGame(const FloorStatus& status, void* sender, void* data);
-    void onActivateFindGame(const SocialStatus& status, void* sender, void* data);
+    // The player's avatar plays the find game on a floor of the tower shown.
+    void onStartFindGame();
+    void onEndFindGame();
+    void onActivateFindGame();
     void showFindGameInfo(bool wrongFloor);
     void updateFindGameBtnState();
 

@@ -69,8 +69,8 @@ void FriendsTopBox::showBox() {
         ->getImpl(SocialStatus_SnapshotsChanged)
         ->addObserver(
             SocialStatus_SnapshotsChanged,
-            [this](const SocialStatus& status, void* sender, void* data) { onUpdateSnapshot(status, sender, data); },
-            this, Models::social, PRIORITY_NORMAL);
+            [this](const SocialStatus&, SocialInfo*, const NoPayload&) { onUpdateSnapshot(); }, this, Models::social,
+            PRIORITY_NORMAL);
 }
 
 void FriendsTopBox::onBtnClick(engine::ui::Widget* sender) {
@@ -94,7 +94,7 @@ void FriendsTopBox::onListScroll(engine::Vec2 offset) {
     if (_skyMap) _skyMap->setDisplayX(offset.x * kSkySpeed);
 }
 
-void FriendsTopBox::onUpdateSnapshot(const SocialStatus&, void*, void*) { updateListView(); }
+void FriendsTopBox::onUpdateSnapshot() { updateListView(); }
 
 void FriendsTopBox::updateListView() {
     if (!_listView) {

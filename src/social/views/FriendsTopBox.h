@@ -26,7 +26,7 @@ public:
     void onBtnClick(engine::ui::Widget* sender);
     void onItemClick(int index);
     void onListScroll(engine::Vec2 offset);
-    void onUpdateSnapshot(const SocialStatus& status, void* sender, void* data);
+    void onUpdateSnapshot();
     void updateListView();
 
     FriendsTopListView* getListView() const { return _listView; }

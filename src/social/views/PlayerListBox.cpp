@@ -52,12 +52,11 @@ void PlayerListBox::showBox() {
     manager->removeObserverAll(this);
     manager->getImpl(SocialStatus_SnapshotsChanged)
         ->addObserver(
-            SocialStatus_SnapshotsChanged,
-            [this](const SocialStatus& status, void* sender, void* data) { onUpdate(status, sender, data); }, this,
-            Models::social, PRIORITY_NORMAL);
+            SocialStatus_SnapshotsChanged, [this](const SocialStatus&, SocialInfo*, const NoPayload&) { onUpdate(); },
+            this, Models::social, PRIORITY_NORMAL);
 }
 
-void PlayerListBox::onUpdate(const SocialStatus&, void*, void*) {
+void PlayerListBox::onUpdate() {
     _list = Models::social ? &Models::social->getRandomSnapshots() : nullptr;
     if (_table) _table->reload();
 }

@@ -33,7 +33,7 @@ public:
     engine::TableCell* tableCellAtIndex(engine::TableView* table, int index) override;
     int numberOfCellsInTableView(engine::TableView* table) override;
 
-    void onUpdate(const SocialStatus& status, void* sender, void* data);
+    void onUpdate();
     engine::ui::Widget* createItem(int index);
     void updateTableItem(engine::Node* row, int index);
 

@@ -73,7 +73,8 @@ void ElevatorUpgradeBox::showBox() {
     NotificationManager::getInstance()
         ->getImpl(ElevatorStatus_Upgraded)
         ->addObserver(
-            ElevatorStatus_Upgraded, [this](const ElevatorStatus&, void*, void*) { updateView(); }, this, elevator(),
+            ElevatorStatus_Upgraded,
+            [this](const ElevatorStatus&, ElevatorInfo*, const ElevatorEvent&) { updateView(); }, this, elevator(),
             PRIORITY_NORMAL);
 }
 

@@ -116,12 +116,14 @@ void HouseBoxView::showBox(int floorUid) {
     auto* houses = nm->getImpl(HouseStatus_Employed);
     for (HouseStatus code : {HouseStatus_Employed, HouseStatus_Expelled, HouseStatus_Expanded})
         houses->addObserver(
-            code, [this](const HouseStatus&, void*, void*) { updateListView(); }, this, h, PRIORITY_NORMAL);
-    void* hr = ResidentRegisterPort::get().humanResources();
+            code, [this](const HouseStatus&, FloorInfoBase*, const HouseEvent&) { updateListView(); }, this, h,
+            PRIORITY_NORMAL);
+    HumanResourceInfo* hr = ResidentRegisterPort::get().humanResources();
     auto* residents = nm->getImpl(HRStatus_Expelled);
     for (HRStatus code : {HRStatus_Expelled, HRStatus_Employed, HRStatus_Generated})
         residents->addObserver(
-            code, [this](const HRStatus&, void*, void*) { onHREvent(); }, this, hr, PRIORITY_NORMAL);
+            code, [this](const HRStatus&, HumanResourceInfo*, const HREvent&) { onHREvent(); }, this, hr,
+            PRIORITY_NORMAL);
 }
 
 void HouseBoxView::onBtnClick(engine::ui::Widget* sender) {

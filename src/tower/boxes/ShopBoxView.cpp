@@ -180,7 +180,8 @@ void ShopBoxView::observe(ShopInfo* subject) {
     auto* shops = nm->getImpl(ShopStatus_StartSell);
     auto on = [&](ShopStatus code, std::function<void()> react) {
         shops->addObserver(
-            code, [react](const ShopStatus&, void*, void*) { react(); }, this, subject, PRIORITY_NORMAL);
+            code, [react](const ShopStatus&, FloorInfoBase*, const ShopEvent&) { react(); }, this, subject,
+            PRIORITY_NORMAL);
     };
     on(ShopStatus_SellFinished, [this] { refreshSale(); });
     on(ShopStatus_StartSell, [this] { showSalePanel(); });
@@ -190,12 +191,12 @@ void ShopBoxView::observe(ShopInfo* subject) {
         on(code, [this] { updatePosts(); });
     nm->getImpl(HRStatus_Expelled)
         ->addObserver(
-            HRStatus_Expelled, [this](const HRStatus&, void*, void*) { updatePosts(); }, this, nullptr,
-            PRIORITY_NORMAL);
+            HRStatus_Expelled, [this](const HRStatus&, HumanResourceInfo*, const HREvent&) { updatePosts(); }, this,
+            nullptr, PRIORITY_NORMAL);
     nm->getImpl(BuildingStatus_Redecorated)
         ->addObserver(
             BuildingStatus_Redecorated,
-            [this](const BuildingStatus&, void*, void*) {
+            [this](const BuildingStatus&, BuildingInfo*, const BuildingEvent&) {
         if (Controllers::box) Controllers::box->closeBox(this);
             },
             this, nullptr, PRIORITY_NORMAL);

@@ -124,11 +124,12 @@ void ShopUpgradeBoxView::showBox(int floorUid) {
     nm->removeObserverAll(this);
     auto* channel = nm->getImpl(ShopStatus_Upgraded);
     channel->addObserver(
-        ShopStatus_Upgraded, [this](const ShopStatus&, void*, void*) { onUpgrade(); }, this, s, PRIORITY_NORMAL);
+        ShopStatus_Upgraded, [this](const ShopStatus&, FloorInfoBase*, const ShopEvent&) { onUpgrade(); }, this, s,
+        PRIORITY_NORMAL);
     channel->addObserver(
         ShopStatus_ExhibitionUpgraded,
-        [this](const ShopStatus&, void*, void* data) { onExhibitionUpgrade(static_cast<int>(statusValue(data))); },
-        this, s, PRIORITY_NORMAL);
+        [this](const ShopStatus&, FloorInfoBase*, const ShopEvent& event) { onExhibitionUpgrade(event.slot); }, this, s,
+        PRIORITY_NORMAL);
 }
 
 void ShopUpgradeBoxView::updateUpgradeContainer() {

@@ -84,7 +84,8 @@ bool VIPRoomBox::init() {
     for (VIPRoomStatus status :
          {VIPRoomStatus_Available, VIPRoomStatus_Expanded, VIPRoomStatus_Stored, VIPRoomStatus_Used})
         channel->addObserver(
-            status, [this](const VIPRoomStatus&, void*, void*) { onUpdate(); }, this, _room, PRIORITY_NORMAL);
+            status, [this](const VIPRoomStatus&, FloorInfoBase*, const VIPRoomEvent&) { onUpdate(); }, this, _room,
+            PRIORITY_NORMAL);
     return true;
 }
 
@@ -244,7 +245,8 @@ void WarehouseBox::showBox() {
     NotificationManager::getInstance()
         ->getImpl(WarehouseStatus_Upgraded)
         ->addObserver(
-            WarehouseStatus_Upgraded, [this](const WarehouseStatus&, void*, void*) { onUpgrade(); }, this, warehouse,
+            WarehouseStatus_Upgraded,
+            [this](const WarehouseStatus&, FloorInfoBase*, const WarehouseEvent&) { onUpgrade(); }, this, warehouse,
             PRIORITY_NORMAL);
 }
 

@@ -393,10 +393,13 @@ bool UserBuildingView::init() {
     if (!BuildingViewBase::init()) return false;
     BuildingInfo* building = TowerModel::building;
     auto* impl = NotificationManager::getInstance()->getImpl(BuildingStatus_RoughCreated);
-    auto observe = [&](BuildingStatus code, void (UserBuildingView::*handler)(const BuildingStatus&, void*, void*)) {
+    auto observe =
+        [&](BuildingStatus code, void (UserBuildingView::*handler)(const BuildingStatus&, const BuildingEvent&)) {
         impl->addObserver(
             code,
-            [this, handler](const BuildingStatus& s, void* sender, void* data) { (this->*handler)(s, sender, data); },
+            [this, handler](const BuildingStatus& s, BuildingInfo*, const BuildingEvent& event) {
+            (this->*handler)(s, event);
+            },
             this, building, PRIORITY_NORMAL);
     };
     observe(BuildingStatus_RoughCreated, &UserBuildingView::onBuildFloor);
@@ -433,8 +436,8 @@ void UserBuildingView::floorClick(int number, engine::Vec2) {
         Controllers::building->clickFloor(view->getFloor(), nullptr);
 }
 
-void UserBuildingView::onBuildFloor(const BuildingStatus&, void*, void* data) {
-    auto* floor = static_cast<FloorInfoBase*>(data);
+void UserBuildingView::onBuildFloor(const BuildingStatus&, const BuildingEvent& event) {
+    FloorInfoBase* floor = event.floor;
     if (!floor) return;
     _pendingFloors.push_back(floor->getUid());
     showBuildFloorAniamtion(floor->getUid(), floor->getNumber());
@@ -473,29 +476,26 @@ void BuildingViewBase::replaceFloorView(FloorInfoBase* old, FloorInfoBase* succe
     }
 }
 
-void UserBuildingView::onChangeFloor(const BuildingStatus& status, void*, void* data) {
-    auto* pair = static_cast<std::pair<FloorInfoBase*, FloorInfoBase*>*>(data);
-    if (!pair || !pair->second) return;
+void UserBuildingView::onChangeFloor(const BuildingStatus& status, const BuildingEvent& event) {
+    if (!event.successor) return;
     if (status == BuildingStatus_Redecorated) GameMusic::getInstance()->playSoundEffect("newfloor", false, 1.0F);
-    replaceFloorView(pair->first, pair->second);
+    replaceFloorView(event.floor, event.successor);
     removeFastDecorateBtn();
 }
 
-void UserBuildingView::onSwapFloor(const BuildingStatus&, void*, void* data) {
-    auto* numbers = static_cast<std::pair<int, int>*>(data);
-    if (!numbers) return;
-    auto a = _floorViews.find(numbers->first);
-    auto b = _floorViews.find(numbers->second);
+void UserBuildingView::onSwapFloor(const BuildingStatus&, const BuildingEvent& event) {
+    auto a = _floorViews.find(event.target);
+    auto b = _floorViews.find(event.source);
     if (a == _floorViews.end() || b == _floorViews.end() || a->second == b->second) return;
     a->second->updateFloorViewPos();
     b->second->updateFloorViewPos();
     std::swap(a->second, b->second);
     _viewsByNumberStale = true;
-    floorMoveToCenter(numbers->first, true);
+    floorMoveToCenter(event.target, true);
     GameMusic::getInstance()->playSoundEffect("floor_move", false, 1.0F);
 }
 
-void UserBuildingView::onActivateBasement(const BuildingStatus&, void*, void*) {
+void UserBuildingView::onActivateBasement(const BuildingStatus&, const BuildingEvent&) {
     if (_basementView && !_basementView->isActive()) activateBasement(true, 3.5F);
 }
 
@@ -595,9 +595,8 @@ bool FriendBuildingView::init() {
         ->getImpl(BuildingStatus_DecorateFinished)
         ->addObserver(
             BuildingStatus_DecorateFinished,
-            [this](const BuildingStatus&, void*, void* data) {
-        auto* pair = static_cast<std::pair<FloorInfoBase*, FloorInfoBase*>*>(data);
-        if (pair && pair->second) replaceFloorView(pair->first, pair->second);
+            [this](const BuildingStatus&, BuildingInfo*, const BuildingEvent& event) {
+        if (event.successor) replaceFloorView(event.floor, event.successor);
             },
             this, TowerModel::building, PRIORITY_NORMAL);
     return true;

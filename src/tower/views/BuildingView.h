@@ -147,10 +147,10 @@ public:
     bool init() override;
     void initFloor() override;
     void floorClick(int number, engine::Vec2 location) override;
-    virtual void onBuildFloor(const BuildingStatus& status, void* sender, void* data);
-    virtual void onChangeFloor(const BuildingStatus& status, void* sender, void* data);
-    virtual void onSwapFloor(const BuildingStatus& status, void* sender, void* data);
-    virtual void onActivateBasement(const BuildingStatus& status, void* sender, void* data);
+    virtual void onBuildFloor(const BuildingStatus& status, const BuildingEvent& event);
+    virtual void onChangeFloor(const BuildingStatus& status, const BuildingEvent& event);
+    virtual void onSwapFloor(const BuildingStatus& status, const BuildingEvent& event);
+    virtual void onActivateBasement(const BuildingStatus& status, const BuildingEvent& event);
 
     void moveElevator(enum_ElevatorState state);
     void checkElevatorMove();

@@ -54,28 +54,28 @@ bool ElevatorView::init() {
     readSpeeds();
     auto* impl = NotificationManager::getInstance()->getImpl(ElevatorStatus_TaskStarted);
     impl->addObserver(
-        ElevatorStatus_TaskStarted, [this](const ElevatorStatus&, void*, void*) { onNewTask(); }, this, _model,
-        PRIORITY_NORMAL);
+        ElevatorStatus_TaskStarted, [this](const ElevatorStatus&, ElevatorInfo*, const ElevatorEvent&) { onNewTask(); },
+        this, _model, PRIORITY_NORMAL);
     if (_model && _model->getTaskState() == ElevatorInfo::State_Waiting) {
         addResident(_model->getPassenger());
         sound("elevator_task");
     }
     _taskMove = true;
     impl->addObserver(
-        ElevatorStatus_SelectFloor, [this](const ElevatorStatus&, void*, void*) { onStartTask(); }, this, _model,
+        ElevatorStatus_SelectFloor,
+        [this](const ElevatorStatus&, ElevatorInfo*, const ElevatorEvent&) { onStartTask(); }, this, _model,
         PRIORITY_NORMAL);
     impl->addObserver(
         ElevatorStatus_AtTargetFloor,
-        [this](const ElevatorStatus&, void*, void* data) {
-        onMoveResidentOut(static_cast<int>(reinterpret_cast<std::intptr_t>(data)));
-        },
+        [this](const ElevatorStatus&, ElevatorInfo*, const ElevatorEvent& event) { onMoveResidentOut(event.floor); },
         this, _model, PRIORITY_NORMAL);
     impl->addObserver(
-        ElevatorStatus_TaskCancelled, [this](const ElevatorStatus&, void*, void*) { onCancelTask(); }, this, _model,
+        ElevatorStatus_TaskCancelled,
+        [this](const ElevatorStatus&, ElevatorInfo*, const ElevatorEvent&) { onCancelTask(); }, this, _model,
         PRIORITY_NORMAL);
     impl->addObserver(
-        ElevatorStatus_Upgraded, [this](const ElevatorStatus&, void*, void*) { onUpgrade(); }, this, _model,
-        PRIORITY_NORMAL);
+        ElevatorStatus_Upgraded, [this](const ElevatorStatus&, ElevatorInfo*, const ElevatorEvent&) { onUpgrade(); },
+        this, _model, PRIORITY_NORMAL);
     enableUpdate();
     return true;
 }

@@ -37,28 +37,27 @@ bool FloorShopView::init() {
     if (!FloorDynamicBgView::init()) return false;
     auto* impl = NotificationManager::getInstance()->getImpl(ShopStatus_StartSell);
     impl->addObserver(
-        ShopStatus_StartSell, [this](const ShopStatus&, void*, void*) { onStartSell(); }, this, _floor,
-        PRIORITY_NORMAL);
+        ShopStatus_StartSell, [this](const ShopStatus&, FloorInfoBase*, const ShopEvent&) { onStartSell(); }, this,
+        _floor, PRIORITY_NORMAL);
     impl->addObserver(
-        ShopStatus_SellFinished, [this](const ShopStatus&, void*, void*) { onFinishSell(); }, this, _floor,
-        PRIORITY_NORMAL);
+        ShopStatus_SellFinished, [this](const ShopStatus&, FloorInfoBase*, const ShopEvent&) { onFinishSell(); }, this,
+        _floor, PRIORITY_NORMAL);
     impl->addObserver(
         ShopStatus_FireWorker,
-        [this](const ShopStatus&, void*, void* data) { onFireResident(static_cast<ResidentInfo*>(data)); }, this,
+        [this](const ShopStatus&, FloorInfoBase*, const ShopEvent& event) { onFireResident(event.resident); }, this,
         _floor, PRIORITY_NORMAL);
     impl->addObserver(
         ShopStatus_HireWorker,
-        [this](const ShopStatus&, void*, void* data) { onHireReisent(static_cast<ResidentInfo*>(data)); }, this, _floor,
-        PRIORITY_NORMAL);
+        [this](const ShopStatus&, FloorInfoBase*, const ShopEvent& event) { onHireReisent(event.resident); }, this,
+        _floor, PRIORITY_NORMAL);
     impl->addObserver(
-        ShopStatus_ReceiveGold, [this](const ShopStatus&, void*, void* data) { onReceiveGold(data); }, this, _floor,
+        ShopStatus_ReceiveGold,
+        [this](const ShopStatus&, FloorInfoBase*, const ShopEvent& event) { onReceiveGold(event.order); }, this, _floor,
         PRIORITY_NORMAL);
     impl->addObserver(
         ShopStatus_StuffDropped,
-        [this](const ShopStatus&, void*, void* data) {
-        if (auto* entry = static_cast<std::pair<const int, int>*>(data)) onDropStuff(entry->second);
-        },
-        this, _floor, PRIORITY_NORMAL);
+        [this](const ShopStatus&, FloorInfoBase*, const ShopEvent& event) { onDropStuff(event.stuff); }, this, _floor,
+        PRIORITY_NORMAL);
     engine::Node* marker = engine::Node::create();
     marker->setName("ShopIcon");
     marker->setContentSize(160, 160);
@@ -225,7 +224,7 @@ void FloorShopView::onFireResident(ResidentInfo* resident) {
     if (_enabled) addDreamStar();
 }
 
-void FloorShopView::onReceiveGold(void* data) {
+void FloorShopView::onReceiveGold(const OrderInfo* order) {
     updateShopStateVisible();
     if (UserBuildingView* tower = ownTowerView()) {
         if (GoldReceiveAnimation* gold = GoldReceiveAnimation::create()) {
@@ -236,7 +235,6 @@ void FloorShopView::onReceiveGold(void* data) {
             gold->showAction(GOLD_ACTION_DROP,
                              [this](GoldReceiveAnimation* a, int action) { onDropGoldComplete(a, action); });
         }
-        auto* order = static_cast<OrderInfo*>(data);
         if (GoldReceiveTextView* text = GoldReceiveTextView::create(order ? order->receiveGoldCount : 0)) {
             tower->getAnimationLayer()->addChild(text);
             text->setPosition(_floorSize.width + _roomsSize.width * 0.5F, getBaseY() + _roomsSize.height * 0.5F);

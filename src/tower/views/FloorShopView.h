@@ -59,7 +59,7 @@ private:
     void onFinishSell();
     void onHireReisent(ResidentInfo* resident);
     void onFireResident(ResidentInfo* resident);
-    void onReceiveGold(void* order);
+    void onReceiveGold(const OrderInfo* order);
     void onDropStuff(int materialId);
     engine::Vec2 signPlace() const;
     engine::Vec2 materialPlace() const;

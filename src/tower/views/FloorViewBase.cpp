@@ -73,17 +73,15 @@ bool FloorViewBase::init() {
     nameAfterFloor();
     auto* impl = NotificationManager::getInstance()->getImpl(FloorStatus_Activated);
     impl->addObserver(
-        FloorStatus_Activated,
-        [this](const FloorStatus& s, void* sender, void* data) { onActiveFloor(s, sender, data); }, this, _floor,
-        PRIORITY_NORMAL);
+        FloorStatus_Activated, [this](const FloorStatus&, FloorInfoBase*, const FloorEvent&) { onActiveFloor(); }, this,
+        _floor, PRIORITY_NORMAL);
     impl->addObserver(
         FloorStatus_FindGameStarted,
-        [this](const FloorStatus& s, void* sender, void* data) { onStartFindGame(s, sender, data); }, this, _floor,
-        PRIORITY_NORMAL);
+        [this](const FloorStatus&, FloorInfoBase*, const FloorEvent& event) { onStartFindGame(event.avatar); }, this,
+        _floor, PRIORITY_NORMAL);
     impl->addObserver(
-        FloorStatus_FindGameEnded,
-        [this](const FloorStatus& s, void* sender, void* data) { onEndFindGame(s, sender, data); }, this, _floor,
-        PRIORITY_NORMAL);
+        FloorStatus_FindGameEnded, [this](const FloorStatus&, FloorInfoBase*, const FloorEvent&) { onEndFindGame(); },
+        this, _floor, PRIORITY_NORMAL);
     return true;
 }
 
@@ -212,7 +210,7 @@ void FloorViewBase::removeUnactivatedView() {
     _unactivated = nullptr;
 }
 
-void FloorViewBase::onActiveFloor(const FloorStatus&, void*, void*) {
+void FloorViewBase::onActiveFloor() {
     removeUnactivatedView();
     UserBuildingView* tower = ownTowerView();
     if (!tower) return;
@@ -279,8 +277,7 @@ void FloorViewBase::addVisitor(engine::Node* visitor, bool vip) {
     GameMusic::getInstance()->playSoundEffect("floor_vip_effect", false, 1.0F);
 }
 
-void FloorViewBase::onStartFindGame(const FloorStatus&, void*, void* data) {
-    auto* avatar = static_cast<ResidentInfo*>(data);
+void FloorViewBase::onStartFindGame(ResidentInfo* avatar) {
     if (_findGameView) _findGameView->removeFromParent();
     _findGameView = createResidentView(avatar);
     if (!_findGameView) return;
@@ -291,7 +288,7 @@ void FloorViewBase::onStartFindGame(const FloorStatus&, void*, void* data) {
     figures.setEnabled(_findGameView, true);
 }
 
-void FloorViewBase::onEndFindGame(const FloorStatus&, void*, void*) {
+void FloorViewBase::onEndFindGame() {
     if (!_findGameView) return;
     _findGameView->removeFromParent();
     _findGameView = nullptr;

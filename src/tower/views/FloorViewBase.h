@@ -28,7 +28,7 @@ public:
     const char* typeName() const override { return "FloorViewBase"; }
 
     bool init() override;
-    virtual void onActiveFloor(const FloorStatus& status, void* sender, void* data);
+    virtual void onActiveFloor();
     virtual void setFloorEnable(bool on);
     virtual bool onFloorClick();
     virtual void removeFloor();
@@ -38,8 +38,8 @@ public:
     virtual void addVisitor(engine::Node* visitor, bool vip);
     virtual void updateFloorViewPos();
     virtual void onActiveFloorAnimationFinish();
-    virtual void onStartFindGame(const FloorStatus& status, void* sender, void* data);
-    virtual void onEndFindGame(const FloorStatus& status, void* sender, void* data);
+    virtual void onStartFindGame(ResidentInfo* avatar);
+    virtual void onEndFindGame();
     virtual void addFloorName();
     virtual void removeFloorName();
     virtual void addFloorBar();

@@ -106,29 +106,29 @@ bool FloorHouseView::init() {
     auto* impl = NotificationManager::getInstance()->getImpl(HouseStatus_Employed);
     impl->addObserver(
         HouseStatus_Employed,
-        [this](const HouseStatus&, void*, void* data) {
+        [this](const HouseStatus&, FloorInfoBase*, const HouseEvent& event) {
         updateResientNum();
-        if (auto* list = static_cast<std::vector<ResidentInfo*>*>(data))
-            for (ResidentInfo* r : *list) addResident(r, _enabled);
+        if (event.residents)
+            for (ResidentInfo* r : *event.residents) addResident(r, _enabled);
         },
         this, _floor, PRIORITY_NORMAL);
     impl->addObserver(
         HouseStatus_Expelled,
-        [this](const HouseStatus&, void*, void* data) {
+        [this](const HouseStatus&, FloorInfoBase*, const HouseEvent& event) {
         updateResientNum();
-        removeResident(static_cast<ResidentInfo*>(data));
+        removeResident(event.resident);
         },
         this, _floor, PRIORITY_NORMAL);
     impl->addObserver(
-        HouseStatus_Expanded, [this](const HouseStatus&, void*, void*) { updateResientNum(); }, this, _floor,
-        PRIORITY_NORMAL);
+        HouseStatus_Expanded, [this](const HouseStatus&, FloorInfoBase*, const HouseEvent&) { updateResientNum(); },
+        this, _floor, PRIORITY_NORMAL);
     impl->addObserver(
         HouseStatus_LeftForWork,
-        [this](const HouseStatus&, void*, void* data) { removeResident(static_cast<ResidentInfo*>(data)); }, this,
+        [this](const HouseStatus&, FloorInfoBase*, const HouseEvent& event) { removeResident(event.resident); }, this,
         _floor, PRIORITY_NORMAL);
     impl->addObserver(
         HouseStatus_CameHome,
-        [this](const HouseStatus&, void*, void* data) { addResident(static_cast<ResidentInfo*>(data), _enabled); },
+        [this](const HouseStatus&, FloorInfoBase*, const HouseEvent& event) { addResident(event.resident, _enabled); },
         this, _floor, PRIORITY_NORMAL);
     if (auto* house = dynamic_cast<HouseInfo*>(_floor))
         for (ResidentInfo* r : house->getBeds())
@@ -197,15 +197,11 @@ bool FloorHallView::init() {
     auto* vip = NotificationManager::getInstance()->getImpl(VIPRoomStatus_Stored);
     vip->addObserver(
         VIPRoomStatus_Used,
-        [this](const VIPRoomStatus&, void*, void* data) {
-        if (auto* pair = static_cast<std::pair<ResidentInfo*, int>*>(data)) removeResident(pair->first);
-        },
-        this, _floor, PRIORITY_NORMAL);
+        [this](const VIPRoomStatus&, FloorInfoBase*, const VIPRoomEvent& event) { removeResident(event.guest); }, this,
+        _floor, PRIORITY_NORMAL);
     vip->addObserver(
         VIPRoomStatus_Stored,
-        [this](const VIPRoomStatus&, void*, void* data) {
-        if (auto* pair = static_cast<std::pair<ResidentInfo*, int>*>(data)) addResident(pair->first, _enabled);
-        },
+        [this](const VIPRoomStatus&, FloorInfoBase*, const VIPRoomEvent& event) { addResident(event.guest, _enabled); },
         this, _floor, PRIORITY_NORMAL);
     PlayerWatch& player = PlayerWatchPort::get();
     player.observeResidentExpelled(this,
@@ -213,12 +209,11 @@ bool FloorHallView::init() {
     auto* floors = NotificationManager::getInstance()->getImpl(FloorStatus_FindGameStarted);
     floors->addObserver(
         FloorStatus_FindGameStarted,
-        [this](const FloorStatus& s, void* sender, void* data) { onStartFindGame(s, sender, data); }, this, nullptr,
-        PRIORITY_NORMAL);
+        [this](const FloorStatus&, FloorInfoBase*, const FloorEvent& event) { onStartFindGame(event.avatar); }, this,
+        nullptr, PRIORITY_NORMAL);
     floors->addObserver(
-        FloorStatus_FindGameEnded,
-        [this](const FloorStatus& s, void* sender, void* data) { onEndFindGame(s, sender, data); }, this, nullptr,
-        PRIORITY_NORMAL);
+        FloorStatus_FindGameEnded, [this](const FloorStatus&, FloorInfoBase*, const FloorEvent&) { onEndFindGame(); },
+        this, nullptr, PRIORITY_NORMAL);
     player.observeProfileReplaced(this, [this] { onUserChangeProfile(); });
     if (auto* room = dynamic_cast<VIPRoomInfo*>(_floor))
         for (ResidentInfo* guest : room->getSlots())
@@ -236,11 +231,11 @@ void FloorHallView::onUserChangeProfile() {
     if (engine::Node* view = getResidentView(_avatar)) TowerFiguresPort::get().setEnabled(view, true);
 }
 
-void FloorHallView::onStartFindGame(const FloorStatus&, void*, void*) {
+void FloorHallView::onStartFindGame(ResidentInfo*) {
     if (engine::Node* view = _avatar ? getResidentView(_avatar) : nullptr) view->setVisible(false);
 }
 
-void FloorHallView::onEndFindGame(const FloorStatus&, void*, void*) {
+void FloorHallView::onEndFindGame() {
     if (engine::Node* view = _avatar ? getResidentView(_avatar) : nullptr) view->setVisible(true);
 }
 
@@ -257,7 +252,8 @@ bool FloorWarehouseView::init() {
     NotificationManager::getInstance()
         ->getImpl(WarehouseStatus_Upgraded)
         ->addObserver(
-            WarehouseStatus_Upgraded, [this](const WarehouseStatus&, void*, void*) { updateLvTxt(); }, this, _floor,
+            WarehouseStatus_Upgraded,
+            [this](const WarehouseStatus&, FloorInfoBase*, const WarehouseEvent&) { updateLvTxt(); }, this, _floor,
             PRIORITY_NORMAL);
     updateLvTxt();
     initArmature();

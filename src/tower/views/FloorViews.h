@@ -68,8 +68,8 @@ public:
     using FloorStaticBgView::FloorStaticBgView;
     const char* typeName() const override { return "FloorHallView"; }
     bool init() override;
-    void onStartFindGame(const FloorStatus& status, void* sender, void* data) override;
-    void onEndFindGame(const FloorStatus& status, void* sender, void* data) override;
+    void onStartFindGame(ResidentInfo* avatar) override;
+    void onEndFindGame() override;
     void onUserChangeProfile();
     ResidentInfo* getAvatar() const { return _avatar; }
 

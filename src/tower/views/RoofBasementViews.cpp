@@ -51,16 +51,16 @@ bool RoofView::init() {
         ->getImpl(BuildingStatus_RoughAdded)
         ->addObserver(
             BuildingStatus_RoughAdded,
-            [this](const BuildingStatus& s, void* sender, void* data) { onUpdateRoof(s, sender, data); }, this,
-            building, PRIORITY_NORMAL);
-    onUpdateRoof(BuildingStatus_RoughAdded, building, nullptr);
+            [this](const BuildingStatus&, BuildingInfo*, const BuildingEvent&) { onUpdateRoof(); }, this, building,
+            PRIORITY_NORMAL);
+    onUpdateRoof();
     PlayerWatchPort::get().observeGold(this, [this] { onUpdateGold(); });
     onUpdateGold();
     initBg();
     return true;
 }
 
-void RoofView::onUpdateRoof(const BuildingStatus&, void*, void*) {
+void RoofView::onUpdateRoof() {
     BuildingInfo* building = TowerModel::building;
     if (!building) return;
     upgrade(building->getRoofId());
@@ -230,12 +230,12 @@ bool SwapFloorAnimationMgr::init() {
         ->getImpl(BuildingStatus_FloorMoved)
         ->addObserver(
             BuildingStatus_FloorMoved,
-            [this](const BuildingStatus& s, void* sender, void* data) { onSwapFloor(s, sender, data); }, this,
+            [this](const BuildingStatus&, BuildingInfo*, const BuildingEvent&) { onSwapFloor(); }, this,
             TowerModel::building, PRIORITY_NORMAL);
     return true;
 }
 
-void SwapFloorAnimationMgr::onSwapFloor(const BuildingStatus&, void*, void*) { updateAnimation(); }
+void SwapFloorAnimationMgr::onSwapFloor() { updateAnimation(); }
 
 void SwapFloorAnimationMgr::updateAnimation() {
     BuildingInfo* building = TowerModel::building;

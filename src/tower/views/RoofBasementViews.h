@@ -25,7 +25,7 @@ public:
 
     virtual void upgrade(int level);
     virtual void onClick();
-    virtual void onUpdateRoof(const BuildingStatus& status, void* sender, void* data);
+    virtual void onUpdateRoof();
     virtual void initBg();
     virtual void updateTxt();
     void onUpdateGold();
@@ -81,7 +81,7 @@ public:
     const char* typeName() const override { return "SwapFloorAnimationMgr"; }
 
     virtual bool init();
-    virtual void onSwapFloor(const BuildingStatus& status, void* sender, void* data);
+    virtual void onSwapFloor();
     void updateAnimation();
     const std::vector<SwapFloorLightView*>& getLights() const { return _lights; }
 
