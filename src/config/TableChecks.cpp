@@ -86,8 +86,12 @@ void checkTexts(Problems& p) {
     }
     // The avatar box and others show floor and industry names: every industry in use has one.
     for (const auto& [id, floor] : *floors)
-        if (floor->kind == 1 || floor->kind == 2)
-            p.require(infos->count(InfoKey(21000 + floor->industry)), "floor ", id, ": no industry name");
+        if (floor->kind == 1 || floor->kind == 2) {
+            // Summed wide: an industry near the integer's limit names no text, it does not overflow.
+            const long long name = 21000LL + floor->industry;
+            p.require(name <= INT_MAX && infos->count(InfoKey(static_cast<int>(name))), "floor ", id,
+                      ": no industry name");
+        }
     for (const auto& [code, text] : *serverCodes)
         p.require(printfConversions(text).empty(), "server code ", code, " text has conversions");
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <string>
@@ -278,10 +279,17 @@ TEST_F(WholeData, OneChangedFileHasTheVerdictOfTheWholeSetWithIt) {
                        [](rapidjson::Document& d) { setFirstRecordsNumbers(d, 987654); }},
                       {"its first record's numbers nought",
                        [](rapidjson::Document& d) { setFirstRecordsNumbers(d, 0); }},
-                      {"with no records",
+                      {"every industry the largest integer",
                        [](rapidjson::Document& d) {
-        if (d.IsObject()) d.RemoveAllMembers();
+        if (!d.IsObject()) return;
+        for (auto& record : d.GetObject())
+            if (record.value.IsObject() && record.value.HasMember("industry"))
+                record.value["industry"].SetInt(std::numeric_limits<int>::max());
                        }},
+        {"with no records",
+         [](rapidjson::Document& d) {
+        if (d.IsObject()) d.RemoveAllMembers();
+         }},
         {"every text of it formatting a number",
          [](rapidjson::Document& d) {
         std::function<void(rapidjson::Value&)> format = [&format, &d](rapidjson::Value& v) {
