@@ -134,7 +134,7 @@ void Director::runFirst(Scene* scene) {
     }
     scene->retain();
     running_ = scene;
-    sceneLog_.push_back("run " + sceneLabel(scene));
+    sceneLog_.add("run " + sceneLabel(scene));
     scene->enterTree();
 }
 
@@ -155,7 +155,7 @@ void Director::replaceRunning(Scene* scene) {
     Scene* old = running_;
     scene->retain();
     running_ = scene;
-    sceneLog_.push_back("replace " + sceneLabel(scene));
+    sceneLog_.add("replace " + sceneLabel(scene));
     old->exitTree();
     old->cleanup();
     old->release();
@@ -172,7 +172,7 @@ void Director::reset() {
     }
     setView(nullptr);
     attributes_.reset();
-    sceneLog_.clear();
+    sceneLog_.keep(false);
     frameInterval_ = 1.0f / 60.0f;
     drawing_ = true;
     resumed_ = false;

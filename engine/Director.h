@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "engine/Geometry.h"
 #include "engine/Hooks.h"
 #include "engine/Object.h"
+#include "engine/RecentLog.h"
 
 namespace engine {
 
@@ -100,8 +102,11 @@ public:
     // At once: the old scene is cleaned up and released before the call returns.
     void replaceRunning(Scene* scene);
     Scene* runningScene() const { return running_; }
-    // "run NAME" and "replace NAME" entries, the scene's name or its kind.
-    const std::vector<std::string>& sceneLog() const { return sceneLog_; }
+    // The last kSceneLogSize "run NAME" and "replace NAME" entries, the scene's name or its kind,
+    // while a test keeps the log (test hook; reset stops it): the game itself keeps none.
+    static constexpr std::size_t kSceneLogSize = 512;
+    void keepSceneLog(bool keep) { sceneLog_.keep(keep); }
+    std::vector<std::string> sceneLog() const { return sceneLog_.entries(); }
 
     std::uint64_t frameCount() const { return frames_; }
     // Sum of the frames' dts, in double precision.
@@ -117,7 +122,7 @@ private:
     View* view_ = nullptr;
     std::optional<ContextAttributes> attributes_;
     Scene* running_ = nullptr;
-    std::vector<std::string> sceneLog_;
+    RecentLog sceneLog_{kSceneLogSize};
     float frameInterval_ = 1.0F / 60.0F;
     bool drawing_ = true;
     bool resumed_ = false;

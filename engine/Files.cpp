@@ -447,10 +447,7 @@ Out Files::readAs(const std::string& name) const {
     }
     {
         std::lock_guard lock(mutex_);
-        if (keepReadLog_) {
-            if (readLog_.size() == kReadLogSize) readLog_.pop_front();
-            readLog_.push_back(p);
-        }
+        readLog_.add(p);
     }
     std::string bytes;
     if (!layer().read(p, bytes)) {
@@ -698,13 +695,12 @@ bool Files::removeDirectory(const std::string& path) {
 
 void Files::keepReadLog(bool keep) {
     std::lock_guard lock(mutex_);
-    keepReadLog_ = keep;
-    if (!keep) readLog_.clear();
+    readLog_.keep(keep);
 }
 
 std::vector<std::string> Files::readLog() const {
     std::lock_guard lock(mutex_);
-    return {readLog_.begin(), readLog_.end()};
+    return readLog_.entries();
 }
 
 void Files::failNext(const std::string& op, const std::string& pathSuffix) {
@@ -721,8 +717,7 @@ void Files::reset() {
     std::lock_guard lock(mutex_);
     unresolved_ = {""};
     resolveEntries();
-    readLog_.clear();
-    keepReadLog_ = false;
+    readLog_.keep(false);
     failures_.clear();
 }
 

@@ -3,13 +3,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "engine/RecentLog.h"
 
 namespace engine {
 
@@ -184,8 +185,7 @@ private:
     std::vector<std::string> searchPaths_;
     std::vector<std::string> unresolved_;
     std::atomic<FileLayer*> layer_{nullptr};
-    bool keepReadLog_ = false;
-    mutable std::deque<std::string> readLog_;
+    mutable RecentLog readLog_{kReadLogSize};
     std::vector<std::pair<std::string, std::string>> failures_;
 
     // The folder sync handed aside: its folder's path, kept while it is waiting, under way or failed.

@@ -207,6 +207,7 @@ TEST_F(FrameTest, ANestedMainLoopIsAnEngineErrorAndRunsNothing) {
 
 TEST_F(FrameTest, ReplaceRunningCleansUpAndReleasesTheOldSceneAtOnce) {
     auto& d = Director::instance();
+    d.keepSceneLog(true);
     Scene* first = Scene::create();
     first->setName("first");
     d.runFirst(first);
@@ -225,6 +226,31 @@ TEST_F(FrameTest, ReplaceRunningCleansUpAndReleasesTheOldSceneAtOnce) {
     EXPECT_TRUE(second->isRunning());
     EXPECT_FALSE(first->isRunning());
     EXPECT_THAT(d.sceneLog(), ElementsAre("run first", "replace second"));
+}
+
+// The game changes scenes for as long as it runs and keeps no log of them; a test that asks for
+// one gets the latest, until a reset.
+TEST_F(FrameTest, TheSceneLogIsKeptOnlyWhenAskedForAndOnlyTheLatestChanges) {
+    auto& d = Director::instance();
+    auto change = [&d](const std::string& name) {
+        Scene* s = Scene::create();
+        s->setName(name);
+        d.replaceRunning(s);
+        AutoreleasePool::drain();
+    };
+    for (int i = 0; i < 10; ++i) change("unlogged");
+    EXPECT_TRUE(d.sceneLog().empty()) << "not asked for";
+    d.keepSceneLog(true);
+    for (std::size_t i = 0; i < Director::kSceneLogSize * 3; ++i) change("many");
+    change("last");
+    const auto sceneLog = d.sceneLog();
+    ASSERT_EQ(sceneLog.size(), Director::kSceneLogSize);
+    EXPECT_EQ(sceneLog.front(), "replace many");
+    EXPECT_EQ(sceneLog.back(), "replace last");
+    d.reset();
+    EXPECT_TRUE(d.sceneLog().empty());
+    change("after");
+    EXPECT_TRUE(d.sceneLog().empty()) << "a reset stops the log";
 }
 
 TEST_F(FrameTest, RunFirstTwiceIsRefused) {
