@@ -190,6 +190,12 @@ void InProcessJavaPeer::setObserver(std::function<void(const Record&)> observer)
     observer_ = std::move(observer);
 }
 
+void InProcessJavaPeer::keepRecords(bool keep) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    keepRecords_ = keep;
+    if (!keep) records_.clear();
+}
+
 std::vector<InProcessJavaPeer::Record> InProcessJavaPeer::records() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return records_;
@@ -214,7 +220,7 @@ bool InProcessJavaPeer::record(Record r) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (hidden_.count(r.cls) != 0) return false;
-        records_.push_back(r);
+        if (keepRecords_) records_.push_back(r);
         observer = observer_;
     }
     if (observer) observer(r);

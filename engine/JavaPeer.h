@@ -57,8 +57,8 @@ std::u16string utf8ToUtf16(std::string_view text);
 std::string utf16ToUtf8(std::u16string_view text);
 
 // The peer of the host and the tests: plays the Java side in-process. It records every call with
-// its kind, in order, answers synchronous calls from a table keyed by the message's "eventName",
-// and can hide a class so that calls to it fail.
+// its kind, in order, unless told to keep none, answers synchronous calls from a table keyed by the
+// message's "eventName", and can hide a class so that calls to it fail.
 class InProcessJavaPeer : public JavaPeer {
 public:
     enum class Kind { Async, Sync, Answer, StaticWithMap, Static };
@@ -80,6 +80,9 @@ public:
     void hideClass(const std::string& cls, bool hidden = true);
     // Called after each recorded call, outside the peer's lock (the host prints what crosses).
     void setObserver(std::function<void(const Record&)> observer);
+    // On by default, for the tests that read the calls back; a peer that plays for a whole run and
+    // only observes keeps none. Turning it off forgets what was kept.
+    void keepRecords(bool keep);
 
     std::vector<Record> records() const;
     std::vector<std::string> texts(Kind kind) const;
@@ -97,6 +100,7 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<Record> records_;
+    bool keepRecords_ = true;
     std::vector<std::pair<std::string, std::optional<std::string>>> syncAnswers_;
     std::function<std::optional<std::string>(const std::string&)> fallback_;
     std::set<std::string> hidden_;

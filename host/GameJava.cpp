@@ -83,6 +83,8 @@ std::string deviceIdOf(const std::string& writableFolder) {
 
 std::shared_ptr<engine::InProcessJavaPeer> makeGameJava(PrintLine print) {
     auto java = std::make_shared<engine::InProcessJavaPeer>();
+    // Every call is printed as it crosses and none is read back: a record would grow for the whole run.
+    java->keepRecords(false);
     java->setSyncAnswer("payChannelName", std::string("dev"));
     java->setSyncAnswer("userCenterGetUid", std::string(""));
     java->setSyncAnswer("userCenterIsSupport", std::string("false"));

@@ -77,6 +77,19 @@ TEST_F(GameJavaTest, TheBackKeysMessageIsAnsweredWithTheQuestionAnAppWouldAsk) {
     EXPECT_THAT(lines[1], ::testing::HasSubstr("java exit {}"));
 }
 
+// The host plays the Java side for the whole of a run: what crosses is printed, not kept.
+TEST_F(GameJavaTest, ALongRunPrintsEveryCallAndKeepsNone) {
+    constexpr int kCalls = 2000;
+    for (int i = 0; i < kCalls; ++i) {
+        NativeInvoker::getInstance()->invokeNativeAsync("statEvent", nullptr);
+        EXPECT_EQ(NativeInvoker::getInstance()->invokeNativeSync("payChannelName", nullptr), "dev");
+    }
+    ASSERT_EQ(lines.size(), 2u * kCalls);
+    EXPECT_EQ(lines.front().rfind("java< {\"eventName\":\"statEvent\"", 0), 0u) << lines.front();
+    EXPECT_EQ(lines.back().rfind("java< sync {\"eventName\":\"payChannelName\"", 0), 0u) << lines.back();
+    EXPECT_TRUE(java->records().empty()) << java->records().size() << " calls kept";
+}
+
 TEST(GameJavaMessageTest, EventNamesAreQuoted) {
     EXPECT_EQ(host::javaMessage("a\"b", "{}", 3), R"({"eventName":"a\"b","state":0,"data":{},"invokeId":3})");
 }

@@ -33,6 +33,32 @@ TEST(JavaPeerTest, InProcessPeerRecordsEveryCallInOrder) {
                                                  "invokeSyncByCpp", "invokeCppAsyncCallback", "show", "f"));
 }
 
+// Only observed: every call is still seen and answered, none is kept, and what was kept goes.
+TEST(JavaPeerTest, APeerThatKeepsNoRecordsStillObservesAndAnswers) {
+    InProcessJavaPeer peer;
+    std::vector<std::string> observed;
+    peer.setObserver([&](const InProcessJavaPeer::Record& r) { observed.push_back(r.method); });
+    peer.setSyncAnswer("ask", std::string("42"));
+    EXPECT_TRUE(peer.invokeAsync("kept"));
+    peer.keepRecords(false);
+    EXPECT_TRUE(peer.records().empty()) << "what was kept is forgotten";
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_TRUE(peer.invokeAsync("a"));
+        EXPECT_EQ(peer.invokeSync(R"({"eventName":"ask"})"), "42");
+        EXPECT_TRUE(peer.answerAsync("b"));
+        EXPECT_TRUE(peer.callStaticWithMap("com/x/Y", "show", {{"k", "v"}}));
+        EXPECT_TRUE(peer.callStatic("com/x/Y", "f", "(I)V", {1}));
+    }
+    EXPECT_TRUE(peer.records().empty());
+    EXPECT_TRUE(peer.texts(Kind::Async).empty());
+    EXPECT_EQ(observed.size(), 1u + 5u * 100u);
+    peer.hideClass("com/x/Y");
+    EXPECT_FALSE(peer.callStatic("com/x/Y", "f", "(I)V", {1})) << "a hidden class still fails";
+    peer.keepRecords(true);
+    EXPECT_TRUE(peer.invokeAsync("again"));
+    EXPECT_THAT(peer.texts(Kind::Async), ::testing::ElementsAre("again"));
+}
+
 TEST(JavaPeerTest, HiddenClassesAndMismatchedArgumentsCallNothing) {
     InProcessJavaPeer peer;
     peer.hideClass("com/quandrel/component/notice/LocalPush");
