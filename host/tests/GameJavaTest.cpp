@@ -14,6 +14,7 @@
 #include "kit/AdsHelper.h"
 #include "kit/NativeInvoker.h"
 #include "kit/Pay.h"
+#include "tests/common/TestFolders.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ namespace {
 TEST(HostDeviceId, BelongsToItsWritableFolder) {
     const auto root = std::filesystem::temp_directory_path() / ("host-device-id-" + std::to_string(::getpid()));
     std::filesystem::remove_all(root);
+    const testfolders::ScopedFolder removed{root};
     for (const char* name : {"a", "b", "saved"}) std::filesystem::create_directories(root / name);
     const std::string a = host::deviceIdOf((root / "a").string());
     EXPECT_EQ(a.size(), 16u);
@@ -113,7 +115,6 @@ TEST(HostDeviceId, BelongsToItsWritableFolder) {
     EXPECT_EQ(saved.size(), 16u);
     EXPECT_NE(saved, a);
     EXPECT_EQ(host::deviceIdOf((root / "saved").string()), saved);
-    std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "engine/TestHooks.h"
 #include "kit/FileKey.h"
 #include "kit/JsonLoader.h"
+#include "tests/common/TestFolders.h"
 
 // The packaged tables the build made, with a writable folder whose "updateRes/" is searched first,
 // as on the phone after a resource update.
@@ -52,7 +53,7 @@ protected:
         files.setResourceRoot(savedRoot);
         files.setSearchPaths(savedPaths);
         files.setWritablePath(savedWritable);
-        fs::remove_all(writable);
+        testfolders::remove(writable);
     }
 
 public:
@@ -285,6 +286,7 @@ TEST_F(DownloadedTablesTest, ABrokenPackagedTableStillEscapes) {
     // Outside the writable folder, where a packaged copy lies.
     const fs::path root = writable.string() + "-res";
     fs::remove_all(root);
+    const testfolders::ScopedFolder removed{root};
     fs::create_directories(root / "config_en");
     fs::copy(kRes + "/config_en/configures", root / "config_en" / "configures", fs::copy_options::recursive);
     const std::string bytes = JsonLoader::encipher("not json", {kit::kFileKey, kit::kFileKeyBytes});
@@ -294,7 +296,6 @@ TEST_F(DownloadedTablesTest, ABrokenPackagedTableStillEscapes) {
     Configures::clear();
     EXPECT_THROW(Configures::init(), ConfigFileError);
     EXPECT_TRUE(fs::exists(root / "config_en" / "configures" / "config_shop.json"));
-    fs::remove_all(root);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/Files.h"
 #include "kit/FileKey.h"
 #include "kit/JsonLoader.h"
+#include "tests/common/TestFolders.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ protected:
         files.setResourceRoot(savedRoot);
         files.setSearchPaths(savedPaths);
         Configures::clear();
-        fs::remove_all(root);
+        testfolders::remove(root);
     }
     void store(const std::string& folder, const std::string& name, const std::string& text) {
         auto doc = json(text);

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/TestFolders.h"
+
 namespace e2e {
 
 inline const std::string kHost = WARELOFT_E2E_HOST;
@@ -118,9 +120,7 @@ protected:
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_);
     }
-    void TearDown() override {
-        if (!HasFailure() && !root_.empty()) std::filesystem::remove_all(root_);
-    }
+    void TearDown() override { testfolders::remove(root_); }
     std::filesystem::path player(const std::string& name) const { return root_ / name; }
 
     std::filesystem::path root_;

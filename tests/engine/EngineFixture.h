@@ -9,6 +9,7 @@
 
 #include "engine/Files.h"
 #include "engine/TestHooks.h"
+#include "tests/common/TestFolders.h"
 
 // A case's words as a test name ("centre anchor" -> "centre_anchor"): letters, digits, underscores.
 inline std::string testName(const char* what) {
@@ -34,9 +35,9 @@ class FilesTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        char tmpl[] = "/tmp/wareloft-engine-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        const auto made = testfolders::make("wareloft-engine");
+        ASSERT_FALSE(made.empty());
+        dir = made.string();
         res = dir + "/res/";
         writable = dir + "/writable/";
         std::filesystem::create_directories(res);
@@ -52,8 +53,7 @@ protected:
         auto& files = engine::Files::instance();
         files.setResourceRoot(savedRoot);
         files.setWritablePath(savedWritable);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        testfolders::remove(dir);
         EngineTest::TearDown();
     }
     // Writes a plain file for a test to find, making folders on the way.

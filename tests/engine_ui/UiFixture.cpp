@@ -5,12 +5,13 @@
 #include <fstream>
 
 #include "engine/Files.h"
+#include "tests/common/TestFolders.h"
 
 void UiTest::SetUp() {
     engine::test::resetEngine();
-    char tmpl[] = "/tmp/wareloft-ui-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = std::string(tmpl) + "/";
+    const auto made = testfolders::make("wareloft-ui");
+    ASSERT_FALSE(made.empty());
+    root = made.string() + "/";
     auto& files = engine::Files::instance();
     files.setResourceRoot(root);
     files.setWritablePath(root);
@@ -22,8 +23,7 @@ void UiTest::SetUp() {
 void UiTest::TearDown() {
     EXPECT_EQ(engine::test::engineErrors(), expectedErrors) << "unexpected engine errors";
     engine::test::resetEngine();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
+    testfolders::remove(root);
 }
 
 void UiTest::put(const std::string& name, const std::string& content) const {

@@ -10,6 +10,7 @@
 #include "framework/TimerManager.h"
 #include "framework/ViewResourceManage.h"
 #include "framework/WaitingBox.h"
+#include "tests/common/TestFolders.h"
 
 namespace {
 void letGoOfSingletons() {
@@ -32,9 +33,9 @@ void ViewsTest::SetUp() {
     engine::test::resetEngine();
     letGoOfSingletons();
     engine::test::resetEngine();
-    char tmpl[] = "/tmp/wareloft-views-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = std::string(tmpl) + "/";
+    const auto made = testfolders::make("wareloft-views");
+    ASSERT_FALSE(made.empty());
+    root = made.string() + "/";
     auto& files = engine::Files::instance();
     files.setResourceRoot(root);
     files.setWritablePath(root);
@@ -53,8 +54,7 @@ void ViewsTest::TearDown() {
     engine::JavaPeer::install(nullptr);
     EXPECT_EQ(engine::test::engineErrors(), expectedErrors) << "unexpected engine errors";
     engine::test::resetEngine();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
+    testfolders::remove(root);
 }
 
 void ViewsTest::put(const std::string& name, const std::string& content) const {

@@ -36,8 +36,7 @@ protected:
 
     void TearDown() override {
         engine::JavaPeer::install(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        testfolders::remove(dir);
     }
 
     std::string path(const std::string& name) const { return (dir / name).string(); }

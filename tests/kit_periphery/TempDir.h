@@ -5,6 +5,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "tests/common/TestFolders.h"
+
 // A fresh folder per test, removed afterwards (links inside are removed, not followed).
 class TempDir {
 public:
@@ -15,7 +17,7 @@ public:
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
-    ~TempDir() { std::filesystem::remove_all(path_); }
+    ~TempDir() { testfolders::remove(path_); }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 

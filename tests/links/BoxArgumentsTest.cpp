@@ -30,6 +30,7 @@
 #include "tower/ResidentInfo.h"
 #include "tower/ShopInfo.h"
 #include "tests/common/OwnedControllers.h"
+#include "tests/common/TestFolders.h"
 
 namespace {
 
@@ -48,9 +49,9 @@ protected:
         auto& files = engine::Files::instance();
         files.setResourceRoot(res);
         files.setSearchPaths({res, res + "ui/"});
-        char folder[] = "/tmp/wareloft-boxargs-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        writable = std::string(folder) + "/";
+        const auto made = testfolders::make("wareloft-boxargs");
+        ASSERT_FALSE(made.empty());
+        writable = made.string() + "/";
         files.setWritablePath(writable);
         engine::test::restartSettings();
         auto* view = engine::View::create("boxes");
@@ -77,8 +78,7 @@ protected:
         Models::clear();
         gamedata::resetWorld();
         engine::test::resetEngine();
-        std::error_code ec;
-        std::filesystem::remove_all(writable, ec);
+        testfolders::remove(writable);
     }
 
     std::string writable;

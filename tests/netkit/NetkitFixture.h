@@ -22,6 +22,7 @@
 #include "engine/JavaPeer.h"
 #include "kit/UserCenter.h"
 #include "netkit/WeakClient.h"
+#include "tests/common/TestFolders.h"
 
 namespace netkit_test {
 
@@ -84,8 +85,7 @@ protected:
         client()->reset();
         EXPECT_TRUE(drainHttp());
         engine::test::runFrames(1);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        testfolders::remove(dir_);
     }
 
     static WeakClient* client() { return WeakClient::getInstance(); }

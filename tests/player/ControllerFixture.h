@@ -20,6 +20,7 @@
 #include "player/UserController.h"
 #include "tower/BuildingController.h"
 #include "tower/TowerSession.h"
+#include "tests/common/TestFolders.h"
 
 // Stands in for the boxes of later subsystems (missing materials, daily reward, avatar): records
 // what it was shown with.
@@ -55,9 +56,9 @@ protected:
         (void)registered;
         const std::string res = std::string(WARELOFT_SOURCE_DIR) + "/data/res/img_en/";
         auto& files = engine::Files::instance();
-        char tmpl[] = "/tmp/wareloft-h11-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = std::string(tmpl) + "/";
+        const auto made = testfolders::make("wareloft-h11");
+        ASSERT_FALSE(made.empty());
+        root = made.string() + "/";
         files.setResourceRoot(root);
         files.setSearchPaths({"", res, res + "ui/"});
         auto* view = engine::View::create("controllers");
@@ -86,8 +87,7 @@ protected:
         PlayerFixture::TearDown();
         engine::JavaPeer::install(nullptr);
         engine::test::resetEngine();
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
+        testfolders::remove(root);
     }
 
     ConfirmBoxView* confirm() const { return dynamic_cast<ConfirmBoxView*>(GameView::getInstance()->getTopBox()); }

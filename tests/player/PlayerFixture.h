@@ -19,6 +19,7 @@
 #include "tests/common/OwnedControllers.h"
 #include "tests/tower/GameData.h"
 #include "tower/BuildingInfo.h"
+#include "tests/common/TestFolders.h"
 
 // The models of the new-game save, in the registry, with the game's own links.
 class PlayerFixture : public ::testing::Test {
@@ -27,9 +28,9 @@ protected:
         gamedata::load();
         gamedata::resetWorld();
         // Stored settings are flushed into a folder of this test's own.
-        char tmpl[] = "/tmp/wareloft-player-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        writable = std::string(tmpl) + "/";
+        const auto made = testfolders::make("wareloft-player");
+        ASSERT_FALSE(made.empty());
+        writable = made.string() + "/";
         engine::Files::instance().setWritablePath(writable);
         engine::Settings::instance().restart();
         auto& settings = engine::Settings::instance();
@@ -43,8 +44,7 @@ protected:
         Models::clear();
         Models::isVisiting = false;
         gamedata::resetWorld();
-        std::error_code ec;
-        std::filesystem::remove_all(writable, ec);
+        testfolders::remove(writable);
     }
 
     void loadSave(const rapidjson::Value& save) {

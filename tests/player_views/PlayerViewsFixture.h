@@ -21,6 +21,7 @@
 #include "player/views/PlayerViewsRegistry.h"
 #include "player/views/UserMainUIView.h"
 #include "tests/player/PlayerFixture.h"
+#include "tests/common/TestFolders.h"
 
 // The engine with the packaged layouts, the game view, the box, UI and user controllers, the
 // player's views registered, and the new-game save's models.
@@ -32,9 +33,9 @@ protected:
         registerPlayerViews();
         const std::string res = std::string(WARELOFT_SOURCE_DIR) + "/data/res/img_en/";
         auto& files = engine::Files::instance();
-        char tmpl[] = "/tmp/wareloft-pviews-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = std::string(tmpl) + "/";
+        const auto made = testfolders::make("wareloft-pviews");
+        ASSERT_FALSE(made.empty());
+        root = made.string() + "/";
         files.setResourceRoot(root);
         files.setSearchPaths({"", res, res + "ui/"});
         auto* view = engine::View::create("player-views");
@@ -57,8 +58,7 @@ protected:
         PlayerFixture::TearDown();
         engine::JavaPeer::install(nullptr);
         engine::test::resetEngine();
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
+        testfolders::remove(root);
     }
 
     UserMainUIView* showMainUI() {

@@ -29,6 +29,7 @@
 #include "tests/common/OwnedControllers.h"
 #include "tests/tower/GameData.h"
 #include "tower/BuildingInfo.h"
+#include "tests/common/TestFolders.h"
 
 namespace progresstest {
 
@@ -106,9 +107,9 @@ protected:
         GameView::destroyInstance();
         gamedata::load();
         gamedata::resetWorld();
-        char tmpl[] = "/tmp/wareloft-progress-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = std::string(tmpl) + "/";
+        const auto made = testfolders::make("wareloft-progress");
+        ASSERT_FALSE(made.empty());
+        dir = made.string() + "/";
         auto& files = engine::Files::instance();
         files.reset();
         files.setWritablePath(dir);
@@ -140,8 +141,7 @@ protected:
         gamedata::resetWorld();
         engine::Files::instance().reset();
         engine::test::resetEngine();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        testfolders::remove(dir);
     }
 
     void loadNewGame() { ASSERT_TRUE(Models::init(*newGame)); }

@@ -34,6 +34,7 @@
 #include "progress/views/GuideViewBase.h"
 
 #include "tests/tower/GameData.h"
+#include "tests/common/TestFolders.h"
 
 // Ad points the test opens and closes; the listeners the boxes register; the shows asked for.
 struct FakeAds {
@@ -74,9 +75,9 @@ protected:
         GuideViewBase::destroyInstance();
         gamedata::load();
         gamedata::resetWorld();
-        char tmpl[] = "/tmp/wareloft-progressviews-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = std::string(tmpl) + "/";
+        const auto made = testfolders::make("wareloft-progressviews");
+        ASSERT_FALSE(made.empty());
+        dir = made.string() + "/";
         const std::string res = std::string(WARELOFT_SOURCE_DIR) + "/data/res/img_en/";
         auto& files = engine::Files::instance();
         files.reset();
@@ -113,8 +114,7 @@ protected:
         gamedata::resetWorld();
         engine::Files::instance().reset();
         engine::test::resetEngine();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        testfolders::remove(dir);
     }
 
     template <class T = BoxViewBase>

@@ -20,6 +20,7 @@
 #include "player/UserInfo.h"
 #include "tests/tower/GameData.h"
 #include "tower/BuildingInfo.h"
+#include "tests/common/TestFolders.h"
 
 namespace savetest {
 
@@ -65,9 +66,9 @@ protected:
         gamedata::resetWorld();
         clock_ = std::make_shared<engine::ManualClock>(kStart * 1000);
         engine::Clock::install(clock_);
-        char tmpl[] = "/tmp/wareloft-save-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = std::string(tmpl) + "/";
+        const auto made = testfolders::make("wareloft-save");
+        ASSERT_FALSE(made.empty());
+        dir = made.string() + "/";
         auto& files = engine::Files::instance();
         files.reset();
         files.setWritablePath(dir);
@@ -90,8 +91,7 @@ protected:
         Models::isVisiting = false;
         gamedata::resetWorld();
         engine::Files::instance().reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        testfolders::remove(dir);
     }
 
     // The fixture file, read as plain JSON.

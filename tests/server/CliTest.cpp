@@ -4,6 +4,7 @@
 
 #include "ServerHarness.h"
 #include "server/Cli.h"
+#include "tests/common/TestFolders.h"
 
 using namespace wareloft::server;
 
@@ -93,16 +94,17 @@ TEST(Cli, NamesAnUnknownFlag) {
         EXPECT_EQ(error, "unknown option --bogus");
     }
     auto dir = wareloft::server::test::freshDir("cli");
+    const testfolders::ScopedFolder removed{dir};
     std::ostringstream out, err;
     EXPECT_EQ(runAdmin({"--db", (dir / "a.db").string(), "--bogus", "expire-tokens"}, out, err), 2);
     EXPECT_NE(err.str().find("unknown option --bogus"), std::string::npos) << err.str();
-    std::filesystem::remove_all(dir);
 }
 
 // An administration command on a database file that is not there changes nothing and says so,
 // unless it is told to create the database.
 TEST(Cli, AdminRefusesAMissingDatabaseUnlessToldToCreateIt) {
     auto dir = wareloft::server::test::freshDir("cli");
+    const testfolders::ScopedFolder removed{dir};
     auto typo = (dir / "typo.db").string();
     const std::string gift = "{\"type\":0,\"cfgid\":2001,\"count\":5}";
     {
@@ -121,5 +123,4 @@ TEST(Cli, AdminRefusesAMissingDatabaseUnlessToldToCreateIt) {
     std::ostringstream out, err;
     EXPECT_EQ(runAdmin({"--db", typo, "add-gift", "HELLO", gift}, out, err), 0) << err.str();
     EXPECT_EQ(out.str(), "gift HELLO set\n");
-    std::filesystem::remove_all(dir);
 }

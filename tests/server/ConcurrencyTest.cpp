@@ -5,6 +5,7 @@
 
 #include "ServerHarness.h"
 #include "server/ResultCodes.h"
+#include "tests/common/TestFolders.h"
 
 using namespace wareloft::server;
 using namespace wareloft::server::test;
@@ -55,6 +56,7 @@ TEST(Concurrency, ParallelClientsAllSucceed) {
 // A stop right after the start must not be lost (the destructor would wait forever).
 TEST(Concurrency, StopRightAfterStartEnds) {
     auto dir = freshDir("stop");
+    const testfolders::ScopedFolder removed{dir};
     TestDatabase db(dir);
     ServiceOptions options;
     options.dbPath = db.target();
@@ -67,5 +69,4 @@ TEST(Concurrency, StopRightAfterStartEnds) {
             http.stop();
         }
     }
-    std::filesystem::remove_all(dir);
 }

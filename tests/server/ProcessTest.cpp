@@ -10,6 +10,7 @@
 
 #include "ServerHarness.h"
 #include "server/ResultCodes.h"
+#include "tests/common/TestFolders.h"
 
 using namespace wareloft::server;
 using namespace wareloft::server::test;
@@ -31,8 +32,7 @@ public:
     }
     void TearDown() override {
         database.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        testfolders::remove(dir);
     }
     // Starts the executable and returns its pid with the port it chose.
     pid_t startServer(int& port, std::vector<std::string> extra = {}, const std::string& name = "port") {

@@ -24,6 +24,7 @@
 #include "server/GameService.h"
 #include "server/HttpServer.h"
 #include "server/UrlCodec.h"
+#include "tests/common/TestFolders.h"
 
 extern char** environ;
 
@@ -163,8 +164,7 @@ public:
     ~ServerHarness() {
         stop();
         db_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        testfolders::remove(dir_);
     }
 
     void start() {

@@ -118,8 +118,7 @@ protected:
         Models::isFriend = FriendState_None;
         gamedata::resetWorld();
         engine::Files::instance().reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        testfolders::remove(dir);
         engine::test::resetEngine();
     }
     std::string writable(const std::string& name) const { return (dir / "writable" / name).string(); }

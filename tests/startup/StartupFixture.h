@@ -48,8 +48,7 @@ protected:
 
     void TearDown() override {
         engine::JavaPeer::install(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        testfolders::remove(dir);
         engine::test::resetEngine();
     }
 

@@ -1,4 +1,5 @@
 #include "tools/FolderCycles.h"
+#include "tests/common/TestFolders.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -20,7 +21,7 @@ protected:
         root = fs::temp_directory_path() / ("wareloft-folder-cycles-" + std::to_string(::getpid()));
         fs::remove_all(root);
     }
-    void TearDown() override { fs::remove_all(root); }
+    void TearDown() override { testfolders::remove(root); }
 
     void write(const std::vector<std::pair<std::string, std::string>>& files) const {
         fs::remove_all(root);

@@ -2,6 +2,7 @@
 #include "engine/TestHooks.h"
 #include "kit/FileKey.h"
 #include "kit/JsonLoader.h"
+#include "tests/common/TestFolders.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -30,7 +31,7 @@ protected:
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override { testfolders::remove(dir); }
 
     std::string path(const std::string& name) const { return (dir / name).string(); }
 

@@ -5,7 +5,7 @@
 set -u
 source=$1
 bad=0
-tmp=$(mktemp -d /tmp/wareloft-scripts-help.XXXXXX)
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/wareloft-scripts-help.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 # Whatever a script would run to do its work fails loudly here instead.
 mkdir "$tmp/bin"

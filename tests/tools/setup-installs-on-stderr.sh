@@ -4,7 +4,7 @@
 # package tools' output there too: a caller's standard output (the game's) stays its own.
 set -u
 source=$1
-tmp=$(mktemp -d /tmp/wareloft-setup.XXXXXX)
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/wareloft-setup.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/bin"
 # Every package is installed but one; apt-get and sudo say on standard output what they would do.

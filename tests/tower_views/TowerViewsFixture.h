@@ -26,6 +26,7 @@
 #include "tower/UserBuildingSceneView.h"
 #include "tower/views/BuildingView.h"
 #include "tower/views/BuildingViewPool.h"
+#include "tests/common/TestFolders.h"
 
 // Counts the taps that enter the pit, for the scope of the object.
 class EnteredPit {
@@ -58,9 +59,9 @@ protected:
         auto& files = engine::Files::instance();
         files.setResourceRoot(res);
         files.setSearchPaths({res, res + "ui/"});
-        char folder[] = "/tmp/wareloft-towerviews-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        writable = std::string(folder) + "/";
+        const auto made = testfolders::make("wareloft-towerviews");
+        ASSERT_FALSE(made.empty());
+        writable = made.string() + "/";
         files.setWritablePath(writable);
         engine::test::restartSettings();
         auto* view = engine::View::create("tower");
@@ -85,8 +86,7 @@ protected:
         TowerModel::building = nullptr;
         residents().clear();
         gamedata::resetWorld();
-        std::error_code ec;
-        std::filesystem::remove_all(writable, ec);
+        testfolders::remove(writable);
     }
 
     static std::map<int, std::unique_ptr<ResidentInfo>>& residents() {

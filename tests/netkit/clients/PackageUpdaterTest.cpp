@@ -27,6 +27,7 @@
 #include "netkit/NetkitRegistry.h"
 #include "netkit/WeakClient.h"
 #include "netkit/WeakPackageManger.h"
+#include "tests/common/TestFolders.h"
 
 using netkit_test::LoopbackServer;
 using netkit_test::sha256Hex;
@@ -114,8 +115,7 @@ protected:
         EXPECT_TRUE(WeakPackageManger::waitForWorkers(20));
         engine::test::runFrames(2);
         mgr()->resetForTest();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        testfolders::remove(dir_);
     }
 
     static WeakPackageManger* mgr() { return WeakPackageManger::getInstance(); }

@@ -19,6 +19,7 @@
 #include "netkit/QDHttpClient.h"
 #include "netkit/Updater.h"
 #include "netkit/VersionManager.h"
+#include "tests/common/TestFolders.h"
 
 namespace fs = std::filesystem;
 
@@ -68,8 +69,7 @@ protected:
         engine::test::runFrames(2);
         QDHttpClient::destroyInstance();
         engine::Files::instance().setSearchPaths({});
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        testfolders::remove(dir_);
     }
 
     // Packaged (app, res) and, when given, the stored version; then the manager reads them.
