@@ -464,7 +464,8 @@ void checkMining(Problems& p) {
         const int shortest = *std::min_element(crazy->second->num.begin(), crazy->second->num.end());
         p.require(shortest > 0, "mining tool 1002: a run of no time");
         if (shortest > 0)
-            p.require(static_cast<int>(m->needEnergy.size()) >= (longest + shortest - 1) / shortest,
+            p.require(static_cast<long long>(m->needEnergy.size()) >=
+                          (static_cast<long long>(longest) + shortest - 1) / shortest,
                       "mining: fewer energy amounts than runs");
     }
     p.require(miningCapCfg->capacity_init > 0 && !miningCapCfg->cost.empty(), "mining capacity: none or no price");

@@ -279,6 +279,8 @@ TEST_F(WholeData, OneChangedFileHasTheVerdictOfTheWholeSetWithIt) {
                        [](rapidjson::Document& d) { setFirstRecordsNumbers(d, 987654); }},
                       {"its first record's numbers nought",
                        [](rapidjson::Document& d) { setFirstRecordsNumbers(d, 0); }},
+                      {"its first record's numbers the largest integer",
+                       [](rapidjson::Document& d) { setFirstRecordsNumbers(d, std::numeric_limits<int>::max()); }},
                       {"every industry the largest integer",
                        [](rapidjson::Document& d) {
         if (!d.IsObject()) return;
