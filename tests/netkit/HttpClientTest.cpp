@@ -84,6 +84,13 @@ protected:
             --active;
             res.set_content(req.body, "text/plain");
         });
+        // Holds the transfer until the test lets it go, so what was queued behind it is surely
+        // still queued.
+        server.http().Get("/hold", [this](const httplib::Request&, httplib::Response& res) {
+            holdArrived = true;
+            waitFor([this] { return holdRelease.load(); });
+            res.set_content("held", "text/plain");
+        });
         server.http().Get("/peer", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(std::to_string(req.remote_port), "text/plain");
         });
@@ -101,7 +108,14 @@ protected:
         EXPECT_EQ(engine::test::engineErrors(), 0u);
     }
 
+    // Polls for up to 5 s: a test that never sees it fails instead of hanging.
+    static bool waitFor(const std::function<bool()>& done) {
+        for (int i = 0; i < 5000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return done();
+    }
+
     std::atomic<int> active{0}, most{0};
+    std::atomic<bool> holdArrived{false}, holdRelease{false};
     LoopbackServer server;
 };
 
@@ -376,14 +390,24 @@ TEST_F(HttpClientTest, EngineResetAndShutdownRunNoCompletion) {
         Seen a, b;
         bool gameHookRan = false;
         engine::onShutdown([&] { gameHookRan = true; });
-        sendAndDrop(makeRequest(HttpRequest::Type::Get, server.url("/get"), a));
+        holdArrived = false;
+        holdRelease = false;
+        sendAndDrop(makeRequest(HttpRequest::Type::Get, server.url("/hold"), a));
         sendAndDrop(makeRequest(HttpRequest::Type::Get, server.url("/get"), b));
+        // a is on the wire and b waits behind it; a is let go only once b was dropped, as the
+        // shutdown must do before it waits for the worker.
+        ASSERT_TRUE(waitFor([this] { return holdArrived.load(); }));
+        std::thread release([this] {
+            waitFor([] { return HttpClient::instance().inFlight() <= 1; });
+            holdRelease = true;
+        });
         if (throughEngine) {
             engine::shutdown();
         } else {
             HttpClient::instance().shutdown();
             engine::shutdown();  // leaves no hook of this round behind
         }
+        release.join();
         EXPECT_TRUE(gameHookRan);
         EXPECT_LE(HttpClient::instance().inFlight(), 1u) << "the queued transfer is dropped at once";
         ASSERT_TRUE(netkit_test::drainHttp());
