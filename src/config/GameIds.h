@@ -60,6 +60,12 @@ enum AdsPointId : int {
     AdsPointId_AfterDecorate = 201,
 };
 
+// A resident's or a decoration's sex (their "sex"), and the player's.
+enum GenderType : int {
+    GenderType_Boy = 1,
+    GenderType_Girl = 2,
+};
+
 // What a floor deals in (`FloorCfg::industry`) and what a resident dreams of working in; the
 // special floors have none, and no resident dreams of a house.
 enum IndustryType : int {

@@ -27,8 +27,8 @@ void readEmployCounts(std::map<EmployType, int64_t>& map, const Value& v) {
 }  // namespace
 
 SystemCfg::SystemCfg() {
-    userInitResidentIds.emplace(GenderType(2), std::vector<UserInitResidentCfg*>{});
-    userInitResidentIds.emplace(GenderType(1), std::vector<UserInitResidentCfg*>{});
+    userInitResidentIds.emplace(GenderType_Girl, std::vector<UserInitResidentCfg*>{});
+    userInitResidentIds.emplace(GenderType_Boy, std::vector<UserInitResidentCfg*>{});
 }
 
 SystemCfg::~SystemCfg() {
@@ -92,8 +92,8 @@ int SystemCfg::initWithJson(const Value& json) {
         else if (isName(n, "employSinewRecoverSec")) employSinewRecoverSec = inner(v, "value");
         else if (isName(n, "employSinewMaxCount")) employSinewMaxCount = inner(v, "value");
         else if (isName(n, "userInitResidentIds")) {
-            if (const Value* one = find(v, "1")) readAvatars(*one, GenderType(1));
-            if (const Value* two = find(v, "2")) readAvatars(*two, GenderType(2));
+            if (const Value* one = find(v, "1")) readAvatars(*one, GenderType_Boy);
+            if (const Value* two = find(v, "2")) readAvatars(*two, GenderType_Girl);
         } else if (isName(n, "noviceGiftFloorNumber")) noviceGiftFloorNumber = inner(v, "value");
         else if (isName(n, "noviceItemExpireFloorCount")) noviceItemExpireFloorCount = inner(v, "value");
         else if (isName(n, "showEmployTipMaxFloorCount")) showEmployTipMaxFloorCount = inner(v, "value");

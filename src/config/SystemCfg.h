@@ -11,8 +11,6 @@
 #include "config/ResidentCfg.h"
 #include "config/TowerCfg.h"
 
-enum GenderType : int {};
-
 // The global tuning constants. Floor, resident and decoration ids are looked up
 // while reading, so the file loads after those tables.
 class SystemCfg {

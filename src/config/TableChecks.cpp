@@ -151,7 +151,7 @@ void checkStages(Problems& p) {
 void checkResidents(Problems& p) {
     int drawable = 0;
     for (const auto& [id, r] : *residents) {
-        p.require(r->sex == 1 || r->sex == 2, "resident ", id, ": sex ", r->sex);
+        p.require(r->sex == GenderType_Boy || r->sex == GenderType_Girl, "resident ", id, ": sex ", r->sex);
         p.require(r->level >= 1 && r->level <= 6, "resident ", id, ": level ", r->level);
         if (r->dream_job) {
             auto job = floors->find(r->dream_job);
@@ -163,7 +163,7 @@ void checkResidents(Problems& p) {
     }
     p.require(drawable >= 20, "residents: fewer than 20 to draw");
     for (const auto& [id, d] : *decorates) {
-        p.require(d->sex == 1 || d->sex == 2, "decoration ", id, ": sex ", d->sex);
+        p.require(d->sex == GenderType_Boy || d->sex == GenderType_Girl, "decoration ", id, ": sex ", d->sex);
         p.require(d->effect >= 0 && d->effect <= 5, "decoration ", id, ": effect ", d->effect);
         p.require(d->type >= 1 && d->type <= 5, "decoration ", id, ": type ", d->type);
         for (const auto& [bone, skin] : d->dress) p.require(bone >= 0 && bone < 7, "decoration ", id, ": bone ", bone);
@@ -181,8 +181,8 @@ void checkResidents(Problems& p) {
         p.require(system->employResidentCount.count(EmployType(type)), "system: no candidate count for hiring type ",
                   type);
     }
-    for (int gender : {1, 2}) {
-        auto avatars = system->userInitResidentIds.find(GenderType(gender));
+    for (GenderType gender : {GenderType_Boy, GenderType_Girl}) {
+        auto avatars = system->userInitResidentIds.find(gender);
         if (avatars == system->userInitResidentIds.end() || avatars->second.empty()) {
             p.require(false, "system: no starting avatar of sex ", gender);
             continue;

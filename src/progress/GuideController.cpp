@@ -211,7 +211,7 @@ void GuideController::init(const std::function<void(int)>& done) {
     modelsReplaced();
     _done = done;
     if (Models::user && !Models::user->getProfile() && Configures::system) {
-        auto& avatars = cfgAt(Configures::system->userInitResidentIds, static_cast<GenderType>(1));
+        auto& avatars = cfgAt(Configures::system->userInitResidentIds, GenderType_Boy);
         if (avatars.empty()) throw std::out_of_range(kCfgKeyNotFound);
         const long index = Utils::getRandomNumber(0, static_cast<long>(avatars.size()) - 1);
         SystemCfg::UserInitResidentCfg* entry = avatars.at(static_cast<std::size_t>(index));

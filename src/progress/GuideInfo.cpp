@@ -197,10 +197,10 @@ std::string GuideInfo::getRandomUserName() const {
 
 std::vector<ResidentInfo*>& GuideInfo::getUserResidents(GenderType gender) {
     if (_avatars.empty() && Configures::system) {
-        for (int g : {1, 2}) {
-            auto it = Configures::system->userInitResidentIds.find(static_cast<GenderType>(g));
+        for (GenderType g : {GenderType_Boy, GenderType_Girl}) {
+            auto it = Configures::system->userInitResidentIds.find(g);
             if (it == Configures::system->userInitResidentIds.end()) continue;
-            std::vector<ResidentInfo*>& list = _avatars[static_cast<GenderType>(g)];
+            std::vector<ResidentInfo*>& list = _avatars[g];
             for (SystemCfg::UserInitResidentCfg* entry : it->second) {
                 auto* resident = new ResidentInfo();
                 resident->initWithConfigure(entry->resident);

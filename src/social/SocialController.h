@@ -10,6 +10,7 @@
 #include "framework/ControllerBase.h"
 #include "kit/MobileQQCenter.h"
 #include "kit/UserCenter.h"
+#include "netkit/ServerEnvelope.h"
 
 class BoxViewBase;
 class FloorInfoBase;
@@ -25,9 +26,10 @@ public:
     using RewardsCallback = std::function<void(std::vector<RewardCfg*>& rewards)>;
     using ServerCallback = std::function<void(int code, rapidjson::Document* reply)>;
 
-    static constexpr int kOk = 200;
-    static constexpr int kFatalCode = 512;
-    static constexpr int kUnreachableCode = 505;
+    static constexpr int kOk = ServerEnvelope::kOk;
+    static constexpr int kFatalCode = ServerEnvelope::kFatal;
+    // Also what the client reports when no reply came.
+    static constexpr int kUnreachableCode = ServerEnvelope::kUnreadable;
 
     static constexpr int kRemoveFriendText = 10039;
     static constexpr int kVisitUnreadableText = 10040;

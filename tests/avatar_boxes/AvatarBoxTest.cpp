@@ -47,7 +47,7 @@ TEST_F(AvatarBoxTest, NewPlayerBoxOffersTheFiguresOfTheChosenGender) {
     EXPECT_FALSE(girl->isSelected());
     ASSERT_GE(starts(1).size(), 3u);
     EXPECT_EQ(cfgIds(box), firstThree(1));
-    EXPECT_EQ(residentIn(box, "point1"), Models::guide->getUserResidents(static_cast<GenderType>(1))[0])
+    EXPECT_EQ(residentIn(box, "point1"), Models::guide->getUserResidents(GenderType_Boy)[0])
         << "the tutorial model's own figures";
 
     engine::ui::Widget* first = itemIn(box, "point1");
@@ -87,8 +87,8 @@ TEST_F(AvatarBoxTest, TappingAFigureMovesTheSelection) {
 
 TEST_F(AvatarBoxTest, FewerFiguresThanSlotsIsADataError) {
     auto* box = show<SelectAvatarBox>(GameView::BOX_SELECT_AVATAR);
-    std::vector<ResidentInfo*> two(Models::guide->getUserResidents(static_cast<GenderType>(1)).begin(),
-                                   Models::guide->getUserResidents(static_cast<GenderType>(1)).begin() + 2);
+    std::vector<ResidentInfo*> two(Models::guide->getUserResidents(GenderType_Boy).begin(),
+                                   Models::guide->getUserResidents(GenderType_Boy).begin() + 2);
     EXPECT_THROW(box->setResidentView(two), std::out_of_range);
     EXPECT_THROW(box->setResidentView({}), std::out_of_range);
 }
@@ -113,7 +113,7 @@ TEST_F(AvatarBoxTest, ANameDrawnWithoutABoxTakesItsDrawsAll) {
     ASSERT_GE(names.secondname.size(), 2u);
     script({1, 0, 0, 1});
     Controllers::guide->clickRandomName(nullptr);
-    Controllers::guide->clickGender(nullptr, static_cast<GenderType>(2));
+    Controllers::guide->clickGender(nullptr, GenderType_Girl);
     press(seek(box, "btn_random"));
     EXPECT_EQ(box->getEditedName(), names.firstname[0] + names.secondname[1]);
     EXPECT_EQ(cfgIds(box), firstThree(1)) << "the figures went nowhere";

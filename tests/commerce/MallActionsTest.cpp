@@ -89,7 +89,7 @@ TEST_F(MallActionsTest, ShopResidentWithoutEnoughDiamondsOffersTheRechargeAndBuy
 
 TEST_F(MallActionsTest, ShopDecorationJoinsTheAvatarsCollection) {
     auto& starts = Configures::system->userInitResidentIds;
-    user().setProfile("Ada", starts.at(static_cast<GenderType>(1)).front());
+    user().setProfile("Ada", starts.at(GenderType_Boy).front());
     Models::mall->initWithConfigure();
     ASSERT_FALSE(Models::mall->getShopDecorations().empty());
     const auto [id, record] = *Models::mall->getShopDecorations().begin();
@@ -163,7 +163,7 @@ TEST_F(MallActionsTest, OpeningTheRechargePageReportsTheFreeDiamonds) {
 // again, and the next rebuild frees nothing twice.
 TEST_F(MallActionsTest, AShopRecordWhoseIdIsNotItsKeyLeavesTheOffersWhenBought) {
     auto& starts = Configures::system->userInitResidentIds;
-    user().setProfile("Ada", starts.at(static_cast<GenderType>(1)).front());
+    user().setProfile("Ada", starts.at(GenderType_Boy).front());
     const ResidentCfg* avatar = user().getProfile()->getCfg();
     ASSERT_NE(avatar, nullptr);
     FasciaResidentCfg* resident = Configures::fasciaResidents->begin()->second;

@@ -19,7 +19,7 @@ protected:
         registerCommerceBoxes();
         CommerceFixture::SetUp();
         auto& starts = Configures::system->userInitResidentIds;
-        user().setProfile("Ada", starts.at(static_cast<GenderType>(1)).front());
+        user().setProfile("Ada", starts.at(GenderType_Boy).front());
         Models::mall->initWithConfigure();
         java->clear();
     }

@@ -93,8 +93,8 @@ TEST_F(SystemCfgTest, AvatarsByGenderAppend) {
     SystemCfg s;
     readInto(s, R"({"userInitResidentIds": {"2": [{"id": 10002, "decorations": {"1": 201}}], "3": [{"id": 5}]},
                     "userInitResidentIds": {"2": [{"id": 10001, "decorations": {}}]}})");
-    EXPECT_TRUE(s.userInitResidentIds.at(GenderType(1)).empty());
-    const auto& women = s.userInitResidentIds.at(GenderType(2));
+    EXPECT_TRUE(s.userInitResidentIds.at(GenderType_Boy).empty());
+    const auto& women = s.userInitResidentIds.at(GenderType_Girl);
     ASSERT_EQ(women.size(), 2u);
     EXPECT_EQ(women[0]->resident, &avatar);
     EXPECT_EQ(women[0]->decorations.at(1), &hat);

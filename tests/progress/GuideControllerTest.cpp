@@ -346,7 +346,7 @@ TEST_F(GuideControllerTest, AResumedStepTappingAFloorPastTheTopIsShownWithoutThe
 
 TEST_F(GuideControllerTest, NewPlayerGetsAStartingAvatarAtStartUp) {
     ASSERT_EQ(Models::user->getProfile(), nullptr);
-    const auto& avatars = Configures::system->userInitResidentIds.at(static_cast<GenderType>(1));
+    const auto& avatars = Configures::system->userInitResidentIds.at(GenderType_Boy);
     script({static_cast<std::int64_t>(avatars.size()) - 1});
     int reported = -1;
     controller().init([&](int result) { reported = result; });
@@ -493,7 +493,7 @@ TEST_F(GuideControllerTest, ProfileNamesAreCheckedBeforeTheAvatarIsMade) {
     engine::Files::instance().setSearchPaths({dir, res, res + "ui/"});
     BoxController box;
     Controllers::box = &box;
-    auto* entry = Configures::system->userInitResidentIds.at(static_cast<GenderType>(1)).front();
+    auto* entry = Configures::system->userInitResidentIds.at(GenderType_Boy).front();
     ResidentInfo avatar(entry->resident);
     auto notice = [] {
         auto* top = dynamic_cast<ConfirmBoxView*>(GameView::getInstance()->getTopBox());

@@ -125,11 +125,10 @@ TEST_F(GuideModelTest, RandomNamesJoinAFirstAndASecondName) {
 
 TEST_F(GuideModelTest, StartingAvatarsAreBuiltOnce) {
     GuideInfo guide;
-    std::vector<ResidentInfo*> first = guide.getUserResidents(static_cast<GenderType>(1));
-    ASSERT_EQ(first.size(), Configures::system->userInitResidentIds.at(static_cast<GenderType>(1)).size());
-    EXPECT_EQ(first[0]->getResidentCfg(),
-              Configures::system->userInitResidentIds.at(static_cast<GenderType>(1))[0]->resident);
-    EXPECT_EQ(guide.getUserResidents(static_cast<GenderType>(1)), first);
+    std::vector<ResidentInfo*> first = guide.getUserResidents(GenderType_Boy);
+    ASSERT_EQ(first.size(), Configures::system->userInitResidentIds.at(GenderType_Boy).size());
+    EXPECT_EQ(first[0]->getResidentCfg(), Configures::system->userInitResidentIds.at(GenderType_Boy)[0]->resident);
+    EXPECT_EQ(guide.getUserResidents(GenderType_Boy), first);
     EXPECT_THROW(guide.getUserResidents(static_cast<GenderType>(9)), std::out_of_range);
 }
 

@@ -99,7 +99,7 @@ TEST_F(SaveHooksTest, SnapshotCountsTheAchievementsWhoseRewardWasReceived) {
 
 TEST_F(SaveHooksTest, OnTheUcChannelTheSnapshotShowsTheAvatarOnlyAfterTheTutorial) {
     loadOwn("save_v101.json");
-    Models::user->setProfile("Kim", Configures::system->userInitResidentIds.at(static_cast<GenderType>(1)).front());
+    Models::user->setProfile("Kim", Configures::system->userInitResidentIds.at(GenderType_Boy).front());
     auto* channel = QD::MarketChannelConfMgr::getInstance();
     channel->clear();
     channel->setConfig("market.channel.name", "uc");

@@ -348,7 +348,7 @@ TEST_F(AchievementBoxTest, DecorationRewardShowsTheAvatarWearingTheOneMadeForIts
     auto records = achievementRecords();
     AchievementProgressInfo* record = records.front().second;
     record->state = AchievementState_Underway;
-    auto& starts = Configures::system->userInitResidentIds.at(static_cast<GenderType>(1));
+    auto& starts = Configures::system->userInitResidentIds.at(GenderType_Boy);
     ASSERT_FALSE(starts.empty());
     Models::user->setProfile("Avery", starts.front());
     ProfileInfo* avatar = Models::user->getProfile();

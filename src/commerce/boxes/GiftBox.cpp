@@ -51,8 +51,8 @@ void GiftBox::updateDressContainer() {
     ProfileInfo* profile = Models::user ? Models::user->getProfile() : nullptr;
     const ResidentCfg* cfg = profile ? profile->getResidentCfg() : nullptr;
     const int sex = cfg ? cfg->sex : 0;
-    if (engine::Node* man = seek(root, "gift_man")) man->setVisible(sex == 1);
-    if (engine::Node* woman = seek(root, "gift_woman")) woman->setVisible(sex == 2);
+    if (engine::Node* man = seek(root, "gift_man")) man->setVisible(sex == GenderType_Boy);
+    if (engine::Node* woman = seek(root, "gift_woman")) woman->setVisible(sex == GenderType_Girl);
     IAPPointCfg* novice = Configures::iap ? Configures::iap->novice : nullptr;
     if (auto* price = seek<engine::ui::Text>(root, "txt_price"); price && novice)
         price->setText(StoreBoxScrollView::priceText(*novice));

@@ -33,7 +33,6 @@ namespace {
 constexpr float kDesignWidth = 1080;
 constexpr float kRowGapOfWidth = 0.0092F;
 constexpr float kResidentScale = 0.8F;
-constexpr int kResidentBoxState = 4;
 constexpr int kNoBonus = 0;
 
 template <class T = engine::Node>
@@ -218,7 +217,7 @@ void StoreBoxScrollView::updateResidentItem(engine::ui::Widget* row) {
         holder->removeAllChildren();
         // Of its own: the mall's records are rebuilt whenever the mall is opened or refreshed.
         if (auto* figure = engine::create<ResidentView>(std::make_unique<ResidentInfo>(resident->getResidentCfg()))) {
-            figure->entryState(kResidentBoxState);
+            figure->entryState(ResidentView::STATE_BOX);
             figure->setScale(kResidentScale);
             holder->addChild(figure);
         }

@@ -22,13 +22,6 @@
 
 using socialviews::seek;
 
-namespace {
-
-constexpr int kTalkFind = 9;
-constexpr int kTalkFindWrong = 10;
-
-}  // namespace
-
 bool FriendMainUI::init() {
     if (!UIViewBase::init()) return false;
     initRoot("friendHouse.csb");
@@ -136,7 +129,8 @@ void FriendMainUI::showFindGameInfo(bool wrongFloor) {
     engine::stopActions(bubble);
     if (!Configures::residentTalk) throw std::out_of_range(kCfgKeyNotFound);
     const ResidentTalkCfg& talk = *Configures::residentTalk;
-    const auto kind = static_cast<ResidentTalkType>(wrongFloor ? kTalkFindWrong : kTalkFind);
+    const auto kind =
+        static_cast<ResidentTalkType>(wrongFloor ? ResidentView::TALK_FIND_WRONG : ResidentView::TALK_FIND);
     const std::vector<ResidentTalkItem*>* lines = cfgAt(talk.talks, kind);
     if (lines && !lines->empty()) {
         const long pick = Utils::getRandomNumber(0, static_cast<long>(lines->size()) - 1);

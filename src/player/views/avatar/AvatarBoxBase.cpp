@@ -52,7 +52,7 @@ bool AvatarBoxBase::init() {
 }
 
 engine::ui::CheckBox* AvatarBoxBase::checkBoxOf(GenderType gender) const {
-    return seek<engine::ui::CheckBox>(_root, gender == 1 ? "check_boy" : "check_girl");
+    return seek<engine::ui::CheckBox>(_root, gender == GenderType_Boy ? "check_boy" : "check_girl");
 }
 
 void AvatarBoxBase::onCheckClick(engine::ui::Widget* sender) {
@@ -93,7 +93,7 @@ void AvatarBoxBase::setResidentView(const std::vector<ResidentInfo*>& residents)
 engine::ui::Widget* AvatarBoxBase::getItem(ResidentInfo* resident) {
     ResidentCfg* cfg = resident ? resident->getResidentCfg() : nullptr;
     if (!cfg) throw std::out_of_range(kCfgKeyNotFound);
-    engine::ui::Widget* item = ViewHelper::cloneWidget(cfg->sex == 1 ? _boyTemplate : _girlTemplate);
+    engine::ui::Widget* item = ViewHelper::cloneWidget(cfg->sex == GenderType_Boy ? _boyTemplate : _girlTemplate);
     if (!item) return nullptr;
     item->setPosition(0, 0);
     item->setUserPointer(resident);

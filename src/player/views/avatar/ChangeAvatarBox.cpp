@@ -40,7 +40,7 @@ void ChangeAvatarBox::showBox() {
     ProfileInfo* profile = avatar();
     setName(profile ? profile->getName() : std::string());
     const ResidentCfg* cfg = profile ? profile->getCfg() : nullptr;
-    selectCheckBox(checkBoxOf(static_cast<GenderType>(cfg && cfg->sex == 2 ? 2 : 1)));
+    selectCheckBox(checkBoxOf(cfg && cfg->sex == GenderType_Girl ? GenderType_Girl : GenderType_Boy));
 }
 
 void ChangeAvatarBox::onGender(GenderType gender) {

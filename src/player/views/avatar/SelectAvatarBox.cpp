@@ -43,7 +43,7 @@ bool SelectAvatarBox::init() {
 
 void SelectAvatarBox::showBox() {
     BoxViewBase::showBox();
-    selectCheckBox(checkBoxOf(static_cast<GenderType>(1)));
+    selectCheckBox(checkBoxOf(GenderType_Boy));
 }
 
 void SelectAvatarBox::onGender(GenderType gender) { AvatarChoicesPort::get().chooseGender(this, gender); }
