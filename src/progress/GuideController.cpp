@@ -75,7 +75,7 @@ UserBuildingView* towerView() {
 
 // floor: the floor a floor step points at, 0 for the step's own.
 void showStep(GuideStepCfg* step, int floor) {
-    if (GuideViewBase* overlay = GuideViewBase::getInstance()) overlay->showGuide(step, floor ? &floor : nullptr);
+    if (GuideViewBase* overlay = GuideViewBase::getInstance()) overlay->showGuide(step, floor);
 }
 
 void closeStep() {

@@ -4,6 +4,8 @@
 #include "TowerSave.h"
 #include <set>
 
+#include "engine/SpriteFrames.h"
+#include "engine/TestHooks.h"
 #include "framework/BoxArgs.h"
 #include "framework/BoxController.h"
 #include "framework/ConfirmBoxView.h"
@@ -17,6 +19,10 @@
 #include "player/views/UserMainUIView.h"
 #include "residents/HumanResourceInfo.h"
 #include "tower/ShopInfo.h"
+#include "tower/UserBuildingSceneView.h"
+#include "tower/views/BuildingView.h"
+#include "tower/views/BuildingViewPool.h"
+#include "tower/views/FloorViewBase.h"
 #include "tower/WarehouseInfo.h"
 #include "tower/boxes/TowerBoxesRegistry.h"
 
@@ -342,6 +348,47 @@ TEST_F(GuideControllerTest, AResumedStepTappingAFloorPastTheTopIsShownWithoutThe
     EXPECT_NO_THROW(controller().mainSceneLoaded());
     EXPECT_EQ(onScreen(), 11);
     EXPECT_TRUE(controller().isStarted());
+}
+
+// A floor step of a finished sale points at the shop whose sale finished; any other floor step at
+// its own floor.
+TEST_F(GuideControllerTest, AFloorStepPointsAtTheFinishedSalesShopOrAtItsOwnFloor) {
+    addSellingShops(*newGame, 0, 1200, 100, 100);
+    struct PoolGoes {
+        ~PoolGoes() { BuildingViewPool::destroyInstance(); }
+    } poolGoes;
+    for (const char* sheet :
+         {"floors/floor_bottom_batch.plist", "floors/floor_top_batch.plist", "floors/floor_num_batch.plist"})
+        ASSERT_TRUE(engine::SpriteFrames::instance().addSheet(sheet)) << sheet;
+    GameView::registerScene(GameView::SCENE_USER_BUILDING, [] { return UserBuildingSceneView::create(); });
+    struct Case {
+        const char* condition;
+        int floor;
+    };
+    for (const Case& c : {Case{R"({"14": 1})", 5}, Case{R"({"17": 0})", 4}}) {
+        SCOPED_TRACE(c.condition);
+        useSequences(std::string(R"({"1": [{"cfgId": 1, "times": 1, "type": 2, "condition": )") + c.condition +
+                     R"(, "widget": {"1": {"widgettype": 0, "widgetname": "floor", "widgetnum": 4}}}]})");
+        ASSERT_EQ(Models::building->getFloorCount(), 6);
+        ASSERT_EQ(Models::building->getShopList().front()->getState(), ShopState::Finished);
+        controllers.remake(Controllers::guide);
+        GameView* game = GameView::getInstance();
+        game->showScene(GameView::SCENE_USER_BUILDING);
+        auto* scene = dynamic_cast<UserBuildingSceneView*>(game->getCurScene());
+        ASSERT_NE(scene, nullptr);
+        for (int i = 0; i < 600 && !(scene->getBuildingView() && game->getBoxList().empty()); ++i)
+            engine::test::runFrames(1);
+        ASSERT_NE(scene->getBuildingView(), nullptr);
+        controller().mainSceneLoaded();
+        tick();
+        ASSERT_EQ(onScreen(), 11);
+        engine::Node* floor = scene->getBuildingView()->getFloorViewWithFloorNum(c.floor);
+        ASSERT_NE(floor, nullptr);
+        EXPECT_EQ(GuideViewBase::getInstance()->getTargetNode(), floor);
+        GuideViewBase::getInstance()->closeGuide();
+        game->removeCurScene();
+        TimerManager::getInstance()->resumeAll();
+    }
 }
 
 TEST_F(GuideControllerTest, NewPlayerGetsAStartingAvatarAtStartUp) {

@@ -59,7 +59,7 @@ protected:
         ProgressViewsTest::TearDown();
     }
     void show(GuideStepCfg* step) {
-        overlay->showGuide(step, nullptr);
+        overlay->showGuide(step, 0);
         engine::test::runFor(1.5);
     }
     // The tutorial controller running a sequence of the given steps; the sequence is the test's.
@@ -145,7 +145,7 @@ TEST_F(GuideOverlayTest, AStepWaitsForItsTargetToSettleAndATapOnAMovingTargetIsN
     };
     const auto settle = [] { engine::test::runFor(GuideViewBase::kSettleSeconds + 0.7); };
 
-    overlay->showGuide(first.get(), nullptr);
+    overlay->showGuide(first.get(), 0);
     for (int frame = 0; frame < 60; ++frame) {
         probe->setPosition(probe->position().x, probe->position().y + 2);
         engine::test::runFrames(1);
@@ -209,7 +209,7 @@ TEST_F(GuideOverlayTest, ModalStepTakesOneTapOnlyOnceReadyAndOnlyOnTheTarget) {
     step->modal = true;
     step->arrow = true;
     step->black = true;
-    overlay->showGuide(step.get(), nullptr);
+    overlay->showGuide(step.get(), 0);
     engine::test::runFor(0.25 + GuideViewBase::kSettleSeconds);
     // The box has opened but the hole and the arrow are still moving.
     ASSERT_TRUE(overlay->getRootNode()->isVisible());
@@ -295,7 +295,7 @@ TEST_F(GuideOverlayTest, BoxTargetWithoutItsBoxClosesTheOverlayAndEndsTheStep) {
     step->typeArg = GameView::BOX_ACHIEVEMENT;
     step->force = true;
     runSequence({step.get()});
-    overlay->showGuide(step.get(), nullptr);
+    overlay->showGuide(step.get(), 0);
     EXPECT_FALSE(overlay->isActive());
     EXPECT_EQ(overlay->getRootNode()->parent(), nullptr);
     EXPECT_EQ(Models::guide->getExecuting(), nullptr) << "nothing left on screen to tap";
@@ -314,7 +314,7 @@ TEST_F(GuideOverlayTest, ForcedStepIsShownInTheOverlaysOwnLayer) {
 TEST_F(GuideOverlayTest, MaskHoleGrowsPastTheTargetAndSettlesOnIt) {
     auto step = boxStep({"probe"});
     step->black = true;
-    overlay->showGuide(step.get(), nullptr);
+    overlay->showGuide(step.get(), 0);
     engine::test::runFor(0.19 + GuideViewBase::kSettleSeconds + 0.3);
     GuideViewBlackBg* mask = overlay->getMask();
     ASSERT_NE(mask, nullptr);
@@ -372,7 +372,7 @@ TEST_F(GuideOverlayTest, DialogStylesPlaceTheTextAndAnUnknownStyleIsAConfigurati
     plain.type = 1;
     plain.talk = true;
     plain.talktype = 7;
-    EXPECT_THROW(overlay->showGuide(&plain, nullptr), std::out_of_range);
+    EXPECT_THROW(overlay->showGuide(&plain, 0), std::out_of_range);
 }
 
 TEST_F(GuideOverlayTest, ModalStepHoldsTheMainUIsButtonsUntilTheOverlayCloses) {

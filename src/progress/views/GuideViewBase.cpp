@@ -197,7 +197,7 @@ void GuideViewBase::setMainUIButtons(bool enabled) {
     if (UserMainUIView* ui = mainUI()) ui->setFaseBtnTouchEnable(enabled);
 }
 
-void GuideViewBase::showGuide(GuideStepCfg* step, void* data) {
+void GuideViewBase::showGuide(GuideStepCfg* step, int floor) {
     if (!step) return;
     GameView* game = GameView::getInstance();
     if (!parent()) game->getGuideView();
@@ -235,7 +235,7 @@ void GuideViewBase::showGuide(GuideStepCfg* step, void* data) {
         if (part->widgetname == "roof" || part->widgetname == "basement") {
             wait = 0.3F;
         } else if (part->widgetname == "floor") {
-            _floorNumber = data ? *static_cast<int*>(data) : part->widgetnum;
+            _floorNumber = floor ? floor : part->widgetnum;
             wait = 1.11F;
         }
         if (!container) container = building;

@@ -65,8 +65,8 @@ public:
     const char* typeName() const override { return "GuideViewBase"; }
     bool init() override;
 
-    // data: a floor number for a floor target, or null.
-    void showGuide(GuideStepCfg* step, void* data);
+    // floor: the floor a floor target is on, 0 for the step's own.
+    void showGuide(GuideStepCfg* step, int floor);
     void closeGuide();
 
     engine::Node* searchTargetView(engine::Node* node, const std::map<int, WidgetCfg*>& path);
