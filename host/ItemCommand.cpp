@@ -1,7 +1,6 @@
 // The main UI's items by number, sent as its buttons send them: also the ones no button of the
 // game sends (the bag, the friends).
 #include <charconv>
-#include <cstdint>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -114,8 +113,7 @@ host::CommandRegistrar item("item", "item N [GROUP]: the main UI's item N, as it
         return false;
     }
     ctx.out << "item " << n << ": " << (known ? known->name : "does nothing") << "\n";
-    // The task icon hands its group over as the data word itself.
-    Controllers::ui->clickItem(n, task ? reinterpret_cast<void*>(static_cast<std::intptr_t>(group)) : nullptr);
+    Controllers::ui->clickItem(n, group);
     return true;
 });
 

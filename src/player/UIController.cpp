@@ -1,7 +1,5 @@
 #include "player/UIController.h"
 
-#include <cstdint>
-
 #include "framework/BoxController.h"
 #include "framework/Controllers.h"
 #include "framework/GameView.h"
@@ -32,7 +30,7 @@ void showBox(GameView::enum_BoxType type) {
 
 }  // namespace
 
-void UIController::clickItem(int item, void* data) {
+void UIController::clickItem(int item, int taskGroup) {
     MainUiActions& above = MainUiActionsPort::get();
     ElevatorController* elevator = Controllers::elevator;
     switch (item) {
@@ -75,10 +73,7 @@ void UIController::clickItem(int item, void* data) {
         if (Controllers::building) Controllers::building->clickTodo();
         break;
     case ITEM_ACHIEVEMENT: above.showAchievements(); break;
-    case ITEM_TASK:
-        // The task group travels as the data word itself.
-        above.showTasks(static_cast<int>(static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(data))));
-        break;
+    case ITEM_TASK: above.showTasks(taskGroup); break;
     case ITEM_ALL_RESIDENTS:
         if (Controllers::resident) Controllers::resident->clickShowAllResident();
         break;

@@ -49,8 +49,8 @@ public:
 
     UIController() = default;
     void init(const std::function<void(int)>& done) override;
-    // Performs the item; data is read by item 24 only (the task group, as the word itself).
-    void clickItem(int item, void* data);
+    // Performs the item; taskGroup is read by item 24 only (the group whose tasks it shows).
+    void clickItem(int item, int taskGroup = 0);
     void onClickRateButton();
     // The menu's and the achievement button's red points, when the main UI is current.
     void updateHomeItemNoticeState();

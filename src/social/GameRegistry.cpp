@@ -46,7 +46,7 @@ namespace {
 class UiControllerItems final : public MainUiItems {
 public:
     void clickBack() override {
-        if (Controllers::ui) Controllers::ui->clickItem(UIController::kBackItem, nullptr);
+        if (Controllers::ui) Controllers::ui->clickItem(UIController::kBackItem);
     }
 };
 

@@ -120,37 +120,37 @@ private:
 
 TEST_F(MainUITest, ItemsReachTheirHandlers) {
     auto* ui = Controllers::ui;
-    for (int item : {0, 1, 7, 12, 6}) ui->clickItem(item, nullptr);
+    for (int item : {0, 1, 7, 12, 6}) ui->clickItem(item);
     EXPECT_THAT(mall, ElementsAre(Pair(0, 1), Pair(0, 1), Pair(0, 1), Pair(0, 1), Pair(0, 0)));
 
-    ui->clickItem(UIController::ITEM_TASK, reinterpret_cast<void*>(std::intptr_t{7}));
-    ui->clickItem(UIController::ITEM_ACHIEVEMENT, nullptr);
+    ui->clickItem(UIController::ITEM_TASK, 7);
+    ui->clickItem(UIController::ITEM_ACHIEVEMENT);
     EXPECT_THAT(tasks, ElementsAre(7));
     EXPECT_EQ(achievements, 1);
-    ui->clickItem(UIController::ITEM_FRIENDS, nullptr);
-    ui->clickItem(UIController::ITEM_GIFT, nullptr);
+    ui->clickItem(UIController::ITEM_FRIENDS);
+    ui->clickItem(UIController::ITEM_GIFT);
     EXPECT_EQ(friendLists, 1);
     EXPECT_EQ(noviceGifts, 1);
 
-    ui->clickItem(UIController::ITEM_SETTING, nullptr);
+    ui->clickItem(UIController::ITEM_SETTING);
     EXPECT_NE(openBox(GameView::BOX_SETTING), nullptr);
-    ui->clickItem(UIController::ITEM_BAG, nullptr);
+    ui->clickItem(UIController::ITEM_BAG);
     EXPECT_NE(openBox(GameView::BOX_BAG), nullptr);
-    ui->clickItem(UIController::ITEM_FLY, nullptr);
+    ui->clickItem(UIController::ITEM_FLY);
     EXPECT_NE(openBox(GameView::BOX_NEWBIES_ACCELERATION), nullptr);
 
     const bool notice = user().getIsEnableNotice();
-    ui->clickItem(UIController::ITEM_NOTICE, nullptr);
+    ui->clickItem(UIController::ITEM_NOTICE);
     EXPECT_NE(user().getIsEnableNotice(), notice);
 
-    ui->clickItem(UIController::ITEM_BACK, nullptr);
-    ui->clickItem(UIController::ITEM_MORE_GAMES, nullptr);
+    ui->clickItem(UIController::ITEM_BACK);
+    ui->clickItem(UIController::ITEM_MORE_GAMES);
     EXPECT_THAT(asyncEvents(), ElementsAre("backClick", "moreGames"));
 }
 
 TEST_F(MainUITest, UnknownAndSilentItemsDoNothing) {
     const std::size_t boxes = GameView::getInstance()->getBoxList().size();
-    for (int item : {4, 8, 19, 20, 21, 30, 34, 35, 37, 39, 40, -1}) Controllers::ui->clickItem(item, nullptr);
+    for (int item : {4, 8, 19, 20, 21, 30, 34, 35, 37, 39, 40, -1}) Controllers::ui->clickItem(item);
     EXPECT_TRUE(mall.empty());
     EXPECT_TRUE(tasks.empty());
     EXPECT_EQ(achievements + friendLists + noviceGifts, 0);
@@ -233,7 +233,7 @@ TEST_F(MainUITest, LayoutsHoldEveryWidgetTheViewsLookUp) {
     view->setGoodsArrowVisible(true);
     for (int item :
          {UIController::ITEM_SETTING, UIController::ITEM_BAG, UIController::ITEM_FLY, UIController::ITEM_USER_INFO})
-        Controllers::ui->clickItem(item, nullptr);
+        Controllers::ui->clickItem(item);
     EXPECT_EQ(GameView::getInstance()->getBoxList().size(), 4u);
     EXPECT_EQ(engine::test::lookupMisses(), before);
 }

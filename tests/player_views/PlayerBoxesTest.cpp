@@ -94,7 +94,7 @@ TEST_F(PlayerBoxesTest, PaymentShortfallIsPaidThroughTheBox) {
 }
 
 TEST_F(PlayerBoxesTest, SpeedUpBoxShowsTheOfferAndClosesItself) {
-    Controllers::ui->clickItem(UIController::ITEM_FLY, nullptr);
+    Controllers::ui->clickItem(UIController::ITEM_FLY);
     auto* box = openBox(GameView::BOX_NEWBIES_ACCELERATION);
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(seek(box, "gift")->isVisible());
@@ -143,7 +143,7 @@ TEST_P(BagBoxTest, RowsAndCells) {
     }
     ASSERT_EQ(added, c.props) << "the data set has too few props";
     Models::bag->updateCount(gains);
-    Controllers::ui->clickItem(UIController::ITEM_BAG, nullptr);
+    Controllers::ui->clickItem(UIController::ITEM_BAG);
     auto* box = openBox<BagBoxView>(GameView::BOX_BAG);
     ASSERT_NE(box, nullptr);
     ASSERT_EQ(box->getListView()->itemCount(), c.rows);
@@ -193,7 +193,7 @@ TEST(SettingChannels, ExtraButtonsByChannel) {
 class SettingBoxTest : public PlayerViewsTest {
 protected:
     SettingBox* open() {
-        Controllers::ui->clickItem(UIController::ITEM_SETTING, nullptr);
+        Controllers::ui->clickItem(UIController::ITEM_SETTING);
         return openBox<SettingBox>(GameView::BOX_SETTING);
     }
 };
@@ -322,7 +322,7 @@ TEST_F(PlayerBoxesTest, UserInfoCardShowsTheTowerAndFollowsARename) {
         int friendsCount() const override { return 7; }
     };
     FriendCountPort::Scoped friends(std::make_unique<SevenFriends>());
-    Controllers::ui->clickItem(UIController::ITEM_USER_INFO, nullptr);
+    Controllers::ui->clickItem(UIController::ITEM_USER_INFO);
     auto* box = openBox<UserInfoBox>(GameView::BOX_USER_INFO);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(seekAs<engine::ui::Text>(box, "lb_num_floor")->text(), std::to_string(Models::building->getFloorCount()));

@@ -210,8 +210,8 @@ TEST(UIControllerTest, BackItemTellsJava) {
     engine::JavaPeer::install(java);
     NativeInvoker::getInstance()->reset();
     UIController ui;
-    ui.clickItem(5, nullptr);
-    ui.clickItem(UIController::kBackItem, nullptr);
+    ui.clickItem(5);
+    ui.clickItem(UIController::kBackItem);
     EXPECT_THAT(java->texts(engine::InProcessJavaPeer::Kind::Async),
                 ElementsAre(R"({"eventName":"backClick","state":0, "data":{}, "invokeId":0})"));
     engine::JavaPeer::install(nullptr);

@@ -22,8 +22,8 @@ using playerviews::show;
 namespace {
 constexpr int kTouchHolderTag = 100;
 
-void sendItem(int item, void* data = nullptr) {
-    if (Controllers::ui) Controllers::ui->clickItem(item, data);
+void sendItem(int item) {
+    if (Controllers::ui) Controllers::ui->clickItem(item);
 }
 }  // namespace
 
@@ -125,8 +125,7 @@ void SettingBox::onBtnClick(engine::ui::Widget* sender) {
     } else if (name == "btn_moreGames") {
         sendItem(UIController::ITEM_MORE_GAMES);
     } else if (name == "btn_sure") {
-        std::string code = _input ? _input->text() : std::string();
-        sendItem(UIController::ITEM_GIFT_CODE, &code);
+        sendItem(UIController::ITEM_GIFT_CODE);
     } else if (name == "btn_cancel") {
         setGiftContainerVisible(false);
     } else if (name == "btn_logout") {

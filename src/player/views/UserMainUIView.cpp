@@ -226,7 +226,7 @@ void UserMainUIView::onNormalBtnClick(engine::ui::Widget* sender) {
     else if (name == "bt_close_menu") setMenuVisible(false);
     auto found = MainUIButtonMap().find(name);
     if (found != MainUIButtonMap().end()) {
-        if (Controllers::ui) Controllers::ui->clickItem(found->second, nullptr);
+        if (Controllers::ui) Controllers::ui->clickItem(found->second);
     }
 }
 
@@ -451,7 +451,7 @@ void UserMainUIView::showElevatorControl() {
         btnAddClickEventListener(
             findAs<engine::ui::Widget>(_elevatorControl, "btn_close_elevtor"),
             [](engine::ui::Widget*) {
-            if (Controllers::ui) Controllers::ui->clickItem(UIController::ITEM_ELEVATOR_CLOSE, nullptr);
+            if (Controllers::ui) Controllers::ui->clickItem(UIController::ITEM_ELEVATOR_CLOSE);
             },
             "btn_normal");
     }
@@ -463,12 +463,11 @@ void UserMainUIView::onElevatorControlBtnEvent(engine::ui::Widget* sender, int p
     const bool up = sender->name() == "btn_up_elevtor";
     switch (static_cast<engine::TouchPhase>(phase)) {
     case engine::TouchPhase::Began:
-        Controllers::ui->clickItem(up ? UIController::ITEM_ELEVATOR_UP : UIController::ITEM_ELEVATOR_DOWN, nullptr);
+        Controllers::ui->clickItem(up ? UIController::ITEM_ELEVATOR_UP : UIController::ITEM_ELEVATOR_DOWN);
         break;
     case engine::TouchPhase::Ended:
     case engine::TouchPhase::Cancelled:
-        Controllers::ui->clickItem(up ? UIController::ITEM_ELEVATOR_UP_STOP : UIController::ITEM_ELEVATOR_DOWN_STOP,
-                                   nullptr);
+        Controllers::ui->clickItem(up ? UIController::ITEM_ELEVATOR_UP_STOP : UIController::ITEM_ELEVATOR_DOWN_STOP);
         break;
     default: break;
     }
@@ -572,9 +571,7 @@ engine::ui::Widget* UserMainUIView::getTaskIcon(const TaskRecord& task) {
     btnAddClickEventListener(
         icon,
         [](engine::ui::Widget* sender) {
-        if (Controllers::ui)
-            Controllers::ui->clickItem(UIController::ITEM_TASK,
-                                       reinterpret_cast<void*>(static_cast<std::intptr_t>(sender->tag())));
+        if (Controllers::ui) Controllers::ui->clickItem(UIController::ITEM_TASK, sender->tag());
         },
         "btn_normal");
     return icon;
