@@ -33,7 +33,7 @@ public:
 
 bool adsEnabled(int point, bool withRate) { return Controllers::ads && Controllers::ads->checkEnable(point, withRate); }
 
-void showAds(int point, const std::function<void(int)>& onEvent) {
+void showAds(int point, const std::function<void(AdsEvent)>& onEvent) {
     if (!Controllers::ads) return;
     Controllers::ads->showAds(
         point,
@@ -88,10 +88,10 @@ public:
 class AdsForGame final : public AdsService {
 public:
     bool enabled(AdPoint point, bool withRate) override { return adsEnabled(static_cast<int>(point), withRate); }
-    void show(AdPoint point, const std::function<void(int)>& onEvent) override {
+    void show(AdPoint point, const std::function<void(AdsEvent)>& onEvent) override {
         showAds(static_cast<int>(point), onEvent);
     }
-    void showReportingPoint(AdPoint point, const std::function<void(AdPoint, int)>& onEvent) override {
+    void showReportingPoint(AdPoint point, const std::function<void(AdPoint, AdsEvent)>& onEvent) override {
         if (!Controllers::ads) return;
         Controllers::ads->showAds(
             static_cast<int>(point),
@@ -100,7 +100,7 @@ public:
             },
             true);
     }
-    void listen(void* owner, const std::function<void(int)>& onEvent) override {
+    void listen(void* owner, const std::function<void(AdsEvent)>& onEvent) override {
         if (Controllers::ads)
             Controllers::ads->addEventListener(owner, [onEvent](AdsStyles, AdsEvent event) {
                 if (onEvent) onEvent(event);

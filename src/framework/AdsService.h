@@ -26,11 +26,12 @@ public:
     // Whether the point may show an ad now; withRate also draws the point's chance.
     virtual bool enabled(AdPoint point, bool withRate) = 0;
     // onEvent hears every event of the ad shown.
-    virtual void show(AdPoint point, const std::function<void(int event)>& onEvent) = 0;
+    virtual void show(AdPoint point, const std::function<void(AdsEvent event)>& onEvent) = 0;
     // The same show for a caller that tells its own point from another one's in the reports.
-    virtual void showReportingPoint(AdPoint point, const std::function<void(AdPoint reported, int event)>& onEvent) = 0;
+    virtual void showReportingPoint(AdPoint point,
+                                    const std::function<void(AdPoint reported, AdsEvent event)>& onEvent) = 0;
     // Every ad event, for an owner that refreshes its ad buttons while it is open.
-    virtual void listen(void* owner, const std::function<void(int event)>& onEvent) = 0;
+    virtual void listen(void* owner, const std::function<void(AdsEvent event)>& onEvent) = 0;
     virtual void stopListening(void* owner) = 0;
 };
 
@@ -38,9 +39,9 @@ public:
 class NullAdsService final : public AdsService {
 public:
     bool enabled(AdPoint, bool) override { return false; }
-    void show(AdPoint, const std::function<void(int)>&) override {}
-    void showReportingPoint(AdPoint, const std::function<void(AdPoint, int)>&) override {}
-    void listen(void*, const std::function<void(int)>&) override {}
+    void show(AdPoint, const std::function<void(AdsEvent)>&) override {}
+    void showReportingPoint(AdPoint, const std::function<void(AdPoint, AdsEvent)>&) override {}
+    void listen(void*, const std::function<void(AdsEvent)>&) override {}
     void stopListening(void*) override {}
 };
 

@@ -318,7 +318,7 @@ void UserController::receiveDailyReward(BoxViewBase* box, bool doubled) {
     }
     AdsService& ads = AdsServicePort::get();
     if (!ads.enabled(kAdsDoubleDailyReward, true)) return;
-    ads.show(kAdsDoubleDailyReward, [animate](int event) {
+    ads.show(kAdsDoubleDailyReward, [animate](AdsEvent event) {
         if (event == AdsEvent_Complete) animate();
     });
 }

@@ -177,7 +177,7 @@ void AchievementController::receiveAchievementReward(BoxViewBase*, AchievementPr
     if (!ads.enabled(kAchievementAdPoint, true)) return;
     const Claim claim = Claim::of(record);
     // The controller may be gone when the ad answers (a logout): the current one grants.
-    ads.show(kAchievementAdPoint, [claim](int event) {
+    ads.show(kAchievementAdPoint, [claim](AdsEvent event) {
         AchievementController* self = Controllers::achievement;
         if (event != AdsEvent_Complete || !self) return;
         if (AchievementProgressInfo* r = claim.current()) self->grantAchievement(r);
@@ -215,7 +215,7 @@ void AchievementController::receiveTaskReward(BoxViewBase* box, AchievementProgr
     AdsService& ads = AdsServicePort::get();
     if (!ads.enabled(kTaskAdPoint, true)) return;
     const Claim claim = Claim::of(record);
-    ads.show(kTaskAdPoint, [boxId = box ? box->getBoxId() : 0, claim, taskId](int event) {
+    ads.show(kTaskAdPoint, [boxId = box ? box->getBoxId() : 0, claim, taskId](AdsEvent event) {
         AchievementController* self = Controllers::achievement;
         if (event != AdsEvent_Complete || !self) return;
         AchievementProgressInfo* r = claim.current();

@@ -112,7 +112,7 @@ void ResidentController::clickEmployType(BoxViewBase* box, EmployType type) {
         if (ads.enabled(kAdsEmploy, true)) {
             // One recruitment per show, however often the ad reports completion.
             auto granted = std::make_shared<bool>(false);
-            ads.show(kAdsEmploy, [this, boxId, type, count, granted](int event) {
+            ads.show(kAdsEmploy, [this, boxId, type, count, granted](AdsEvent event) {
                 if (event != AdsEvent_Complete || *granted) return;
                 *granted = true;
                 addEvent("10304", 0, 0, 0, 0);

@@ -85,6 +85,6 @@ bool DecoratingController::decorate(int boxId, int cfgId) {
     TutorialPort::get().checkGuide(nullptr);
     AdsService& ads = AdsServicePort::get();
     if (building->getFloorCount() >= kAdsMinFloors && ads.enabled(kAdsAfterDecorate, true))
-        ads.show(kAdsAfterDecorate, [](int) {});
+        ads.show(kAdsAfterDecorate, [](AdsEvent) {});
     return true;
 }

@@ -38,7 +38,8 @@ bool adsEnabled(int point) { return AdsServicePort::get().enabled(AdPoint{point}
 // Shows the ad; on its completion for this point, and only once, runs completed.
 void showAds(int point, const std::function<void()>& completed) {
     auto granted = std::make_shared<bool>(false);
-    AdsServicePort::get().showReportingPoint(AdPoint{point}, [point, completed, granted](AdPoint reported, int event) {
+    AdsServicePort::get().showReportingPoint(AdPoint{point},
+                                             [point, completed, granted](AdPoint reported, AdsEvent event) {
         if (reported != AdPoint{point} || event != AdsEvent_Complete || *granted) return;
         *granted = true;
         completed();

@@ -278,24 +278,24 @@ TEST_F(PaymentTest, DailyRewardIsClaimedOnceWhateverTheTaps) {
 TEST_F(PaymentTest, DoubledDailyRewardWaitsForTheAdToComplete) {
     growTo(6);
     struct OnePoint final : AdsService {
-        explicit OnePoint(std::function<void(int)>& events) : events(events) {}
+        explicit OnePoint(std::function<void(AdsEvent)>& events) : events(events) {}
         bool enabled(AdPoint point, bool) override { return point == AdPoint{116}; }
-        void show(AdPoint point, const std::function<void(int)>& onEvent) override {
+        void show(AdPoint point, const std::function<void(AdsEvent)>& onEvent) override {
             if (point == AdPoint{116}) events = onEvent;
         }
-        void showReportingPoint(AdPoint, const std::function<void(AdPoint, int)>&) override {}
-        void listen(void*, const std::function<void(int)>&) override {}
+        void showReportingPoint(AdPoint, const std::function<void(AdPoint, AdsEvent)>&) override {}
+        void listen(void*, const std::function<void(AdsEvent)>&) override {}
         void stopListening(void*) override {}
-        std::function<void(int)>& events;
+        std::function<void(AdsEvent)>& events;
     };
-    std::function<void(int)> adEvents;
+    std::function<void(AdsEvent)> adEvents;
     AdsServicePort::Scoped ads(std::make_unique<OnePoint>(adEvents));
     Controllers::user->receiveDailyReward(nullptr, true);
     ASSERT_TRUE(adEvents);
-    adEvents(1);
+    adEvents(AdsEvent_Open);
     EXPECT_EQ(user().getDailyRewardCounts(), 0);
     const long before = user().getResourceCount(ResourceId_Gold);
-    adEvents(4);
+    adEvents(AdsEvent_Complete);
     EXPECT_EQ(user().getDailyRewardCounts(), 1);
     RewardCfg* first = Configures::dailyReward->at(1)->rewards.front();
     ASSERT_EQ(first->cfgid, ResourceId_Gold);

@@ -18,21 +18,21 @@ namespace {
 // Every point offers an ad or none; the points asked and the last show's call-back are recorded.
 class StubAds final : public AdsService {
 public:
-    StubAds(bool enabled, std::vector<int>& asked, std::function<void(int)>& answer)
+    StubAds(bool enabled, std::vector<int>& asked, std::function<void(AdsEvent)>& answer)
         : enabled_(enabled), asked_(asked), answer_(answer) {}
     bool enabled(AdPoint point, bool) override {
         asked_.push_back(static_cast<int>(point));
         return enabled_;
     }
-    void show(AdPoint, const std::function<void(int)>& onEvent) override { answer_ = onEvent; }
-    void showReportingPoint(AdPoint, const std::function<void(AdPoint, int)>&) override {}
-    void listen(void*, const std::function<void(int)>&) override {}
+    void show(AdPoint, const std::function<void(AdsEvent)>& onEvent) override { answer_ = onEvent; }
+    void showReportingPoint(AdPoint, const std::function<void(AdPoint, AdsEvent)>&) override {}
+    void listen(void*, const std::function<void(AdsEvent)>&) override {}
     void stopListening(void*) override {}
 
 private:
     bool enabled_;
     std::vector<int>& asked_;
-    std::function<void(int)>& answer_;
+    std::function<void(AdsEvent)>& answer_;
 };
 
 // One chain per event: a kind-2 condition adds up every value reported, kind 4 keeps the last.
@@ -87,7 +87,7 @@ protected:
     std::unique_ptr<ChainSwap> swap;
     std::vector<std::unique_ptr<ResidentCfg>> cfgs;
     std::vector<int> askedPoints;
-    std::function<void(int)> adAnswer;
+    std::function<void(AdsEvent)> adAnswer;
     std::optional<AdsServicePort::Scoped> ads;
 };
 
@@ -237,14 +237,14 @@ TEST_F(AchievementClaimTest, AchievementIsPaidOnceWhenItsAdCompletes) {
     controller().receiveAchievementReward(nullptr, record, true);
     ASSERT_TRUE(adAnswer);
     EXPECT_EQ(askedPoints, (std::vector<int>{102}));
-    adAnswer(2);
+    adAnswer(AdsEvent_Close);
     EXPECT_EQ(gold(), before) << "a closed ad pays nothing";
     EXPECT_EQ(record->state, AchievementState_Finished);
-    adAnswer(4);
+    adAnswer(AdsEvent_Complete);
     EXPECT_EQ(gold(), before + 50);
     EXPECT_EQ(record->progress, 1u);
     EXPECT_EQ(eventCount("10104"), 1);
-    adAnswer(4);
+    adAnswer(AdsEvent_Complete);
     EXPECT_EQ(gold(), before + 50) << "a second report of the same ad";
 }
 
@@ -263,7 +263,7 @@ TEST_F(AchievementClaimTest, TaskIsPaidPlainlyOrDoubledByAnAd) {
     EXPECT_EQ(statsEvents().back(), "10204 0 508 0 0");
     EXPECT_EQ(askedPoints, (std::vector<int>{103}));
     EXPECT_EQ(record->state, AchievementState_Finished) << "an ad never completed leaves it claimable";
-    adAnswer(4);
+    adAnswer(AdsEvent_Complete);
     EXPECT_EQ(gold(), before + 50 + 140);
     EXPECT_EQ(eventCount("10205"), 1);
     EXPECT_EQ(record->state, AchievementState_Received);
@@ -275,6 +275,6 @@ TEST_F(AchievementClaimTest, AnAdAnsweringAfterTheModelsWereReplacedPaysNothing)
     controller().receiveAchievementReward(nullptr, record, true);
     ASSERT_TRUE(Models::init(*newGame));
     const long before = gold();
-    adAnswer(4);
+    adAnswer(AdsEvent_Complete);
     EXPECT_EQ(gold(), before);
 }

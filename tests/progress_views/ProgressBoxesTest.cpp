@@ -163,7 +163,7 @@ TEST_F(AchievementBoxTest, ClaimButtonsFollowTheAdAndAClaimPaysOnceTheAdComplete
 
     ads.enabled[AchievementBox::kAdPoint] = true;
     ASSERT_EQ(ads.listeners.count(box), 1u);
-    ads.broadcast(1);
+    ads.broadcast(AdsEvent_Open);
     EXPECT_TRUE(claim->isBright());
     EXPECT_TRUE(claim->isTouchEnabled());
 
@@ -329,7 +329,7 @@ TEST_F(TaskBoxTest, AdClaimWaitsForTheAdAndPaysDouble) {
     EXPECT_FALSE(getAds->isTouchEnabled());
     // An ad becomes available while the box is open: the listener enables the button.
     ads.enabled[TaskBoxView::kAdPoint] = true;
-    ads.broadcast(1);
+    ads.broadcast(AdsEvent_Open);
     ASSERT_TRUE(getAds->isTouchEnabled());
     const int gold = static_cast<int>(level->reward.front()->cfgid);
     const std::int64_t before = Models::user->getResourceCount(gold);

@@ -38,7 +38,7 @@
 
 // Ad points the test opens and closes; the listeners the boxes register; the shows asked for.
 struct FakeAds {
-    using Callback = std::function<void(int event)>;
+    using Callback = std::function<void(AdsEvent event)>;
     std::map<AdPoint, bool> enabled;
     std::map<void*, Callback> listeners;
     std::vector<std::pair<AdPoint, Callback>> shows;
@@ -48,7 +48,7 @@ struct FakeAds {
         explicit Service(FakeAds& ads) : ads_(ads) {}
         bool enabled(AdPoint point, bool) override { return ads_.enabled[point]; }
         void show(AdPoint point, const Callback& done) override { ads_.shows.emplace_back(point, done); }
-        void showReportingPoint(AdPoint, const std::function<void(AdPoint, int)>&) override {}
+        void showReportingPoint(AdPoint, const std::function<void(AdPoint, AdsEvent)>&) override {}
         void listen(void* owner, const Callback& l) override { ads_.listeners[owner] = l; }
         void stopListening(void* owner) override { ads_.listeners.erase(owner); }
 
@@ -59,7 +59,7 @@ struct FakeAds {
 
     void install() { installed.emplace(std::make_unique<Service>(*this)); }
     // Every listener hears one ad event (a copy: a listener may go while it runs).
-    void broadcast(int event) {
+    void broadcast(AdsEvent event) {
         auto copy = listeners;
         for (auto& [owner, l] : copy) l(event);
     }

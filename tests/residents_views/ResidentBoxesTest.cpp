@@ -249,15 +249,15 @@ TEST_F(ResidentBoxesTest, CandidatesStartTickedAndOnlyTheTickedOnesAreHired) {
 // Every point offers an ad; the last show's call-back is kept for the test to answer.
 class AnsweredAds final : public AdsService {
 public:
-    explicit AnsweredAds(std::function<void(int)>& answer) : answer_(answer) {}
+    explicit AnsweredAds(std::function<void(AdsEvent)>& answer) : answer_(answer) {}
     bool enabled(AdPoint, bool) override { return true; }
-    void show(AdPoint, const std::function<void(int)>& onEvent) override { answer_ = onEvent; }
-    void showReportingPoint(AdPoint, const std::function<void(AdPoint, int)>&) override {}
-    void listen(void*, const std::function<void(int)>&) override {}
+    void show(AdPoint, const std::function<void(AdsEvent)>& onEvent) override { answer_ = onEvent; }
+    void showReportingPoint(AdPoint, const std::function<void(AdPoint, AdsEvent)>&) override {}
+    void listen(void*, const std::function<void(AdsEvent)>&) override {}
     void stopListening(void*) override {}
 
 private:
-    std::function<void(int)>& answer_;
+    std::function<void(AdsEvent)>& answer_;
 };
 
 // The player's stamina as a test sets it: a cap and a countdown that drops at every read.
@@ -291,11 +291,11 @@ TEST_F(ResidentBoxesTest, TypesBoxShowsPricesAndSinewEverySecondThenAnimatesInto
     seconds(1.05);
     EXPECT_EQ(box->getSinewTime()->text(), "1m29s") << "the countdown follows every second";
 
-    std::function<void(int)> answer;
+    std::function<void(AdsEvent)> answer;
     AdsServicePort::Scoped ads(std::make_unique<AnsweredAds>(answer));
     Controllers::resident->clickEmployType(box, EmployType(2));
     ASSERT_TRUE(answer);
-    answer(4);  // the ad watched to its end
+    answer(AdsEvent_Complete);  // the ad watched to its end
     EXPECT_FALSE(box->getWidgetRoot()->isVisible());
     LightEffectView* effect = nullptr;
     for (engine::Node* n : box->children())
@@ -311,7 +311,7 @@ TEST_F(ResidentBoxesTest, TypesBoxShowsPricesAndSinewEverySecondThenAnimatesInto
 // An ad that ends after the player closed the types box recruits, and the candidates wait for the
 // next recruitment tap instead of animating a box that is gone.
 TEST_F(ResidentBoxesTest, AnAdEndingAfterTheTypesBoxClosedRecruitsWithoutItsAnimation) {
-    std::function<void(int)> answer;
+    std::function<void(AdsEvent)> answer;
     AdsServicePort::Scoped ads(std::make_unique<AnsweredAds>(answer));
     Controllers::resident->clickEmploy(nullptr);
     auto* box = dynamic_cast<EmployTypeBoxView*>(GameView::getInstance()->getBoxByType(GameView::BOX_EMPLOY_TYPE));
@@ -321,7 +321,7 @@ TEST_F(ResidentBoxesTest, AnAdEndingAfterTheTypesBoxClosedRecruitsWithoutItsAnim
     Controllers::box->closeBox(box);
     seconds(0.5);
     ASSERT_EQ(GameView::getInstance()->getBoxByType(GameView::BOX_EMPLOY_TYPE), nullptr);
-    answer(4);
+    answer(AdsEvent_Complete);
     EXPECT_FALSE(Models::hr->employingResidents.empty());
     seconds(1.5);
     EXPECT_TRUE(GameView::getInstance()->getBoxList().empty()) << "no candidates box opens by itself";

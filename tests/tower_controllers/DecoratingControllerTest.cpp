@@ -116,7 +116,7 @@ TEST_F(DecoratingControllerTest, AdTriedOnceFromNineFloors) {
         ok();
         ASSERT_TRUE(Models::building->getIsDecoratingFloor());
         EXPECT_EQ(adsShown, c.tried ? std::vector<int>{201} : std::vector<int>{});
-        if (c.tried) adsCallback(4);  // the ad's report changes nothing
+        if (c.tried) adsCallback(AdsEvent_Complete);  // the ad's report changes nothing
         for (FloorInfoBase* f : Models::building->getFloorList()) {
             if (f->getFloorType() == FloorType_Decorating) Models::building->redecorateFloor(f, nullptr);
         }

@@ -365,11 +365,11 @@ TEST_F(ElevatorTest, DiamondAdAfterAVisitorGrantsOncePerShow) {
     ok();
     ASSERT_THAT(adsShown, ElementsAre(101));
     const long diamonds = cfgAt(Configures::adsPoint, 101)->arg;
-    pointCallback(105, 4);
-    pointCallback(101, 2);
+    pointCallback(105, AdsEvent_Complete);
+    pointCallback(101, AdsEvent_Close);
     EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), 0);
-    pointCallback(101, 4);
-    pointCallback(101, 4);
+    pointCallback(101, AdsEvent_Complete);
+    pointCallback(101, AdsEvent_Complete);
     EXPECT_EQ(user().getResourceCount(ResourceId_Diamond), diamonds);
     EXPECT_EQ(topText(), formatText(infoText(10070), {diamonds, cfgAt(Configures::stuffs, ResourceId_Diamond)->name}));
     EXPECT_EQ(eventCount("10007"), 1);
@@ -391,8 +391,8 @@ TEST_F(ElevatorTest, AdEffectOfADecorationShowsItsHoursAndAdvancesIt) {
     EXPECT_EQ(effectText(), formatText(infoText(10083), {cfg.effect / 3600}));
     effectOk();
     ASSERT_THAT(adsShown, ElementsAre(cfg.adsID));
-    pointCallback(cfg.adsID, 4);
-    pointCallback(cfg.adsID, 4);
+    pointCallback(cfg.adsID, AdsEvent_Complete);
+    pointCallback(cfg.adsID, AdsEvent_Complete);
     auto* still = dynamic_cast<DecoratingFloorInfo*>(Models::building->getFloor(number));
     if (left > cfg.effect) {
         ASSERT_NE(still, nullptr);
@@ -489,7 +489,7 @@ TEST_F(ElevatorTest, AnAdEffectEndingAfterItsTowerWasReplacedChangesNothing) {
     auto* loaded = dynamic_cast<DecoratingFloorInfo*>(Models::building->getFloor(number));
     ASSERT_NE(loaded, nullptr);
     const int64_t left = loaded->getDecorateLeftTime();
-    pointCallback(cfg.adsID, 4);
+    pointCallback(cfg.adsID, AdsEvent_Complete);
     EXPECT_EQ(loaded->getDecorateLeftTime(), left) << "the effect was for the tower that went";
 
     // A smaller tower: the floor number is past its top.
@@ -497,5 +497,5 @@ TEST_F(ElevatorTest, AnAdEffectEndingAfterItsTowerWasReplacedChangesNothing) {
     auto smaller = gamedata::readJson(gamedata::dataDir() + "config_default.json");
     ASSERT_TRUE(Models::init(*smaller));
     ASSERT_LT(Models::building->getFloorCount(), number);
-    EXPECT_NO_THROW(pointCallback(cfg.adsID, 4));
+    EXPECT_NO_THROW(pointCallback(cfg.adsID, AdsEvent_Complete));
 }

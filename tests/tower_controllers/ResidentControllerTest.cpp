@@ -98,10 +98,10 @@ TEST_F(ResidentControllerTest, AdRecruitmentSkipsTheBedQuestionAndGrantsOncePerS
     Controllers::resident->clickEmployType(nullptr, EmployType(2));
     ASSERT_THAT(adsShown, ElementsAre(104));
     EXPECT_EQ(openBoxes(), 0u);
-    adsCallback(2);
+    adsCallback(AdsEvent_Close);
     EXPECT_TRUE(hr().employingResidents.empty());
-    adsCallback(4);
-    adsCallback(4);
+    adsCallback(AdsEvent_Complete);
+    adsCallback(AdsEvent_Complete);
     EXPECT_EQ(hr().employingResidents.size(), 2u);
     EXPECT_EQ(todayCount(2), 1);
     EXPECT_EQ(eventCount("10303"), 2);

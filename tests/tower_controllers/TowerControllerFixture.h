@@ -208,15 +208,15 @@ protected:
             test_.adsChecked.push_back(static_cast<int>(point));
             return test_.adsAvailable;
         }
-        void show(AdPoint point, const std::function<void(int)>& onEvent) override {
+        void show(AdPoint point, const std::function<void(AdsEvent)>& onEvent) override {
             test_.adsShown.push_back(static_cast<int>(point));
             test_.adsCallback = onEvent;
         }
-        void showReportingPoint(AdPoint point, const std::function<void(AdPoint, int)>& onEvent) override {
+        void showReportingPoint(AdPoint point, const std::function<void(AdPoint, AdsEvent)>& onEvent) override {
             test_.adsShown.push_back(static_cast<int>(point));
-            test_.pointCallback = [onEvent](int reported, int event) { onEvent(AdPoint{reported}, event); };
+            test_.pointCallback = [onEvent](int reported, AdsEvent event) { onEvent(AdPoint{reported}, event); };
         }
-        void listen(void*, const std::function<void(int)>&) override {}
+        void listen(void*, const std::function<void(AdsEvent)>&) override {}
         void stopListening(void*) override {}
 
     private:
@@ -235,7 +235,7 @@ protected:
     std::vector<int> adsShown;
     std::vector<bool> arrows;
     bool adsAvailable = false;
-    std::function<void(int event)> adsCallback;
+    std::function<void(AdsEvent event)> adsCallback;
     // The last show that reports its point, called with the point reported.
-    std::function<void(int point, int event)> pointCallback;
+    std::function<void(int point, AdsEvent event)> pointCallback;
 };

@@ -72,7 +72,7 @@ bool AchievementBox::init() {
 void AchievementBox::showBox() {
     BoxViewBase::showBox();
     const bool hasFinished = updateList(AchievementProgressStatus_Underway);
-    AdsServicePort::get().listen(this, [this](int) { updateBtnEnabled(); });
+    AdsServicePort::get().listen(this, [this](AdsEvent) { updateBtnEnabled(); });
     _listening = true;
     const bool adOk = updateBtnEnabled();
     StatsCollector::getInstance()->onEvent("10101", 0, hasFinished ? 1 : 0, adOk ? 1 : 0, 0);

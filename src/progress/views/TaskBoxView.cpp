@@ -86,7 +86,7 @@ void TaskBoxView::showBox(int group) {
     }
     updateReward(level);
     if (!_listening) {
-        AdsServicePort::get().listen(this, [this](int) { updateBtnEnabled(); });
+        AdsServicePort::get().listen(this, [this](AdsEvent) { updateBtnEnabled(); });
         _listening = true;
     }
     const bool adOk = updateBtnEnabled();
