@@ -16,6 +16,7 @@
 #include "player/PlayerStatus.h"
 #include "player/views/SettingBox.h"
 #include "tests/common/FingerReach.h"
+#include "tests/common/OwnTowerScene.h"
 #include "tower/ElevatorController.h"
 #include "tower/ElevatorInfo.h"
 #include "tower/UserBuildingSceneView.h"
@@ -160,19 +161,10 @@ TEST_F(MainUITest, UnknownAndSilentItemsDoNothing) {
 
 TEST_F(MainUITest, ElevatorButtonsAndTheirPressesSteerTheCar) {
     controllers.create(Controllers::elevator);
-    struct PoolGoes {
-        ~PoolGoes() { BuildingViewPool::destroyInstance(); }
-    } poolGoes;
-    for (const char* sheet :
-         {"floors/floor_bottom_batch.plist", "floors/floor_top_batch.plist", "floors/floor_num_batch.plist"})
-        ASSERT_TRUE(engine::SpriteFrames::instance().addSheet(sheet)) << sheet;
-    GameView::registerScene(GameView::SCENE_USER_BUILDING, [] { return UserBuildingSceneView::create(); });
-    GameView* game = GameView::getInstance();
-    game->showScene(GameView::SCENE_USER_BUILDING);
-    auto* scene = dynamic_cast<UserBuildingSceneView*>(game->getCurScene());
+    const OwnTowerScene tower;
+    ASSERT_TRUE(tower.loaded());
+    UserBuildingSceneView* scene = OwnTowerScene::show();
     ASSERT_NE(scene, nullptr);
-    for (int i = 0; i < 600 && !(scene->getBuildingView() && game->getBoxList().empty()); ++i)
-        engine::test::runFrames(1);
     ASSERT_NE(scene->getBuildingView(), nullptr);
     ElevatorView* car = scene->getBuildingView()->getElevatorView();
     ASSERT_NE(car, nullptr);

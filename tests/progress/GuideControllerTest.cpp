@@ -4,8 +4,6 @@
 #include "TowerSave.h"
 #include <set>
 
-#include "engine/SpriteFrames.h"
-#include "engine/TestHooks.h"
 #include "framework/BoxArgs.h"
 #include "framework/BoxController.h"
 #include "framework/ConfirmBoxView.h"
@@ -19,9 +17,8 @@
 #include "player/views/UserMainUIView.h"
 #include "residents/HumanResourceInfo.h"
 #include "tower/ShopInfo.h"
-#include "tower/UserBuildingSceneView.h"
+#include "tests/common/OwnTowerScene.h"
 #include "tower/views/BuildingView.h"
-#include "tower/views/BuildingViewPool.h"
 #include "tower/views/FloorViewBase.h"
 #include "tower/WarehouseInfo.h"
 #include "tower/boxes/TowerBoxesRegistry.h"
@@ -354,13 +351,8 @@ TEST_F(GuideControllerTest, AResumedStepTappingAFloorPastTheTopIsShownWithoutThe
 // its own floor.
 TEST_F(GuideControllerTest, AFloorStepPointsAtTheFinishedSalesShopOrAtItsOwnFloor) {
     addSellingShops(*newGame, 0, 1200, 100, 100);
-    struct PoolGoes {
-        ~PoolGoes() { BuildingViewPool::destroyInstance(); }
-    } poolGoes;
-    for (const char* sheet :
-         {"floors/floor_bottom_batch.plist", "floors/floor_top_batch.plist", "floors/floor_num_batch.plist"})
-        ASSERT_TRUE(engine::SpriteFrames::instance().addSheet(sheet)) << sheet;
-    GameView::registerScene(GameView::SCENE_USER_BUILDING, [] { return UserBuildingSceneView::create(); });
+    const OwnTowerScene tower;
+    ASSERT_TRUE(tower.loaded());
     struct Case {
         const char* condition;
         int floor;
@@ -372,12 +364,8 @@ TEST_F(GuideControllerTest, AFloorStepPointsAtTheFinishedSalesShopOrAtItsOwnFloo
         ASSERT_EQ(Models::building->getFloorCount(), 6);
         ASSERT_EQ(Models::building->getShopList().front()->getState(), ShopState::Finished);
         controllers.remake(Controllers::guide);
-        GameView* game = GameView::getInstance();
-        game->showScene(GameView::SCENE_USER_BUILDING);
-        auto* scene = dynamic_cast<UserBuildingSceneView*>(game->getCurScene());
+        UserBuildingSceneView* scene = OwnTowerScene::show();
         ASSERT_NE(scene, nullptr);
-        for (int i = 0; i < 600 && !(scene->getBuildingView() && game->getBoxList().empty()); ++i)
-            engine::test::runFrames(1);
         ASSERT_NE(scene->getBuildingView(), nullptr);
         controller().mainSceneLoaded();
         tick();
@@ -386,7 +374,7 @@ TEST_F(GuideControllerTest, AFloorStepPointsAtTheFinishedSalesShopOrAtItsOwnFloo
         ASSERT_NE(floor, nullptr);
         EXPECT_EQ(GuideViewBase::getInstance()->getTargetNode(), floor);
         GuideViewBase::getInstance()->closeGuide();
-        game->removeCurScene();
+        GameView::getInstance()->removeCurScene();
         TimerManager::getInstance()->resumeAll();
     }
 }
