@@ -480,6 +480,17 @@ const cfgjson::Value* member(const cfgjson::Value& v, const char* name) {
 int intOf(const cfgjson::Value* v) { return v && v->IsInt() ? v->GetInt() : -1; }
 
 // The new-game save and the friend miner: what they name must be in the tables.
+// The save version this program writes and reads, the last of its save migrations. A set naming
+// another would have the player's own save refused as newer than the program (a lower one), or
+// would mark the saves so that the packaged set, read again once a later download is set aside,
+// refuses them (a higher one): either way the game no longer starts.
+constexpr int kProgramSaveVersion = 102;
+
+void checkSaveVersion(Problems& p) {
+    p.require(system->saveVersion == kProgramSaveVersion, "system: save version ", system->saveVersion,
+              ", this program's saves are ", kProgramSaveVersion);
+}
+
 void checkDefaultSaves(Problems& p) {
     const DocumentPtr save = readDocument("configures/config_default.json");
     const cfgjson::Value* building = save ? member(*save, "building") : nullptr;
@@ -589,6 +600,7 @@ const std::vector<Check>& checks() {
             {checkMining,
              {"stone", "mining", "deep", "tool", "capacity", "system", "stuff", "exhibition", "resident", "dress",
               "shop"}},
+            {checkSaveVersion, {"system"}},
             {checkDefaultSaves,
              {"default", "defualt_miner", "floor", "shop", "warehouse", "newfloor", "floor_gold", "e_upgrade", "item",
               "resident", "dress"}},

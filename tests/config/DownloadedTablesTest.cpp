@@ -247,6 +247,58 @@ TEST_F(DownloadedTablesTest, ABrokenDownloadFoundAtLaunchIsSetAsideWholeAndThePa
     }
 }
 
+// The player's save was written at the save version of the packaged set: a downloaded system table
+// naming another would have it refused as newer than the program, at once or once the packaged set
+// is read again, and the game would not start.
+TEST_F(DownloadedTablesTest, ASystemTableNamingAnotherSaveVersionIsSetAsideAtLaunch) {
+    launch();
+    const int packagedVersion = Configures::system->saveVersion;
+    const int packagedSinew = Configures::system->employSinewMaxCount;
+    ASSERT_GT(packagedVersion, 101);
+    struct Case {
+        const char* name;
+        Edit edit;
+        std::string why;
+    };
+    auto version = [](int v) { return [v](rapidjson::Document& doc) { doc["saveVersion"]["value"].SetInt(v); }; };
+    const std::vector<Case> cases = {
+        {"no save version", [](rapidjson::Document& doc) { doc.RemoveMember("saveVersion"); },
+         "system: save version 100,"},
+        {"a save version without its value", [](rapidjson::Document& doc) { doc["saveVersion"].SetObject(); },
+         "system: save version 0,"},
+        {"an older save version", version(packagedVersion - 1),
+         "system: save version " + std::to_string(packagedVersion - 1) + ","},
+        {"a newer save version", version(packagedVersion + 1),
+         "system: save version " + std::to_string(packagedVersion + 1) + ","},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(writable / "updateRes" / "configures");
+        downloadEdited("config_system.json", [&c](rapidjson::Document& doc) {
+            c.edit(doc);
+            doc["employSinewMaxCount"]["value"].SetInt(doc["employSinewMaxCount"]["value"].GetInt() + 1);
+        });
+        engine::test::LogCapture capture;
+        launch();
+        EXPECT_EQ(capture.count(kSetAside), 1u);
+        EXPECT_EQ(capture.count(c.why), 1u);
+        EXPECT_TRUE(fs::exists(setAside("config_system.json")));
+        EXPECT_EQ(Configures::system->saveVersion, packagedVersion);
+        EXPECT_EQ(Configures::system->employSinewMaxCount, packagedSinew) << "the packaged set is in use";
+    }
+
+    // The same download naming the program's save version is used.
+    fs::remove_all(writable / "updateRes" / "configures");
+    downloadEdited("config_system.json", [](rapidjson::Document& doc) {
+        doc["employSinewMaxCount"]["value"].SetInt(doc["employSinewMaxCount"]["value"].GetInt() + 1);
+    });
+    engine::test::LogCapture capture;
+    launch();
+    EXPECT_EQ(capture.count(kSetAside), 0u);
+    EXPECT_EQ(Configures::system->employSinewMaxCount, packagedSinew + 1);
+    EXPECT_EQ(Configures::system->saveVersion, packagedVersion);
+}
+
 // Texts are loaded at launch before the other tables: a downloaded text table that is read then
 // and refused with its set later is replaced by the packaged texts in the same map, so a reader
 // holding a text keeps a valid one.
