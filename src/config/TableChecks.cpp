@@ -362,6 +362,8 @@ void checkGuide(Problems& p) {
             p.require(s->type >= 1 && s->type <= 4, where, ": type ", s->type);
             if (s->type == 4) p.require(s->typeArg >= 1000, where, ": box ", s->typeArg);
             if (s->type == 3 || s->type == 4) p.require(!s->widget.empty(), where, ": no target");
+            // The tower's part is the path's first level, whatever follows it.
+            if (s->type == 2) p.require(s->widget.count(1), where, ": no part of the tower");
             for (const auto& [type, value] : s->condition) {
                 p.require(conditions.count(type), where, ": condition ", type);
                 seen.insert(type);

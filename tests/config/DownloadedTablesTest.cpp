@@ -299,6 +299,38 @@ TEST_F(DownloadedTablesTest, ASystemTableNamingAnotherSaveVersionIsSetAsideAtLau
     EXPECT_EQ(Configures::system->saveVersion, packagedVersion);
 }
 
+// A tutorial step pointing at a part of the tower names the part in its path's first level: a
+// step without it would end the game once the tutorial reaches it.
+TEST_F(DownloadedTablesTest, ATutorialTowerStepWithoutItsPartIsSetAsideAtLaunch) {
+    struct Case {
+        const char* name;
+        Edit edit;
+        const char* why;
+    };
+    auto fromLevelTwo = [](rapidjson::Document& doc) {
+        auto& widget = doc["1"][1]["widget"];
+        widget.AddMember("2", rapidjson::Value(widget["1"], doc.GetAllocator()), doc.GetAllocator());
+        widget.RemoveMember("1");
+    };
+    const std::vector<Case> cases = {
+        {"a step turned to the tower with no path", [](rapidjson::Document& doc) { doc["1"][0]["type"].SetInt(2); },
+         "does not check: tutorial 1 step 1: no part of the tower"},
+        {"a tower step whose path starts at level 2", fromLevelTwo,
+         "does not check: tutorial 1 step 2: no part of the tower"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(writable / "updateRes" / "configures");
+        downloadEdited("config_guide.json", c.edit);
+        engine::test::LogCapture capture;
+        launch();
+        EXPECT_EQ(capture.count(kSetAside), 1u);
+        EXPECT_EQ(capture.count(c.why), 1u);
+        EXPECT_TRUE(fs::exists(setAside("config_guide.json")));
+        EXPECT_TRUE(Configures::checkTables().empty()) << "the packaged set is in use";
+    }
+}
+
 // Texts are loaded at launch before the other tables: a downloaded text table that is read then
 // and refused with its set later is replaced by the packaged texts in the same map, so a reader
 // holding a text keeps a valid one.
