@@ -364,6 +364,8 @@ void checkGuide(Problems& p) {
             if (s->type == 3 || s->type == 4) p.require(!s->widget.empty(), where, ": no target");
             // The tower's part is the path's first level, whatever follows it.
             if (s->type == 2) p.require(s->widget.count(1), where, ": no part of the tower");
+            // The dialog's styles: with a character, or a bubble at the arrow.
+            if (s->talk) p.require(s->talktype == 1 || s->talktype == 2, where, ": dialog style ", s->talktype);
             for (const auto& [type, value] : s->condition) {
                 p.require(conditions.count(type), where, ": condition ", type);
                 seen.insert(type);

@@ -299,9 +299,10 @@ TEST_F(DownloadedTablesTest, ASystemTableNamingAnotherSaveVersionIsSetAsideAtLau
     EXPECT_EQ(Configures::system->saveVersion, packagedVersion);
 }
 
-// A tutorial step pointing at a part of the tower names the part in its path's first level: a
-// step without it would end the game once the tutorial reaches it.
-TEST_F(DownloadedTablesTest, ATutorialTowerStepWithoutItsPartIsSetAsideAtLaunch) {
+// What the tutorial shows of a step must be there: the part of the tower a step points at, named
+// in its path's first level, and the style of its dialog. A step without either would end the
+// game once the tutorial reaches it.
+TEST_F(DownloadedTablesTest, ATutorialStepTheGuideCannotShowIsSetAsideAtLaunch) {
     struct Case {
         const char* name;
         Edit edit;
@@ -317,6 +318,10 @@ TEST_F(DownloadedTablesTest, ATutorialTowerStepWithoutItsPartIsSetAsideAtLaunch)
          "does not check: tutorial 1 step 1: no part of the tower"},
         {"a tower step whose path starts at level 2", fromLevelTwo,
          "does not check: tutorial 1 step 2: no part of the tower"},
+        {"a dialog without its style", [](rapidjson::Document& doc) { doc["1"][0].RemoveMember("talktype"); },
+         "does not check: tutorial 1 step 1: dialog style 0"},
+        {"a dialog of a style the tutorial lacks", [](rapidjson::Document& doc) { doc["1"][1]["talktype"].SetInt(3); },
+         "does not check: tutorial 1 step 2: dialog style 3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
