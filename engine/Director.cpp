@@ -94,6 +94,13 @@ Size Director::windowSize() const { return view_ ? view_->designSize() : Size{10
 void Director::startDrawing() {
     if (!drawing_) resumed_ = true;
     drawing_ = true;
+    detail::setTransfersAway(false);
+}
+
+// No frame moves the request client's transfers on until drawing starts again.
+void Director::stopDrawing() {
+    drawing_ = false;
+    detail::setTransfersAway(true);
 }
 
 void Director::mainLoop(float dt) {
@@ -175,6 +182,7 @@ void Director::reset() {
     sceneLog_.keep(false);
     frameInterval_ = 1.0f / 60.0f;
     drawing_ = true;
+    detail::setTransfersAway(false);
     resumed_ = false;
     ended_ = false;
     exitStatus_ = 0;

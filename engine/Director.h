@@ -85,7 +85,7 @@ public:
 
     // One frame: the queue, the scheduler, actions, armatures, the autorelease pool.
     void mainLoop(float dt);
-    void stopDrawing() { drawing_ = false; }
+    void stopDrawing();
     void startDrawing();
     bool isDrawing() const { return drawing_; }
     // Stops the frames; nothing exits. A non-zero status is what the host exits with (the first

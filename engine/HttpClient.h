@@ -1,16 +1,17 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/MainThread.h"
 #include "engine/Object.h"
 
 namespace engine {
@@ -80,10 +81,12 @@ private:
     std::string error_;
 };
 
-// The one shared client, on libcurl: one worker thread, one transfer at a time in send order,
-// completions on the main thread through the main-thread queue. http and https only; https verifies
-// the peer certificate and the host name; no redirects; bodies over 16 MiB fail. Connections are
-// kept for the next transfer to the same server until the worker stops or the engine is reset.
+// The one shared client, on libcurl, carried by the main thread itself: one transfer at a time in
+// send order, moved on in step 1 of each frame and while the main thread sleeps in
+// MainThread::waitForPost, completions run in step 1 (while drawing is stopped, a thread carries
+// the transfers and their completions wait for the frames). http and https only; https verifies the peer
+// certificate and the host name; no redirects; bodies over 16 MiB fail. Connections are kept for
+// the next transfer to the same server until the client shuts down or the engine is reset.
 class HttpClient {
 public:
     static constexpr std::size_t kMaxBodyBytes = std::size_t{16} * 1024 * 1024;
@@ -99,7 +102,8 @@ public:
     int connectTimeout() const { return connectTimeout_.load(); }
     int readTimeout() const { return readTimeout_.load(); }
 
-    // Main thread. Retains the request; the completion runs in a later frame, never inside this call.
+    // Main thread. Retains the request and starts its transfer if none is on the wire; the
+    // completion runs in a later frame, never inside this call.
     void send(HttpRequest* request);
 
     // What an in-process transport answers for one transfer.
@@ -116,36 +120,32 @@ public:
     using Transport = std::function<Answer(const HttpRequest&)>;
     void setTransport(Transport transport) { transport_ = std::move(transport); }
 
-    // Requests sent whose completion has not run yet (queued, on the wire or posted).
+    // Requests sent whose completion has not run yet (queued, on the wire or ended).
     std::size_t inFlight() const { return inFlight_.load(); }
 
-    // Lets the current transfer end, drops the rest and every completion not yet run, and stops the
-    // worker. A later send starts it again.
+    // Main thread. Lets the transfer on the wire end, drops the rest and every completion not yet
+    // run, and closes the connections. A later send opens them again.
     void shutdown();
 
 private:
-    struct Job {
-        HttpRequest* request = nullptr;  // one reference, taken and given back on the main thread
-        std::uint64_t epoch = 0;
-        bool post = false;
-        std::string url;
-        std::vector<std::string> headers;
-        std::string body;
-    };
-    struct Result {
-        bool succeeded = false;
-        long status = 0;
-        std::string body;
-        std::string error;
-    };
+    struct Transfer;
 
     HttpClient();
-    ~HttpClient() = delete;  // lives until the process ends: completions may still sit in the queue
-    bool takeJob(Job& job);
-    void workerLoop();
-    Result perform(void* curl, const Job& job, int connectSeconds, int readSeconds, bool keep, char* errorBuffer);
-    void complete(HttpRequest* request, std::uint64_t epoch, Result result);
-    void dropQueued();
+    ~HttpClient() = delete;  // lives until the process ends
+    bool open();
+    void startNext();
+    void finishActive(int code);
+    void harvest();
+    void run();
+    detail::TransfersWait wait(int wakeFd, std::chrono::nanoseconds timeout);
+    void deliver(Transfer& transfer);
+    void dropWaiting();
+    void dropAll();
+    void closeConnections();
+    void setAway(bool away);
+    void carryIfAway();
+    void carry();
+    void reclaim();
 
     std::atomic<int> connectTimeout_{30};
     std::atomic<int> readTimeout_{60};
@@ -154,11 +154,21 @@ private:
     std::atomic<bool> keepAlive_{true};
     Transport transport_;
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Job> queue_;
-    bool stopping_ = false;
-    std::thread worker_;
+    // Main thread only, all of it, but for the carrier's turns: while drawing is stopped no frame
+    // moves the transfers on, so a thread of its own carries them from the main thread's hands
+    // until the main thread takes them back (in any call of its own here).
+    bool away_ = false;
+    std::thread carrier_;
+    std::atomic<bool> carrierStop_{false};
+    int carrierWake_ = -1;
+    void* multi_ = nullptr;  // holds the kept connections
+    void* easy_ = nullptr;   // carries every transfer in turn
+    int running_ = 0;        // transfers curl still carries, as its last perform said
+    bool holdsConnections_ = false;
+    bool hooked_ = false;  // into engine::shutdown
+    std::deque<std::unique_ptr<Transfer>> queue_;
+    std::unique_ptr<Transfer> active_;
+    std::vector<std::unique_ptr<Transfer>> ended_;  // completions for the next step 1
 };
 
 }  // namespace engine

@@ -43,9 +43,9 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) 
     return size * count;
 }
 
-// The host's frame loop without the wait for the next vsync: asleep until the client hands a
-// reply over, then a frame that delivers it. Polling frames instead would take a core from the
-// threads that carry the request.
+// The host's frame loop without the wait for the next vsync: asleep until a reply has come or
+// something was posted, then a frame that delivers it. Polling frames instead would take a core
+// from the server's thread.
 template <class Done>
 void waitFrames(const Done& done) {
     while (!done()) {
@@ -102,7 +102,7 @@ double engineRoundTrip(const std::string& url, const std::string& body) {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
-// One action through the whole client: envelope, HTTP worker, main-thread delivery in a frame.
+// One action through the whole client: envelope, transfer, delivery in a frame.
 // Negative when the reply was not a success: the run then stops instead of measuring failures.
 double clientRoundTrip(const rapidjson::Document& members) {
     auto start = Clock::now();

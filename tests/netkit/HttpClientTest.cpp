@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <thread>
 #include <string>
@@ -181,6 +183,7 @@ TEST_F(HttpClientTest, FailedTransfersGiveNoBodyAndAnErrorText) {
     std::vector<Seen> seen(cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
         sendAndDrop(makeRequest(HttpRequest::Type::Get, cases[i].url, seen[i]));
+        EXPECT_FALSE(seen[i].called) << cases[i].what << ": never inside send";
     }
     ASSERT_TRUE(netkit_test::drainHttp());
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -217,6 +220,83 @@ TEST_F(HttpClientTest, ReadTimeoutEndsATransferTheServerNeverAnswers) {
     EXPECT_LT(took, std::chrono::seconds(5));
 }
 
+// While the main thread sleeps between frames, a transfer still moves on and its time-out still
+// fires; a post from another thread wakes the sleep while a transfer is on the wire.
+TEST_F(HttpClientTest, TheSleepBetweenFramesCarriesTransfersAndWakesForPosts) {
+    netkit_test::SilentServer silent;
+    const auto waitForPost = [] { return engine::MainThread::waitForPost(std::chrono::seconds(30)); };
+
+    HttpClient::instance().setReadTimeout(1);
+    Seen timedOut;
+    sendAndDrop(makeRequest(HttpRequest::Type::Post, silent.url(), timedOut));
+    ASSERT_TRUE(waitForPost()) << "the time-out ends the sleep";
+    EXPECT_FALSE(timedOut.called);
+    engine::test::runFrames(1);
+    EXPECT_TRUE(timedOut.called);
+    EXPECT_FALSE(timedOut.succeeded);
+
+    Seen answered;
+    sendAndDrop(makeRequest(HttpRequest::Type::Get, server.url("/get"), answered));
+    ASSERT_TRUE(waitForPost()) << "the reply ends the sleep";
+    engine::test::runFrames(1);
+    EXPECT_EQ(answered.body, "got /get");
+
+    // Refused before it reaches the wire, inside send: the sleep must not wait for it at all (the
+    // bound only keeps a broken client from hanging the run).
+    Seen refused;
+    const auto start = std::chrono::steady_clock::now();
+    sendAndDrop(makeRequest(HttpRequest::Type::Get, "ftp://127.0.0.1/", refused));
+    ASSERT_TRUE(waitForPost()) << "an ended transfer ends the sleep";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_FALSE(refused.called);
+    engine::test::runFrames(1);
+    EXPECT_TRUE(refused.called);
+    EXPECT_FALSE(refused.succeeded);
+
+    HttpClient::instance().setReadTimeout(20);
+    Seen waiting;
+    sendAndDrop(makeRequest(HttpRequest::Type::Post, silent.url(), waiting));
+    bool posted = false;
+    std::thread poster([&posted] {
+        // Most likely after the sleep began; the checks hold either way.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        engine::MainThread::post([&posted] { posted = true; });
+    });
+    ASSERT_TRUE(waitForPost());
+    poster.join();
+    engine::test::runFrames(1);
+    EXPECT_TRUE(posted);
+    EXPECT_FALSE(waiting.called) << "woken by the post, not by the transfer";
+    EXPECT_EQ(HttpClient::instance().inFlight(), 1u);
+    engine::test::resetEngine();
+}
+
+// The main thread carries its own transfers: sending, waiting and completing hand nothing to
+// another thread while the game draws.
+TEST_F(HttpClientTest, TransfersAreCarriedWithoutAThreadOfTheirOwn) {
+    const auto threads = [] {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+        return n;
+    };
+    Seen warm;
+    sendAndDrop(makeRequest(HttpRequest::Type::Get, server.url("/get"), warm));
+    ASSERT_TRUE(netkit_test::drainHttp());
+    HttpClient::instance().shutdown();
+    const std::size_t before = threads();
+    std::size_t most = before;
+    std::vector<Seen> seen(4);
+    for (auto& s : seen) sendAndDrop(makeRequest(HttpRequest::Type::Get, server.url("/get"), s));
+    while (HttpClient::instance().inFlight() > 0) {
+        most = std::max(most, threads());
+        if (!engine::MainThread::waitForPost(std::chrono::seconds(10))) break;
+        most = std::max(most, threads());
+        engine::test::runFrames(1);
+    }
+    for (const auto& s : seen) EXPECT_EQ(s.body, "got /get");
+    EXPECT_EQ(most, before);
+}
+
 TEST_F(HttpClientTest, RequestIsHeldUntilItsCompletionHasRun) {
     Seen seen;
     std::size_t before = engine::Object::liveCount("HttpRequest");
@@ -231,16 +311,29 @@ TEST_F(HttpClientTest, RequestIsHeldUntilItsCompletionHasRun) {
     EXPECT_EQ(engine::Object::liveCount("HttpResponse"), 0u);
 }
 
-TEST_F(HttpClientTest, CompletionWaitsWhileDrawingIsStopped) {
+// The body is far more than the socket buffers hold: the server has it all only if the transfer
+// goes on while no frame runs.
+TEST_F(HttpClientTest, ATransferGoesOnWhileDrawingIsStoppedAndItsCompletionWaits) {
+    std::atomic<bool> arrived{false};
+    server.http().Post("/size", [&arrived](const httplib::Request& req, httplib::Response& res) {
+        arrived = true;
+        res.set_content(std::to_string(req.body.size()), "text/plain");
+    });
+    const std::size_t size = std::size_t{48} * 1024 * 1024;
     Seen seen;
-    sendAndDrop(makeRequest(HttpRequest::Type::Get, server.url("/get"), seen));
+    auto* req = makeRequest(HttpRequest::Type::Post, server.url("/size"), seen);
+    req->setHeaders({"Content-Type: application/octet-stream"});
+    req->setBody(std::string(size, 'b'));
+    sendAndDrop(req);
     engine::Director::instance().stopDrawing();
-    ASSERT_TRUE(engine::test::pumpUntil([] { return engine::MainThread::pending() > 0; }, 10));
+    // The frames asked for here do nothing while drawing is stopped.
+    ASSERT_TRUE(engine::test::pumpUntil([&arrived] { return arrived.load(); }, 30));
     engine::test::runFrames(5);
     EXPECT_FALSE(seen.called);
     engine::Director::instance().startDrawing();
-    engine::test::runFrames(1);
-    EXPECT_TRUE(seen.called);
+    ASSERT_TRUE(engine::test::pumpUntil([&] { return seen.called; }, 10));
+    EXPECT_TRUE(seen.inFrame);
+    EXPECT_EQ(seen.body, std::to_string(size));
 }
 
 // The client's source port tells the connection: kept between transfers to one server, a new
@@ -395,8 +488,8 @@ TEST_F(HttpClientTest, EngineResetAndShutdownRunNoCompletion) {
         sendAndDrop(makeRequest(HttpRequest::Type::Get, server.url("/hold"), a));
         sendAndDrop(makeRequest(HttpRequest::Type::Get, server.url("/get"), b));
         // a is on the wire and b waits behind it; a is let go only once b was dropped, as the
-        // shutdown must do before it waits for the worker.
-        ASSERT_TRUE(waitFor([this] { return holdArrived.load(); }));
+        // shutdown must do before it waits for a to end.
+        ASSERT_TRUE(engine::test::pumpUntil([this] { return holdArrived.load(); }, 5));
         std::thread release([this] {
             waitFor([] { return HttpClient::instance().inFlight() <= 1; });
             holdRelease = true;
