@@ -373,7 +373,11 @@ std::string Files::writablePath() const {
     return writable_;
 }
 
-bool Files::resolveForRead(const std::string& name, std::string& out) const {
+namespace {
+
+// Files::resolveForRead's work; status, when given, gets what the layer found there, so that the
+// look-up that found a relative name is not made a second time.
+bool resolveWithStatus(const Files& files, const std::string& name, std::string& out, FileStatus* status) {
     out.clear();
     if (name.empty()) return false;
     if (!safeName(name, true)) {
@@ -382,21 +386,25 @@ bool Files::resolveForRead(const std::string& name, std::string& out) const {
     }
     if (isAbsolute(name)) {
         out = name;
+        if (status) *status = files.layer().status(out);
         return true;
     }
-    std::vector<std::string> paths;
-    {
-        std::lock_guard lock(mutex_);
-        paths = searchPaths_;
-    }
-    for (const auto& sp : paths) {
+    for (const auto& sp : files.searchPaths()) {
         std::string candidate = sp + name;
-        if (layer().status(candidate).kind != FileStatus::Kind::Missing) {
+        const FileStatus found = files.layer().status(candidate);
+        if (found.kind != FileStatus::Kind::Missing) {
             out = std::move(candidate);
+            if (status) *status = found;
             return true;
         }
     }
     return false;
+}
+
+}  // namespace
+
+bool Files::resolveForRead(const std::string& name, std::string& out) const {
+    return resolveWithStatus(*this, name, out, nullptr);
 }
 
 bool Files::resolveForWrite(const std::string& path, std::string& out, bool directory) const {
@@ -422,18 +430,20 @@ std::string Files::fullPath(const std::string& name) const {
 
 bool Files::exists(const std::string& name) const {
     std::string p;
-    return resolveForRead(name, p) && layer().status(p).kind != FileStatus::Kind::Missing;
+    FileStatus st;
+    return resolveWithStatus(*this, name, p, &st) && st.kind != FileStatus::Kind::Missing;
 }
 
 bool Files::isDirectory(const std::string& name) const {
     std::string p;
-    return resolveForRead(name, p) && layer().status(p).kind == FileStatus::Kind::Folder;
+    FileStatus st;
+    return resolveWithStatus(*this, name, p, &st) && st.kind == FileStatus::Kind::Folder;
 }
 
 bool Files::fileSize(const std::string& name, std::uint64_t& size) const {
     std::string p;
-    if (!resolveForRead(name, p)) return false;
-    const FileStatus st = layer().status(p);
+    FileStatus st;
+    if (!resolveWithStatus(*this, name, p, &st)) return false;
     size = st.size;
     return st.kind == FileStatus::Kind::File;
 }

@@ -1,5 +1,6 @@
 #include "engine/MemoryFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -39,6 +40,21 @@ std::string MemoryFiles::normal(const std::string& path) {
     return out.empty() ? "/" : out;
 }
 
+const std::string& MemoryFiles::normalIn(const std::string& path, std::string& spare) {
+    bool already = !path.empty() && path.front() == '/';
+    for (std::size_t at = 1; already && at < path.size();) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string::npos) end = path.size();
+        const std::string_view seg(path.data() + at, end - at);
+        already = !seg.empty() && seg != "." && seg != "..";
+        at = end + 1;
+    }
+    // A path ending in '/' has an empty last segment, which the loop above does not reach.
+    if (already && (path.size() == 1 || path.back() != '/')) return path;
+    spare = normal(path);
+    return spare;
+}
+
 std::string MemoryFiles::parentOf(const std::string& path) {
     if (path == "/") return {};
     const std::size_t slash = path.rfind('/');
@@ -69,14 +85,13 @@ bool MemoryFiles::makeFolders(const std::string& path, std::string& error) {
     return true;
 }
 
-MemoryFiles::Tree::iterator MemoryFiles::below(const std::string& path, Tree::iterator& end) {
-    // "/a-b" sorts between "/a" and "/a/x": what lies below starts at "/a/" and goes on while it
-    // has that prefix.
+std::vector<std::string> MemoryFiles::below(const std::string& path) const {
+    // Folders are moved and removed seldom: a walk over the tree is cheap beside them.
     const std::string prefix = path == "/" ? path : path + "/";
-    auto first = tree_.lower_bound(prefix);
-    end = first;
-    while (end != tree_.end() && startsWith(end->first, prefix)) ++end;
-    return first;
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : tree_)
+        if (name != "/" && startsWith(name, prefix)) names.push_back(name);
+    return names;
 }
 
 bool MemoryFiles::put(const std::string& path, std::string_view bytes) {
@@ -148,12 +163,14 @@ std::vector<std::string> MemoryFiles::paths() const {
     std::vector<std::string> out;
     out.reserve(tree_.size());
     for (const auto& [path, entry] : tree_) out.push_back(path);
+    std::sort(out.begin(), out.end());
     return out;
 }
 
 FileStatus MemoryFiles::status(const std::string& path, bool) {
     std::lock_guard lock(mutex_);
-    auto it = tree_.find(normal(path));
+    std::string spare;
+    auto it = tree_.find(normalIn(path, spare));
     FileStatus out;
     if (it == tree_.end()) return out;
     if (it->second.folder()) {
@@ -167,7 +184,8 @@ FileStatus MemoryFiles::status(const std::string& path, bool) {
 
 bool MemoryFiles::read(const std::string& path, std::string& bytes) {
     std::lock_guard lock(mutex_);
-    auto it = tree_.find(normal(path));
+    std::string spare;
+    auto it = tree_.find(normalIn(path, spare));
     if (it == tree_.end() || it->second.folder()) return false;
     bytes = it->second.data->bytes;
     return true;
@@ -229,15 +247,13 @@ bool MemoryFiles::rename(const std::string& from, const std::string& to, std::st
     if (startsWith(b, a + "/")) return failed(error, EINVAL);
     if (target != tree_.end()) {
         if (!target->second.folder()) return failed(error, ENOTDIR);
-        Tree::iterator end;
-        if (below(b, end) != end) return failed(error, ENOTEMPTY);
+        if (!below(b).empty()) return failed(error, ENOTEMPTY);
     }
     Tree moved;
-    Tree::iterator end;
-    for (auto it = below(a, end); it != end;) {
-        touch(it->first);
-        moved[b + it->first.substr(a.size())] = it->second;
-        it = tree_.erase(it);
+    for (const std::string& name : below(a)) {
+        touch(name);
+        moved[b + name.substr(a.size())] = tree_[name];
+        tree_.erase(name);
     }
     tree_.erase(a);
     touch(a);
@@ -290,10 +306,10 @@ bool MemoryFiles::removeFolder(const std::string& path, std::string& error) {
     auto it = tree_.find(name);
     if (it == tree_.end()) return failed(error, ENOENT);
     if (!it->second.folder()) return failed(error, ENOTDIR);
-    Tree::iterator end;
-    const Tree::iterator first = below(name, end);
-    for (auto at = first; at != end; ++at) touch(at->first);
-    tree_.erase(first, end);
+    for (const std::string& inside : below(name)) {
+        touch(inside);
+        tree_.erase(inside);
+    }
     if (name != "/") {
         tree_.erase(name);
         touch(name);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/Files.h"
@@ -56,15 +56,19 @@ private:
         std::shared_ptr<Data> data;
         bool folder() const { return !data; }
     };
-    using Tree = std::map<std::string, Entry>;
+    // Hashed, not ordered: a look-up by a long path compares it once instead of a dozen times.
+    using Tree = std::unordered_map<std::string, Entry>;
 
     // "/a/b" for "/a//b/", "/a/./b" and the like; "" for a relative or climbing path.
     static std::string normal(const std::string& path);
+    // The path itself when it is normal already (nearly every path asked for), else its normal
+    // form kept in spare.
+    static const std::string& normalIn(const std::string& path, std::string& spare);
     static std::string parentOf(const std::string& path);
     bool folderAt(const std::string& path) const;
     bool makeFolders(const std::string& path, std::string& error);
-    // The entries at and below the path, in the map's order.
-    Tree::iterator below(const std::string& path, Tree::iterator& end);
+    // The names of the entries below the path.
+    std::vector<std::string> below(const std::string& path) const;
 
     // Marks a name whose entry was set or erased since the base was kept or brought back.
     void touch(const std::string& path);
@@ -75,7 +79,7 @@ private:
     // Bringing the base back puts back only the names touched since, not the whole tree: a fuzz
     // target restores hundreds of packaged files after every input that changed a few.
     bool baseKept_ = false;
-    std::set<std::string> touched_;
+    std::unordered_set<std::string> touched_;
 };
 
 }  // namespace engine

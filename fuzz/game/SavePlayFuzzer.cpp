@@ -28,6 +28,7 @@
 #include "engine/Director.h"
 #include "engine/Files.h"
 #include "engine/HttpClient.h"
+#include "engine/JsonRead.h"
 #include "engine/JavaPeer.h"
 #include "engine/Log.h"
 #include "engine/MainThread.h"
@@ -373,6 +374,29 @@ bool readsAsObject(rapidjson::Document& doc, const std::uint8_t* data, std::size
     return JsonLoader::parseText(doc, {reinterpret_cast<const char*>(data), size}) && doc.IsObject();
 }
 
+// Whether the bytes read as a JSON object, as readsAsObject tells, without building the document:
+// the byte mutations ask it of every try.
+struct FirstIsObject : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, FirstIsObject> {
+    bool seen = false;
+    bool Default() {
+        if (seen) return true;
+        seen = true;
+        return false;
+    }
+    bool StartObject() {
+        seen = true;
+        return true;
+    }
+};
+
+bool readsAsObject(const std::uint8_t* data, std::size_t size) {
+    // A text read as parseText reads it: up to its first NUL.
+    static std::string buffer;
+    buffer.assign(reinterpret_cast<const char*>(data), size);
+    FirstIsObject handler;
+    return !engine::json::readInPlace(buffer.data(), handler).IsError() && handler.seen;
+}
+
 }  // namespace
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
@@ -385,10 +409,9 @@ constexpr int kByteTries = 8;
 
 std::size_t mutateBytesOfSave(std::uint8_t* data, std::size_t size, std::size_t maxSize) {
     const std::vector<std::uint8_t> original(data, data + size);
-    rapidjson::Document check;
     for (int tries = 1;; ++tries) {
         const std::size_t mutated = LLVMFuzzerMutate(data, size, maxSize);
-        if (tries == kByteTries || readsAsObject(check, data, mutated)) return mutated;
+        if (tries == kByteTries || readsAsObject(data, mutated)) return mutated;
         std::copy(original.begin(), original.end(), data);
     }
 }
@@ -398,9 +421,10 @@ std::size_t mutateBytesOfSave(std::uint8_t* data, std::size_t size, std::size_t 
 extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
                                                unsigned int seed) {
     std::minstd_rand draw(seed);
+    if (!readsAsObject(data, size)) return LLVMFuzzerMutate(data, size, maxSize);
+    if (draw() % 2 == 0) return mutateBytesOfSave(data, size, maxSize);
     rapidjson::Document doc;
     if (!readsAsObject(doc, data, size)) return LLVMFuzzerMutate(data, size, maxSize);
-    if (draw() % 2 == 0) return mutateBytesOfSave(data, size, maxSize);
     std::vector<rapidjson::Value*> values;
     collect(doc, values);
     for (unsigned n = 1 + draw() % 3; n > 0; --n) {

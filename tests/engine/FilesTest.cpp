@@ -570,6 +570,17 @@ TEST(MemoryFiles, RestoringTheBaseUndoesAllThatWasDoneSince) {
     }
 }
 
+// The root is emptied, never removed: what is made after finds it.
+TEST(MemoryFiles, RemovingTheRootKeepsTheRoot) {
+    MemoryFiles memory;
+    std::string e;
+    ASSERT_TRUE(memory.put("/save/kept", "kept"));
+    ASSERT_TRUE(memory.removeFolder("/", e)) << e;
+    EXPECT_EQ(memory.paths(), std::vector<std::string>{"/"});
+    EXPECT_EQ(memory.status("/").kind, FileStatus::Kind::Folder);
+    EXPECT_TRUE(memory.write("/top", "top", true, false, e)) << e;
+}
+
 // A tree read from the disk holds its files at the same paths, folders included.
 TEST_F(FilesTest, AMemoryTreeTakesAFolderFromTheDisk) {
     put(res + "configures/a.json", "a");
