@@ -1,8 +1,8 @@
-// The auto-save of a tower of 300 floors and 1,000 residents (document built from the models,
+// The auto-save of a tower of 300 floors and 1,000 residents (text written from the models,
 // enciphered, written to a synced temporary file and rotated into place; the folder's sync that
 // follows on a worker is waited for untimed), beside the raw cost of the same work done directly
-// in the same run: RapidJSON compact write of the same document, EVP encryption, one write with
-// fsync. And the load of that save.
+// in the same run: RapidJSON compact write of a document of the same models (built untimed),
+// EVP encryption, one write with fsync. And the load of that save.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -159,7 +159,7 @@ void BM_AutoSave(benchmark::State& state) {
     }
     state.counters["save_bytes"] = static_cast<double>(bytes);
     state.counters["raw_ms"] = raw * 1000.0 / static_cast<double>(state.iterations());
-    // Of the save's time, building the document from the models (not part of the raw cost).
+    // Building the document the raw cost writes (timed in neither).
     state.counters["build_ms"] = build * 1000.0 / static_cast<double>(state.iterations());
     figures::report(state, "auto-save of 300 floors over a raw write, encipher and fsync", save / raw, "x",
                     figures::atMost(1.2));

@@ -1,5 +1,6 @@
 #include "player/Models.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <exception>
@@ -198,14 +199,16 @@ void Models::clear() {
     }
 }
 
-std::unique_ptr<rapidjson::Document> Models::getSaveDoc() {
-    auto doc = std::make_unique<rapidjson::Document>(rapidjson::kObjectType);
-    auto& a = doc->GetAllocator();
+void Models::writeSave(JsonSink& out) {
+    // The names written, so that a kept member goes in once.
+    std::vector<std::string_view> written;
     auto put = [&](const char* name, ModelBaseInfo* model) {
         if (!model) return;
-        ModelBaseInfo::JsonValuePtr value = model->getJsonValue(a);
-        if (value) doc->AddMember(rapidjson::StringRef(name), *value, a);
+        out.keyIfWritten(name);
+        const bool wrote = model->writeJson(out);
+        if (out.dropKey() && wrote) written.emplace_back(name);
     };
+    out.startObject();
     for (const char* name : memberOrder()) {
         const std::string_view n(name);
         if (n == "items") put(name, items);
@@ -213,24 +216,45 @@ std::unique_ptr<rapidjson::Document> Models::getSaveDoc() {
         else if (n == "hr") put(name, hr);
         else if (n == "building") put(name, building);
         else if (n == "bag") put(name, bag);
-        else if (n == "version") doc->AddMember("version", currentVersion(), a);
-        else if (MemberModel* slot = memberModel(n)) put(name, slot->model);
-        else if (_kept) {
+        else if (n == "version") {
+            out.member("version", currentVersion());
+            written.emplace_back(n);
+        } else if (MemberModel* slot = memberModel(n)) {
+            put(name, slot->model);
+        } else if (_kept) {
             auto it = _kept->FindMember(name);
-            if (it != _kept->MemberEnd()) doc->AddMember(rapidjson::StringRef(name), rapidjson::Value(it->value, a), a);
+            if (it == _kept->MemberEnd()) continue;
+            out.key(n);
+            out.value(it->value);
+            written.emplace_back(n);
         }
     }
     // Members of a newer layout the registry does not know go last, unchanged.
     if (_kept) {
         for (auto it = _kept->MemberBegin(); it != _kept->MemberEnd(); ++it) {
-            if (doc->HasMember(it->name)) continue;
-            doc->AddMember(rapidjson::Value(it->name, a), rapidjson::Value(it->value, a), a);
+            const std::string_view name(it->name.GetString(), it->name.GetStringLength());
+            if (std::find(written.begin(), written.end(), name) != written.end()) continue;
+            out.key(name);
+            out.value(it->value);
         }
     }
+    out.endObject();
+}
+
+std::unique_ptr<rapidjson::Document> Models::getSaveDoc() {
+    auto doc = std::make_unique<rapidjson::Document>(rapidjson::kObjectType);
+    JsonSink::populate(*doc, [](JsonSink& out) {
+        writeSave(out);
+        return true;
+    });
     return doc;
 }
 
-std::string Models::getSaveStr() { return JsonLoader::jsonToStr(*getSaveDoc()); }
+std::string Models::getSaveStr() {
+    JsonTextSink out;
+    writeSave(out);
+    return std::string(out.text());
+}
 
 std::string Models::safeFileId(const std::string& id) {
     static const char* hex = "0123456789abcdef";
@@ -264,11 +288,8 @@ std::string savePath(const char* plain, const char* withId) {
 std::string Models::getSaveFilePath() { return savePath("qv.t1", "qv_%s.t1"); }
 std::string Models::getSaveBakFilePath() { return savePath("qv.t2", "qv_%s.t2"); }
 
-std::string Models::storeSave(const rapidjson::Document& doc, bool* ok, std::string* failure) {
-    std::string text;
-    const bool stored = SaveStorage::store(doc, getSaveFilePath(), getSaveBakFilePath(), &text, failure);
-    if (ok) *ok = stored;
-    return text;
+bool Models::storeSave(std::string_view text, std::string* failure) {
+    return SaveStorage::store(text, getSaveFilePath(), getSaveBakFilePath(), failure);
 }
 
 std::unique_ptr<rapidjson::Document> Models::getLocalSaveDoc() {
@@ -282,10 +303,12 @@ std::string Models::getLocalSaveStr(const std::string& path) {
 
 bool Models::autoSaveTick(const std::function<void(const std::string&)>& stored) {
     if (!ModelBaseInfo::_bDirty) return false;
-    auto doc = getSaveDoc();
-    bool ok = false;
+    JsonTextSink out;
+    writeSave(out);
     std::string failure;
-    const std::string text = storeSave(*doc, &ok, &failure);
+    bool ok = false;
+    if (out.complete()) ok = storeSave(out.text(), &failure);
+    else failure = "the models do not make whole JSON text";
     if (!ok) {
         // The flag stays set, so the next tick tries again; only the first failure is told.
         if (!_storeFailing) {
@@ -299,7 +322,7 @@ bool Models::autoSaveTick(const std::function<void(const std::string&)>& stored)
         SaveController::noticeStoreRecovered();
     }
     ModelBaseInfo::_bDirty = false;
-    if (stored) stored(text);
+    if (stored) stored(std::string(out.text()));
     return true;
 }
 

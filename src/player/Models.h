@@ -94,13 +94,14 @@ public:
     // Deletes the models held here, forgets the kept members and stops the auto-save.
     static void clear();
 
-    // A new document of the current models, members in the order of memberOrder.
+    // The save of the current models, members in the order of memberOrder: written straight into
+    // the sink, as a new document, or as the document's compact text (the same bytes).
+    static void writeSave(JsonSink& out);
     static std::unique_ptr<rapidjson::Document> getSaveDoc();
     static std::string getSaveStr();
-    // Stores the document in the main file, the previous main file becoming the backup; the JSON
-    // text written. ok (when given) tells whether every step succeeded, failure (when given) why
-    // not; nothing is logged.
-    static std::string storeSave(const rapidjson::Document& doc, bool* ok = nullptr, std::string* failure = nullptr);
+    // Stores the save's JSON text in the main file, the previous main file becoming the backup;
+    // true when every step succeeded, else failure (when given) says why; nothing is logged.
+    static bool storeSave(std::string_view text, std::string* failure = nullptr);
     static std::string getSaveFilePath();
     static std::string getSaveBakFilePath();
     // The main file's document, else the backup's, else null.

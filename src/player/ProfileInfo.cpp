@@ -96,27 +96,34 @@ std::map<int, int> ProfileInfo::getDecorationAddition(const std::map<int, Decora
     return sums;
 }
 
-ModelBaseInfo::JsonValuePtr ProfileInfo::getPithyJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) const {
-    auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
-    writeResident(*value, allocator);
-    value->AddMember("name", rapidjson::Value(_name, allocator), allocator);
-    rapidjson::Value worn(rapidjson::kObjectType);
-    for (auto& [type, decoration] : _worn) {
-        worn.AddMember(rapidjson::Value(std::to_string(type), allocator),
-                       rapidjson::Value(decoration ? decoration->id : 0), allocator);
-    }
-    value->AddMember("decorations", worn, allocator);
-    return value;
+void ProfileInfo::writePithy(JsonSink& out) const {
+    writeResident(out);
+    out.key("name");
+    out.string(_name);
+    out.key("decorations");
+    out.startObject();
+    for (auto& [type, decoration] : _worn) out.member(std::to_string(type), decoration ? decoration->id : 0);
+    out.endObject();
 }
 
-ModelBaseInfo::JsonValuePtr ProfileInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
-    auto value = getPithyJsonValue(allocator);
-    rapidjson::Value collected(rapidjson::kObjectType);
-    for (auto& [id, c] : _collected) {
-        collected.AddMember(rapidjson::Value(std::to_string(id), allocator), rapidjson::Value(c->isNew), allocator);
-    }
-    value->AddMember("collected", collected, allocator);
-    return value;
+ModelBaseInfo::JsonValuePtr ProfileInfo::getPithyJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) const {
+    return writtenValue(allocator, [this](JsonSink& out) {
+        out.startObject();
+        writePithy(out);
+        out.endObject();
+        return true;
+    });
+}
+
+bool ProfileInfo::writeJson(JsonSink& out) {
+    out.startObject();
+    writePithy(out);
+    out.key("collected");
+    out.startObject();
+    for (auto& [id, c] : _collected) out.flag(std::to_string(id), c->isNew);
+    out.endObject();
+    out.endObject();
+    return true;
 }
 
 bool ProfileInfo::initWithJson(const rapidjson::Value& value) {

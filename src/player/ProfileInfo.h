@@ -25,7 +25,7 @@ public:
     ProfileInfo& operator=(const ProfileInfo&) = delete;
     ~ProfileInfo() override;
 
-    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    bool writeJson(JsonSink& out) override;
     // An avatar or decoration the tables lack is a data error (std::out_of_range).
     bool initWithJson(const rapidjson::Value& value) override;
     // The player's own saved profile made readable: an avatar the tables lack becomes the first
@@ -37,6 +37,9 @@ public:
 
     void initWithConfigure(const std::string& name, SystemCfg::UserInitResidentCfg* choice);
     JsonValuePtr getPithyJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) const;
+    // What a snapshot shows of the avatar (the resident, its name and what it wears), into an object
+    // the caller opened.
+    void writePithy(JsonSink& out) const;
 
     const std::string& getName() const { return _name; }
     void setName(const std::string& name) { _name = name; }

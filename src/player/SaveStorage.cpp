@@ -120,6 +120,16 @@ SaveStorage::DocumentPtr SaveStorage::readLocal(const std::string& mainPath, con
 
 bool SaveStorage::store(const rapidjson::Document& doc, const std::string& mainPath, const std::string& backupPath,
                         std::string* text, std::string* failure) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    doc.Accept(writer);
+    const std::string_view plain(buffer.GetString(), buffer.GetSize());
+    if (text) text->assign(plain);
+    return store(plain, mainPath, backupPath, failure);
+}
+
+bool SaveStorage::store(std::string_view plain, const std::string& mainPath, const std::string& backupPath,
+                        std::string* failure) {
     engine::Files& fs = files();
     // The files' own account of the step that failed, told with what the store was doing.
     std::string detail;
@@ -127,11 +137,6 @@ bool SaveStorage::store(const rapidjson::Document& doc, const std::string& mainP
         if (failure) *failure = !fileStep || detail.empty() ? std::move(why) : why + ": " + detail;
         return false;
     };
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    doc.Accept(writer);
-    const std::string_view plain(buffer.GetString(), buffer.GetSize());
-    if (text) text->assign(plain);
     std::string bytes = JsonLoader::encipher(plain, fileKey());
     if (bytes.empty()) return fail("a save of " + std::to_string(plain.size()) + " bytes cannot be enciphered", false);
 

@@ -36,6 +36,9 @@ public:
     // only; a failed backup is logged here, once until a backup is made again.
     static bool store(const rapidjson::Document& doc, const std::string& mainPath, const std::string& backupPath,
                       std::string* text = nullptr, std::string* failure = nullptr);
+    // The same for a document's compact text, written as it is.
+    static bool store(std::string_view plain, const std::string& mainPath, const std::string& backupPath,
+                      std::string* failure = nullptr);
     // Waits for the last store's folder sync: false, with why (logged when failure is null), when
     // it cannot be done; the next store tries it again first.
     static bool settle(std::string* failure = nullptr);

@@ -14,19 +14,23 @@
 #include "tower/BuildingInfo.h"
 #include "tower/TowerModel.h"
 
-ModelBaseInfo::JsonValuePtr HumanResourceInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
-    auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
-    rapidjson::Value list(rapidjson::kObjectType);
+bool HumanResourceInfo::writeJson(JsonSink& out) {
+    out.startObject();
+    out.key("residents");
+    out.startObject();
     for (auto& [id, r] : residents) {
-        list.AddMember(rapidjson::Value(std::to_string(id), allocator), *r->getJsonValue(allocator), allocator);
+        out.key(std::to_string(id));
+        r->writeJson(out);
     }
-    value->AddMember("residents", list, allocator);
+    out.endObject();
     if (!employingResidents.empty()) {
-        rapidjson::Value pending(rapidjson::kArrayType);
-        for (auto& r : employingResidents) pending.PushBack(*r->getJsonValue(allocator), allocator);
-        value->AddMember("employingResidents", pending, allocator);
+        out.key("employingResidents");
+        out.startArray();
+        for (auto& r : employingResidents) r->writeJson(out);
+        out.endArray();
     }
-    return value;
+    out.endObject();
+    return true;
 }
 
 bool HumanResourceInfo::initWithJson(const rapidjson::Value& value) {

@@ -19,7 +19,8 @@ public:
     HumanResourceInfo(const HumanResourceInfo&) = delete;
     HumanResourceInfo& operator=(const HumanResourceInfo&) = delete;
 
-    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override { return writtenValue(allocator); }
+    bool writeJson(JsonSink& out) override;
     bool initWithJson(const rapidjson::Value& value) override;
 
     unsigned long getResidentCapacity() const;

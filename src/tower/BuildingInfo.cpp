@@ -74,16 +74,21 @@ FloorInfoBase* BuildingInfo::createFloorInfo(FloorType type) {
     return nullptr;
 }
 
-ModelBaseInfo::JsonValuePtr BuildingInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
-    auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
-    value->AddMember("roofId", _roofId, allocator);
-    value->AddMember("basementId", _basementId, allocator);
-    if (_elevator) value->AddMember("elevator", *_elevator->getJsonValue(allocator), allocator);
-    rapidjson::Value floors(rapidjson::kArrayType);
-    for (FloorInfoBase* f : _floors) floors.PushBack(*f->getJsonValue(allocator), allocator);
-    value->AddMember("floors", floors, allocator);
-    value->AddMember("floorTotal", getFloorCount(), allocator);
-    return value;
+bool BuildingInfo::writeJson(JsonSink& out) {
+    out.startObject();
+    out.member("roofId", _roofId);
+    out.member("basementId", _basementId);
+    if (_elevator) {
+        out.key("elevator");
+        _elevator->writeJson(out);
+    }
+    out.key("floors");
+    out.startArray();
+    for (FloorInfoBase* f : _floors) f->writeJson(out);
+    out.endArray();
+    out.member("floorTotal", getFloorCount());
+    out.endObject();
+    return true;
 }
 
 bool BuildingInfo::initWithJson(const rapidjson::Value& value) {

@@ -37,7 +37,8 @@ public:
     BuildingInfo(const BuildingInfo&) = delete;
     BuildingInfo& operator=(const BuildingInfo&) = delete;
 
-    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override { return writtenValue(allocator); }
+    bool writeJson(JsonSink& out) override;
     bool initWithJson(const rapidjson::Value& value) override;
 
     static FloorInfoBase* createFloorInfo(FloorType type);

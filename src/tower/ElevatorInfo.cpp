@@ -33,12 +33,13 @@ ElevatorInfo::~ElevatorInfo() {
     delete _passenger;
 }
 
-ModelBaseInfo::JsonValuePtr ElevatorInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
-    auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
-    value->AddMember("level", _level ? _level->lv : 1, allocator);
-    value->AddMember("finishedCount", _finishedCount, allocator);
-    value->AddMember("generateLeftTime", static_cast<int64_t>(_countdown), allocator);
-    return value;
+bool ElevatorInfo::writeJson(JsonSink& out) {
+    out.startObject();
+    out.member("level", _level ? _level->lv : 1);
+    out.member("finishedCount", _finishedCount);
+    out.member("generateLeftTime", static_cast<int64_t>(_countdown));
+    out.endObject();
+    return true;
 }
 
 int ElevatorInfo::longestVisitorRun() {

@@ -41,7 +41,8 @@ public:
 
     ~ElevatorInfo() override;
 
-    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override { return writtenValue(allocator); }
+    bool writeJson(JsonSink& out) override;
     bool initWithJson(const rapidjson::Value& value) override;
     // Time away does not advance the elevator.
     void updateWithLeftTime(long seconds) override {}

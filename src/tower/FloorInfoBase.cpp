@@ -16,27 +16,27 @@
 
 FloorInfoBase::FloorInfoBase() : _uid(nextUid()) {}
 
-void FloorInfoBase::writeResidentIds(rapidjson::Value& object, const char* key, const std::vector<ResidentInfo*>& list,
-                                     rapidjson::MemoryPoolAllocator<>& allocator) {
-    rapidjson::Value array(rapidjson::kArrayType);
+void FloorInfoBase::writeResidentIds(JsonSink& out, const char* key, const std::vector<ResidentInfo*>& list) {
+    out.key(key);
+    out.startArray();
     for (ResidentInfo* r : list) {
-        rapidjson::Value id;
-        if (r) id.SetInt(r->getCfgId());
-        array.PushBack(id, allocator);
+        if (r) out.integer(r->getCfgId());
+        else out.null();
     }
-    object.AddMember(rapidjson::StringRef(key), array, allocator);
+    out.endArray();
 }
 
-ModelBaseInfo::JsonValuePtr FloorInfoBase::baseJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) const {
-    auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
-    value->AddMember("number", _number, allocator);
-    value->AddMember("cfgId", _cfg ? _cfg->id : 0, allocator);
-    value->AddMember("isActivated", _activated, allocator);
-    return value;
+void FloorInfoBase::writeBase(JsonSink& out) const {
+    out.startObject();
+    out.member("number", _number);
+    out.member("cfgId", _cfg ? _cfg->id : 0);
+    out.flag("isActivated", _activated);
 }
 
-ModelBaseInfo::JsonValuePtr FloorInfoBase::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
-    return baseJsonValue(allocator);
+bool FloorInfoBase::writeJson(JsonSink& out) {
+    writeBase(out);
+    out.endObject();
+    return true;
 }
 
 FloorCfg* FloorInfoBase::savedDesign(const rapidjson::Value& value) {
@@ -138,13 +138,14 @@ int64_t DecoratingFloorInfo::getFastDecorateCostDiamondCount() const {
     return cfgPriceFromRate(stage->completion, getDecorateLeftTime());
 }
 
-ModelBaseInfo::JsonValuePtr DecoratingFloorInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
-    auto value = baseJsonValue(allocator);
-    value->AddMember("costTime", static_cast<int64_t>(_costTime), allocator);
-    value->AddMember("totalTime", static_cast<int64_t>(_totalTime), allocator);
-    value->AddMember("targetFloorCfgId", _target ? _target->id : 0, allocator);
-    value->AddMember("floorTotal", _stageKey, allocator);
-    return value;
+bool DecoratingFloorInfo::writeJson(JsonSink& out) {
+    writeBase(out);
+    out.member("costTime", static_cast<int64_t>(_costTime));
+    out.member("totalTime", static_cast<int64_t>(_totalTime));
+    out.member("targetFloorCfgId", _target ? _target->id : 0);
+    out.member("floorTotal", _stageKey);
+    out.endObject();
+    return true;
 }
 
 bool DecoratingFloorInfo::initWithJson(const rapidjson::Value& value) {

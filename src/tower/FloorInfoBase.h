@@ -21,7 +21,8 @@ public:
     // that outlives the current frame remembers a floor by.
     int getUid() const { return _uid; }
 
-    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override { return writtenValue(allocator); }
+    bool writeJson(JsonSink& out) override;
     bool initWithJson(const rapidjson::Value& value) override;
     void updateWithLeftTime(long seconds) override {}
     virtual int initWithConfigure(int number, FloorCfg* cfg);
@@ -39,11 +40,11 @@ public:
     void setActivateFindGameState(bool on);
 
 protected:
-    // The base's three members into an object the derived kind then extends.
-    JsonValuePtr baseJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) const;
+    // Opens the floor's object with the base's three members; the derived kind adds its own and
+    // closes it.
+    void writeBase(JsonSink& out) const;
     // Residents by configuration id under the key, an empty place as null (beds, VIP slots).
-    static void writeResidentIds(rapidjson::Value& object, const char* key, const std::vector<ResidentInfo*>& list,
-                                 rapidjson::MemoryPoolAllocator<>& allocator);
+    static void writeResidentIds(JsonSink& out, const char* key, const std::vector<ResidentInfo*>& list);
 
     FloorCfg* _cfg = nullptr;
     const int _uid;
@@ -64,7 +65,7 @@ class DecoratingFloorInfo : public FloorInfoBase {
 public:
     ~DecoratingFloorInfo() override;
 
-    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    bool writeJson(JsonSink& out) override;
     bool initWithJson(const rapidjson::Value& value) override;
     void updateWithLeftTime(long seconds) override;
     int initWithConfigure(int number, FloorCfg* cfg) override;

@@ -14,10 +14,11 @@
 #include "tower/TowerModel.h"
 #include "tower/ResidentRegister.h"
 
-ModelBaseInfo::JsonValuePtr HouseInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
-    auto value = baseJsonValue(allocator);
-    writeResidentIds(*value, "employers", _beds, allocator);
-    return value;
+bool HouseInfo::writeJson(JsonSink& out) {
+    writeBase(out);
+    writeResidentIds(out, "employers", _beds);
+    out.endObject();
+    return true;
 }
 
 bool HouseInfo::initWithJson(const rapidjson::Value& value) {

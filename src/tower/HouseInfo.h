@@ -10,7 +10,7 @@ class ResidentInfo;
 // A house floor: beds filled from bed 0, kept packed towards bed 0.
 class HouseInfo : public FloorInfoBase {
 public:
-    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    bool writeJson(JsonSink& out) override;
     bool initWithJson(const rapidjson::Value& value) override;
     int initWithConfigure(int number, FloorCfg* cfg) override;
     void setNumber(int number) override;

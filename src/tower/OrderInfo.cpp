@@ -14,13 +14,14 @@
 
 OrderInfo::OrderInfo() : _uid(nextUid()) {}
 
-ModelBaseInfo::JsonValuePtr OrderInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
-    auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
-    value->AddMember("sellReceiveGoldCount", static_cast<int64_t>(receiveGoldCount), allocator);
-    value->AddMember("sellCostGoodsCount", static_cast<int64_t>(costGoodsCount), allocator);
-    value->AddMember("sellCostTime", static_cast<int64_t>(costTime), allocator);
-    value->AddMember("sellTotalTime", static_cast<int64_t>(totalTime), allocator);
-    return value;
+bool OrderInfo::writeJson(JsonSink& out) {
+    out.startObject();
+    out.member("sellReceiveGoldCount", static_cast<int64_t>(receiveGoldCount));
+    out.member("sellCostGoodsCount", static_cast<int64_t>(costGoodsCount));
+    out.member("sellCostTime", static_cast<int64_t>(costTime));
+    out.member("sellTotalTime", static_cast<int64_t>(totalTime));
+    out.endObject();
+    return true;
 }
 
 bool OrderInfo::initWithJson(const rapidjson::Value& value) {

@@ -11,7 +11,8 @@ public:
     // Never given to another order while the process runs: what a call-back remembers it by.
     int getUid() const { return _uid; }
 
-    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override { return writtenValue(allocator); }
+    bool writeJson(JsonSink& out) override;
     bool initWithJson(const rapidjson::Value& value) override;
 
     int64_t getSellLeftTime() const;

@@ -42,10 +42,12 @@ public:
     explicit ResidentInfo(const ResidentCfg* cfg) : _cfg(const_cast<ResidentCfg*>(cfg)) {}
     ~ResidentInfo() override = default;
 
-    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override {
-        auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
-        writeResident(*value, allocator);
-        return value;
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override { return writtenValue(allocator); }
+    bool writeJson(JsonSink& out) override {
+        out.startObject();
+        writeResident(out);
+        out.endObject();
+        return true;
     }
     bool initWithJson(const rapidjson::Value& value) override;
     // The configuration id a saved resident names (0 when it names none), nullopt for a value
@@ -78,16 +80,16 @@ public:
     static int getSortValueByType(ResidentSortType type, ResidentSortValues value);
 
 protected:
-    // Writes the resident members into an object the caller made.
-    void writeResident(rapidjson::Value& object, rapidjson::MemoryPoolAllocator<>& allocator) const {
-        object.AddMember("cfgId", getCfgId(), allocator);
+    // Writes the resident members into an object the caller opened.
+    void writeResident(JsonSink& out) const {
+        out.member("cfgId", getCfgId());
         if (houseNumber != 0) {
-            object.AddMember("houseNumber", houseNumber, allocator);
-            object.AddMember("houseIndex", houseIndex, allocator);
+            out.member("houseNumber", houseNumber);
+            out.member("houseIndex", houseIndex);
         }
         if (shopNumber != 0) {
-            object.AddMember("shopNumber", shopNumber, allocator);
-            object.AddMember("shopIndex", static_cast<int>(shopIndex), allocator);
+            out.member("shopNumber", shopNumber);
+            out.member("shopIndex", static_cast<int>(shopIndex));
         }
     }
     int shopAddition(int stars, int perStar) const;

@@ -62,22 +62,27 @@ void ShopInfo::findCooperation() {
     }
 }
 
-ModelBaseInfo::JsonValuePtr ShopInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
-    auto value = baseJsonValue(allocator);
-    rapidjson::Value workers(rapidjson::kObjectType);
+bool ShopInfo::writeJson(JsonSink& out) {
+    writeBase(out);
+    out.key("workers");
+    out.startObject();
     for (auto& [post, resident] : _workers) {
-        rapidjson::Value name(std::to_string(static_cast<int>(post)), allocator);
-        rapidjson::Value id;
-        if (resident) id.SetInt(resident->getCfgId());
-        workers.AddMember(name, id, allocator);
+        out.key(std::to_string(static_cast<int>(post)));
+        if (resident) out.integer(resident->getCfgId());
+        else out.null();
     }
-    value->AddMember("workers", workers, allocator);
-    if (_order) value->AddMember("orderRoot", *_order->getJsonValue(allocator), allocator);
-    value->AddMember("shopLv", _shopLv, allocator);
-    rapidjson::Value levels(rapidjson::kArrayType);
-    for (int lv : _exhibitionLv) levels.PushBack(lv, allocator);
-    value->AddMember("shopPropLv", levels, allocator);
-    return value;
+    out.endObject();
+    if (_order) {
+        out.key("orderRoot");
+        _order->writeJson(out);
+    }
+    out.member("shopLv", _shopLv);
+    out.key("shopPropLv");
+    out.startArray();
+    for (int lv : _exhibitionLv) out.integer(lv);
+    out.endArray();
+    out.endObject();
+    return true;
 }
 
 bool ShopInfo::initWithJson(const rapidjson::Value& value) {

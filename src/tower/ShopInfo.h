@@ -21,7 +21,7 @@ public:
     ShopInfo();
     ~ShopInfo() override;
 
-    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    bool writeJson(JsonSink& out) override;
     bool initWithJson(const rapidjson::Value& value) override;
     void updateWithLeftTime(long seconds) override;
     int initWithConfigure(int number, FloorCfg* cfg) override;

@@ -18,11 +18,12 @@ void VIPRoomInfo::clearSlots() {
     _slots.clear();
 }
 
-ModelBaseInfo::JsonValuePtr VIPRoomInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
-    auto value = baseJsonValue(allocator);
-    writeResidentIds(*value, "vips", _slots, allocator);
-    value->AddMember("isAvailabable", _available, allocator);
-    return value;
+bool VIPRoomInfo::writeJson(JsonSink& out) {
+    writeBase(out);
+    writeResidentIds(out, "vips", _slots);
+    out.flag("isAvailabable", _available);
+    out.endObject();
+    return true;
 }
 
 bool VIPRoomInfo::initWithJson(const rapidjson::Value& value) {

@@ -11,7 +11,7 @@ class VIPRoomInfo : public FloorInfoBase {
 public:
     ~VIPRoomInfo() override;
 
-    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    bool writeJson(JsonSink& out) override;
     bool initWithJson(const rapidjson::Value& value) override;
     int initWithConfigure(int number, FloorCfg* cfg) override;
 

@@ -11,10 +11,11 @@
 
 WarehouseInfo::~WarehouseInfo() { TimerManager::getInstance()->stop(_timerId); }
 
-ModelBaseInfo::JsonValuePtr WarehouseInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
-    auto value = baseJsonValue(allocator);
-    value->AddMember("level", _level ? _level->id : 1, allocator);
-    return value;
+bool WarehouseInfo::writeJson(JsonSink& out) {
+    writeBase(out);
+    out.member("level", _level ? _level->id : 1);
+    out.endObject();
+    return true;
 }
 
 bool WarehouseInfo::initWithJson(const rapidjson::Value& value) {

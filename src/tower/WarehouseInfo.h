@@ -7,7 +7,7 @@ class WarehouseInfo : public FloorInfoBase {
 public:
     ~WarehouseInfo() override;
 
-    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    bool writeJson(JsonSink& out) override;
     bool initWithJson(const rapidjson::Value& value) override;
     void updateWithLeftTime(long seconds) override;
     int initWithConfigure(int number, FloorCfg* cfg) override;
