@@ -118,22 +118,21 @@ bool failedWith(std::string& error, const std::error_code& ec) {
 class DiskFiles final : public FileLayer {
 public:
     FileStatus status(const std::string& path, bool followLinks) override {
-        std::error_code ec;
-        const fs::file_status st = followLinks ? fs::status(path, ec) : fs::symlink_status(path, ec);
+        struct stat st {};
         FileStatus out;
-        switch (st.type()) {
-        case fs::file_type::not_found:
-        case fs::file_type::none: return out;
-        case fs::file_type::regular: {
+        if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return out;
+        if (S_ISREG(st.st_mode)) {
+            auto nanos = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
             out.kind = FileStatus::Kind::File;
-            const auto size = fs::file_size(path, ec);
-            if (!ec) out.size = size;
-            return out;
+            out.size = static_cast<std::uint64_t>(st.st_size);
+            out.version = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                           nanos(st.st_mtim), nanos(st.st_ctim)};
+        } else if (S_ISDIR(st.st_mode)) {
+            out.kind = FileStatus::Kind::Folder;
+        } else {
+            out.kind = S_ISLNK(st.st_mode) ? FileStatus::Kind::Link : FileStatus::Kind::Other;
         }
-        case fs::file_type::directory: out.kind = FileStatus::Kind::Folder; return out;
-        case fs::file_type::symlink: out.kind = FileStatus::Kind::Link; return out;
-        default: out.kind = ec ? FileStatus::Kind::Missing : FileStatus::Kind::Other; return out;
-        }
+        return out;
     }
     bool read(const std::string& path, std::string& bytes) override { return readWhole(path, bytes); }
     bool write(const std::string& path, std::string_view bytes, bool exclusive, bool sync,
@@ -441,11 +440,16 @@ bool Files::isDirectory(const std::string& name) const {
 }
 
 bool Files::fileSize(const std::string& name, std::uint64_t& size) const {
-    std::string p;
-    FileStatus st;
-    if (!resolveWithStatus(*this, name, p, &st)) return false;
+    const FileStatus st = status(name);
     size = st.size;
     return st.kind == FileStatus::Kind::File;
+}
+
+FileStatus Files::status(const std::string& name) const {
+    std::string p;
+    FileStatus st;
+    if (!resolveWithStatus(*this, name, p, &st)) return {};
+    return st;
 }
 
 template <class Out>

@@ -19,6 +19,18 @@ struct FileStatus {
     enum class Kind { Missing, File, Folder, Link, Other };
     Kind kind = Kind::Missing;
     std::uint64_t size = 0;
+    // What tells this version of a file from every other one: its node, and when its data and its
+    // inode (its names too) last changed, in nanoseconds. All 0 where the layer cannot tell: a file
+    // is then never taken for unchanged.
+    struct Version {
+        std::uint64_t device = 0;
+        std::uint64_t node = 0;
+        std::int64_t modified = 0;
+        std::int64_t changed = 0;
+        bool known() const { return node != 0; }
+        bool operator==(const Version&) const = default;
+    };
+    Version version;
 };
 
 // The operations Files comes down to, on absolute paths: the disk's (Files::disk()), or a stand-in
@@ -104,6 +116,8 @@ public:
     std::vector<std::uint8_t> readBytes(const std::string& name) const;
     // The size of the file the name resolves to; false when there is none.
     bool fileSize(const std::string& name, std::uint64_t& size) const;
+    // What the name resolves to (Kind::Missing for nothing), links followed.
+    FileStatus status(const std::string& name) const;
 
     // Writes and the rest take absolute paths or names under the writable folder. Writes go to a
     // temporary file beside the target, synced, then renamed over it.

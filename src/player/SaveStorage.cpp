@@ -33,11 +33,13 @@ void removeQuietly(const std::string& path) {
 }
 
 // What the last successful store put at which path: a main file still holding exactly those
-// bytes is known to decipher and parse without doing it again.
+// bytes is known to decipher and parse without doing it again, and one whose version is still the
+// one the store left holds them without being read.
 struct LastStored {
     engine::FileLayer* layer = nullptr;
     std::string path;
     std::string bytes;
+    engine::FileStatus::Version version;
     // The backup that store made from the main file it replaced: a file of its own, never a second
     // name of the main file's data, so the next store may write over it. Empty otherwise.
     std::string backup;
@@ -47,13 +49,26 @@ LastStored& lastStored() {
     return last;
 }
 
-// The file's bytes when it deciphers and parses.
-bool readable(const std::string& path, std::string& bytes) {
-    if (!readBytes(path, bytes)) return false;
+// The main file's bytes when it deciphers and parses, else null: read into buffer, unless the file
+// is still the version the last store left (ours tells that the bytes are that store's).
+const std::string* readableMain(const std::string& path, std::string& buffer, bool& ours) {
     const LastStored& last = lastStored();
-    if (last.layer == &files().layer() && last.path == path && last.bytes == bytes) return true;
-    DocumentPtr doc = JsonLoader::parseBytes(bytes, fileKey());
-    return doc && doc->IsObject();
+    const bool ourPath = last.layer == &files().layer() && last.path == path;
+    ours = false;
+    if (ourPath && last.version.known()) {
+        const engine::FileStatus st = files().status(path);
+        if (st.kind == engine::FileStatus::Kind::File && st.size == last.bytes.size() && st.version == last.version) {
+            ours = true;
+            return &last.bytes;
+        }
+    }
+    if (!readBytes(path, buffer)) return nullptr;
+    if (ourPath && buffer == last.bytes) {
+        ours = true;
+        return &buffer;
+    }
+    DocumentPtr doc = JsonLoader::parseBytes(buffer, fileKey());
+    return doc && doc->IsObject() ? &buffer : nullptr;
 }
 
 // The backup whose failure has been logged: it is logged when failing starts, not at every
@@ -147,18 +162,19 @@ bool SaveStorage::store(std::string_view plain, const std::string& mainPath, con
     // The previous main file becomes the backup before the main file is touched, so the main file
     // is replaced by one rename and is never missing. A broken main file is never put over a good
     // backup; it is simply replaced.
-    std::string previous;
+    std::string buffer;
+    bool ours = false;
     LastStored& last = lastStored();
-    const bool rotate = readable(mainPath, previous);
+    const std::string* previous = readableMain(mainPath, buffer, ours);
+    const bool rotate = previous != nullptr;
     bool backedUp = false;
     std::string backupWhy;
     if (rotate) {
         // While the main file is what the last store left, the backup before it becomes the new
         // save's temporary file: a store then makes no file and frees none, as rewriting one file
         // in place would not.
-        const bool reuse =
-            last.layer == &fs.layer() && last.path == mainPath && last.backup == backupPath && last.bytes == previous;
-        backedUp = rotateBackup(mainPath, backupPath, previous, reuse ? &temp : nullptr, backupWhy);
+        const bool reuse = ours && last.backup == backupPath;
+        backedUp = rotateBackup(mainPath, backupPath, *previous, reuse ? &temp : nullptr, backupWhy);
     }
     last.backup.clear();
     // Only a rename over an existing main file keeps the order: the first save is synced.
@@ -176,7 +192,9 @@ bool SaveStorage::store(std::string_view plain, const std::string& mainPath, con
     // the main file: the player does not wait for it, the next store and settle() do.
     fs.syncFolderAside(mainPath);
     if (rotate) tellBackup(backedUp, mainPath, backupPath, backupWhy);
-    last = {&fs.layer(), mainPath, std::move(bytes), backedUp ? backupPath : std::string()};
+    // Taken after the rename, which is the last change this process makes to the main file.
+    const engine::FileStatus::Version version = fs.status(mainPath).version;
+    last = {&fs.layer(), mainPath, std::move(bytes), version, backedUp ? backupPath : std::string()};
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -168,6 +169,70 @@ TEST_F(SaveStorageTest, ABrokenMainIsReplacedNeverRotatedOverAGoodBackup) {
     ASSERT_TRUE(store(2));
     EXPECT_EQ(markIn(mainPath()), 2);
     EXPECT_EQ(markIn(backupPath()), 1) << "the good backup survives";
+}
+
+// The main file this process stored last, changed by nothing since, is not read again; a change
+// of any kind has it read as before, so that what another hand left there is never taken for the
+// last store's save: a broken file stays out of the backup, a good one becomes it.
+TEST_F(SaveStorageTest, OnlyAMainFileChangedSinceTheLastStoreIsReadAgain) {
+    class CountingReads final : public engine::ForwardingFileLayer {
+    public:
+        explicit CountingReads(std::string path) : path_(std::move(path)) {}
+        bool read(const std::string& path, std::string& bytes) override {
+            if (path == path_) ++reads;
+            return ForwardingFileLayer::read(path, bytes);
+        }
+        bool syncsAside() const override { return true; }
+        int reads = 0;
+
+    private:
+        std::string path_;
+    };
+    const std::string sameSizeSave = savetest::enciphered(*marked(7));
+    const std::string sameSizeJunk(sameSizeSave.size(), 'j');
+    struct Change {
+        const char* name;
+        std::function<void()> change;
+        int mainReads;
+        int backup;
+    };
+    const Change changes[] =
+        {
+            {"nothing", [] {}, 0, 2},
+            {"junk of the same size written over it", [&] { savetest::writeFile(mainPath(), sameSizeJunk); }, 1, 1},
+            {"another save of the same size written over it", [&] { savetest::writeFile(mainPath(), sameSizeSave); }, 1,
+             7},
+            {"junk renamed over it",
+             [&] {
+        savetest::writeFile(dir + "junk", sameSizeJunk);
+        fs::rename(dir + "junk", mainPath());
+             },
+             1, 1},
+            {"cut short", [this] { fs::resize_file(mainPath(), fs::file_size(mainPath()) - 16); }, 1, 1},
+            {"removed", [this] { fs::remove(mainPath()); }, 0, 1},
+    };
+    engine::test::LogCapture quiet;
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        for (const char* suffix : {"", ".tmp"}) {
+            std::error_code ec;
+            fs::remove(mainPath() + suffix, ec);
+            fs::remove(backupPath() + suffix, ec);
+        }
+        CountingReads files(mainPath());
+        engine::Files::instance().setLayer(&files);
+        ASSERT_TRUE(store(1));
+        ASSERT_TRUE(store(2));
+        ASSERT_TRUE(SaveStorage::settle());
+        c.change();
+        files.reads = 0;
+        ASSERT_TRUE(store(3));
+        ASSERT_TRUE(SaveStorage::settle());
+        EXPECT_EQ(files.reads, c.mainReads);
+        engine::Files::instance().setLayer(nullptr);
+        EXPECT_EQ(markIn(mainPath()), 3);
+        EXPECT_EQ(markIn(backupPath()), c.backup);
+    }
 }
 
 // The backup's temporary name taken by a folder: every store still replaces the main file, the
