@@ -427,17 +427,9 @@ std::string Files::fullPath(const std::string& name) const {
     return out;
 }
 
-bool Files::exists(const std::string& name) const {
-    std::string p;
-    FileStatus st;
-    return resolveWithStatus(*this, name, p, &st) && st.kind != FileStatus::Kind::Missing;
-}
+bool Files::exists(const std::string& name) const { return status(name).kind != FileStatus::Kind::Missing; }
 
-bool Files::isDirectory(const std::string& name) const {
-    std::string p;
-    FileStatus st;
-    return resolveWithStatus(*this, name, p, &st) && st.kind == FileStatus::Kind::Folder;
-}
+bool Files::isDirectory(const std::string& name) const { return status(name).kind == FileStatus::Kind::Folder; }
 
 bool Files::fileSize(const std::string& name, std::uint64_t& size) const {
     const FileStatus st = status(name);

@@ -483,7 +483,6 @@ const cfgjson::Value* member(const cfgjson::Value& v, const char* name) {
 
 int intOf(const cfgjson::Value* v) { return v && v->IsInt() ? v->GetInt() : -1; }
 
-// The new-game save and the friend miner: what they name must be in the tables.
 // The save version this program writes and reads, the last of its save migrations. A set naming
 // another would have the player's own save refused as newer than the program (a lower one), or
 // would mark the saves so that the packaged set, read again once a later download is set aside,
@@ -495,6 +494,7 @@ void checkSaveVersion(Problems& p) {
               ", this program's saves are ", kProgramSaveVersion);
 }
 
+// The new-game save and the friend miner: what they name must be in the tables.
 void checkDefaultSaves(Problems& p) {
     const DocumentPtr save = readDocument("configures/config_default.json");
     const cfgjson::Value* building = save ? member(*save, "building") : nullptr;
