@@ -1,5 +1,6 @@
 #include "engine/Files.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include <fcntl.h>
@@ -46,8 +47,9 @@ bool safeName(const std::string& name, bool directory) {
     }
 }
 
-// The whole file in one buffer, read in large blocks (a stream iterator goes byte by byte).
-bool readWhole(const std::string& path, std::string& out) {
+// The whole file in one buffer, read in large blocks (a stream iterator goes byte by byte), or its
+// first limit bytes: a header needs no more than its own.
+bool readWhole(const std::string& path, std::string& out, std::size_t limit = std::string::npos) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
@@ -56,10 +58,13 @@ bool readWhole(const std::string& path, std::string& out) {
         return false;
     }
     // The size is a first guess: a file that grows meanwhile is read to its end all the same.
-    out.resize(static_cast<std::size_t>(st.st_size) + 1);
+    out.resize(std::min(static_cast<std::size_t>(st.st_size) + 1, limit));
     std::size_t done = 0;
     for (;;) {
-        if (done == out.size()) out.resize(out.size() * 2);
+        if (done == out.size()) {
+            if (done >= limit) break;
+            out.resize(std::min(out.size() * 2, limit));
+        }
         ssize_t n = ::read(fd, out.data() + done, out.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
@@ -135,6 +140,9 @@ public:
         return out;
     }
     bool read(const std::string& path, std::string& bytes) override { return readWhole(path, bytes); }
+    bool readFirst(const std::string& path, std::size_t count, std::string& bytes) override {
+        return readWhole(path, bytes, count);
+    }
     bool write(const std::string& path, std::string_view bytes, bool exclusive, bool sync,
                std::string& error) override {
         // Never through a link at the path itself: an unpacked archive entry must not reach outside.
@@ -201,12 +209,21 @@ public:
 
 }  // namespace
 
+bool FileLayer::readFirst(const std::string& path, std::size_t count, std::string& bytes) {
+    if (!read(path, bytes)) return false;
+    if (bytes.size() > count) bytes.resize(count);
+    return true;
+}
+
 ForwardingFileLayer::ForwardingFileLayer(FileLayer* to) : to_(to ? *to : Files::disk()) {}
 
 FileStatus ForwardingFileLayer::status(const std::string& path, bool followLinks) {
     return to_.status(path, followLinks);
 }
 bool ForwardingFileLayer::read(const std::string& path, std::string& bytes) { return to_.read(path, bytes); }
+bool ForwardingFileLayer::readFirst(const std::string& path, std::size_t count, std::string& bytes) {
+    return to_.readFirst(path, count, bytes);
+}
 bool ForwardingFileLayer::write(const std::string& path, std::string_view bytes, bool exclusive, bool sync,
                                 std::string& error) {
     return to_.write(path, bytes, exclusive, sync, error);
@@ -445,7 +462,7 @@ FileStatus Files::status(const std::string& name) const {
 }
 
 template <class Out>
-Out Files::readAs(const std::string& name) const {
+Out Files::readAs(const std::string& name, std::size_t count) const {
     std::string p;
     if (!resolveForRead(name, p)) {
         logTag(LogLevel::Warn, "files", "\"%s\" not found", name.c_str());
@@ -456,7 +473,7 @@ Out Files::readAs(const std::string& name) const {
         readLog_.add(p);
     }
     std::string bytes;
-    if (!layer().read(p, bytes)) {
+    if (!(count == std::string::npos ? layer().read(p, bytes) : layer().readFirst(p, count, bytes))) {
         logTag(LogLevel::Warn, "files", "cannot read \"%s\"", p.c_str());
         return {};
     }
@@ -468,6 +485,10 @@ std::string Files::readText(const std::string& name) const { return readAs<std::
 
 std::vector<std::uint8_t> Files::readBytes(const std::string& name) const {
     return readAs<std::vector<std::uint8_t>>(name);
+}
+
+std::string Files::readFirst(const std::string& name, std::size_t count) const {
+    return readAs<std::string>(name, count);
 }
 
 bool Files::injected(const char* op, const std::string& path) {

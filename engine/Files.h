@@ -42,6 +42,8 @@ public:
     virtual FileStatus status(const std::string& path, bool followLinks = true) = 0;
     // The whole file; false when it is missing, a folder or cannot be read.
     virtual bool read(const std::string& path, std::string& bytes) = 0;
+    // Its first count bytes (all of a shorter file), on the same terms; by default read() cut short.
+    virtual bool readFirst(const std::string& path, std::size_t count, std::string& bytes);
     // Creates or truncates the file (exclusive: only creates) and writes it, synced when told.
     virtual bool write(const std::string& path, std::string_view bytes, bool exclusive, bool sync,
                        std::string& error) = 0;
@@ -72,6 +74,7 @@ public:
     explicit ForwardingFileLayer(FileLayer* to = nullptr);
     FileStatus status(const std::string& path, bool followLinks = true) override;
     bool read(const std::string& path, std::string& bytes) override;
+    bool readFirst(const std::string& path, std::size_t count, std::string& bytes) override;
     bool write(const std::string& path, std::string_view bytes, bool exclusive, bool sync, std::string& error) override;
     bool sync(const std::string& path, std::string& error) override;
     bool rename(const std::string& from, const std::string& to, std::string& error) override;
@@ -114,6 +117,9 @@ public:
     // Empty when missing.
     std::string readText(const std::string& name) const;
     std::vector<std::uint8_t> readBytes(const std::string& name) const;
+    // The first count bytes (all of a shorter file), for a reader that needs only a header; empty
+    // when missing.
+    std::string readFirst(const std::string& name, std::size_t count) const;
     // The size of the file the name resolves to; false when there is none.
     bool fileSize(const std::string& name, std::uint64_t& size) const;
     // What the name resolves to (Kind::Missing for nothing), links followed.
@@ -188,7 +194,7 @@ private:
     bool resolveForRead(const std::string& name, std::string& out) const;
     bool resolveForWrite(const std::string& path, std::string& out, bool directory = false) const;
     template <class Out>
-    Out readAs(const std::string& name) const;
+    Out readAs(const std::string& name, std::size_t count = std::string::npos) const;
     bool writeRaw(const std::string& path, std::string_view bytes);
     bool writeInPlaceAs(const std::string& path, std::string_view bytes, bool sync, std::string* error);
     void resolveEntries();

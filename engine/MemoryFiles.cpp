@@ -183,11 +183,15 @@ FileStatus MemoryFiles::status(const std::string& path, bool) {
 }
 
 bool MemoryFiles::read(const std::string& path, std::string& bytes) {
+    return readFirst(path, std::string::npos, bytes);
+}
+
+bool MemoryFiles::readFirst(const std::string& path, std::size_t count, std::string& bytes) {
     std::lock_guard lock(mutex_);
     std::string spare;
     auto it = tree_.find(normalIn(path, spare));
     if (it == tree_.end() || it->second.folder()) return false;
-    bytes = it->second.data->bytes;
+    bytes.assign(it->second.data->bytes, 0, count);
     return true;
 }
 

@@ -35,6 +35,7 @@ public:
 
     FileStatus status(const std::string& path, bool followLinks = true) override;
     bool read(const std::string& path, std::string& bytes) override;
+    bool readFirst(const std::string& path, std::size_t count, std::string& bytes) override;
     bool write(const std::string& path, std::string_view bytes, bool exclusive, bool sync, std::string& error) override;
     bool sync(const std::string& path, std::string& error) override;
     bool rename(const std::string& from, const std::string& to, std::string& error) override;

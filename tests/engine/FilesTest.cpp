@@ -459,6 +459,54 @@ TEST_F(FilesTest, TheMemoryLayerAnswersAsTheDiskDoes) {
     EXPECT_EQ(held, onDiskEntries + above);
 }
 
+// A header's reader gets the first bytes of a file and no more, the same on the disk, in memory and
+// through a layer that reads only whole files; what cannot be read gives nothing.
+TEST_F(FilesTest, TheFirstBytesOfAFileAreItsStartOnEveryLayer) {
+    // Only whole reads: what every stand-in gets unless it says otherwise.
+    class WholeReadsOnly final : public ForwardingFileLayer {
+    public:
+        using ForwardingFileLayer::ForwardingFileLayer;
+        bool readFirst(const std::string& path, std::size_t count, std::string& bytes) override {
+            return FileLayer::readFirst(path, count, bytes);
+        }
+    };
+    const std::string text = "0123456789";
+    struct Case {
+        std::string name;
+        std::size_t count;
+        std::string first;
+    } cases[] = {
+        {"ten.txt", 0, ""},    {"ten.txt", 4, "0123"}, {"ten.txt", 9, "012345678"},
+        {"ten.txt", 10, text}, {"ten.txt", 11, text},  {"ten.txt", std::string::npos, text},
+        {"empty.txt", 4, ""},  {"missing.txt", 4, ""}, {"folder", 4, ""},
+    };
+    auto readAll = [&] {
+        std::vector<std::string> out;
+        for (const Case& c : cases) out.push_back(Files::instance().readFirst(c.name, c.count));
+        return out;
+    };
+    put(res + "ten.txt", text);
+    put(res + "empty.txt", "");
+    fs::create_directories(res + "folder");
+    // A file far bigger than the first read's guess, read to its end all the same.
+    const std::string big(100000, 'x');
+    put(res + "big.txt", big);
+
+    MemoryFiles memory;
+    ASSERT_TRUE(memory.putFromDisk(res));
+    WholeReadsOnly whole;
+    for (FileLayer* layer : std::initializer_list<FileLayer*>{nullptr, &memory, &whole}) {
+        Files::instance().setLayer(layer);
+        const auto got = readAll();
+        for (std::size_t i = 0; i < std::size(cases); ++i)
+            EXPECT_EQ(got[i], cases[i].first) << cases[i].name << " " << cases[i].count << " layer " << layer;
+        EXPECT_EQ(Files::instance().readFirst("big.txt", big.size() + 1), big);
+        EXPECT_EQ(Files::instance().readFirst("big.txt", 70000), big.substr(0, 70000));
+        EXPECT_EQ(Files::instance().readText("big.txt"), big);
+    }
+    Files::instance().setLayer(nullptr);
+}
+
 // A folder's sync handed aside runs on the worker while its caller goes on, is waited for by a
 // settle and by a change of layer, and one that failed is tried again at the settle through the
 // layer installed then, kept while it keeps failing.
