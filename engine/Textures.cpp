@@ -19,19 +19,35 @@ Textures::Textures() {
     detail::addResetHook([this] { reset(); });
 }
 
-Size Textures::sizeOf(const std::vector<std::uint8_t>& b) {
+namespace {
+
+// The size in a PNG's header, when the bytes start with one.
+bool pngSize(std::string_view b, Size& size) {
     static const std::uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (b.size() >= 24 && std::equal(sig, sig + 8, b.begin()) && b[12] == 'I' && b[13] == 'H' && b[14] == 'D' &&
-        b[15] == 'R') {
-        auto be32 = [&](std::size_t at) {
-            return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) |
-                   std::uint32_t(b[at + 3]);
-        };
-        return {float(be32(16)), float(be32(20))};
-    }
+    auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(b[i]); };
+    if (b.size() < Textures::kPngHeadBytes) return false;
+    for (std::size_t i = 0; i < 8; ++i)
+        if (at(i) != sig[i]) return false;
+    if (b.substr(12, 4) != "IHDR") return false;
+    auto be32 = [&](std::size_t i) {
+        return (std::uint32_t(at(i)) << 24) | (std::uint32_t(at(i + 1)) << 16) | (std::uint32_t(at(i + 2)) << 8) |
+               std::uint32_t(at(i + 3));
+    };
+    size = {float(be32(16)), float(be32(20))};
+    return true;
+}
+
+}  // namespace
+
+Size Textures::sizeOf(const std::vector<std::uint8_t>& b) {
+    return sizeOf(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+}
+
+Size Textures::sizeOf(std::string_view b) {
+    if (Size size; pngSize(b, size)) return size;
     if (b.empty() || b.size() > (1u << 20)) return {};
     rapidjson::Document d;
-    if (!json::parse(d, {reinterpret_cast<const char*>(b.data()), b.size()}) || !d.IsObject()) return {};
+    if (!json::parse(d, b) || !d.IsObject()) return {};
     auto it = d.FindMember("size");
     if (it == d.MemberEnd() || !it->value.IsArray() || it->value.Size() != 2 || !it->value[0].IsNumber() ||
         !it->value[1].IsNumber())
@@ -56,7 +72,12 @@ Texture* Textures::load(const std::string& name) {
     auto it = cache_.find(path);
     if (it != cache_.end()) return it->second;
     ++fileLoads_;
-    auto* t = new Texture(path, sizeOf(Files::instance().readBytes(path)));
+    // A PNG's size is in its first bytes: the rest of a picture is never read for it.
+    auto& files = Files::instance();
+    std::string head = files.readFirst(path, kPngHeadBytes);
+    Size size;
+    if (!pngSize(head, size)) size = sizeOf(head.size() < kPngHeadBytes ? head : files.readText(path));
+    auto* t = new Texture(path, size);
     cache_.emplace(path, t);
     return t;
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Geometry.h"
@@ -57,6 +58,9 @@ public:
 
     // PNG IHDR size, else a JSON {"size": [w, h]}, else 0x0.
     static Size sizeOf(const std::vector<std::uint8_t>& bytes);
+    static Size sizeOf(std::string_view bytes);
+    // The bytes a PNG's size needs: its signature and its header chunk up to the height.
+    static constexpr std::size_t kPngHeadBytes = 24;
 
     void reset();
 

@@ -14,8 +14,9 @@ bool ImageHolder::loadImage(Node* self, const std::string& file, bool resize) {
     texture_.reset();
     if (file.empty()) return true;
     Size size;
-    if (Files::instance().exists(file)) {
-        Texture* t = Textures::instance().load(file);
+    // Resolved once: the texture cache is keyed by the full path the name resolves to.
+    if (const std::string path = Files::instance().fullPath(file); !path.empty()) {
+        Texture* t = Textures::instance().load(path);
         if (!t) return false;
         texture_.reset(t);
         size = t->size();

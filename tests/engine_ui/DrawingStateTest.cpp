@@ -1,10 +1,12 @@
 #include <gmock/gmock.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "UiFixture.h"
 #include "engine/AsyncLoads.h"
+#include "engine/Files.h"
 #include "engine/Label.h"
 #include "engine/RenderTexture.h"
 #include "engine/Shader.h"
@@ -41,6 +43,57 @@ TEST_F(DrawingStateTest, TextureSizesComeFromThePngHeaderOrAJsonSizeElseZero) {
     EXPECT_EQ(Textures::instance().load("missing.png"), nullptr);
     EXPECT_EQ(Textures::instance().load("a.png"), Textures::instance().load(root + "a.png"));  // keyed by full path
     EXPECT_EQ(Textures::instance().fileLoads(), 4);
+}
+
+// A picture's size is in the first bytes of a PNG: only those are read of one, however big; any
+// other file is read whole for its JSON size, and a PNG cut short is none.
+TEST_F(DrawingStateTest, ATextureReadsOnlyThePngHeaderOfAPicture) {
+    class CountingReads final : public ForwardingFileLayer {
+    public:
+        bool read(const std::string& path, std::string& bytes) override {
+            const bool ok = ForwardingFileLayer::read(path, bytes);
+            got[path] += bytes.size();
+            return ok;
+        }
+        bool readFirst(const std::string& path, std::size_t count, std::string& bytes) override {
+            const bool ok = ForwardingFileLayer::readFirst(path, count, bytes);
+            got[path] += bytes.size();
+            return ok;
+        }
+        std::map<std::string, std::size_t> got;
+    };
+    putPng("big.png", 300, 200);
+    {
+        std::string png;
+        ASSERT_TRUE(Files::disk().read(root + "big.png", png));
+        put("big.png", png + std::string(100000, '\x7f'));
+        put("cut.png", png.substr(0, 20));
+    }
+    const std::string wide = R"({"size": [512, 256], "format": "a compressed texture's own description"})";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Size size;
+        std::size_t read;
+    } cases[] = {
+        {"big.png", "", {300, 200}, Textures::kPngHeadBytes},
+        {"cut.png", "", {0, 0}, 20},
+        {"b.pvr.ccz", wide, {512, 256}, Textures::kPngHeadBytes + wide.size()},
+        {"short.pvr", R"({"size":[1,2]})", {1, 2}, 14},
+        {"text.png", "not a picture, only text", {0, 0}, Textures::kPngHeadBytes + 24},
+        {"empty.png", "", {0, 0}, 0},
+    };
+    for (const Case& c : cases)
+        if (!c.bytes.empty() || std::string(c.name) == "empty.png") put(c.name, c.bytes);
+    CountingReads counting;
+    Files::instance().setLayer(&counting);
+    for (const Case& c : cases) {
+        Texture* t = Textures::instance().load(c.name);
+        ASSERT_NE(t, nullptr) << c.name;
+        EXPECT_EQ(t->size(), c.size) << c.name;
+        EXPECT_EQ(counting.got[root + c.name], c.read) << c.name;
+    }
+    Files::instance().setLayer(nullptr);
 }
 
 TEST_F(DrawingStateTest, AnAsyncLoadCompletesOnALaterFrameCachedOrNot) {
