@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <rapidjson/document.h>
 
@@ -64,63 +65,154 @@ enum Member : unsigned {
     kList = 1u << 12,
 };
 
+enum class Type {
+    Node,
+    Sprite,
+    Panel,
+    Image,
+    Button,
+    Text,
+    BitmapText,
+    LoadingBar,
+    CheckBox,
+    TextField,
+    ScrollView,
+    ListView,
+    PageView
+};
+
 struct Kind {
     const char* type;
+    Type is;
     unsigned members;
     bool centred;
 };
 
 const Kind kKinds[] = {
-    {"Node", kCommon, false},
-    {"Sprite", kCommon | kImage, true},
-    {"Panel", kCommon | kWidget | kImage | kScale9 | kClip, false},
-    {"Image", kCommon | kWidget | kImage | kScale9, true},
-    {"Button", kCommon | kWidget | kImage | kText | kButton, true},
-    {"Text", kCommon | kWidget | kText | kTextOpts, true},
-    {"BitmapText", kCommon | kWidget | kText | kTextOpts, true},
-    {"LoadingBar", kCommon | kWidget | kImage | kBar, true},
-    {"CheckBox", kCommon | kWidget | kImage | kCheck, true},
-    {"TextField", kCommon | kWidget | kText | kField, true},
-    {"ScrollView", kCommon | kWidget | kScroll, false},
-    {"ListView", kCommon | kWidget | kScroll | kList, false},
-    {"PageView", kCommon | kWidget | kScroll, false},
+    {"Node", Type::Node, kCommon, false},
+    {"Sprite", Type::Sprite, kCommon | kImage, true},
+    {"Panel", Type::Panel, kCommon | kWidget | kImage | kScale9 | kClip, false},
+    {"Image", Type::Image, kCommon | kWidget | kImage | kScale9, true},
+    {"Button", Type::Button, kCommon | kWidget | kImage | kText | kButton, true},
+    {"Text", Type::Text, kCommon | kWidget | kText | kTextOpts, true},
+    {"BitmapText", Type::BitmapText, kCommon | kWidget | kText | kTextOpts, true},
+    {"LoadingBar", Type::LoadingBar, kCommon | kWidget | kImage | kBar, true},
+    {"CheckBox", Type::CheckBox, kCommon | kWidget | kImage | kCheck, true},
+    {"TextField", Type::TextField, kCommon | kWidget | kText | kField, true},
+    {"ScrollView", Type::ScrollView, kCommon | kWidget | kScroll, false},
+    {"ListView", Type::ListView, kCommon | kWidget | kScroll | kList, false},
+    {"PageView", Type::PageView, kCommon | kWidget | kScroll, false},
+};
+
+// Every member a layout node may have, in the order of kFieldNames.
+enum class Field : unsigned {
+    Type,
+    Name,
+    Tag,
+    Z,
+    Scale,
+    Rotation,
+    Visible,
+    Position,
+    Size,
+    Anchor,
+    Children,
+    TouchEnabled,
+    Image,
+    Text,
+    Font,
+    FontSize,
+    Colour,
+    Pressed,
+    Disabled,
+    Bright,
+    ZoomOnPress,
+    HAlign,
+    FixedSize,
+    Percent,
+    Direction,
+    Selected,
+    Placeholder,
+    MaxLength,
+    Scale9,
+    Clipping,
+    InnerSize,
+    Bounce,
+    Inertia,
+    ScrollBar,
+    ItemGap,
+    Count
+};
+constexpr std::size_t kFields = static_cast<std::size_t>(Field::Count);
+
+const char* const kFieldNames[kFields] = {
+    "type",     "name",      "tag",       "z",         "scale",        "rotation",    "visible",
+    "position", "size",      "anchor",    "children",  "touchEnabled", "image",       "text",
+    "font",     "fontSize",  "colour",    "pressed",   "disabled",     "bright",      "zoomOnPress",
+    "hAlign",   "fixedSize", "percent",   "direction", "selected",     "placeholder", "maxLength",
+    "scale9",   "clipping",  "innerSize", "bounce",    "inertia",      "scrollBar",   "itemGap",
 };
 
 struct MemberGroup {
     unsigned group;
-    std::initializer_list<const char*> names;
+    std::initializer_list<Field> fields;
 };
 
 const MemberGroup kGroups[] = {
-    {kCommon, {"type", "name", "tag", "z", "scale", "rotation", "visible", "position", "size", "anchor", "children"}},
-    {kWidget, {"touchEnabled"}},
-    {kImage, {"image"}},
-    {kText, {"text", "font", "fontSize", "colour"}},
-    {kButton, {"pressed", "disabled", "bright", "zoomOnPress"}},
-    {kTextOpts, {"hAlign", "fixedSize"}},
-    {kBar, {"percent", "direction"}},
-    {kCheck, {"selected"}},
-    {kField, {"placeholder", "maxLength"}},
-    {kScale9, {"scale9"}},
-    {kClip, {"clipping"}},
-    {kScroll, {"direction", "innerSize", "bounce", "inertia", "clipping", "scrollBar"}},
-    {kList, {"itemGap"}},
+    {kCommon,
+     {Field::Type, Field::Name, Field::Tag, Field::Z, Field::Scale, Field::Rotation, Field::Visible, Field::Position,
+      Field::Size, Field::Anchor, Field::Children}},
+    {kWidget, {Field::TouchEnabled}},
+    {kImage, {Field::Image}},
+    {kText, {Field::Text, Field::Font, Field::FontSize, Field::Colour}},
+    {kButton, {Field::Pressed, Field::Disabled, Field::Bright, Field::ZoomOnPress}},
+    {kTextOpts, {Field::HAlign, Field::FixedSize}},
+    {kBar, {Field::Percent, Field::Direction}},
+    {kCheck, {Field::Selected}},
+    {kField, {Field::Placeholder, Field::MaxLength}},
+    {kScale9, {Field::Scale9}},
+    {kClip, {Field::Clipping}},
+    {kScroll, {Field::Direction, Field::InnerSize, Field::Bounce, Field::Inertia, Field::Clipping, Field::ScrollBar}},
+    {kList, {Field::ItemGap}},
 };
 
-bool allowed(unsigned members, const char* name) {
-    for (auto& g : kGroups) {
-        if (!(members & g.group)) continue;
-        for (const char* n : g.names)
-            if (std::strcmp(n, name) == 0) return true;
+// Each member's name with the groups that allow it: a node's members are looked up once each, not
+// searched for by every name the node might have.
+struct FieldTable {
+    std::unordered_map<std::string_view, Field> byName;
+    unsigned groups[kFields] = {};
+    FieldTable() {
+        for (std::size_t f = 0; f < kFields; ++f) byName.emplace(kFieldNames[f], Field(f));
+        for (const auto& g : kGroups)
+            for (Field f : g.fields) groups[static_cast<std::size_t>(f)] |= g.group;
     }
-    return false;
+};
+
+const FieldTable& fieldTable() {
+    static const FieldTable table;
+    return table;
+}
+
+// A node's members by field: the first of each name, as a look-up by name finds it.
+struct Members {
+    const Value* at[kFields] = {};
+    const Value* operator[](Field f) const { return at[static_cast<std::size_t>(f)]; }
+};
+
+const char* nameOf(Field f) { return kFieldNames[static_cast<std::size_t>(f)]; }
+
+// The node as the class its kind made, or null when the kind is not one.
+template <class T>
+T* as(Node* node, bool is) {
+    return is ? static_cast<T*>(node) : nullptr;
 }
 
 class Builder {
 public:
     explicit Builder(std::string* error) : error_(error) {}
 
-    Node* build(const Value& v, const std::string& path, int depth) {
+    // z, when given, gets the node's own "z" once it is built (a child's place among its siblings).
+    Node* build(const Value& v, const std::string& path, int depth, int* z = nullptr) {
         if (depth > LayoutLoader::kMaxDepth) return fail(path, "nested deeper than 64 levels");
         if (++nodes_ > LayoutLoader::kMaxNodes) return fail(path, "more than 10000 nodes");
         if (!v.IsObject()) return fail(path, "expected an object");
@@ -130,15 +222,24 @@ public:
         for (auto& k : kKinds)
             if (t->value == k.type) kind = &k;
         if (!kind) return fail(path + ".type", std::string("unknown type \"") + t->value.GetString() + "\"");
-        for (auto& m : v.GetObject())
-            if (!allowed(kind->members, m.name.GetString()))
+        const FieldTable& table = fieldTable();
+        Members members;
+        for (auto& m : v.GetObject()) {
+            // The name as text, up to a NUL it may hold; a member is found only by its whole name.
+            const std::string_view name(m.name.GetString());
+            auto known = table.byName.find(name);
+            if (known == table.byName.end() || !(table.groups[static_cast<std::size_t>(known->second)] & kind->members))
                 return fail(path + "." + m.name.GetString(), std::string("unknown member for ") + kind->type);
+            const Value*& slot = members.at[static_cast<std::size_t>(known->second)];
+            if (!slot && name.size() == m.name.GetStringLength()) slot = &m.value;
+        }
 
-        Node* node = make(kind->type);
+        Node* node = make(kind->is);
         Retained<Node> hold(node);
         if (kind->centred) node->setAnchor({0.5f, 0.5f});
         else node->setAnchor({0, 0});
-        if (!apply(node, v, path, kind)) return nullptr;
+        if (!apply(node, members, path, kind)) return nullptr;
+        if (z && !integer(members, Field::Z, path, *z)) return nullptr;
         return node;
     }
 
@@ -148,25 +249,23 @@ public:
     }
 
 private:
-    static Node* make(std::string_view type) {
-        if (type == "Node") return Node::create();
-        if (type == "Sprite") return Sprite::create();
-        if (type == "Panel") return Panel::create();
-        if (type == "Image") return Image::create();
-        if (type == "Button") return Button::create();
-        if (type == "Text") return Text::create();
-        if (type == "BitmapText") return BitmapText::create();
-        if (type == "LoadingBar") return LoadingBar::create();
-        if (type == "CheckBox") return CheckBox::create();
-        if (type == "TextField") return TextField::create();
-        if (type == "ScrollView") return ScrollView::create();
-        if (type == "ListView") return ListView::create();
+    static Node* make(Type type) {
+        switch (type) {
+        case Type::Node: return Node::create();
+        case Type::Sprite: return Sprite::create();
+        case Type::Panel: return Panel::create();
+        case Type::Image: return Image::create();
+        case Type::Button: return Button::create();
+        case Type::Text: return Text::create();
+        case Type::BitmapText: return BitmapText::create();
+        case Type::LoadingBar: return LoadingBar::create();
+        case Type::CheckBox: return CheckBox::create();
+        case Type::TextField: return TextField::create();
+        case Type::ScrollView: return ScrollView::create();
+        case Type::ListView: return ListView::create();
+        case Type::PageView: break;
+        }
         return PageView::create();
-    }
-
-    const Value* member(const Value& v, const char* name) {
-        auto it = v.FindMember(name);
-        return it == v.MemberEnd() ? nullptr : &it->value;
     }
 
     bool numbers(const Value& v, const std::string& path, std::size_t n, float* out, bool nonNegative = false) {
@@ -180,43 +279,43 @@ private:
         return true;
     }
 
-    bool boolean(const Value& v, const char* name, const std::string& path, bool& out) {
-        const Value* m = member(v, name);
+    bool boolean(const Members& v, Field name, const std::string& path, bool& out) {
+        const Value* m = v[name];
         if (!m) return true;
-        if (!m->IsBool()) return fail(path + "." + name, "expected true or false"), false;
+        if (!m->IsBool()) return fail(path + "." + nameOf(name), "expected true or false"), false;
         out = m->GetBool();
         return true;
     }
 
-    bool string(const Value& v, const char* name, const std::string& path, std::string& out) {
-        const Value* m = member(v, name);
+    bool string(const Members& v, Field name, const std::string& path, std::string& out) {
+        const Value* m = v[name];
         if (!m) return true;
-        if (!m->IsString()) return fail(path + "." + name, "expected a text"), false;
+        if (!m->IsString()) return fail(path + "." + nameOf(name), "expected a text"), false;
         out.assign(m->GetString(), m->GetStringLength());
         return true;
     }
 
-    bool number(const Value& v, const char* name, const std::string& path, float& out) {
-        const Value* m = member(v, name);
+    bool number(const Members& v, Field name, const std::string& path, float& out) {
+        const Value* m = v[name];
         if (!m) return true;
         if (!m->IsNumber() || !std::isfinite(m->GetDouble()))
-            return fail(path + "." + name, "expected a number"), false;
+            return fail(path + "." + nameOf(name), "expected a number"), false;
         out = m->GetFloat();
         return true;
     }
 
-    bool integer(const Value& v, const char* name, const std::string& path, int& out, int lo = INT32_MIN) {
-        const Value* m = member(v, name);
+    bool integer(const Members& v, Field name, const std::string& path, int& out, int lo = INT32_MIN) {
+        const Value* m = v[name];
         if (!m) return true;
-        if (!m->IsInt() || m->GetInt() < lo) return fail(path + "." + name, "expected a whole number"), false;
+        if (!m->IsInt() || m->GetInt() < lo) return fail(path + "." + nameOf(name), "expected a whole number"), false;
         out = m->GetInt();
         return true;
     }
 
     // A word or its number, e.g. "vertical" or 1.
-    bool choice(const Value& v, const char* name, const std::string& path, int& out,
+    bool choice(const Members& v, Field name, const std::string& path, int& out,
                 std::initializer_list<std::pair<const char*, int>> words) {
-        const Value* m = member(v, name);
+        const Value* m = v[name];
         if (!m) return true;
         for (auto& [w, n] : words) {
             if ((m->IsString() && *m == w) || (m->IsInt() && m->GetInt() == n)) {
@@ -226,10 +325,11 @@ private:
         }
         std::string list;
         for (auto& [w, n] : words) list += (list.empty() ? "" : ", ") + std::string(w);
-        return fail(path + "." + name, "expected one of " + list), false;
+        return fail(path + "." + nameOf(name), "expected one of " + list), false;
     }
 
-    bool apply(Node* node, const Value& v, const std::string& path, const Kind* kind) {
+    bool apply(Node* node, const Members& v, const std::string& path, const Kind* kind) {
+        const Type is = kind->is;
         std::string s;
         float f = 0;
         int i = 0;
@@ -237,34 +337,34 @@ private:
         float xy[4];
 
         std::string image;
-        if (!string(v, "image", path, image)) return false;
-        bool hasSize = member(v, "size") != nullptr;
+        if (!string(v, Field::Image, path, image)) return false;
+        bool hasSize = v[Field::Size] != nullptr;
         Size size;
         if (hasSize) {
-            if (!numbers(*member(v, "size"), path + ".size", 2, xy, true)) return false;
+            if (!numbers(*v[Field::Size], path + ".size", 2, xy, true)) return false;
             size = {xy[0], xy[1]};
         }
 
-        auto* widget = dynamic_cast<Widget*>(node);
+        auto* widget = as<Widget>(node, is != Type::Node && is != Type::Sprite);
         if (!image.empty()) {
-            if (auto* sp = dynamic_cast<Sprite*>(node)) {
+            if (auto* sp = as<Sprite>(node, is == Type::Sprite)) {
                 if (Files::instance().exists(image)) sp->setFile(image);
                 else if (SpriteFrames::instance().find(image)) sp->setFrame(image);
                 else logTag(LogLevel::Warn, "engine", "layout picture not found: %s", image.c_str());
-            } else if (auto* p = dynamic_cast<Panel*>(node)) {
-                if (!boolean(v, "scale9", path, b)) return false;
+            } else if (auto* p = as<Panel>(node, is == Type::Panel)) {
+                if (!boolean(v, Field::Scale9, path, b)) return false;
                 p->setScale9(b);
                 p->setImage(image);
-            } else if (auto* im = dynamic_cast<Image*>(node)) {
+            } else if (auto* im = as<Image>(node, is == Type::Image)) {
                 b = false;
-                if (!boolean(v, "scale9", path, b)) return false;
+                if (!boolean(v, Field::Scale9, path, b)) return false;
                 im->setScale9(b);
                 im->setImage(image);
-            } else if (auto* bt = dynamic_cast<Button*>(node)) {
+            } else if (auto* bt = as<Button>(node, is == Type::Button)) {
                 bt->setNormalImage(image);
-            } else if (auto* lb = dynamic_cast<LoadingBar*>(node)) {
+            } else if (auto* lb = as<LoadingBar>(node, is == Type::LoadingBar)) {
                 lb->setImage(image);
-            } else if (auto* cb = dynamic_cast<CheckBox*>(node)) {
+            } else if (auto* cb = as<CheckBox>(node, is == Type::CheckBox)) {
                 cb->setImage(image);
             }
         }
@@ -273,11 +373,11 @@ private:
             std::string text, font;
             float fontSize = 20;
             Colour colour;
-            if (!string(v, "text", path, text) || !string(v, "font", path, font) ||
-                !number(v, "fontSize", path, fontSize))
+            if (!string(v, Field::Text, path, text) || !string(v, Field::Font, path, font) ||
+                !number(v, Field::FontSize, path, fontSize))
                 return false;
             if (!(fontSize > 0)) return fail(path + ".fontSize", "expected a size above 0"), false;
-            if (const Value* c = member(v, "colour")) {
+            if (const Value* c = v[Field::Colour]) {
                 bool ok = c->IsArray() && (c->Size() == 3 || c->Size() == 4);
                 std::uint8_t rgba[4] = {255, 255, 255, 255};
                 for (unsigned k = 0; ok && k < c->Size(); ++k) {
@@ -287,31 +387,31 @@ private:
                 if (!ok) return fail(path + ".colour", "expected [r, g, b, a] from 0 to 255"), false;
                 colour = {rgba[0], rgba[1], rgba[2], rgba[3]};
             }
-            if (auto* bt = dynamic_cast<Button*>(node)) {
+            if (auto* bt = as<Button>(node, is == Type::Button)) {
                 bt->setTitle(text);
                 bt->titleStyle().font = font;
                 bt->titleStyle().fontSize = fontSize;
                 bt->titleStyle().colour = colour;
-            } else if (auto* tf = dynamic_cast<TextField*>(node)) {
+            } else if (auto* tf = as<TextField>(node, is == Type::TextField)) {
                 tf->setText(text);
                 tf->style().font = font;
                 tf->style().fontSize = fontSize;
                 tf->style().colour = colour;
-                if (!string(v, "placeholder", path, s)) return false;
+                if (!string(v, Field::Placeholder, path, s)) return false;
                 tf->setPlaceholder(s);
                 i = 0;
-                if (!integer(v, "maxLength", path, i, 0)) return false;
+                if (!integer(v, Field::MaxLength, path, i, 0)) return false;
                 tf->setMaxLength(i);
-            } else if (auto* t = dynamic_cast<Text*>(node)) {
+            } else if (auto* t = as<Text>(node, is == Type::Text || is == Type::BitmapText)) {
                 bool fixed = hasSize;
-                if (!boolean(v, "fixedSize", path, fixed)) return false;
+                if (!boolean(v, Field::FixedSize, path, fixed)) return false;
                 int align = 0;
-                if (!choice(v, "hAlign", path, align, {{"left", 0}, {"centre", 1}, {"center", 1}, {"right", 2}}))
+                if (!choice(v, Field::HAlign, path, align, {{"left", 0}, {"centre", 1}, {"center", 1}, {"right", 2}}))
                     return false;
                 t->setAlignment(HAlign(align));
                 t->setTextColour(colour);
                 t->setFontSize(fontSize);
-                if (auto* bm = dynamic_cast<BitmapText*>(node)) {
+                if (auto* bm = as<BitmapText>(node, is == Type::BitmapText)) {
                     if (!font.empty()) bm->setBitmapFont(font);
                 } else {
                     t->setFont(font);
@@ -323,15 +423,15 @@ private:
 
         if (hasSize) node->setContentSize(size);
 
-        if (const Value* a = member(v, "anchor")) {
+        if (const Value* a = v[Field::Anchor]) {
             if (!numbers(*a, path + ".anchor", 2, xy)) return false;
             node->setAnchor({xy[0], xy[1]});
         }
-        if (const Value* p = member(v, "position")) {
+        if (const Value* p = v[Field::Position]) {
             if (!numbers(*p, path + ".position", 2, xy)) return false;
             node->setPosition(xy[0], xy[1]);
         }
-        if (const Value* sc = member(v, "scale")) {
+        if (const Value* sc = v[Field::Scale]) {
             if (sc->IsNumber() && std::isfinite(sc->GetDouble())) {
                 node->setScale(sc->GetFloat());
             } else {
@@ -340,103 +440,102 @@ private:
             }
         }
         f = 0;
-        if (!number(v, "rotation", path, f)) return false;
+        if (!number(v, Field::Rotation, path, f)) return false;
         node->setRotation(f);
         b = true;
-        if (!boolean(v, "visible", path, b)) return false;
+        if (!boolean(v, Field::Visible, path, b)) return false;
         node->setVisible(b);
-        if (!string(v, "name", path, s)) return false;
+        if (!string(v, Field::Name, path, s)) return false;
         node->setName(s);
         i = -1;
-        if (!integer(v, "tag", path, i)) return false;
+        if (!integer(v, Field::Tag, path, i)) return false;
         node->setTag(i);
 
         if (widget) {
             b = widget->isTouchEnabled();
-            if (!boolean(v, "touchEnabled", path, b)) return false;
+            if (!boolean(v, Field::TouchEnabled, path, b)) return false;
             widget->setTouchEnabled(b);
         }
-        if (auto* bt = dynamic_cast<Button*>(node)) {
-            if (!string(v, "pressed", path, s)) return false;
+        if (auto* bt = as<Button>(node, is == Type::Button)) {
+            if (!string(v, Field::Pressed, path, s)) return false;
             bt->setPressedImage(s);
             s.clear();
-            if (!string(v, "disabled", path, s)) return false;
+            if (!string(v, Field::Disabled, path, s)) return false;
             bt->setDisabledImage(s);
             b = true;
-            if (!boolean(v, "bright", path, b)) return false;
+            if (!boolean(v, Field::Bright, path, b)) return false;
             bt->setBright(b);
             b = false;
-            if (!boolean(v, "zoomOnPress", path, b)) return false;
+            if (!boolean(v, Field::ZoomOnPress, path, b)) return false;
             bt->setZoomOnPress(b);
         }
-        if (auto* lb = dynamic_cast<LoadingBar*>(node)) {
+        if (auto* lb = as<LoadingBar>(node, is == Type::LoadingBar)) {
             f = 100;
-            if (!number(v, "percent", path, f)) return false;
+            if (!number(v, Field::Percent, path, f)) return false;
             lb->setPercent(f);
             i = 0;
-            if (!choice(v, "direction", path, i, {{"left", 0}, {"right", 1}})) return false;
+            if (!choice(v, Field::Direction, path, i, {{"left", 0}, {"right", 1}})) return false;
             lb->setDirection(LoadingBar::Direction(i));
         }
-        if (auto* cb = dynamic_cast<CheckBox*>(node)) {
+        if (auto* cb = as<CheckBox>(node, is == Type::CheckBox)) {
             b = false;
-            if (!boolean(v, "selected", path, b)) return false;
+            if (!boolean(v, Field::Selected, path, b)) return false;
             cb->setSelected(b);
         }
-        if (auto* p = dynamic_cast<Panel*>(node)) {
+        if (auto* p = as<Panel>(node, is == Type::Panel)) {
             b = false;
-            if (!boolean(v, "clipping", path, b)) return false;
+            if (!boolean(v, Field::Clipping, path, b)) return false;
             p->setClipping(b);
             if (image.empty()) {
                 b = false;
-                if (!boolean(v, "scale9", path, b)) return false;
+                if (!boolean(v, Field::Scale9, path, b)) return false;
                 p->setScale9(b);
             }
         }
-        if (auto* im = dynamic_cast<Image*>(node); im && image.empty()) {
+        if (auto* im = as<Image>(node, is == Type::Image); im && image.empty()) {
             b = false;
-            if (!boolean(v, "scale9", path, b)) return false;
+            if (!boolean(v, Field::Scale9, path, b)) return false;
             im->setScale9(b);
         }
-        auto* scroll = dynamic_cast<ScrollView*>(node);
+        auto* scroll = as<ScrollView>(node, is == Type::ScrollView || is == Type::ListView || is == Type::PageView);
         if (scroll) {
-            i = int(dynamic_cast<PageView*>(node) ? ScrollView::Direction::Horizontal
-                                                  : ScrollView::Direction::Vertical);
-            if (!choice(v, "direction", path, i, {{"none", 0}, {"vertical", 1}, {"horizontal", 2}, {"both", 3}}))
+            i = int(as<PageView>(node, is == Type::PageView) ? ScrollView::Direction::Horizontal
+                                                             : ScrollView::Direction::Vertical);
+            if (!choice(v, Field::Direction, path, i, {{"none", 0}, {"vertical", 1}, {"horizontal", 2}, {"both", 3}}))
                 return false;
             scroll->setDirection(ScrollView::Direction(i));
             b = scroll->isBounce();
-            if (!boolean(v, "bounce", path, b)) return false;
+            if (!boolean(v, Field::Bounce, path, b)) return false;
             scroll->setBounce(b);
             b = scroll->isInertia();
-            if (!boolean(v, "inertia", path, b)) return false;
+            if (!boolean(v, Field::Inertia, path, b)) return false;
             scroll->setInertia(b);
             b = false;
-            if (!boolean(v, "clipping", path, b)) return false;
+            if (!boolean(v, Field::Clipping, path, b)) return false;
             scroll->setClipping(b);
             b = scroll->isScrollBar();
-            if (!boolean(v, "scrollBar", path, b)) return false;
+            if (!boolean(v, Field::ScrollBar, path, b)) return false;
             scroll->setScrollBar(b);
-            if (const Value* in = member(v, "innerSize")) {
+            if (const Value* in = v[Field::InnerSize]) {
                 if (!numbers(*in, path + ".innerSize", 2, xy, true)) return false;
                 scroll->setInnerSize({xy[0], xy[1]});
             }
         }
-        auto* list = dynamic_cast<ListView*>(node);
+        auto* list = as<ListView>(node, is == Type::ListView);
         if (list) {
             f = 0;
-            if (!number(v, "itemGap", path, f)) return false;
+            if (!number(v, Field::ItemGap, path, f)) return false;
             list->setItemGap(f);
         }
-        auto* pages = dynamic_cast<PageView*>(node);
+        auto* pages = as<PageView>(node, is == Type::PageView);
 
-        if (const Value* kids = member(v, "children")) {
+        if (const Value* kids = v[Field::Children]) {
             if (!kids->IsArray()) return fail(path + ".children", "expected an array"), false;
             for (unsigned k = 0; k < kids->Size(); ++k) {
                 std::string cp = path + ".children[" + std::to_string(k) + "]";
-                Node* child = build((*kids)[k], cp, depth(path) + 1);
-                if (!child) return false;
                 int z = 0;
-                if (!integer((*kids)[k], "z", cp, z)) return false;
+                Node* child = build((*kids)[k], cp, depth(path) + 1, &z);
+                if (!child) return false;
                 if (list || pages) {
                     auto* w = dynamic_cast<Widget*>(child);
                     if (!w)

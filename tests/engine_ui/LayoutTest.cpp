@@ -225,6 +225,46 @@ TEST_F(LayoutTest, ABrokenLayoutIsAClearErrorNamingTheFileAndTheProblem) {
     expectedErrors = n + 1;
 }
 
+// A member named twice counts as its first; a name holding a NUL is taken by its text up to the
+// NUL when it is checked but never read as that member; a child's own "z" is read once the child is
+// built, and the root's is not read at all.
+TEST_F(LayoutTest, MembersAreReadAsTheFirstOfTheirWholeName) {
+    struct Case {
+        std::string json;
+        std::string error;
+        std::string name;
+        int z;
+    } cases[] = {
+        {R"({"type": "Node", "children": [{"type": "Node", "name": "a", "name": "b", "z": 4, "z": "no"}]})", "", "a",
+         4},
+        {std::string(R"({"type": "Node", "children": [{"type": "Node", "name": "a", "name)") + '\\' +
+             R"(u0000x": 1, "z": 1}]})",
+         "", "a", 1},
+        {std::string(R"({"type": "Node", "children": [{"type": "Node", "name)") + '\\' + R"(u0000": "a"}]})", "", "",
+         0},
+        {std::string(R"({"type": "Node", "children": [{"type": "Node", "colour)") + '\\' + R"(u0000": 1}]})",
+         "$.children[0].colour", "", 0},
+        {R"({"type": "Node", "children": [{"type": "Node", "z": 1.5, "tag": "x"}]})", "$.children[0].tag: expected", "",
+         0},
+        {R"({"type": "Node", "children": [{"type": "Node", "z": 1.5}]})", "$.children[0].z: expected a whole number",
+         "", 0},
+        {R"({"type": "Node", "z": "root", "children": [{"type": "Node", "name": "c"}]})", "", "c", 0},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        Node* root = ui::LayoutLoader::parse(c.json, &error);
+        if (!c.error.empty()) {
+            EXPECT_EQ(root, nullptr) << c.json;
+            EXPECT_THAT(error, HasSubstr(c.error)) << c.json;
+            continue;
+        }
+        ASSERT_NE(root, nullptr) << c.json << ": " << error;
+        ASSERT_EQ(root->treeChildren().size(), 1u) << c.json;
+        EXPECT_EQ(root->treeChildren()[0]->name(), c.name) << c.json;
+        EXPECT_EQ(root->treeChildren()[0]->z(), c.z) << c.json;
+    }
+}
+
 TEST_F(LayoutTest, LayoutsOverTheLimitsAreRefused) {
     std::string deep = R"({"type": "Node")";
     for (int i = 0; i < 64; ++i) deep += R"(, "children": [{"type": "Node")";
