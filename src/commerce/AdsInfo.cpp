@@ -19,16 +19,12 @@ int valueOr0(const std::map<int, V>& map, int key) {
     return it == map.end() ? 0 : static_cast<int>(it->second);
 }
 
-void addNamed(rapidjson::Value& object, int key, rapidjson::Value value, rapidjson::MemoryPoolAllocator<>& a) {
-    rapidjson::Value name(std::to_string(key).c_str(), a);
-    object.AddMember(name, value, a);
-}
-
-void writeMap(rapidjson::Value& out, const char* name, const std::map<int, int>& map,
-              rapidjson::MemoryPoolAllocator<>& a) {
-    rapidjson::Value object(rapidjson::kObjectType);
-    for (const auto& [key, value] : map) addNamed(object, key, rapidjson::Value(value), a);
-    out.AddMember(rapidjson::StringRef(name), object, a);
+template <class V>
+void writeMap(JsonSink& out, const char* name, const std::map<int, V>& map) {
+    out.key(name);
+    out.startObject();
+    for (const auto& [key, value] : map) out.member(std::to_string(key), static_cast<int64_t>(value));
+    out.endObject();
 }
 
 // Counts are never negative: the limits compare against them; a time from before the epoch would
@@ -53,16 +49,15 @@ void readMap(const rapidjson::Value& object, std::map<int, int64_t>& map, const 
 
 }  // namespace
 
-ModelBaseInfo::JsonValuePtr AdsInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& a) {
-    auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
-    value->AddMember("last_day", static_cast<int64_t>(_lastDay), a);
-    writeMap(*value, "total", _totals, a);
-    rapidjson::Value ts(rapidjson::kObjectType);
-    for (const auto& [key, t] : _lastTs) addNamed(ts, key, rapidjson::Value(static_cast<int64_t>(t)), a);
-    value->AddMember("last_ts", ts, a);
-    writeMap(*value, "day_count", _dayCounts, a);
-    writeMap(*value, "item", _items, a);
-    return value;
+bool AdsInfo::writeJson(JsonSink& out) {
+    out.startObject();
+    out.member("last_day", static_cast<int64_t>(_lastDay));
+    writeMap(out, "total", _totals);
+    writeMap(out, "last_ts", _lastTs);
+    writeMap(out, "day_count", _dayCounts);
+    writeMap(out, "item", _items);
+    out.endObject();
+    return true;
 }
 
 bool AdsInfo::initWithJson(const rapidjson::Value& value) {

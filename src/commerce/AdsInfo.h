@@ -20,7 +20,8 @@ class AdsInfo : public ModelBaseInfo {
 public:
     AdsInfo() = default;
 
-    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override { return writtenValue(allocator); }
+    bool writeJson(JsonSink& out) override;
     bool initWithJson(const rapidjson::Value& value) override;
 
     int getItemCount(int style) const;

@@ -35,21 +35,21 @@ FasciaResidentCfg* FasciaResidentPurchaseInfo::getCfg() const {
 
 MallInfo::~MallInfo() { clearOldData(); }
 
-ModelBaseInfo::JsonValuePtr MallInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& a) {
-    auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
-    value->AddMember("isPurchasedNoviceGift", _isPurchasedNoviceGift, a);
-    rapidjson::Value ts(rapidjson::kObjectType);
-    for (const auto& [id, t] : _payTs) {
-        rapidjson::Value name(std::to_string(id).c_str(), a);
-        ts.AddMember(name, rapidjson::Value(static_cast<int64_t>(t)), a);
-    }
-    value->AddMember("payTs", ts, a);
+bool MallInfo::writeJson(JsonSink& out) {
+    out.startObject();
+    out.flag("isPurchasedNoviceGift", _isPurchasedNoviceGift);
+    out.key("payTs");
+    out.startObject();
+    for (const auto& [id, t] : _payTs) out.member(std::to_string(id), static_cast<int64_t>(t));
+    out.endObject();
     if (!_grantedOrders.empty()) {
-        rapidjson::Value orders(rapidjson::kArrayType);
-        for (const std::string& id : _grantedOrders) orders.PushBack(rapidjson::Value(id.c_str(), a), a);
-        value->AddMember("grantedOrders", orders, a);
+        out.key("grantedOrders");
+        out.startArray();
+        for (const std::string& id : _grantedOrders) out.string(id);
+        out.endArray();
     }
-    return value;
+    out.endObject();
+    return true;
 }
 
 bool MallInfo::initWithJson(const rapidjson::Value& value) {

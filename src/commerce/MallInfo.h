@@ -73,7 +73,8 @@ public:
     MallInfo(const MallInfo&) = delete;
     MallInfo& operator=(const MallInfo&) = delete;
 
-    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override { return writtenValue(allocator); }
+    bool writeJson(JsonSink& out) override;
     bool initWithJson(const rapidjson::Value& value) override;
 
     void initWithConfigure();

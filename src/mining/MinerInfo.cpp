@@ -32,22 +32,12 @@ void MinerInfo::post(MinerStatus code, MineralInfo* mineral) {
     NotificationManager::getInstance()->getImpl(code)->post(code, this, mineral);
 }
 
-ModelBaseInfo::JsonValuePtr MinerInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& a) {
-    auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
-    value->AddMember("score", score, a);
-    value->AddMember("residentCount", residentCount, a);
-    value->AddMember("dreamJobCount", dreamJobCount, a);
-    if (profile) {
-        JsonValuePtr pithy = profile->getPithyJsonValue(a);
-        value->AddMember("profile", *pithy, a);
-    }
-    value->AddMember("roofId", roofId, a);
-    value->AddMember("uid", uid, a);
-    value->AddMember("finishedAchievementCount", finishedAchievementCount, a);
-    value->AddMember("version", version, a);
-    value->AddMember("deep", deep, a);
-    value->AddMember("expire", static_cast<int64_t>(_expire), a);
-    return value;
+bool MinerInfo::writeJson(JsonSink& out) {
+    out.startObject();
+    writeMembers(out);
+    out.member("expire", static_cast<int64_t>(_expire));
+    out.endObject();
+    return true;
 }
 
 bool MinerInfo::initWithJson(const rapidjson::Value& value) {

@@ -39,7 +39,7 @@ public:
     ~MinerInfo() override;
 
     // The snapshot members, then "expire". A miner without a profile writes no "profile".
-    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    bool writeJson(JsonSink& out) override;
     // The snapshot, then "expire"; false (nothing more read) without a profile. A member of the
     // wrong type reads as absent; an expiry before 0 or past a catch made now is mended to it.
     bool initWithJson(const rapidjson::Value& value) override;

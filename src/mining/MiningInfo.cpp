@@ -163,23 +163,21 @@ void MiningInfo::dropSlotsPastCapacity(std::vector<std::unique_ptr<MinerInfo>>& 
     slots.resize(std::min(slots.size(), limit));
 }
 
-ModelBaseInfo::JsonValuePtr MiningInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& a) {
-    auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
-    value->AddMember("deep", _deep, a);
-    rapidjson::Value miners(rapidjson::kArrayType);
+bool MiningInfo::writeJson(JsonSink& out) {
+    out.startObject();
+    out.member("deep", _deep);
+    out.key("miners");
+    out.startArray();
     for (auto& miner : _miners) {
-        if (!miner) {
-            miners.PushBack(rapidjson::Value(), a);
-            continue;
-        }
-        JsonValuePtr m = miner->getJsonValue(a);
-        miners.PushBack(*m, a);
+        if (miner) miner->writeJson(out);
+        else out.null();
     }
-    value->AddMember("miners", miners, a);
-    value->AddMember("leaveTime", static_cast<int64_t>(_leaveTime), a);
-    value->AddMember("sinew", _sinew, a);
-    value->AddMember("sinewRecoverLeftSecond", static_cast<int64_t>(_sinewRecoverLeftSecond), a);
-    return value;
+    out.endArray();
+    out.member("leaveTime", static_cast<int64_t>(_leaveTime));
+    out.member("sinew", _sinew);
+    out.member("sinewRecoverLeftSecond", static_cast<int64_t>(_sinewRecoverLeftSecond));
+    out.endObject();
+    return true;
 }
 
 void MiningInfo::initDefault() {

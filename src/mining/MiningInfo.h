@@ -39,7 +39,8 @@ public:
     // False when the value is not an object or a member has the wrong type; a number out of its
     // range is mended (logged), as is a miner the tables cannot dress (its slot stays empty).
     bool initWithJson(const rapidjson::Value& value) override;
-    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override { return writtenValue(allocator); }
+    bool writeJson(JsonSink& out) override;
     // The pit settles its own time away from the leave time.
     void updateWithLeftTime(long) override {}
     void initDefault();

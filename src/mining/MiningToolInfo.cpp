@@ -20,11 +20,12 @@ MiningToolCfg* toolCfg(int id) {
 
 MiningToolInfo::MiningToolInfo(int id, int level) : _cfg(toolCfg(id)), _level(level), _id(id) {}
 
-ModelBaseInfo::JsonValuePtr MiningToolInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& a) {
-    auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
-    value->AddMember("level", _level, a);
-    value->AddMember("id", _id, a);
-    return value;
+bool MiningToolInfo::writeJson(JsonSink& out) {
+    out.startObject();
+    out.member("level", _level);
+    out.member("id", _id);
+    out.endObject();
+    return true;
 }
 
 bool MiningToolInfo::initWithJson(const rapidjson::Value& value) {

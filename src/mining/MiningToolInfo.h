@@ -12,7 +12,8 @@ public:
     // Throws std::out_of_range for an id the tool table lacks.
     MiningToolInfo(int id, int level);
 
-    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override { return writtenValue(allocator); }
+    bool writeJson(JsonSink& out) override;
     // Reads "id" and "level" where present; an id the tool table lacks throws std::out_of_range;
     // a level outside the tool's levels is mended to the nearest one (logged); a member of the
     // wrong type gives false.

@@ -12,13 +12,11 @@ void MiningToolkitInfo::initToolData() {
     for (auto& [id, cfg] : *Configures::miningTools) _tools[id] = std::make_unique<MiningToolInfo>(id, 0);
 }
 
-ModelBaseInfo::JsonValuePtr MiningToolkitInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& a) {
-    auto value = std::make_unique<rapidjson::Value>(rapidjson::kArrayType);
-    for (auto& [id, tool] : _tools) {
-        JsonValuePtr element = tool->getJsonValue(a);
-        value->PushBack(*element, a);
-    }
-    return value;
+bool MiningToolkitInfo::writeJson(JsonSink& out) {
+    out.startArray();
+    for (auto& [id, tool] : _tools) tool->writeJson(out);
+    out.endArray();
+    return true;
 }
 
 bool MiningToolkitInfo::initWithJson(const rapidjson::Value& value) {

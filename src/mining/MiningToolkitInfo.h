@@ -12,7 +12,8 @@ public:
     // Every configured tool at level 0.
     MiningToolkitInfo();
 
-    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override { return writtenValue(allocator); }
+    bool writeJson(JsonSink& out) override;
     // Every tool back to level 0, then each element's tool reads it; an element naming no
     // configured tool is ignored. False when the value is not an array of objects or an element
     // has a member of the wrong type; a level the tool does not have is mended to the nearest.

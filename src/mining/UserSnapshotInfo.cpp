@@ -11,20 +11,29 @@
 UserSnapshotInfo::UserSnapshotInfo() = default;
 UserSnapshotInfo::~UserSnapshotInfo() = default;
 
-ModelBaseInfo::JsonValuePtr UserSnapshotInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& a) {
-    if (!profile) return nullptr;
-    auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
-    value->AddMember("score", score, a);
-    value->AddMember("residentCount", residentCount, a);
-    value->AddMember("dreamJobCount", dreamJobCount, a);
-    JsonValuePtr pithy = profile->getPithyJsonValue(a);
-    value->AddMember("profile", *pithy, a);
-    value->AddMember("roofId", roofId, a);
-    value->AddMember("uid", uid, a);
-    value->AddMember("finishedAchievementCount", finishedAchievementCount, a);
-    value->AddMember("version", version, a);
-    value->AddMember("deep", deep, a);
-    return value;
+void UserSnapshotInfo::writeMembers(JsonSink& out) const {
+    out.member("score", score);
+    out.member("residentCount", residentCount);
+    out.member("dreamJobCount", dreamJobCount);
+    if (profile) {
+        out.key("profile");
+        out.startObject();
+        profile->writePithy(out);
+        out.endObject();
+    }
+    out.member("roofId", roofId);
+    out.member("uid", uid);
+    out.member("finishedAchievementCount", finishedAchievementCount);
+    out.member("version", version);
+    out.member("deep", deep);
+}
+
+bool UserSnapshotInfo::writeJson(JsonSink& out) {
+    if (!profile) return false;
+    out.startObject();
+    writeMembers(out);
+    out.endObject();
+    return true;
 }
 
 bool UserSnapshotInfo::initWithJson(const rapidjson::Value& value) {

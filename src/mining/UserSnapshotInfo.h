@@ -20,7 +20,8 @@ public:
     ~UserSnapshotInfo() override;
 
     // Only snapshots with a profile are written; without one the result is empty.
-    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override { return writtenValue(allocator); }
+    bool writeJson(JsonSink& out) override;
     // Reads the members of an object (numbers as 32-bit integers, other types ignored); true
     // when the snapshot has a profile afterwards. A profile naming a resident or decoration the
     // tables lack throws std::out_of_range, like every other data error.
@@ -39,4 +40,8 @@ public:
     int uid = 0;
     int version = 100;
     int deep = 0;
+
+protected:
+    // The snapshot's members, "profile" only when it has one.
+    void writeMembers(JsonSink& out) const;
 };

@@ -58,14 +58,14 @@ std::string AchievementInfo::clipDescription(std::string text) {
     return text;
 }
 
-ModelBaseInfo::JsonValuePtr AchievementInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& a) {
-    auto v = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
+bool AchievementInfo::writeJson(JsonSink& out) {
+    out.startObject();
     for (auto& [key, record] : _records) {
-        JsonValuePtr r = record->getJsonValue(a);
-        const std::string name = std::to_string(key);
-        v->AddMember(rapidjson::Value(name.c_str(), a), *r, a);
+        out.key(std::to_string(key));
+        record->writeJson(out);
     }
-    return v;
+    out.endObject();
+    return true;
 }
 
 AchievementProgressInfo* AchievementInfo::getRecord(int key) const {

@@ -21,7 +21,8 @@ public:
     AchievementInfo(const AchievementInfo&) = delete;
     AchievementInfo& operator=(const AchievementInfo&) = delete;
 
-    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override { return writtenValue(allocator); }
+    bool writeJson(JsonSink& out) override;
     bool initWithJson(const rapidjson::Value& value) override;
     void initWithConfigure();
 

@@ -26,15 +26,17 @@ bool holds(const AchievementConditionCfg& c, int32_t counter) {
 
 }  // namespace
 
-ModelBaseInfo::JsonValuePtr AchievementProgressInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& a) {
-    auto v = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
-    v->AddMember("state", static_cast<int>(state), a);
-    v->AddMember("progress", static_cast<int64_t>(progress), a);
-    v->AddMember("cfgId", cfg ? cfg->cfgid : 0, a);
-    rapidjson::Value counts(rapidjson::kArrayType);
-    for (int32_t n : values) counts.PushBack(n, a);
-    v->AddMember("finishedCount", counts, a);
-    return v;
+bool AchievementProgressInfo::writeJson(JsonSink& out) {
+    out.startObject();
+    out.member("state", static_cast<int>(state));
+    out.member("progress", static_cast<int64_t>(progress));
+    out.member("cfgId", cfg ? cfg->cfgid : 0);
+    out.key("finishedCount");
+    out.startArray();
+    for (int32_t n : values) out.integer(n);
+    out.endArray();
+    out.endObject();
+    return true;
 }
 
 bool AchievementProgressInfo::initWithJson(const rapidjson::Value& value) {

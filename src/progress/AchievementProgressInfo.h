@@ -14,7 +14,8 @@ public:
     AchievementProgressInfo() = default;
     ~AchievementProgressInfo() override = default;
 
-    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override { return writtenValue(allocator); }
+    bool writeJson(JsonSink& out) override;
     // Reads "state", "progress" and "finishedCount"; the level is left to the caller.
     bool initWithJson(const rapidjson::Value& value) override;
     // The same, then the level is the chain's at "progress" (std::out_of_range past its end). The

@@ -35,11 +35,12 @@ bool isConfigured(int id) {
 
 }  // namespace
 
-ModelBaseInfo::JsonValuePtr GuideStepInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& a) {
-    auto v = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
-    v->AddMember("cfgId", sequence, a);
-    v->AddMember("repeat", repeat, a);
-    return v;
+bool GuideStepInfo::writeJson(JsonSink& out) {
+    out.startObject();
+    out.member("cfgId", sequence);
+    out.member("repeat", repeat);
+    out.endObject();
+    return true;
 }
 
 void GuideStepInfo::initWithSequence(int id) {
@@ -91,19 +92,20 @@ GuideInfo::~GuideInfo() {
     clearUserResidents();
 }
 
-ModelBaseInfo::JsonValuePtr GuideInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& a) {
-    auto v = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
-    rapidjson::Value list(rapidjson::kObjectType);
+bool GuideInfo::writeJson(JsonSink& out) {
+    out.startObject();
+    out.key("steps");
+    out.startObject();
     for (auto& [id, step] : steps) {
-        JsonValuePtr s = step->getJsonValue(a);
-        const std::string name = std::to_string(id);
-        list.AddMember(rapidjson::Value(name.c_str(), a), *s, a);
+        out.key(std::to_string(id));
+        step->writeJson(out);
     }
-    v->AddMember("steps", list, a);
+    out.endObject();
     // Read back as the key the running sequence is stored under.
     for (auto& [id, step] : steps)
-        if (step == executing) v->AddMember("execCfgId", id, a);
-    return v;
+        if (step == executing) out.member("execCfgId", id);
+    out.endObject();
+    return true;
 }
 
 void GuideInfo::addFreshSequences() {

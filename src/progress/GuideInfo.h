@@ -16,7 +16,8 @@ public:
     GuideStepInfo() = default;
     ~GuideStepInfo() override = default;
 
-    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override { return writtenValue(allocator); }
+    bool writeJson(JsonSink& out) override;
     // "cfgId" names the sequence (std::out_of_range when it is not configured); the sequence
     // starts again at its first step.
     bool initWithJson(const rapidjson::Value& value) override;
@@ -52,7 +53,8 @@ public:
     GuideInfo(const GuideInfo&) = delete;
     GuideInfo& operator=(const GuideInfo&) = delete;
 
-    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override { return writtenValue(allocator); }
+    bool writeJson(JsonSink& out) override;
     bool initWithJson(const rapidjson::Value& value) override;
     void initWithConfigure();
 

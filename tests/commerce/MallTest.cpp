@@ -96,6 +96,25 @@ TEST_F(MallTest, SaveMemberRoundTrip) {
     EXPECT_THAT(Models::mall->getPayTimes(), IsEmpty());
 }
 
+// The save's text keeps every granted order whole, so that a result the store repeats after a
+// restart still grants nothing again.
+TEST_F(MallTest, GrantedOrdersSurviveTheSavesTextWhole) {
+    const std::string ids[] = {
+        "norvik3_dev_170000000012345",
+        std::string("order\0with a NUL", 16),
+        "quote \" backslash \\ \u00e9 \u2028 </x>",
+    };
+    for (const std::string& id : ids) {
+        SCOPED_TRACE(id);
+        Models::mall->addGrantedOrder(id);
+        auto read = JsonLoader::stringToJson(Models::getSaveStr());
+        ASSERT_TRUE(read && read->IsObject());
+        ASSERT_TRUE(Models::init(*read));
+        EXPECT_TRUE(Models::mall->isOrderGranted(id));
+        EXPECT_FALSE(Models::mall->isOrderGranted(id.substr(0, 5)));
+    }
+}
+
 TEST_F(MallTest, NoviceGiftIsOfferedOnlyFromItsFloorCount) {
     const int saved = Configures::system->noviceGiftFloorNumber;
     Configures::system->noviceGiftFloorNumber = Models::building->getFloorCount() + 1;

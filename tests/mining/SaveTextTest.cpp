@@ -38,6 +38,18 @@ constexpr const char* kMining =
     R"("finishedAchievementCount":4,"version":102,"deep":77,"expire":1700003600}],"leaveTime":1699990000,)"
     R"("sinew":3,"sinewRecoverLeftSecond":120},"tools":[{"level":3,"id":1002}])";
 
+constexpr const char* kProgressAndShop =
+    R"("achievement":{"11":{"state":0,"progress":2,"cfgId":1102,"finishedCount":[7]},)"
+    R"("12":{"state":1,"progress":1,"cfgId":1201,"finishedCount":[2147483647]},)"
+    R"("13":{"state":2,"progress":3,"cfgId":1303,"finishedCount":[-5]},"14":{"state":3,"progress":0,)"
+    R"("cfgId":1400,"finishedCount":[]},"2":{"state":0,"progress":9,"cfgId":2004,"finishedCount":[1,2,3]}},)"
+    R"("guideStep":{"steps":{"1":{"cfgId":1,"repeat":0},"2":{"cfgId":2,"repeat":1},"99":{"cfgId":99,"repeat":2}},)"
+    R"("execCfgId":1},)"
+    R"("mall":{"isPurchasedNoviceGift":true,"payTs":{"3":1700000000,"12":9223372036854775807},)"
+    R"("grantedOrders":["order-1","q\"\\\u00e9\u2028"]},)"
+    R"("ads":{"last_day":1700000000,"total":{"101":4,"102":2147483647},)"
+    R"("last_ts":{"101":1699999999,"7":9223372036854775807},"day_count":{"101":2},"item":{"1":1}})";
+
 const Case kCases[] = {
     {"the new game", ""},
     {"an empty tower", R"("building":{"roofId":0,"basementId":0,"floors":[],"floorTotal":0})"},
@@ -60,6 +72,7 @@ const Case kCases[] = {
      R"("miningGuidFished":false,"profile":{"cfgId":10001,"name":"q\"b\\s/\u0001\t\n\u007f é 𝄞 </x>\u2028",)"
      R"("decorations":{"0":101}},"resources":{},"payCount":{},"dailyRewardLast":0,"dailyRewardCounts":0})"},
     {"the mining pit", kMining},
+    {"achievements, the tutorial, the mall and the ads", kProgressAndShop},
     {"members of a newer program",
      R"("zzz":{"n":null,"t":true,"f":false,"d":1.5,"e":1e300,"tiny":5e-324,"neg":-0.0,)"
      R"("u":18446744073709551615,"i":-9223372036854775808,"s":"a\u0000b\"\\\u001f","a":[[],{},[1,[2]]]},)"
