@@ -159,6 +159,8 @@ bool MallInfo::isOrderGranted(const std::string& tradeId) const {
 void MallInfo::addGrantedOrder(const std::string& tradeId) {
     if (tradeId.empty() || isOrderGranted(tradeId)) return;
     _grantedOrders.push_back(tradeId);
-    while (_grantedOrders.size() > kGrantedOrdersKept) _grantedOrders.pop_front();
+    if (_grantedOrders.size() > kGrantedOrdersKept)
+        _grantedOrders.erase(_grantedOrders.begin(),
+                             _grantedOrders.end() - static_cast<std::ptrdiff_t>(kGrantedOrdersKept));
     ModelBaseInfo::_bDirty = true;
 }

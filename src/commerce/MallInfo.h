@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -103,5 +102,6 @@ private:
     std::map<int, FasciaDecorationPurchaseInfo*> _decorations;
     std::map<int, FasciaResidentPurchaseInfo*> _residents;
     std::map<int, int64_t> _payTs;
-    std::deque<std::string> _grantedOrders;
+    // Oldest first; a vector, as a deque would take memory for a mall that never granted one.
+    std::vector<std::string> _grantedOrders;
 };

@@ -49,12 +49,14 @@ int MiningInfo::totalWeight(const MineralTable& table) {
     return total;
 }
 
-MiningInfo::MiningInfo() {
+MiningInfo::MiningInfo() : _rowLength(rowLength()) {}
+
+void MiningInfo::makePool() {
+    if (!_pool.empty()) return;
     _matrix.reserve(kRowCount);
-    const int length = rowLength();
     _pool.resize(kRowCount);
     for (auto& row : _pool) {
-        for (int j = 0; j < length; ++j) row.push_back(std::make_unique<MineralInfo>(this));
+        for (int j = 0; j < _rowLength; ++j) row.push_back(std::make_unique<MineralInfo>(this));
     }
 }
 
@@ -212,6 +214,7 @@ void MiningInfo::initDefault() {
 // Field.
 
 int MiningInfo::generateMinerals(const MineralTable& table) {
+    makePool();
     _currentTable = &table;
     const int n = static_cast<int>(_matrix.size());
     const int k = kRowCount - n;

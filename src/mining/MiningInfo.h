@@ -142,6 +142,8 @@ private:
     void addManualReward(MinerInfo* miner, MineralInfo* mineral, std::unique_ptr<RewardCfg> reward);
     void raiseCrazyEnergy(int amount);
     void adopt(MinerInfo* miner) { miner->setField(this); }
+    // Most pits loaded are never dug in this run: their minerals are made when the field first is.
+    void makePool();
     // More slots than the player can buy come from no game: the extra ones are dropped.
     static void dropSlotsPastCapacity(std::vector<std::unique_ptr<MinerInfo>>& slots);
 
@@ -155,6 +157,8 @@ private:
     std::int64_t _leaveTime = 0;
     int _timerId = 0;
     std::vector<MinerInfo*> _friendsMiners;
+    // The row length of the tables the pit was made with.
+    int _rowLength = 0;
     std::vector<std::vector<std::unique_ptr<MineralInfo>>> _pool;
     std::map<int, std::unique_ptr<MiningToolInfo>> _tools;
     std::vector<std::unique_ptr<RewardCfg>> _manualRewards;

@@ -94,10 +94,11 @@ void AchievementInfo::addFreshChains() {
     if (!Configures::achievements) return;
     const int floors = floorCount();
     for (auto& [key, chain] : *Configures::achievements) {
-        if (_records.count(key) || chain.empty()) continue;
+        const auto at = _records.lower_bound(key);
+        if ((at != _records.end() && at->first == key) || chain.empty()) continue;
         auto* record = new AchievementProgressInfo();
         record->initWithConfigure(chain.front());
-        _records.emplace(key, record);
+        _records.emplace_hint(at, key, record);
         if (floors >= chain.front()->unlock) {
             record->setUnderway();
             updateAchievementProgress(record);
@@ -110,7 +111,8 @@ bool AchievementInfo::initWithJson(const rapidjson::Value& value) {
     if (value.IsObject()) {
         for (auto& m : value.GetObject()) {
             const int key = keyOf(m.name);
-            if (_records.count(key)) continue;
+            const auto at = _records.lower_bound(key);
+            if (at != _records.end() && at->first == key) continue;
             const std::vector<AchievementCfg*>* chain = nullptr;
             if (Configures::achievements) {
                 auto it = Configures::achievements->find(key);
@@ -132,7 +134,7 @@ bool AchievementInfo::initWithJson(const rapidjson::Value& value) {
                 delete record;
                 throw;
             }
-            _records.emplace(key, record);
+            _records.emplace_hint(at, key, record);
             updateAchievementProgress(record);
         }
     }

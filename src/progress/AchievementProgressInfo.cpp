@@ -81,6 +81,7 @@ void AchievementProgressInfo::initWithConfigure(AchievementCfg* level) {
     cfg = level;
     progress = 0;
     values.clear();
+    values.reserve(cfg->condition.size());
     for (const AchievementConditionCfg* c : cfg->condition) values.push_back(c->initValue);
     state = AchievementState_Locked;
 }

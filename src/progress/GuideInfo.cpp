@@ -33,13 +33,17 @@ bool isConfigured(int id) {
     return it != Configures::guide->end() && !it->second.empty();
 }
 
-}  // namespace
-
-bool GuideStepInfo::writeJson(JsonSink& out) {
+void writeStep(JsonSink& out, int sequence, int repeat) {
     out.startObject();
     out.member("cfgId", sequence);
     out.member("repeat", repeat);
     out.endObject();
+}
+
+}  // namespace
+
+bool GuideStepInfo::writeJson(JsonSink& out) {
+    writeStep(out, sequence, repeat);
     return true;
 }
 
@@ -111,10 +115,11 @@ bool GuideInfo::writeJson(JsonSink& out) {
 void GuideInfo::addFreshSequences() {
     if (!Configures::guide) return;
     for (auto& [id, list] : *Configures::guide) {
-        if (steps.count(id) || list.empty()) continue;
+        const auto at = steps.lower_bound(id);
+        if ((at != steps.end() && at->first == id) || list.empty()) continue;
         auto* step = new GuideStepInfo();
         step->initWithSequence(id);
-        steps.emplace(id, step);
+        steps.emplace_hint(at, id, step);
     }
 }
 
@@ -136,10 +141,11 @@ bool GuideInfo::initWithJson(const rapidjson::Value& value) {
                 if (key != sequence)
                     engine::logTag(engine::LogLevel::Warn, "guide", "saved tutorial sequence %d stored under \"%s\"",
                                    sequence, m.name.GetString());
-                if (steps.count(sequence)) continue;
+                const auto at = steps.lower_bound(sequence);
+                if (at != steps.end() && at->first == sequence) continue;
                 auto* step = new GuideStepInfo();
                 step->initWithJson(m.value);
-                steps.emplace(sequence, step);
+                steps.emplace_hint(at, sequence, step);
                 if (step->getIsUsedUp()) ++finished;
             }
         }
@@ -154,6 +160,25 @@ bool GuideInfo::initWithJson(const rapidjson::Value& value) {
 }
 
 void GuideInfo::initWithConfigure() { addFreshSequences(); }
+
+ModelBaseInfo::JsonValuePtr GuideInfo::allFinishedValue(rapidjson::MemoryPoolAllocator<>& allocator) {
+    return writtenValue(allocator, [](JsonSink& out) {
+        out.startObject();
+        out.key("steps");
+        out.startObject();
+        // The sequences addFreshSequences makes, each at the runs setFinished gives it.
+        if (Configures::guide) {
+            for (auto& [id, list] : *Configures::guide) {
+                if (list.empty()) continue;
+                out.key(std::to_string(id));
+                writeStep(out, id, list.front() ? list.front()->times : 0);
+            }
+        }
+        out.endObject();
+        out.endObject();
+        return true;
+    });
+}
 
 GuideStepInfo* GuideInfo::getSequence(int id) const {
     auto it = steps.find(id);

@@ -57,6 +57,9 @@ public:
     bool writeJson(JsonSink& out) override;
     bool initWithJson(const rapidjson::Value& value) override;
     void initWithConfigure();
+    // What a model of the configured sequences, every one set finished, saves; written from the
+    // tables without making that model.
+    static JsonValuePtr allFinishedValue(rapidjson::MemoryPoolAllocator<>& allocator);
 
     void startGuide(GuideStepInfo* sequence) { executing = sequence; }
     GuideStepInfo* executeNextStep();

@@ -110,10 +110,7 @@ public:
     }
     // A save from before the tutorial was stored belongs to a player who is past it.
     std::optional<rapidjson::Value> finishedTutorial(rapidjson::MemoryPoolAllocator<>& a) override {
-        GuideInfo tutorial;
-        tutorial.initWithConfigure();
-        tutorial.setAllFinished();
-        ModelBaseInfo::JsonValuePtr value = tutorial.getJsonValue(a);
+        ModelBaseInfo::JsonValuePtr value = GuideInfo::allFinishedValue(a);
         return rapidjson::Value(std::move(*value));
     }
     void startRandomTasks() override {

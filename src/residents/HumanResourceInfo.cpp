@@ -68,13 +68,16 @@ bool HumanResourceInfo::initWithJson(const rapidjson::Value& value) {
     }
     hirePool.clear();
     if (Configures::residents) {
+        // The table comes in id order: each id goes at the end of its level, found without a search.
+        auto level = hirePool.end();
         for (auto& [id, cfg] : *Configures::residents) {
             if (!cfg->random || residents.count(id)) continue;
             if (std::any_of(employingResidents.begin(), employingResidents.end(),
                             [id = id](const auto& r) { return r->getCfgId() == id; })) {
                 continue;
             }
-            hirePool[cfg->level][id] = cfg;
+            if (level == hirePool.end() || level->first != cfg->level) level = hirePool.try_emplace(cfg->level).first;
+            level->second.emplace_hint(level->second.end(), id, cfg);
         }
     }
     return true;

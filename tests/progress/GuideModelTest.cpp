@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ProgressFixture.h"
+#include "kit/JsonLoader.h"
+#include "kit/JsonSink.h"
 #include "progress/GuideInfo.h"
 #include "tower/ResidentInfo.h"
 
@@ -142,4 +144,41 @@ TEST_F(GuideModelTest, NothingRunsWithoutARunningSequenceInTheSave) {
     rapidjson::Document doc;
     auto value = guide->getJsonValue(doc.GetAllocator());
     EXPECT_EQ((*value)["execCfgId"].GetInt(), 0) << "the key it is stored under";
+}
+
+// An older save is given the tutorial of a player past it: written from the tables, it must be what
+// a model of them set all finished saves, and read back as finished.
+TEST_F(GuideModelTest, TheFinishedTutorialFromTheTablesIsWhatAModelSetFinishedSaves) {
+    struct Case {
+        const char* name;
+        bool emptySequence;
+        int times;
+    };
+    const Case cases[] = {
+        {"the data set's tables", false, -1},
+        {"a sequence without steps", true, -1},
+        {"a first step run three times", false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& table = *Configures::guide;
+        GuideStepCfg* first = table.begin()->second.front();
+        const int savedTimes = first->times;
+        if (c.times >= 0) first->times = c.times;
+        if (c.emptySequence) table[4242];
+        GuideInfo model;
+        model.initWithConfigure();
+        model.setAllFinished();
+        JsonTextSink text;
+        ASSERT_TRUE(model.writeJson(text));
+        rapidjson::Document doc;
+        auto value = GuideInfo::allFinishedValue(doc.GetAllocator());
+        ASSERT_TRUE(value);
+        EXPECT_EQ(JsonLoader::jsonToStr(*value), std::string(text.text()));
+        GuideInfo back;
+        back.initWithJson(*value);
+        EXPECT_TRUE(back.getIsFinished());
+        table.erase(4242);
+        first->times = savedTimes;
+    }
 }
