@@ -11,13 +11,16 @@
 namespace engine {
 namespace text {
 
-std::u32string decode(std::string_view s) {
-    std::u32string out;
+namespace {
+
+// Each code point of the text in order; a byte that starts no whole UTF-8 sequence stands for itself.
+template <class Fn>
+void forEachCodePoint(std::string_view s, Fn fn) {
     for (std::size_t i = 0; i < s.size();) {
         auto c = static_cast<unsigned char>(s[i]);
         int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
         if (len == 0 || i + len > s.size()) {
-            out.push_back(c);
+            fn(char32_t{c});
             ++i;
             continue;
         }
@@ -32,13 +35,20 @@ std::u32string decode(std::string_view s) {
             cp = (cp << 6) | (cc & 0x3f);
         }
         if (!ok) {
-            out.push_back(c);
+            fn(char32_t{c});
             ++i;
             continue;
         }
-        out.push_back(cp);
+        fn(cp);
         i += len;
     }
+}
+
+}  // namespace
+
+std::u32string decode(std::string_view s) {
+    std::u32string out;
+    forEachCodePoint(s, [&out](char32_t c) { out.push_back(c); });
     return out;
 }
 
@@ -68,15 +78,16 @@ template <class Advance>
 static Size measureLines(std::string_view utf8, float lineHeight, Advance advance) {
     float width = 0, line = 0;
     int lines = 1;
-    for (char32_t c : decode(utf8)) {
+    // Measured as decoded: a label set on every frame builds no copy of its text.
+    forEachCodePoint(utf8, [&](char32_t c) {
         if (c == U'\n') {
             width = std::max(width, line);
             line = 0;
             ++lines;
-            continue;
+            return;
         }
         line += advance(c);
-    }
+    });
     width = std::max(width, line);
     return {width, lineHeight * float(lines)};
 }

@@ -31,6 +31,30 @@ protected:
     }
 };
 
+// A text is measured by its code points, a wide one at the font's size and an ASCII one at half;
+// a byte that starts no whole UTF-8 sequence counts as one wide character, as decoding gives it.
+TEST(TextMeasure, EachCodePointIsMeasuredAsDecodedAndABrokenByteStandsForItself) {
+    struct Case {
+        std::string text;
+        std::u32string decoded;
+        Size size;  // at font size 10
+    } cases[] = {
+        {"", U"", {0, 10}},
+        {"ab", U"ab", {10, 10}},
+        {"ab\ncde\n", U"ab\ncde\n", {15, 30}},
+        {"\xc3\xa9t\xc3\xa9", U"\u00e9t\u00e9", {25, 10}},
+        {"\xe2\x82\xac", U"\u20ac", {10, 10}},
+        {"\xf0\x9f\x98\x80!", U"\U0001F600!", {15, 10}},
+        {"\xe2\x82", U"\u00e2\u0082", {20, 10}},
+        {"\xc3(", U"\u00c3(", {15, 10}},
+        {"\xff\n\x80", U"\u00ff\n\u0080", {10, 20}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(text::decode(c.text), c.decoded) << c.text;
+        EXPECT_EQ(text::ttfSize(c.text, 10), c.size) << c.text;
+    }
+}
+
 TEST_F(DrawingStateTest, TextureSizesComeFromThePngHeaderOrAJsonSizeElseZero) {
     putPng("a.png", 300, 200);
     put("b.pvr.ccz", R"({"size": [512, 256]})");
