@@ -23,12 +23,9 @@ namespace {
 
 // The size in a PNG's header, when the bytes start with one.
 bool pngSize(std::string_view b, Size& size) {
-    static const std::uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    static constexpr std::string_view sig("\x89PNG\r\n\x1a\n", 8);
     auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(b[i]); };
-    if (b.size() < Textures::kPngHeadBytes) return false;
-    for (std::size_t i = 0; i < 8; ++i)
-        if (at(i) != sig[i]) return false;
-    if (b.substr(12, 4) != "IHDR") return false;
+    if (b.size() < Textures::kPngHeadBytes || b.substr(0, 8) != sig || b.substr(12, 4) != "IHDR") return false;
     auto be32 = [&](std::size_t i) {
         return (std::uint32_t(at(i)) << 24) | (std::uint32_t(at(i + 1)) << 16) | (std::uint32_t(at(i + 2)) << 8) |
                std::uint32_t(at(i + 3));
@@ -129,11 +126,11 @@ void Textures::removeUnused() {
     ++removeUnusedCalls_;
     for (auto it = cache_.begin(); it != cache_.end();) {
         if (it->second->referenceCount() == 1) {
-            if (unusedDrops_.size() >= kDropLogSize)
-                unusedDrops_.erase(unusedDrops_.begin(), unusedDrops_.end() - (kDropLogSize - 1));
-            unusedDrops_.push_back(it->first);
-            it->second->release();
-            it = cache_.erase(it);
+            // The path goes to the record as it is, not copied: every box closed drops its pictures.
+            auto dropped = cache_.extract(it++);
+            if (unusedDrops_.size() >= kDropLogSize) unusedDrops_.pop_front();
+            unusedDrops_.push_back(std::move(dropped.key()));
+            dropped.mapped()->release();
         } else {
             ++it;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -52,7 +53,7 @@ public:
     std::vector<std::string> cachedPaths() const;
     int removeUnusedCalls() const { return removeUnusedCalls_; }
     // Full paths dropped by removeUnused, in order.
-    const std::vector<std::string>& unusedDrops() const { return unusedDrops_; }
+    std::vector<std::string> unusedDrops() const { return {unusedDrops_.begin(), unusedDrops_.end()}; }
     // Loads that read the file (cache misses).
     int fileLoads() const { return fileLoads_; }
 
@@ -76,7 +77,7 @@ private:
     std::vector<AsyncWait> waits_;
     std::uint64_t nextWait_ = 0;
     int removeUnusedCalls_ = 0;
-    std::vector<std::string> unusedDrops_;
+    std::deque<std::string> unusedDrops_;
     int fileLoads_ = 0;
 };
 
