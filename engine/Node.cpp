@@ -21,6 +21,24 @@ bool before(const Node* a, const Node* b, std::uint64_t arrivalA, std::uint64_t 
     return arrivalA < arrivalB;
 }
 
+// The children as they stand, for a walk that the walk itself may change (a hook, a subclass): most
+// nodes have a few, and those are kept without a heap block for each node walked.
+class Snapshot {
+public:
+    explicit Snapshot(const std::vector<Node*>& kids) : size_(kids.size()) {
+        if (size_ <= kInline) std::copy(kids.begin(), kids.end(), inline_);
+        else heap_.assign(kids.begin(), kids.end());
+    }
+    Node* const* begin() const { return size_ <= kInline ? inline_ : heap_.data(); }
+    Node* const* end() const { return begin() + size_; }
+
+private:
+    static constexpr std::size_t kInline = 8;
+    std::size_t size_;
+    Node* inline_[kInline] = {};
+    std::vector<Node*> heap_;
+};
+
 }  // namespace
 
 Node::Node() = default;
@@ -279,8 +297,7 @@ void Node::cleanup() {
     Scheduler::instance().unscheduleAll(this);
     detail::runNodeCleanupHooks(this, false);
     // Copy: a hook or a subclass may change the tree.
-    std::vector<Node*> kids = children_;
-    for (Node* c : kids) {
+    for (Node* c : Snapshot(children_)) {
         c->retain();
         c->cleanup();
         c->release();
@@ -293,8 +310,7 @@ void Node::enterTree() {
     if (touchBound_) detail::runTreeChangeHook(this, TreeChange::Entered);
     retain();
     onEnter();
-    std::vector<Node*> kids = children_;
-    for (Node* c : kids)
+    for (Node* c : Snapshot(children_))
         if (c->parent_ == this) c->enterTree();
     release();
 }
@@ -303,8 +319,7 @@ void Node::exitTree() {
     if (!entered_) return;
     entered_ = false;
     if (touchBound_) detail::runTreeChangeHook(this, TreeChange::Left);
-    std::vector<Node*> kids = children_;
-    for (Node* c : kids)
+    for (Node* c : Snapshot(children_))
         if (c->parent_ == this) c->exitTree();
     onExit();
 }
