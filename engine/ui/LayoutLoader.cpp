@@ -176,13 +176,15 @@ const MemberGroup kGroups[] = {
     {kList, {Field::ItemGap}},
 };
 
-// Each member's name with the groups that allow it: a node's members are looked up once each, not
-// searched for by every name the node might have.
+// Each member's name with the groups that allow it, and each kind by its type's name: a node's
+// type and members are looked up once each, not compared with every name they might have.
 struct FieldTable {
     std::unordered_map<std::string_view, Field> byName;
     unsigned groups[kFields] = {};
+    std::unordered_map<std::string_view, const Kind*> kinds;
     FieldTable() {
         for (std::size_t f = 0; f < kFields; ++f) byName.emplace(kFieldNames[f], Field(f));
+        for (const Kind& k : kKinds) kinds.emplace(k.type, &k);
         for (const auto& g : kGroups)
             for (Field f : g.fields) groups[static_cast<std::size_t>(f)] |= g.group;
     }
@@ -218,11 +220,11 @@ public:
         if (!v.IsObject()) return fail(path, "expected an object");
         auto t = v.FindMember("type");
         if (t == v.MemberEnd() || !t->value.IsString()) return fail(path + ".type", "expected a type name");
-        const Kind* kind = nullptr;
-        for (auto& k : kKinds)
-            if (t->value == k.type) kind = &k;
-        if (!kind) return fail(path + ".type", std::string("unknown type \"") + t->value.GetString() + "\"");
         const FieldTable& table = fieldTable();
+        auto found = table.kinds.find(std::string_view(t->value.GetString(), t->value.GetStringLength()));
+        if (found == table.kinds.end())
+            return fail(path + ".type", std::string("unknown type \"") + t->value.GetString() + "\"");
+        const Kind* kind = found->second;
         Members members;
         for (auto& m : v.GetObject()) {
             // The name as text, up to a NUL it may hold; a member is found only by its whole name.
