@@ -214,7 +214,8 @@ public:
     explicit Builder(std::string* error) : error_(error) {}
 
     // z, when given, gets the node's own "z" once it is built (a child's place among its siblings).
-    Node* build(const Value& v, const std::string& path, int depth, int* z = nullptr) {
+    // path is the node's JSON path, which its children's are built on in place and taken off again.
+    Node* build(const Value& v, std::string& path, int depth, int* z = nullptr) {
         if (depth > LayoutLoader::kMaxDepth) return fail(path, "nested deeper than 64 levels");
         if (++nodes_ > LayoutLoader::kMaxNodes) return fail(path, "more than 10000 nodes");
         if (!v.IsObject()) return fail(path, "expected an object");
@@ -240,7 +241,7 @@ public:
         Retained<Node> hold(node);
         if (kind->centred) node->setAnchor({0.5f, 0.5f});
         else node->setAnchor({0, 0});
-        if (!apply(node, members, path, kind)) return nullptr;
+        if (!apply(node, members, path, depth, kind)) return nullptr;
         if (z && !integer(members, Field::Z, path, *z)) return nullptr;
         return node;
     }
@@ -330,7 +331,7 @@ private:
         return fail(path + "." + nameOf(name), "expected one of " + list), false;
     }
 
-    bool apply(Node* node, const Members& v, const std::string& path, const Kind* kind) {
+    bool apply(Node* node, const Members& v, std::string& path, int depth, const Kind* kind) {
         const Type is = kind->is;
         std::string s;
         float f = 0;
@@ -533,30 +534,27 @@ private:
 
         if (const Value* kids = v[Field::Children]) {
             if (!kids->IsArray()) return fail(path + ".children", "expected an array"), false;
+            const std::size_t own = path.size();
             for (unsigned k = 0; k < kids->Size(); ++k) {
-                std::string cp = path + ".children[" + std::to_string(k) + "]";
+                path.resize(own);
+                path.append(".children[").append(std::to_string(k)).append("]");
                 int z = 0;
-                Node* child = build((*kids)[k], cp, depth(path) + 1, &z);
+                Node* child = build((*kids)[k], path, depth + 1, &z);
                 if (!child) return false;
                 if (list || pages) {
                     auto* w = dynamic_cast<Widget*>(child);
                     if (!w)
-                        return fail(cp + ".type", list ? "list items must be widgets" : "pages must be widgets"), false;
+                        return fail(path + ".type", list ? "list items must be widgets" : "pages must be widgets"),
+                               false;
                     if (list) list->appendItem(w);
                     else pages->addPage(w);
                 } else {
                     node->addChild(child, z);
                 }
             }
+            path.resize(own);
         }
         return true;
-    }
-
-    static int depth(const std::string& path) {
-        int d = 1;
-        for (std::size_t at = path.find(".children["); at != std::string::npos; at = path.find(".children[", at + 1))
-            ++d;
-        return d;
     }
 
     std::string* error_;
@@ -588,7 +586,8 @@ Node* LayoutLoader::parse(std::string_view json, std::string* error) {
     rapidjson::Document d;
     if (!readLayout(d, json, *err)) return nullptr;
     Builder b(err);
-    return b.build(d, "$", 1);
+    std::string path = "$";
+    return b.build(d, path, 1);
 }
 
 Node* LayoutLoader::load(const std::string& file) {
@@ -612,7 +611,8 @@ Node* LayoutLoader::load(const std::string& file) {
         known = documents.insert_or_assign(path, Loaded::Document{digest, std::move(doc)}).first;
     }
     Builder b(&error);
-    Node* root = b.build(*known->second.doc, "$", 1);
+    std::string jsonPath = "$";
+    Node* root = b.build(*known->second.doc, jsonPath, 1);
     if (!root) {
         engineError("layout %s: %s", file.c_str(), error.c_str());
         return nullptr;
