@@ -49,7 +49,8 @@ bool safeName(const std::string& name, bool directory) {
 
 // The whole file in one buffer, read in large blocks (a stream iterator goes byte by byte), or its
 // first limit bytes: a header needs no more than its own.
-bool readWhole(const std::string& path, std::string& out, std::size_t limit = std::string::npos) {
+template <class Buffer>
+bool readWhole(const std::string& path, Buffer& out, std::size_t limit = std::string::npos) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
@@ -65,7 +66,7 @@ bool readWhole(const std::string& path, std::string& out, std::size_t limit = st
             if (done >= limit) break;
             out.resize(std::min(out.size() * 2, limit));
         }
-        ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        ssize_t n = ::read(fd, reinterpret_cast<char*>(out.data()) + done, out.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             ::close(fd);
@@ -143,6 +144,9 @@ public:
     bool readFirst(const std::string& path, std::size_t count, std::string& bytes) override {
         return readWhole(path, bytes, count);
     }
+    bool readBytes(const std::string& path, std::vector<std::uint8_t>& bytes) override {
+        return readWhole(path, bytes);
+    }
     bool write(const std::string& path, std::string_view bytes, bool exclusive, bool sync,
                std::string& error) override {
         // Never through a link at the path itself: an unpacked archive entry must not reach outside.
@@ -215,6 +219,13 @@ bool FileLayer::readFirst(const std::string& path, std::size_t count, std::strin
     return true;
 }
 
+bool FileLayer::readBytes(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    std::string text;
+    if (!read(path, text)) return false;
+    bytes.assign(text.begin(), text.end());
+    return true;
+}
+
 ForwardingFileLayer::ForwardingFileLayer(FileLayer* to) : to_(to ? *to : Files::disk()) {}
 
 FileStatus ForwardingFileLayer::status(const std::string& path, bool followLinks) {
@@ -272,7 +283,7 @@ FileLayer& Files::layer() const {
     return layer ? *layer : disk();
 }
 
-Files::Files() : unresolved_{""} { searchPaths_ = {""}; }
+Files::Files() : searchPaths_(std::make_shared<const std::vector<std::string>>(1)), unresolved_{""} {}
 
 Files::~Files() {
     {
@@ -332,11 +343,13 @@ bool Files::settleFolderSync(std::string* error) {
 }
 
 void Files::resolveEntries() {
-    searchPaths_.clear();
+    auto resolved = std::make_shared<std::vector<std::string>>();
+    resolved->reserve(unresolved_.size());
     for (auto& e : unresolved_) {
-        if (e.empty() || e == "/") searchPaths_.push_back(isAbsolute(e) ? e : root_);
-        else searchPaths_.push_back(isAbsolute(e) ? withSlash(e) : withSlash(root_ + e));
+        if (e.empty() || e == "/") resolved->push_back(isAbsolute(e) ? e : root_);
+        else resolved->push_back(isAbsolute(e) ? withSlash(e) : withSlash(root_ + e));
     }
+    searchPaths_ = std::move(resolved);
 }
 
 void Files::setResourceRoot(const std::string& dir) {
@@ -376,7 +389,7 @@ void Files::addSearchPath(const std::string& path, bool front) {
 
 std::vector<std::string> Files::searchPaths() const {
     std::lock_guard lock(mutex_);
-    return searchPaths_;
+    return *searchPaths_;
 }
 
 void Files::setWritablePath(const std::string& dir) {
@@ -389,38 +402,39 @@ std::string Files::writablePath() const {
     return writable_;
 }
 
-namespace {
-
-// Files::resolveForRead's work; status, when given, gets what the layer found there, so that the
-// look-up that found a relative name is not made a second time.
-bool resolveWithStatus(const Files& files, const std::string& name, std::string& out, FileStatus* status) {
+bool Files::resolveWithStatus(const std::string& name, std::string& out, FileStatus* status) const {
     out.clear();
     if (name.empty()) return false;
     if (!safeName(name, true)) {
         logTag(LogLevel::Warn, "files", "name \"%s\" refused", name.c_str());
         return false;
     }
+    FileLayer& files = layer();
     if (isAbsolute(name)) {
         out = name;
-        if (status) *status = files.layer().status(out);
+        if (status) *status = files.status(out);
         return true;
     }
-    for (const auto& sp : files.searchPaths()) {
-        std::string candidate = sp + name;
-        const FileStatus found = files.layer().status(candidate);
+    std::shared_ptr<const std::vector<std::string>> paths;
+    {
+        std::lock_guard lock(mutex_);
+        paths = searchPaths_;
+    }
+    // Each candidate is built in out itself: a miss costs no string of its own.
+    for (const auto& sp : *paths) {
+        out.assign(sp).append(name);
+        const FileStatus found = files.status(out);
         if (found.kind != FileStatus::Kind::Missing) {
-            out = std::move(candidate);
             if (status) *status = found;
             return true;
         }
     }
+    out.clear();
     return false;
 }
 
-}  // namespace
-
 bool Files::resolveForRead(const std::string& name, std::string& out) const {
-    return resolveWithStatus(*this, name, out, nullptr);
+    return resolveWithStatus(name, out, nullptr);
 }
 
 bool Files::resolveForWrite(const std::string& path, std::string& out, bool directory) const {
@@ -457,7 +471,7 @@ bool Files::fileSize(const std::string& name, std::uint64_t& size) const {
 FileStatus Files::status(const std::string& name) const {
     std::string p;
     FileStatus st;
-    if (!resolveWithStatus(*this, name, p, &st)) return {};
+    if (!resolveWithStatus(name, p, &st)) return {};
     return st;
 }
 
@@ -472,13 +486,16 @@ Out Files::readAs(const std::string& name, std::size_t count) const {
         std::lock_guard lock(mutex_);
         readLog_.add(p);
     }
-    std::string bytes;
-    if (!(count == std::string::npos ? layer().read(p, bytes) : layer().readFirst(p, count, bytes))) {
+    Out bytes;
+    bool read;
+    if constexpr (std::is_same_v<Out, std::string>)
+        read = count == std::string::npos ? layer().read(p, bytes) : layer().readFirst(p, count, bytes);
+    else if ((read = layer().readBytes(p, bytes)) && bytes.size() > count) bytes.resize(count);
+    if (!read) {
         logTag(LogLevel::Warn, "files", "cannot read \"%s\"", p.c_str());
         return {};
     }
-    if constexpr (std::is_same_v<Out, std::string>) return bytes;
-    else return Out(bytes.begin(), bytes.end());
+    return bytes;
 }
 
 std::string Files::readText(const std::string& name) const { return readAs<std::string>(name); }

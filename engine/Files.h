@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -44,6 +45,9 @@ public:
     virtual bool read(const std::string& path, std::string& bytes) = 0;
     // Its first count bytes (all of a shorter file), on the same terms; by default read() cut short.
     virtual bool readFirst(const std::string& path, std::size_t count, std::string& bytes);
+    // The whole file into bytes of another kind; by default read() and copied, so that a stand-in
+    // that changes read() changes this too. A layer holding the bytes copies them once.
+    virtual bool readBytes(const std::string& path, std::vector<std::uint8_t>& bytes);
     // Creates or truncates the file (exclusive: only creates) and writes it, synced when told.
     virtual bool write(const std::string& path, std::string_view bytes, bool exclusive, bool sync,
                        std::string& error) = 0;
@@ -192,6 +196,9 @@ private:
     void runAside();
     bool injected(const char* op, const std::string& path);
     bool resolveForRead(const std::string& name, std::string& out) const;
+    // resolveForRead's work; status, when given, gets what the layer found there, so that the
+    // look-up that found a relative name is not made a second time.
+    bool resolveWithStatus(const std::string& name, std::string& out, FileStatus* status) const;
     bool resolveForWrite(const std::string& path, std::string& out, bool directory = false) const;
     template <class Out>
     Out readAs(const std::string& name, std::size_t count = std::string::npos) const;
@@ -202,7 +209,9 @@ private:
     mutable std::mutex mutex_;
     std::string root_;
     std::string writable_;
-    std::vector<std::string> searchPaths_;
+    // Replaced whole, never changed in place: a look-up holds the list it started with, without a
+    // copy of its strings, while another thread sets a new one.
+    std::shared_ptr<const std::vector<std::string>> searchPaths_;
     std::vector<std::string> unresolved_;
     std::atomic<FileLayer*> layer_{nullptr};
     mutable RecentLog readLog_{kReadLogSize};

@@ -188,11 +188,24 @@ bool MemoryFiles::read(const std::string& path, std::string& bytes) {
 
 bool MemoryFiles::readFirst(const std::string& path, std::size_t count, std::string& bytes) {
     std::lock_guard lock(mutex_);
+    const Data* data = fileAt(path);
+    if (!data) return false;
+    bytes.assign(data->bytes, 0, count);
+    return true;
+}
+
+bool MemoryFiles::readBytes(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    std::lock_guard lock(mutex_);
+    const Data* data = fileAt(path);
+    if (!data) return false;
+    bytes.assign(data->bytes.begin(), data->bytes.end());
+    return true;
+}
+
+const MemoryFiles::Data* MemoryFiles::fileAt(const std::string& path) const {
     std::string spare;
     auto it = tree_.find(normalIn(path, spare));
-    if (it == tree_.end() || it->second.folder()) return false;
-    bytes.assign(it->second.data->bytes, 0, count);
-    return true;
+    return it == tree_.end() || it->second.folder() ? nullptr : it->second.data.get();
 }
 
 bool MemoryFiles::write(const std::string& path, std::string_view bytes, bool exclusive, bool, std::string& error) {

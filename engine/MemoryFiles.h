@@ -36,6 +36,7 @@ public:
     FileStatus status(const std::string& path, bool followLinks = true) override;
     bool read(const std::string& path, std::string& bytes) override;
     bool readFirst(const std::string& path, std::size_t count, std::string& bytes) override;
+    bool readBytes(const std::string& path, std::vector<std::uint8_t>& bytes) override;
     bool write(const std::string& path, std::string_view bytes, bool exclusive, bool sync, std::string& error) override;
     bool sync(const std::string& path, std::string& error) override;
     bool rename(const std::string& from, const std::string& to, std::string& error) override;
@@ -67,6 +68,8 @@ private:
     static const std::string& normalIn(const std::string& path, std::string& spare);
     static std::string parentOf(const std::string& path);
     bool folderAt(const std::string& path) const;
+    // The data of the file at the path, normal or not; null for a folder or nothing.
+    const Data* fileAt(const std::string& path) const;
     bool makeFolders(const std::string& path, std::string& error);
     // The names of the entries below the path.
     std::vector<std::string> below(const std::string& path) const;

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -645,6 +646,51 @@ TEST_F(FilesTest, AMemoryTreeTakesAFolderFromTheDisk) {
     EXPECT_EQ(f.readText("b.png"), "b") << "read from memory";
     f.setLayer(nullptr);
     EXPECT_FALSE(memory.putFromDisk(res)) << "a folder gone";
+}
+
+}  // namespace
+
+namespace {
+
+// Bytes are read as the text is, by each layer: the disk and the memory tree read them themselves,
+// and a stand-in that changes only the text's read changes theirs too.
+TEST_F(FilesTest, BytesAreReadAsTheTextIsThroughEveryLayer) {
+    class Upper final : public ForwardingFileLayer {
+    public:
+        bool read(const std::string& path, std::string& bytes) override {
+            if (!ForwardingFileLayer::read(path, bytes)) return false;
+            for (char& c : bytes) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            return true;
+        }
+    };
+    put(res + "data/a.bin", std::string("ab\0c", 4));
+    fs::create_directories(res + "data/folder");
+    MemoryFiles memory;
+    ASSERT_TRUE(memory.putFromDisk(res));
+    Upper upper;
+    struct Case {
+        const char* layer;
+        FileLayer* installed;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"the disk", nullptr, std::string("ab\0c", 4)},
+        {"the memory tree", &memory, std::string("ab\0c", 4)},
+        {"a stand-in changing the text's read", &upper, std::string("AB\0C", 4)},
+    };
+    auto& f = Files::instance();
+    f.setSearchPaths({"data"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layer);
+        f.setLayer(c.installed);
+        const std::vector<std::uint8_t> bytes = f.readBytes("a.bin");
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.expected);
+        EXPECT_EQ(f.readText("a.bin"), c.expected);
+        EXPECT_EQ(f.readBytes(res + "data//./a.bin").size(), c.expected.size()) << "a path not in normal form";
+        EXPECT_TRUE(f.readBytes("folder").empty()) << "a folder reads as nothing";
+        EXPECT_TRUE(f.readBytes("missing.bin").empty());
+    }
+    f.setLayer(nullptr);
 }
 
 }  // namespace
