@@ -186,8 +186,9 @@ void InProcessJavaPeer::hideClass(const std::string& cls, bool hide) {
 }
 
 void InProcessJavaPeer::setObserver(std::function<void(const Record&)> observer) {
+    auto shared = observer ? std::make_shared<const std::function<void(const Record&)>>(std::move(observer)) : nullptr;
     std::lock_guard<std::mutex> lock(mutex_);
-    observer_ = std::move(observer);
+    observer_ = std::move(shared);
 }
 
 void InProcessJavaPeer::keepRecords(bool keep) {
@@ -216,15 +217,63 @@ void InProcessJavaPeer::clear() {
 }
 
 bool InProcessJavaPeer::record(Record r) {
-    std::function<void(const Record&)> observer;
+    std::shared_ptr<const std::function<void(const Record&)>> observer;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (hidden_.count(r.cls) != 0) return false;
         if (keepRecords_) records_.push_back(r);
         observer = observer_;
     }
-    if (observer) observer(r);
+    if (observer) (*observer)(r);
     return true;
+}
+
+namespace {
+
+// Finds the first "eventName" member of the root object as the reader goes.
+struct EventNameOf : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, EventNameOf> {
+    std::string name;
+    std::size_t depth = 0;
+    bool rootIsObject = false;
+    bool next = false;
+    bool seen = false;
+
+    bool Default() {
+        next = false;
+        return true;
+    }
+    bool String(const char* s, rapidjson::SizeType n, bool) {
+        if (next) name.assign(s, n);
+        return Default();
+    }
+    bool Key(const char* s, rapidjson::SizeType n, bool) {
+        if (depth == 1 && !seen && std::string_view(s, n) == "eventName") seen = next = true;
+        return true;
+    }
+    bool StartObject() {
+        if (depth++ == 0) rootIsObject = true;
+        return Default();
+    }
+    bool EndObject(rapidjson::SizeType) {
+        --depth;
+        return Default();
+    }
+    bool StartArray() {
+        ++depth;
+        return Default();
+    }
+    bool EndArray(rapidjson::SizeType) {
+        --depth;
+        return Default();
+    }
+};
+
+}  // namespace
+
+std::string InProcessJavaPeer::eventNameOf(std::string_view text) {
+    EventNameOf handler;
+    if (json::read(text, handler).IsError() || !handler.rootIsObject) return {};
+    return std::move(handler.name);
 }
 
 bool InProcessJavaPeer::invokeAsync(const std::string& text) {
@@ -236,13 +285,7 @@ std::optional<std::string> InProcessJavaPeer::invokeSync(const std::string& text
             {Kind::Sync, text, kBridgeClass, "invokeSyncByCpp", "(Ljava/lang/String;)Ljava/lang/String;", {}, {}})) {
         return std::nullopt;
     }
-    std::string eventName;
-    rapidjson::Document doc;
-    if (json::parse(doc, text) && doc.IsObject()) {
-        auto it = doc.FindMember("eventName");
-        if (it != doc.MemberEnd() && it->value.IsString())
-            eventName.assign(it->value.GetString(), it->value.GetStringLength());
-    }
+    const std::string eventName = eventNameOf(text);
     std::function<std::optional<std::string>(const std::string&)> fallback;
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -84,6 +84,10 @@ public:
     // only observes keeps none. Turning it off forgets what was kept.
     void keepRecords(bool keep);
 
+    // The message's "eventName" as the first member of that name in its document gives it: "" when
+    // the text does not read as a JSON object or that member is no string. No document is built.
+    static std::string eventNameOf(std::string_view text);
+
     std::vector<Record> records() const;
     std::vector<std::string> texts(Kind kind) const;
     void clear();
@@ -104,7 +108,8 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> syncAnswers_;
     std::function<std::optional<std::string>(const std::string&)> fallback_;
     std::set<std::string> hidden_;
-    std::function<void(const Record&)> observer_;
+    // Shared, not copied, by each call that runs it.
+    std::shared_ptr<const std::function<void(const Record&)>> observer_;
 };
 
 }  // namespace engine

@@ -72,6 +72,18 @@ inline std::size_t markLength(const char* text) {
 
 }  // namespace detail
 
+// Reads text as parse below does, handing its events to handler (any of RapidJSON's handlers)
+// instead of building a document, and leaving the text as it is: for a reader that wants a few
+// values of a text, or only to know that it reads.
+template <unsigned Flags = rapidjson::kParseDefaultFlags, class Handler>
+rapidjson::ParseResult read(std::string_view text, Handler& handler) {
+    rapidjson::MemoryStream memory(text.data(), text.size());
+    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
+    detail::Guard<Handler> guard(handler);
+    rapidjson::Reader reader;
+    return reader.Parse<Flags | rapidjson::kParseIterativeFlag>(stream, guard);
+}
+
 // Parses text into doc with RapidJSON's Flags (iterative always). On success doc holds the value;
 // otherwise it keeps what it held and the result tells where reading stopped (a refusal of the
 // above reads as kParseErrorTermination).
@@ -79,11 +91,7 @@ template <unsigned Flags = rapidjson::kParseDefaultFlags>
 rapidjson::ParseResult parse(rapidjson::Document& doc, std::string_view text) {
     rapidjson::ParseResult result;
     auto generate = [text, &result](rapidjson::Document& target) {
-        rapidjson::MemoryStream memory(text.data(), text.size());
-        rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
-        detail::Guard<rapidjson::Document> handler(target);
-        rapidjson::Reader reader;
-        result = reader.Parse<Flags | rapidjson::kParseIterativeFlag>(stream, handler);
+        result = read<Flags>(text, target);
         return !result.IsError();
     };
     doc.Populate(generate);

@@ -27,6 +27,11 @@ void answerFromJava(const PrintLine& print, const std::string& text) {
 
 void react(const PrintLine& print, const engine::InProcessJavaPeer::Record& record) {
     if (record.kind != Kind::Async && record.kind != Kind::Sync) return;
+    // Most messages (the statistics') ask for nothing: their document is not built. The name is
+    // read up to its first NUL, as from the document below.
+    const std::string name = engine::InProcessJavaPeer::eventNameOf(record.text);
+    const std::string_view named(name.c_str());
+    if (named != "backClick" && named != "showAds" && named != "payPay") return;
     auto doc = JsonLoader::stringToJson(record.text);
     if (!doc) return;
     const std::string event = JsonUtils::getString(*doc, "eventName", "");

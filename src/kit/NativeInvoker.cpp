@@ -3,10 +3,12 @@
 #include "engine/JavaPeer.h"
 #include "engine/MainThread.h"
 #include "kit/BridgeMessage.h"
-#include "kit/JsonLoader.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+
+#include <cstring>
+#include <string_view>
 
 NativeInvoker* NativeInvoker::getInstance() {
     static NativeInvoker* instance = new NativeInvoker();
@@ -25,21 +27,24 @@ void NativeInvoker::removeAsyncListener(const std::string& eventName) {
 }
 
 std::string NativeInvoker::formatJson(const std::string& eventName, const rapidjson::Value* doc, int invokeId) {
-    rapidjson::StringBuffer name;
-    rapidjson::Writer<rapidjson::StringBuffer> nameWriter(name);
+    // The whole message in one buffer: the name and the data are written where they go, as
+    // JsonLoader::jsonToStr writes them, not each into a text of its own.
+    rapidjson::StringBuffer out;
+    auto put = [&out](std::string_view raw) { std::memcpy(out.Push(raw.size()), raw.data(), raw.size()); };
+    put("{\"eventName\":");
+    rapidjson::Writer<rapidjson::StringBuffer> nameWriter(out);
     nameWriter.String(eventName.data(), static_cast<rapidjson::SizeType>(eventName.size()));
-    const std::string data = doc ? JsonLoader::jsonToStr(*doc) : std::string("{}");
-
-    std::string text;
-    text.reserve(name.GetSize() + data.size() + 64);
-    text += "{\"eventName\":";
-    text.append(name.GetString(), name.GetSize());
-    text += ",\"state\":0, \"data\":";
-    text += data;
-    text += ", \"invokeId\":";
-    text += std::to_string(invokeId);
-    text += '}';
-    return text;
+    put(",\"state\":0, \"data\":");
+    if (doc) {
+        rapidjson::Writer<rapidjson::StringBuffer> dataWriter(out);
+        doc->Accept(dataWriter);
+    } else {
+        put("{}");
+    }
+    put(", \"invokeId\":");
+    put(std::to_string(invokeId));
+    put("}");
+    return std::string(out.GetString(), out.GetSize());
 }
 
 void NativeInvoker::invokeNativeAsync(const std::string& eventName, const rapidjson::Value* doc, Callback callback) {

@@ -88,8 +88,8 @@ TEST(JsonReadTest, ReadsTheWholeViewAndTheCallersFlags) {
     EXPECT_FALSE(engine::json::parse<rapidjson::kParseValidateEncodingFlag>(doc, badUtf8));
 }
 
-// Reading in place, to a document or to a handler of events, takes exactly the texts parse takes,
-// byte order mark and all, and leaves the same document.
+// Reading in place, to a document or to a handler of events, and reading a text where it lies to a
+// handler take exactly the texts parse takes, byte order mark and all, and see the same values.
 TEST(JsonReadTest, InPlaceReadersTakeWhatParseTakes) {
     struct Counter {
         int values = 0;
@@ -136,6 +136,10 @@ TEST(JsonReadTest, InPlaceReadersTakeWhatParseTakes) {
         buffer = text;
         Counter counter;
         EXPECT_EQ(!engine::json::readInPlace(buffer.data(), counter).IsError(), read);
+        // Read where it lies, to a handler, the text stays as it was.
+        Counter fromView;
+        EXPECT_EQ(!engine::json::read(text, fromView).IsError(), read);
+        EXPECT_EQ(fromView.values, counter.values);
     }
     // The look sees every name and string, and can refuse the text.
     std::string buffer = R"({"k":["v","w"]})";

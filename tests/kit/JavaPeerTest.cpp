@@ -2,6 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace {
 
 using engine::InProcessJavaPeer;
@@ -33,6 +37,42 @@ TEST(JavaPeerTest, InProcessPeerRecordsEveryCallInOrder) {
                                                  "invokeSyncByCpp", "invokeCppAsyncCallback", "show", "f"));
 }
 
+// A synchronous message is answered by its document's first "eventName" member, which must be a
+// string of a text that reads as an object, names escaped and NULs kept as the document has them.
+TEST(JavaPeerTest, ASyncMessageIsAnsweredByItsDocumentsEventName) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string name;
+    };
+    const std::vector<Case> cases = {
+        {"a bridge message", R"({"eventName":"ask","state":0, "data":{}, "invokeId":-1})", "ask"},
+        {"the name last", R"({"data":{"eventName":"inner"},"eventName":"ask"})", "ask"},
+        {"the first of two", R"({"eventName":"ask","eventName":"other"})", "ask"},
+        {"the first is no string", R"({"eventName":1,"eventName":"ask"})", ""},
+        {"the first is an object", R"({"eventName":{"eventName":"ask"}})", ""},
+        {"only inside the data", R"({"data":{"eventName":"ask"}})", ""},
+        {"inside an array", R"([{"eventName":"ask"}])", ""},
+        {"a string root", R"("eventName")", ""},
+        {"escaped", R"({"event\u004eame":"a\u0073k"})", "ask"},
+        {"a NUL in the name", R"({"eventName":"as\u0000k"})", std::string("as\0k", 4)},
+        {"a key that only starts so", R"({"eventNames":"ask"})", ""},
+        {"broken after the name", R"({"eventName":"ask",)", ""},
+        {"a number past a double", R"({"eventName":"ask","n":1e999})", ""},
+        {"a byte order mark", "\xEF\xBB\xBF{\"eventName\":\"ask\"}", "ask"},
+        {"ended by a NUL", std::string(R"({"eventName":"ask"})") + '\0' + "garbage", "ask"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(InProcessJavaPeer::eventNameOf(c.text), c.name);
+        InProcessJavaPeer peer;
+        peer.setSyncAnswer(c.name, std::string("answer to ") + c.what);
+        peer.setSyncFallback([](const std::string&) { return std::optional<std::string>("fallback"); });
+        EXPECT_EQ(peer.invokeSync(c.text), std::string("answer to ") + c.what);
+    }
+}
+
 // Only observed: every call is still seen and answered, none is kept, and what was kept goes.
 TEST(JavaPeerTest, APeerThatKeepsNoRecordsStillObservesAndAnswers) {
     InProcessJavaPeer peer;
@@ -44,7 +84,7 @@ TEST(JavaPeerTest, APeerThatKeepsNoRecordsStillObservesAndAnswers) {
     EXPECT_TRUE(peer.records().empty()) << "what was kept is forgotten";
     for (int i = 0; i < 100; ++i) {
         EXPECT_TRUE(peer.invokeAsync("a"));
-        EXPECT_EQ(peer.invokeSync(R"({"eventName":"ask"})"), "42");
+        EXPECT_EQ(peer.invokeSync(R"({"event\u004eame":"a\u0073k"})"), "42");
         EXPECT_TRUE(peer.answerAsync("b"));
         EXPECT_TRUE(peer.callStaticWithMap("com/x/Y", "show", {{"k", "v"}}));
         EXPECT_TRUE(peer.callStatic("com/x/Y", "f", "(I)V", {1}));
