@@ -16,9 +16,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <random>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include "fuzz/common/FirstCall.h"
 #include "fuzz/common/FuzzRandom.h"
@@ -288,6 +295,52 @@ void startInput() {
     ModelBaseInfo::_bDirty = false;
 }
 
+// The text of a document's compact form as the reader goes, so long as the text is a JSON object:
+// the bytes a document read from it would write, without building the document.
+class ObjectText {
+public:
+    using Ch = char;
+    explicit ObjectText(rapidjson::StringBuffer& out) : writer_(out) {}
+
+    bool Null() { return !root_ && writer_.Null(); }
+    bool Bool(bool b) { return !root_ && writer_.Bool(b); }
+    bool Int(int i) { return !root_ && writer_.Int(i); }
+    bool Uint(unsigned i) { return !root_ && writer_.Uint(i); }
+    bool Int64(std::int64_t i) { return !root_ && writer_.Int64(i); }
+    bool Uint64(std::uint64_t i) { return !root_ && writer_.Uint64(i); }
+    bool Double(double d) { return !root_ && writer_.Double(d); }
+    bool RawNumber(const Ch* s, rapidjson::SizeType n, bool copy) { return !root_ && writer_.RawNumber(s, n, copy); }
+    bool String(const Ch* s, rapidjson::SizeType n, bool copy) { return !root_ && writer_.String(s, n, copy); }
+    bool Key(const Ch* s, rapidjson::SizeType n, bool copy) { return writer_.Key(s, n, copy); }
+    bool StartObject() {
+        root_ = false;
+        return writer_.StartObject();
+    }
+    bool EndObject(rapidjson::SizeType n) { return writer_.EndObject(n); }
+    bool StartArray() { return !root_ && writer_.StartArray(); }
+    bool EndArray(rapidjson::SizeType n) { return writer_.EndArray(n); }
+
+private:
+    rapidjson::Writer<rapidjson::StringBuffer> writer_;
+    // Until the first value: the one that must be an object.
+    bool root_ = true;
+};
+
+// The own save as the game stores it: a text that reads as a JSON object (up to its first NUL, as
+// the game reads a text) is stored in the compact form its document would be written in; any other
+// bytes lie there as they came.
+void layOwnSave(std::string_view text) {
+    const std::string_view readable = text.substr(0, std::min(text.find('\0'), text.size()));
+    rapidjson::StringBuffer compact;
+    ObjectText handler(compact);
+    if (!engine::json::read(readable, handler).IsError()) {
+        SaveStorage::store(std::string_view(compact.GetString(), compact.GetSize()), Models::getSaveFilePath(),
+                           Models::getSaveBakFilePath());
+    } else {
+        engine::Files::instance().writeInPlace(Models::getSaveFilePath(), text);
+    }
+}
+
 // Back to the launch's state: what the input built taken down, then the launch's files.
 void endInput() {
     takeDownModels();
@@ -391,10 +444,37 @@ struct FirstIsObject : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, FirstIsOb
 
 bool readsAsObject(const std::uint8_t* data, std::size_t size) {
     // A text read as parseText reads it: up to its first NUL.
-    static std::string buffer;
-    buffer.assign(reinterpret_cast<const char*>(data), size);
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    text = text.substr(0, std::min(text.find('\0'), text.size()));
     FirstIsObject handler;
-    return !engine::json::readInPlace(buffer.data(), handler).IsError() && handler.seen;
+    return !engine::json::read(text, handler).IsError() && handler.seen;
+}
+
+// What readsAsObject told of whole inputs, by their hash: libFuzzer hands the mutator its own last
+// output to mutate again, and the corpus's inputs over and over. A hash that two inputs share
+// could only send one to the other kind of mutation.
+std::unordered_map<std::size_t, bool>& knownInputs() {
+    static std::unordered_map<std::size_t, bool> known;
+    return known;
+}
+constexpr std::size_t kKnownInputs = 1 << 16;
+
+std::size_t hashOf(const std::uint8_t* data, std::size_t size) {
+    return std::hash<std::string_view>{}({reinterpret_cast<const char*>(data), size});
+}
+
+void remember(const std::uint8_t* data, std::size_t size, bool object) {
+    auto& known = knownInputs();
+    if (known.size() >= kKnownInputs) known.clear();
+    known[hashOf(data, size)] = object;
+}
+
+bool readsAsObjectKnown(const std::uint8_t* data, std::size_t size) {
+    auto& known = knownInputs();
+    if (auto it = known.find(hashOf(data, size)); it != known.end()) return it->second;
+    const bool object = readsAsObject(data, size);
+    remember(data, size, object);
+    return object;
 }
 
 }  // namespace
@@ -408,10 +488,15 @@ namespace {
 constexpr int kByteTries = 8;
 
 std::size_t mutateBytesOfSave(std::uint8_t* data, std::size_t size, std::size_t maxSize) {
-    const std::vector<std::uint8_t> original(data, data + size);
+    static std::vector<std::uint8_t> original;
+    original.assign(data, data + size);
     for (int tries = 1;; ++tries) {
         const std::size_t mutated = LLVMFuzzerMutate(data, size, maxSize);
-        if (tries == kByteTries || readsAsObject(data, mutated)) return mutated;
+        if (tries == kByteTries) return mutated;
+        if (readsAsObject(data, mutated)) {
+            remember(data, mutated, true);
+            return mutated;
+        }
         std::copy(original.begin(), original.end(), data);
     }
 }
@@ -421,8 +506,12 @@ std::size_t mutateBytesOfSave(std::uint8_t* data, std::size_t size, std::size_t 
 extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
                                                unsigned int seed) {
     std::minstd_rand draw(seed);
-    if (!readsAsObject(data, size)) return LLVMFuzzerMutate(data, size, maxSize);
-    if (draw() % 2 == 0) return mutateBytesOfSave(data, size, maxSize);
+    // The byte mutations ask whether the save reads as an object; the hostile values read its
+    // document, which tells the same.
+    if (draw() % 2 == 0) {
+        if (!readsAsObjectKnown(data, size)) return LLVMFuzzerMutate(data, size, maxSize);
+        return mutateBytesOfSave(data, size, maxSize);
+    }
     rapidjson::Document doc;
     if (!readsAsObject(doc, data, size)) return LLVMFuzzerMutate(data, size, maxSize);
     std::vector<rapidjson::Value*> values;
@@ -431,16 +520,19 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
         rapidjson::Value* v = values[draw() % values.size()];
         if (v == &doc) continue;
         // Leaves mostly; now and then a whole member becomes a number or null.
-        if ((v->IsObject() || v->IsArray()) && draw() % 4 != 0) continue;
+        const bool holdsValues = v->IsObject() || v->IsArray();
+        if (holdsValues && draw() % 4 != 0) continue;
         if (draw() % 8 == 0) v->SetNull();
         else hostileValue(*v, doc.GetAllocator(), static_cast<unsigned>(draw()));
-        // A replaced member took its values with it.
+        // A replaced member took its values with it; a replaced leaf leaves the others where they are.
+        if (!holdsValues) continue;
         values.clear();
         collect(doc, values);
     }
     const std::string text = JsonLoader::jsonToStr(doc);
     if (text.size() > maxSize) return LLVMFuzzerMutate(data, size, maxSize);
     std::copy(text.begin(), text.end(), data);
+    remember(data, text.size(), true);
     return text.size();
 }
 
@@ -453,24 +545,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (fuzzdata::skipUncountedFirstCall(size)) return 0;
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
     inputStarted = std::chrono::steady_clock::now();
     startInput();
     const long allocatedBefore = liveAllocations.load();
-    // The own save as the game stores it; bytes that are no JSON object lie there as they came.
-    auto save = JsonLoader::stringToJson(text);
-    if (save && !save->IsObject()) save.reset();
-    if (save) {
-        SaveStorage::store(*save, Models::getSaveFilePath(), Models::getSaveBakFilePath());
-    } else {
-        engine::Files::instance().writeInPlace(Models::getSaveFilePath(), text);
-    }
+    layOwnSave(text);
     trace("stored");
     loadOwnSave();
     trace("built");
 #ifdef WARELOFT_SAVE_REPLAY
     playUntilScene(GameView::SCENE_USER_BUILDING, 20);
     trace("loaded");
+    auto save = JsonLoader::stringToJson(std::string(text));
+    if (save && !save->IsObject()) save.reset();
     playDeep(save.get());
 #else
     for (int frame = 0; frame < kFastFrames && !engine::Director::instance().hasEnded(); ++frame)
