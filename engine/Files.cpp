@@ -31,6 +31,10 @@ bool isAbsolute(const std::string& name) { return !name.empty() && name.front() 
 
 // Relative names may not climb out or hold empty segments; absolute ones may not climb either.
 bool safeName(const std::string& name, bool directory) {
+    // Nearly every name holds neither a ".." nor an empty segment anywhere: no need to walk it.
+    if (!name.empty() && name.find("..") == std::string::npos && name.find("//") == std::string::npos &&
+        (directory || isAbsolute(name) || name.back() != '/'))
+        return true;
     std::string_view rest(name);
     const bool absolute = isAbsolute(name);
     if (absolute) rest.remove_prefix(1);

@@ -81,12 +81,18 @@ TEST_F(FilesTest, NamesThatClimbOrHoldEmptySegmentsAreRefused) {
     put(dir + "/secret.txt", "secret");
     put(res + "a/b.txt", "fine");
     put(writable + "keep.txt", "keep");
+    put(res + "a..b/c.txt", "dots in a name");
+    put(res + ".hidden/d.txt", "a dot first");
     struct Case {
         const char* name;
         bool ok;
     };
     const Case cases[] = {
         {"a/b.txt", true},
+        {"a..b/c.txt", true},
+        {".hidden/d.txt", true},
+        {"a..b/../../secret.txt", false},
+        {"a/b.txt//", false},
         {"./a/b.txt", true},
         {"../secret.txt", false},
         {"a/../../secret.txt", false},
@@ -583,6 +589,30 @@ TEST_F(FilesTest, AFolderSyncHandedAsideIsWaitedForAndTriedAgainWhenItFailed) {
     EXPECT_FALSE(f.settleFolderSync(&error)) << "the folder is missing from the disk too";
     f.reset();
     EXPECT_TRUE(f.settleFolderSync()) << "a reset forgets it";
+}
+
+// A path is found in its normal form whatever its dots and slashes, and one that climbs finds nothing.
+TEST(MemoryFiles, APathIsFoundByItsNormalForm) {
+    MemoryFiles memory;
+    ASSERT_TRUE(memory.put("/d/.hidden", "h"));
+    ASSERT_TRUE(memory.put("/d/..x", "x"));
+    using Kind = FileStatus::Kind;
+    struct Case {
+        const char* path;
+        Kind kind;
+    };
+    const std::vector<Case> cases = {
+        {"/d/.hidden", Kind::File},  {"/d/./.hidden", Kind::File}, {"/d//.hidden", Kind::File},
+        {"/d/.hidden/", Kind::File}, {"/d/..x", Kind::File},       {"/d/x/../.hidden", Kind::Missing},
+        {"/d/.", Kind::Folder},      {"/d/", Kind::Folder},        {"/", Kind::Folder},
+        {"//d", Kind::Folder},       {"/d/..", Kind::Missing},     {"/d/.hidde", Kind::Missing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(memory.status(c.path).kind, c.kind);
+        std::string bytes;
+        EXPECT_EQ(memory.read(c.path, bytes), c.kind == Kind::File);
+    }
 }
 
 // The base comes back whole after writes, links, renames and removals, its files' data included.
