@@ -2,8 +2,9 @@
 #include "engine/Settings.h"
 
 #include <charconv>
+#include <utility>
 
-#include <rapidjson/document.h>
+#include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -36,20 +37,30 @@ void Settings::load() {
     }
     const std::string path = settingsPath();
     if (!files.exists(path)) return;
-    const std::string text = files.readText(path);
-    rapidjson::Document doc;
-    bool ok = json::parse(doc, text) && doc.IsObject();
-    std::map<std::string, std::string> read;
-    if (ok) {
-        for (auto& m : doc.GetObject()) {
-            if (!m.value.IsString()) {
-                ok = false;
-                break;
-            }
-            read[std::string(m.name.GetString(), m.name.GetStringLength())] =
-                std::string(m.value.GetString(), m.value.GetStringLength());
+    std::string text = files.readText(path);
+    // Read as events straight into the map: the file is a flat object of texts, and a document
+    // of it would be built only to be copied out.
+    struct Flat : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Flat> {
+        std::map<std::string, std::string>& out;
+        std::string key;
+        bool opened = false;
+        explicit Flat(std::map<std::string, std::string>& to) : out(to) {}
+        bool Default() { return false; }
+        bool StartObject() { return !std::exchange(opened, true); }
+        bool EndObject(rapidjson::SizeType) { return true; }
+        bool Key(const char* s, rapidjson::SizeType n, bool) {
+            key.assign(s, n);
+            return true;
         }
-    }
+        bool String(const char* s, rapidjson::SizeType n, bool) {
+            if (!opened) return false;
+            out[key].assign(s, n);
+            return true;
+        }
+    };
+    std::map<std::string, std::string> read;
+    Flat flat(read);
+    const bool ok = !json::readInPlace(text.data(), flat).IsError();
     if (!ok) {
         // Kept for a look; the game starts on its defaults.
         logTag(LogLevel::Error, "settings", "\"%s\" is broken; kept as %s.bad", path.c_str(), kFile);

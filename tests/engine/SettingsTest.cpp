@@ -57,8 +57,9 @@ TEST_F(SettingsTest, ABrokenFileIsKeptAsBadAndTheGameStartsOnDefaults) {
     const std::string path = writable + "settings.json";
     // Nested deeper than any call stack holds: read without recursion, and refused.
     const std::string deep = "{\"a\": " + std::string(1000000, '[') + std::string(1000000, ']') + "}";
-    for (const std::string& broken :
-         {std::string("{\"a\": "), std::string("[\"not\", \"an object\"]"), std::string("{\"n\": 5}"), deep}) {
+    for (const std::string& broken : {std::string("{\"a\": "), std::string("[\"not\", \"an object\"]"),
+                                      std::string("{\"n\": 5}"), deep, std::string("{\"a\": {\"b\": \"c\"}}"),
+                                      std::string("{\"a\": \"1\"} {}"), std::string("\"a\""), std::string()}) {
         put(path, broken);
         test::restartSettings();
         test::LogCapture capture;
@@ -87,6 +88,17 @@ TEST_F(SettingsTest, AFailedFlushReportsFalseAndKeepsTheLastGoodFile) {
     EXPECT_EQ(s.flushedValue("q_u_t"), "one");
     test::restartSettings();
     EXPECT_EQ(s.getString("q_u_t"), "one");
+}
+
+// Written by another program: a byte order mark, spaces, a name given twice (the last one holds) and
+// what follows a NUL are read as before.
+TEST_F(SettingsTest, AFileWrittenElsewhereReadsAsItsLastValues) {
+    const std::string text = "\xEF\xBB\xBF { \"a\" : \"1\", \"b\": \"\\u00e9\", \"a\": \"2\" }\n";
+    put(writable + "settings.json", text + std::string(1, '\0') + "{\"junk\": \"1\"}");
+    test::restartSettings();
+    EXPECT_EQ(s.getInt("a"), 2);
+    EXPECT_EQ(s.getString("b"), "\xC3\xA9");
+    EXPECT_EQ(s.value("junk"), std::nullopt);
 }
 
 TEST_F(SettingsTest, TextsWithQuotesAndNonAsciiRoundTrip) {
