@@ -68,16 +68,27 @@ bool HumanResourceInfo::initWithJson(const rapidjson::Value& value) {
     }
     hirePool.clear();
     if (Configures::residents) {
-        // The table comes in id order: each id goes at the end of its level, found without a search.
-        auto level = hirePool.end();
+        std::vector<HireLevel::Entry> drawable;
+        drawable.reserve(Configures::residents->size());
         for (auto& [id, cfg] : *Configures::residents) {
             if (!cfg->random || residents.count(id)) continue;
             if (std::any_of(employingResidents.begin(), employingResidents.end(),
                             [id = id](const auto& r) { return r->getCfgId() == id; })) {
                 continue;
             }
-            if (level == hirePool.end() || level->first != cfg->level) level = hirePool.try_emplace(cfg->level).first;
-            level->second.emplace_hint(level->second.end(), id, cfg);
+            drawable.emplace_back(id, cfg);
+        }
+        // The table comes in id order, and stays so within each level: every level's list is
+        // made at its size and filled from its end.
+        auto levelOf = [](const HireLevel::Entry& e) { return e.second->level; };
+        std::stable_sort(drawable.begin(), drawable.end(),
+                         [&](const auto& a, const auto& b) { return levelOf(a) < levelOf(b); });
+        for (auto run = drawable.begin(); run != drawable.end();) {
+            const int level = levelOf(*run);
+            const auto next = std::find_if(run, drawable.end(), [&](const auto& e) { return levelOf(e) != level; });
+            HireLevel& list = hirePool[level];
+            list.reserve(static_cast<std::size_t>(next - run));
+            for (; run != next; ++run) list.append(run->first, run->second);
         }
     }
     return true;

@@ -1,14 +1,63 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <list>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "config/ResidentCfg.h"
 #include "framework/ModelBaseInfo.h"
 #include "tower/ResidentInfo.h"
 #include "tower/TowerStatus.h"
+
+// The configurations of one level still drawable as candidates, in id order. A flat list: every
+// load makes the pool again from the table, and a map would take an allocation per configuration.
+class HireLevel {
+public:
+    using Entry = std::pair<int, ResidentCfg*>;
+    using iterator = std::vector<Entry>::iterator;
+    using const_iterator = std::vector<Entry>::const_iterator;
+
+    iterator begin() { return _entries.begin(); }
+    iterator end() { return _entries.end(); }
+    const_iterator begin() const { return _entries.begin(); }
+    const_iterator end() const { return _entries.end(); }
+    std::size_t size() const { return _entries.size(); }
+    bool empty() const { return _entries.empty(); }
+    std::size_t count(int id) const {
+        auto it = place(_entries, id);
+        return it != _entries.end() && it->first == id ? 1 : 0;
+    }
+    // The configuration filed under the id, filed in its place first when there is none.
+    ResidentCfg*& operator[](int id) {
+        auto it = place(_entries, id);
+        if (it == _entries.end() || it->first != id) it = _entries.insert(it, {id, nullptr});
+        return it->second;
+    }
+    iterator erase(iterator it) { return _entries.erase(it); }
+    std::size_t erase(int id) {
+        auto it = place(_entries, id);
+        if (it == _entries.end() || it->first != id) return 0;
+        _entries.erase(it);
+        return 1;
+    }
+    void reserve(std::size_t n) { _entries.reserve(n); }
+    // An id past every one filed.
+    void append(int id, ResidentCfg* cfg) { _entries.emplace_back(id, cfg); }
+
+private:
+    // Where the id is filed or would be.
+    template <class Entries>
+    static auto place(Entries& entries, int id) -> decltype(entries.begin()) {
+        return std::lower_bound(entries.begin(), entries.end(), id,
+                                [](const Entry& e, int key) { return e.first < key; });
+    }
+
+    std::vector<Entry> _entries;
+};
 
 // The register of hired residents, the configurations still drawable as candidates, and the
 // candidates of a recruitment not yet decided.
@@ -50,7 +99,7 @@ public:
 
     // The hired residents by configuration id, owned by the register.
     std::map<int, std::unique_ptr<ResidentInfo>> residents;
-    std::map<int, std::map<int, ResidentCfg*>> hirePool;
+    std::map<int, HireLevel> hirePool;
     // The candidates of the recruitment not yet decided, owned here until hired or let go.
     std::vector<std::unique_ptr<ResidentInfo>> employingResidents;
 

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
 #include <limits>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "engine/Clock.h"
 #include "engine/Random.h"
@@ -44,6 +46,50 @@ protected:
 };
 
 }  // namespace
+
+// A draw picks a candidate by its place in its level's list: the list keeps id order, whether a
+// load made it or configurations came back to it in any order.
+TEST_F(HumanResourceTest, EveryLevelOfThePoolKeepsItsConfigurationsInIdOrder) {
+    std::map<int, std::vector<int>> expected;
+    for (auto& [id, cfg] : *Configures::residents)
+        if (cfg->random && !Models::hr->getIsEmployedResident(id)) expected[cfg->level].push_back(id);
+    std::map<int, std::vector<int>> pooled;
+    for (auto& [level, list] : Models::hr->hirePool)
+        for (auto& [id, cfg] : list) {
+            pooled[level].push_back(id);
+            EXPECT_EQ(cfg, Configures::residents->at(id));
+        }
+    EXPECT_EQ(pooled, expected) << "as the load made it";
+
+    struct Step {
+        const char* name;
+        int id;
+        bool add;
+        std::vector<int> after;
+    };
+    const Step steps[] = {
+        {"into an empty list", 30, true, {30}},
+        {"before the first", 10, true, {10, 30}},
+        {"after the last", 50, true, {10, 30, 50}},
+        {"between two", 20, true, {10, 20, 30, 50}},
+        {"filed twice", 20, true, {10, 20, 30, 50}},
+        {"taken from the middle", 30, false, {10, 20, 50}},
+        {"taken when not filed", 40, false, {10, 20, 50}},
+        {"the first taken", 10, false, {20, 50}},
+    };
+    HireLevel list;
+    ResidentCfg* cfg = Configures::residents->begin()->second;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        const std::size_t had = list.count(s.id);
+        if (s.add) list[s.id] = cfg;
+        else EXPECT_EQ(list.erase(s.id), had);
+        std::vector<int> ids;
+        for (auto& [id, c] : list) ids.push_back(id);
+        EXPECT_EQ(ids, s.after);
+        EXPECT_EQ(list.count(s.id), s.add ? 1U : 0U);
+    }
+}
 
 TEST_F(HumanResourceTest, HiredResidentsFillHousesInFloorOrderFromTheListsEnd) {
     twoHouses();
