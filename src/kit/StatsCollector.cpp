@@ -1,15 +1,27 @@
 #include "kit/StatsCollector.h"
 
+#include <cstddef>
+
 #include "kit/JsonUtils.h"
 #include "kit/NativeInvoker.h"
 
 namespace {
 
-rapidjson::Document emptyObject() {
-    rapidjson::Document doc;
-    doc.SetObject();
-    return doc;
-}
+// An event is a few hundred bytes: its document takes them from a buffer of its own, not from the
+// 64 KiB first block a document's pool allocates by default, for every event sent.
+class Event {
+public:
+    Event() = default;
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+    rapidjson::Document& doc() { return _doc; }
+
+private:
+    static constexpr std::size_t kBytes = 1024;
+    alignas(std::max_align_t) char _buffer[kBytes]{};
+    rapidjson::MemoryPoolAllocator<> _pool{_buffer, kBytes, kBytes};
+    rapidjson::Document _doc{rapidjson::kObjectType, &_pool};
+};
 
 void send(const char* eventName, const rapidjson::Document& doc) {
     NativeInvoker::getInstance()->invokeNativeSync(eventName, &doc);
@@ -17,7 +29,8 @@ void send(const char* eventName, const rapidjson::Document& doc) {
 
 // "stats.reward" and "stats.use" carry the same two members.
 void sendItemCount(const char* eventName, const std::string& item, int count) {
-    auto doc = emptyObject();
+    Event event;
+    rapidjson::Document& doc = event.doc();
     JsonUtils::addString(doc, doc, "item", item);
     JsonUtils::addInt(doc, doc, "num", count);
     send(eventName, doc);
@@ -31,20 +44,23 @@ StatsCollector* StatsCollector::getInstance() {
 }
 
 void StatsCollectorAndroidImpl::setUserInfo(const std::string& account, const std::string& accountType) {
-    auto doc = emptyObject();
+    Event event;
+    rapidjson::Document& doc = event.doc();
     JsonUtils::addString(doc, doc, "account", account);
     JsonUtils::addString(doc, doc, "accountType", accountType);
     send("stats.setAccount", doc);
 }
 
 void StatsCollectorAndroidImpl::setLevel(int level) {
-    auto doc = emptyObject();
+    Event event;
+    rapidjson::Document& doc = event.doc();
     JsonUtils::addInt(doc, doc, "level", level);
     send("stats.setLevel", doc);
 }
 
 void StatsCollectorAndroidImpl::onEvent(const std::string& eventId, int action, int arg, int arg2, int arg3) {
-    auto doc = emptyObject();
+    Event event;
+    rapidjson::Document& doc = event.doc();
     JsonUtils::addString(doc, doc, "eventId", eventId);
     rapidjson::Value data(rapidjson::kObjectType);
     JsonUtils::addString(doc, data, "action", std::to_string(action));
@@ -56,7 +72,8 @@ void StatsCollectorAndroidImpl::onEvent(const std::string& eventId, int action, 
 }
 
 void StatsCollectorAndroidImpl::onEvent(const std::string& eventId, const std::map<std::string, std::string>& map) {
-    auto doc = emptyObject();
+    Event event;
+    rapidjson::Document& doc = event.doc();
     JsonUtils::addString(doc, doc, "eventId", eventId);
     rapidjson::Value data(rapidjson::kObjectType);
     for (const auto& [key, value] : map) JsonUtils::addString(doc, data, key.c_str(), value);
@@ -69,7 +86,8 @@ void StatsCollectorAndroidImpl::onReward(const std::string& item, int count) {
 }
 
 void StatsCollectorAndroidImpl::buyItem(const std::string& item, int itemCount, double price) {
-    auto doc = emptyObject();
+    Event event;
+    rapidjson::Document& doc = event.doc();
     JsonUtils::addString(doc, doc, "item", item);
     JsonUtils::addInt(doc, doc, "itemNumber", itemCount);
     JsonUtils::addDouble(doc, doc, "price", price);
@@ -81,7 +99,8 @@ void StatsCollectorAndroidImpl::useItem(const std::string& item, int count) { se
 void StatsCollectorAndroidImpl::finishBill(const std::string& orderId, const std::string& iapId, double currencyAmount,
                                            const std::string& currencyType, double virtualCurrencyAmount,
                                            const std::string& channel) {
-    auto doc = emptyObject();
+    Event event;
+    rapidjson::Document& doc = event.doc();
     JsonUtils::addString(doc, doc, "orderId", orderId);
     JsonUtils::addString(doc, doc, "iapId", iapId);
     JsonUtils::addString(doc, doc, "currencyType", currencyType);
@@ -100,7 +119,8 @@ void StatsCollectorAndroidImpl::onMissionFalied(const std::string& missionId, co
 }
 
 void StatsCollectorAndroidImpl::mission(int type, const std::string& missionId, const std::string& cause) {
-    auto doc = emptyObject();
+    Event event;
+    rapidjson::Document& doc = event.doc();
     JsonUtils::addInt(doc, doc, "type", type);
     JsonUtils::addString(doc, doc, "missionId", missionId);
     JsonUtils::addString(doc, doc, "cause", cause);
