@@ -4,9 +4,12 @@
 
 #include <openssl/evp.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
+
+constexpr int kBlock = 16;
 
 const EVP_CIPHER* cipherFor(int keyBits) {
     switch (keyBits) {
@@ -21,20 +24,59 @@ struct CtxFree {
     void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
 };
 
-// Runs whole blocks through the cipher without OpenSSL's own padding, which the kit does itself.
-bool crypt(bool encrypt, const unsigned char* key, int keyBits, const unsigned char* in, int length,
-           unsigned char* out) {
+// One context per thread and key size, set up for its cipher once: making one and fetching the
+// cipher for it allocates every time, giving it the next key and IV does not.
+EVP_CIPHER_CTX* contextFor(const EVP_CIPHER* cipher, bool encrypt, const unsigned char* key) {
+    struct Slot {
+        const EVP_CIPHER* cipher = nullptr;
+        std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx;
+    };
+    thread_local Slot slots[3];
+    Slot* slot = nullptr;
+    for (Slot& s : slots) {
+        if (s.cipher == cipher || !s.cipher) {
+            slot = &s;
+            break;
+        }
+    }
+    if (!slot) return nullptr;
+    if (slot->cipher == cipher) {
+        // A key and IV of their own: the chain of the last call does not go on into this one.
+        if (EVP_CipherInit_ex(slot->ctx.get(), nullptr, nullptr, key, key, encrypt ? 1 : 0) != 1) return nullptr;
+    } else {
+        std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(EVP_CIPHER_CTX_new());
+        if (!ctx || EVP_CipherInit_ex(ctx.get(), cipher, nullptr, key, key, encrypt ? 1 : 0) != 1) return nullptr;
+        slot->ctx = std::move(ctx);
+        slot->cipher = cipher;
+    }
+    // The kit pads itself.
+    EVP_CIPHER_CTX_set_padding(slot->ctx.get(), 0);
+    return slot->ctx.get();
+}
+
+// Runs whole blocks through the cipher; the tail (fewer than a block of the input, when given) is
+// padded here and enciphered as the last block, so the input is never copied to be padded.
+bool crypt(bool encrypt, const unsigned char* key, int keyBits, const unsigned char* in, int length, unsigned char* out,
+           bool pad = false) {
     const EVP_CIPHER* cipher = cipherFor(keyBits);
     if (!cipher || !key) return false;
-    std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(EVP_CIPHER_CTX_new());
+    EVP_CIPHER_CTX* ctx = contextFor(cipher, encrypt, key);
     if (!ctx) return false;
-    if (EVP_CipherInit_ex(ctx.get(), cipher, nullptr, key, key, encrypt ? 1 : 0) != 1) return false;
-    EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
+    const int whole = pad ? length / kBlock * kBlock : length;
     int written = 0;
-    if (EVP_CipherUpdate(ctx.get(), out, &written, in, length) != 1) return false;
+    if (whole > 0 && EVP_CipherUpdate(ctx, out, &written, in, whole) != 1) return false;
+    if (pad) {
+        unsigned char last[kBlock];
+        const int rest = length - whole;
+        if (rest > 0) std::memcpy(last, in + whole, static_cast<std::size_t>(rest));
+        std::memset(last + rest, kBlock - rest, static_cast<std::size_t>(kBlock - rest));
+        int n = 0;
+        if (EVP_CipherUpdate(ctx, out + written, &n, last, kBlock) != 1) return false;
+        written += n;
+    }
     int tail = 0;
-    if (EVP_CipherFinal_ex(ctx.get(), out + written, &tail) != 1) return false;
-    return written + tail == length;
+    if (EVP_CipherFinal_ex(ctx, out + written, &tail) != 1) return false;
+    return written + tail == whole + (pad ? kBlock : 0);
 }
 
 }  // namespace
@@ -42,16 +84,14 @@ bool crypt(bool encrypt, const unsigned char* key, int keyBits, const unsigned c
 int AESCrypto::encode(const unsigned char* key, int keyBits, const unsigned char* in, int length, unsigned char* out,
                       int* outLength) {
     if (!cipherFor(keyBits) || !key || length < 0) return 0;
-    int padded = 0;
-    std::unique_ptr<unsigned char[]> plain(PKCS7Padding::enc(in, length, 128, &padded));
-    if (!plain || !crypt(true, key, keyBits, plain.get(), padded, out)) return 0;
-    if (outLength) *outLength = padded;
+    if (!crypt(true, key, keyBits, in, length, out, true)) return 0;
+    if (outLength) *outLength = (length / kBlock + 1) * kBlock;
     return 1;
 }
 
 int AESCrypto::decode(const unsigned char* key, int keyBits, const unsigned char* in, int length, unsigned char* out,
                       int* outLength) {
-    if (!cipherFor(keyBits) || !key || length <= 0 || length % 16 != 0) return 0;
+    if (!cipherFor(keyBits) || !key || length <= 0 || length % kBlock != 0) return 0;
     if (!crypt(false, key, keyBits, in, length, out)) return 0;
     if (outLength) *outLength = PKCS7Padding::dec(out, length);
     return 1;

@@ -107,6 +107,16 @@ std::string JsonLoader::encipher(std::string_view text, std::string_view key) {
     return std::string(reinterpret_cast<const char*>(writeBuffer().data()), length);
 }
 
+bool JsonLoader::encipherInto(std::string_view text, std::string_view key, std::string& out) {
+    std::size_t length = 0;
+    if (!encipherIntoBuffer(text, key, &length)) {
+        out.clear();
+        return false;
+    }
+    out.assign(reinterpret_cast<const char*>(writeBuffer().data()), length);
+    return true;
+}
+
 std::optional<std::string> JsonLoader::decipher(std::string_view bytes, std::string_view key) {
     auto length = decipherIntoBuffer(bytes, key);
     if (!length) return std::nullopt;

@@ -41,6 +41,8 @@ public:
 
     // The same format without files, with an explicit key (16 bytes), for tools and tests.
     static std::string encipher(std::string_view text, std::string_view key);
+    // The same into out, whose memory is used again: false, with out emptied, when it cannot be.
+    static bool encipherInto(std::string_view text, std::string_view key, std::string& out);
     // The plain text of an enciphered file, or nothing when its size or padding is not the format's.
     static std::optional<std::string> decipher(std::string_view bytes, std::string_view key);
     static DocumentPtr parseBytes(std::string_view bytes, std::string_view key);

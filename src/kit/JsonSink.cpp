@@ -20,9 +20,39 @@ struct ToSink {
     bool EndArray(rapidjson::SizeType) { return out.endArray(), true; }
 };
 
+// The same walk onto a text sink's writer. Every event is taken, as the sink takes each, so a
+// refused one (a number that is no finite double) leaves the rest written and the text incomplete.
+template <class Writer>
+struct ToWriter {
+    Writer& writer;
+    bool& ok;
+    bool take(bool done) {
+        ok = done && ok;
+        return true;
+    }
+    bool Null() { return take(writer.Null()); }
+    bool Bool(bool b) { return take(writer.Bool(b)); }
+    bool Int(int n) { return take(writer.Int64(n)); }
+    bool Uint(unsigned n) { return take(writer.Int64(n)); }
+    bool Int64(std::int64_t n) { return take(writer.Int64(n)); }
+    bool Uint64(std::uint64_t n) { return take(writer.Uint64(n)); }
+    bool Double(double d) { return take(writer.Double(d)); }
+    bool String(const char* s, rapidjson::SizeType length, bool) { return take(writer.String(s, length)); }
+    bool StartObject() { return take(writer.StartObject()); }
+    bool Key(const char* s, rapidjson::SizeType length, bool) { return take(writer.Key(s, length)); }
+    bool EndObject(rapidjson::SizeType) { return take(writer.EndObject()); }
+    bool StartArray() { return take(writer.StartArray()); }
+    bool EndArray(rapidjson::SizeType) { return take(writer.EndArray()); }
+};
+
 }  // namespace
 
-void JsonSink::value(const rapidjson::Value& v) {
+void JsonSink::onValue(const rapidjson::Value& v) {
     ToSink handler{*this};
+    v.Accept(handler);
+}
+
+void JsonTextSink::onValue(const rapidjson::Value& v) {
+    ToWriter<rapidjson::Writer<rapidjson::StringBuffer>> handler{writer_, ok_};
     v.Accept(handler);
 }

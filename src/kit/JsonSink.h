@@ -48,7 +48,7 @@ public:
     // True when the key was written.
     bool dropKey() { return !std::exchange(pending_, false); }
     // A whole value, as a document holding it would be written.
-    void value(const rapidjson::Value& v);
+    void value(const rapidjson::Value& v) { settle().onValue(v); }
     // Where a writer that builds a document's value first (to hand it to value()) takes its memory
     // from; it lives as long as the sink.
     virtual rapidjson::MemoryPoolAllocator<>& scratch() = 0;
@@ -70,6 +70,8 @@ protected:
     virtual void onEndObject() = 0;
     virtual void onStartArray() = 0;
     virtual void onEndArray() = 0;
+    // A whole value, told event by event unless a sink has a shorter way to the same result.
+    virtual void onValue(const rapidjson::Value& v);
 
 private:
     class DocumentSink;
@@ -91,7 +93,9 @@ private:
 // The compact text, as rapidjson::Writer gives a document of the same values.
 class JsonTextSink final : public JsonSink {
 public:
-    JsonTextSink() : writer_(buffer_) {}
+    // expected: the bytes the text is likely to take, held from the start instead of grown to.
+    explicit JsonTextSink(std::size_t expected = 0)
+        : buffer_(nullptr, expected > kDefaultCapacity ? expected : kDefaultCapacity), writer_(buffer_) {}
 
     rapidjson::MemoryPoolAllocator<>& scratch() override { return scratch_; }
 
@@ -116,8 +120,13 @@ protected:
     void onEndObject() override { ok_ = writer_.EndObject() && ok_; }
     void onStartArray() override { ok_ = writer_.StartArray() && ok_; }
     void onEndArray() override { ok_ = writer_.EndArray() && ok_; }
+    // Straight into the writer: the events the value's walk would tell one by one, with no call
+    // through the sink for each.
+    void onValue(const rapidjson::Value& v) override;
 
 private:
+    static constexpr std::size_t kDefaultCapacity = rapidjson::StringBuffer::kDefaultCapacity;
+
     rapidjson::StringBuffer buffer_;
     rapidjson::Writer<rapidjson::StringBuffer> writer_;
     rapidjson::MemoryPoolAllocator<> scratch_;

@@ -152,8 +152,12 @@ bool SaveStorage::store(std::string_view plain, const std::string& mainPath, con
         if (failure) *failure = !fileStep || detail.empty() ? std::move(why) : why + ": " + detail;
         return false;
     };
-    std::string bytes = JsonLoader::encipher(plain, fileKey());
-    if (bytes.empty()) return fail("a save of " + std::to_string(plain.size()) + " bytes cannot be enciphered", false);
+    // The bytes the store before last kept: their memory takes this store's, which the next one
+    // keeps in turn.
+    static std::string spare;
+    std::string& bytes = spare;
+    if (!JsonLoader::encipherInto(plain, fileKey(), bytes))
+        return fail("a save of " + std::to_string(plain.size()) + " bytes cannot be enciphered", false);
 
     // The last store's rename is durable before anything in its folder changes again: the backup
     // rotated below may be that store's own, and a cut must still find it or the main file.
@@ -194,7 +198,11 @@ bool SaveStorage::store(std::string_view plain, const std::string& mainPath, con
     if (rotate) tellBackup(backedUp, mainPath, backupPath, backupWhy);
     // Taken after the rename, which is the last change this process makes to the main file.
     const engine::FileStatus::Version version = fs.status(mainPath).version;
-    last = {&fs.layer(), mainPath, std::move(bytes), version, backedUp ? backupPath : std::string()};
+    last.layer = &fs.layer();
+    last.path = mainPath;
+    std::swap(last.bytes, bytes);
+    last.version = version;
+    last.backup = backedUp ? backupPath : std::string();
     return true;
 }
 

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <openssl/evp.h>
 
 namespace {
 
@@ -58,6 +61,61 @@ TEST(AESCryptoTest, RefusesUnusableKeysAndLengths) {
     EXPECT_EQ(AESCrypto::decode(kKey, 128, in, 0, out, &length), 0);
     EXPECT_EQ(length, 7);
     EXPECT_EQ(out[0], 0x5A) << "output untouched";
+}
+
+// Calls one after another, with other keys, key sizes and directions between them, each give what a
+// cipher set up for that call alone gives: nothing of one call's chain goes on into the next.
+TEST(AESCryptoTest, EachCallStandsAlone) {
+    const std::string other = "0123456789abcdef0123456789abcdef";
+    struct Case {
+        const char* name;
+        int keyBits;
+        const std::string* key;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"empty", 128, &kTestKey, 0},
+        {"under a block", 128, &kTestKey, 15},
+        {"one block", 128, &kTestKey, 16},
+        {"a block and one", 128, &other, 17},
+        {"long", 128, &kTestKey, 1000},
+        {"a wider key", 256, &other, 33},
+        {"the first key again", 128, &kTestKey, 48},
+        {"a middle key", 192, &other, 5},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::string plain(c.length, '\0');
+            for (std::size_t i = 0; i < c.length; ++i) plain[i] = static_cast<char>('a' + (i * 7 + c.length) % 26);
+            const auto* key = reinterpret_cast<const unsigned char*>(c.key->data());
+            std::vector<unsigned char> out(c.length / 16 * 16 + 16, 0);
+            int length = 0;
+            ASSERT_EQ(AESCrypto::encode(key, c.keyBits, reinterpret_cast<const unsigned char*>(plain.data()),
+                                        static_cast<int>(c.length), out.data(), &length),
+                      1);
+            ASSERT_EQ(static_cast<std::size_t>(length), out.size());
+            // The reference: the padded text through a context of its own.
+            const EVP_CIPHER* cipher = c.keyBits == 128   ? EVP_aes_128_cbc()
+                                       : c.keyBits == 192 ? EVP_aes_192_cbc()
+                                                          : EVP_aes_256_cbc();
+            EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+            EVP_CipherInit_ex(ctx, cipher, nullptr, key, key, 1);
+            EVP_CIPHER_CTX_set_padding(ctx, 0);
+            const std::size_t pad = out.size() - c.length;
+            const std::string padded = plain + std::string(pad, static_cast<char>(pad));
+            std::vector<unsigned char> expected(out.size());
+            int n = 0;
+            EVP_CipherUpdate(ctx, expected.data(), &n, reinterpret_cast<const unsigned char*>(padded.data()),
+                             static_cast<int>(padded.size()));
+            EVP_CIPHER_CTX_free(ctx);
+            EXPECT_EQ(out, expected);
+            std::vector<unsigned char> back(out.size());
+            int plainLength = 0;
+            ASSERT_EQ(AESCrypto::decode(key, c.keyBits, out.data(), length, back.data(), &plainLength), 1);
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(back.data()), static_cast<std::size_t>(plainLength)), plain);
+        }
+    }
 }
 
 }  // namespace

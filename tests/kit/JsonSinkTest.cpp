@@ -149,4 +149,70 @@ TEST(JsonSinkTest, WhatIsNoWholeJsonValueIsTold) {
     }
 }
 
+// A whole value handed to a sink gives the bytes, and the completeness, of its events told one by
+// one, whichever way the sink takes it: a refused number inside it leaves the rest written.
+void tellEvents(const rapidjson::Value& v, JsonSink& o) {
+    if (v.IsObject()) {
+        o.startObject();
+        for (auto& m : v.GetObject()) {
+            o.key({m.name.GetString(), m.name.GetStringLength()});
+            tellEvents(m.value, o);
+        }
+        o.endObject();
+    } else if (v.IsArray()) {
+        o.startArray();
+        for (auto& e : v.GetArray()) tellEvents(e, o);
+        o.endArray();
+    } else if (v.IsString()) {
+        o.string({v.GetString(), v.GetStringLength()});
+    } else if (v.IsBool()) {
+        o.boolean(v.GetBool());
+    } else if (v.IsNull()) {
+        o.null();
+    } else if (v.IsDouble()) {
+        o.number(v.GetDouble());
+    } else if (v.IsUint64() && !v.IsInt64()) {
+        o.unsignedInteger(v.GetUint64());
+    } else {
+        o.integer(v.GetInt64());
+    }
+}
+
+TEST(JsonSinkTest, AWholeValueIsWrittenAsItsEventsAre) {
+    struct Value {
+        const char* name;
+        const char* json;
+        bool refusedNumber;
+    };
+    const Value cases[] = {
+        {"integers of every width",
+         R"([0,-1,2147483647,2147483648,4294967296,-9223372036854775808,18446744073709551615])", false},
+        {"doubles and strings", R"({"d":[0.5,-0.0,1e300],"s":"a\"\u0001","":{}})", false},
+        {"nested containers", R"([[{"a":[[]]}],{},[],null,true,false])", false},
+        {"a number that is no finite double, then more", R"({"a":[1,2],"n":0,"b":{"c":"d"}})", true},
+    };
+    for (const Value& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = JsonLoader::stringToJson(c.json);
+        ASSERT_TRUE(doc);
+        if (c.refusedNumber) (*doc)["n"].SetDouble(std::nan(""));
+        JsonTextSink whole;
+        whole.startArray();
+        whole.value(*doc);
+        whole.value(*doc);
+        whole.endArray();
+        JsonTextSink events;
+        events.startArray();
+        tellEvents(*doc, events);
+        tellEvents(*doc, events);
+        events.endArray();
+        EXPECT_EQ(whole.text(), events.text());
+        EXPECT_EQ(whole.complete(), !c.refusedNumber);
+        EXPECT_EQ(events.complete(), !c.refusedNumber);
+        if (!c.refusedNumber) {
+            EXPECT_EQ(whole.text(), "[" + std::string(c.json) + "," + std::string(c.json) + "]");
+        }
+    }
+}
+
 }  // namespace
