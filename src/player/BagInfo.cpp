@@ -11,11 +11,12 @@
 #include "player/PlayerStatus.h"
 #include "tower/TowerModel.h"
 
-ModelBaseInfo::JsonValuePtr PropBaseInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
-    auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
-    value->AddMember("id", _id, allocator);
-    value->AddMember("num", _count, allocator);
-    return value;
+bool PropBaseInfo::writeJson(JsonSink& out) {
+    out.startObject();
+    out.member("id", _id);
+    out.member("num", _count);
+    out.endObject();
+    return true;
 }
 
 namespace {
@@ -115,12 +116,13 @@ PropBaseInfo* BagInfo::createProp(int id, int count) {
     return ExhibitionInfo::isExhibitionId(id) ? new ExhibitionInfo(id, count) : nullptr;
 }
 
-ModelBaseInfo::JsonValuePtr BagInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
-    auto value = std::make_unique<rapidjson::Value>(rapidjson::kArrayType);
+bool BagInfo::writeJson(JsonSink& out) {
+    out.startArray();
     for (auto& [id, p] : _props) {
-        if (p->getCount() > 0) value->PushBack(*p->getJsonValue(allocator), allocator);
+        if (p->getCount() > 0) p->writeJson(out);
     }
-    return value;
+    out.endArray();
+    return true;
 }
 
 bool BagInfo::initWithJson(const rapidjson::Value& value) {

@@ -11,7 +11,8 @@ class PropBaseInfo : public ModelBaseInfo {
 public:
     PropBaseInfo(int id, int count) : _id(id), _count(count) {}
 
-    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override { return writtenValue(allocator); }
+    bool writeJson(JsonSink& out) override;
     bool initWithJson(const rapidjson::Value& value) override;
 
     int getId() const { return _id; }
@@ -48,7 +49,8 @@ public:
     BagInfo(const BagInfo&) = delete;
     BagInfo& operator=(const BagInfo&) = delete;
 
-    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override { return writtenValue(allocator); }
+    bool writeJson(JsonSink& out) override;
     bool initWithJson(const rapidjson::Value& value) override;
 
     void initProps();

@@ -86,23 +86,28 @@ void ItemsInfo::removeNoviceAddition() {
     postStatus(ItemsStatus_NoviceRemoved, this);
 }
 
-ModelBaseInfo::JsonValuePtr ItemsInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
-    auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
-    rapidjson::Value additions(rapidjson::kObjectType);
+bool ItemsInfo::writeJson(JsonSink& out) {
+    out.startObject();
+    out.key("additions");
+    out.startObject();
     for (auto& [kind, a] : _additions) {
-        rapidjson::Value item;
+        out.key(std::to_string(static_cast<int>(kind)));
         if (a) {
-            item.SetObject();
-            item.AddMember("lastTime", a->lastTime, allocator);
-            item.AddMember("cfgId", a->cfg ? a->cfg->id : 0, allocator);
+            out.startObject();
+            out.member("lastTime", a->lastTime);
+            out.member("cfgId", a->cfg ? a->cfg->id : 0);
+            out.endObject();
+        } else {
+            out.null();
         }
-        additions.AddMember(rapidjson::Value(std::to_string(static_cast<int>(kind)), allocator), item, allocator);
     }
-    value->AddMember("additions", additions, allocator);
-    rapidjson::Value received(rapidjson::kArrayType);
-    for (ItemCfg* cfg : _received) received.PushBack(cfg->id, allocator);
-    value->AddMember("receivedItems", received, allocator);
-    return value;
+    out.endObject();
+    out.key("receivedItems");
+    out.startArray();
+    for (ItemCfg* cfg : _received) out.integer(cfg->id);
+    out.endArray();
+    out.endObject();
+    return true;
 }
 
 bool ItemsInfo::initWithJson(const rapidjson::Value& value) {

@@ -22,7 +22,8 @@ public:
     ItemsInfo(const ItemsInfo&) = delete;
     ItemsInfo& operator=(const ItemsInfo&) = delete;
 
-    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override { return writtenValue(allocator); }
+    bool writeJson(JsonSink& out) override;
     bool initWithJson(const rapidjson::Value& value) override;
     void updateWithLeftTime(long seconds) override;
 

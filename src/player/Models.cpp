@@ -52,6 +52,15 @@ bool isModelled(std::string_view name) {
 
 int currentVersion() { return Configures::system ? Configures::system->saveVersion : 100; }
 
+// The size of the last save's text: the next is about as long, and its buffer is taken at once
+// instead of grown to it copy by copy.
+std::size_t& lastSaveSize() {
+    static std::size_t size = 0;
+    return size;
+}
+
+std::size_t expectedSaveSize() { return lastSaveSize() + lastSaveSize() / 8; }
+
 }  // namespace
 
 const std::vector<const char*>& Models::memberOrder() {
@@ -87,6 +96,7 @@ bool Models::init(const rapidjson::Value& document) {
     auto newUser = std::make_unique<UserInfo>();
     // The higher subsystems' new models, in read order; each may read the ones before it.
     std::vector<std::pair<MemberModel*, std::unique_ptr<ModelBaseInfo>>> built;
+    built.reserve(std::size(kMemberReadOrder));
     auto restore = [&] {
         hr = oldHr;
         building = oldBuilding;
@@ -251,8 +261,9 @@ std::unique_ptr<rapidjson::Document> Models::getSaveDoc() {
 }
 
 std::string Models::getSaveStr() {
-    JsonTextSink out;
+    JsonTextSink out(expectedSaveSize());
     writeSave(out);
+    lastSaveSize() = out.text().size();
     return std::string(out.text());
 }
 
@@ -303,8 +314,9 @@ std::string Models::getLocalSaveStr(const std::string& path) {
 
 bool Models::autoSaveTick(const std::function<void(const std::string&)>& stored) {
     if (!ModelBaseInfo::_bDirty) return false;
-    JsonTextSink out;
+    JsonTextSink out(expectedSaveSize());
     writeSave(out);
+    lastSaveSize() = out.text().size();
     std::string failure;
     bool ok = false;
     if (out.complete()) ok = storeSave(out.text(), &failure);

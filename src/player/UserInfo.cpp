@@ -54,28 +54,31 @@ UserInfo::~UserInfo() {
     delete _profile;
 }
 
-ModelBaseInfo::JsonValuePtr UserInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
-    auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
-    value->AddMember("latestPlayTime", static_cast<int64_t>(_latestPlayTime), allocator);
-    value->AddMember("playedTime", static_cast<int64_t>(_playedTime), allocator);
-    value->AddMember("goods", static_cast<double>(_goods.get()), allocator);
-    value->AddMember("isEnableNotice", _isEnableNotice, allocator);
-    value->AddMember("uid", _uid, allocator);
-    value->AddMember("miningGuidFished", _miningGuidFished, allocator);
-    if (_profile) value->AddMember("profile", *_profile->getJsonValue(allocator), allocator);
-    rapidjson::Value resources(rapidjson::kObjectType);
-    for (auto& [id, count] : _resources) {
-        resources.AddMember(rapidjson::Value(std::to_string(id), allocator),
-                            rapidjson::Value(static_cast<int64_t>(count.get())), allocator);
+bool UserInfo::writeJson(JsonSink& out) {
+    out.startObject();
+    out.member("latestPlayTime", _latestPlayTime);
+    out.member("playedTime", _playedTime);
+    out.key("goods");
+    out.number(static_cast<double>(_goods.get()));
+    out.flag("isEnableNotice", _isEnableNotice);
+    out.member("uid", _uid);
+    out.flag("miningGuidFished", _miningGuidFished);
+    if (_profile) {
+        out.key("profile");
+        _profile->writeJson(out);
     }
-    value->AddMember("resources", resources, allocator);
-    rapidjson::Value pays(rapidjson::kObjectType);
-    for (auto& [id, count] : _payCount)
-        pays.AddMember(rapidjson::Value(std::to_string(id), allocator), rapidjson::Value(count), allocator);
-    value->AddMember("payCount", pays, allocator);
-    value->AddMember("dailyRewardLast", static_cast<int64_t>(_dailyRewardLast), allocator);
-    value->AddMember("dailyRewardCounts", _dailyRewardCounts, allocator);
-    return value;
+    out.key("resources");
+    out.startObject();
+    for (auto& [id, count] : _resources) out.member(std::to_string(id), count.get());
+    out.endObject();
+    out.key("payCount");
+    out.startObject();
+    for (auto& [id, count] : _payCount) out.member(std::to_string(id), count);
+    out.endObject();
+    out.member("dailyRewardLast", _dailyRewardLast);
+    out.member("dailyRewardCounts", _dailyRewardCounts);
+    out.endObject();
+    return true;
 }
 
 bool UserInfo::initWithJson(const rapidjson::Value& value) {

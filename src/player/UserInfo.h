@@ -20,7 +20,8 @@ public:
     UserInfo(const UserInfo&) = delete;
     UserInfo& operator=(const UserInfo&) = delete;
 
-    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override { return writtenValue(allocator); }
+    bool writeJson(JsonSink& out) override;
     bool initWithJson(const rapidjson::Value& value) override;
     void updateWithLeftTime(long seconds) override;
 

@@ -1,6 +1,7 @@
 #include "tower/BuildingInfo.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <string_view>
@@ -152,11 +153,14 @@ bool BuildingInfo::initWithJson(const rapidjson::Value& value) {
     }
     const int priceKey = _price ? _price->id : 0;
     if (Configures::floors) {
+        const std::vector<FloorCfg*> built = designsInTower();
         for (auto& [id, cfg] : *Configures::floors) {
             if ((cfg->kind != FloorType_Shop && cfg->kind != FloorType_House) || isFascia(cfg)) continue;
-            if (isDesignInTower(cfg)) continue;
-            if (auto* list = getBuildableVector(cfg))
+            if (std::binary_search(built.begin(), built.end(), cfg, std::less<>())) continue;
+            if (auto* list = getBuildableVector(cfg)) {
+                if (list->capacity() == 0) list->reserve(Configures::floors->size());
                 list->push_back(new BuildableFloorInfo(cfg, priceKey >= cfg->unlock));
+            }
         }
     }
     sortBuildable();
@@ -227,13 +231,16 @@ void BuildingInfo::settleResidents() {
     }
 }
 
-bool BuildingInfo::isDesignInTower(FloorCfg* cfg) const {
+std::vector<FloorCfg*> BuildingInfo::designsInTower() const {
+    std::vector<FloorCfg*> designs;
+    designs.reserve(_floors.size() * 2);
     for (FloorInfoBase* f : _floors) {
-        if (f->getFloorCfg() == cfg) return true;
-        auto* decorating = dynamic_cast<DecoratingFloorInfo*>(f);
-        if (decorating && decorating->getTargetFloorCfg() == cfg) return true;
+        designs.push_back(f->getFloorCfg());
+        if (auto* decorating = dynamic_cast<DecoratingFloorInfo*>(f))
+            designs.push_back(decorating->getTargetFloorCfg());
     }
-    return false;
+    std::sort(designs.begin(), designs.end(), std::less<>());
+    return designs;
 }
 
 void BuildingInfo::sortBuildable() {

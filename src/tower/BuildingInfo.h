@@ -107,7 +107,8 @@ private:
     void replaceFloor(FloorInfoBase* old, FloorInfoBase* replacement);
     void sortBuildable();
     void unlockBuildable();
-    bool isDesignInTower(FloorCfg* cfg) const;
+    // The designs the floors are of or are being decorated into, ordered for a binary search.
+    std::vector<FloorCfg*> designsInTower() const;
 
     const int _uid;
     std::vector<FloorInfoBase*> _floors;
