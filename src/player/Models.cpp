@@ -1,6 +1,7 @@
 #include "player/Models.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <exception>
@@ -39,15 +40,66 @@ constexpr const char* kMemberReadOrder[] = {"mall",   "guideStep", "social", "ac
 constexpr const char* kMemberClearFirst[] = {"mining", "achievement", "social", "guideStep", "mall"};
 constexpr const char* kMemberClearLast[] = {"tools", "ads", "stats"};
 
+constexpr std::size_t kMembers = std::size(kMemberReadOrder);
+
 std::map<std::string, Models::MemberModel, std::less<>>& memberModels() {
     static std::map<std::string, Models::MemberModel, std::less<>> models;
     return models;
 }
 
+// The registered model of each higher member by its place in the read order, null where none is:
+// a load, a clear and every auto-save find them without looking a name up.
+std::array<Models::MemberModel*, kMembers>& registered() {
+    static std::array<Models::MemberModel*, kMembers> slots{};
+    return slots;
+}
+
+// The place of a higher member in the read order; kMembers for any other name.
+std::size_t memberIndex(std::string_view name) {
+    std::size_t i = 0;
+    while (i < kMembers && name != kMemberReadOrder[i]) ++i;
+    return i;
+}
+
+template <std::size_t N>
+std::array<std::size_t, N> indicesOf(const char* const (&names)[N]) {
+    std::array<std::size_t, N> indices{};
+    for (std::size_t i = 0; i < N; ++i) indices[i] = memberIndex(names[i]);
+    return indices;
+}
+
 bool isModelled(std::string_view name) {
     for (const char* m : kModelled)
         if (name == m) return true;
-    return memberModels().count(name) != 0;
+    const std::size_t i = memberIndex(name);
+    return i < kMembers ? registered()[i] != nullptr : memberModels().count(name) != 0;
+}
+
+// What each member of the save is written from, in memberOrder.
+struct Written {
+    enum Kind { Items, User, Hr, Building, Bag, Version, Member, Other } kind;
+    const char* name;
+    std::size_t member;  // the place in the read order, for a higher member
+};
+
+const std::vector<Written>& writtenOrder() {
+    static const std::vector<Written> order = [] {
+        std::vector<Written> out;
+        for (const char* name : Models::memberOrder()) {
+            const std::string_view n(name);
+            Written w{Written::Other, name, memberIndex(n)};
+            if (n == "items") w.kind = Written::Items;
+            else if (n == "user") w.kind = Written::User;
+            else if (n == "hr") w.kind = Written::Hr;
+            else if (n == "building") w.kind = Written::Building;
+            else if (n == "bag") w.kind = Written::Bag;
+            else if (n == "version") w.kind = Written::Version;
+            else if (w.member < kMembers) w.kind = Written::Member;
+            out.push_back(w);
+        }
+        return out;
+    }();
+    return order;
 }
 
 int currentVersion() { return Configures::system ? Configures::system->saveVersion : 100; }
@@ -121,10 +173,10 @@ bool Models::init(const rapidjson::Value& document) {
         user = newUser.get();
         if (auto* v = member("bag")) newBag->initWithJson(*v);
         bag = newBag.get();
-        for (const char* name : kMemberReadOrder) {
-            MemberModel* slot = memberModel(name);
+        for (std::size_t i = 0; i < kMembers; ++i) {
+            MemberModel* slot = registered()[i];
             if (!slot) continue;
-            const rapidjson::Value* v = member(name);
+            const rapidjson::Value* v = member(kMemberReadOrder[i]);
             if (!v && !slot->whenAbsent) continue;
             built.emplace_back(slot, std::unique_ptr<ModelBaseInfo>(slot->build(v)));
             slot->install(built.back().second.get());
@@ -154,6 +206,7 @@ void Models::registerMemberModel(const char* name, MemberModel model) {
     // A second registration replaces how the member is built; the current model stays.
     model.model = slot.model;
     slot = std::move(model);
+    if (const std::size_t i = memberIndex(name); i < kMembers) registered()[i] = &slot;
 }
 
 void Models::unregisterMember(const char* name) {
@@ -161,10 +214,12 @@ void Models::unregisterMember(const char* name) {
     if (it == memberModels().end()) return;
     if (it->second.model) it->second.install(nullptr);
     delete it->second.model;
+    if (const std::size_t i = memberIndex(name); i < kMembers) registered()[i] = nullptr;
     memberModels().erase(it);
 }
 
 Models::MemberModel* Models::memberModel(std::string_view name) {
+    if (const std::size_t i = memberIndex(name); i < kMembers) return registered()[i];
     auto it = memberModels().find(name);
     return it == memberModels().end() ? nullptr : &it->second;
 }
@@ -181,15 +236,17 @@ bool Models::generateMining() {
 void Models::clear() {
     // A logout or a load replaces the models: the own ones keep what changed since the last tick.
     if (Controllers::save) Controllers::save->storeOwnIfDirty();
-    auto dropMember = [](const char* name) {
-        MemberModel* slot = memberModel(name);
+    auto dropMember = [](std::size_t i) {
+        MemberModel* slot = registered()[i];
         if (!slot || !slot->model) return;
         ModelBaseInfo* model = slot->model;
         slot->model = nullptr;
         slot->install(nullptr);
         delete model;
     };
-    for (const char* name : kMemberClearFirst) dropMember(name);
+    static const auto clearFirst = indicesOf(kMemberClearFirst);
+    static const auto clearLast = indicesOf(kMemberClearLast);
+    for (std::size_t i : clearFirst) dropMember(i);
     // Floors point into the register, so the tower goes first.
     delete building;
     building = nullptr;
@@ -201,7 +258,7 @@ void Models::clear() {
     hr = nullptr;
     delete items;
     items = nullptr;
-    for (const char* name : kMemberClearLast) dropMember(name);
+    for (std::size_t i : clearLast) dropMember(i);
     _kept.reset();
     if (_nAutoSaveTimer != 0) {
         TimerManager::getInstance()->stop(_nAutoSaveTimer);
@@ -212,6 +269,7 @@ void Models::clear() {
 void Models::writeSave(JsonSink& out) {
     // The names written, so that a kept member goes in once.
     std::vector<std::string_view> written;
+    written.reserve(memberOrder().size());
     auto put = [&](const char* name, ModelBaseInfo* model) {
         if (!model) return;
         out.keyIfWritten(name);
@@ -219,17 +277,24 @@ void Models::writeSave(JsonSink& out) {
         if (out.dropKey() && wrote) written.emplace_back(name);
     };
     out.startObject();
-    for (const char* name : memberOrder()) {
+    for (const Written& w : writtenOrder()) {
+        const char* name = w.name;
         const std::string_view n(name);
-        if (n == "items") put(name, items);
-        else if (n == "user") put(name, user);
-        else if (n == "hr") put(name, hr);
-        else if (n == "building") put(name, building);
-        else if (n == "bag") put(name, bag);
-        else if (n == "version") {
+        MemberModel* slot = nullptr;
+        switch (w.kind) {
+        case Written::Items: put(name, items); continue;
+        case Written::User: put(name, user); continue;
+        case Written::Hr: put(name, hr); continue;
+        case Written::Building: put(name, building); continue;
+        case Written::Bag: put(name, bag); continue;
+        case Written::Version:
             out.member("version", currentVersion());
             written.emplace_back(n);
-        } else if (MemberModel* slot = memberModel(n)) {
+            continue;
+        case Written::Member: slot = registered()[w.member]; break;
+        case Written::Other: slot = memberModel(n); break;
+        }
+        if (slot) {
             put(name, slot->model);
         } else if (_kept) {
             auto it = _kept->FindMember(name);
