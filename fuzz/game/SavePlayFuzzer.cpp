@@ -295,6 +295,9 @@ void startInput() {
     ModelBaseInfo::_bDirty = false;
 }
 
+// A text as the game reads one: up to its first NUL.
+std::string_view upToNul(std::string_view text) { return text.substr(0, std::min(text.find('\0'), text.size())); }
+
 // The text of a document's compact form as the reader goes, so long as the text is a JSON object:
 // the bytes a document read from it would write, without building the document.
 class ObjectText {
@@ -330,7 +333,7 @@ private:
 // the game reads a text) is stored in the compact form its document would be written in; any other
 // bytes lie there as they came.
 void layOwnSave(std::string_view text) {
-    const std::string_view readable = text.substr(0, std::min(text.find('\0'), text.size()));
+    const std::string_view readable = upToNul(text);
     rapidjson::StringBuffer compact;
     ObjectText handler(compact);
     if (!engine::json::read(readable, handler).IsError()) {
@@ -444,10 +447,8 @@ struct FirstIsObject : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, FirstIsOb
 
 bool readsAsObject(const std::uint8_t* data, std::size_t size) {
     // A text read as parseText reads it: up to its first NUL.
-    std::string_view text(reinterpret_cast<const char*>(data), size);
-    text = text.substr(0, std::min(text.find('\0'), text.size()));
     FirstIsObject handler;
-    return !engine::json::read(text, handler).IsError() && handler.seen;
+    return !engine::json::read(upToNul({reinterpret_cast<const char*>(data), size}), handler).IsError() && handler.seen;
 }
 
 // What readsAsObject told of whole inputs, by their hash: libFuzzer hands the mutator its own last

@@ -102,9 +102,9 @@ JsonLoader::DocumentPtr JsonLoader::parse(const std::string& fileName) {
 }
 
 std::string JsonLoader::encipher(std::string_view text, std::string_view key) {
-    std::size_t length = 0;
-    if (!encipherIntoBuffer(text, key, &length)) return {};
-    return std::string(reinterpret_cast<const char*>(writeBuffer().data()), length);
+    std::string out;
+    encipherInto(text, key, out);
+    return out;
 }
 
 bool JsonLoader::encipherInto(std::string_view text, std::string_view key, std::string& out) {
