@@ -1,22 +1,40 @@
 #include "engine/Object.h"
 
 #include <mutex>
-#include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/Log.h"
 
 namespace engine {
-namespace {
 
-struct Registry {
+// Every live object, in the order made, linked through the objects themselves.
+struct LiveObjects {
     std::mutex mutex;
-    std::unordered_set<Object*> live;
+    Object* first = nullptr;
+    Object* last = nullptr;
+    std::size_t count = 0;
+
+    void add(Object* o) {
+        std::lock_guard lock(mutex);
+        o->livePrev_ = last;
+        o->liveNext_ = nullptr;
+        (last ? last->liveNext_ : first) = o;
+        last = o;
+        ++count;
+    }
+    void remove(Object* o) {
+        std::lock_guard lock(mutex);
+        (o->livePrev_ ? o->livePrev_->liveNext_ : first) = o->liveNext_;
+        (o->liveNext_ ? o->liveNext_->livePrev_ : last) = o->livePrev_;
+        o->livePrev_ = o->liveNext_ = nullptr;
+        --count;
+    }
 };
 
-Registry& registry() {
-    static Registry* r = new Registry;  // outlives every static Object
+namespace {
+
+LiveObjects& registry() {
+    static LiveObjects* r = new LiveObjects;  // outlives every static Object
     return *r;
 }
 
@@ -32,17 +50,9 @@ Pool& pool() {
 
 }  // namespace
 
-Object::Object() {
-    auto& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.live.insert(this);
-}
+Object::Object() { registry().add(this); }
 
-Object::~Object() {
-    auto& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.live.erase(this);
-}
+Object::~Object() { registry().remove(this); }
 
 void Object::retain() {
     if (refs_.fetch_add(1, std::memory_order_relaxed) <= 0) {
@@ -68,7 +78,7 @@ Object* Object::autorelease() {
 std::size_t Object::liveCount() {
     auto& r = registry();
     std::lock_guard lock(r.mutex);
-    return r.live.size();
+    return r.count;
 }
 
 std::size_t Object::liveCount(std::string_view typeName) {
@@ -82,7 +92,8 @@ void Object::forEachLive(const std::function<void(Object*)>& fn) {
     {
         auto& r = registry();
         std::lock_guard lock(r.mutex);
-        copy.assign(r.live.begin(), r.live.end());
+        copy.reserve(r.count);
+        for (Object* o = r.first; o; o = o->liveNext_) copy.push_back(o);
     }
     for (Object* o : copy) fn(o);
 }

@@ -38,7 +38,11 @@ public:
     static void forEachLive(const std::function<void(Object*)>& fn);
 
 private:
+    friend struct LiveObjects;
     std::atomic<int> refs_{1};
+    // Links of the live-object list: an object is counted without a block of its own.
+    Object* livePrev_ = nullptr;
+    Object* liveNext_ = nullptr;
 };
 
 class AutoreleasePool {

@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "EngineFixture.h"
 #include "engine/Object.h"
 
@@ -96,6 +99,45 @@ TEST_F(ObjectTest, LiveCountOfCountsSubclasses) {
     EXPECT_EQ(Object::liveCountOf<Object>(), 2u);
     EXPECT_EQ(Object::liveCountOf<Tracked>(), 1u);
     EXPECT_EQ(Object::liveCount("Object"), 1u);
+}
+
+// The objects a walk over the live ones meets that are among these, in the order made.
+std::vector<Object*> liveAmong(const std::vector<Object*>& made) {
+    std::vector<Object*> seen;
+    Object::forEachLive([&](Object* o) {
+        if (std::find(made.begin(), made.end(), o) != made.end()) seen.push_back(o);
+    });
+    std::sort(seen.begin(), seen.end(), [&](Object* a, Object* b) {
+        return std::find(made.begin(), made.end(), a) < std::find(made.begin(), made.end(), b);
+    });
+    return seen;
+}
+
+TEST_F(ObjectTest, TheLiveWalkAndCountFollowEveryOrderOfFreeing) {
+    // Positions freed one after another among five objects: first, last, middle and mixed.
+    const std::vector<std::vector<int>> orders = {
+        {0, 1, 2, 3, 4}, {4, 3, 2, 1, 0}, {2, 1, 3, 0, 4}, {1, 3, 0, 4, 2}, {4, 0, 2, 3, 1},
+    };
+    for (const auto& order : orders) {
+        const std::size_t before = Object::liveCount();
+        std::vector<Object*> made;
+        for (int i = 0; i < 5; ++i) made.push_back(new Tracked(destroyed));
+        std::vector<Object*> alive = made;
+        EXPECT_EQ(Object::liveCount(), before + 5);
+        EXPECT_EQ(liveAmong(made), alive);
+        for (int at : order) {
+            made[at]->release();
+            alive.erase(std::find(alive.begin(), alive.end(), made[at]));
+            EXPECT_EQ(Object::liveCount(), before + alive.size()) << "freeing " << at;
+            EXPECT_EQ(Object::liveCount("Tracked"), alive.size()) << "freeing " << at;
+            EXPECT_EQ(liveAmong(made), alive) << "freeing " << at;
+            // One made after a free joins the walk and leaves it again.
+            auto* late = new Tracked(destroyed);
+            EXPECT_EQ(Object::liveCount("Tracked"), alive.size() + 1);
+            late->release();
+            EXPECT_EQ(Object::liveCount("Tracked"), alive.size());
+        }
+    }
 }
 
 }  // namespace
