@@ -66,6 +66,10 @@ Texture* Textures::load(const std::string& name) {
         logTag(LogLevel::Warn, "engine", "texture not found: %s", name.c_str());
         return nullptr;
     }
+    return loadResolved(path);
+}
+
+Texture* Textures::loadResolved(const std::string& path) {
     auto it = cache_.find(path);
     if (it != cache_.end()) return it->second;
     ++fileLoads_;

@@ -36,6 +36,8 @@ public:
 
     // Null (logged) when the file is not found.
     Texture* load(const std::string& name);
+    // The same for a path Files::fullPath gave, which is not looked up again.
+    Texture* loadResolved(const std::string& path);
     // fn(texture or null) on a later frame via the queue, cached or not. Returns the wait's id.
     std::uint64_t loadAsync(const std::string& name, std::function<void(Texture*)> fn);
     // Drops the pending call-backs of that name.

@@ -16,7 +16,7 @@ bool ImageHolder::loadImage(Node* self, const std::string& file, bool resize) {
     Size size;
     // Resolved once: the texture cache is keyed by the full path the name resolves to.
     if (const std::string path = Files::instance().fullPath(file); !path.empty()) {
-        Texture* t = Textures::instance().load(path);
+        Texture* t = Textures::instance().loadResolved(path);
         if (!t) return false;
         texture_.reset(t);
         size = t->size();
