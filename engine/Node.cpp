@@ -136,6 +136,11 @@ void Node::removeFromParent(bool cleanup) {
 
 const std::vector<Node*>& Node::children() const { return childHost()->children_; }
 
+void Node::reserveChildren(std::size_t more) {
+    std::vector<Node*>& kids = childHost()->children_;
+    kids.reserve(kids.size() + more);
+}
+
 Node* Node::childByTag(int tag) const {
     for (Node* c : children())
         if (c->tag_ == tag) return c;

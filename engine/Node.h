@@ -13,6 +13,10 @@
 
 namespace engine {
 
+namespace ui {
+class LayoutLoader;
+}
+
 class Node : public Object {
 public:
     static Node* create() { return engine::create<Node>(); }
@@ -34,6 +38,8 @@ public:
     void removeAllChildren(bool cleanup = true);
     void removeFromParent(bool cleanup = true);
     const std::vector<Node*>& children() const;
+    // Room for that many more children, for a builder that knows how many it is adding.
+    void reserveChildren(std::size_t more);
     std::size_t childCount() const { return children().size(); }
     Node* childByTag(int tag) const;
     Node* childByName(std::string_view name) const;
@@ -136,6 +142,7 @@ protected:
 private:
     friend class Director;
     friend class EventDispatcher;
+    friend class ui::LayoutLoader;
     void enterTree();
     void exitTree();
     void sortChildren();
@@ -157,6 +164,9 @@ private:
     bool entered_ = false;
     // Set by the touch dispatcher while it keeps this node: entering and leaving the tree are told.
     bool touchBound_ = false;
+    // The top of a tree a layout was loaded into: the mark goes with the node, and no list of
+    // roots has to be kept and cleaned as each node dies.
+    bool layoutRoot_ = false;
     void* userPointer_ = nullptr;
     Object* userObject_ = nullptr;
 };

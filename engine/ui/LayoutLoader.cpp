@@ -1,13 +1,13 @@
 #include "engine/JsonRead.h"
 #include "engine/ui/LayoutLoader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <rapidjson/document.h>
 
 #include "engine/Files.h"
@@ -23,7 +23,6 @@ namespace {
 using Value = rapidjson::Value;
 
 struct Loaded {
-    std::unordered_set<const Node*> roots;
     std::uint64_t misses = 0;
     // The layouts read, parsed, by full path with the hash of their bytes: a box or view is built
     // from its layout each time it opens, and the file rarely changes meanwhile.
@@ -37,9 +36,6 @@ struct Loaded {
 Loaded& loaded() {
     static Loaded* l = [] {
         auto* st = new Loaded;
-        detail::addNodeCleanupHook([st](Node* n, bool dying) {
-            if (dying) st->roots.erase(n);
-        });
         detail::addResetHook([st] {
             st->misses = 0;
             st->documents.clear();
@@ -339,7 +335,9 @@ private:
         bool b = false;
         float xy[4];
 
-        std::string image;
+        // The builder's one picture text: it is read before the children are built, which refill it.
+        std::string& image = image_;
+        image.clear();
         if (!string(v, Field::Image, path, image)) return false;
         bool hasSize = v[Field::Size] != nullptr;
         Size size;
@@ -535,6 +533,8 @@ private:
         if (const Value* kids = v[Field::Children]) {
             if (!kids->IsArray()) return fail(path + ".children", "expected an array"), false;
             const std::size_t own = path.size();
+            // A layout bigger than the node limit fails on the way: no room is made past it.
+            if (!list && !pages) node->reserveChildren(std::min<std::size_t>(kids->Size(), LayoutLoader::kMaxNodes));
             for (unsigned k = 0; k < kids->Size(); ++k) {
                 path.resize(own);
                 path.append(".children[").append(std::to_string(k)).append("]");
@@ -559,6 +559,7 @@ private:
 
     std::string* error_;
     int nodes_ = 0;
+    std::string image_;
 };
 
 }  // namespace
@@ -617,15 +618,13 @@ Node* LayoutLoader::load(const std::string& file) {
         engineError("layout %s: %s", file.c_str(), error.c_str());
         return nullptr;
     }
-    loaded().roots.insert(root);
+    root->layoutRoot_ = true;
     return root;
 }
 
 bool LayoutLoader::isLoaded(const Node* node) {
-    auto& roots = loaded().roots;
-    if (roots.empty()) return false;
     for (const Node* n = node; n; n = n->parent())
-        if (roots.count(n)) return true;
+        if (n->layoutRoot_) return true;
     return false;
 }
 

@@ -98,6 +98,46 @@ TEST_F(LayoutTest, EachLoadBuildsANewTreeFromTheFileAsItStandsThen) {
     expectedErrors = errors;
 }
 
+// Inside a loaded tree is the loaded root and what hangs below it, as long as it does: not a tree
+// parsed from text, not the node it was put under, not a child taken out, not a copy of it.
+TEST_F(LayoutTest, ANodeIsInsideALoadedLayoutWhileItHangsBelowALoadedRoot) {
+    Node* holder = add(Node::create());
+    Node* root = confirm();
+    ASSERT_NE(root, nullptr);
+    holder->addChild(root);
+    auto* button = findByName<ui::Widget>(root, "btn_cancel");
+    ASSERT_NE(button, nullptr);
+    Retained<Node> taken(root->childByName("oneBtn"));
+    Node* parsed = ui::LayoutLoader::parse(R"({"type": "Node", "children": [{"type": "Text"}]})", nullptr);
+    ASSERT_NE(parsed, nullptr);
+    Retained<ui::Widget> copy(button->clone());
+    Node* added = Node::create();
+    root->addChild(added);
+    struct Case {
+        const char* what;
+        const Node* node;
+        bool inside;
+    } before[] = {
+        {"the root", root, true},
+        {"a button two levels down", button, true},
+        {"a panel", taken.get(), true},
+        {"a node added later", added, true},
+        {"what the root was put under", holder, false},
+        {"a parsed tree", parsed, false},
+        {"a parsed tree's child", parsed->children().front(), false},
+        {"a copy of a button", copy.get(), false},
+    };
+    for (const Case& c : before) EXPECT_EQ(ui::LayoutLoader::isLoaded(c.node), c.inside) << c.what;
+    taken->removeFromParent();
+    EXPECT_FALSE(ui::LayoutLoader::isLoaded(taken.get()));
+    EXPECT_TRUE(ui::LayoutLoader::isLoaded(button));
+    // A node taken out and put in again under another loaded root is inside once more.
+    Node* second = confirm();
+    ASSERT_NE(second, nullptr);
+    second->addChild(taken.get());
+    EXPECT_TRUE(ui::LayoutLoader::isLoaded(taken.get()));
+}
+
 TEST_F(LayoutTest, LookupsByNameTakeDirectChildrenOrGoDepthFirstInChildOrder) {
     Node* root = confirm();
     Node* first = findByName(root, "btn_sure");
