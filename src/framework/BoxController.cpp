@@ -138,15 +138,13 @@ void BoxController::showConfirmView(const std::string& text, const ButtonCallbac
         return;
     }
     box->setBoxTag(tag);
-    auto okWrap = wrap(ok, tag);
-    auto cancelWrap = wrap(cancel, tag);
     box->showBox(
         text,
-        [okWrap](void* p) {
+        [okWrap = wrap(ok, tag)](void* p) {
         okWrap(p);
         return true;
         },
-        [cancelWrap](void* p) {
+        [cancelWrap = wrap(cancel, tag)](void* p) {
         cancelWrap(p);
         return true;
     });
@@ -161,8 +159,7 @@ int BoxController::showNoticeView(const std::string& text, const ButtonCallback&
         return 0;
     }
     box->setBoxTag(tag);
-    auto okWrap = wrap(ok, tag);
-    box->showBox(text, [okWrap](void* p) {
+    box->showBox(text, [okWrap = wrap(ok, tag)](void* p) {
         okWrap(p);
         return true;
     });

@@ -1,5 +1,7 @@
 #include "framework/ConfirmBoxView.h"
 
+#include <utility>
+
 #include "engine/Log.h"
 
 bool ConfirmBoxView::init() {
@@ -31,19 +33,19 @@ bool ConfirmBoxView::init() {
 
 void ConfirmBoxView::closeBox() { BoxViewBase::closeBox(); }
 
-void ConfirmBoxView::showBox(const std::string& text, const Callback& ok, const Callback& cancel) {
+void ConfirmBoxView::showBox(const std::string& text, Callback ok, Callback cancel) {
     BoxViewBase::showBox();
-    _okCallback = ok;
-    _cancelCallback = cancel;
+    _okCallback = std::move(ok);
+    _cancelCallback = std::move(cancel);
     _txtLabel->setText(text);
     _oneBtn->setVisible(false);
     _twoBtn->setVisible(true);
 }
 
-void ConfirmBoxView::showBox(const std::string& text, const Callback& ok) {
+void ConfirmBoxView::showBox(const std::string& text, Callback ok) {
     BoxViewBase::showBox();
     _txtLabel->setText(text);
-    _okCallback = ok;
+    _okCallback = std::move(ok);
     _oneBtn->setVisible(true);
     _twoBtn->setVisible(false);
 }

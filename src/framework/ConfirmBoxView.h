@@ -18,8 +18,9 @@ public:
     void closeBox() override;
 
     using BoxViewBase::showBox;
-    virtual void showBox(const std::string& text, const Callback& ok, const Callback& cancel);
-    virtual void showBox(const std::string& text, const Callback& ok);
+    // The call-backs are kept as given: the box is their one holder.
+    virtual void showBox(const std::string& text, Callback ok, Callback cancel);
+    virtual void showBox(const std::string& text, Callback ok);
     virtual void onOkClick(engine::ui::Widget* sender);
     virtual void onCancelClick(engine::ui::Widget* sender);
 
