@@ -154,7 +154,11 @@ private:
 
 template <typename T>
 NotificationImpl<T>* NotificationManager::getImpl(const T&) {
-    if (NotificationImpl<T>::_pInstance == nullptr) NotificationImpl<T>::_pInstance = new NotificationImpl<T>();
-    _impls.insert(NotificationImpl<T>::_pInstance);
+    // A channel is registered once, when made: clearAll forgets every instance it drops, so one that
+    // exists is always in the set.
+    if (NotificationImpl<T>::_pInstance == nullptr) {
+        NotificationImpl<T>::_pInstance = new NotificationImpl<T>();
+        _impls.insert(NotificationImpl<T>::_pInstance);
+    }
     return NotificationImpl<T>::_pInstance;
 }

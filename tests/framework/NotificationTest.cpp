@@ -250,6 +250,29 @@ TEST_F(NotificationTest, ClearAllFromInsideAPostStopsTheWalkSafely) {
     EXPECT_EQ(channel()->entryCount(STATUS_A), 0u);
 }
 
+// A channel made again while the walk of the one cleared is still under way is a channel like any
+// other: removal through the manager reaches it, and the next clear drops it.
+TEST_F(NotificationTest, AChannelMadeAgainDuringTheClearedOnesWalkIsRegistered) {
+    Channel* remade = nullptr;
+    channel()->addObserver(
+        STATUS_A,
+        [&](const TestStatus&, int*, const TestPayload&) {
+        NotificationManager::getInstance()->clearAll();
+        remade = channel();
+        listen("late", PRIORITY_NORMAL, &b);
+        listen("kept", PRIORITY_NORMAL, &c);
+        },
+        &a, nullptr, PRIORITY_NORMAL);
+    channel()->post(STATUS_A, nullptr);
+    ASSERT_NE(remade, nullptr);
+    EXPECT_EQ(channel(), remade);
+    NotificationManager::getInstance()->removeObserverAll(&b);
+    channel()->post(STATUS_A, nullptr);
+    EXPECT_THAT(calls, ElementsAre("kept"));
+    NotificationManager::getInstance()->clearAll();
+    EXPECT_EQ(Channel::_pInstance, nullptr);
+}
+
 TEST_F(NotificationTest, PostWithoutObserversReachesNobody) {
     channel()->post(STATUS_B, &sender1);
     channel()->removeObserver(&a);
