@@ -1,6 +1,7 @@
 #include "mining/MiningInfo.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 #include <stdexcept>
 
@@ -186,8 +187,11 @@ void MiningInfo::initDefault() {
     _ownMiner = std::make_unique<MinerInfo>();
     adopt(_ownMiner.get());
     {
-        rapidjson::Document doc;
-        rapidjson::Value snapshot = Models::getSnapshot(doc.GetAllocator());
+        // The snapshot is a handful of members read once: a block on the stack holds it, where a
+        // document would take its first 64 KiB from the heap at every load.
+        alignas(std::max_align_t) char block[4096];
+        rapidjson::MemoryPoolAllocator<> allocator(block, sizeof block);
+        rapidjson::Value snapshot = Models::getSnapshot(allocator);
         _ownMiner->initWithJson(snapshot);
     }
     for (MinerInfo* f : _friendsMiners)

@@ -34,7 +34,7 @@ struct Claim {
         c.level = record->cfg;
         if (Models::achievements)
             for (auto& [key, r] : Models::achievements->getRecords())
-                if (r == record) c.key = key;
+                if (&r == record) c.key = key;
         return c;
     }
     AchievementProgressInfo* current() const {
@@ -53,10 +53,10 @@ void AchievementController::init(const std::function<void(int)>& done) { Control
 void AchievementController::updateAchievement(AchievementEventType event, int value, bool flag) {
     if (!Models::achievements) return;
     for (auto& [key, record] : Models::achievements->getRecords()) {
-        const auto& conditions = record->cfg->condition;
+        const auto& conditions = record.cfg->condition;
         for (std::size_t i = 0; i < conditions.size(); ++i) {
-            if (conditions[i]->type != event || !record->getIsUnderway()) continue;
-            record->updateProgress(static_cast<int>(i), value, flag);
+            if (conditions[i]->type != event || !record.getIsUnderway()) continue;
+            record.updateProgress(static_cast<int>(i), value, flag);
         }
     }
 }
@@ -64,11 +64,11 @@ void AchievementController::updateAchievement(AchievementEventType event, int va
 void AchievementController::syncDreamJob() {
     if (!Models::achievements || !Models::hr) return;
     for (auto& [key, record] : Models::achievements->getRecords()) {
-        if (!record->getIsUnderway()) continue;
-        const auto& conditions = record->cfg->condition;
+        if (!record.getIsUnderway()) continue;
+        const auto& conditions = record.cfg->condition;
         for (std::size_t i = 0; i < conditions.size(); ++i) {
             if (conditions[i]->type != AchievementEventType_DreamJob) continue;
-            const int delta = Models::hr->getDreamJobCount() - record->values.at(i);
+            const int delta = Models::hr->getDreamJobCount() - record.values.at(i);
             if (delta != 0) updateAchievement(AchievementEventType_DreamJob, delta, true);
             return;
         }

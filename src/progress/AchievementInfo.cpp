@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
+#include <tuple>
 
 #include "config/Configures.h"
 #include "config/GameIds.h"
@@ -40,7 +41,6 @@ int64_t scaled(int64_t old, const std::vector<float>& param, int floors) {
 
 AchievementInfo::~AchievementInfo() {
     if (_randomTimer != 0) TimerManager::getInstance()->stop(_randomTimer);
-    for (auto& [key, record] : _records) delete record;
     for (auto& [key, levels] : _randomTasks)
         for (AchievementCfg* level : levels) delete level;
 }
@@ -62,15 +62,19 @@ bool AchievementInfo::writeJson(JsonSink& out) {
     out.startObject();
     for (auto& [key, record] : _records) {
         out.key(std::to_string(key));
-        record->writeJson(out);
+        record.writeJson(out);
     }
     out.endObject();
     return true;
 }
 
-AchievementProgressInfo* AchievementInfo::getRecord(int key) const {
+AchievementProgressInfo* AchievementInfo::getRecord(int key) {
     auto it = _records.find(key);
-    return it == _records.end() ? nullptr : it->second;
+    return it == _records.end() ? nullptr : &it->second;
+}
+
+AchievementInfo::Records::iterator AchievementInfo::addRecord(Records::iterator at, int key) {
+    return _records.emplace_hint(at, std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple());
 }
 
 void AchievementInfo::loadRandomTasks() {
@@ -96,12 +100,11 @@ void AchievementInfo::addFreshChains() {
     for (auto& [key, chain] : *Configures::achievements) {
         const auto at = _records.lower_bound(key);
         if ((at != _records.end() && at->first == key) || chain.empty()) continue;
-        auto* record = new AchievementProgressInfo();
-        record->initWithConfigure(chain.front());
-        _records.emplace_hint(at, key, record);
+        AchievementProgressInfo& record = addRecord(at, key)->second;
+        record.initWithConfigure(chain.front());
         if (floors >= chain.front()->unlock) {
-            record->setUnderway();
-            updateAchievementProgress(record);
+            record.setUnderway();
+            updateAchievementProgress(&record);
         }
     }
 }
@@ -127,15 +130,14 @@ bool AchievementInfo::initWithJson(const rapidjson::Value& value) {
                                m.name.GetString());
                 continue;
             }
-            auto* record = new AchievementProgressInfo();
+            const auto placed = addRecord(at, key);
             try {
-                record->initWithJson(m.value, *chain);
+                placed->second.initWithJson(m.value, *chain);
             } catch (...) {
-                delete record;
+                _records.erase(placed);
                 throw;
             }
-            _records.emplace_hint(at, key, record);
-            updateAchievementProgress(record);
+            updateAchievementProgress(&placed->second);
         }
     }
     addFreshChains();
@@ -186,7 +188,7 @@ void AchievementInfo::unlockAchievement(AchievementProgressInfo* record) {
 }
 
 void AchievementInfo::unlockAchievements() {
-    for (auto& [key, record] : _records) unlockAchievement(record);
+    for (auto& [key, record] : _records) unlockAchievement(&record);
 }
 
 void AchievementInfo::dropRandomLevels(int key) {
@@ -202,12 +204,11 @@ void AchievementInfo::receiveReward(AchievementProgressInfo* record) {
     record->receiveReward();
     if (_randomTasks.count(claimed->cfgid)) {
         for (auto it = _records.begin(); it != _records.end(); ++it) {
-            if (it->second != record) continue;
+            if (&it->second != record) continue;
             _records.erase(it);
             break;
         }
         const int key = claimed->cfgid;
-        delete record;
         dropRandomLevels(key);
         engine::Files::instance().removeFile(randomTaskPath());
         startGenerateRandomTask();
@@ -226,21 +227,21 @@ void AchievementInfo::receiveReward(AchievementProgressInfo* record) {
 
 bool AchievementInfo::getIsFinishedAnyAchievement(int group) const {
     for (auto& [key, record] : _records)
-        if (record->cfg->group == group && record->state == AchievementState_Finished) return true;
+        if (record.cfg->group == group && record.state == AchievementState_Finished) return true;
     return false;
 }
 
-std::vector<AchievementProgressInfo*> AchievementInfo::getAchievementsByGroup(int group) const {
+std::vector<AchievementProgressInfo*> AchievementInfo::getAchievementsByGroup(int group) {
     std::vector<AchievementProgressInfo*> out;
     for (auto& [key, record] : _records)
-        if (record->cfg->group == group) out.push_back(record);
+        if (record.cfg->group == group) out.push_back(&record);
     return out;
 }
 
 std::vector<int> AchievementInfo::getCurrentAchievementGroups() const {
     std::vector<int> out;
     for (auto& [key, record] : _records) {
-        const int group = record->cfg->group;
+        const int group = record.cfg->group;
         bool seen = false;
         for (int g : out) seen = seen || g == group;
         if (!seen) out.push_back(group);
@@ -250,7 +251,7 @@ std::vector<int> AchievementInfo::getCurrentAchievementGroups() const {
 
 int AchievementInfo::getFinishedAchievementCount() const {
     int n = 0;
-    for (auto& [key, record] : _records) n += record->state == AchievementState_Received;
+    for (auto& [key, record] : _records) n += record.state == AchievementState_Received;
     return n;
 }
 
@@ -315,12 +316,11 @@ void AchievementInfo::generateRandomTask() {
     JsonLoader::store(file, randomTaskPath(), &stored);
     if (!stored) engine::logTag(engine::LogLevel::Warn, "achievement", "%s cannot be written", kRandomTaskFile);
 
-    auto* record = new AchievementProgressInfo();
-    record->initWithConfigure(level);
-    _records.emplace(key, record);
+    AchievementProgressInfo& record = addRecord(_records.lower_bound(key), key)->second;
+    record.initWithConfigure(level);
     if (floorCount() >= level->unlock) {
-        record->setUnderway();
-        updateAchievementProgress(record);
+        record.setUnderway();
+        updateAchievementProgress(&record);
     }
 }
 

@@ -33,7 +33,7 @@ public:
 
     bool getIsFinishedAnyAchievement(int group) const;
     bool getIsGroupHaveFinishedAchievement(int group) const { return getIsFinishedAnyAchievement(group); }
-    std::vector<AchievementProgressInfo*> getAchievementsByGroup(int group) const;
+    std::vector<AchievementProgressInfo*> getAchievementsByGroup(int group);
     std::vector<int> getCurrentAchievementGroups() const;
     int getFinishedAchievementCount() const;
 
@@ -42,8 +42,11 @@ public:
     // Scales a copied template to the tower; false when it cannot be used now.
     bool setRandomCfgCondtion(AchievementCfg* level);
 
-    const std::map<int, AchievementProgressInfo*>& getRecords() const { return _records; }
-    AchievementProgressInfo* getRecord(int key) const;
+    // The records by chain key, each held in its entry: it stays where it is until its key goes.
+    using Records = std::map<int, AchievementProgressInfo>;
+    Records& getRecords() { return _records; }
+    const Records& getRecords() const { return _records; }
+    AchievementProgressInfo* getRecord(int key);
     const std::map<int, std::vector<AchievementCfg*>>& getRandomTasks() const { return _randomTasks; }
     int getRandomTaskTimer() const { return _randomTimer; }
     bool hasRandomTask() const;
@@ -59,7 +62,10 @@ private:
     void addFreshChains();
     void dropRandomLevels(int key);
 
-    std::map<int, AchievementProgressInfo*> _records;
+    // The entry of a new record under a key not held yet, placed before at.
+    Records::iterator addRecord(Records::iterator at, int key);
+
+    Records _records;
     int _randomTimer = 0;
     std::map<int, std::vector<AchievementCfg*>> _randomTasks;
 };

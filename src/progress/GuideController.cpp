@@ -86,7 +86,7 @@ bool miningShown() { return view()->getCurSceneType() == GameView::SCENE_MINING 
 
 bool manualScoop() { return TutorialMiningPort::get().isManualScoop(); }
 
-bool usedUp(int id) { return cfgAt(Models::guide ? &Models::guide->steps : nullptr, id)->getIsUsedUp(); }
+bool usedUp(int id) { return cfgAt(Models::guide ? &Models::guide->steps : nullptr, id).getIsUsedUp(); }
 
 int64_t gold() { return Models::user ? Models::user->getResourceCount(ResourceId_Gold) : 0; }
 
@@ -280,9 +280,9 @@ void GuideController::runCheck(void* data) {
     closeStep();
     if (GuideInfo* guide = Models::guide) {
         for (auto& [id, sequence] : guide->steps) {
-            if (sequence->getIsUsedUp() || !checkCondition(sequence, data)) continue;
-            guide->startGuide(sequence);
-            execStep(sequence, false);
+            if (sequence.getIsUsedUp() || !checkCondition(&sequence, data)) continue;
+            guide->startGuide(&sequence);
+            execStep(&sequence, false);
             break;
         }
     }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
+#include <tuple>
 
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
@@ -91,10 +92,7 @@ void GuideStepInfo::setFinished() {
     if (cfg) repeat = cfg->times;
 }
 
-GuideInfo::~GuideInfo() {
-    for (auto& [id, step] : steps) delete step;
-    clearUserResidents();
-}
+GuideInfo::~GuideInfo() { clearUserResidents(); }
 
 bool GuideInfo::writeJson(JsonSink& out) {
     out.startObject();
@@ -102,12 +100,12 @@ bool GuideInfo::writeJson(JsonSink& out) {
     out.startObject();
     for (auto& [id, step] : steps) {
         out.key(std::to_string(id));
-        step->writeJson(out);
+        step.writeJson(out);
     }
     out.endObject();
     // Read back as the key the running sequence is stored under.
     for (auto& [id, step] : steps)
-        if (step == executing) out.member("execCfgId", id);
+        if (&step == executing) out.member("execCfgId", id);
     out.endObject();
     return true;
 }
@@ -117,9 +115,7 @@ void GuideInfo::addFreshSequences() {
     for (auto& [id, list] : *Configures::guide) {
         const auto at = steps.lower_bound(id);
         if ((at != steps.end() && at->first == id) || list.empty()) continue;
-        auto* step = new GuideStepInfo();
-        step->initWithSequence(id);
-        steps.emplace_hint(at, id, step);
+        addStep(at, id)->second.initWithSequence(id);
     }
 }
 
@@ -143,10 +139,14 @@ bool GuideInfo::initWithJson(const rapidjson::Value& value) {
                                    sequence, m.name.GetString());
                 const auto at = steps.lower_bound(sequence);
                 if (at != steps.end() && at->first == sequence) continue;
-                auto* step = new GuideStepInfo();
-                step->initWithJson(m.value);
-                steps.emplace_hint(at, sequence, step);
-                if (step->getIsUsedUp()) ++finished;
+                const auto placed = addStep(at, sequence);
+                try {
+                    placed->second.initWithJson(m.value);
+                } catch (...) {
+                    steps.erase(placed);
+                    throw;
+                }
+                if (placed->second.getIsUsedUp()) ++finished;
             }
         }
     }
@@ -180,17 +180,21 @@ ModelBaseInfo::JsonValuePtr GuideInfo::allFinishedValue(rapidjson::MemoryPoolAll
     });
 }
 
-GuideStepInfo* GuideInfo::getSequence(int id) const {
+GuideInfo::Steps::iterator GuideInfo::addStep(Steps::iterator at, int id) {
+    return steps.emplace_hint(at, std::piecewise_construct, std::forward_as_tuple(id), std::forward_as_tuple());
+}
+
+GuideStepInfo* GuideInfo::getSequence(int id) {
     auto it = steps.find(id);
-    return it == steps.end() ? nullptr : it->second;
+    return it == steps.end() ? nullptr : &it->second;
 }
 
 void GuideInfo::setAllFinished() {
     executing = nullptr;
     finished = 0;
     for (auto& [id, step] : steps) {
-        step->setFinished();
-        if (step->getIsUsedUp()) ++finished;
+        step.setFinished();
+        if (step.getIsUsedUp()) ++finished;
     }
 }
 

@@ -74,14 +74,18 @@ public:
     // Every sequence set used up, for a player who skips the tutorial.
     void setAllFinished();
     GuideStepInfo* getExecuting() const { return executing; }
-    GuideStepInfo* getSequence(int id) const;
+    GuideStepInfo* getSequence(int id);
 
     int finished = 0;
-    std::map<int, GuideStepInfo*> steps;
+    // The sequences by id, each held in its entry: it stays where it is until its id goes.
+    using Steps = std::map<int, GuideStepInfo>;
+    Steps steps;
     GuideStepInfo* executing = nullptr;
 
 private:
     void addFreshSequences();
+    // The entry of a new sequence under an id not held yet, placed before at.
+    Steps::iterator addStep(Steps::iterator at, int id);
 
     std::map<GenderType, std::vector<ResidentInfo*>> _avatars;
 };

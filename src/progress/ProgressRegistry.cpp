@@ -137,7 +137,7 @@ TaskRecord taskOf(TaskId id, const AchievementProgressInfo* record) {
 std::optional<TaskId> idOf(const void* record) {
     if (!Models::achievements || !record) return std::nullopt;
     for (auto& [key, r] : Models::achievements->getRecords())
-        if (r == record) return TaskId{key};
+        if (&r == record) return TaskId{key};
     return std::nullopt;
 }
 

@@ -68,7 +68,13 @@ bool HumanResourceInfo::initWithJson(const rapidjson::Value& value) {
     }
     hirePool.clear();
     if (Configures::residents) {
-        std::vector<HireLevel::Entry> drawable;
+        // Ordered by level, then id: the table's id order within a level, as each list keeps it.
+        struct Drawable {
+            int level;
+            int id;
+            ResidentCfg* cfg;
+        };
+        std::vector<Drawable> drawable;
         drawable.reserve(Configures::residents->size());
         for (auto& [id, cfg] : *Configures::residents) {
             if (!cfg->random || residents.count(id)) continue;
@@ -76,19 +82,20 @@ bool HumanResourceInfo::initWithJson(const rapidjson::Value& value) {
                             [id = id](const auto& r) { return r->getCfgId() == id; })) {
                 continue;
             }
-            drawable.emplace_back(id, cfg);
+            drawable.push_back({cfg->level, id, cfg});
         }
-        // The table comes in id order, and stays so within each level: every level's list is
-        // made at its size and filled from its end.
-        auto levelOf = [](const HireLevel::Entry& e) { return e.second->level; };
-        std::stable_sort(drawable.begin(), drawable.end(),
-                         [&](const auto& a, const auto& b) { return levelOf(a) < levelOf(b); });
+        // Ids are unique, so a plain sort gives the order a stable one by level would, without
+        // the buffer a stable sort takes.
+        std::sort(drawable.begin(), drawable.end(), [](const Drawable& a, const Drawable& b) {
+            return a.level != b.level ? a.level < b.level : a.id < b.id;
+        });
+        // Every level's list is made at its size and filled from its run.
         for (auto run = drawable.begin(); run != drawable.end();) {
-            const int level = levelOf(*run);
-            const auto next = std::find_if(run, drawable.end(), [&](const auto& e) { return levelOf(e) != level; });
-            HireLevel& list = hirePool[level];
+            const int level = run->level;
+            const auto next = std::find_if(run, drawable.end(), [&](const Drawable& e) { return e.level != level; });
+            HireLevel& list = hirePool.emplace_hint(hirePool.end(), level, HireLevel())->second;
             list.reserve(static_cast<std::size_t>(next - run));
-            for (; run != next; ++run) list.append(run->first, run->second);
+            for (; run != next; ++run) list.append(run->id, run->cfg);
         }
     }
     return true;

@@ -148,9 +148,9 @@ TEST_F(AchievementInfoTest, NewGameGetsEveryChainAndLockedOnesStartWhenFloorsAre
     const int floors = Models::building->getFloorCount();
     AchievementProgressInfo* waiting = nullptr;
     for (auto& [key, record] : model.getRecords()) {
-        const bool locked = record->cfg->unlock > floors;
-        EXPECT_EQ(record->state == AchievementState_Locked, locked) << key;
-        if (locked && !waiting) waiting = record;
+        const bool locked = record.cfg->unlock > floors;
+        EXPECT_EQ(record.state == AchievementState_Locked, locked) << key;
+        if (locked && !waiting) waiting = &record;
     }
     ASSERT_NE(waiting, nullptr) << "the data set has a chain that waits for floors";
     growTo(waiting->cfg->unlock);
@@ -205,7 +205,7 @@ TEST_F(AchievementInfoTest, ClaimedLevelWaitingForFloorsIsNeverPaidTwice) {
 
 TEST_F(AchievementInfoTest, RecordsWithoutAChainAreDroppedAndTheMemberReadsBack) {
     loadNewGame();
-    AchievementProgressInfo* first = Models::achievements->getRecords().begin()->second;
+    AchievementProgressInfo* first = &Models::achievements->getRecords().begin()->second;
     first->updateProgress(0, 1, true);
     auto doc = Models::getSaveDoc();
     ASSERT_TRUE(doc->HasMember("achievement"));

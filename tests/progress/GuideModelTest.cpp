@@ -27,8 +27,8 @@ TEST_F(GuideModelTest, FreshModelHasEverySequenceAtItsFirstStep) {
     guide.initWithConfigure();
     EXPECT_EQ(static_cast<int>(guide.steps.size()), sequenceCount());
     for (auto& [id, step] : guide.steps) {
-        EXPECT_EQ(step->cfg, Configures::guide->at(id).front());
-        EXPECT_EQ(step->repeat, 0);
+        EXPECT_EQ(step.cfg, Configures::guide->at(id).front());
+        EXPECT_EQ(step.repeat, 0);
     }
     EXPECT_EQ(guide.finished, 0);
     EXPECT_EQ(guide.executing, nullptr);
@@ -92,19 +92,19 @@ TEST_F(GuideModelTest, EndingOrDismissingASequenceCountsOneRun) {
     guide.initWithConfigure();
     // A sequence run to its end.
     auto first = guide.steps.begin();
-    guide.startGuide(first->second);
+    guide.startGuide(&first->second);
     const std::size_t length = Configures::guide->at(first->first).size();
     for (std::size_t i = 1; i < length; ++i) ASSERT_NE(guide.executeNextStep(), nullptr);
     EXPECT_EQ(guide.executeNextStep(), nullptr);
-    EXPECT_EQ(first->second->repeat, 1);
+    EXPECT_EQ(first->second.repeat, 1);
     EXPECT_EQ(guide.executing, nullptr);
     // A sequence dismissed on its first step.
     auto second = std::next(first);
-    guide.startGuide(second->second);
+    guide.startGuide(&second->second);
     guide.removeExecutingStep();
-    EXPECT_EQ(second->second->repeat, 1);
+    EXPECT_EQ(second->second.repeat, 1);
     int usedUp = 0;
-    for (auto* s : {first->second, second->second}) usedUp += s->getIsUsedUp();
+    for (auto* s : {&first->second, &second->second}) usedUp += s->getIsUsedUp();
     EXPECT_EQ(guide.finished, usedUp);
     EXPECT_TRUE(ModelBaseInfo::_bDirty);
 

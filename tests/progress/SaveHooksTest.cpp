@@ -39,7 +39,7 @@ TEST_F(SaveHooksTest, SavesFromBeforeTheStoredTutorialCountItAsFinished) {
         loadOwn(name);
         EXPECT_TRUE(Models::guide->getIsFinished());
         EXPECT_EQ(Models::guide->executing, nullptr);
-        for (auto& [id, step] : Models::guide->steps) EXPECT_TRUE(step->getIsUsedUp()) << id;
+        for (auto& [id, step] : Models::guide->steps) EXPECT_TRUE(step.getIsUsedUp()) << id;
         EXPECT_TRUE(Models::tutorialFinished());
         const rapidjson::Document* doc = save.getSaveDocument();
         ASSERT_TRUE(doc && doc->HasMember("guideStep"));
@@ -89,8 +89,8 @@ TEST_F(SaveHooksTest, ProgressMembersRoundTripThroughTheSaveDocument) {
 TEST_F(SaveHooksTest, SnapshotCountsTheAchievementsWhoseRewardWasReceived) {
     loadOwn("save_v102.json");
     auto records = Models::achievements->getRecords().begin();
-    records->second->state = AchievementState_Received;
-    std::next(records)->second->state = AchievementState_Finished;
+    records->second.state = AchievementState_Received;
+    std::next(records)->second.state = AchievementState_Finished;
     rapidjson::Document doc;
     rapidjson::Value snapshot = Models::getSnapshot(doc.GetAllocator());
     EXPECT_EQ(snapshot["finishedAchievementCount"].GetInt(), Models::achievements->getFinishedAchievementCount());

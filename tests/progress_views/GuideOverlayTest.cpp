@@ -36,8 +36,8 @@ protected:
         ProgressViewsTest::SetUp();
         group = -1;
         for (auto& [key, r] : Models::achievements->getRecords())
-            if (r->cfg->group != 0 && r->cfg->group != kRandomTaskGroup) {
-                group = r->cfg->group;
+            if (r.cfg->group != 0 && r.cfg->group != kRandomTaskGroup) {
+                group = r.cfg->group;
                 break;
             }
         ASSERT_GT(group, 0);

@@ -197,7 +197,7 @@ namespace {
 // The first task group with a record (not the achievements, not the random tasks).
 int firstTaskGroup() {
     for (auto& [key, r] : Models::achievements->getRecords())
-        if (r->cfg->group != 0 && r->cfg->group != kRandomTaskGroup) return r->cfg->group;
+        if (r.cfg->group != 0 && r.cfg->group != kRandomTaskGroup) return r.cfg->group;
     return -1;
 }
 

@@ -154,11 +154,11 @@ protected:
     static std::vector<std::pair<int, AchievementProgressInfo*>> achievementRecords() {
         std::vector<std::pair<int, AchievementProgressInfo*>> out;
         for (auto& [key, r] : Models::achievements->getRecords())
-            if (r->cfg->group == 0) out.emplace_back(key, r);
+            if (r.cfg->group == 0) out.emplace_back(key, &r);
         return out;
     }
     static void lockAll() {
-        for (auto& [key, r] : Models::achievements->getRecords()) r->state = AchievementState_Locked;
+        for (auto& [key, r] : Models::achievements->getRecords()) r.state = AchievementState_Locked;
     }
     // Fills a record's counters up to its targets and marks it finished.
     static void finish(AchievementProgressInfo* r) {

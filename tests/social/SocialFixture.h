@@ -84,9 +84,9 @@ inline int friendsCounted() {
     int most = 0;
     if (!Models::achievements) return most;
     for (const auto& [id, record] : Models::achievements->getRecords()) {
-        const auto& conditions = record->cfg->condition;
-        for (std::size_t i = 0; i < conditions.size() && i < record->getValues().size(); ++i)
-            if (conditions[i]->type == AchievementEventType_Friends) most = std::max(most, record->getValues()[i]);
+        const auto& conditions = record.cfg->condition;
+        for (std::size_t i = 0; i < conditions.size() && i < record.getValues().size(); ++i)
+            if (conditions[i]->type == AchievementEventType_Friends) most = std::max(most, record.getValues()[i]);
     }
     return most;
 }

@@ -88,11 +88,11 @@ bool AchievementBox::updateList(AchievementProgressStatus status) {
     int finishedShown = 0;
     if (Models::achievements) {
         for (auto& [key, record] : Models::achievements->getRecords()) {
-            if (!record->cfg || record->cfg->group != 0) continue;
-            if (record->state == AchievementState_Underway) {
-                _list->appendItem(getItem(record, key));
-            } else if (record->state == AchievementState_Finished) {
-                _list->insertItem(getItem(record, key), finishedShown++);
+            if (!record.cfg || record.cfg->group != 0) continue;
+            if (record.state == AchievementState_Underway) {
+                _list->appendItem(getItem(&record, key));
+            } else if (record.state == AchievementState_Finished) {
+                _list->insertItem(getItem(&record, key), finishedShown++);
                 hasFinished = true;
             }
         }
@@ -160,10 +160,10 @@ engine::ui::Widget* AchievementBox::getItem(AchievementProgressInfo* record, int
 
 void AchievementBox::onItemBtnClick(engine::ui::Widget* sender) {
     if (!sender || !Models::achievements || !Controllers::achievement) return;
-    const auto& records = Models::achievements->getRecords();
+    auto& records = Models::achievements->getRecords();
     auto found = records.find(sender->tag());
     if (found == records.end()) return;
-    Controllers::achievement->receiveAchievementReward(nullptr, found->second, true);
+    Controllers::achievement->receiveAchievementReward(nullptr, &found->second, true);
 }
 
 void AchievementBox::onCloseClick(engine::ui::Widget*) {
