@@ -4,7 +4,11 @@
 #include <locale>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
+
+#include "kit/OutsideValue.h"
 
 // Small static helpers: number/text conversion, random integers, display forms, day numbers and
 // UTF-8 splitting. Holds no state; any thread may call them.
@@ -17,12 +21,16 @@ public:
     // reads as 0, out-of-range integers saturate, text to text keeps the first word.
     template <typename To, typename From>
     static To translate(const From& value) {
-        std::stringstream stream;
-        stream.imbue(std::locale::classic());
-        stream << value;
-        To result{};
-        stream >> result;
-        return result;
+        // Integers and their text, the most of what passes here (every id of a save's members,
+        // every count kept as text), go the stream's way without a stream.
+        if constexpr (std::is_same_v<To, std::string> && isNumber<From>()) {
+            return std::to_string(value);
+        } else if constexpr (isNumber<To>() && std::is_signed_v<To> &&
+                             std::is_convertible_v<const From&, std::string_view>) {
+            return outside::fromText<To>(std::string_view(value));
+        } else {
+            return throughStream<To>(value);
+        }
     }
 
     // Uniform in [a, b], both included, drawn through the engine's random seam; a reversed range
@@ -46,4 +54,23 @@ public:
     // Whole UTC days since 1970-01-01, cut toward zero.
     static int getDays(long unixSeconds);
     static bool isToday(long unixSeconds);
+
+private:
+    // An integer a stream writes as a number (a character type writes as a character).
+    template <typename T>
+    static constexpr bool isNumber() {
+        return std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char> &&
+               !std::is_same_v<T, signed char> && !std::is_same_v<T, unsigned char> && !std::is_same_v<T, wchar_t> &&
+               !std::is_same_v<T, char16_t> && !std::is_same_v<T, char32_t>;
+    }
+
+    template <typename To, typename From>
+    static To throughStream(const From& value) {
+        std::stringstream stream;
+        stream.imbue(std::locale::classic());
+        stream << value;
+        To result{};
+        stream >> result;
+        return result;
+    }
 };

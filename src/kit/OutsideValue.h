@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 
 #include "engine/Log.h"
@@ -170,6 +171,28 @@ T addSaturated(T a, T b) {
     T out;
     if (!__builtin_add_overflow(a, b, &out)) return out;
     return b > 0 ? std::numeric_limits<T>::max() : std::numeric_limits<T>::min();
+}
+
+// An integer read from text the way a C-locale text stream reads one (`in >> n`): leading white
+// space skipped, an optional sign, the decimal digits up to the first other character (a NUL
+// too); no digit gives 0, beyond T's range T's nearest limit. No stream is built for it.
+template <class T>
+T fromText(std::string_view text) {
+    static_assert(std::is_integral_v<T> && std::is_signed_v<T>);
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    using U = unsigned long long;
+    const U limit = static_cast<U>(std::numeric_limits<T>::max()) + (negative ? 1 : 0);
+    U n = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const U digit = static_cast<U>(text[i] - '0');
+        if (n > (limit - digit) / 10) return negative ? std::numeric_limits<T>::min() : std::numeric_limits<T>::max();
+        n = n * 10 + digit;
+    }
+    if (!negative) return static_cast<T>(n);
+    return n == limit ? std::numeric_limits<T>::min() : static_cast<T>(-static_cast<T>(n));
 }
 
 // The record a saved id names in its table, or null when the table lacks it, logged under `tag`

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <iomanip>
-#include <locale>
-#include <sstream>
+#include <charconv>
 #include <string>
 
 #include "framework/Utils.h"
@@ -23,11 +21,11 @@ private:
 };
 
 // Goods are kept with round-trip precision: six digits would round every amount above 100,000 on
-// every store. Older texts read the same way.
+// every store. Older texts read the same way. The text is printf's "%.9g" in the C locale, what a
+// stream gives at that precision, without building one.
 template <>
 inline void EncryptionData<float>::set(float value) {
-    std::ostringstream stream;
-    stream.imbue(std::locale::classic());
-    stream << std::setprecision(9) << value;
-    _text = stream.str();
+    char text[32];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 9);
+    _text.assign(text, end.ptr);
 }

@@ -1,6 +1,9 @@
 #include <climits>
 #include <cstring>
+#include <locale>
 #include <memory>
+#include <random>
+#include <sstream>
 #include <ostream>
 #include <set>
 #include <string>
@@ -62,6 +65,97 @@ TEST(UtilsTranslate, TextToLongAndFloat) {
     EXPECT_FLOAT_EQ(Utils::translate<float>(std::string("abc")), 0.0f);
     // A float kept as text keeps six significant digits only.
     EXPECT_FLOAT_EQ(Utils::translate<float>(Utils::translate<std::string>(1234567.0f)), 1234570.0f);
+}
+
+namespace {
+
+// What C-locale streams make of a value, written by one and read by another: the way every
+// conversion here must go.
+template <typename To, typename From>
+To throughAStream(const From& value) {
+    std::ostringstream written;
+    written.imbue(std::locale::classic());
+    written << value;
+    std::istringstream read(written.str());
+    read.imbue(std::locale::classic());
+    To result{};
+    read >> result;
+    return result;
+}
+
+}  // namespace
+
+// Integer texts at every edge a stream has: white space of each kind, signs, limits, digits past
+// them, leading zeros, a NUL inside, and texts made of the characters a number is read from.
+TEST(UtilsTranslate, IntegerTextsReadAsAStreamReadsThem) {
+    std::vector<std::string> texts = {"",
+                                      " ",
+                                      "\t\n\v\f\r12",
+                                      "\x1c"
+                                      "5",
+                                      "+",
+                                      "-",
+                                      "+-3",
+                                      "--3",
+                                      "- 3",
+                                      "0",
+                                      "-0",
+                                      "000000000000000000000000000042",
+                                      "0x1f",
+                                      "12 34",
+                                      "7e3",
+                                      "2147483647",
+                                      "2147483648",
+                                      "-2147483648",
+                                      "-2147483649",
+                                      "9223372036854775807",
+                                      "9223372036854775808",
+                                      "-9223372036854775808",
+                                      "-9223372036854775809",
+                                      "18446744073709551616",
+                                      "99999999999999999999999999",
+                                      "-99999999999999999999999999",
+                                      std::string("12\0"
+                                                  "34",
+                                                  5),
+                                      std::string("\0"
+                                                  "9",
+                                                  2),
+                                      "\xef\xbc\x91"};
+    std::mt19937 random(7);
+    const std::string alphabet = "0123456789+- \t\nx.";
+    for (int i = 0; i < 2000; ++i) {
+        std::string text;
+        const int length = static_cast<int>(random() % 22);
+        for (int c = 0; c < length; ++c) text += alphabet[random() % alphabet.size()];
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        EXPECT_EQ(Utils::translate<int>(text), throughAStream<int>(text)) << "'" << text << "'";
+        EXPECT_EQ(Utils::translate<long>(text), throughAStream<long>(text)) << "'" << text << "'";
+        EXPECT_EQ(Utils::translate<short>(text), throughAStream<short>(text)) << "'" << text << "'";
+        EXPECT_EQ(Utils::translate<long long>(text), throughAStream<long long>(text)) << "'" << text << "'";
+        EXPECT_EQ(Utils::translate<int>(text.c_str()), throughAStream<int>(text.c_str())) << "'" << text << "'";
+    }
+}
+
+TEST(UtilsTranslate, IntegersWriteAsAStreamWritesThem) {
+    std::mt19937_64 random(11);
+    std::vector<long long> values = {0, 1, -1, LLONG_MAX, LLONG_MIN, INT_MAX, INT_MIN, 1000, -1000};
+    for (int i = 0; i < 500; ++i) values.push_back(static_cast<long long>(random()) >> (random() % 64));
+    for (long long v : values) {
+        EXPECT_EQ(Utils::translate<std::string>(v), throughAStream<std::string>(v));
+        EXPECT_EQ(Utils::translate<std::string>(static_cast<long>(v)),
+                  throughAStream<std::string>(static_cast<long>(v)));
+        EXPECT_EQ(Utils::translate<std::string>(static_cast<int>(v)), throughAStream<std::string>(static_cast<int>(v)));
+        EXPECT_EQ(Utils::translate<std::string>(static_cast<unsigned long>(v)),
+                  throughAStream<std::string>(static_cast<unsigned long>(v)));
+        EXPECT_EQ(Utils::translate<std::string>(static_cast<short>(v)),
+                  throughAStream<std::string>(static_cast<short>(v)));
+    }
+    // A character writes as itself, not as its code.
+    EXPECT_EQ(Utils::translate<std::string>('7'), "7");
+    EXPECT_EQ(Utils::translate<std::string>(true), "1");
 }
 
 TEST(UtilsTranslate, TextToTextKeepsTheFirstWord) {

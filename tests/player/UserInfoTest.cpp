@@ -1,4 +1,12 @@
+#include <cstdint>
+#include <cstring>
+#include <iomanip>
+#include <limits>
+#include <locale>
 #include <ostream>
+#include <random>
+#include <sstream>
+#include <vector>
 
 #include <gmock/gmock.h>
 
@@ -141,6 +149,44 @@ TEST_F(UserTest, LargeGoodsSurviveTheSave) {
     EncryptionData<long> count(42);
     EXPECT_EQ(count.text(), "42");
     EXPECT_EQ(count.get(), 42);
+}
+
+// The goods' text is what a C-locale stream writes at nine digits, for every kind of float: the
+// save's bytes depend on it.
+TEST(GoodsText, IsWhatAStreamWritesAtNineDigits) {
+    std::vector<float> values = {0.0f,
+                                 -0.0f,
+                                 1.0f,
+                                 0.1f,
+                                 123456.7f,
+                                 1e9f,
+                                 1e-9f,
+                                 16777217.0f,
+                                 std::numeric_limits<float>::max(),
+                                 std::numeric_limits<float>::lowest(),
+                                 std::numeric_limits<float>::min(),
+                                 std::numeric_limits<float>::denorm_min(),
+                                 std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN(),
+                                 -std::numeric_limits<float>::quiet_NaN()};
+    std::mt19937 random(3);
+    for (int i = 0; i < 20000; ++i) {
+        const std::uint32_t bits = static_cast<std::uint32_t>(random());
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        values.push_back(f);
+        values.push_back(static_cast<float>(random() % 100000000) / 100.0f);
+    }
+    for (float f : values) {
+        std::ostringstream stream;
+        stream.imbue(std::locale::classic());
+        stream << std::setprecision(9) << f;
+        EncryptionData<float> goods(f);
+        ASSERT_EQ(goods.text(), stream.str());
+        goods.set(f);
+        ASSERT_EQ(goods.text(), stream.str());
+    }
 }
 
 TEST_F(UserTest, SaveMemberRoundTrips) {
