@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -95,7 +96,11 @@ class JsonTextSink final : public JsonSink {
 public:
     // expected: the bytes the text is likely to take, held from the start instead of grown to.
     explicit JsonTextSink(std::size_t expected = 0)
-        : buffer_(nullptr, expected > kDefaultCapacity ? expected : kDefaultCapacity), writer_(buffer_) {}
+        : buffer_(nullptr, expected > kDefaultCapacity ? expected : kDefaultCapacity),
+          writer_(buffer_),
+          scratch_(scratchBuffer_, sizeof scratchBuffer_, kScratchChunk, &scratchBase_) {}
+    JsonTextSink(const JsonTextSink&) = delete;
+    JsonTextSink& operator=(const JsonTextSink&) = delete;
 
     rapidjson::MemoryPoolAllocator<>& scratch() override { return scratch_; }
 
@@ -110,12 +115,8 @@ protected:
     void onUnsigned(std::uint64_t n) override { ok_ = writer_.Uint64(n) && ok_; }
     // A number that is no finite double has no JSON text: the text is then not complete.
     void onNumber(double d) override { ok_ = writer_.Double(d) && ok_; }
-    void onString(std::string_view s) override {
-        ok_ = writer_.String(s.data(), static_cast<rapidjson::SizeType>(s.size())) && ok_;
-    }
-    void onKey(std::string_view k) override {
-        ok_ = writer_.Key(k.data(), static_cast<rapidjson::SizeType>(k.size())) && ok_;
-    }
+    void onString(std::string_view s) override;
+    void onKey(std::string_view k) override;
     void onStartObject() override { ok_ = writer_.StartObject() && ok_; }
     void onEndObject() override { ok_ = writer_.EndObject() && ok_; }
     void onStartArray() override { ok_ = writer_.StartArray() && ok_; }
@@ -126,9 +127,15 @@ protected:
 
 private:
     static constexpr std::size_t kDefaultCapacity = rapidjson::StringBuffer::kDefaultCapacity;
+    // The values built for the sink are a few members each: they fit the sink's own bytes, and
+    // a sink that takes no memory for them frees none (a pool's first block is 64 KiB otherwise).
+    static constexpr std::size_t kScratchBytes = 1024;
+    static constexpr std::size_t kScratchChunk = 4096;
 
     rapidjson::StringBuffer buffer_;
     rapidjson::Writer<rapidjson::StringBuffer> writer_;
+    alignas(std::max_align_t) char scratchBuffer_[kScratchBytes];
+    rapidjson::CrtAllocator scratchBase_;
     rapidjson::MemoryPoolAllocator<> scratch_;
     bool ok_ = true;
 };

@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "kit/JsonLoader.h"
 #include "kit/JsonSink.h"
@@ -212,6 +213,70 @@ TEST(JsonSinkTest, AWholeValueIsWrittenAsItsEventsAre) {
         if (!c.refusedNumber) {
             EXPECT_EQ(whole.text(), "[" + std::string(c.json) + "," + std::string(c.json) + "]");
         }
+    }
+}
+
+// Values a writer builds in the sink's scratch memory stay whole while later ones take more of it
+// than the sink holds: small ones, strings past the first bytes and past a block, many members.
+TEST(JsonSinkTest, ValuesBuiltInTheScratchMemoryWriteWhole) {
+    const std::size_t sizes[] = {0, 3, 900, 1100, 5000, 70000};
+    JsonTextSink out;
+    std::string expected = "[";
+    std::vector<rapidjson::Value> built;
+    for (std::size_t size : sizes) {
+        rapidjson::Value value(rapidjson::kObjectType);
+        const std::string text(size, 'x');
+        value.AddMember("text", rapidjson::Value(text.c_str(), static_cast<rapidjson::SizeType>(size), out.scratch()),
+                        out.scratch());
+        for (int i = 0; i < static_cast<int>(size % 97); ++i) value.AddMember("n", i, out.scratch());
+        std::string members = "{\"text\":\"" + text + "\"";
+        for (int i = 0; i < static_cast<int>(size % 97); ++i) members += ",\"n\":" + std::to_string(i);
+        members += "}";
+        expected += (built.empty() ? "" : ",") + members;
+        built.push_back(std::move(value));
+    }
+    expected += "]";
+    out.startArray();
+    for (const rapidjson::Value& value : built) out.value(value);
+    out.endArray();
+    EXPECT_TRUE(out.complete());
+    EXPECT_EQ(out.text(), expected);
+}
+
+// Strings and keys of every byte, alone, among plain text, escaped and not, empty, at the root and
+// inside containers: the text sink writes them as the document's writer does.
+TEST(JsonSinkTest, StringsOfEveryByteWriteAsTheDocumentsWriterWritesThem) {
+    std::vector<std::string> texts = {"", "plain", "caf\xc3\xa9", "\xff\xfe", std::string(300, 'k')};
+    for (int c = 0; c < 256; ++c) {
+        texts.emplace_back(1, static_cast<char>(c));
+        texts.push_back("ab" + std::string(1, static_cast<char>(c)) + "cd");
+    }
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        const Write write = [&](JsonSink& o) {
+            o.startObject();
+            o.key(text);
+            o.string(text);
+            o.key("list");
+            o.startArray();
+            o.string(text);
+            o.string("between");
+            o.string(text);
+            o.endArray();
+            o.endObject();
+        };
+        EXPECT_EQ(textOf(write), documentTextOf(write));
+        EXPECT_EQ(textOf([&](JsonSink& o) { o.string(text); }), documentTextOf([&](JsonSink& o) { o.string(text); }));
+        // The same strings inside a whole value.
+        rapidjson::Document doc;
+        JsonSink::populate(doc, [&](JsonSink& o) {
+            write(o);
+            return true;
+        });
+        JsonTextSink whole;
+        whole.value(doc);
+        EXPECT_TRUE(whole.complete());
+        EXPECT_EQ(whole.text(), JsonLoader::jsonToStr(doc));
     }
 }
 
