@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/Configures.h"
 #include "kit/OutsideValue.h"
@@ -67,15 +68,19 @@ BagInfo::BagInfo() { initProps(); }
 BagInfo::~BagInfo() { clearProps(); }
 
 void BagInfo::clearProps() {
-    for (auto& [id, p] : _props) delete p;
     _props.clear();
+    _exhibitions.clear();
 }
 
 void BagInfo::initProps() {
     clearProps();
     if (!Configures::prop) return;
+    // Held in one block, taken whole before the first goes in: the entries point into it.
+    std::size_t count = 0;
+    for (auto& [id, cfg] : *Configures::prop) count += ExhibitionInfo::isExhibitionId(id) ? 1 : 0;
+    _exhibitions.reserve(count);
     for (auto& [id, cfg] : *Configures::prop) {
-        if (ExhibitionInfo::isExhibitionId(id)) _props[id] = new ExhibitionInfo(id, 0);
+        if (ExhibitionInfo::isExhibitionId(id)) _props[id] = &_exhibitions.emplace_back(id, 0);
     }
 }
 

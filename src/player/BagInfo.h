@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "config/CommerceCfg.h"
 #include "framework/ModelBaseInfo.h"
@@ -66,4 +67,5 @@ private:
     // True when some held entry changed.
     bool applyCounts(const std::map<int, long>& changes);
     std::map<int, PropBaseInfo*> _props;
+    std::vector<ExhibitionInfo> _exhibitions;
 };

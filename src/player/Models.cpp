@@ -130,9 +130,11 @@ bool Models::init(const rapidjson::Value& document) {
     };
     // The floors look residents up in the register and the player reads the tower, so the new
     // models are read in that order, and swapped in only when all of them could be read.
-    auto kept = std::make_unique<rapidjson::Document>(rapidjson::kObjectType);
+    // Made only for a save that holds members no model reads, which most never do.
+    std::unique_ptr<rapidjson::Document> kept;
     for (auto it = document.MemberBegin(); it != document.MemberEnd(); ++it) {
-        if (!it->name.IsString() || isModelled(it->name.GetString()) || kept->HasMember(it->name)) continue;
+        if (!it->name.IsString() || isModelled(it->name.GetString()) || (kept && kept->HasMember(it->name))) continue;
+        if (!kept) kept = std::make_unique<rapidjson::Document>(rapidjson::kObjectType);
         kept->AddMember(rapidjson::Value(it->name, kept->GetAllocator()),
                         rapidjson::Value(it->value, kept->GetAllocator()), kept->GetAllocator());
     }

@@ -1,6 +1,8 @@
 #include "player/SaveController.h"
 
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "framework/ModelBaseInfo.h"
 #include "framework/NotificationManager.h"
 #include "framework/TimerManager.h"
+#include "kit/FileKey.h"
 #include "kit/JsonLoader.h"
 #include "kit/JsonUtils.h"
 #include "kit/MD5.h"
@@ -42,6 +45,8 @@ namespace {
 
 int programVersion() { return Configures::system ? Configures::system->saveVersion : SaveController::kDefaultVersion; }
 
+constexpr std::string_view fileKey() { return {kit::kFileKey, kit::kFileKeyBytes}; }
+
 int64_t nowSeconds() { return engine::Clock::instance().nowMillis() / 1000; }
 
 std::string text(int id, const char* fallback) {
@@ -58,6 +63,33 @@ void setMember(rapidjson::Document& doc, const char* name, rapidjson::Value valu
     // confuse every reader.
     doc.RemoveMember(name);
     doc.AddMember(rapidjson::Value(name, doc.GetAllocator()), value, doc.GetAllocator());
+}
+
+// The new game's save, read as JsonLoader::parse reads it, with "version" set to the program's.
+// Every launch that builds no save of its own reads it again: its document is parsed once and
+// shared while the file's bytes and the program's version stay the same (a downloaded update may
+// replace the file, a newer table the version).
+std::shared_ptr<const rapidjson::Document> newGameSave() {
+    struct Parsed {
+        std::vector<std::uint8_t> bytes;
+        int version = 0;
+        std::shared_ptr<const rapidjson::Document> doc;
+    };
+    static Parsed parsed;
+    auto& files = engine::Files::instance();
+    const std::string full = files.fullPath(SaveController::kNewGameSave);
+    std::uint64_t size = 0;
+    if (full.empty() || !files.fileSize(full, size) || size == 0 || size > JsonLoader::kMaxFileBytes) return nullptr;
+    std::vector<std::uint8_t> bytes = files.readBytes(full);
+    if (bytes.empty()) return nullptr;
+    if (parsed.doc && parsed.version == programVersion() && parsed.bytes == bytes) return parsed.doc;
+    parsed = {};
+    std::shared_ptr<rapidjson::Document> doc =
+        JsonLoader::parseBytes({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, fileKey());
+    if (!doc || !doc->IsObject()) return nullptr;
+    setMember(*doc, "version", rapidjson::Value(programVersion()));
+    parsed = {std::move(bytes), programVersion(), doc};
+    return doc;
 }
 
 using Migration = void (*)(rapidjson::Document&);
@@ -260,7 +292,7 @@ bool SaveController::loadUserModels() {
     // A file that reads but cannot be built goes the way of one that cannot be read: the next
     // file is tried, and a new game stands in for both. Nothing is moved aside before one of them
     // was built, so a launch that builds none leaves every file as it was.
-    std::unique_ptr<rapidjson::Document> doc;
+    std::shared_ptr<const rapidjson::Document> doc;
     std::string from;
     std::vector<std::string> failed;
     for (const std::string& path : {mainPath, backupPath}) {
@@ -284,13 +316,13 @@ bool SaveController::loadUserModels() {
         failed.push_back(path);
     }
     if (!doc) {
-        doc = JsonLoader::parse(kNewGameSave);
-        if (!doc || !doc->IsObject()) {
+        doc = newGameSave();
+        if (!doc) {
             engine::logTag(engine::LogLevel::Error, "save", "the new-game save cannot be read");
             return false;
         }
-        setMember(*doc, "version", rapidjson::Value(programVersion()));
-        if (!loadModels(*doc, WeakClient::getInstance()->uid)) {
+        // At the program's version: nothing to migrate.
+        if (!buildModels(*doc, WeakClient::getInstance()->uid)) {
             engine::logTag(engine::LogLevel::Error, "save", "%s cannot be loaded", kNewGameSave);
             return false;
         }
@@ -345,6 +377,10 @@ bool SaveController::loadModels(rapidjson::Document& doc, int uid) {
                        saveVersion(doc), programVersion());
         return false;
     }
+    return buildModels(doc, uid);
+}
+
+bool SaveController::buildModels(const rapidjson::Document& doc, int uid) {
     takeDownModelViews();
     TimerManager::getInstance()->stopModelTimers();
     NotificationManager::getInstance()->clearAll();

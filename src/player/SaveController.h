@@ -108,7 +108,10 @@ private:
     bool restoreServerSave(rapidjson::Document& doc);
     static void settleRestoreChoice();
 
-    std::unique_ptr<rapidjson::Document> _document;
+    // Builds the models from a document at the program's version: loadModels past the migration.
+    bool buildModels(const rapidjson::Document& doc, int uid);
+
+    std::shared_ptr<const rapidjson::Document> _document;
     std::string _loadedFrom;
     // The models hold the own save (not a visited one).
     bool _ownLoaded = false;

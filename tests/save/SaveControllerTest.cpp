@@ -46,6 +46,56 @@ TEST_F(SaveControllerTest, ANewGameStartsFromTheNewGameSaveAtTheCurrentVersion) 
     EXPECT_NE(Models::building->getElevator()->getTimerId(), 0) << "the elevator's tasks come";
 }
 
+// A new game built again follows the new-game save as its file stands and the program's version
+// at that launch: a downloaded update may replace the file, a newer table the version.
+TEST_F(SaveControllerTest, EachNewGameIsBuiltFromTheNewGameFileAndVersionOfItsLaunch) {
+    const int version = Configures::system->saveVersion;
+    struct Step {
+        const char* what;
+        long gold;         // written into the file's gold; 0 leaves the file as it stands
+        int versionAhead;  // the program's version past the tables' own
+        long expectedGold;
+    };
+    const long packaged = (*newGame)["user"]["resources"]["2001"].GetInt64();
+    const Step steps[] = {
+        {"the packaged file", 0, 0, packaged},
+        {"the same file again", 0, 0, packaged},
+        {"a file an update replaced", 4242, 0, 4242},
+        {"that file again", 0, 0, 4242},
+        {"a newer program", 0, 1, 4242},
+        {"the program as it was", 0, 0, 4242},
+        {"the file put back", packaged, 0, packaged},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.gold != 0) {
+            rapidjson::Document changed;
+            changed.CopyFrom(*newGame, changed.GetAllocator());
+            changed["user"]["resources"]["2001"] = static_cast<int64_t>(step.gold);
+            writeSave(dir + "configures/config_default.json", changed);
+        }
+        Configures::system->saveVersion = version + step.versionAhead;
+        {
+            SaveController launch;
+            int result = -1;
+            launch.init([&](int r) { result = r; });
+            ASSERT_EQ(result, 0);
+            EXPECT_EQ(launch.getLoadedFrom(), SaveController::kNewGameSave);
+            ASSERT_NE(Models::user, nullptr);
+            EXPECT_EQ(Models::user->getResourceCount(ResourceId_Gold), step.expectedGold);
+            ASSERT_NE(launch.getSaveDocument(), nullptr);
+            EXPECT_EQ(SaveController::saveVersion(*launch.getSaveDocument()), version + step.versionAhead);
+            EXPECT_EQ((*launch.getSaveDocument())["user"]["resources"]["2001"].GetInt64(), step.expectedGold);
+            // A change to the game is the game's, never the next new game's.
+            Models::user->updateResourceCount({{ResourceId_Gold, 1}});
+            Models::clear();
+        }
+        std::filesystem::remove(mainPath());
+        std::filesystem::remove(backupPath());
+    }
+    Configures::system->saveVersion = version;
+}
+
 TEST_F(SaveControllerTest, UnreadableFilesAreMovedAsideBeforeANewGame) {
     savetest::writeFile(mainPath(), "garbage one");
     savetest::writeFile(backupPath(), std::string(32, '\x01'));
