@@ -1,8 +1,5 @@
 #include "kit/JsonSink.h"
 
-#include <array>
-#include <cstring>
-
 namespace {
 
 // A value's own walk (Accept) told to a sink.
@@ -23,35 +20,10 @@ struct ToSink {
     bool EndArray(rapidjson::SizeType) { return out.endArray(), true; }
 };
 
-// Which bytes the writer writes escaped: control characters, the quote and the backslash. Every
-// other byte (UTF-8's too) it copies as it stands.
-constexpr std::array<bool, 256> kEscaped = [] {
-    std::array<bool, 256> table{};
-    for (int c = 0; c < 0x20; ++c) table[static_cast<std::size_t>(c)] = true;
-    table['"'] = true;
-    table['\\'] = true;
-    return table;
-}();
-
-// A string or key as the writer writes it. Most have nothing to escape (every key of a save): the
-// writer then puts only the separator before it and counts it, and its bytes go on in one copy.
-template <class Writer>
-bool writeString(rapidjson::StringBuffer& buffer, Writer& writer, std::string_view s) {
-    for (char c : s)
-        if (kEscaped[static_cast<unsigned char>(c)])
-            return writer.String(s.data(), static_cast<rapidjson::SizeType>(s.size()));
-    if (!writer.RawValue("\"", 1, rapidjson::kStringType)) return false;
-    char* at = buffer.Push(s.size() + 1);
-    if (!s.empty()) std::memcpy(at, s.data(), s.size());
-    at[s.size()] = '"';
-    return true;
-}
-
 // The same walk onto a text sink's writer. Every event is taken, as the sink takes each, so a
 // refused one (a number that is no finite double) leaves the rest written and the text incomplete.
 template <class Writer>
 struct ToWriter {
-    rapidjson::StringBuffer& buffer;
     Writer& writer;
     bool& ok;
     bool take(bool done) {
@@ -65,11 +37,9 @@ struct ToWriter {
     bool Int64(std::int64_t n) { return take(writer.Int64(n)); }
     bool Uint64(std::uint64_t n) { return take(writer.Uint64(n)); }
     bool Double(double d) { return take(writer.Double(d)); }
-    bool String(const char* s, rapidjson::SizeType length, bool) {
-        return take(writeString(buffer, writer, {s, length}));
-    }
+    bool String(const char* s, rapidjson::SizeType length, bool) { return take(writer.String(s, length)); }
     bool StartObject() { return take(writer.StartObject()); }
-    bool Key(const char* s, rapidjson::SizeType length, bool) { return take(writeString(buffer, writer, {s, length})); }
+    bool Key(const char* s, rapidjson::SizeType length, bool) { return take(writer.Key(s, length)); }
     bool EndObject(rapidjson::SizeType) { return take(writer.EndObject()); }
     bool StartArray() { return take(writer.StartArray()); }
     bool EndArray(rapidjson::SizeType) { return take(writer.EndArray()); }
@@ -83,10 +53,14 @@ void JsonSink::onValue(const rapidjson::Value& v) {
 }
 
 void JsonTextSink::onValue(const rapidjson::Value& v) {
-    ToWriter<rapidjson::Writer<rapidjson::StringBuffer>> handler{buffer_, writer_, ok_};
+    ToWriter<rapidjson::Writer<rapidjson::StringBuffer>> handler{writer_, ok_};
     v.Accept(handler);
 }
 
-void JsonTextSink::onString(std::string_view s) { ok_ = writeString(buffer_, writer_, s) && ok_; }
+void JsonTextSink::onString(std::string_view s) {
+    ok_ = writer_.String(s.data(), static_cast<rapidjson::SizeType>(s.size())) && ok_;
+}
 
-void JsonTextSink::onKey(std::string_view k) { ok_ = writeString(buffer_, writer_, k) && ok_; }
+void JsonTextSink::onKey(std::string_view k) {
+    ok_ = writer_.Key(k.data(), static_cast<rapidjson::SizeType>(k.size())) && ok_;
+}
