@@ -216,13 +216,17 @@ void InProcessJavaPeer::clear() {
     records_.clear();
 }
 
-bool InProcessJavaPeer::record(Record r) {
+bool InProcessJavaPeer::record(Record&& r) {
     std::shared_ptr<const std::function<void(const Record&)>> observer;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (hidden_.count(r.cls) != 0) return false;
-        if (keepRecords_) records_.push_back(r);
         observer = observer_;
+        // Moved when no observer reads it after the lock.
+        if (keepRecords_) {
+            if (observer) records_.push_back(r);
+            else records_.push_back(std::move(r));
+        }
     }
     if (observer) (*observer)(r);
     return true;
@@ -277,15 +281,23 @@ std::string InProcessJavaPeer::eventNameOf(std::string_view text) {
 }
 
 bool InProcessJavaPeer::invokeAsync(const std::string& text) {
-    return record({Kind::Async, text, kBridgeClass, "invokeAsyncByCpp", "(Ljava/lang/String;)V", {}, {}});
+    return record(
+        {Kind::Async, text, kBridgeClass, "invokeAsyncByCpp", "(Ljava/lang/String;)V", {}, {}, eventNameOf(text)});
 }
 
 std::optional<std::string> InProcessJavaPeer::invokeSync(const std::string& text) {
-    if (!record(
-            {Kind::Sync, text, kBridgeClass, "invokeSyncByCpp", "(Ljava/lang/String;)Ljava/lang/String;", {}, {}})) {
+    // Read once: for the table below and for the observer.
+    const std::string eventName = eventNameOf(text);
+    if (!record({Kind::Sync,
+                 text,
+                 kBridgeClass,
+                 "invokeSyncByCpp",
+                 "(Ljava/lang/String;)Ljava/lang/String;",
+                 {},
+                 {},
+                 eventName})) {
         return std::nullopt;
     }
-    const std::string eventName = eventNameOf(text);
     std::function<std::optional<std::string>(const std::string&)> fallback;
     {
         std::lock_guard<std::mutex> lock(mutex_);

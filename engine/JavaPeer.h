@@ -71,6 +71,9 @@ public:
         std::string signature;
         Pairs pairs;
         std::vector<Arg> args;
+        // For Async and Sync, the message's "eventName" as eventNameOf reads it: read once, for the
+        // answers' table and for an observer that acts on some messages.
+        std::string eventName;
     };
 
     // The answer Java gives to synchronous messages of this event name; nothing means Java's null.
@@ -100,7 +103,7 @@ public:
                     const std::vector<Arg>& args) override;
 
 private:
-    bool record(Record r);
+    bool record(Record&& r);
 
     mutable std::mutex mutex_;
     std::vector<Record> records_;

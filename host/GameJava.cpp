@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <optional>
+#include <string_view>
 
 #include "engine/MainThread.h"
 #include "engine/Random.h"
@@ -20,8 +21,13 @@ std::string quoted(const std::string& text) {
     return JsonLoader::jsonToStr(doc);
 }
 
+// A host that shows nothing gives no printer: no line is built for it.
+void say(const PrintLine& print, std::string_view head, const std::string& text) {
+    if (print) print(std::string(head) + text);
+}
+
 void answerFromJava(const PrintLine& print, const std::string& text) {
-    print("java> " + text);
+    say(print, "java> ", text);
     NativeInvoker::getInstance()->invokeNativeAsyncCallback(text);
 }
 
@@ -29,8 +35,7 @@ void react(const PrintLine& print, const engine::InProcessJavaPeer::Record& reco
     if (record.kind != Kind::Async && record.kind != Kind::Sync) return;
     // Most messages (the statistics') ask for nothing: their document is not built. The name is
     // read up to its first NUL, as from the document below.
-    const std::string name = engine::InProcessJavaPeer::eventNameOf(record.text);
-    const std::string_view named(name.c_str());
+    const std::string_view named(record.eventName.c_str());
     if (named != "backClick" && named != "showAds" && named != "payPay") return;
     auto doc = JsonLoader::stringToJson(record.text);
     if (!doc) return;
@@ -39,7 +44,9 @@ void react(const PrintLine& print, const engine::InProcessJavaPeer::Record& reco
     const rapidjson::Value* data = JsonUtils::findMember(*doc, "data");
     if (record.kind == Kind::Async && event == "backClick") {
         // An app's Java side asks whether to quit; the host has no dialog to show, so it says so.
-        print("java: back key: the app would ask \"Quit the game?\"; \"java exit {}\" answers yes, anything else no");
+        if (print)
+            print(
+                "java: back key: the app would ask \"Quit the game?\"; \"java exit {}\" answers yes, anything else no");
     } else if (record.kind == Kind::Async && event == "showAds") {
         // Shown, watched to the end and closed, a frame apart.
         engine::MainThread::post([print, invokeId] {
@@ -68,7 +75,7 @@ std::string javaMessage(const std::string& event, const std::string& data, int i
 }
 
 void fromJava(const PrintLine& print, const std::string& text) {
-    print("java> " + text);
+    say(print, "java> ", text);
     NativeInvoker::getInstance()->invokeAsyncByNative(text);
 }
 
@@ -100,11 +107,11 @@ std::shared_ptr<engine::InProcessJavaPeer> makeGameJava(PrintLine print) {
     java->setSyncFallback([](const std::string&) { return std::optional<std::string>(""); });
     java->setObserver([print](const engine::InProcessJavaPeer::Record& record) {
         switch (record.kind) {
-        case Kind::Async: print("java< " + record.text); break;
-        case Kind::Sync: print("java< sync " + record.text); break;
-        case Kind::Answer: print("java< answer " + record.text); break;
+        case Kind::Async: say(print, "java< ", record.text); break;
+        case Kind::Sync: say(print, "java< sync ", record.text); break;
+        case Kind::Answer: say(print, "java< answer ", record.text); break;
         case Kind::StaticWithMap:
-        case Kind::Static: print("java< static " + record.cls + "." + record.method); break;
+        case Kind::Static: say(print, "java< static ", record.cls + "." + record.method); break;
         }
         react(print, record);
     });

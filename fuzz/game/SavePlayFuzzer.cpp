@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -240,12 +241,12 @@ void takeDownModels() {
 void launch() {
     freshEngine();
     writeOfflineServerTable();
-    java = host::makeGameJava([](const std::string&) {});
+    // Nothing of what crosses is shown: no printer, so no line is built for each call.
+    java = host::makeGameJava({});
     kit::java::platformInfoSetInfo("other_id", "fuzz-device-0001");
     AppDelegate::startHook(java);
     if (!AppDelegate::current() || !AppDelegate::current()->didFinishLaunching()) std::abort();
-    engine::MainThread::post(
-        [] { host::fromJava([](const std::string&) {}, host::javaMessage("payOnIsInit", R"({"isInit":"true"})", 0)); });
+    engine::MainThread::post([] { host::fromJava({}, host::javaMessage("payOnIsInit", R"({"isInit":"true"})", 0)); });
     playUntilScene(GameView::SCENE_USER_BUILDING, 20);
     if (scene() != GameView::SCENE_USER_BUILDING || !Controllers::save || !Controllers::guide) {
         std::fprintf(stderr, "the new game's launch did not reach the tower\n");
@@ -513,9 +514,14 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
         if (!readsAsObjectKnown(data, size)) return LLVMFuzzerMutate(data, size, maxSize);
         return mutateBytesOfSave(data, size, maxSize);
     }
-    rapidjson::Document doc;
+    // The document takes its memory from a block kept for the run, not from a first chunk of
+    // 64 KiB allocated for every mutation; its values' list and its text keep theirs too.
+    alignas(std::max_align_t) static char block[1 << 18];
+    rapidjson::MemoryPoolAllocator<> pool(block, sizeof block);
+    rapidjson::Document doc(&pool);
     if (!readsAsObject(doc, data, size)) return LLVMFuzzerMutate(data, size, maxSize);
-    std::vector<rapidjson::Value*> values;
+    static std::vector<rapidjson::Value*> values;
+    values.clear();
     collect(doc, values);
     for (unsigned n = 1 + draw() % 3; n > 0; --n) {
         rapidjson::Value* v = values[draw() % values.size()];
@@ -530,11 +536,15 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
         values.clear();
         collect(doc, values);
     }
-    const std::string text = JsonLoader::jsonToStr(doc);
-    if (text.size() > maxSize) return LLVMFuzzerMutate(data, size, maxSize);
-    std::copy(text.begin(), text.end(), data);
-    remember(data, text.size(), true);
-    return text.size();
+    // Written as JsonLoader::jsonToStr writes a document, into a buffer kept for the run.
+    static rapidjson::StringBuffer text;
+    text.Clear();
+    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+    doc.Accept(writer);
+    if (text.GetSize() > maxSize) return LLVMFuzzerMutate(data, size, maxSize);
+    std::copy_n(text.GetString(), text.GetSize(), data);
+    remember(data, text.GetSize(), true);
+    return text.GetSize();
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -184,11 +184,11 @@ void launch() {
     director.setView(engine::View::create("fuzz"));
     director.view()->setFrameSize(1080, 1920);
     engine::Application::setLanguage("en");
-    gJava = host::makeGameJava([](const std::string&) {});
+    gJava = host::makeGameJava({});
     kit::java::platformInfoSetInfo("other_id", "fuzz-device-0001");
     AppDelegate::startHook(gJava);
     AppDelegate::current()->didFinishLaunching();
-    host::fromJava([](const std::string&) {}, host::javaMessage("payOnIsInit", R"({"isInit":"true"})", 0));
+    host::fromJava({}, host::javaMessage("payOnIsInit", R"({"isInit":"true"})", 0));
     playToTheTower();
 
     for (const std::string& name : Configures::setFiles()) {

@@ -91,6 +91,49 @@ TEST_F(GameJavaTest, ALongRunPrintsEveryCallAndKeepsNone) {
     EXPECT_TRUE(java->records().empty()) << java->records().size() << " calls kept";
 }
 
+// A host that shows nothing gives no printer: the Java side answers all the same.
+TEST(GameJavaPrinterTest, WithoutAPrinterTheAnswersAreTheSame) {
+    struct Played {
+        std::vector<int> adActions;
+        std::vector<std::string> purchases;
+        std::size_t lines = 0;
+    };
+    auto play = [](bool printed) {
+        engine::test::resetEngine();
+        NativeInvoker::getInstance()->reset();
+        Played played;
+        auto java = host::makeGameJava(printed ? host::PrintLine([&](const std::string&) { ++played.lines; })
+                                               : host::PrintLine());
+        engine::JavaPeer::install(java);
+        QD::AdsHelper::getInstance()->showAds(
+            2, [&](int action, int) { played.adActions.push_back(action); }, 4);
+        Pay* pay = Pay::getInstance();
+        pay->setPayCallback(
+            [&](bool ok, bool, const std::string& trade, const std::string& product, const std::string&) {
+            played.purchases.push_back(std::to_string(ok) + trade + product);
+        });
+        PayInfo order;
+        order.tradeId = "t-1";
+        order.productId = "gems_1";
+        pay->pay(&order);
+        NativeInvoker::getInstance()->invokeNativeAsync("backClick", nullptr);
+        host::fromJava(printed ? host::PrintLine([&](const std::string&) { ++played.lines; }) : host::PrintLine(),
+                       host::javaMessage("payOnIsInit", R"({"isInit":"true"})", 0));
+        engine::test::runFrames(8);
+        engine::JavaPeer::install(nullptr);
+        Pay::resetInstance();
+        return played;
+    };
+    const Played printed = play(true);
+    const Played silent = play(false);
+    EXPECT_THAT(printed.adActions, ElementsAre(1, 3, 2));
+    EXPECT_THAT(printed.purchases, ElementsAre("1t-1gems_1"));
+    EXPECT_GT(printed.lines, 6u);
+    EXPECT_EQ(silent.adActions, printed.adActions);
+    EXPECT_EQ(silent.purchases, printed.purchases);
+    EXPECT_EQ(silent.lines, 0u);
+}
+
 TEST(GameJavaMessageTest, EventNamesAreQuoted) {
     EXPECT_EQ(host::javaMessage("a\"b", "{}", 3), R"({"eventName":"a\"b","state":0,"data":{},"invokeId":3})");
 }

@@ -38,7 +38,8 @@ TEST(JavaPeerTest, InProcessPeerRecordsEveryCallInOrder) {
 }
 
 // A synchronous message is answered by its document's first "eventName" member, which must be a
-// string of a text that reads as an object, names escaped and NULs kept as the document has them.
+// string of a text that reads as an object, names escaped and NULs kept as the document has them;
+// an observer is shown the same name with each message, synchronous or not.
 TEST(JavaPeerTest, ASyncMessageIsAnsweredByItsDocumentsEventName) {
     struct Case {
         const char* what;
@@ -69,7 +70,14 @@ TEST(JavaPeerTest, ASyncMessageIsAnsweredByItsDocumentsEventName) {
         InProcessJavaPeer peer;
         peer.setSyncAnswer(c.name, std::string("answer to ") + c.what);
         peer.setSyncFallback([](const std::string&) { return std::optional<std::string>("fallback"); });
+        std::vector<std::string> observed;
+        peer.setObserver([&](const InProcessJavaPeer::Record& r) { observed.push_back(r.eventName); });
         EXPECT_EQ(peer.invokeSync(c.text), std::string("answer to ") + c.what);
+        EXPECT_TRUE(peer.invokeAsync(c.text));
+        EXPECT_THAT(observed, ::testing::ElementsAre(c.name, c.name));
+        ASSERT_EQ(peer.records().size(), 2u);
+        EXPECT_EQ(peer.records()[0].eventName, c.name) << "kept with the name";
+        EXPECT_EQ(peer.records()[1].text, c.text);
     }
 }
 
