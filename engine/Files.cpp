@@ -504,6 +504,23 @@ Out Files::readAs(const std::string& name, std::size_t count) const {
 
 std::string Files::readText(const std::string& name) const { return readAs<std::string>(name); }
 
+bool Files::readWithin(const std::string& name, std::uint64_t maxBytes, std::string& bytes) const {
+    std::string p;
+    FileStatus st;
+    if (!resolveWithStatus(name, p, &st) || st.kind != FileStatus::Kind::File || st.size == 0 || st.size > maxBytes)
+        return false;
+    {
+        std::lock_guard lock(mutex_);
+        readLog_.add(p);
+    }
+    if (!layer().read(p, bytes)) {
+        logTag(LogLevel::Warn, "files", "cannot read \"%s\"", p.c_str());
+        bytes.clear();
+        return false;
+    }
+    return !bytes.empty();
+}
+
 std::vector<std::uint8_t> Files::readBytes(const std::string& name) const {
     return readAs<std::vector<std::uint8_t>>(name);
 }

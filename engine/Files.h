@@ -124,6 +124,10 @@ public:
     // The first count bytes (all of a shorter file), for a reader that needs only a header; empty
     // when missing.
     std::string readFirst(const std::string& name, std::size_t count) const;
+    // The file the name resolves to into bytes (whose memory is used again) when it holds 1 to
+    // maxBytes bytes, found and read with one look-up; false, and nothing read, when there is no
+    // such file (without a word) or when it cannot be read (logged as readText does).
+    bool readWithin(const std::string& name, std::uint64_t maxBytes, std::string& bytes) const;
     // The size of the file the name resolves to; false when there is none.
     bool fileSize(const std::string& name, std::uint64_t& size) const;
     // What the name resolves to (Kind::Missing for nothing), links followed.

@@ -70,6 +70,32 @@ inline std::size_t markLength(const char* text) {
     return n;
 }
 
+// One reader per thread, used again: its stack keeps the room the texts before took, instead of
+// being allocated and grown anew for every text. A text read from a handler while another is being
+// read on the same thread gets a reader of its own, and so does a long one, whose room is not kept.
+inline constexpr std::size_t kKeptTextRoom = std::size_t{64} * 1024;
+
+template <unsigned Flags, class Stream, class Handler>
+rapidjson::ParseResult parseWithReader(Stream& stream, Handler& handler, std::size_t length) {
+    struct Kept {
+        rapidjson::Reader reader;
+        bool busy = false;
+    };
+    thread_local Kept kept;
+    if (kept.busy || length > kKeptTextRoom) {
+        rapidjson::Reader reader;
+        return reader.Parse<Flags>(stream, handler);
+    }
+    struct Busy {
+        bool& busy;
+        explicit Busy(bool& b) : busy(b) { busy = true; }
+        ~Busy() { busy = false; }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+    } busy(kept.busy);
+    return kept.reader.template Parse<Flags>(stream, handler);
+}
+
 }  // namespace detail
 
 // Reads text as parse below does, handing its events to handler (any of RapidJSON's handlers)
@@ -80,8 +106,7 @@ rapidjson::ParseResult read(std::string_view text, Handler& handler) {
     rapidjson::MemoryStream memory(text.data(), text.size());
     rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
     detail::Guard<Handler> guard(handler);
-    rapidjson::Reader reader;
-    return reader.Parse<Flags | rapidjson::kParseIterativeFlag>(stream, guard);
+    return detail::parseWithReader<Flags | rapidjson::kParseIterativeFlag>(stream, guard, text.size());
 }
 
 // Parses text into doc with RapidJSON's Flags (iterative always). On success doc holds the value;
@@ -106,8 +131,9 @@ template <unsigned Flags = rapidjson::kParseDefaultFlags, class Handler>
 rapidjson::ParseResult readInPlace(char* text, Handler& handler) {
     rapidjson::InsituStringStream stream(text + detail::markLength(text));
     detail::Guard<Handler> guard(handler);
-    rapidjson::Reader reader;
-    return reader.Parse<Flags | rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag>(stream, guard);
+    // In place a string takes no room on the stack: only the nesting does.
+    return detail::parseWithReader<Flags | rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag>(stream, guard,
+                                                                                                         0);
 }
 
 // Parses a text held in a buffer of the caller's into doc as parse does, decoding its strings in
@@ -120,8 +146,8 @@ rapidjson::ParseResult parseInPlace(rapidjson::Document& doc, char* text, Look l
     auto generate = [text, look, &result](rapidjson::Document& target) {
         rapidjson::InsituStringStream stream(text + detail::markLength(text));
         detail::Guard<rapidjson::Document, Look> guard(target, look);
-        rapidjson::Reader reader;
-        result = reader.Parse<Flags | rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag>(stream, guard);
+        result = detail::parseWithReader<Flags | rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag>(
+            stream, guard, 0);
         return !result.IsError();
     };
     doc.Populate(generate);

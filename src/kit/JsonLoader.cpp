@@ -90,15 +90,10 @@ JsonLoader::DocumentPtr JsonLoader::parseBytes(std::string_view bytes, std::stri
 }
 
 JsonLoader::DocumentPtr JsonLoader::parse(const std::string& fileName) {
-    auto& files = engine::Files::instance();
-    const std::string full = files.fullPath(fileName);
-    if (full.empty()) return nullptr;
     // A file over the limit is refused before it is read into memory.
-    std::uint64_t size = 0;
-    if (!files.fileSize(full, size) || size == 0 || size > kMaxFileBytes) return nullptr;
-    const std::vector<std::uint8_t> bytes = files.readBytes(full);
-    if (bytes.empty()) return nullptr;
-    return parseBytes({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, builtInKey());
+    thread_local std::string bytes;
+    if (!engine::Files::instance().readWithin(fileName, kMaxFileBytes, bytes)) return nullptr;
+    return parseBytes(bytes, builtInKey());
 }
 
 std::string JsonLoader::encipher(std::string_view text, std::string_view key) {

@@ -724,3 +724,78 @@ TEST_F(FilesTest, BytesAreReadAsTheTextIsThroughEveryLayer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts what the layer is asked, and fails reads of one path, as a disk that cannot read it.
+class CountingLayer final : public ForwardingFileLayer {
+public:
+    FileStatus status(const std::string& path, bool followLinks) override {
+        ++statuses;
+        return ForwardingFileLayer::status(path, followLinks);
+    }
+    bool read(const std::string& path, std::string& bytes) override {
+        ++reads;
+        if (path == unreadable) return false;
+        return ForwardingFileLayer::read(path, bytes);
+    }
+    int statuses = 0;
+    int reads = 0;
+    std::string unreadable;
+};
+
+// A file within a size limit is found and read with one look-up through the search paths, into the
+// caller's buffer; whatever is not such a file reads as nothing, the buffer's memory kept for later.
+TEST_F(FilesTest, AFileWithinALimitIsFoundAndReadWithOneLookUp) {
+    put(res + "first/a.json", "in the first");
+    put(res + "second/b.json", "in the second");
+    put(res + "second/empty.json", "");
+    put(res + "second/ten.json", "0123456789");
+    put(res + "second/bad.json", "cannot be read");
+    fs::create_directories(res + "second/folder");
+    auto& f = Files::instance();
+    f.setSearchPaths({"first", "second"});
+    CountingLayer counting;
+    counting.unreadable = res + "second/bad.json";
+    f.setLayer(&counting);
+    f.keepReadLog(true);
+    struct Case {
+        const char* what;
+        std::string name;
+        std::uint64_t limit;
+        bool read;
+        std::string bytes;
+        int statuses;
+        int reads;
+    };
+    const std::vector<Case> cases = {
+        {"in the first path", "a.json", 100, true, "in the first", 1, 1},
+        {"in the second path", "b.json", 100, true, "in the second", 2, 1},
+        {"an absolute name", res + "second/b.json", 100, true, "in the second", 1, 1},
+        {"at the limit", "ten.json", 10, true, "0123456789", 2, 1},
+        {"past the limit", "ten.json", 9, false, "", 2, 0},
+        {"an empty file", "empty.json", 100, false, "", 2, 0},
+        {"a folder", "folder", 100, false, "", 2, 0},
+        {"missing", "missing.json", 100, false, "", 2, 0},
+        {"a name that climbs", "../b.json", 100, false, "", 0, 0},
+        {"a file that cannot be read", "bad.json", 100, false, "", 2, 1},
+    };
+    std::string bytes = "what the buffer held";
+    std::vector<std::string> logged;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        counting.statuses = counting.reads = 0;
+        bytes = "what the buffer held";
+        EXPECT_EQ(f.readWithin(c.name, c.limit, bytes), c.read);
+        if (c.read) {
+            EXPECT_EQ(bytes, c.bytes);
+        }
+        EXPECT_EQ(counting.statuses, c.statuses);
+        EXPECT_EQ(counting.reads, c.reads);
+        if (c.reads) logged.push_back(f.fullPath(c.name));
+    }
+    EXPECT_EQ(f.readLog(), logged) << "each file read is in the log, as readText puts it";
+    f.setLayer(nullptr);
+}
+
+}  // namespace

@@ -157,3 +157,54 @@ TEST(JsonReadTest, InPlaceReadersTakeWhatParseTakes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reads one after another on a thread share a reader; a text read from a handler while another is
+// read, and a long one, get their own, and each reads exactly as a reader of its own would.
+TEST(JsonReadTest, ReadsInsideReadsAndLongTextsReadAsAlone) {
+    // Reads a second text whenever the first tells a string.
+    struct Inner : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Inner> {
+        std::string inner;
+        std::vector<std::string> seen;
+        bool String(const char* s, rapidjson::SizeType n, bool) {
+            seen.emplace_back(s, n);
+            rapidjson::Document doc;
+            if (engine::json::parse(doc, inner).IsError()) return false;
+            seen.push_back(written(doc));
+            return true;
+        }
+    };
+    const std::string longString(100 * 1024, 'l');
+    struct Case {
+        const char* what;
+        std::string outer;
+        std::string inner;
+        bool read;
+        std::vector<std::string> seen;
+    };
+    const std::vector<Case> cases = {
+        {"a read inside a read",
+         R"(["a","b"])",
+         R"({"x":[1,"y"]})",
+         true,
+         {"a", R"({"x":[1,"y"]})", "b", R"({"x":[1,"y"]})"}},
+        {"a long inner text", R"(["a"])", "[\"" + longString + "\"]", true, {"a", "[\"" + longString + "\"]"}},
+        {"a long outer text", "[\"" + longString + "\"]", "[2]", true, {longString, "[2]"}},
+        {"an inner text refused", R"(["a","b"])", "[1e999]", false, {"a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Inner handler;
+        handler.inner = c.inner;
+        const bool read = !engine::json::read(c.outer, handler).IsError();
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(handler.seen, c.seen);
+        // The shared reader reads on as before.
+        rapidjson::Document after;
+        ASSERT_FALSE(engine::json::parse(after, R"({"after":"the case"})").IsError());
+        EXPECT_EQ(written(after), R"({"after":"the case"})");
+    }
+}
+
+}  // namespace

@@ -165,6 +165,52 @@ TEST_F(JsonLoaderTest, UpdateFolderWinsOverThePackagedCopy) {
     EXPECT_EQ(JsonLoader::jsonToStr(*updated), R"({"from":"update"})");
 }
 
+// A table is found, sized and read with one look-up of each search path, and a second file read
+// after a longer one is its own bytes only.
+TEST_F(JsonLoaderTest, AFileIsLookedUpOnceOnItsWayIn) {
+    class Counting final : public engine::ForwardingFileLayer {
+    public:
+        engine::FileStatus status(const std::string& path, bool followLinks) override {
+            ++statuses;
+            return ForwardingFileLayer::status(path, followLinks);
+        }
+        bool read(const std::string& path, std::string& bytes) override {
+            ++reads;
+            return ForwardingFileLayer::read(path, bytes);
+        }
+        int statuses = 0;
+        int reads = 0;
+    };
+    writeFile(path("res/configures/long.json"),
+              JsonLoader::encipher(R"({"a":"a longer text than the next"})", kTestKey));
+    writeFile(path("res/configures/short.json"), JsonLoader::encipher(R"({"b":2})", kTestKey));
+    writeFile(path("res/configures/big.json"), std::string(JsonLoader::kMaxFileBytes + 16, 'x'));
+    struct Case {
+        const char* name;
+        const char* text;
+        int statuses;
+        int reads;
+    };
+    // The writable folder's update path is asked first, then the package.
+    const std::vector<Case> cases = {
+        {"configures/long.json", R"({"a":"a longer text than the next"})", 2, 1},
+        {"configures/short.json", R"({"b":2})", 2, 1},
+        {"configures/missing.json", nullptr, 2, 0},
+        {"configures/big.json", nullptr, 2, 0},
+    };
+    Counting counting;
+    engine::Files::instance().setLayer(&counting);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        counting.statuses = counting.reads = 0;
+        const auto parsed = JsonLoader::parse(c.name);
+        EXPECT_EQ(parsed ? JsonLoader::jsonToStr(*parsed) : "<nothing>", c.text ? c.text : "<nothing>");
+        EXPECT_EQ(counting.statuses, c.statuses);
+        EXPECT_EQ(counting.reads, c.reads);
+    }
+    engine::Files::instance().setLayer(nullptr);
+}
+
 TEST_F(JsonLoaderTest, StoreIntoAMissingFolderWritesNothingButGivesTheText) {
     const std::string file = writable("no/such/folder/save.json");
     bool written = true;
