@@ -232,6 +232,9 @@ void takeDownModels() {
     // files go back to the launch's anyway.
     ModelBaseInfo::_bDirty = false;
     Models::clear();
+    // The load's document goes too: kept to the next input, it is freed inside that input's run,
+    // which then frees more or less than it made, and libFuzzer runs every such input twice.
+    if (Controllers::save) Controllers::save->forgetSaveDocument();
     auto& director = engine::Director::instance();
     if (!director.hasEnded()) director.mainLoop(0.0f);
 }

@@ -97,6 +97,8 @@ public:
     // Where the document came from ("" before init), and the document itself.
     const std::string& getLoadedFrom() const { return _loadedFrom; }
     const rapidjson::Document* getSaveDocument() const { return _document.get(); }
+    // Lets go of the document once what it built is gone, so nothing of one load outlives it.
+    void forgetSaveDocument() { _document.reset(); }
 
 private:
     void signInIfNeeded();
