@@ -431,7 +431,7 @@ void checkMining(Problems& p) {
     bool randomProp = false;
     for (const auto& [deep, r] : *miningRewards) {
         const std::string where = "deep " + std::to_string(deep);
-        int weights = 0;
+        long long weights = 0;
         for (const auto& [w, reward] : r->box) {
             weights += w;
             checkReward(p, *reward, where);

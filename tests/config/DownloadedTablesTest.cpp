@@ -215,11 +215,19 @@ TEST_F(DownloadedTablesTest, ABrokenDownloadFoundAtLaunchIsSetAsideWholeAndThePa
         doc["n2"]["p"].SetInt(INT_MAX);
                  }),
              "does not check: minerals of kind 0: weights sum to "},
-                            {"a text the code formats without its conversion",
-                             edited("config_info.json",
-                                    [](rapidjson::Document& doc) { doc["10000"].SetString("no number"); }),
-                             "does not check: text 10000"},
-                            };
+                            {"pit box weights whose sum passes the integer's range",
+                             edited(
+                                 "config_deep.json",
+                                 [](rapidjson::Document& doc) {
+        rapidjson::Value& box = doc["d0"]["box"];
+        rapidjson::Value reward(box.MemberBegin()->value, doc.GetAllocator());
+        box.AddMember("2147483647", reward, doc.GetAllocator());
+                                 }),
+                             "does not check: deep 0: box weights sum to "},
+        {"a text the code formats without its conversion",
+         edited("config_info.json", [](rapidjson::Document& doc) { doc["10000"].SetString("no number"); }),
+         "does not check: text 10000"},
+        };
     const int64_t packaged = packagedCost();
     Configures::initInfos();
     const std::string packagedText = cfgAt(Configures::infos, kTextShown);
