@@ -71,21 +71,17 @@ void setMember(rapidjson::Document& doc, const char* name, rapidjson::Value valu
 // replace the file, a newer table the version).
 std::shared_ptr<const rapidjson::Document> newGameSave() {
     struct Parsed {
-        std::vector<std::uint8_t> bytes;
+        std::string bytes;
         int version = 0;
         std::shared_ptr<const rapidjson::Document> doc;
     };
     static Parsed parsed;
-    auto& files = engine::Files::instance();
-    const std::string full = files.fullPath(SaveController::kNewGameSave);
-    std::uint64_t size = 0;
-    if (full.empty() || !files.fileSize(full, size) || size == 0 || size > JsonLoader::kMaxFileBytes) return nullptr;
-    std::vector<std::uint8_t> bytes = files.readBytes(full);
-    if (bytes.empty()) return nullptr;
+    std::string bytes;
+    if (!engine::Files::instance().readWithin(SaveController::kNewGameSave, JsonLoader::kMaxFileBytes, bytes))
+        return nullptr;
     if (parsed.doc && parsed.version == programVersion() && parsed.bytes == bytes) return parsed.doc;
     parsed = {};
-    std::shared_ptr<rapidjson::Document> doc =
-        JsonLoader::parseBytes({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, fileKey());
+    std::shared_ptr<rapidjson::Document> doc = JsonLoader::parseBytes(bytes, fileKey());
     if (!doc || !doc->IsObject()) return nullptr;
     setMember(*doc, "version", rapidjson::Value(programVersion()));
     parsed = {std::move(bytes), programVersion(), doc};
