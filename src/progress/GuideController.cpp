@@ -161,6 +161,10 @@ GuideController::GuideController() : _self(std::make_shared<GuideController*>(th
 
 GuideController::~GuideController() {
     *_self = nullptr;
+    // The step shown is of the tutorial this controller ran, whose models go with it (a logout):
+    // the overlay must not stay over the next scene, nor point into tables that may be replaced.
+    GuideViewBase* overlay = GuideViewBase::existingInstance();
+    if (overlay && overlay->isActive()) overlay->closeGuide();
     stopDelayTimer();
     giveTimersBack();
     NotificationManager::getInstance()->removeObserverAll(this);

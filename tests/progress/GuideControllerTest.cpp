@@ -379,6 +379,36 @@ TEST_F(GuideControllerTest, AFloorStepPointsAtTheFinishedSalesShopOrAtItsOwnFloo
     }
 }
 
+// A logout during a step takes the controller down with the models: the overlay goes with them,
+// and holds nothing of the tables, which a launch on a downloaded set replaces before the next
+// frame.
+TEST_F(GuideControllerTest, ALogoutTakesTheStepDownBeforeTheTablesGo) {
+    const OwnTowerScene tower;
+    ASSERT_TRUE(tower.loaded());
+    useSequences(R"({"1": [{"cfgId": 1, "times": 1, "type": 2, "condition": {"17": 0},
+                           "widget": {"1": {"widgettype": 0, "widgetname": "floor", "widgetnum": 1}}}]})");
+    controllers.remake(Controllers::guide);
+    ASSERT_NE(OwnTowerScene::show(), nullptr);
+    controller().mainSceneLoaded();
+    tick();
+    GuideViewBase* overlay = GuideViewBase::getInstance();
+    ASSERT_EQ(onScreen(), 11);
+    // Shown, it watches its target every frame: the frames after the logout would read its step.
+    engine::test::runFrames(120);
+    ASSERT_TRUE(overlay->getRootNode()->isVisible());
+
+    GameView::getInstance()->removeCurScene();
+    controllers.clear();
+    EXPECT_FALSE(overlay->isActive());
+    EXPECT_EQ(overlay->getStep(), nullptr);
+    EXPECT_EQ(overlay->getRootNode()->parent(), nullptr) << "left over the next scene";
+    Models::clear();
+    otherSwap.reset();
+    other.reset();
+    engine::test::runFrames(30);
+    TimerManager::getInstance()->resumeAll();
+}
+
 TEST_F(GuideControllerTest, NewPlayerGetsAStartingAvatarAtStartUp) {
     ASSERT_EQ(Models::user->getProfile(), nullptr);
     const auto& avatars = Configures::system->userInitResidentIds.at(GenderType_Boy);

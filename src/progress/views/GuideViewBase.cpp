@@ -64,7 +64,11 @@ GuideViewBase*& instanceSlot() {
     return instance;
 }
 
-UserMainUIView* mainUI() { return dynamic_cast<UserMainUIView*>(GameView::getInstance()->getCurUIView()); }
+UserMainUIView* mainUI() {
+    // Not made here: the overlay may close while the game's views are being taken down.
+    GameView* game = GameView::m_sInstance;
+    return game ? dynamic_cast<UserMainUIView*>(game->getCurUIView()) : nullptr;
+}
 
 }  // namespace
 
@@ -155,6 +159,8 @@ GuideViewBase* GuideViewBase::getInstance() {
     }
     return instance;
 }
+
+GuideViewBase* GuideViewBase::existingInstance() { return instanceSlot(); }
 
 void GuideViewBase::destroyInstance() {
     GuideViewBase*& instance = instanceSlot();
@@ -370,6 +376,8 @@ void GuideViewBase::showTarget() {
 
 void GuideViewBase::closeGuide() {
     _active = false;
+    // The step is a record of the tables, which a closed overlay must not outlast.
+    _step = nullptr;
     _settling = false;
     _seenTarget = nullptr;
     disableUpdate();

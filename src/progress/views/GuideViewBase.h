@@ -59,6 +59,8 @@ public:
     enum enum_DialogType : int { DIALOG_NPC = 1, DIALOG_ARROW = 2 };
 
     static GuideViewBase* getInstance();
+    // The overlay when one was made, without making it.
+    static GuideViewBase* existingInstance();
     // Lets go of the overlay (tests: a fresh engine drops what it was bound to).
     static void destroyInstance();
     ~GuideViewBase() override;
