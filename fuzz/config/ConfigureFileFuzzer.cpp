@@ -21,7 +21,7 @@
 
 namespace {
 
-const std::string_view kKey(kit::kFileKey, kit::kFileKeyBytes);
+const std::string_view kKey = kit::fileKey();
 const char* const kName = "configures/config_fuzz.json";
 
 // The document the game must read from a file whose deciphered text is `text`.

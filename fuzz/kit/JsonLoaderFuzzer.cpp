@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const std::string_view key(kit::kFileKey, kit::kFileKeyBytes);
+    const std::string_view key = kit::fileKey();
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 
     JsonLoader::DocumentPtr doc;

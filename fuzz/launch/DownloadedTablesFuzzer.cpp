@@ -178,7 +178,7 @@ void launch() {
     files.createDirectory(std::string(kWritable) + "updateRes/configures");
     // Offline, as the host plays with "--server none": a server list of no server.
     files.writeText(std::string(kWritable) + "updateRes/configures/config_service.json",
-                    JsonLoader::encipher(R"({"release":{}})", {kit::kFileKey, kit::kFileKeyBytes}));
+                    JsonLoader::encipher(R"({"release":{}})", kit::fileKey()));
 
     auto& director = engine::Director::instance();
     director.setView(engine::View::create("fuzz"));
@@ -230,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gClock->set(kStartMillis);
     gRandom->restart();
     engine::Files::instance().writeText(std::string(kWritable) + "updateRes/" + name,
-                                        JsonLoader::encipher(text, {kit::kFileKey, kit::kFileKeyBytes}));
+                                        JsonLoader::encipher(text, kit::fileKey()));
     gDownloaded = name;
     try {
         Configures::checkWithFile(name, [] {

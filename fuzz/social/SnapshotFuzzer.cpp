@@ -45,8 +45,7 @@ void readSnapshots(const std::string& bytes) {
         if (!s->profile) std::abort();
 
     // The cache file as another build may have left it.
-    engine::Files::instance().writeInPlace(SocialInfo::cachePath(),
-                                           JsonLoader::encipher(bytes, {kit::kFileKey, kit::kFileKeyBytes}));
+    engine::Files::instance().writeInPlace(SocialInfo::cachePath(), JsonLoader::encipher(bytes, kit::fileKey()));
     social.initFriendsSnapshotsWithLocal();
 }
 

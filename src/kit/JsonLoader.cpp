@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr std::string_view builtInKey() { return {kit::kFileKey, kit::kFileKeyBytes}; }
-
 // One buffer per thread for each direction instead of an allocation per file; only the bytes a
 // file needs are touched, so a small file does not pay for clearing 8 MiB.
 std::vector<unsigned char>& readBuffer() {
@@ -93,7 +91,7 @@ JsonLoader::DocumentPtr JsonLoader::parse(const std::string& fileName) {
     // A file over the limit is refused before it is read into memory.
     thread_local std::string bytes;
     if (!engine::Files::instance().readWithin(fileName, kMaxFileBytes, bytes)) return nullptr;
-    return parseBytes(bytes, builtInKey());
+    return parseBytes(bytes, kit::fileKey());
 }
 
 std::string JsonLoader::encipher(std::string_view text, std::string_view key) {
@@ -129,7 +127,7 @@ std::string JsonLoader::storeWithKey(const rapidjson::Document& doc, const std::
 }
 
 std::string JsonLoader::store(const rapidjson::Document& doc, const std::string& path, bool* written) {
-    return storeWithKey(doc, path, builtInKey(), written);
+    return storeWithKey(doc, path, kit::fileKey(), written);
 }
 
 JsonLoader::DocumentPtr JsonLoader::stringToJson(const std::string& text) {

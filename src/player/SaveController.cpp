@@ -45,8 +45,6 @@ namespace {
 
 int programVersion() { return Configures::system ? Configures::system->saveVersion : SaveController::kDefaultVersion; }
 
-constexpr std::string_view fileKey() { return {kit::kFileKey, kit::kFileKeyBytes}; }
-
 int64_t nowSeconds() { return engine::Clock::instance().nowMillis() / 1000; }
 
 std::string text(int id, const char* fallback) {
@@ -81,7 +79,7 @@ std::shared_ptr<const rapidjson::Document> newGameSave() {
         return nullptr;
     if (parsed.doc && parsed.version == programVersion() && parsed.bytes == bytes) return parsed.doc;
     parsed = {};
-    std::shared_ptr<rapidjson::Document> doc = JsonLoader::parseBytes(bytes, fileKey());
+    std::shared_ptr<rapidjson::Document> doc = JsonLoader::parseBytes(bytes, kit::fileKey());
     if (!doc || !doc->IsObject()) return nullptr;
     setMember(*doc, "version", rapidjson::Value(programVersion()));
     parsed = {std::move(bytes), programVersion(), doc};

@@ -14,16 +14,11 @@ namespace {
 
 using DocumentPtr = SaveStorage::DocumentPtr;
 
-constexpr std::string_view fileKey() { return {kit::kFileKey, kit::kFileKeyBytes}; }
-
 engine::Files& files() { return engine::Files::instance(); }
 
 // The file's bytes when it is there, not empty and within the size a save may have.
 bool readBytes(const std::string& path, std::string& bytes) {
-    std::uint64_t size = 0;
-    if (!files().fileSize(path, size) || size == 0 || size > JsonLoader::kMaxFileBytes) return false;
-    bytes = files().readText(path);
-    return !bytes.empty();
+    return files().readWithin(path, JsonLoader::kMaxFileBytes, bytes);
 }
 
 // A file that may be missing goes without a word.
@@ -67,7 +62,7 @@ const std::string* readableMain(const std::string& path, std::string& buffer, bo
         ours = true;
         return &buffer;
     }
-    DocumentPtr doc = JsonLoader::parseBytes(buffer, fileKey());
+    DocumentPtr doc = JsonLoader::parseBytes(buffer, kit::fileKey());
     return doc && doc->IsObject() ? &buffer : nullptr;
 }
 
@@ -116,7 +111,7 @@ void tellBackup(bool made, const std::string& mainPath, const std::string& backu
 SaveStorage::DocumentPtr SaveStorage::read(const std::string& path) {
     std::string bytes;
     if (!readBytes(path, bytes)) return nullptr;
-    DocumentPtr doc = JsonLoader::parseBytes(bytes, fileKey());
+    DocumentPtr doc = JsonLoader::parseBytes(bytes, kit::fileKey());
     if (!doc || !doc->IsObject()) return nullptr;
     return doc;
 }
@@ -156,7 +151,7 @@ bool SaveStorage::store(std::string_view plain, const std::string& mainPath, con
     // keeps in turn.
     static std::string spare;
     std::string& bytes = spare;
-    if (!JsonLoader::encipherInto(plain, fileKey(), bytes))
+    if (!JsonLoader::encipherInto(plain, kit::fileKey(), bytes))
         return fail("a save of " + std::to_string(plain.size()) + " bytes cannot be enciphered", false);
 
     // The last store's rename is durable before anything in its folder changes again: the backup

@@ -99,8 +99,8 @@ TEST_F(MallUpdateTest, TheUpdateAlwaysCallsBackOnceAndRereadsTheRecordsOnlyAfter
     const std::string zip = netkit_test::makeZip(
         writable + "scratch.zip",
         {{"configures/", ""},
-         {"configures/config_res.json", JsonLoader::encipher(recordJson("from the package", 8, checkTemplate()),
-                                                             {kit::kFileKey, kit::kFileKeyBytes})}});
+         {"configures/config_res.json",
+          JsonLoader::encipher(recordJson("from the package", 8, checkTemplate()), kit::fileKey())}});
     ASSERT_FALSE(zip.empty());
     struct Case {
         const char* name;

@@ -19,8 +19,7 @@ using Edit = std::function<void(rapidjson::Document&)>;
 // A table as the updater leaves it in the writable folder: the text enciphered into the folder.
 inline void store(const std::filesystem::path& folder, const std::string& file, const std::string& text) {
     std::filesystem::create_directories(folder);
-    std::ofstream(folder / file, std::ios::binary | std::ios::trunc)
-        << JsonLoader::encipher(text, {kit::kFileKey, kit::kFileKeyBytes});
+    std::ofstream(folder / file, std::ios::binary | std::ios::trunc) << JsonLoader::encipher(text, kit::fileKey());
     ASSERT_TRUE(std::filesystem::exists(folder / file)) << file;
 }
 

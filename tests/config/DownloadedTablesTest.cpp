@@ -386,7 +386,7 @@ TEST_F(DownloadedTablesTest, ABrokenPackagedTableStillEscapes) {
     const testfolders::ScopedFolder removed{root};
     fs::create_directories(root / "config_en");
     fs::copy(kRes + "/config_en/configures", root / "config_en" / "configures", fs::copy_options::recursive);
-    const std::string bytes = JsonLoader::encipher("not json", {kit::kFileKey, kit::kFileKeyBytes});
+    const std::string bytes = JsonLoader::encipher("not json", kit::fileKey());
     ASSERT_TRUE(
         engine::Files::instance().writeText((root / "config_en" / "configures" / "config_shop.json").string(), bytes));
     engine::Files::instance().setResourceRoot(root.string());

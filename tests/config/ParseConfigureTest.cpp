@@ -63,7 +63,7 @@ TEST_F(ParseConfigureTest, ReadsStoredFilesAndGivesNothingForMissingOnes) {
 
 TEST_F(ParseConfigureTest, DamagedFilesGiveNothing) {
     engine::Files::instance().setSearchPaths({"config_en/"});
-    const std::string key(kit::kFileKey, kit::kFileKeyBytes);
+    const std::string key(kit::fileKey());
     struct Case {
         const char* name;
         std::string bytes;

@@ -23,4 +23,4 @@ inline std::string rawAes(const std::string& in, const std::string& key, bool en
     return out;
 }
 
-inline const std::string kTestKey(kit::kFileKey, kit::kFileKeyBytes);
+inline const std::string kTestKey(kit::fileKey());

@@ -20,7 +20,7 @@ class SaveHooksTest : public ProgressFixture {
 protected:
     void writeMain(const rapidjson::Value& doc) {
         std::ofstream out(Models::getSaveFilePath(), std::ios::binary | std::ios::trunc);
-        out << JsonLoader::encipher(JsonLoader::jsonToStr(doc), {kit::kFileKey, kit::kFileKeyBytes});
+        out << JsonLoader::encipher(JsonLoader::jsonToStr(doc), kit::fileKey());
     }
     void loadOwn(const std::string& name) {
         auto doc = fixture(name);

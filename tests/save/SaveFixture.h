@@ -24,7 +24,7 @@
 
 namespace savetest {
 
-inline std::string_view key() { return {kit::kFileKey, kit::kFileKeyBytes}; }
+inline std::string_view key() { return kit::fileKey(); }
 
 inline std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

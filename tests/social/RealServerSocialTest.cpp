@@ -87,7 +87,7 @@ protected:
         std::filesystem::create_directories(w + "configures");
         auto newGame = gamedata::readJson(gamedata::dataDir() + "config_default.json");
         std::ofstream(w + "configures/config_default.json", std::ios::binary)
-            << JsonLoader::encipher(JsonLoader::jsonToStr(*newGame), {kit::kFileKey, kit::kFileKeyBytes});
+            << JsonLoader::encipher(JsonLoader::jsonToStr(*newGame), kit::fileKey());
 
         server = std::make_unique<netkit_test::RealServer>(db());
         ASSERT_TRUE(server->listening());
@@ -484,7 +484,7 @@ TEST_F(RealServerSocialTest, UnreadableOrNewerVisitedSavesLeaveTheOwnTower) {
         if (JsonLoader::parseText(doc, c.cache)) JsonLoader::store(doc, SocialController::visitCachePath(uid));
         else
             std::ofstream(SocialController::visitCachePath(uid), std::ios::binary)
-                << JsonLoader::encipher(c.cache, {kit::kFileKey, kit::kFileKeyBytes});
+                << JsonLoader::encipher(c.cache, kit::fileKey());
         auto snapshot =
             SocialInfo::readSnapshotText(rapidjson::Value(rapidjson::StringRef(snapshotText(uid, 1).c_str())));
         ASSERT_NE(snapshot, nullptr);

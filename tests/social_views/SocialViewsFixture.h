@@ -62,7 +62,7 @@ protected:
         std::filesystem::create_directories(w + "configures");
         auto newGame = gamedata::readJson(gamedata::dataDir() + "config_default.json");
         std::ofstream(w + "configures/config_default.json", std::ios::binary)
-            << JsonLoader::encipher(JsonLoader::jsonToStr(*newGame), {kit::kFileKey, kit::kFileKeyBytes});
+            << JsonLoader::encipher(JsonLoader::jsonToStr(*newGame), kit::fileKey());
 
         server = std::make_unique<netkit_test::RealServer>((dir / "game.db").string());
         ASSERT_TRUE(server->listening());
