@@ -215,7 +215,8 @@ const MemoryFiles::Data* MemoryFiles::fileAt(const std::string& path) const {
 
 bool MemoryFiles::write(const std::string& path, std::string_view bytes, bool exclusive, bool, std::string& error) {
     std::lock_guard lock(mutex_);
-    const std::string name = normal(path);
+    std::string spare;
+    const std::string& name = normalIn(path, spare);
     if (name.empty()) return failed(error, ENOENT);
     const std::string parent = parentOf(name);
     if (!folderAt(parent)) return failed(error, tree_.count(parent) ? ENOTDIR : ENOENT);
@@ -245,12 +246,15 @@ bool MemoryFiles::write(const std::string& path, std::string_view bytes, bool ex
 
 bool MemoryFiles::sync(const std::string& path, std::string& error) {
     std::lock_guard lock(mutex_);
-    return tree_.count(normal(path)) > 0 || failed(error, ENOENT);
+    std::string spare;
+    return tree_.count(normalIn(path, spare)) > 0 || failed(error, ENOENT);
 }
 
 bool MemoryFiles::rename(const std::string& from, const std::string& to, std::string& error) {
     std::lock_guard lock(mutex_);
-    const std::string a = normal(from), b = normal(to);
+    std::string spareA, spareB;
+    const std::string& a = normalIn(from, spareA);
+    const std::string& b = normalIn(to, spareB);
     auto source = tree_.find(a);
     if (source == tree_.end() || b.empty()) return failed(error, ENOENT);
     if (a == "/" || b == "/") return failed(error, EBUSY);
@@ -287,7 +291,9 @@ bool MemoryFiles::rename(const std::string& from, const std::string& to, std::st
 
 bool MemoryFiles::link(const std::string& from, const std::string& to, std::string& error) {
     std::lock_guard lock(mutex_);
-    const std::string a = normal(from), b = normal(to);
+    std::string spareA, spareB;
+    const std::string& a = normalIn(from, spareA);
+    const std::string& b = normalIn(to, spareB);
     auto source = tree_.find(a);
     if (source == tree_.end() || b.empty()) return failed(error, ENOENT);
     if (source->second.folder()) return failed(error, EPERM);
@@ -301,7 +307,8 @@ bool MemoryFiles::link(const std::string& from, const std::string& to, std::stri
 
 bool MemoryFiles::removeFile(const std::string& path, std::string& error) {
     std::lock_guard lock(mutex_);
-    auto it = tree_.find(normal(path));
+    std::string spare;
+    auto it = tree_.find(normalIn(path, spare));
     if (it == tree_.end()) return failed(error, ENOENT);
     if (it->second.folder()) return failed(error, EISDIR);
     touch(it->first);

@@ -302,52 +302,6 @@ void startInput() {
 // A text as the game reads one: up to its first NUL.
 std::string_view upToNul(std::string_view text) { return text.substr(0, std::min(text.find('\0'), text.size())); }
 
-// The text of a document's compact form as the reader goes, so long as the text is a JSON object:
-// the bytes a document read from it would write, without building the document.
-class ObjectText {
-public:
-    using Ch = char;
-    explicit ObjectText(rapidjson::StringBuffer& out) : writer_(out) {}
-
-    bool Null() { return !root_ && writer_.Null(); }
-    bool Bool(bool b) { return !root_ && writer_.Bool(b); }
-    bool Int(int i) { return !root_ && writer_.Int(i); }
-    bool Uint(unsigned i) { return !root_ && writer_.Uint(i); }
-    bool Int64(std::int64_t i) { return !root_ && writer_.Int64(i); }
-    bool Uint64(std::uint64_t i) { return !root_ && writer_.Uint64(i); }
-    bool Double(double d) { return !root_ && writer_.Double(d); }
-    bool RawNumber(const Ch* s, rapidjson::SizeType n, bool copy) { return !root_ && writer_.RawNumber(s, n, copy); }
-    bool String(const Ch* s, rapidjson::SizeType n, bool copy) { return !root_ && writer_.String(s, n, copy); }
-    bool Key(const Ch* s, rapidjson::SizeType n, bool copy) { return writer_.Key(s, n, copy); }
-    bool StartObject() {
-        root_ = false;
-        return writer_.StartObject();
-    }
-    bool EndObject(rapidjson::SizeType n) { return writer_.EndObject(n); }
-    bool StartArray() { return !root_ && writer_.StartArray(); }
-    bool EndArray(rapidjson::SizeType n) { return writer_.EndArray(n); }
-
-private:
-    rapidjson::Writer<rapidjson::StringBuffer> writer_;
-    // Until the first value: the one that must be an object.
-    bool root_ = true;
-};
-
-// The own save as the game stores it: a text that reads as a JSON object (up to its first NUL, as
-// the game reads a text) is stored in the compact form its document would be written in; any other
-// bytes lie there as they came.
-void layOwnSave(std::string_view text) {
-    const std::string_view readable = upToNul(text);
-    rapidjson::StringBuffer compact;
-    ObjectText handler(compact);
-    if (!engine::json::read(readable, handler).IsError()) {
-        SaveStorage::store(std::string_view(compact.GetString(), compact.GetSize()), Models::getSaveFilePath(),
-                           Models::getSaveBakFilePath());
-    } else {
-        engine::Files::instance().writeInPlace(Models::getSaveFilePath(), text);
-    }
-}
-
 // Back to the launch's state: what the input built taken down, then the launch's files.
 void endInput() {
     takeDownModels();
@@ -482,6 +436,24 @@ bool readsAsObjectKnown(const std::uint8_t* data, std::size_t size) {
     return object;
 }
 
+// Whether the input reads as an object: mostly the mutator has told it, and an input it has not
+// told of is read here without being remembered, so the input's run keeps nothing past itself.
+bool inputReadsAsObject(const std::uint8_t* data, std::size_t size) {
+    const auto& known = knownInputs();
+    if (auto it = known.find(hashOf(data, size)); it != known.end()) return it->second;
+    return readsAsObject(data, size);
+}
+
+// The own save as the game stores it: a text that reads as a JSON object (up to its first NUL, as
+// the game reads a text) is stored enciphered as it stands, which the game reads as the document
+// its compact text would give; any other bytes lie there as they came.
+void layOwnSave(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (inputReadsAsObject(data, size))
+        SaveStorage::store(upToNul(text), Models::getSaveFilePath(), Models::getSaveBakFilePath());
+    else engine::Files::instance().writeInPlace(Models::getSaveFilePath(), text);
+}
+
 }  // namespace
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
@@ -563,7 +535,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     inputStarted = std::chrono::steady_clock::now();
     startInput();
     const long allocatedBefore = liveAllocations.load();
-    layOwnSave(text);
+    layOwnSave(data, size);
     trace("stored");
     loadOwnSave();
     trace("built");
