@@ -62,11 +62,12 @@ private:
 };
 
 // How many bytes of a byte order mark parse's UTF-8 stream takes from the start of a text ended by
-// a NUL: as much of EF BB BF as is there.
+// a NUL: RapidJSON's memory stream passes over EF, then BB, then BF, each when it comes next,
+// whether or not the ones before it were there.
 inline std::size_t markLength(const char* text) {
-    static constexpr char kMark[] = "\xEF\xBB\xBF";
     std::size_t n = 0;
-    while (n < 3 && text[n] == kMark[n]) ++n;
+    for (const char mark : {'\xEF', '\xBB', '\xBF'})
+        if (text[n] == mark) ++n;
     return n;
 }
 

@@ -114,6 +114,13 @@ TEST(JsonReadTest, InPlaceReadersTakeWhatParseTakes) {
         "\xEF\xBB[1]",
         "\xEF[1]",
         "\xEF\xBB\xBF\xEF\xBB\xBF[1]",
+        // The stream passes over each byte of the mark that is there, in order, whether or not the
+        // bytes before it were.
+        "\xBB[1]",
+        "\xBF[1]",
+        "\xEF\xBF[1]",
+        "\xBB\xBF[1]",
+        "\xBF\xBB[1]",
         nested(engine::json::kMaxDepth),
         nested(engine::json::kMaxDepth + 1),
         "[1e309]",
