@@ -385,7 +385,9 @@ TEST_F(GuideControllerTest, AFloorStepPointsAtTheFinishedSalesShopOrAtItsOwnFloo
 TEST_F(GuideControllerTest, ALogoutTakesTheStepDownBeforeTheTablesGo) {
     const OwnTowerScene tower;
     ASSERT_TRUE(tower.loaded());
-    useSequences(R"({"1": [{"cfgId": 1, "times": 1, "type": 2, "condition": {"17": 0},
+    // Forced, so the overlay holds its own mask rather than the tower: the scene going does not
+    // take it off the screen.
+    useSequences(R"({"1": [{"cfgId": 1, "times": 1, "type": 2, "force": true, "condition": {"17": 0},
                            "widget": {"1": {"widgettype": 0, "widgetname": "floor", "widgetnum": 1}}}]})");
     controllers.remake(Controllers::guide);
     ASSERT_NE(OwnTowerScene::show(), nullptr);
@@ -406,7 +408,6 @@ TEST_F(GuideControllerTest, ALogoutTakesTheStepDownBeforeTheTablesGo) {
     otherSwap.reset();
     other.reset();
     engine::test::runFrames(30);
-    TimerManager::getInstance()->resumeAll();
 }
 
 TEST_F(GuideControllerTest, NewPlayerGetsAStartingAvatarAtStartUp) {
