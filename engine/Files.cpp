@@ -451,7 +451,7 @@ bool Files::resolveForWrite(const std::string& path, std::string& out, bool dire
         out = path;
     } else {
         std::lock_guard lock(mutex_);
-        out = writable_ + path;
+        out.assign(writable_).append(path);
     }
     return true;
 }
@@ -472,23 +472,46 @@ bool Files::fileSize(const std::string& name, std::uint64_t& size) const {
     return st.kind == FileStatus::Kind::File;
 }
 
+class Files::Scratch {
+public:
+    explicit Scratch(const Files& files) : files_(files) {
+        std::lock_guard lock(files_.sparesMutex_);
+        if (files_.spares_.empty()) return;
+        path_ = std::move(files_.spares_.back());
+        files_.spares_.pop_back();
+    }
+    ~Scratch() {
+        path_.clear();
+        std::lock_guard lock(files_.sparesMutex_);
+        files_.spares_.push_back(std::move(path_));
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    std::string& operator*() { return path_; }
+
+private:
+    const Files& files_;
+    std::string path_;
+};
+
 FileStatus Files::status(const std::string& name) const {
-    std::string p;
+    Scratch p(*this);
     FileStatus st;
-    if (!resolveWithStatus(name, p, &st)) return {};
+    if (!resolveWithStatus(name, *p, &st)) return {};
     return st;
 }
 
 template <class Out>
 Out Files::readAs(const std::string& name, std::size_t count) const {
-    std::string p;
+    Scratch resolved(*this);
+    std::string& p = *resolved;
     if (!resolveForRead(name, p)) {
         logTag(LogLevel::Warn, "files", "\"%s\" not found", name.c_str());
         return {};
     }
     {
         std::lock_guard lock(mutex_);
-        readLog_.add(p);
+        if (readLog_.keeping()) readLog_.add(p);
     }
     Out bytes;
     bool read;
@@ -505,13 +528,14 @@ Out Files::readAs(const std::string& name, std::size_t count) const {
 std::string Files::readText(const std::string& name) const { return readAs<std::string>(name); }
 
 bool Files::readWithin(const std::string& name, std::uint64_t maxBytes, std::string& bytes) const {
-    std::string p;
+    Scratch resolved(*this);
+    std::string& p = *resolved;
     FileStatus st;
     if (!resolveWithStatus(name, p, &st) || st.kind != FileStatus::Kind::File || st.size == 0 || st.size > maxBytes)
         return false;
     {
         std::lock_guard lock(mutex_);
-        readLog_.add(p);
+        if (readLog_.keeping()) readLog_.add(p);
     }
     if (!layer().read(p, bytes)) {
         logTag(LogLevel::Warn, "files", "cannot read \"%s\"", p.c_str());
@@ -592,7 +616,8 @@ bool Files::writeInPlace(const std::string& path, std::string_view bytes, std::s
 }
 
 bool Files::writeInPlaceAs(const std::string& path, std::string_view bytes, bool sync, std::string* error) {
-    std::string p;
+    Scratch resolved(*this);
+    std::string& p = *resolved;
     if (!resolveForWrite(path, p)) return refusedAs(error, path);
     if (injected("write", p)) return failedAs(error, LogLevel::Error, "cannot write \"" + p + "\" (injected)");
     std::string why;
@@ -602,7 +627,8 @@ bool Files::writeInPlaceAs(const std::string& path, std::string_view bytes, bool
 }
 
 bool Files::syncFile(const std::string& path, std::string* error) {
-    std::string p;
+    Scratch resolved(*this);
+    std::string& p = *resolved;
     if (!resolveForWrite(path, p)) return refusedAs(error, path);
     if (injected("sync", p)) return failedAs(error, LogLevel::Error, "cannot sync \"" + p + "\" (injected)");
     std::string why;
@@ -668,17 +694,20 @@ bool Files::mountKeepsRenameOrder(std::string_view mountinfo, unsigned major, un
 }
 
 bool Files::writeText(const std::string& path, std::string_view text) {
-    std::string p;
+    Scratch resolved(*this);
+    std::string& p = *resolved;
     return resolveForWrite(path, p) && writeRaw(p, text);
 }
 
 bool Files::writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::string p;
+    Scratch resolved(*this);
+    std::string& p = *resolved;
     return resolveForWrite(path, p) && writeRaw(p, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 bool Files::removeFile(const std::string& path, std::string* error) {
-    std::string p;
+    Scratch resolved(*this);
+    std::string& p = *resolved;
     if (!resolveForWrite(path, p)) return refusedAs(error, path);
     FileLayer& files = layer();
     const FileStatus::Kind kind = files.status(p, false).kind;
@@ -692,7 +721,8 @@ bool Files::removeFile(const std::string& path, std::string* error) {
 }
 
 bool Files::rename(const std::string& from, const std::string& to, std::string* error) {
-    std::string a, b;
+    Scratch fromPath(*this), toPath(*this);
+    std::string &a = *fromPath, &b = *toPath;
     if (!resolveForWrite(from, a, true)) return refusedAs(error, from);
     if (!resolveForWrite(to, b, true)) return refusedAs(error, to);
     if (injected("rename", a) || injected("rename", b))
@@ -704,7 +734,8 @@ bool Files::rename(const std::string& from, const std::string& to, std::string* 
 }
 
 bool Files::link(const std::string& from, const std::string& to, std::string* error) {
-    std::string a, b;
+    Scratch fromPath(*this), toPath(*this);
+    std::string &a = *fromPath, &b = *toPath;
     if (!resolveForWrite(from, a)) return refusedAs(error, from);
     if (!resolveForWrite(to, b)) return refusedAs(error, to);
     if (injected("link", a) || injected("link", b))
@@ -716,7 +747,8 @@ bool Files::link(const std::string& from, const std::string& to, std::string* er
 }
 
 bool Files::syncFolder(const std::string& path, std::string* error) {
-    std::string p;
+    Scratch resolved(*this);
+    std::string& p = *resolved;
     if (!resolveForWrite(path, p)) return refusedAs(error, path);
     if (injected("syncFolder", p))
         return failedAs(error, LogLevel::Error, "cannot sync the folder of \"" + p + "\" (injected)");
@@ -727,7 +759,8 @@ bool Files::syncFolder(const std::string& path, std::string* error) {
 }
 
 bool Files::createDirectory(const std::string& path) {
-    std::string p;
+    Scratch resolved(*this);
+    std::string& p = *resolved;
     if (!resolveForWrite(path, p, true)) return false;
     std::string why;
     if (!layer().createFolder(p, why)) {
@@ -738,7 +771,8 @@ bool Files::createDirectory(const std::string& path) {
 }
 
 bool Files::removeDirectory(const std::string& path) {
-    std::string p;
+    Scratch resolved(*this);
+    std::string& p = *resolved;
     if (!resolveForWrite(path, p, true)) return false;
     while (p.size() > 1 && p.back() == '/') p.pop_back();
     FileLayer& files = layer();

@@ -209,6 +209,9 @@ private:
     bool writeRaw(const std::string& path, std::string_view bytes);
     bool writeInPlaceAs(const std::string& path, std::string_view bytes, bool sync, std::string* error);
     void resolveEntries();
+    // A path resolved only to be handed to the layer, in memory kept from an earlier call: a
+    // save's store resolves a dozen of them. A call made inside another takes one of its own.
+    class Scratch;
 
     mutable std::mutex mutex_;
     std::string root_;
@@ -220,6 +223,8 @@ private:
     std::atomic<FileLayer*> layer_{nullptr};
     mutable RecentLog readLog_{kReadLogSize};
     std::vector<std::pair<std::string, std::string>> failures_;
+    mutable std::mutex sparesMutex_;
+    mutable std::vector<std::string> spares_;
 
     // The folder sync handed aside: its folder's path, kept while it is waiting, under way or failed.
     std::mutex asideMutex_;

@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 namespace engine {
 namespace {
@@ -21,26 +23,29 @@ Log::Sink& sink() {
 std::atomic<std::uint64_t> errors{0};
 
 void emit(LogLevel level, const char* tag, const char* fmt, va_list args) {
+    // A line that fits is handed on from the stack: most do, and a game logs on every load.
     char stackBuf[512];
     va_list copy;
     va_copy(copy, args);
-    int n = std::vsnprintf(stackBuf, sizeof stackBuf, fmt, copy);
+    const int n = std::vsnprintf(stackBuf, sizeof stackBuf, fmt, copy);
     va_end(copy);
-    std::string text;
+    std::string longer;
+    std::string_view text;
     if (n < 0) {
         text = fmt;
     } else if (static_cast<std::size_t>(n) < sizeof stackBuf) {
-        text.assign(stackBuf, static_cast<std::size_t>(n));
+        text = std::string_view(stackBuf, static_cast<std::size_t>(n));
     } else {
-        text.resize(static_cast<std::size_t>(n) + 1);
-        std::vsnprintf(text.data(), text.size(), fmt, args);
-        text.resize(static_cast<std::size_t>(n));
+        longer.resize(static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(longer.data(), longer.size(), fmt, args);
+        longer.resize(static_cast<std::size_t>(n));
+        text = longer;
     }
     std::lock_guard lock(sinkMutex());
     if (sink()) {
         sink()(level, tag, text);
     } else {
-        std::fprintf(stderr, "%s %s: %s\n", Log::levelName(level), tag, text.c_str());
+        std::fprintf(stderr, "%s %s: %.*s\n", Log::levelName(level), tag, static_cast<int>(text.size()), text.data());
     }
 }
 

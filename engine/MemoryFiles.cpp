@@ -18,9 +18,40 @@ bool failed(std::string& error, int err) {
 
 bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
+// Nodes kept for names to come: more than a store and its backup make at once.
+constexpr std::size_t kSpareNodes = 16;
+
 }  // namespace
 
 MemoryFiles::MemoryFiles() { tree_["/"] = Entry{}; }
+
+MemoryFiles::Tree::iterator MemoryFiles::insert(const std::string& name, Entry entry) {
+    if (spareNodes_.empty()) return tree_.emplace(name, std::move(entry)).first;
+    Tree::node_type node = std::move(spareNodes_.back());
+    spareNodes_.pop_back();
+    node.key().assign(name);
+    node.mapped() = std::move(entry);
+    return tree_.insert(std::move(node)).position;
+}
+
+MemoryFiles::Tree::iterator MemoryFiles::insertFile(const std::string& name, std::string_view bytes) {
+    // A spare node's data is its own (erase keeps no other): its memory takes the bytes.
+    if (!spareNodes_.empty() && spareNodes_.back().mapped().data) {
+        std::shared_ptr<Data> data = std::move(spareNodes_.back().mapped().data);
+        data->bytes.assign(bytes);
+        return insert(name, Entry{std::move(data)});
+    }
+    return insert(name, Entry{std::make_shared<Data>(Data{std::string(bytes)})});
+}
+
+void MemoryFiles::erase(Tree::iterator it) {
+    Tree::node_type node = tree_.extract(it);
+    if (spareNodes_.size() >= kSpareNodes) return;
+    // Data another name or the base still holds goes with its last holder, not with a spare.
+    std::shared_ptr<Data>& data = node.mapped().data;
+    if (data.use_count() > 1) data.reset();
+    spareNodes_.push_back(std::move(node));
+}
 
 std::string MemoryFiles::normal(const std::string& path) {
     if (path.empty() || path.front() != '/') return {};
@@ -66,6 +97,15 @@ std::string MemoryFiles::parentOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+const std::string& MemoryFiles::parentIn(const std::string& path) {
+    parent_.clear();
+    if (path != "/") {
+        const std::size_t slash = path.rfind('/');
+        parent_.assign(path, 0, slash == 0 ? 1 : slash);
+    }
+    return parent_;
+}
+
 bool MemoryFiles::folderAt(const std::string& path) const {
     auto it = tree_.find(path);
     return it != tree_.end() && it->second.folder();
@@ -84,7 +124,7 @@ bool MemoryFiles::makeFolders(const std::string& path, std::string& error) {
         break;
     }
     for (const std::string& folder : missing) {
-        tree_[folder] = Entry{};
+        insert(folder, Entry{});
         touch(folder);
     }
     return true;
@@ -132,7 +172,10 @@ bool MemoryFiles::putFromDisk(const std::string& folder) {
 }
 
 void MemoryFiles::touch(const std::string& path) {
-    if (baseKept_) touched_.insert(path);
+    if (!baseKept_) return;
+    if (touchedCount_ < touched_.size()) touched_[touchedCount_].assign(path);
+    else touched_.push_back(path);
+    ++touchedCount_;
 }
 
 void MemoryFiles::keepAsBase() {
@@ -141,7 +184,7 @@ void MemoryFiles::keepAsBase() {
         if (entry.data) entry.data->inBase = true;
     base_ = tree_;
     baseKept_ = true;
-    touched_.clear();
+    touchedCount_ = 0;
 }
 
 void MemoryFiles::restoreBase() {
@@ -150,12 +193,19 @@ void MemoryFiles::restoreBase() {
         tree_ = {{"/", Entry{}}};
         return;
     }
-    for (const std::string& path : touched_) {
+    for (std::size_t i = 0; i < touchedCount_; ++i) {
+        const std::string& path = touched_[i];
         auto kept = base_.find(path);
-        if (kept == base_.end()) tree_.erase(path);
-        else tree_[path] = kept->second;
+        auto now = tree_.find(path);
+        if (kept == base_.end()) {
+            if (now != tree_.end()) erase(now);
+        } else if (now != tree_.end()) {
+            now->second = kept->second;
+        } else {
+            insert(path, kept->second);
+        }
     }
-    touched_.clear();
+    touchedCount_ = 0;
 }
 
 std::size_t MemoryFiles::size() const {
@@ -218,11 +268,11 @@ bool MemoryFiles::write(const std::string& path, std::string_view bytes, bool ex
     std::string spare;
     const std::string& name = normalIn(path, spare);
     if (name.empty()) return failed(error, ENOENT);
-    const std::string parent = parentOf(name);
+    const std::string& parent = parentIn(name);
     if (!folderAt(parent)) return failed(error, tree_.count(parent) ? ENOTDIR : ENOENT);
     auto it = tree_.find(name);
     if (it == tree_.end()) {
-        tree_[name] = Entry{std::make_shared<Data>(Data{std::string(bytes)})};
+        insertFile(name, bytes);
         touch(name);
         return true;
     }
@@ -258,16 +308,23 @@ bool MemoryFiles::rename(const std::string& from, const std::string& to, std::st
     auto source = tree_.find(a);
     if (source == tree_.end() || b.empty()) return failed(error, ENOENT);
     if (a == "/" || b == "/") return failed(error, EBUSY);
-    const std::string parent = parentOf(b);
+    const std::string& parent = parentIn(b);
     if (!folderAt(parent)) return failed(error, tree_.count(parent) ? ENOTDIR : ENOENT);
     if (a == b) return true;
     auto target = tree_.find(b);
     if (!source->second.folder()) {
         if (target != tree_.end() && target->second.folder()) return failed(error, EISDIR);
-        tree_[b] = source->second;
-        tree_.erase(a);
         touch(a);
         touch(b);
+        if (target != tree_.end()) {
+            target->second = std::move(source->second);
+            erase(source);
+        } else {
+            // The file's own node moves to the new name.
+            Tree::node_type node = tree_.extract(source);
+            node.key().assign(b);
+            tree_.insert(std::move(node));
+        }
         return true;
     }
     if (startsWith(b, a + "/")) return failed(error, EINVAL);
@@ -298,9 +355,9 @@ bool MemoryFiles::link(const std::string& from, const std::string& to, std::stri
     if (source == tree_.end() || b.empty()) return failed(error, ENOENT);
     if (source->second.folder()) return failed(error, EPERM);
     if (tree_.count(b)) return failed(error, EEXIST);
-    const std::string parent = parentOf(b);
+    const std::string& parent = parentIn(b);
     if (!folderAt(parent)) return failed(error, tree_.count(parent) ? ENOTDIR : ENOENT);
-    tree_[b] = source->second;
+    insert(b, source->second);
     touch(b);
     return true;
 }
@@ -312,16 +369,17 @@ bool MemoryFiles::removeFile(const std::string& path, std::string& error) {
     if (it == tree_.end()) return failed(error, ENOENT);
     if (it->second.folder()) return failed(error, EISDIR);
     touch(it->first);
-    tree_.erase(it);
+    erase(it);
     return true;
 }
 
 bool MemoryFiles::syncFolder(const std::string& path, std::string& error) {
     std::lock_guard lock(mutex_);
     // The folder a path ending in '/' names, else the one holding it.
-    const std::string name = normal(path);
+    std::string spare;
+    const std::string& name = normalIn(path, spare);
     const bool itself = name == "/" || (!path.empty() && path.back() == '/');
-    return folderAt(itself ? name : parentOf(name)) || failed(error, ENOENT);
+    return folderAt(itself ? name : parentIn(name)) || failed(error, ENOENT);
 }
 
 bool MemoryFiles::createFolder(const std::string& path, std::string& error) {

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/Files.h"
@@ -67,6 +66,8 @@ private:
     // form kept in spare.
     static const std::string& normalIn(const std::string& path, std::string& spare);
     static std::string parentOf(const std::string& path);
+    // parentOf's answer in parent_, whose memory the next call keeps: every write and rename asks.
+    const std::string& parentIn(const std::string& path);
     bool folderAt(const std::string& path) const;
     // The data of the file at the path, normal or not; null for a folder or nothing.
     const Data* fileAt(const std::string& path) const;
@@ -76,6 +77,12 @@ private:
 
     // Marks a name whose entry was set or erased since the base was kept or brought back.
     void touch(const std::string& path);
+    // A name not in the tree given its entry, or a file its bytes, in a node (and data) that an
+    // erased name left: a fuzz target writes and renames the same few files for every input, and
+    // restoreBase erases them again.
+    Tree::iterator insert(const std::string& name, Entry entry);
+    Tree::iterator insertFile(const std::string& name, std::string_view bytes);
+    void erase(Tree::iterator it);
 
     mutable std::mutex mutex_;
     Tree tree_;
@@ -83,7 +90,12 @@ private:
     // Bringing the base back puts back only the names touched since, not the whole tree: a fuzz
     // target restores hundreds of packaged files after every input that changed a few.
     bool baseKept_ = false;
-    std::unordered_set<std::string> touched_;
+    // The names touched, repeats and all, in the first touchedCount_ strings: the strings stay for
+    // the next input's names, so that marking one takes no memory.
+    std::vector<std::string> touched_;
+    std::size_t touchedCount_ = 0;
+    std::vector<Tree::node_type> spareNodes_;
+    std::string parent_;
 };
 
 }  // namespace engine

@@ -18,6 +18,24 @@ const char* kFile = "settings.json";
 
 std::string settingsPath() { return Files::instance().writablePath() + kFile; }
 
+using Values = std::map<std::string, std::string>;
+
+// The values of from over those of to, each text assigned where its key already is: a copy would
+// make every text again.
+void assignInPlace(Values& to, const Values& from) {
+    auto at = to.begin();
+    for (const auto& [key, value] : from) {
+        while (at != to.end() && at->first < key) at = to.erase(at);
+        if (at != to.end() && at->first == key) {
+            at->second = value;
+            ++at;
+        } else {
+            to.emplace_hint(at, key, value);
+        }
+    }
+    to.erase(at, to.end());
+}
+
 }  // namespace
 
 Settings& Settings::instance() {
@@ -30,6 +48,11 @@ void Settings::load() {
     loaded_ = true;
     values_.clear();
     flushed_.clear();
+    readFile(flushed_);
+    values_ = flushed_;
+}
+
+void Settings::readFile(std::map<std::string, std::string>& into) {
     auto& files = Files::instance();
     if (files.writablePath().empty()) {
         logTag(LogLevel::Warn, "settings", "no writable folder: starting without stored settings");
@@ -58,17 +81,14 @@ void Settings::load() {
             return true;
         }
     };
-    std::map<std::string, std::string> read;
-    Flat flat(read);
+    Flat flat(into);
     const bool ok = !json::readInPlace(text.data(), flat).IsError();
     if (!ok) {
         // Kept for a look; the game starts on its defaults.
         logTag(LogLevel::Error, "settings", "\"%s\" is broken; kept as %s.bad", path.c_str(), kFile);
         files.rename(path, path + ".bad");
-        return;
+        into.clear();
     }
-    values_ = read;
-    flushed_ = std::move(read);
 }
 
 bool Settings::getBool(const std::string& key, bool def) {
@@ -159,6 +179,31 @@ void Settings::restart() {
     loaded_ = false;
     values_.clear();
     flushed_.clear();
+    flushes_ = 0;
+    baseKept_ = false;
+    base_.clear();
+}
+
+void Settings::keepAsBase() {
+    std::lock_guard lock(mutex_);
+    base_.clear();
+    readFile(base_);
+    baseKept_ = true;
+}
+
+void Settings::restoreBase() {
+    std::lock_guard lock(mutex_);
+    if (!baseKept_) {
+        loaded_ = false;
+        values_.clear();
+        flushed_.clear();
+        flushes_ = 0;
+        return;
+    }
+    // Nothing is allocated when the caller changed no setting.
+    assignInPlace(values_, base_);
+    assignInPlace(flushed_, base_);
+    loaded_ = true;
     flushes_ = 0;
 }
 

@@ -28,18 +28,28 @@ public:
     std::optional<std::string> value(const std::string& key);
     std::optional<std::string> flushedValue(const std::string& key);
     std::size_t flushCount() const;
-    // Forgets everything unflushed and re-reads the file at the next use.
+    // Forgets everything unflushed and re-reads the file at the next use; forgets the base too.
     void restart();
+    // Reads the file as it stands now, for restoreBase(): a caller that puts the file back as it
+    // was (a fuzz target's files in memory, after every input) brings its values back without
+    // reading it again.
+    void keepAsBase();
+    // As restart() and the next use's read of the file as keepAsBase() found it.
+    void restoreBase();
 
 private:
     Settings() = default;
     void load();
+    // The file's values into the map; none when it is missing, and a broken one is set aside.
+    void readFile(std::map<std::string, std::string>& into);
 
     mutable std::mutex mutex_;
     bool loaded_ = false;
     std::map<std::string, std::string> values_;
     std::map<std::string, std::string> flushed_;
     std::size_t flushes_ = 0;
+    bool baseKept_ = false;
+    std::map<std::string, std::string> base_;
 };
 
 }  // namespace engine

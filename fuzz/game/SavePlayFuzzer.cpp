@@ -264,6 +264,7 @@ void launch() {
         std::abort();
     }
     memory->keepAsBase();
+    engine::Settings::instance().keepAsBase();
     launched = true;
     trace("launched");
 }
@@ -306,7 +307,7 @@ std::string_view upToNul(std::string_view text) { return text.substr(0, std::min
 void endInput() {
     takeDownModels();
     memory->restoreBase();
-    engine::Settings::instance().restart();
+    engine::Settings::instance().restoreBase();
     // What the engine and the stand-in Java side record of the input's calls goes with it.
     java->clear();
     engine::Audio::clearCalls();

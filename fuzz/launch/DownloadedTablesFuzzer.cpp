@@ -206,6 +206,7 @@ void launch() {
     });
     logOut();
     gMemory->keepAsBase();
+    engine::Settings::instance().keepAsBase();
 }
 
 }  // namespace
@@ -226,7 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto [name, text] = fileOf(std::string_view(reinterpret_cast<const char*>(data), size));
     if (name.empty()) return 0;
     gMemory->restoreBase();
-    engine::Settings::instance().restart();
+    engine::Settings::instance().restoreBase();
     gClock->set(kStartMillis);
     gRandom->restart();
     engine::Files::instance().writeText(std::string(kWritable) + "updateRes/" + name,

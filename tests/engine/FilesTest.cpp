@@ -649,6 +649,46 @@ TEST(MemoryFiles, RestoringTheBaseUndoesAllThatWasDoneSince) {
     }
 }
 
+// Names made, linked, moved and removed again and again between restores each hold their own bytes:
+// what an erased name leaves for the next one is never data another name still reads.
+TEST(MemoryFiles, NamesMadeAgainAfterARestoreHoldOnlyTheirOwnBytes) {
+    MemoryFiles memory;
+    std::string e;
+    ASSERT_TRUE(memory.put("/save/kept", "kept"));
+    memory.keepAsBase();
+    const std::vector<std::string> basePaths = memory.paths();
+    auto text = [&memory](const std::string& path) {
+        std::string bytes;
+        return memory.read(path, bytes) ? bytes : "(none)";
+    };
+    const std::string first = "the first bytes, longer than a short text's own room";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(memory.write("/save/a", first, true, false, e)) << e;
+        ASSERT_TRUE(memory.link("/save/a", "/save/b", e)) << e;
+        ASSERT_TRUE(memory.removeFile("/save/a", e)) << e;
+        ASSERT_TRUE(memory.write("/save/c", "c", true, false, e)) << e;
+        EXPECT_EQ(text("/save/b"), first) << "a removed name's data lives on in its link";
+        ASSERT_TRUE(memory.rename("/save/c", "/save/d", e)) << e;
+        ASSERT_TRUE(memory.write("/save/b", "b written", false, false, e)) << e;
+        ASSERT_TRUE(memory.removeFile("/save/d", e)) << e;
+        ASSERT_TRUE(memory.write("/save/e", "e", true, false, e)) << e;
+        EXPECT_EQ(text("/save/b"), "b written");
+        EXPECT_EQ(text("/save/e"), "e");
+        EXPECT_EQ(text("/save/d"), "(none)");
+        ASSERT_TRUE(memory.rename("/save/b", "/save/e", e)) << e;
+        EXPECT_EQ(text("/save/e"), "b written") << "a rename replaces its target";
+        EXPECT_EQ(text("/save/b"), "(none)");
+        ASSERT_TRUE(memory.link("/save/kept", "/save/f", e)) << e;
+        ASSERT_TRUE(memory.removeFile("/save/f", e)) << e;
+        ASSERT_TRUE(memory.write("/save/g", "g", true, false, e)) << e;
+        EXPECT_EQ(text("/save/kept"), "kept") << "the base's data is never a spare's";
+        memory.restoreBase();
+        EXPECT_EQ(memory.paths(), basePaths);
+        EXPECT_EQ(text("/save/kept"), "kept");
+    }
+}
+
 // The root is emptied, never removed: what is made after finds it.
 TEST(MemoryFiles, RemovingTheRootKeepsTheRoot) {
     MemoryFiles memory;

@@ -109,4 +109,39 @@ TEST_F(SettingsTest, TextsWithQuotesAndNonAsciiRoundTrip) {
     EXPECT_EQ(s.getString("k"), tricky);
 }
 
+// A caller that puts the file back as it was after each run (a fuzz target's files in memory) gets
+// the values back as the file held them when the base was kept: those set, flushed or removed since
+// go, the unflushed ones the base was kept over are not in it, and a restart forgets the base.
+TEST_F(SettingsTest, RestoringTheBaseBringsBackTheFileAsItWasKept) {
+    const std::string file = writable + "settings.json";
+    s.setString("a", "first a, longer than a short text's own room");
+    s.setString("b", "b");
+    s.setString("c", "c");
+    ASSERT_TRUE(s.flush());
+    s.setString("unflushed", "not in the file");
+    const std::string kept = slurp(file);
+    s.keepAsBase();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        s.remove("b");
+        s.setString("c", "changed");
+        s.setString("d", "new");
+        ASSERT_TRUE(s.flush());
+        put(file, kept);
+        s.restoreBase();
+        EXPECT_EQ(s.value("a"), "first a, longer than a short text's own room");
+        EXPECT_EQ(s.value("b"), "b");
+        EXPECT_EQ(s.value("c"), "c");
+        EXPECT_EQ(s.flushedValue("c"), "c");
+        EXPECT_EQ(s.value("d"), std::nullopt);
+        EXPECT_EQ(s.value("unflushed"), std::nullopt);
+        EXPECT_EQ(s.flushCount(), 0u);
+    }
+    test::restartSettings();
+    s.setString("e", "e");
+    ASSERT_TRUE(s.flush());
+    s.restoreBase();
+    EXPECT_EQ(s.value("e"), "e") << "no base after a restart: the file is read as it is";
+}
+
 }  // namespace
