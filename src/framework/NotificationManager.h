@@ -41,6 +41,10 @@ public:
 
     template <typename T>
     NotificationImpl<T>* getImpl(const T& code);
+    // Marks the observer's entries in the channel of T, if it exists: a model's destructor runs
+    // after the channels were cleared, and a channel made only to be searched holds nothing.
+    template <typename T>
+    void removeObserver(const T& code, void* observer);
 
     // Marks the observer's entries in every channel (dying views and boxes).
     void removeObserverAll(void* observer);
@@ -161,4 +165,9 @@ NotificationImpl<T>* NotificationManager::getImpl(const T&) {
         _impls.insert(NotificationImpl<T>::_pInstance);
     }
     return NotificationImpl<T>::_pInstance;
+}
+
+template <typename T>
+void NotificationManager::removeObserver(const T&, void* observer) {
+    if (NotificationImpl<T>* impl = NotificationImpl<T>::_pInstance) impl->removeObserver(observer);
 }

@@ -8,6 +8,7 @@
 #include "engine/Clock.h"
 #include "engine/Log.h"
 #include "framework/Utils.h"
+#include "kit/JsonSink.h"
 #include "kit/OutsideValue.h"
 #include "kit/StatsCollector.h"
 
@@ -33,14 +34,15 @@ int64_t timeMember(const rapidjson::Value& value, const char* name, int64_t late
 
 }  // namespace
 
-ModelBaseInfo::JsonValuePtr StatsDayData::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
-    auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
-    value->AddMember("days", days, allocator);
-    value->AddMember("elevator", elevator, allocator);
-    value->AddMember("enter", enter, allocator);
-    value->AddMember("push", push, allocator);
-    value->AddMember("video", video, allocator);
-    return value;
+bool StatsDayData::writeJson(JsonSink& out) {
+    out.startObject();
+    out.member("days", days);
+    out.member("elevator", elevator);
+    out.member("enter", enter);
+    out.member("push", push);
+    out.member("video", video);
+    out.endObject();
+    return true;
 }
 
 bool StatsDayData::initWithJson(const rapidjson::Value& value) {
@@ -63,18 +65,18 @@ StatsInfo::~StatsInfo() {
     for (auto& [day, data] : _days) delete data;
 }
 
-ModelBaseInfo::JsonValuePtr StatsInfo::getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) {
-    auto value = std::make_unique<rapidjson::Value>(rapidjson::kObjectType);
-    value->AddMember("first_ts", static_cast<int64_t>(_firstTs), allocator);
-    value->AddMember("last_ts", static_cast<int64_t>(_lastTs), allocator);
+bool StatsInfo::writeJson(JsonSink& out) {
+    out.startObject();
+    out.member("first_ts", _firstTs);
+    out.member("last_ts", _lastTs);
     if (!_days.empty()) {
-        rapidjson::Value list(rapidjson::kArrayType);
-        for (auto& [day, data] : _days) {
-            if (auto item = data->getJsonValue(allocator)) list.PushBack(*item, allocator);
-        }
-        value->AddMember("data", list, allocator);
+        out.key("data");
+        out.startArray();
+        for (auto& [day, data] : _days) data->writeJson(out);
+        out.endArray();
     }
-    return value;
+    out.endObject();
+    return true;
 }
 
 bool StatsInfo::initWithJson(const rapidjson::Value& value) {

@@ -18,7 +18,8 @@ public:
     StatsDayData() = default;
     explicit StatsDayData(int32_t day) : days(day) {}
 
-    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override { return writtenValue(allocator); }
+    bool writeJson(JsonSink& out) override;
     bool initWithJson(const rapidjson::Value& value) override;
 
     int32_t days = -1;
@@ -41,7 +42,8 @@ public:
     StatsInfo(const StatsInfo&) = delete;
     StatsInfo& operator=(const StatsInfo&) = delete;
 
-    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override;
+    JsonValuePtr getJsonValue(rapidjson::MemoryPoolAllocator<>& allocator) override { return writtenValue(allocator); }
+    bool writeJson(JsonSink& out) override;
     bool initWithJson(const rapidjson::Value& value) override;
     // The model of a save's "stats" member; fresh for none, and for one that does not read.
     static StatsInfo* fromMember(const rapidjson::Value* member);

@@ -50,7 +50,7 @@ bool isBase64Text(const std::string& text) {
 
 UserInfo::~UserInfo() {
     TimerManager::getInstance()->stop(static_cast<int>(_gameTimerId));
-    NotificationManager::getInstance()->getImpl(WarehouseStatus_Produced)->removeObserver(this);
+    NotificationManager::getInstance()->removeObserver(WarehouseStatus_Produced, this);
     delete _profile;
 }
 

@@ -54,7 +54,7 @@ BuildingInfo::BuildingInfo() : _uid(nextUid()) {
 }
 
 BuildingInfo::~BuildingInfo() {
-    NotificationManager::getInstance()->getImpl(DecoratingFloorStatus_Finished)->removeObserver(this);
+    NotificationManager::getInstance()->removeObserver(DecoratingFloorStatus_Finished, this);
     for (FloorInfoBase* f : _floors) delete f;
     for (auto& [type, list] : _buildable) {
         for (BuildableFloorInfo* b : list) delete b;

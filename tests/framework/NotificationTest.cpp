@@ -215,6 +215,23 @@ TEST_F(NotificationTest, NestedPostLeavesAMarkedEntryForTheOuterWalkToFree) {
     EXPECT_EQ(channel()->entryCount(STATUS_A), 2u);
 }
 
+// The manager's removal of one channel's observer marks its entries there and nowhere else, and
+// makes no channel that does not exist (a model's destructor runs after the channels were cleared).
+TEST_F(NotificationTest, RemovalThroughTheManagerReachesOnlyAnExistingChannel) {
+    listen("A", PRIORITY_NORMAL, &a);
+    NotificationManager::getInstance()->getImpl(OTHER_A)->addObserver(
+        OTHER_A, [this](const OtherStatus&, int*, const NoPayload&) { calls.push_back("other"); }, &a, nullptr,
+        PRIORITY_NORMAL);
+    NotificationManager::getInstance()->removeObserver(STATUS_A, &a);
+    channel()->post(STATUS_A, nullptr);
+    NotificationManager::getInstance()->getImpl(OTHER_A)->post(OTHER_A, nullptr);
+    EXPECT_THAT(calls, ElementsAre("other"));
+
+    NotificationManager::getInstance()->clearAll();
+    NotificationManager::getInstance()->removeObserver(STATUS_A, &a);
+    EXPECT_EQ(Channel::_pInstance, nullptr);
+}
+
 TEST_F(NotificationTest, ChannelsAreSingletonsPerTypeAndClearAllDropsThem) {
     Channel* first = channel();
     EXPECT_EQ(first, NotificationManager::getInstance()->getImpl(STATUS_B));
