@@ -174,12 +174,16 @@ std::size_t Settings::flushCount() const {
     return flushes_;
 }
 
-void Settings::restart() {
-    std::lock_guard lock(mutex_);
+void Settings::forget() {
     loaded_ = false;
     values_.clear();
     flushed_.clear();
     flushes_ = 0;
+}
+
+void Settings::restart() {
+    std::lock_guard lock(mutex_);
+    forget();
     baseKept_ = false;
     base_.clear();
 }
@@ -194,10 +198,7 @@ void Settings::keepAsBase() {
 void Settings::restoreBase() {
     std::lock_guard lock(mutex_);
     if (!baseKept_) {
-        loaded_ = false;
-        values_.clear();
-        flushed_.clear();
-        flushes_ = 0;
+        forget();
         return;
     }
     // Nothing is allocated when the caller changed no setting.

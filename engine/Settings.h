@@ -40,6 +40,8 @@ public:
 private:
     Settings() = default;
     void load();
+    // Everything unflushed and read gone: the next use reads the file.
+    void forget();
     // The file's values into the map; none when it is missing, and a broken one is set aside.
     void readFile(std::map<std::string, std::string>& into);
 
