@@ -72,11 +72,14 @@ std::string MemoryFiles::normal(const std::string& path) {
 }
 
 const std::string& MemoryFiles::normalIn(const std::string& path, std::string& spare) {
-    // A path without "//" or "/." anywhere, nor a '/' at its end, has only plain segments.
-    if (!path.empty() && path.front() == '/' &&
-        (path.size() == 1 ||
-         (path.back() != '/' && path.find("//") == std::string::npos && path.find("/.") == std::string::npos)))
-        return path;
+    // A path without "//" or "/." anywhere, nor a '/' at its end, has only plain segments. One
+    // pass over it: every call of the layer asks this of its path.
+    if (!path.empty() && path.front() == '/' && (path.size() == 1 || path.back() != '/')) {
+        const char* c = path.data();
+        const char* const end = c + path.size() - 1;
+        while (c < end && (c[0] != '/' || (c[1] != '/' && c[1] != '.'))) ++c;
+        if (c == end) return path;
+    }
     bool already = !path.empty() && path.front() == '/';
     for (std::size_t at = 1; already && at < path.size();) {
         std::size_t end = path.find('/', at);
