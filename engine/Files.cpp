@@ -29,10 +29,22 @@ std::string withSlash(std::string dir) {
 
 bool isAbsolute(const std::string& name) { return !name.empty() && name.front() == '/'; }
 
+// Whether the character comes twice in a row somewhere: only where it comes once is looked at
+// again, so a name costs a search for each of its few dots or slashes.
+bool doubled(const std::string& name, char c) {
+    const char* const end = name.data() + name.size();
+    for (const char* at = name.data(); at < end; ++at) {
+        at = static_cast<const char*>(std::memchr(at, c, static_cast<std::size_t>(end - at)));
+        if (!at) return false;
+        if (at + 1 < end && at[1] == c) return true;
+    }
+    return false;
+}
+
 // Relative names may not climb out or hold empty segments; absolute ones may not climb either.
 bool safeName(const std::string& name, bool directory) {
     // Nearly every name holds neither a ".." nor an empty segment anywhere: no need to walk it.
-    if (!name.empty() && name.find("..") == std::string::npos && name.find("//") == std::string::npos &&
+    if (!name.empty() && !doubled(name, '.') && !doubled(name, '/') &&
         (directory || isAbsolute(name) || name.back() != '/'))
         return true;
     std::string_view rest(name);

@@ -1,5 +1,7 @@
 #include "kit/JsonSink.h"
 
+#include <cstring>
+
 namespace {
 
 // A value's own walk (Accept) told to a sink.
@@ -47,13 +49,27 @@ struct ToWriter {
 
 }  // namespace
 
+bool JsonTextWriter::String(const char* s, rapidjson::SizeType length, bool copy) {
+    // What the writer escapes: the control characters, the quote and the backslash.
+    for (rapidjson::SizeType i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 || c == '"' || c == '\\') return Writer::String(s, length, copy);
+    }
+    Prefix(rapidjson::kStringType);
+    char* out = os_->Push(std::size_t{length} + 2);
+    out[0] = '"';
+    if (length > 0) std::memcpy(out + 1, s, length);
+    out[length + 1] = '"';
+    return EndValue(true);
+}
+
 void JsonSink::onValue(const rapidjson::Value& v) {
     ToSink handler{*this};
     v.Accept(handler);
 }
 
 void JsonTextSink::onValue(const rapidjson::Value& v) {
-    ToWriter<rapidjson::Writer<rapidjson::StringBuffer>> handler{writer_, ok_};
+    ToWriter<JsonTextWriter> handler{writer_, ok_};
     v.Accept(handler);
 }
 

@@ -91,6 +91,15 @@ private:
     bool pending_ = false;
 };
 
+// RapidJSON's writer, but a text with nothing to escape (a model's every key, and most of its
+// texts) goes in whole instead of a character at a time. The bytes are the writer's own.
+class JsonTextWriter : public rapidjson::Writer<rapidjson::StringBuffer> {
+public:
+    explicit JsonTextWriter(rapidjson::StringBuffer& out) : Writer(out) {}
+    bool String(const char* s, rapidjson::SizeType length, bool copy = false);
+    bool Key(const char* s, rapidjson::SizeType length, bool copy = false) { return String(s, length, copy); }
+};
+
 // The compact text, as rapidjson::Writer gives a document of the same values.
 class JsonTextSink final : public JsonSink {
 public:
@@ -133,7 +142,7 @@ private:
     static constexpr std::size_t kScratchChunk = 4096;
 
     rapidjson::StringBuffer buffer_;
-    rapidjson::Writer<rapidjson::StringBuffer> writer_;
+    JsonTextWriter writer_;
     alignas(std::max_align_t) char scratchBuffer_[kScratchBytes];
     rapidjson::CrtAllocator scratchBase_;
     rapidjson::MemoryPoolAllocator<> scratch_;

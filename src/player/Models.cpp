@@ -32,11 +32,12 @@
 
 namespace {
 
-constexpr const char* kModelled[] = {"items", "user", "hr", "building", "bag", "version"};
+// Views, not C texts: a save's every member is compared with them, and a view's length is known.
+constexpr std::string_view kModelled[] = {"items", "user", "hr", "building", "bag", "version"};
 // The higher subsystems' members: read in this order after the player's own, deleted in the
 // clearing order (the first five before the player's own models, the rest after them).
-constexpr const char* kMemberReadOrder[] = {"mall",   "guideStep", "social", "achievement",
-                                            "mining", "tools",     "ads",    "stats"};
+constexpr std::string_view kMemberReadOrder[] = {"mall",   "guideStep", "social", "achievement",
+                                                 "mining", "tools",     "ads",    "stats"};
 constexpr const char* kMemberClearFirst[] = {"mining", "achievement", "social", "guideStep", "mall"};
 constexpr const char* kMemberClearLast[] = {"tools", "ads", "stats"};
 
@@ -69,7 +70,7 @@ std::array<std::size_t, N> indicesOf(const char* const (&names)[N]) {
 }
 
 bool isModelled(std::string_view name) {
-    for (const char* m : kModelled)
+    for (std::string_view m : kModelled)
         if (name == m) return true;
     const std::size_t i = memberIndex(name);
     return i < kMembers ? registered()[i] != nullptr : memberModels().count(name) != 0;
@@ -124,8 +125,9 @@ const std::vector<const char*>& Models::memberOrder() {
 
 bool Models::init(const rapidjson::Value& document) {
     if (!document.IsObject()) return false;
-    auto member = [&](const char* name) -> const rapidjson::Value* {
-        auto it = document.FindMember(name);
+    auto member = [&](std::string_view name) -> const rapidjson::Value* {
+        const rapidjson::Value key(rapidjson::StringRef(name.data(), static_cast<rapidjson::SizeType>(name.size())));
+        auto it = document.FindMember(key);
         return it == document.MemberEnd() ? nullptr : &it->value;
     };
     // The floors look residents up in the register and the player reads the tower, so the new

@@ -63,8 +63,9 @@ TEST(AESCryptoTest, RefusesUnusableKeysAndLengths) {
     EXPECT_EQ(out[0], 0x5A) << "output untouched";
 }
 
-// Calls one after another, with other keys, key sizes and directions between them, each give what a
-// cipher set up for that call alone gives: nothing of one call's chain goes on into the next.
+// Calls one after another, with other keys, key sizes and directions between them or the same ones
+// again, each give what a cipher set up for that call alone gives: nothing of one call's chain goes
+// on into the next.
 TEST(AESCryptoTest, EachCallStandsAlone) {
     const std::string other = "0123456789abcdef0123456789abcdef";
     struct Case {
@@ -72,6 +73,7 @@ TEST(AESCryptoTest, EachCallStandsAlone) {
         int keyBits;
         const std::string* key;
         std::size_t length;
+        int readsBack = 1;
     };
     const Case cases[] = {
         {"empty", 128, &kTestKey, 0},
@@ -82,6 +84,9 @@ TEST(AESCryptoTest, EachCallStandsAlone) {
         {"a wider key", 256, &other, 33},
         {"the first key again", 128, &kTestKey, 48},
         {"a middle key", 192, &other, 5},
+        {"stored, not read back", 128, &kTestKey, 40, 0},
+        {"stored again with the same key", 128, &kTestKey, 7, 0},
+        {"and read back twice", 128, &kTestKey, 64, 2},
     };
     for (int round = 0; round < 2; ++round) {
         for (const Case& c : cases) {
@@ -110,10 +115,13 @@ TEST(AESCryptoTest, EachCallStandsAlone) {
                              static_cast<int>(padded.size()));
             EVP_CIPHER_CTX_free(ctx);
             EXPECT_EQ(out, expected);
-            std::vector<unsigned char> back(out.size());
-            int plainLength = 0;
-            ASSERT_EQ(AESCrypto::decode(key, c.keyBits, out.data(), length, back.data(), &plainLength), 1);
-            EXPECT_EQ(std::string(reinterpret_cast<char*>(back.data()), static_cast<std::size_t>(plainLength)), plain);
+            for (int read = 0; read < c.readsBack; ++read) {
+                std::vector<unsigned char> back(out.size());
+                int plainLength = 0;
+                ASSERT_EQ(AESCrypto::decode(key, c.keyBits, out.data(), length, back.data(), &plainLength), 1);
+                EXPECT_EQ(std::string(reinterpret_cast<char*>(back.data()), static_cast<std::size_t>(plainLength)),
+                          plain);
+            }
         }
     }
 }
