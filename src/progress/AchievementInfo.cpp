@@ -109,8 +109,13 @@ void AchievementInfo::addFreshChains() {
     }
 }
 
+void AchievementInfo::reserveRecords() {
+    _recordMemory.reserve((Configures::achievements ? Configures::achievements->size() : 0) + _randomTasks.size());
+}
+
 bool AchievementInfo::initWithJson(const rapidjson::Value& value) {
     loadRandomTasks();
+    reserveRecords();
     if (value.IsObject()) {
         for (auto& m : value.GetObject()) {
             const int key = keyOf(m.name);
@@ -144,7 +149,10 @@ bool AchievementInfo::initWithJson(const rapidjson::Value& value) {
     return true;
 }
 
-void AchievementInfo::initWithConfigure() { addFreshChains(); }
+void AchievementInfo::initWithConfigure() {
+    reserveRecords();
+    addFreshChains();
+}
 
 void AchievementInfo::updateAchievementProgress(AchievementProgressInfo* record) {
     if (!record || record->state != AchievementState_Underway) return;

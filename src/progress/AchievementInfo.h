@@ -1,10 +1,12 @@
 #pragma once
 
 #include <map>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
 #include "framework/ModelBaseInfo.h"
+#include "framework/NodeReserve.h"
 #include "progress/AchievementProgressInfo.h"
 
 // The achievement and task model: one progress record per configured chain and per random task,
@@ -43,7 +45,7 @@ public:
     bool setRandomCfgCondtion(AchievementCfg* level);
 
     // The records by chain key, each held in its entry: it stays where it is until its key goes.
-    using Records = std::map<int, AchievementProgressInfo>;
+    using Records = std::pmr::map<int, AchievementProgressInfo>;
     Records& getRecords() { return _records; }
     const Records& getRecords() const { return _records; }
     AchievementProgressInfo* getRecord(int key);
@@ -61,11 +63,15 @@ private:
     void loadRandomTasks();
     void addFreshChains();
     void dropRandomLevels(int key);
+    // The records' block holds one for each chain a record can stand on now.
+    void reserveRecords();
 
     // The entry of a new record under a key not held yet, placed before at.
     Records::iterator addRecord(Records::iterator at, int key);
 
-    Records _records;
+    // Declared before the records it holds, so that it goes after them.
+    NodeReserve _recordMemory;
+    Records _records{&_recordMemory};
     int _randomTimer = 0;
     std::map<int, std::vector<AchievementCfg*>> _randomTasks;
 };

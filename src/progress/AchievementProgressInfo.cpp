@@ -134,7 +134,7 @@ void AchievementProgressInfo::receiveReward() {
 
 void AchievementProgressInfo::moveToNext() {
     AchievementCfg* next = cfg->next;
-    std::vector<int32_t> counters;
+    Counters counters;
     for (std::size_t i = 0; i < next->condition.size(); ++i) {
         const AchievementConditionCfg& c = *next->condition[i];
         const bool carried = c.conditiontype == AchievementConditionKind_Carried && i < values.size();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "config/AchievementCfg.h"
+#include "framework/InlineVector.h"
 #include "framework/ModelBaseInfo.h"
 #include "progress/AchievementStatus.h"
 
@@ -11,6 +12,9 @@
 // condition of it, and the state.
 class AchievementProgressInfo : public ModelBaseInfo {
 public:
+    // A level has one condition, a few have two: their counters fit in the record.
+    using Counters = InlineVector<int32_t, 2>;
+
     AchievementProgressInfo() = default;
     ~AchievementProgressInfo() override = default;
 
@@ -36,11 +40,11 @@ public:
     AchievementCfg* getCfg() const { return cfg; }
     AchievementState getState() const { return state; }
     uint64_t getProgress() const { return progress; }
-    const std::vector<int32_t>& getValues() const { return values; }
+    const Counters& getValues() const { return values; }
 
     AchievementCfg* cfg = nullptr;
     uint64_t progress = 0;
-    std::vector<int32_t> values;
+    Counters values;
     AchievementState state = AchievementState_Locked;
 
 private:

@@ -1,6 +1,8 @@
 #include "progress/GuideInfo.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstddef>
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
@@ -32,6 +34,16 @@ bool isConfigured(int id) {
     if (!Configures::guide) return false;
     auto it = Configures::guide->find(id);
     return it != Configures::guide->end() && !it->second.empty();
+}
+
+// Enough for the handler's stack while it builds every configured sequence's object; more is
+// taken from the heap.
+constexpr std::size_t kBuildStackBytes = 2048;
+
+// A member name the value refers to rather than copies: it lives as long as the program.
+template <class Handler, std::size_t N>
+void literalKey(Handler& handler, const char (&name)[N]) {
+    handler.Key(name, static_cast<rapidjson::SizeType>(N - 1), false);
 }
 
 void writeStep(JsonSink& out, int sequence, int repeat) {
@@ -119,7 +131,13 @@ void GuideInfo::addFreshSequences() {
     }
 }
 
+void GuideInfo::reserveSteps() {
+    // Saved and fresh alike, every sequence held is a configured one.
+    _stepMemory.reserve(Configures::guide ? Configures::guide->size() : 0);
+}
+
 bool GuideInfo::initWithJson(const rapidjson::Value& value) {
+    reserveSteps();
     if (value.IsObject()) {
         auto list = value.FindMember("steps");
         if (list != value.MemberEnd() && list->value.IsObject()) {
@@ -159,25 +177,49 @@ bool GuideInfo::initWithJson(const rapidjson::Value& value) {
     return true;
 }
 
-void GuideInfo::initWithConfigure() { addFreshSequences(); }
+void GuideInfo::initWithConfigure() {
+    reserveSteps();
+    addFreshSequences();
+}
 
-ModelBaseInfo::JsonValuePtr GuideInfo::allFinishedValue(rapidjson::MemoryPoolAllocator<>& allocator) {
-    return writtenValue(allocator, [](JsonSink& out) {
-        out.startObject();
-        out.key("steps");
-        out.startObject();
+rapidjson::Value GuideInfo::allFinishedValue(rapidjson::MemoryPoolAllocator<>& allocator) {
+    // Told straight to a document's own handler, the members writeJson and writeStep write: each
+    // object is made at its size, and the handler's stack lives in this frame, so no memory is
+    // taken but the value's own.
+    alignas(std::max_align_t) char stackBytes[kBuildStackBytes];
+    rapidjson::CrtAllocator stackBase;
+    rapidjson::MemoryPoolAllocator<> stackMemory(stackBytes, sizeof stackBytes, sizeof stackBytes, &stackBase);
+    rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<>, rapidjson::MemoryPoolAllocator<>>
+        doc(&allocator, kBuildStackBytes / 2, &stackMemory);
+    auto build = [](auto& handler) {
+        handler.StartObject();
+        literalKey(handler, "steps");
+        handler.StartObject();
+        rapidjson::SizeType sequences = 0;
         // The sequences addFreshSequences makes, each at the runs setFinished gives it.
         if (Configures::guide) {
             for (auto& [id, list] : *Configures::guide) {
                 if (list.empty()) continue;
-                out.key(std::to_string(id));
-                writeStep(out, id, list.front() ? list.front()->times : 0);
+                char key[16];
+                const auto written = std::to_chars(key, key + sizeof key, id);
+                handler.Key(key, static_cast<rapidjson::SizeType>(written.ptr - key), true);
+                handler.StartObject();
+                literalKey(handler, "cfgId");
+                handler.Int(id);
+                literalKey(handler, "repeat");
+                handler.Int(list.front() ? list.front()->times : 0);
+                handler.EndObject(2);
+                ++sequences;
             }
         }
-        out.endObject();
-        out.endObject();
+        handler.EndObject(sequences);
+        handler.EndObject(1);
         return true;
-    });
+    };
+    doc.Populate(build);
+    rapidjson::Value value;
+    value.Swap(doc);
+    return value;
 }
 
 GuideInfo::Steps::iterator GuideInfo::addStep(Steps::iterator at, int id) {

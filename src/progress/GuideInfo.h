@@ -1,12 +1,14 @@
 #pragma once
 
 #include <map>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
 #include "config/AchievementCfg.h"
 #include "config/SystemCfg.h"
 #include "framework/ModelBaseInfo.h"
+#include "framework/NodeReserve.h"
 
 class ResidentInfo;
 
@@ -57,9 +59,9 @@ public:
     bool writeJson(JsonSink& out) override;
     bool initWithJson(const rapidjson::Value& value) override;
     void initWithConfigure();
-    // What a model of the configured sequences, every one set finished, saves; written from the
+    // What a model of the configured sequences, every one set finished, saves; built from the
     // tables without making that model.
-    static JsonValuePtr allFinishedValue(rapidjson::MemoryPoolAllocator<>& allocator);
+    static rapidjson::Value allFinishedValue(rapidjson::MemoryPoolAllocator<>& allocator);
 
     void startGuide(GuideStepInfo* sequence) { executing = sequence; }
     GuideStepInfo* executeNextStep();
@@ -76,14 +78,20 @@ public:
     GuideStepInfo* getExecuting() const { return executing; }
     GuideStepInfo* getSequence(int id);
 
+private:
+    // Declared before the sequences it holds, so that it goes after them.
+    NodeReserve _stepMemory;
+
+public:
     int finished = 0;
     // The sequences by id, each held in its entry: it stays where it is until its id goes.
-    using Steps = std::map<int, GuideStepInfo>;
-    Steps steps;
+    using Steps = std::pmr::map<int, GuideStepInfo>;
+    Steps steps{&_stepMemory};
     GuideStepInfo* executing = nullptr;
 
 private:
     void addFreshSequences();
+    void reserveSteps();
     // The entry of a new sequence under an id not held yet, placed before at.
     Steps::iterator addStep(Steps::iterator at, int id);
 

@@ -110,8 +110,7 @@ public:
     }
     // A save from before the tutorial was stored belongs to a player who is past it.
     std::optional<rapidjson::Value> finishedTutorial(rapidjson::MemoryPoolAllocator<>& a) override {
-        ModelBaseInfo::JsonValuePtr value = GuideInfo::allFinishedValue(a);
-        return rapidjson::Value(std::move(*value));
+        return GuideInfo::allFinishedValue(a);
     }
     void startRandomTasks() override {
         if (Models::achievements) Models::achievements->startGenerateRandomTask();

@@ -92,7 +92,7 @@ TEST_F(AchievementRecordTest, NextLevelCarriesKindOneCountersAndRestartsTheOther
     record.setToNextProgress();
     EXPECT_EQ(record.progress, 1u);
     EXPECT_EQ(record.cfg, chains.map[1][1]);
-    EXPECT_EQ(record.values, (std::vector<int32_t>{5, 1}));
+    EXPECT_EQ(record.values, (AchievementProgressInfo::Counters{5, 1}));
     EXPECT_EQ(record.state, AchievementState_Underway);
     record.receiveReward();
     EXPECT_EQ(record.state, AchievementState_Received);
@@ -118,7 +118,7 @@ TEST_F(AchievementRecordTest, SavedRecordReadsBackAndBadIndexesAreMended) {
     AchievementProgressInfo shortList;
     shortList.initWithJson(*gamedata::parse("{\"state\": 0, \"progress\": 1}"), chains.map[1]);
     EXPECT_EQ(shortList.cfg, chains.map[1][1]);
-    EXPECT_EQ(shortList.values, (std::vector<int32_t>{0}));
+    EXPECT_EQ(shortList.values, (AchievementProgressInfo::Counters{0}));
 
     // An index outside the chain stands on its nearest level; a state outside the four on the
     // nearest state.

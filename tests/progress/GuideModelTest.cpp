@@ -172,11 +172,11 @@ TEST_F(GuideModelTest, TheFinishedTutorialFromTheTablesIsWhatAModelSetFinishedSa
         JsonTextSink text;
         ASSERT_TRUE(model.writeJson(text));
         rapidjson::Document doc;
-        auto value = GuideInfo::allFinishedValue(doc.GetAllocator());
-        ASSERT_TRUE(value);
-        EXPECT_EQ(JsonLoader::jsonToStr(*value), std::string(text.text()));
+        const rapidjson::Value value = GuideInfo::allFinishedValue(doc.GetAllocator());
+        ASSERT_TRUE(value.IsObject());
+        EXPECT_EQ(JsonLoader::jsonToStr(value), std::string(text.text()));
         GuideInfo back;
-        back.initWithJson(*value);
+        back.initWithJson(value);
         EXPECT_TRUE(back.getIsFinished());
         table.erase(4242);
         first->times = savedTimes;
