@@ -4,14 +4,17 @@
 #include <cstddef>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 #include "config/CheckedMap.h"
 #include "config/Configures.h"
 #include "engine/Clock.h"
+#include "engine/Files.h"
 #include "engine/Log.h"
 #include "framework/NotificationManager.h"
 #include "framework/TimerManager.h"
 #include "framework/Utils.h"
+#include "kit/FileKey.h"
 #include "kit/JsonLoader.h"
 #include "kit/OutsideValue.h"
 #include "mining/ListAt.h"
@@ -28,6 +31,21 @@ const MiningInfo::MineralTable& emptyTable() {
 }
 
 int rowLength() { return Configures::mining ? std::max(0, Configures::mining->mineralRowCount) : 0; }
+
+// The packaged default miner, parsed again only when the file's bytes changed (an update may bring
+// another): every load of a pit makes the default miner from it.
+const rapidjson::Document* packagedDefaultMiner() {
+    static std::string kept;
+    static JsonLoader::DocumentPtr doc;
+    thread_local std::string bytes;
+    if (!engine::Files::instance().readWithin(MiningInfo::kDefaultMinerFile, JsonLoader::kMaxFileBytes, bytes))
+        return nullptr;
+    if (!doc || bytes != kept) {
+        doc = JsonLoader::parseBytes(bytes, kit::fileKey());
+        kept = bytes;
+    }
+    return doc.get();
+}
 
 }  // namespace
 
@@ -200,8 +218,8 @@ void MiningInfo::initDefault() {
     _defaultMiner = std::make_unique<MinerInfo>();
     adopt(_defaultMiner.get());
     DocumentSource& source = defaultMinerSource();
-    std::unique_ptr<rapidjson::Document> doc =
-        source ? source(kDefaultMinerFile) : JsonLoader::parse(kDefaultMinerFile);
+    const std::unique_ptr<rapidjson::Document> given = source ? source(kDefaultMinerFile) : nullptr;
+    const rapidjson::Document* doc = source ? given.get() : packagedDefaultMiner();
     if (doc) {
         try {
             _defaultMiner->initWithJson(*doc);

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include <rapidjson/pointer.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include "MiningFixture.h"
+#include "engine/Files.h"
+#include "kit/JsonLoader.h"
 
 namespace {
 
@@ -243,6 +247,47 @@ TEST_F(SaveTest, FriendsListKeepsTheDefaultMinerAndDropsUnreadableSnapshots) {
         ASSERT_EQ(m.getFriendsMiners().size(), 1u) << other;
         EXPECT_EQ(m.getFriendsMiners()[0]->uid, 19910424);
     }
+}
+
+// Without a source of its own the pit makes its default miner from the packaged file, and from the
+// file as it is now when an update has changed it since the last load.
+TEST_F(SaveTest, TheDefaultMinerIsTheOneThePackagedFileNowHolds) {
+    MiningInfo::defaultMinerSource() = nullptr;
+    auto scoreOfDefaultMiner = [] {
+        MiningInfo pit;
+        pit.initWithConfigure();
+        EXPECT_EQ(pit.getDefaultMiner()->uid, MinerInfo::kDefaultMinerUid);
+        return pit.getDefaultMiner()->score;
+    };
+    const int packaged = scoreOfDefaultMiner();
+    // An update's files are found before the packaged ones.
+    auto& files = engine::Files::instance();
+    const std::vector<std::string> searched = files.searchPaths();
+    files.addSearchPath(writable, true);
+    ASSERT_TRUE(files.createDirectory(writable + "configures"));
+    const std::string file = writable + MiningInfo::kDefaultMinerFile;
+    const struct {
+        const char* name;
+        const char* file;  // null: the update's file taken away
+        int score;
+    } cases[] = {
+        {"an update's miner", R"({"score":31,"profile":{"cfgId":20002,"name":"Sue","decorations":{}}})", 31},
+        {"read again unchanged", R"({"score":31,"profile":{"cfgId":20002,"name":"Sue","decorations":{}}})", 31},
+        {"another update", R"({"score":45,"profile":{"cfgId":20002,"name":"Sam","decorations":{}}})", 45},
+        {"the update gone: the packaged miner again", nullptr, packaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.file) {
+            bool written = false;
+            JsonLoader::store(*parse(c.file), file, &written);
+            ASSERT_TRUE(written);
+        } else {
+            ASSERT_TRUE(files.removeFile(file));
+        }
+        EXPECT_EQ(scoreOfDefaultMiner(), c.score);
+    }
+    files.setSearchPaths(searched);
 }
 
 }  // namespace
