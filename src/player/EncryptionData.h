@@ -1,7 +1,9 @@
 #pragma once
 
 #include <charconv>
+#include <cmath>
 #include <string>
+#include <system_error>
 
 #include "framework/Utils.h"
 
@@ -28,4 +30,14 @@ inline void EncryptionData<float>::set(float value) {
     char text[32];
     const std::to_chars_result end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 9);
     _text.assign(text, end.ptr);
+}
+
+// Read back as a C-locale stream reads the text, without building one (the save writes the goods
+// each time): a number set wrote comes back exactly, and "inf" or "nan", which no stream reads,
+// come back as the stream's 0.
+template <>
+inline float EncryptionData<float>::get() const {
+    float value = 0.0F;
+    const std::from_chars_result read = std::from_chars(_text.data(), _text.data() + _text.size(), value);
+    return read.ec == std::errc{} && std::isfinite(value) ? value : 0.0F;
 }

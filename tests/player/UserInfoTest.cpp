@@ -152,7 +152,7 @@ TEST_F(UserTest, LargeGoodsSurviveTheSave) {
 }
 
 // The goods' text is what a C-locale stream writes at nine digits, for every kind of float: the
-// save's bytes depend on it.
+// save's bytes depend on it. The goods read back are what such a stream reads from the text.
 TEST(GoodsText, IsWhatAStreamWritesAtNineDigits) {
     std::vector<float> values = {0.0f,
                                  -0.0f,
@@ -186,6 +186,12 @@ TEST(GoodsText, IsWhatAStreamWritesAtNineDigits) {
         ASSERT_EQ(goods.text(), stream.str());
         goods.set(f);
         ASSERT_EQ(goods.text(), stream.str());
+        std::istringstream in(goods.text());
+        in.imbue(std::locale::classic());
+        float read = 0.0f;
+        in >> read;
+        const float got = goods.get();
+        ASSERT_EQ(std::memcmp(&got, &read, sizeof got), 0) << goods.text() << " reads as " << got << ", not " << read;
     }
 }
 
