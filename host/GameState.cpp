@@ -181,12 +181,12 @@ std::string bagLine() {
     std::ostringstream out;
     int kinds = 0;
     std::ostringstream items;
-    for (const auto& [id, prop] : bag->getProps()) {
-        if (!prop || prop->getCount() <= 0) continue;
-        items << (kinds ? ", " : " (") << id;
-        const std::string name = prop->getName();
+    for (const ExhibitionInfo& prop : bag->getProps()) {
+        if (prop.getCount() <= 0) continue;
+        items << (kinds ? ", " : " (") << prop.getId();
+        const std::string name = prop.getName();
         if (!name.empty()) items << " \"" << name << "\"";
-        items << " x" << prop->getCount();
+        items << " x" << prop.getCount();
         ++kinds;
     }
     out << "bag: " << kinds << (kinds == 1 ? " item" : " items") << items.str() << (kinds ? ")" : "") << "\n";

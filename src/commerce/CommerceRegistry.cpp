@@ -52,7 +52,7 @@ public:
     std::vector<BuildableFloorInfo*> specialtyDesigns() const override {
         std::vector<BuildableFloorInfo*> designs;
         if (Models::mall)
-            for (FasciaFloorPurchaseInfo* floor : Models::mall->getShopFloors()) designs.push_back(floor);
+            for (FasciaFloorPurchaseInfo& floor : Models::mall->getShopFloors()) designs.push_back(&floor);
         return designs;
     }
 };

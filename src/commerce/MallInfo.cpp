@@ -77,7 +77,6 @@ bool MallInfo::initWithJson(const rapidjson::Value& value) {
 }
 
 void MallInfo::clearOldData() {
-    for (auto* floor : _floors) delete floor;
     _floors.clear();
     for (auto& [id, record] : _decorations) delete record;
     _decorations.clear();
@@ -88,9 +87,10 @@ void MallInfo::clearOldData() {
 void MallInfo::initWithConfigure() {
     clearOldData();
     if (Configures::fasciaFloors) {
+        _floors.reserve(Configures::fasciaFloors->size());
         for (const auto& [id, cfg] : *Configures::fasciaFloors) {
             if (Models::building && Models::building->getIsBuiltFloor(id)) continue;
-            _floors.push_back(new FasciaFloorPurchaseInfo(cfg));
+            _floors.emplace_back(cfg);
         }
     }
     // Offers are keyed by their record's own id, the one a purchase removes them by and the one the

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -91,14 +92,18 @@ public:
     bool isOrderGranted(const std::string& tradeId) const;
     void addGrantedOrder(const std::string& tradeId);
 
-    const std::vector<FasciaFloorPurchaseInfo*>& getShopFloors() const { return _floors; }
+    // The floor designs on offer, in the table's order.
+    std::span<FasciaFloorPurchaseInfo> getShopFloors() { return _floors; }
+    std::span<const FasciaFloorPurchaseInfo> getShopFloors() const { return _floors; }
     const std::map<int, FasciaDecorationPurchaseInfo*>& getShopDecorations() const { return _decorations; }
     const std::map<int, FasciaResidentPurchaseInfo*>& getShopResidents() const { return _residents; }
     const std::map<int, int64_t>& getPayTimes() const { return _payTs; }
 
 private:
     bool _isPurchasedNoviceGift = false;
-    std::vector<FasciaFloorPurchaseInfo*> _floors;
+    // One block with room for the whole table, taken before the first goes in and left alone until
+    // the next rebuild: the designs stay where they are, without an allocation each.
+    std::vector<FasciaFloorPurchaseInfo> _floors;
     std::map<int, FasciaDecorationPurchaseInfo*> _decorations;
     std::map<int, FasciaResidentPurchaseInfo*> _residents;
     std::map<int, int64_t> _payTs;

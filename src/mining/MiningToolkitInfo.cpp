@@ -1,5 +1,7 @@
 #include "mining/MiningToolkitInfo.h"
 
+#include <algorithm>
+
 #include "config/Configures.h"
 #include "engine/Log.h"
 #include "kit/JsonLoader.h"
@@ -9,12 +11,13 @@ MiningToolkitInfo::MiningToolkitInfo() { initToolData(); }
 void MiningToolkitInfo::initToolData() {
     _tools.clear();
     if (!Configures::miningTools) return;
-    for (auto& [id, cfg] : *Configures::miningTools) _tools[id] = std::make_unique<MiningToolInfo>(id, 0);
+    _tools.reserve(Configures::miningTools->size());
+    for (auto& [id, cfg] : *Configures::miningTools) _tools.emplace_back(id, 0);
 }
 
 bool MiningToolkitInfo::writeJson(JsonSink& out) {
     out.startArray();
-    for (auto& [id, tool] : _tools) tool->writeJson(out);
+    for (MiningToolInfo& tool : _tools) tool.writeJson(out);
     out.endArray();
     return true;
 }
@@ -39,12 +42,13 @@ bool MiningToolkitInfo::initWithJson(const rapidjson::Value& value) {
 }
 
 MiningToolInfo* MiningToolkitInfo::getTool(int id) const {
-    auto it = _tools.find(id);
-    return it == _tools.end() ? nullptr : it->second.get();
+    auto it = std::lower_bound(_tools.begin(), _tools.end(), id,
+                               [](const MiningToolInfo& tool, int key) { return tool.getId() < key; });
+    return it == _tools.end() || it->getId() != id ? nullptr : const_cast<MiningToolInfo*>(&*it);
 }
 
 void MiningToolkitInfo::clearTools() {
-    for (auto& [id, tool] : _tools) tool->setLevel(0);
+    for (MiningToolInfo& tool : _tools) tool.setLevel(0);
 }
 
 int MiningToolkitInfo::getJsonDataId(const rapidjson::Value& element) {

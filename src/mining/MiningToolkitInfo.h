@@ -1,7 +1,7 @@
 #pragma once
 
-#include <map>
-#include <memory>
+#include <span>
+#include <vector>
 
 #include "framework/ModelBaseInfo.h"
 #include "mining/MiningToolInfo.h"
@@ -23,10 +23,14 @@ public:
     void clearTools();
     static int getJsonDataId(const rapidjson::Value& element);
 
-    const std::map<int, std::unique_ptr<MiningToolInfo>>& getTools() const { return _tools; }
+    // Every tool, in id order.
+    std::span<MiningToolInfo> getTools() { return _tools; }
+    std::span<const MiningToolInfo> getTools() const { return _tools; }
 
 private:
     void initToolData();
 
-    std::map<int, std::unique_ptr<MiningToolInfo>> _tools;
+    // In id order, found by a search, made once at the table's size: a tool stays where it is for
+    // the kit's life, and a map of them would take two allocations per tool at every construction.
+    std::vector<MiningToolInfo> _tools;
 };

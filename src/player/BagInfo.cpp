@@ -67,20 +67,17 @@ BagInfo::BagInfo() { initProps(); }
 
 BagInfo::~BagInfo() { clearProps(); }
 
-void BagInfo::clearProps() {
-    _props.clear();
-    _exhibitions.clear();
-}
+void BagInfo::clearProps() { _exhibitions.clear(); }
 
 void BagInfo::initProps() {
     clearProps();
     if (!Configures::prop) return;
-    // Held in one block, taken whole before the first goes in: the entries point into it.
+    // Held in one block, taken whole before the first goes in: the entries stay where they are.
     std::size_t count = 0;
     for (auto& [id, cfg] : *Configures::prop) count += ExhibitionInfo::isExhibitionId(id) ? 1 : 0;
     _exhibitions.reserve(count);
     for (auto& [id, cfg] : *Configures::prop) {
-        if (ExhibitionInfo::isExhibitionId(id)) _props[id] = &_exhibitions.emplace_back(id, 0);
+        if (ExhibitionInfo::isExhibitionId(id)) _exhibitions.emplace_back(id, 0);
     }
 }
 
@@ -93,9 +90,9 @@ void BagInfo::updateCount(const std::map<int, long>& changes) {
 bool BagInfo::applyCounts(const std::map<int, long>& changes) {
     bool changed = false;
     for (auto& [id, change] : changes) {
-        auto it = _props.find(id);
-        if (it == _props.end() || change == 0) continue;
-        it->second->updateCount(static_cast<int>(
+        PropBaseInfo* prop = getProp(id);
+        if (!prop || change == 0) continue;
+        prop->updateCount(static_cast<int>(
             std::clamp<long>(change, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
         changed = true;
     }
@@ -103,8 +100,9 @@ bool BagInfo::applyCounts(const std::map<int, long>& changes) {
 }
 
 PropBaseInfo* BagInfo::getProp(int id) const {
-    auto it = _props.find(id);
-    return it == _props.end() ? nullptr : it->second;
+    auto it = std::lower_bound(_exhibitions.begin(), _exhibitions.end(), id,
+                               [](const ExhibitionInfo& e, int key) { return e.getId() < key; });
+    return it == _exhibitions.end() || it->getId() != id ? nullptr : const_cast<ExhibitionInfo*>(&*it);
 }
 
 int BagInfo::getCount(int id) const {
@@ -123,8 +121,8 @@ PropBaseInfo* BagInfo::createProp(int id, int count) {
 
 bool BagInfo::writeJson(JsonSink& out) {
     out.startArray();
-    for (auto& [id, p] : _props) {
-        if (p->getCount() > 0) p->writeJson(out);
+    for (ExhibitionInfo& p : _exhibitions) {
+        if (p.getCount() > 0) p.writeJson(out);
     }
     out.endArray();
     return true;

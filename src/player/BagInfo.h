@@ -60,12 +60,14 @@ public:
     int getCount(int id) const;
     std::string getPropName(int id) const;
     static PropBaseInfo* createProp(int id, int count);
-    const std::map<int, PropBaseInfo*>& getProps() const { return _props; }
+    // Every entry, in id order.
+    const std::vector<ExhibitionInfo>& getProps() const { return _exhibitions; }
 
 private:
     void clearProps();
     // True when some held entry changed.
     bool applyCounts(const std::map<int, long>& changes);
-    std::map<int, PropBaseInfo*> _props;
+    // In id order, found by a search: made again from the table at every construction, where a map
+    // of them would take an allocation per entry.
     std::vector<ExhibitionInfo> _exhibitions;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 #include <string>
 
 #include "config/Configures.h"
@@ -20,17 +21,18 @@ ItemCfg* savedItem(int id, const char* member) { return outside::knownRecord(Con
 
 }  // namespace
 
-ItemsInfo::ItemsInfo() {
-    for (int kind = 1; kind <= 5; ++kind) _additions[static_cast<ItemAdditionType>(kind)] = nullptr;
-}
+ItemsInfo::ItemsInfo() = default;
 
 ItemsInfo::~ItemsInfo() {
-    for (auto& [kind, a] : _additions) delete a;
+    for (ItemAddition* a : _additions) delete a;
+}
+
+ItemAddition** ItemsInfo::slotOf(ItemAdditionType kind) {
+    return kind >= 1 && kind <= kKinds ? &_additions[static_cast<std::size_t>(kind - 1)] : nullptr;
 }
 
 ItemAddition* ItemsInfo::getRunning(ItemAdditionType kind) const {
-    auto it = _additions.find(kind);
-    return it == _additions.end() ? nullptr : it->second;
+    return kind >= 1 && kind <= kKinds ? _additions[static_cast<std::size_t>(kind - 1)] : nullptr;
 }
 
 bool ItemsInfo::getIsHaveAddtion(ItemAdditionType kind) const { return getRunning(kind) != nullptr; }
@@ -47,14 +49,15 @@ void ItemsInfo::receiveItem(ItemCfg* cfg) {
 
 void ItemsInfo::useItem(ItemCfg* cfg) {
     if (!_received.erase(cfg)) return;
-    ItemAddition*& slot = cfgAt(_additions, static_cast<ItemAdditionType>(cfg->effect));
-    delete slot;
-    slot = new ItemAddition{cfg, 0};
-    postStatus(ItemsStatus_Used, this, {.addition = slot});
+    ItemAddition** slot = slotOf(static_cast<ItemAdditionType>(cfg->effect));
+    if (!slot) throw std::out_of_range(kCfgKeyNotFound);
+    delete *slot;
+    *slot = new ItemAddition{cfg, 0};
+    postStatus(ItemsStatus_Used, this, {.addition = *slot});
 }
 
 void ItemsInfo::updateWithLeftTime(long seconds) {
-    for (auto& [kind, a] : _additions) {
+    for (ItemAddition*& a : _additions) {
         if (!a) continue;
         a->lastTime = static_cast<int>(
             std::min<long>(outside::addSaturated<long>(a->lastTime, seconds), std::numeric_limits<int>::max()));
@@ -90,8 +93,9 @@ bool ItemsInfo::writeJson(JsonSink& out) {
     out.startObject();
     out.key("additions");
     out.startObject();
-    for (auto& [kind, a] : _additions) {
-        out.key(std::to_string(static_cast<int>(kind)));
+    for (std::size_t i = 0; i < _additions.size(); ++i) {
+        ItemAddition* a = _additions[i];
+        out.key(std::to_string(i + 1));
         if (a) {
             out.startObject();
             out.member("lastTime", a->lastTime);
@@ -117,8 +121,8 @@ bool ItemsInfo::initWithJson(const rapidjson::Value& value) {
         if (name == "additions" && m.value.IsObject()) {
             for (auto& e : m.value.GetObject()) {
                 const auto kind = static_cast<ItemAdditionType>(Utils::translate<int>(std::string(e.name.GetString())));
-                auto slot = _additions.find(kind);
-                if (slot == _additions.end()) {
+                ItemAddition** slot = slotOf(kind);
+                if (!slot) {
                     engine::logTag(engine::LogLevel::Warn, kTag,
                                    "saved addition kind \"%s\" is none of 1 to 5; skipped", e.name.GetString());
                     continue;
@@ -135,8 +139,8 @@ bool ItemsInfo::initWithJson(const rapidjson::Value& value) {
                 if (t != e.value.MemberEnd())
                     lastTime = outside::inRange<int>(t->value, 0, std::max(cfg->time, 0), kTag, "additions.lastTime")
                                    .value_or(0);
-                delete slot->second;
-                slot->second = new ItemAddition{cfg, lastTime};
+                delete *slot;
+                *slot = new ItemAddition{cfg, lastTime};
             }
         } else if (name == "receivedItems" && m.value.IsArray()) {
             for (auto& e : m.value.GetArray()) {

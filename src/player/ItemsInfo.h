@@ -1,6 +1,6 @@
 #pragma once
 
-#include <map>
+#include <array>
 #include <set>
 
 #include "config/CommerceCfg.h"
@@ -38,6 +38,12 @@ public:
     const std::set<ItemCfg*>& getReceivedItems() const { return _received; }
 
 private:
-    std::map<ItemAdditionType, ItemAddition*> _additions;
+    static constexpr int kKinds = 5;
+    // The slot of a kind of bonus, null for a kind outside 1 to kKinds.
+    ItemAddition** slotOf(ItemAdditionType kind);
+
+    // By kind, from 1: every kind always has its slot, so a fixed row serves where a map would take
+    // an allocation per kind at every construction.
+    std::array<ItemAddition*, kKinds> _additions{};
     std::set<ItemCfg*> _received;
 };

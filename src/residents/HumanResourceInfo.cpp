@@ -14,6 +14,32 @@
 #include "tower/BuildingInfo.h"
 #include "tower/TowerModel.h"
 
+void HirePool::file(int level) {
+    auto r = at(level);
+    if (r == _levels.end() || r->level != level) _levels.insert(r, {level, startOf(r)});
+}
+
+void HirePool::moveEnds(int level, std::ptrdiff_t by) {
+    for (auto r = _levels.begin() + (at(level) - _levels.cbegin()); r != _levels.end(); ++r)
+        r->end = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(r->end) + by);
+}
+
+ResidentCfg*& HireLevel::operator[](int id) const {
+    _pool->file(_level);
+    auto it = place(id);
+    if (it == end() || it->first != id) {
+        it = _pool->_entries.insert(it, {id, nullptr});
+        _pool->moveEnds(_level, 1);
+    }
+    return it->second;
+}
+
+HireLevel::iterator HireLevel::erase(iterator it) const {
+    it = _pool->_entries.erase(it);
+    _pool->moveEnds(_level, -1);
+    return it;
+}
+
 bool HumanResourceInfo::writeJson(JsonSink& out) {
     out.startObject();
     out.key("residents");
@@ -68,35 +94,11 @@ bool HumanResourceInfo::initWithJson(const rapidjson::Value& value) {
     }
     hirePool.clear();
     if (Configures::residents) {
-        // Ordered by level, then id: the table's id order within a level, as each list keeps it.
-        struct Drawable {
-            int level;
-            int id;
-            ResidentCfg* cfg;
-        };
-        std::vector<Drawable> drawable;
-        drawable.reserve(Configures::residents->size());
-        for (auto& [id, cfg] : *Configures::residents) {
-            if (!cfg->random || residents.count(id)) continue;
-            if (std::any_of(employingResidents.begin(), employingResidents.end(),
-                            [id = id](const auto& r) { return r->getCfgId() == id; })) {
-                continue;
-            }
-            drawable.push_back({cfg->level, id, cfg});
-        }
-        // Ids are unique, so a plain sort gives the order a stable one by level would, without
-        // the buffer a stable sort takes.
-        std::sort(drawable.begin(), drawable.end(), [](const Drawable& a, const Drawable& b) {
-            return a.level != b.level ? a.level < b.level : a.id < b.id;
+        hirePool.assign(*Configures::residents, [this](int id, const ResidentCfg* cfg) {
+            return cfg->random && !residents.count(id) &&
+                   std::none_of(employingResidents.begin(), employingResidents.end(),
+                                [id](const auto& r) { return r->getCfgId() == id; });
         });
-        // Every level's list is made at its size and filled from its run.
-        for (auto run = drawable.begin(); run != drawable.end();) {
-            const int level = run->level;
-            const auto next = std::find_if(run, drawable.end(), [&](const Drawable& e) { return e.level != level; });
-            HireLevel& list = hirePool.emplace_hint(hirePool.end(), level, HireLevel())->second;
-            list.reserve(static_cast<std::size_t>(next - run));
-            for (; run != next; ++run) list.append(run->id, run->cfg);
-        }
     }
     return true;
 }
@@ -138,14 +140,15 @@ void HumanResourceInfo::generateEmployResidents(EmployType type, unsigned long c
                 }
             }
         }
-        auto pool = hirePool.find(level);
-        if (pool == hirePool.end() || pool->second.empty()) continue;
-        const long j = Utils::getRandomNumber(0, static_cast<long>(pool->second.size()) - 1);
-        auto it = std::next(pool->second.begin(), j);
+        if (!hirePool.contains(level)) continue;
+        const HireLevel pool = hirePool[level];
+        if (pool.empty()) continue;
+        const long j = Utils::getRandomNumber(0, static_cast<long>(pool.size()) - 1);
+        auto it = std::next(pool.begin(), j);
         auto candidate = std::make_unique<ResidentInfo>();
         candidate->initWithConfigure(it->second);
         employingResidents.push_back(std::move(candidate));
-        pool->second.erase(it);
+        pool.erase(it);
     }
     std::sort(employingResidents.begin(), employingResidents.end(),
               [](const auto& a, const auto& b) { return a->getResidentCfg()->level > b->getResidentCfg()->level; });
@@ -244,8 +247,7 @@ ResidentInfo* HumanResourceInfo::employTargetCfgResident(ResidentCfg* cfg) {
     list.push_back(std::move(made));
     if (placeResidents(list).empty()) return nullptr;
     // It is hired now, so it must not be drawn again.
-    auto pool = hirePool.find(cfg->level);
-    if (pool != hirePool.end()) pool->second.erase(cfg->id);
+    if (hirePool.contains(cfg->level)) hirePool[cfg->level].erase(cfg->id);
     return r;
 }
 

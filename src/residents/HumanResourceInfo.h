@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <list>
 #include <map>
 #include <memory>
@@ -13,51 +14,145 @@
 #include "tower/ResidentInfo.h"
 #include "tower/TowerStatus.h"
 
-// The configurations of one level still drawable as candidates, in id order. A flat list: every
-// load makes the pool again from the table, and a map would take an allocation per configuration.
+class HirePool;
+
+// The configurations of one level still drawable as candidates, in id order: a view of its range
+// in the pool's flat list, found again at every use, so filing into another level keeps it valid.
 class HireLevel {
 public:
     using Entry = std::pair<int, ResidentCfg*>;
     using iterator = std::vector<Entry>::iterator;
-    using const_iterator = std::vector<Entry>::const_iterator;
 
-    iterator begin() { return _entries.begin(); }
-    iterator end() { return _entries.end(); }
-    const_iterator begin() const { return _entries.begin(); }
-    const_iterator end() const { return _entries.end(); }
-    std::size_t size() const { return _entries.size(); }
-    bool empty() const { return _entries.empty(); }
+    HireLevel(HirePool& pool, int level) : _pool(&pool), _level(level) {}
+
+    iterator begin() const;
+    iterator end() const;
+    std::size_t size() const { return static_cast<std::size_t>(end() - begin()); }
+    bool empty() const { return begin() == end(); }
     std::size_t count(int id) const {
-        auto it = place(_entries, id);
-        return it != _entries.end() && it->first == id ? 1 : 0;
+        auto it = place(id);
+        return it != end() && it->first == id ? 1 : 0;
     }
     // The configuration filed under the id, filed in its place first when there is none.
-    ResidentCfg*& operator[](int id) {
-        auto it = place(_entries, id);
-        if (it == _entries.end() || it->first != id) it = _entries.insert(it, {id, nullptr});
-        return it->second;
-    }
-    iterator erase(iterator it) { return _entries.erase(it); }
-    std::size_t erase(int id) {
-        auto it = place(_entries, id);
-        if (it == _entries.end() || it->first != id) return 0;
-        _entries.erase(it);
+    ResidentCfg*& operator[](int id) const;
+    iterator erase(iterator it) const;
+    std::size_t erase(int id) const {
+        auto it = place(id);
+        if (it == end() || it->first != id) return 0;
+        erase(it);
         return 1;
     }
-    void reserve(std::size_t n) { _entries.reserve(n); }
-    // An id past every one filed.
-    void append(int id, ResidentCfg* cfg) { _entries.emplace_back(id, cfg); }
 
 private:
     // Where the id is filed or would be.
-    template <class Entries>
-    static auto place(Entries& entries, int id) -> decltype(entries.begin()) {
-        return std::lower_bound(entries.begin(), entries.end(), id,
-                                [](const Entry& e, int key) { return e.first < key; });
+    iterator place(int id) const {
+        return std::lower_bound(begin(), end(), id, [](const Entry& e, int key) { return e.first < key; });
     }
 
-    std::vector<Entry> _entries;
+    HirePool* _pool;
+    int _level;
 };
+
+// The configurations still drawable as candidates by level. One flat list, by level then id, with
+// the end of each level's range: every load makes the pool again from the table, and a list and a
+// node per level would take two allocations each. A level once filed stays, empty or not, as in a map.
+class HirePool {
+public:
+    // Gives each level with its list.
+    class iterator {
+    public:
+        iterator(HirePool* pool, std::size_t at) : _pool(pool), _at(at) {}
+        std::pair<int, HireLevel> operator*() const {
+            return {_pool->_levels[_at].level, HireLevel(*_pool, _pool->_levels[_at].level)};
+        }
+        iterator& operator++() {
+            ++_at;
+            return *this;
+        }
+        bool operator==(const iterator& o) const { return _at == o._at; }
+
+    private:
+        HirePool* _pool;
+        std::size_t _at;
+    };
+
+    // The levels in order.
+    iterator begin() { return {this, 0}; }
+    iterator end() { return {this, _levels.size()}; }
+    bool empty() const { return _levels.empty(); }
+    void clear() {
+        _levels.clear();
+        _entries.clear();
+    }
+    bool contains(int level) const { return at(level) != _levels.end() && at(level)->level == level; }
+    // The level's list, filed empty first when the pool has no such level.
+    HireLevel operator[](int level) {
+        file(level);
+        return HireLevel(*this, level);
+    }
+    // Fills the pool with the configurations of the table, in id order, that drawable accepts.
+    template <class Table, class Drawable>
+    void assign(const Table& table, Drawable drawable);
+
+private:
+    friend class HireLevel;
+    struct Range {
+        int level;
+        std::size_t end;
+    };
+
+    std::vector<Range>::const_iterator at(int level) const {
+        return std::lower_bound(_levels.begin(), _levels.end(), level,
+                                [](const Range& r, int key) { return r.level < key; });
+    }
+    std::size_t startOf(std::vector<Range>::const_iterator r) const {
+        return r == _levels.begin() ? 0 : std::prev(r)->end;
+    }
+    // An empty range for the level, at its place, when the pool has none.
+    void file(int level);
+    // The ends of the level's range and every later one move by the change of its size.
+    void moveEnds(int level, std::ptrdiff_t by);
+
+    std::vector<Range> _levels;
+    std::vector<HireLevel::Entry> _entries;
+};
+
+template <class Table, class Drawable>
+void HirePool::assign(const Table& table, Drawable drawable) {
+    clear();
+    // Counted by level first, so the list is made once at its size and every level's range is
+    // filled in the table's id order without sorting.
+    _levels.reserve(table.size());
+    std::size_t total = 0;
+    for (auto& [id, cfg] : table) {
+        if (!drawable(id, cfg)) continue;
+        auto r = _levels.begin() + (at(cfg->level) - _levels.cbegin());
+        if (r == _levels.end() || r->level != cfg->level) r = _levels.insert(r, {cfg->level, 0});
+        ++r->end;
+        ++total;
+    }
+    // Each end holds its range's start while the range is filled, and its end once it is.
+    std::size_t start = 0;
+    for (Range& r : _levels) start += std::exchange(r.end, start);
+    _entries.resize(total);
+    for (auto& [id, cfg] : table) {
+        if (!drawable(id, cfg)) continue;
+        auto r = _levels.begin() + (at(cfg->level) - _levels.cbegin());
+        _entries[r->end++] = {id, cfg};
+    }
+}
+
+inline HireLevel::iterator HireLevel::begin() const {
+    auto r = _pool->at(_level);
+    if (r == _pool->_levels.end() || r->level != _level) return _pool->_entries.end();
+    return _pool->_entries.begin() + static_cast<std::ptrdiff_t>(_pool->startOf(r));
+}
+
+inline HireLevel::iterator HireLevel::end() const {
+    auto r = _pool->at(_level);
+    if (r == _pool->_levels.end() || r->level != _level) return _pool->_entries.end();
+    return _pool->_entries.begin() + static_cast<std::ptrdiff_t>(r->end);
+}
 
 // The register of hired residents, the configurations still drawable as candidates, and the
 // candidates of a recruitment not yet decided.
@@ -99,7 +194,7 @@ public:
 
     // The hired residents by configuration id, owned by the register.
     std::map<int, std::unique_ptr<ResidentInfo>> residents;
-    std::map<int, HireLevel> hirePool;
+    HirePool hirePool;
     // The candidates of the recruitment not yet decided, owned here until hired or let go.
     std::vector<std::unique_ptr<ResidentInfo>> employingResidents;
 

@@ -48,16 +48,13 @@ const std::vector<BuildingInfo::FloorFilter>& BuildingInfo::todoFilters() {
     return table;
 }
 
-BuildingInfo::BuildingInfo() : _uid(nextUid()) {
-    _buildable[DecorateFloorType_House];
-    _buildable[DecorateFloorType_Shop];
-}
+BuildingInfo::BuildingInfo() : _uid(nextUid()) {}
 
 BuildingInfo::~BuildingInfo() {
     NotificationManager::getInstance()->removeObserver(DecoratingFloorStatus_Finished, this);
     for (FloorInfoBase* f : _floors) delete f;
     for (auto& [type, list] : _buildable) {
-        for (BuildableFloorInfo* b : list) delete b;
+        for (BuildableFloorInfo* b : list) dropDesign(b);
     }
     delete _elevator;
     if (TowerModel::building == this) TowerModel::building = nullptr;
@@ -148,18 +145,24 @@ bool BuildingInfo::initWithJson(const rapidjson::Value& value) {
     updateCooperateShopCount();
 
     for (auto& [type, list] : _buildable) {
-        for (BuildableFloorInfo* b : list) delete b;
+        for (BuildableFloorInfo* b : list) dropDesign(b);
         list.clear();
     }
+    _loadedDesigns.clear();
     const int priceKey = _price ? _price->id : 0;
     if (Configures::floors) {
         const std::vector<FloorCfg*> built = designsInTower();
+        auto offered = [&built](const FloorCfg* cfg) {
+            return (cfg->kind == FloorType_Shop || cfg->kind == FloorType_House) && !isFascia(cfg) &&
+                   !std::binary_search(built.begin(), built.end(), cfg, std::less<>());
+        };
+        _loadedDesigns.reserve(static_cast<std::size_t>(std::count_if(
+            Configures::floors->begin(), Configures::floors->end(), [&](const auto& e) { return offered(e.second); })));
         for (auto& [id, cfg] : *Configures::floors) {
-            if ((cfg->kind != FloorType_Shop && cfg->kind != FloorType_House) || isFascia(cfg)) continue;
-            if (std::binary_search(built.begin(), built.end(), cfg, std::less<>())) continue;
+            if (!offered(cfg)) continue;
             if (auto* list = getBuildableVector(cfg)) {
                 if (list->capacity() == 0) list->reserve(Configures::floors->size());
-                list->push_back(new BuildableFloorInfo(cfg, priceKey >= cfg->unlock));
+                list->push_back(&_loadedDesigns.emplace_back(cfg, priceKey >= cfg->unlock));
             }
         }
     }
@@ -243,6 +246,12 @@ std::vector<FloorCfg*> BuildingInfo::designsInTower() const {
     return designs;
 }
 
+void BuildingInfo::dropDesign(BuildableFloorInfo* design) {
+    const bool inBlock = !_loadedDesigns.empty() && std::less_equal<>()(&_loadedDesigns.front(), design) &&
+                         std::less_equal<>()(design, &_loadedDesigns.back());
+    if (!inBlock) delete design;
+}
+
 void BuildingInfo::sortBuildable() {
     for (auto& [type, list] : _buildable) std::sort(list.begin(), list.end(), floorSortFunc);
 }
@@ -295,7 +304,7 @@ DecoratingFloorInfo* BuildingInfo::decorateRough(RoughInfo* rough, BuildableFloo
         auto it = std::find(list->begin(), list->end(), design);
         if (it != list->end()) {
             list->erase(it);
-            delete design;
+            dropDesign(design);
         }
     }
     ModelBaseInfo::_bDirty = true;
@@ -503,9 +512,9 @@ FloorInfoBase* BuildingInfo::getTodoFloor() const {
 }
 
 std::vector<BuildableFloorInfo*>* BuildingInfo::getBuildableVector(FloorCfg* cfg) {
-    if (cfg->kind == FloorType_House) return &_buildable[DecorateFloorType_House];
+    if (cfg->kind == FloorType_House) return &_buildable.at(DecorateFloorType_House);
     if (isFascia(cfg)) return nullptr;
-    return &_buildable[DecorateFloorType_Shop];
+    return &_buildable.at(DecorateFloorType_Shop);
 }
 
 std::vector<CooperateShopInfo> BuildingInfo::getShopCooperateShops(ShopInfo* shop) const {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "config/CheckedMap.h"
 #include "config/TowerCfg.h"
 #include "framework/ModelBaseInfo.h"
 #include "tower/BuildableFloorInfo.h"
@@ -15,12 +18,40 @@
 #include "tower/VIPRoomInfo.h"
 #include "tower/WarehouseInfo.h"
 #include "tower/ShopInfo.h"
+#include "tower/TowerStatus.h"
 
 // One member of a shop's cooperation group, as the cooperation box lists it.
 struct CooperateShopInfo {
     enum State { BuiltOutOfRun = 0, Unlocked = 1, Locked = 2, InRun = 3 };
     int state = 0;
     FloorCfg* cfg = nullptr;
+};
+
+// The designs still buildable, the house designs' list then the shop designs', as a map by type
+// would hold them. Both are always there: a fixed pair serves where a map would take a node each
+// at every construction.
+class BuildableLists {
+public:
+    using Entry = std::pair<const DecorateFloorType, std::vector<BuildableFloorInfo*>>;
+    using iterator = Entry*;
+    using const_iterator = const Entry*;
+
+    iterator begin() { return _lists.data(); }
+    iterator end() { return _lists.data() + _lists.size(); }
+    const_iterator begin() const { return _lists.data(); }
+    const_iterator end() const { return _lists.data() + _lists.size(); }
+    iterator find(DecorateFloorType type) {
+        return std::find_if(begin(), end(), [type](const Entry& e) { return e.first == type; });
+    }
+    const_iterator find(DecorateFloorType type) const {
+        return std::find_if(begin(), end(), [type](const Entry& e) { return e.first == type; });
+    }
+    // The list of a type; the data error for a type with none.
+    std::vector<BuildableFloorInfo*>& at(DecorateFloorType type) { return cfgAt(*this, type); }
+    const std::vector<BuildableFloorInfo*>& at(DecorateFloorType type) const { return cfgAt(*this, type); }
+
+private:
+    std::array<Entry, 2> _lists{{{DecorateFloorType_House, {}}, {DecorateFloorType_Shop, {}}}};
 };
 
 // The player's tower: its floors from the ground up, the designs still buildable, the roof and
@@ -80,9 +111,7 @@ public:
     FloorInfoBase* getTodoFloor() const;
     bool getIsHaveTodoFloor() const { return getTodoFloor() != nullptr; }
     std::vector<BuildableFloorInfo*>* getBuildableVector(FloorCfg* cfg);
-    const std::map<DecorateFloorType, std::vector<BuildableFloorInfo*>>& getBuildableFloors() const {
-        return _buildable;
-    }
+    const BuildableLists& getBuildableFloors() const { return _buildable; }
     std::vector<CooperateShopInfo> getShopCooperateShops(ShopInfo* shop) const;
     std::vector<FloorInfoBase*> getNeighbourCooperateInfo(FloorInfoBase* floor) const;
 
@@ -109,10 +138,16 @@ private:
     void unlockBuildable();
     // The designs the floors are of or are being decorated into, ordered for a binary search.
     std::vector<FloorCfg*> designsInTower() const;
+    // Frees a design taken out of the lists, unless it lies in the load's block.
+    void dropDesign(BuildableFloorInfo* design);
 
     const int _uid;
     std::vector<FloorInfoBase*> _floors;
-    std::map<DecorateFloorType, std::vector<BuildableFloorInfo*>> _buildable;
+    BuildableLists _buildable;
+    // The designs a load offers, made in one block at its size, the lists pointing into it; one a
+    // redecoration gives back is a heap object of its own, as the block cannot grow without moving
+    // the others.
+    std::vector<BuildableFloorInfo> _loadedDesigns;
     // Not saved, as a shop's waiting material is not: a load forgets both.
     std::map<int, int> _turnedBackStuff;
     int _roofId = 0;

@@ -32,6 +32,7 @@ bool HouseInfo::initWithJson(const rapidjson::Value& value) {
         const auto saved = static_cast<int64_t>(it->value.Size());
         const auto beds =
             static_cast<rapidjson::SizeType>(outside::clampLogged<int64_t>(saved, 0, most, "tower", "house employers"));
+        _beds.reserve(beds);
         for (rapidjson::SizeType bed = 0; bed < beds; ++bed) {
             const rapidjson::Value& e = it->value[bed];
             ResidentInfo* r = nullptr;

@@ -37,6 +37,7 @@ bool VIPRoomInfo::initWithJson(const rapidjson::Value& value) {
                 std::max<int64_t>(_cfg->capacity_init + _cfg->capacity_up * static_cast<int64_t>(_cfg->cost.size()), 0);
             const auto slots = static_cast<rapidjson::SizeType>(
                 outside::clampLogged<int64_t>(m.value.Size(), 0, most, "tower", "VIP room vips"));
+            _slots.reserve(slots);
             for (rapidjson::SizeType slot = 0; slot < slots; ++slot) {
                 const rapidjson::Value& e = m.value[slot];
                 ResidentInfo* guest = nullptr;

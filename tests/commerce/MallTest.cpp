@@ -149,14 +149,17 @@ TEST_F(MallTest, OffersLeaveOutWhatThePlayerHasAndOtherSexesDecorations) {
         expected += offered;
     }
     EXPECT_GT(expected, 0);
-    for (FasciaFloorPurchaseInfo* floor : Models::mall->getShopFloors()) {
-        EXPECT_FALSE(Models::building->getIsBuiltFloor(floor->cfg->id));
-        EXPECT_TRUE(floor->unlocked);
-        EXPECT_EQ(floor->unlock, 0);
+    for (const FasciaFloorPurchaseInfo& floor : Models::mall->getShopFloors()) {
+        EXPECT_FALSE(Models::building->getIsBuiltFloor(floor.cfg->id));
+        EXPECT_TRUE(floor.unlocked);
+        EXPECT_EQ(floor.unlock, 0);
     }
     EXPECT_EQ(Models::mall->getShopFloors().size(), Configures::fasciaFloors->size());
     ASSERT_TRUE(MallDesignsPort::installed());
-    EXPECT_EQ(MallDesignsPort::get().specialtyDesigns().size(), Models::mall->getShopFloors().size());
+    const std::vector<BuildableFloorInfo*> designs = MallDesignsPort::get().specialtyDesigns();
+    ASSERT_EQ(designs.size(), Models::mall->getShopFloors().size());
+    for (std::size_t i = 0; i < designs.size(); ++i)
+        EXPECT_EQ(designs[i], &Models::mall->getShopFloors()[i]) << "the mall's own records, in its order";
 }
 
 TEST_F(MallTest, NothingIsSoldBeforeTheStoreIsReady) {

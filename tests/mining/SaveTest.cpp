@@ -57,7 +57,7 @@ TEST_F(SaveTest, ASaveWithoutTheMembersHasNoPitAndLevelZeroTools) {
     ASSERT_TRUE(Models::init(*save("")));
     EXPECT_EQ(Models::mining, nullptr);
     ASSERT_NE(Models::miningToolkit, nullptr);
-    for (auto& [id, tool] : Models::miningToolkit->getTools()) EXPECT_EQ(tool->getLevel(), 0);
+    for (const MiningToolInfo& tool : Models::miningToolkit->getTools()) EXPECT_EQ(tool.getLevel(), 0);
     auto out = Models::getSaveDoc();
     EXPECT_FALSE(out->HasMember("mining"));
     ASSERT_TRUE(out->HasMember("tools"));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 #include "MiningFixture.h"
 
 namespace {
@@ -18,12 +21,20 @@ protected:
 TEST_F(ToolsTest, EveryConfiguredToolStartsAtLevelZero) {
     MiningToolkitInfo kit;
     ASSERT_EQ(kit.getTools().size(), Configures::miningTools->size());
-    for (auto& [id, tool] : kit.getTools()) {
-        EXPECT_EQ(tool->getId(), id);
-        EXPECT_EQ(tool->getLevel(), 0);
-        EXPECT_EQ(tool->getBuffTime(), Configures::miningTools->at(id)->num[0]);
+    auto cfg = Configures::miningTools->begin();
+    for (MiningToolInfo& tool : kit.getTools()) {
+        const int id = cfg++->first;
+        EXPECT_EQ(tool.getId(), id) << "in the table's id order";
+        EXPECT_EQ(kit.getTool(id), &tool);
+        EXPECT_EQ(tool.getLevel(), 0);
+        EXPECT_EQ(tool.getBuffTime(), Configures::miningTools->at(id)->num[0]);
     }
-    EXPECT_EQ(kit.getTool(4242), nullptr);
+    // Found by a search: ids before, between and past the tools' find none.
+    std::vector<int> absent = {0, 4242, Configures::miningTools->begin()->first - 1,
+                               Configures::miningTools->rbegin()->first + 1};
+    for (auto it = Configures::miningTools->begin(); std::next(it) != Configures::miningTools->end(); ++it)
+        if (std::next(it)->first - it->first > 1) absent.push_back(it->first + 1);
+    for (int id : absent) EXPECT_EQ(kit.getTool(id), nullptr) << id;
 }
 
 TEST_F(ToolsTest, UpgradeStopsAtTheLastIconAndPostsEachStep) {

@@ -103,11 +103,11 @@ TEST_F(MiningViewsTest, FriendsHeldElsewhereOrAlreadyCaughtCannotBeCaught) {
 }
 
 TEST_F(MiningViewsTest, ToolRowsShowLevelPriceAndNothingToBuyAtTheTop) {
-    auto& tools = Models::miningToolkit->getTools();
+    auto tools = Models::miningToolkit->getTools();
     ASSERT_GE(tools.size(), 2u);
-    MiningToolInfo* top = tools.begin()->second.get();
+    MiningToolInfo* top = &tools[0];
     top->setLevel(top->maxLevel());
-    MiningToolInfo* low = std::next(tools.begin())->second.get();
+    MiningToolInfo* low = &tools[1];
     auto* box = dynamic_cast<MineralToolUpgradeBox*>(show(GameView::BOX_MINERAL_TOOL_UPGRADE));
     ASSERT_NE(box, nullptr);
     auto list = rows(box->getList());

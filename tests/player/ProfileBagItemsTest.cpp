@@ -1,5 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
 #include "kit/JsonLoader.h"
 #include "PlayerFixture.h"
 #include "player/PlayerStatus.h"
@@ -108,6 +112,37 @@ TEST_F(BagTest, CountsOnlyExhibitionsAndWritesWhatIsHeld) {
         << "past the list an exhibition keeps its highest income";
 }
 
+// The bag finds an entry by a search of its list: every exhibition of the table is found as
+// itself, in id order, and an id before, between or past them is not.
+TEST_F(BagTest, FindsEveryExhibitionOfTheTableAndNoOtherId) {
+    std::vector<int> table;
+    for (auto& [id, cfg] : *Configures::prop)
+        if (ExhibitionInfo::isExhibitionId(id)) table.push_back(id);
+    ASSERT_GE(table.size(), 2u) << "the data set has too few exhibitions";
+    BagInfo bag;
+    std::vector<int> listed;
+    for (const ExhibitionInfo& e : bag.getProps()) listed.push_back(e.getId());
+    EXPECT_EQ(listed, table);
+    for (int id : table) {
+        SCOPED_TRACE(id);
+        PropBaseInfo* prop = bag.getProp(id);
+        ASSERT_NE(prop, nullptr);
+        EXPECT_EQ(prop->getId(), id);
+        EXPECT_EQ(prop->getPropCfg(), Configures::prop->at(id));
+    }
+    std::vector<int> absent = {0, table.front() - 1, table.back() + 1, std::numeric_limits<int>::max()};
+    for (std::size_t i = 1; i < table.size(); ++i)
+        if (table[i] - table[i - 1] > 1) absent.push_back(table[i] - 1);
+    for (int id : absent) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(bag.getProp(id), nullptr);
+        EXPECT_EQ(bag.getCount(id), 0);
+    }
+    bag.updateCount({{table.back(), 7}, {table.back() + 1, 9}});
+    EXPECT_EQ(bag.getCount(table.back()), 7);
+    EXPECT_EQ(bag.getProps().back().getCount(), 7) << "the change is the listed entry's";
+}
+
 TEST_F(ItemsTest, RunningItemsGiveTheirBonusAndEnd) {
     auto doc = gamedata::parse(R"({"additions":{"1":null,"2":{"lastTime":10,"cfgId":102}},"receivedItems":[103]})");
     ItemsInfo items;
@@ -139,6 +174,43 @@ TEST_F(ItemsTest, RunningItemsGiveTheirBonusAndEnd) {
     EXPECT_EQ(
         JsonLoader::jsonToStr(*mended.getJsonValue(out.GetAllocator())),
         R"({"additions":{"1":null,"2":{"lastTime":0,"cfgId":102},"3":null,"4":null,"5":null},"receivedItems":[103]})");
+}
+
+// Every kind of bonus from the first to the last runs in a slot of its own; a kind past either end
+// has none, and using an item of such a kind is the data error.
+TEST_F(ItemsTest, EachKindRunsInItsOwnSlot) {
+    const int kinds = ItemAdditionType_Warehouse;
+    std::vector<ItemCfg> cfgs(static_cast<std::size_t>(kinds) + 1);
+    for (int kind = 1; kind <= kinds + 1; ++kind) {
+        ItemCfg& cfg = cfgs[static_cast<std::size_t>(kind - 1)];
+        cfg.id = 700 + kind;
+        cfg.effect = kind;
+        cfg.num = 10 * kind;
+        cfg.time = 100;
+    }
+    ItemsInfo items;
+    for (int kind = 1; kind <= kinds; ++kind) {
+        items.receiveItem(&cfgs[static_cast<std::size_t>(kind - 1)]);
+        items.useItem(&cfgs[static_cast<std::size_t>(kind - 1)]);
+    }
+    for (int kind = 1; kind <= kinds; ++kind) {
+        SCOPED_TRACE(kind);
+        ItemAddition* running = items.getRunning(ItemAdditionType(kind));
+        ASSERT_NE(running, nullptr);
+        EXPECT_EQ(running->cfg, &cfgs[static_cast<std::size_t>(kind - 1)]);
+        EXPECT_EQ(items.getAddition(ItemAdditionType(kind)), 10 * kind);
+    }
+    for (int kind : {-1, 0, kinds + 1}) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(items.getRunning(ItemAdditionType(kind)), nullptr);
+        EXPECT_EQ(items.getAddition(ItemAdditionType(kind)), 0);
+    }
+    items.receiveItem(&cfgs.back());
+    EXPECT_THROW(items.useItem(&cfgs.back()), std::out_of_range);
+
+    items.forceRemoveAddition(ItemAdditionType_Gold);
+    for (int kind = 1; kind <= kinds; ++kind)
+        EXPECT_EQ(items.getIsHaveAddtion(ItemAdditionType(kind)), kind != ItemAdditionType_Gold) << kind;
 }
 
 TEST_F(ItemsTest, NoviceItemsEndWithTheirFloorCount) {

@@ -136,9 +136,9 @@ TEST_P(BagBoxTest, RowsAndCells) {
     const BagCase c = GetParam();
     std::map<int, long> gains;
     int added = 0;
-    for (auto& [id, prop] : Models::bag->getProps()) {
+    for (const ExhibitionInfo& prop : Models::bag->getProps()) {
         if (added == c.props) break;
-        gains[id] = added + 1;
+        gains[prop.getId()] = added + 1;
         ++added;
     }
     ASSERT_EQ(added, c.props) << "the data set has too few props";

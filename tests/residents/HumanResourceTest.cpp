@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -54,7 +55,7 @@ TEST_F(HumanResourceTest, EveryLevelOfThePoolKeepsItsConfigurationsInIdOrder) {
     for (auto& [id, cfg] : *Configures::residents)
         if (cfg->random && !Models::hr->getIsEmployedResident(id)) expected[cfg->level].push_back(id);
     std::map<int, std::vector<int>> pooled;
-    for (auto& [level, list] : Models::hr->hirePool)
+    for (auto [level, list] : Models::hr->hirePool)
         for (auto& [id, cfg] : list) {
             pooled[level].push_back(id);
             EXPECT_EQ(cfg, Configures::residents->at(id));
@@ -77,18 +78,47 @@ TEST_F(HumanResourceTest, EveryLevelOfThePoolKeepsItsConfigurationsInIdOrder) {
         {"taken when not filed", 40, false, {10, 20, 50}},
         {"the first taken", 10, false, {20, 50}},
     };
-    HireLevel list;
+    // The levels share one list: the level before and the one after must keep theirs.
+    HirePool pool;
     ResidentCfg* cfg = Configures::residents->begin()->second;
+    ResidentCfg* other = std::next(Configures::residents->begin())->second;
+    pool[3][5] = other;
+    pool[1][60] = other;
+    const HireLevel list = pool[2];
+    auto idsOf = [](const HireLevel& level) {
+        std::vector<int> ids;
+        for (auto& [id, c] : level) ids.push_back(id);
+        return ids;
+    };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
         const std::size_t had = list.count(s.id);
         if (s.add) list[s.id] = cfg;
         else EXPECT_EQ(list.erase(s.id), had);
-        std::vector<int> ids;
-        for (auto& [id, c] : list) ids.push_back(id);
-        EXPECT_EQ(ids, s.after);
+        EXPECT_EQ(idsOf(list), s.after);
+        EXPECT_EQ(list.size(), s.after.size());
         EXPECT_EQ(list.count(s.id), s.add ? 1U : 0U);
+        for (auto& [id, c] : list) EXPECT_EQ(c, cfg);
+        EXPECT_EQ(idsOf(pool[1]), std::vector<int>{60});
+        EXPECT_EQ(idsOf(pool[3]), std::vector<int>{5});
+        EXPECT_EQ(pool[3].begin()->second, other);
     }
+
+    // A copy is a pool of its own, and a level drawn empty stays listed, as the map of lists did.
+    HirePool copy = pool;
+    copy[2].erase(20);
+    copy[2].erase(50);
+    EXPECT_EQ(idsOf(pool[2]), (std::vector<int>{20, 50}));
+    EXPECT_TRUE(copy[2].empty());
+    std::vector<int> levels;
+    for (auto [level, ids] : copy) levels.push_back(level);
+    EXPECT_EQ(levels, (std::vector<int>{1, 2, 3}));
+    EXPECT_FALSE(copy.contains(4));
+    EXPECT_TRUE(copy[4].empty());
+    EXPECT_TRUE(copy.contains(4)) << "asking for a level files it";
+    copy = pool;
+    EXPECT_EQ(idsOf(copy[2]), (std::vector<int>{20, 50}));
+    EXPECT_FALSE(copy.contains(4));
 }
 
 TEST_F(HumanResourceTest, HiredResidentsFillHousesInFloorOrderFromTheListsEnd) {

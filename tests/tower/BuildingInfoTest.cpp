@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
+#include <vector>
 
 #include "TowerFixture.h"
 #include "tower/TowerStatus.h"
@@ -128,6 +130,28 @@ TEST_F(BuildingTest, CreatingRoughFloorsUnlocksDesignsInOrder) {
     EXPECT_TRUE(sorted(shops));
 }
 
+// The lists by type read as the map of lists did: houses then shops, and no list for another type.
+TEST_F(BuildingTest, TheBuildableListsAreTheHousesAndTheShops) {
+    auto* b = towerWith("");
+    const BuildableLists& lists = b->getBuildableFloors();
+    std::vector<DecorateFloorType> types;
+    for (const auto& [type, list] : lists) types.push_back(type);
+    EXPECT_EQ(types, (std::vector<DecorateFloorType>{DecorateFloorType_House, DecorateFloorType_Shop}));
+    struct Case {
+        int cfgId;
+        DecorateFloorType type;
+    };
+    for (const Case& c : {Case{20002, DecorateFloorType_House}, Case{10001, DecorateFloorType_Shop}}) {
+        SCOPED_TRACE(c.cfgId);
+        EXPECT_EQ(&lists.at(c.type), b->getBuildableVector(cfgAt(Configures::floors, c.cfgId)));
+        ASSERT_NE(lists.find(c.type), lists.end());
+        EXPECT_EQ(&lists.find(c.type)->second, &lists.at(c.type));
+        EXPECT_TRUE(inList(lists.at(c.type), c.cfgId));
+    }
+    EXPECT_EQ(lists.find(DecorateFloorType_Specialty), lists.end());
+    EXPECT_THROW(lists.at(DecorateFloorType_Specialty), std::out_of_range);
+}
+
 TEST_F(BuildingTest, DecorationRunsToTheTargetFloor) {
     auto* b = towerWith(floor(4, 40001));
     auto& shops = b->getBuildableFloors().at(DecorateFloorType_Shop);
@@ -191,6 +215,56 @@ TEST_F(BuildingTest, DecorationIntoEachKind) {
                                 [&](BuildableFloorInfo* f) { return f->cfg == cfg; }),
                   1);
     }
+}
+
+// A load's designs lie in one block, one given back by turning a floor back is a heap object of its
+// own: taking either out of the lists, and a second load over both, free each as it was made.
+TEST_F(BuildingTest, DesignsOfALoadAndOnesGivenBackAreTakenAndLoadedAgain) {
+    auto* b = towerWith(floor(4, 10001) + "," + floor(5, 40001));
+    FloorCfg* built = cfgAt(Configures::floors, 10001);
+    auto* shops = b->getBuildableVector(built);
+    auto designOf = [&](int cfgId) {
+        auto it =
+            std::find_if(shops->begin(), shops->end(), [&](BuildableFloorInfo* d) { return d->cfg->id == cfgId; });
+        return it == shops->end() ? nullptr : *it;
+    };
+    ASSERT_EQ(designOf(10001), nullptr);
+    BuildableFloorInfo* loaded = designOf(10002);
+    ASSERT_NE(loaded, nullptr);
+    const std::size_t listed = shops->size();
+
+    b->redecorateFloor(b->getShop(4), nullptr);
+    BuildableFloorInfo* givenBack = designOf(10001);
+    ASSERT_NE(givenBack, nullptr);
+    EXPECT_EQ(shops->size(), listed + 1);
+    EXPECT_EQ(designOf(10002), loaded) << "the load's designs stay where they are";
+
+    struct Step {
+        int rough;
+        int cfgId;
+    };
+    for (const Step& step : {Step{4, 10001}, Step{5, 10002}}) {
+        SCOPED_TRACE(step.cfgId);
+        BuildableFloorInfo* design = designOf(step.cfgId);
+        ASSERT_NE(design, nullptr);
+        b->decorateRough(static_cast<RoughInfo*>(b->getFloor(step.rough)), design);
+        EXPECT_EQ(designOf(step.cfgId), nullptr);
+    }
+    EXPECT_EQ(shops->size(), listed - 1);
+
+    // Loaded again over the same tower: both targets are in it, the others offered once each.
+    const std::string saved = toJson(*b);
+    auto doc = gamedata::parse(saved);
+    ASSERT_TRUE(b->initWithJson(*doc));
+    EXPECT_EQ(designOf(10001), nullptr);
+    EXPECT_EQ(designOf(10002), nullptr);
+    EXPECT_EQ(shops->size(), listed - 1);
+    for (BuildableFloorInfo* d : *shops) {
+        EXPECT_EQ(std::count_if(shops->begin(), shops->end(), [&](BuildableFloorInfo* o) { return o->cfg == d->cfg; }),
+                  1)
+            << d->cfg->id;
+    }
+    EXPECT_TRUE(std::is_sorted(shops->begin(), shops->end(), BuildingInfo::floorSortFunc));
 }
 
 TEST_F(BuildingTest, StagePointerStaysAtTheLastStage) {

@@ -27,7 +27,7 @@ protected:
         for (int id : {int(ResourceId_Gold), int(ResourceId_Diamond), int(ResourceId_Goods)})
             out[id] = user().getResourceCount(id);
         for (int id = 1001; id <= 1010; ++id) out[id] = user().getResourceCount(id);
-        for (const auto& [id, prop] : Models::bag->getProps()) out[id] = prop->getCount();
+        for (const ExhibitionInfo& prop : Models::bag->getProps()) out[prop.getId()] = prop.getCount();
         return out;
     }
     void acceptOffer() {

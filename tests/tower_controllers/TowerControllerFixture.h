@@ -169,7 +169,7 @@ protected:
     ShopInfo* makeShop() { return Models::building->getShop(decorateTopRough(1)); }
     // A hired resident, lodged in a house bed.
     ResidentInfo* hire() {
-        for (auto& [id, cfgs] : Models::hr->hirePool) {
+        for (auto [id, cfgs] : Models::hr->hirePool) {
             if (!cfgs.empty()) return Models::hr->employTargetCfgResident(cfgs.begin()->second);
         }
         return nullptr;

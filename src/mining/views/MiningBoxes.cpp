@@ -343,8 +343,8 @@ void MineralToolUpgradeBox::updateList() {
     if (!_list) return;
     _list->removeAllItems();
     if (!Models::miningToolkit) return;
-    for (const auto& [id, tool] : Models::miningToolkit->getTools())
-        if (engine::ui::Widget* row = getItem(tool.get())) _list->appendItem(row);
+    for (MiningToolInfo& tool : Models::miningToolkit->getTools())
+        if (engine::ui::Widget* row = getItem(&tool)) _list->appendItem(row);
 }
 
 engine::ui::Widget* MineralToolUpgradeBox::getItem(MiningToolInfo* tool) {

@@ -55,10 +55,10 @@ void BagBoxView::showBox() {
 
 void BagBoxView::updateListView() {
     if (!_list || !_row) return;
-    std::vector<PropBaseInfo*> props;
+    std::vector<const PropBaseInfo*> props;
     if (Models::bag) {
-        for (auto& [id, prop] : Models::bag->getProps())
-            if (prop && prop->getCount() > 0) props.push_back(prop);
+        for (const ExhibitionInfo& prop : Models::bag->getProps())
+            if (prop.getCount() > 0) props.push_back(&prop);
     }
     const int m = static_cast<int>(props.size());
     const int rows = m <= 12 ? 3 : (m - 1) / kCellsPerRow + 1;
@@ -83,7 +83,7 @@ void BagBoxView::updateListView() {
             if (auto* name = seek<engine::ui::Text>(empty, "lb_name")) name->setText("");
             continue;
         }
-        PropBaseInfo* prop = props[static_cast<std::size_t>(k)];
+        const PropBaseInfo* prop = props[static_cast<std::size_t>(k)];
         show(empty, false);
         show(normal, true);
         if (auto* name = seek<engine::ui::Text>(normal, "lb_name")) name->setText(prop->getName());
