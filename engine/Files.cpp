@@ -418,6 +418,12 @@ std::string Files::writablePath() const {
     return writable_;
 }
 
+void Files::writablePathOf(std::string_view name, std::string& out) const {
+    std::lock_guard lock(mutex_);
+    out.assign(writable_);
+    out.append(name);
+}
+
 bool Files::resolveWithStatus(const std::string& name, std::string& out, FileStatus* status) const {
     out.clear();
     if (name.empty()) return false;

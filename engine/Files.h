@@ -113,6 +113,8 @@ public:
     void setWritablePath(const std::string& dir);
     // Ends in '/'.
     std::string writablePath() const;
+    // out becomes the writable path followed by name, in the memory out holds.
+    void writablePathOf(std::string_view name, std::string& out) const;
 
     // The first search path holding the name + the name; an absolute name as is; "" if none.
     std::string fullPath(const std::string& name) const;

@@ -216,17 +216,13 @@ void InProcessJavaPeer::clear() {
     records_.clear();
 }
 
-bool InProcessJavaPeer::record(Record&& r) {
+bool InProcessJavaPeer::record(const Record& r) {
     std::shared_ptr<const std::function<void(const Record&)>> observer;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (hidden_.count(r.cls) != 0) return false;
         observer = observer_;
-        // Moved when no observer reads it after the lock.
-        if (keepRecords_) {
-            if (observer) records_.push_back(r);
-            else records_.push_back(std::move(r));
-        }
+        if (keepRecords_) records_.push_back(r);
     }
     if (observer) (*observer)(r);
     return true;
@@ -236,7 +232,7 @@ namespace {
 
 // Finds the first "eventName" member of the root object as the reader goes.
 struct EventNameOf : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, EventNameOf> {
-    std::string name;
+    std::string& name;
     std::size_t depth = 0;
     bool rootIsObject = false;
     bool next = false;
@@ -272,37 +268,88 @@ struct EventNameOf : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, EventNameOf
     }
 };
 
+// Reads the message's "eventName" into name, "" as eventNameOf gives it.
+void readEventName(std::string_view text, std::string& name) {
+    EventNameOf handler{{}, name};
+    name.clear();
+    if (json::read(text, handler).IsError() || !handler.rootIsObject) name.clear();
+}
+
+// The record of a call of this thread: made again in place for each call, so that its texts keep
+// their memory. A call made while the observer reads one (an observer that calls the peer) is
+// recorded in one of its own.
+class ThreadRecord {
+public:
+    using Record = InProcessJavaPeer::Record;
+
+    ThreadRecord() : shared_(!held()) {
+        if (shared_) held() = true;
+        else own_.emplace();
+    }
+    ThreadRecord(const ThreadRecord&) = delete;
+    ThreadRecord& operator=(const ThreadRecord&) = delete;
+    ~ThreadRecord() {
+        if (shared_) held() = false;
+    }
+
+    // Every member given again; pairs and args only where the call has them.
+    Record& fill(InProcessJavaPeer::Kind kind, std::string_view text, std::string_view cls, std::string_view method,
+                 std::string_view signature, const JavaPeer::Pairs* pairs = nullptr,
+                 const std::vector<JavaPeer::Arg>* args = nullptr) {
+        Record& r = shared_ ? shared() : *own_;
+        r.kind = kind;
+        r.text.assign(text);
+        r.cls.assign(cls);
+        r.method.assign(method);
+        r.signature.assign(signature);
+        if (pairs) r.pairs = *pairs;
+        else r.pairs.clear();
+        if (args) r.args = *args;
+        else r.args.clear();
+        r.eventName.clear();
+        return r;
+    }
+
+private:
+    static Record& shared() {
+        thread_local Record record;
+        return record;
+    }
+    static bool& held() {
+        thread_local bool taken = false;
+        return taken;
+    }
+
+    bool shared_;
+    std::optional<Record> own_;
+};
+
 }  // namespace
 
 std::string InProcessJavaPeer::eventNameOf(std::string_view text) {
-    EventNameOf handler;
-    if (json::read(text, handler).IsError() || !handler.rootIsObject) return {};
-    return std::move(handler.name);
+    std::string name;
+    readEventName(text, name);
+    return name;
 }
 
 bool InProcessJavaPeer::invokeAsync(const std::string& text) {
-    return record(
-        {Kind::Async, text, kBridgeClass, "invokeAsyncByCpp", "(Ljava/lang/String;)V", {}, {}, eventNameOf(text)});
+    ThreadRecord slot;
+    Record& r = slot.fill(Kind::Async, text, kBridgeClass, "invokeAsyncByCpp", "(Ljava/lang/String;)V");
+    readEventName(text, r.eventName);
+    return record(r);
 }
 
 std::optional<std::string> InProcessJavaPeer::invokeSync(const std::string& text) {
+    ThreadRecord slot;
+    Record& r = slot.fill(Kind::Sync, text, kBridgeClass, "invokeSyncByCpp", "(Ljava/lang/String;)Ljava/lang/String;");
     // Read once: for the table below and for the observer.
-    const std::string eventName = eventNameOf(text);
-    if (!record({Kind::Sync,
-                 text,
-                 kBridgeClass,
-                 "invokeSyncByCpp",
-                 "(Ljava/lang/String;)Ljava/lang/String;",
-                 {},
-                 {},
-                 eventName})) {
-        return std::nullopt;
-    }
+    readEventName(text, r.eventName);
+    if (!record(r)) return std::nullopt;
     std::function<std::optional<std::string>(const std::string&)> fallback;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (const auto& entry : syncAnswers_) {
-            if (entry.first == eventName) return entry.second;
+            if (entry.first == r.eventName) return entry.second;
         }
         fallback = fallback_;
     }
@@ -310,11 +357,13 @@ std::optional<std::string> InProcessJavaPeer::invokeSync(const std::string& text
 }
 
 bool InProcessJavaPeer::answerAsync(const std::string& text) {
-    return record({Kind::Answer, text, kBridgeClass, "invokeCppAsyncCallback", "(Ljava/lang/String;)V", {}, {}});
+    ThreadRecord slot;
+    return record(slot.fill(Kind::Answer, text, kBridgeClass, "invokeCppAsyncCallback", "(Ljava/lang/String;)V"));
 }
 
 bool InProcessJavaPeer::callStaticWithMap(const std::string& cls, const std::string& method, const Pairs& pairs) {
-    return record({Kind::StaticWithMap, {}, cls, method, "(Ljava/util/Map;)V", pairs, {}});
+    ThreadRecord slot;
+    return record(slot.fill(Kind::StaticWithMap, {}, cls, method, "(Ljava/util/Map;)V", &pairs));
 }
 
 bool InProcessJavaPeer::callStatic(const std::string& cls, const std::string& method, const std::string& signature,
@@ -324,7 +373,8 @@ bool InProcessJavaPeer::callStatic(const std::string& cls, const std::string& me
                signature.c_str());
         return false;
     }
-    return record({Kind::Static, {}, cls, method, signature, {}, args});
+    ThreadRecord slot;
+    return record(slot.fill(Kind::Static, {}, cls, method, signature, nullptr, &args));
 }
 
 }  // namespace engine

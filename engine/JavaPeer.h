@@ -103,7 +103,7 @@ public:
                     const std::vector<Arg>& args) override;
 
 private:
-    bool record(Record&& r);
+    bool record(const Record& r);
 
     mutable std::mutex mutex_;
     std::vector<Record> records_;

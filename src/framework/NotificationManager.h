@@ -25,13 +25,12 @@ public:
 protected:
     friend class NotificationManager;
     // Walks of this channel under way (nested posts included). Marked entries are freed only by
-    // the outermost walk, and a channel cleared during a walk is freed when that walk ends.
+    // the outermost walk, and the entries of a clear during a walk are freed when that walk ends.
     int _walkDepth = 0;
-    bool _orphaned = false;
-    // Marks every entry, so a walk under way on a cleared channel calls nobody further.
-    virtual void markAll() = 0;
-    // Forgets the type's instance pointer without freeing the channel.
-    virtual void detach() = 0;
+    // Clears so far: a walk that sees it move stops, as the entries it stands on left the lists.
+    unsigned _clears = 0;
+    // Empties every list, keeping the memory of the lists and entries for the next load.
+    virtual void clear() = 0;
 };
 
 // The registry of every channel that exists.
@@ -48,7 +47,8 @@ public:
 
     // Marks the observer's entries in every channel (dying views and boxes).
     void removeObserverAll(void* observer);
-    // Deletes every channel; the next getImpl gives a fresh, empty one.
+    // Empties every channel: a post under way calls nobody further. The channels stay, so the next
+    // load finds them made.
     void clearAll();
 
 private:
@@ -88,7 +88,14 @@ public:
         auto& list = _observers[code];
         auto it = list.begin();
         while (it != list.end() && it->priority >= priority) ++it;
-        list.insert(it, ObserverNode{STATE_ACTIVE, code, observer, sender, callback, priority});
+        ObserverNode node{STATE_ACTIVE, code, observer, sender, callback, priority};
+        if (_spare.empty()) {
+            list.insert(it, std::move(node));
+        } else {
+            // An entry freed before gives its node.
+            list.splice(it, _spare, _spare.begin());
+            *std::prev(it) = std::move(node);
+        }
     }
 
     // The payload lives only during the post.
@@ -97,19 +104,22 @@ public:
         if (found == _observers.end()) return;
         auto& list = found->second;
         WalkGuard guard(this);
+        const unsigned clears = _clears;
         auto it = list.begin();
         while (it != list.end()) {
             if (it->state == STATE_REMOVED) {
-                if (_walkDepth == 1 && !_orphaned) {
-                    it = list.erase(it);
+                if (_walkDepth == 1) {
+                    it = recycle(list, it);
                 } else {
                     ++it;
                 }
                 continue;
             }
             if (it->sender == nullptr || it->sender == sender) {
-                // Entries are never unlinked during an inner walk, so `it` survives the call-back.
+                // Entries are never unlinked during an inner walk, so `it` survives the call-back,
+                // unless the call-back cleared the channel: then nothing after it is called.
                 it->callback(code, sender, data);
+                if (_clears != clears) return;
             }
             ++it;
         }
@@ -132,34 +142,58 @@ public:
 private:
     friend class NotificationManager;
     enum { STATE_ACTIVE = 1, STATE_REMOVED = 4 };
+    using List = std::list<ObserverNode>;
 
     NotificationImpl() = default;
 
     struct WalkGuard {
         explicit WalkGuard(NotificationImpl* impl) : impl(impl) { ++impl->_walkDepth; }
         ~WalkGuard() {
-            if (--impl->_walkDepth == 0 && impl->_orphaned) delete impl;
+            if (--impl->_walkDepth == 0 && !impl->_cleared.empty()) impl->release(impl->_cleared);
         }
         NotificationImpl* impl;
     };
 
-    void markAll() override {
-        for (auto& [code, list] : _observers) {
-            for (auto& node : list) node.state = STATE_REMOVED;
+    // Frees the entry's call-back and keeps its node; the next entry.
+    typename List::iterator recycle(List& list, typename List::iterator it) {
+        auto next = std::next(it);
+        it->state = STATE_REMOVED;
+        it->callback = nullptr;
+        _spare.splice(_spare.end(), list, it);
+        return next;
+    }
+
+    void release(List& list) {
+        for (auto& node : list) {
+            node.state = STATE_REMOVED;
+            node.callback = nullptr;
+        }
+        _spare.splice(_spare.end(), list);
+    }
+
+    void clear() override {
+        ++_clears;
+        // Codes from the last, as deleting the map freed them. A walk under way may stand on any
+        // entry (its call-back running): those are marked and set aside, and freed when it ends.
+        for (auto code = _observers.rbegin(); code != _observers.rend(); ++code) {
+            List& list = code->second;
+            if (_walkDepth > 0) {
+                for (auto& node : list) node.state = STATE_REMOVED;
+                _cleared.splice(_cleared.end(), list);
+            } else {
+                release(list);
+            }
         }
     }
 
-    void detach() override {
-        if (_pInstance == this) _pInstance = nullptr;
-    }
-
-    std::map<T, std::list<ObserverNode>> _observers;
+    std::map<T, List> _observers;
+    List _cleared;  // the entries of a clear during a walk
+    List _spare;    // nodes of freed entries, call-backs dropped
 };
 
 template <typename T>
 NotificationImpl<T>* NotificationManager::getImpl(const T&) {
-    // A channel is registered once, when made: clearAll forgets every instance it drops, so one that
-    // exists is always in the set.
+    // Made and registered once: a clear empties a channel but keeps it.
     if (NotificationImpl<T>::_pInstance == nullptr) {
         NotificationImpl<T>::_pInstance = new NotificationImpl<T>();
         _impls.insert(NotificationImpl<T>::_pInstance);

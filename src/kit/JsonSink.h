@@ -175,18 +175,41 @@ protected:
     }
     void onStartObject() override {
         counted().StartObject();
-        counts_.push_back(0);
+        counts_.push();
     }
     void onEndObject() override { doc_.EndObject(closed()); }
     void onStartArray() override {
         counted().StartArray();
-        counts_.push_back(0);
+        counts_.push();
     }
     void onEndArray() override { doc_.EndArray(closed()); }
 
 private:
+    // The count of each open container, innermost last: the first kNear levels (more than a save
+    // nests) in the sink itself, the rest on the heap.
+    class Counts {
+    public:
+        bool empty() const { return size_ == 0; }
+        void push() {
+            if (size_ < kNear) near_[size_] = 0;
+            else far_.push_back(0);
+            ++size_;
+        }
+        rapidjson::SizeType& back() { return size_ <= kNear ? near_[size_ - 1] : far_.back(); }
+        void pop() {
+            if (size_ > kNear) far_.pop_back();
+            --size_;
+        }
+
+    private:
+        static constexpr std::size_t kNear = 32;
+        rapidjson::SizeType near_[kNear];
+        std::vector<rapidjson::SizeType> far_;
+        std::size_t size_ = 0;
+    };
+
     rapidjson::Document& doc_;
-    std::vector<rapidjson::SizeType> counts_;
+    Counts counts_;
     int values_ = 0;
     bool keyed_ = false;
 
@@ -197,8 +220,9 @@ private:
         return doc_;
     }
     rapidjson::SizeType closed() {
-        const rapidjson::SizeType count = counts_.empty() ? 0 : counts_.back();
-        if (!counts_.empty()) counts_.pop_back();
+        if (counts_.empty()) return 0;
+        const rapidjson::SizeType count = counts_.back();
+        counts_.pop();
         return count;
     }
 };

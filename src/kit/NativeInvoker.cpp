@@ -4,11 +4,10 @@
 #include "engine/MainThread.h"
 #include "kit/BridgeMessage.h"
 
-#include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include <cstring>
-#include <string_view>
+#include <cstddef>
+#include <string>
 
 NativeInvoker* NativeInvoker::getInstance() {
     static NativeInvoker* instance = new NativeInvoker();
@@ -26,25 +25,74 @@ void NativeInvoker::removeAsyncListener(const std::string& eventName) {
     _listeners.erase(eventName);
 }
 
-std::string NativeInvoker::formatJson(const std::string& eventName, const rapidjson::Value* doc, int invokeId) {
-    // The whole message in one buffer: the name and the data are written where they go, as
-    // JsonLoader::jsonToStr writes them, not each into a text of its own.
-    rapidjson::StringBuffer out;
-    auto put = [&out](std::string_view raw) { std::memcpy(out.Push(raw.size()), raw.data(), raw.size()); };
-    put("{\"eventName\":");
-    rapidjson::Writer<rapidjson::StringBuffer> nameWriter(out);
-    nameWriter.String(eventName.data(), static_cast<rapidjson::SizeType>(eventName.size()));
-    put(",\"state\":0, \"data\":");
+namespace {
+
+// Writes where the message's text ends.
+struct TextEnd {
+    using Ch = char;
+    std::string* text;
+    void Put(char c) { text->push_back(c); }
+    void Flush() {}
+};
+
+// The message written into text in place of what it held, as JsonLoader::jsonToStr writes the name
+// and the data, so that the text of the last message lends its memory to this one.
+void writeMessage(std::string& text, const std::string& eventName, const rapidjson::Value* doc, int invokeId) {
+    text.assign("{\"eventName\":");
+    TextEnd end{&text};
+    // The writer's stack of open levels (a few hundred bytes for any document we send) on this one.
+    alignas(std::max_align_t) char levels[1024];
+    rapidjson::MemoryPoolAllocator<> pool(levels, sizeof levels);
+    rapidjson::Writer<TextEnd, rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<>> writer(end,
+                                                                                                              &pool);
+    writer.String(eventName.data(), static_cast<rapidjson::SizeType>(eventName.size()));
+    text.append(",\"state\":0, \"data\":");
     if (doc) {
-        rapidjson::Writer<rapidjson::StringBuffer> dataWriter(out);
-        doc->Accept(dataWriter);
+        writer.Reset(end);
+        doc->Accept(writer);
     } else {
-        put("{}");
+        text.append("{}");
     }
-    put(", \"invokeId\":");
-    put(std::to_string(invokeId));
-    put("}");
-    return std::string(out.GetString(), out.GetSize());
+    text.append(", \"invokeId\":");
+    text.append(std::to_string(invokeId));
+    text.push_back('}');
+}
+
+// The text a message of this thread is written into: it keeps its memory from one message to the
+// next. A message sent while another waits on its text (a synchronous one whose peer sends one
+// before it answers) is written into a text of its own.
+class MessageText {
+public:
+    MessageText() : _shared(!held()) {
+        if (_shared) held() = true;
+    }
+    MessageText(const MessageText&) = delete;
+    MessageText& operator=(const MessageText&) = delete;
+    ~MessageText() {
+        if (_shared) held() = false;
+    }
+    std::string& text() { return _shared ? shared() : _own; }
+
+private:
+    static std::string& shared() {
+        thread_local std::string text;
+        return text;
+    }
+    static bool& held() {
+        thread_local bool taken = false;
+        return taken;
+    }
+
+    bool _shared;
+    std::string _own;
+};
+
+}  // namespace
+
+std::string NativeInvoker::formatJson(const std::string& eventName, const rapidjson::Value* doc, int invokeId) {
+    MessageText message;
+    writeMessage(message.text(), eventName, doc, invokeId);
+    return message.text();
 }
 
 void NativeInvoker::invokeNativeAsync(const std::string& eventName, const rapidjson::Value* doc, Callback callback) {
@@ -57,18 +105,28 @@ void NativeInvoker::invokeNativeAsync(const std::string& eventName, const rapidj
         }
         id = _invokeCounter;
     }
-    if (auto peer = engine::JavaPeer::installed()) peer->invokeAsync(formatJson(eventName, doc, id));
+    if (auto peer = engine::JavaPeer::installed()) {
+        MessageText message;
+        writeMessage(message.text(), eventName, doc, id);
+        peer->invokeAsync(message.text());
+    }
 }
 
 std::string NativeInvoker::invokeNativeSync(const std::string& eventName, const rapidjson::Value* doc) {
     auto peer = engine::JavaPeer::installed();
     if (!peer) return {};
-    return peer->invokeSync(formatJson(eventName, doc, -1)).value_or(std::string());
+    MessageText message;
+    writeMessage(message.text(), eventName, doc, -1);
+    return peer->invokeSync(message.text()).value_or(std::string());
 }
 
 void NativeInvoker::invokeAsyncByNativeCallback(const std::string& eventName, int invokeId,
                                                 const rapidjson::Value* doc) {
-    if (auto peer = engine::JavaPeer::installed()) peer->answerAsync(formatJson(eventName, doc, invokeId));
+    if (auto peer = engine::JavaPeer::installed()) {
+        MessageText message;
+        writeMessage(message.text(), eventName, doc, invokeId);
+        peer->answerAsync(message.text());
+    }
 }
 
 void NativeInvoker::invokeAsyncByNative(std::string text) {

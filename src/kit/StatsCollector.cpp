@@ -36,6 +36,21 @@ void sendItemCount(const char* eventName, const std::string& item, int count) {
     send(eventName, doc);
 }
 
+const char* keyOf(const std::string& key) { return key.c_str(); }
+const char* keyOf(const char* key) { return key; }
+
+// An event of named texts, written in the order the members come.
+template <class Members>
+void sendEvent(const std::string& eventId, const Members& members) {
+    Event event;
+    rapidjson::Document& doc = event.doc();
+    JsonUtils::addString(doc, doc, "eventId", eventId);
+    rapidjson::Value data(rapidjson::kObjectType);
+    for (const auto& [key, value] : members) JsonUtils::addString(doc, data, keyOf(key), value);
+    JsonUtils::addNode(doc, doc, "data", data);
+    send("stats.event", doc);
+}
+
 }  // namespace
 
 StatsCollector* StatsCollector::getInstance() {
@@ -72,13 +87,11 @@ void StatsCollectorAndroidImpl::onEvent(const std::string& eventId, int action, 
 }
 
 void StatsCollectorAndroidImpl::onEvent(const std::string& eventId, const std::map<std::string, std::string>& map) {
-    Event event;
-    rapidjson::Document& doc = event.doc();
-    JsonUtils::addString(doc, doc, "eventId", eventId);
-    rapidjson::Value data(rapidjson::kObjectType);
-    for (const auto& [key, value] : map) JsonUtils::addString(doc, data, key.c_str(), value);
-    JsonUtils::addNode(doc, doc, "data", data);
-    send("stats.event", doc);
+    sendEvent(eventId, map);
+}
+
+void StatsCollectorAndroidImpl::onEventInOrder(const std::string& eventId, std::span<const Member> data) {
+    sendEvent(eventId, data);
 }
 
 void StatsCollectorAndroidImpl::onReward(const std::string& item, int count) {

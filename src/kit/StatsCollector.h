@@ -4,7 +4,9 @@
 #include "kit/LifeCycle.h"
 
 #include <map>
+#include <span>
 #include <string>
+#include <utility>
 
 // Statistics reports, each one synchronous bridge message whose answer is dropped.
 class StatsCollector : public QD::LifeCycle, public engine::Object {
@@ -17,6 +19,10 @@ public:
     virtual void setLevel(int level) = 0;
     virtual void onEvent(const std::string& eventId, int action, int arg, int arg2, int arg3) = 0;
     virtual void onEvent(const std::string& eventId, const std::map<std::string, std::string>& data) = 0;
+    // The same event from members given in the order of their names, as the map would hold them,
+    // for a caller that has no map to hand.
+    using Member = std::pair<const char*, std::string>;
+    virtual void onEventInOrder(const std::string& eventId, std::span<const Member> data) = 0;
     virtual void onReward(const std::string& item, int count) = 0;
     virtual void buyItem(const std::string& item, int itemCount, double price) = 0;
     virtual void useItem(const std::string& item, int count) = 0;
@@ -37,6 +43,7 @@ public:
     void setLevel(int level) override;
     void onEvent(const std::string& eventId, int action, int arg, int arg2, int arg3) override;
     void onEvent(const std::string& eventId, const std::map<std::string, std::string>& data) override;
+    void onEventInOrder(const std::string& eventId, std::span<const Member> data) override;
     void onReward(const std::string& item, int count) override;
     void buyItem(const std::string& item, int itemCount, double price) override;
     void useItem(const std::string& item, int count) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstddef>
 #include <cstdio>
 #include <exception>
 #include <string_view>
@@ -150,9 +151,17 @@ bool Models::init(const rapidjson::Value& document) {
     auto newItems = std::make_unique<ItemsInfo>();
     auto newBuilding = std::make_unique<BuildingInfo>();
     auto newUser = std::make_unique<UserInfo>();
-    // The higher subsystems' new models, in read order; each may read the ones before it.
-    std::vector<std::pair<MemberModel*, std::unique_ptr<ModelBaseInfo>>> built;
-    built.reserve(std::size(kMemberReadOrder));
+    // The higher subsystems' new models, in read order; each may read the ones before it. A load
+    // that fails frees them first to last.
+    struct Built {
+        std::array<std::pair<MemberModel*, std::unique_ptr<ModelBaseInfo>>, kMembers> models;
+        std::size_t count = 0;
+        ~Built() {
+            for (std::size_t i = 0; i < count; ++i) models[i].second.reset();
+        }
+        auto begin() { return models.begin(); }
+        auto end() { return models.begin() + static_cast<std::ptrdiff_t>(count); }
+    } built;
     auto restore = [&] {
         hr = oldHr;
         building = oldBuilding;
@@ -182,8 +191,11 @@ bool Models::init(const rapidjson::Value& document) {
             if (!slot) continue;
             const rapidjson::Value* v = member(kMemberReadOrder[i]);
             if (!v && !slot->whenAbsent) continue;
-            built.emplace_back(slot, std::unique_ptr<ModelBaseInfo>(slot->build(v)));
-            slot->install(built.back().second.get());
+            auto& [builtSlot, model] = built.models[built.count];
+            builtSlot = slot;
+            model.reset(slot->build(v));
+            ++built.count;
+            slot->install(model.get());
         }
     } catch (const std::exception& e) {
         engine::logTag(engine::LogLevel::Error, "models", "save not read: %s", e.what());
@@ -353,20 +365,29 @@ std::string Models::safeFileId(const std::string& id) {
 }
 
 namespace {
-std::string savePath(const char* plain, const char* withId) {
-    const std::string dir = engine::Files::instance().writablePath();
+// Written into path, which keeps its memory for the next call.
+const std::string& savePath(std::string& path, const char* plain, const char* withId) {
     MobileQQCenter* qq = MobileQQCenter::getInstance();
     if (qq && qq->isSupport() && qq->isLogin()) {
         char name[512];
         std::snprintf(name, sizeof name, withId, Models::safeFileId(qq->getUserMarketId()).substr(0, 400).c_str());
-        return dir + name;
+        engine::Files::instance().writablePathOf(name, path);
+    } else {
+        engine::Files::instance().writablePathOf(plain, path);
     }
-    return dir + plain;
+    return path;
 }
 }  // namespace
 
-std::string Models::getSaveFilePath() { return savePath("qv.t1", "qv_%s.t1"); }
-std::string Models::getSaveBakFilePath() { return savePath("qv.t2", "qv_%s.t2"); }
+const std::string& Models::getSaveFilePath() {
+    static std::string path;
+    return savePath(path, "qv.t1", "qv_%s.t1");
+}
+
+const std::string& Models::getSaveBakFilePath() {
+    static std::string path;
+    return savePath(path, "qv.t2", "qv_%s.t2");
+}
 
 bool Models::storeSave(std::string_view text, std::string* failure) {
     return SaveStorage::store(text, getSaveFilePath(), getSaveBakFilePath(), failure);

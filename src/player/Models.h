@@ -102,8 +102,9 @@ public:
     // Stores the save's JSON text in the main file, the previous main file becoming the backup;
     // true when every step succeeded, else failure (when given) says why; nothing is logged.
     static bool storeSave(std::string_view text, std::string* failure = nullptr);
-    static std::string getSaveFilePath();
-    static std::string getSaveBakFilePath();
+    // Made again at each call, in place: a path held from an earlier call reads the current one.
+    static const std::string& getSaveFilePath();
+    static const std::string& getSaveBakFilePath();
     // The main file's document, else the backup's, else null.
     static std::unique_ptr<rapidjson::Document> getLocalSaveDoc();
     // The JSON text of an enciphered file, "" when it cannot be read.

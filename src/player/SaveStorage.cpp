@@ -66,6 +66,13 @@ const std::string* readableMain(const std::string& path, std::string& buffer, bo
     return doc && doc->IsObject() ? &buffer : nullptr;
 }
 
+// The path's temporary file, written into name: a store's names keep their memory for the next.
+const std::string& tempOf(const std::string& path, std::string& name) {
+    name.assign(path);
+    name.append(SaveStorage::kTempSuffix);
+    return name;
+}
+
 // The backup whose failure has been logged: it is logged when failing starts, not at every
 // second's store.
 std::string& backupFailing() {
@@ -80,7 +87,8 @@ std::string& backupFailing() {
 bool rotateBackup(const std::string& mainPath, const std::string& backupPath, const std::string& previous,
                   const std::string* spare, std::string& why) {
     engine::Files& fs = files();
-    const std::string backupTemp = backupPath + SaveStorage::kTempSuffix;
+    static std::string held;
+    const std::string& backupTemp = tempOf(backupPath, held);
     if (fs.exists(backupTemp)) removeQuietly(backupTemp);
     bool made = fs.link(mainPath, backupTemp, &why);
     if (!made) made = fs.writeInPlace(backupTemp, previous, &why) && fs.syncFile(backupTemp, &why);
@@ -157,7 +165,8 @@ bool SaveStorage::store(std::string_view plain, const std::string& mainPath, con
     // The last store's rename is durable before anything in its folder changes again: the backup
     // rotated below may be that store's own, and a cut must still find it or the main file.
     if (!fs.settleFolderSync(&detail)) return fail("cannot sync the folder of the last save");
-    const std::string temp = mainPath + kTempSuffix;
+    static std::string held;
+    const std::string& temp = tempOf(mainPath, held);
     // The previous main file becomes the backup before the main file is touched, so the main file
     // is replaced by one rename and is never missing. A broken main file is never put over a good
     // backup; it is simply replaced.
@@ -197,7 +206,7 @@ bool SaveStorage::store(std::string_view plain, const std::string& mainPath, con
     last.path = mainPath;
     std::swap(last.bytes, bytes);
     last.version = version;
-    last.backup = backedUp ? backupPath : std::string();
+    if (backedUp) last.backup.assign(backupPath);
     return true;
 }
 

@@ -151,12 +151,13 @@ void StatsInfo::setUserLevel(int level) {
 }
 
 void StatsInfo::submitData(const StatsDayData& day) {
-    const std::map<std::string, std::string> payload = {
-        {"level", std::to_string(day.level)}, {"push", std::to_string(day.push)},
-        {"video", std::to_string(day.video)}, {"elevator", std::to_string(day.elevator)},
-        {"enter", std::to_string(day.enter)},
+    // In the order of the names, which a map of them would give.
+    const StatsCollector::Member payload[] = {
+        {"elevator", std::to_string(day.elevator)}, {"enter", std::to_string(day.enter)},
+        {"level", std::to_string(day.level)},       {"push", std::to_string(day.push)},
+        {"video", std::to_string(day.video)},
     };
-    StatsCollector::getInstance()->onEvent(std::to_string(30101 + day.days), payload);
+    StatsCollector::getInstance()->onEventInOrder(std::to_string(30101 + day.days), payload);
 }
 
 void StatsInfo::submitData() {

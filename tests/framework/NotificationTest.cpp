@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ namespace {
 
 enum TestStatus { STATUS_A = 0, STATUS_B = 1 };
 enum OtherStatus { OTHER_A = 0 };
+// No test makes its channel but through the manager's removal, which must not make it.
+enum UnusedStatus { UNUSED_A = 0 };
 
 struct TestPayload {
     int value = 0;
@@ -27,6 +30,9 @@ struct StatusChannel<TestStatus> : ChannelTypes<int*, TestPayload> {};
 
 template <>
 struct StatusChannel<OtherStatus> : ChannelTypes<int*, NoPayload> {};
+
+template <>
+struct StatusChannel<UnusedStatus> : ChannelTypes<int*, NoPayload> {};
 
 namespace {
 
@@ -229,10 +235,12 @@ TEST_F(NotificationTest, RemovalThroughTheManagerReachesOnlyAnExistingChannel) {
 
     NotificationManager::getInstance()->clearAll();
     NotificationManager::getInstance()->removeObserver(STATUS_A, &a);
-    EXPECT_EQ(Channel::_pInstance, nullptr);
+    EXPECT_EQ(channel()->entryCount(STATUS_A), 0u);
+    NotificationManager::getInstance()->removeObserver(UNUSED_A, &a);
+    EXPECT_EQ(NotificationImpl<UnusedStatus>::_pInstance, nullptr);
 }
 
-TEST_F(NotificationTest, ChannelsAreSingletonsPerTypeAndClearAllDropsThem) {
+TEST_F(NotificationTest, ChannelsAreSingletonsPerTypeAndClearAllEmptiesThem) {
     Channel* first = channel();
     EXPECT_EQ(first, NotificationManager::getInstance()->getImpl(STATUS_B));
     EXPECT_EQ(Channel::_pInstance, first);
@@ -240,13 +248,18 @@ TEST_F(NotificationTest, ChannelsAreSingletonsPerTypeAndClearAllDropsThem) {
     EXPECT_NE(static_cast<void*>(other), static_cast<void*>(first));
     listen("A", PRIORITY_NORMAL, &a);
 
+    other->addObserver(
+        OTHER_A, [this](const OtherStatus&, int*, const NoPayload&) { calls.push_back("other"); }, &a, nullptr,
+        PRIORITY_NORMAL);
+
     NotificationManager::getInstance()->clearAll();
-    EXPECT_EQ(Channel::_pInstance, nullptr);
-    EXPECT_EQ(NotificationImpl<OtherStatus>::_pInstance, nullptr);
+    EXPECT_EQ(channel(), first);
     channel()->post(STATUS_A, nullptr);
+    other->post(OTHER_A, nullptr);
     EXPECT_THAT(calls, IsEmpty());
     EXPECT_EQ(channel()->entryCount(STATUS_A), 0u);
-    // The new channel is registered again, so removal through the manager reaches it.
+    EXPECT_EQ(other->entryCount(OTHER_A), 0u);
+    // The channel stays registered, so removal through the manager reaches what it holds next.
     listen("A", PRIORITY_NORMAL, &a);
     NotificationManager::getInstance()->removeObserverAll(&a);
     channel()->post(STATUS_A, nullptr);
@@ -267,9 +280,9 @@ TEST_F(NotificationTest, ClearAllFromInsideAPostStopsTheWalkSafely) {
     EXPECT_EQ(channel()->entryCount(STATUS_A), 0u);
 }
 
-// A channel made again while the walk of the one cleared is still under way is a channel like any
-// other: removal through the manager reaches it, and the next clear drops it.
-TEST_F(NotificationTest, AChannelMadeAgainDuringTheClearedOnesWalkIsRegistered) {
+// Entries added while the walk of a cleared channel is still under way are entries like any other:
+// that walk does not reach them, removal through the manager does, and the next clear drops them.
+TEST_F(NotificationTest, EntriesAddedDuringTheClearedChannelsWalkAreKept) {
     Channel* remade = nullptr;
     channel()->addObserver(
         STATUS_A,
@@ -287,7 +300,144 @@ TEST_F(NotificationTest, AChannelMadeAgainDuringTheClearedOnesWalkIsRegistered) 
     channel()->post(STATUS_A, nullptr);
     EXPECT_THAT(calls, ElementsAre("kept"));
     NotificationManager::getInstance()->clearAll();
-    EXPECT_EQ(Channel::_pInstance, nullptr);
+    channel()->post(STATUS_A, nullptr);
+    EXPECT_THAT(calls, ElementsAre("kept"));
+    EXPECT_EQ(channel()->entryCount(STATUS_A), 0u);
+}
+
+// A clear from a post nested in another stops both walks, wherever the nested one walks: the same
+// code, another code of the channel, or another channel. Nothing is called after the clear, and the
+// channels hold only what is added after it.
+TEST_F(NotificationTest, ClearAllFromANestedPostStopsEveryWalk) {
+    enum class Nested { SameCode, OtherCode, OtherChannel };
+    struct Case {
+        const char* name;
+        Nested nested;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"same code", Nested::SameCode, {"outer", "outer", "clear"}},
+        {"other code", Nested::OtherCode, {"outer", "clear"}},
+        {"other channel", Nested::OtherChannel, {"outer", "clear"}},
+    };
+    auto* other = NotificationManager::getInstance()->getImpl(OTHER_A);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        NotificationManager::getInstance()->clearAll();
+        calls.clear();
+        int depth = 0;
+        auto nestedPost = [&] {
+            if (test.nested == Nested::OtherChannel) other->post(OTHER_A, nullptr);
+            else channel()->post(test.nested == Nested::SameCode ? STATUS_A : STATUS_B, nullptr);
+        };
+        auto clearing = [&] {
+            calls.push_back("clear");
+            NotificationManager::getInstance()->clearAll();
+            // Added after the clear: neither walk may reach them.
+            listen("late A", PRIORITY_NORMAL, &d, nullptr, STATUS_A);
+            listen("late B", PRIORITY_NORMAL, &d, nullptr, STATUS_B);
+        };
+        channel()->addObserver(
+            STATUS_A,
+            [&](const TestStatus&, int*, const TestPayload&) {
+            calls.push_back("outer");
+            if (depth++ == 0) nestedPost();
+            },
+            &a, nullptr, PRIORITY_MODEL);
+        if (test.nested == Nested::OtherChannel) {
+            other->addObserver(
+                OTHER_A, [&](const OtherStatus&, int*, const NoPayload&) { clearing(); }, &b, nullptr, PRIORITY_MODEL);
+            other->addObserver(
+                OTHER_A, [&](const OtherStatus&, int*, const NoPayload&) { calls.push_back("other after"); }, &c,
+                nullptr, PRIORITY_NORMAL);
+        } else {
+            const TestStatus code = test.nested == Nested::SameCode ? STATUS_A : STATUS_B;
+            channel()->addObserver(
+                code, [&](const TestStatus&, int*, const TestPayload&) { clearing(); }, &b, nullptr, PRIORITY_NORMAL);
+            listen("nested after", PRIORITY_NORMAL, &c, nullptr, code);
+        }
+        listen("outer after", PRIORITY_NORMAL, &c);
+
+        channel()->post(STATUS_A, nullptr);
+        EXPECT_EQ(calls, test.calls);
+        EXPECT_EQ(channel()->entryCount(STATUS_A), 1u);
+        EXPECT_EQ(channel()->entryCount(STATUS_B), 1u);
+        EXPECT_EQ(other->entryCount(OTHER_A), 0u);
+        calls.clear();
+        channel()->post(STATUS_A, nullptr);
+        channel()->post(STATUS_B, nullptr);
+        other->post(OTHER_A, nullptr);
+        EXPECT_THAT(calls, ElementsAre("late A", "late B"));
+    }
+}
+
+// A clear frees the call-backs (and what they hold) of a channel no walk stands on at once, and
+// those of a channel under a walk when the walk ends: the running call-back keeps its own.
+TEST_F(NotificationTest, ClearAllReleasesTheCallBacksOnceNoWalkNeedsThem) {
+    auto otherHeld = std::make_shared<int>(1);
+    auto runningHeld = std::make_shared<std::string>("running");
+    const std::weak_ptr<int> otherWeak = otherHeld;
+    const std::weak_ptr<std::string> runningWeak = runningHeld;
+    NotificationManager::getInstance()->getImpl(OTHER_A)->addObserver(
+        OTHER_A, [otherHeld](const OtherStatus&, int*, const NoPayload&) {}, &b, nullptr, PRIORITY_NORMAL);
+    bool otherFreedAtTheClear = false;
+    channel()->addObserver(
+        STATUS_A,
+        [&, runningHeld](const TestStatus&, int*, const TestPayload&) {
+        NotificationManager::getInstance()->clearAll();
+        otherFreedAtTheClear = otherWeak.expired();
+        calls.push_back(*runningHeld);
+        },
+        &a, nullptr, PRIORITY_NORMAL);
+    otherHeld.reset();
+    runningHeld.reset();
+    ASSERT_FALSE(otherWeak.expired());
+    ASSERT_FALSE(runningWeak.expired());
+
+    channel()->post(STATUS_A, nullptr);
+    EXPECT_THAT(calls, ElementsAre("running"));
+    EXPECT_TRUE(otherFreedAtTheClear);
+    EXPECT_TRUE(runningWeak.expired());
+}
+
+// Entries made after a clear, or after a post freed marked ones, take the nodes those left: each
+// has its own priority, sender filter and state, whatever the node held before.
+TEST_F(NotificationTest, EntriesInFreedNodesKeepTheirOwnPriorityFilterAndState) {
+    listen("old high", PRIORITY_MODEL, &a, &sender1);
+    listen("old low", PriorityLevels(1), &b);
+    listen("old removed", PRIORITY_NORMAL, &c);
+    channel()->removeObserver(&c);
+    channel()->post(STATUS_A, &sender1);
+    EXPECT_THAT(calls, ElementsAre("old high", "old low"));
+    EXPECT_EQ(channel()->entryCount(STATUS_A), 2u);
+
+    NotificationManager::getInstance()->clearAll();
+    calls.clear();
+    // More entries than nodes left, in another order.
+    listen("low for 2", PriorityLevels(1), &a, &sender2);
+    listen("high", PRIORITY_MODEL, &b);
+    listen("on B", PRIORITY_NORMAL, &a, nullptr, STATUS_B);
+    listen("normal", PRIORITY_NORMAL, &d);
+    listen("removed", PRIORITY_MODEL, &c);
+    channel()->removeObserver(&c);
+
+    struct Post {
+        TestStatus code;
+        int* sender;
+        std::vector<std::string> calls;
+    };
+    const Post posts[] = {
+        {STATUS_A, &sender1, {"high", "normal"}},
+        {STATUS_A, &sender2, {"high", "normal", "low for 2"}},
+        {STATUS_B, nullptr, {"on B"}},
+    };
+    for (const Post& p : posts) {
+        calls.clear();
+        channel()->post(p.code, p.sender);
+        EXPECT_EQ(calls, p.calls) << p.code;
+    }
+    EXPECT_EQ(channel()->entryCount(STATUS_A), 3u);
+    EXPECT_EQ(channel()->entryCount(STATUS_B), 1u);
 }
 
 TEST_F(NotificationTest, PostWithoutObserversReachesNobody) {

@@ -81,6 +81,50 @@ TEST_F(BridgeTest, LongTextsCrossWhole) {
     EXPECT_EQ(seen, lst);
 }
 
+// Each text is exactly its own message, after a longer one or one of a deeply nested document, and a
+// message sent while a synchronous one waits for its answer leaves the waiting one's text whole.
+TEST_F(BridgeTest, EachMessageIsWholeAndAWaitingOnesTextSurvivesTheMessagesSentMeanwhile) {
+    rapidjson::Document deep;
+    rapidjson::Value* level = &deep.SetObject();
+    std::string deepText = "{\"v\":";
+    for (int i = 0; i < 100; ++i) {
+        level->AddMember("v", rapidjson::Value(rapidjson::kArrayType), deep.GetAllocator());
+        level = &(*level)["v"];
+        level->PushBack(rapidjson::Value(rapidjson::kObjectType), deep.GetAllocator());
+        level = &(*level)[0];
+        deepText += i < 99 ? "[{\"v\":" : "[{}";
+    }
+    for (int i = 0; i < 100; ++i) deepText += i < 99 ? "]}" : "]";
+    deepText += "}";
+    ASSERT_EQ(JsonLoader::jsonToStr(deep), deepText);
+
+    std::vector<std::string> sentMeanwhile;
+    java->setSyncFallback([&](const std::string& text) {
+        if (text.find("\"outer\"") != std::string::npos) {
+            bridge->invokeNativeAsync("inner", nullptr);
+            bridge->invokeAsyncByNativeCallback("answer", 7, json(R"({"a":1})").get());
+            sentMeanwhile.push_back(bridge->invokeNativeSync("nested", nullptr));
+        }
+        return std::optional<std::string>(text);
+    });
+    const std::string outer =
+        R"({"eventName":"outer","state":0, "data":{"long":"a long text for the outer message"}, "invokeId":-1})";
+    EXPECT_EQ(bridge->invokeNativeSync("outer", json(R"({"long":"a long text for the outer message"})").get()), outer);
+    EXPECT_THAT(sentMeanwhile, ElementsAre(R"({"eventName":"nested","state":0, "data":{}, "invokeId":-1})"));
+    bridge->invokeNativeAsync("deep", &deep);
+    bridge->invokeNativeAsync("s", nullptr);
+    EXPECT_EQ(NativeInvoker::formatJson("s", nullptr, 12), R"({"eventName":"s","state":0, "data":{}, "invokeId":12})");
+
+    EXPECT_THAT(java->texts(Kind::Async),
+                ElementsAre(R"({"eventName":"inner","state":0, "data":{}, "invokeId":0})",
+                            R"({"eventName":"deep","state":0, "data":)" + deepText + R"(, "invokeId":0})",
+                            R"({"eventName":"s","state":0, "data":{}, "invokeId":0})"));
+    EXPECT_THAT(java->texts(Kind::Answer),
+                ElementsAre(R"({"eventName":"answer","state":0, "data":{"a":1}, "invokeId":7})"));
+    EXPECT_THAT(java->texts(Kind::Sync),
+                ElementsAre(outer, R"({"eventName":"nested","state":0, "data":{}, "invokeId":-1})"));
+}
+
 TEST_F(BridgeTest, JavaMessagesWaitForTheNextFrameAndKeepTheirOrder) {
     std::vector<std::string> seen;
     bridge->addAsyncListener("tick", [&](const rapidjson::Value* data, const NativeInvoker::Reply&) {

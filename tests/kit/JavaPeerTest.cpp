@@ -107,6 +107,52 @@ TEST(JavaPeerTest, APeerThatKeepsNoRecordsStillObservesAndAnswers) {
     EXPECT_THAT(peer.texts(Kind::Async), ::testing::ElementsAre("again"));
 }
 
+// Each call is shown a record of its own, whatever the call before it held (pairs, arguments, a
+// name), and one the observer makes while it reads a record leaves that record as it was.
+TEST(JavaPeerTest, EveryRecordHoldsOnlyItsOwnCallAndOuterOnesSurviveNestedCalls) {
+    InProcessJavaPeer peer;
+    peer.keepRecords(false);
+    std::vector<std::string> observed;
+    auto show = [](const InProcessJavaPeer::Record& r) {
+        std::string line = r.text + "|" + r.cls + "|" + r.method + "|" + r.signature + "|" + r.eventName + "|";
+        for (const auto& [key, value] : r.pairs) line += key + "=" + value + ",";
+        for (const auto& arg : r.args) line += std::holds_alternative<int>(arg) ? "int," : std::get<std::string>(arg);
+        return line;
+    };
+    bool nest = true;
+    peer.setObserver([&](const InProcessJavaPeer::Record& r) {
+        const std::string before = show(r);
+        if (nest && r.kind == Kind::Sync) {
+            nest = false;
+            peer.invokeAsync(R"({"eventName":"inner","data":{}})");
+            peer.callStatic("com/x/Inner", "g", "(Ljava/lang/String;)V", {std::string("arg")});
+            nest = true;
+        }
+        EXPECT_EQ(show(r), before) << "changed by the calls made while it was read";
+        observed.push_back(before);
+    });
+    peer.setSyncFallback([](const std::string& text) { return std::optional<std::string>(text); });
+
+    EXPECT_TRUE(peer.callStaticWithMap("com/x/Y", "show", {{"k", "v"}, {"a", "b"}}));
+    EXPECT_TRUE(peer.callStatic("com/x/Y", "f", "(I)V", {1}));
+    const std::string outer = R"({"eventName":"a much longer name than the inner one's","data":{}})";
+    EXPECT_EQ(peer.invokeSync(outer), outer) << "the fallback is given the outer text";
+    EXPECT_TRUE(peer.answerAsync("b"));
+    EXPECT_TRUE(peer.invokeAsync(R"({"eventName":"x"})"));
+
+    const std::string bridge = InProcessJavaPeer::kBridgeClass;
+    EXPECT_THAT(observed,
+                ::testing::ElementsAre(
+                    "|com/x/Y|show|(Ljava/util/Map;)V||k=v,a=b,", "|com/x/Y|f|(I)V||int,",
+                    R"({"eventName":"inner","data":{}}|)" + bridge + "|invokeAsyncByCpp|(Ljava/lang/String;)V|inner|",
+                    "|com/x/Inner|g|(Ljava/lang/String;)V||arg",
+                    outer + "|" + bridge +
+                        "|invokeSyncByCpp|(Ljava/lang/String;)Ljava/lang/String;|a much longer "
+                        "name than the inner one's|",
+                    "b|" + bridge + "|invokeCppAsyncCallback|(Ljava/lang/String;)V||",
+                    R"({"eventName":"x"}|)" + bridge + "|invokeAsyncByCpp|(Ljava/lang/String;)V|x|"));
+}
+
 TEST(JavaPeerTest, HiddenClassesAndMismatchedArgumentsCallNothing) {
     InProcessJavaPeer peer;
     peer.hideClass("com/quandrel/component/notice/LocalPush");

@@ -108,6 +108,43 @@ TEST(JsonSinkTest, TheTextIsTheTextOfTheDocumentOfTheSameValues) {
     }
 }
 
+// Containers nested past the depth a document sink counts on itself, each holding a member or an
+// element before and after the next one: every level ends with its own count.
+TEST(JsonSinkTest, DeeplyNestedContainersKeepEachLevelsCount) {
+    for (int depth : {1, 31, 32, 33, 80}) {
+        SCOPED_TRACE(depth);
+        const Write write = [depth](JsonSink& o) {
+            for (int i = 0; i < depth; ++i) {
+                if (i % 2 == 0) {
+                    o.startObject();
+                    o.member("n", i);
+                    o.key("in");
+                } else {
+                    o.startArray();
+                    o.integer(i);
+                }
+            }
+            o.null();
+            for (int i = depth - 1; i >= 0; --i) {
+                if (i % 2 == 0) {
+                    o.flag("after", true);
+                    o.endObject();
+                } else {
+                    o.string("after");
+                    o.endArray();
+                }
+            }
+        };
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += i % 2 == 0 ? R"({"n":)" + std::to_string(i) + R"(,"in":)" : "[" + std::to_string(i) + ",";
+        text += "null";
+        for (int i = depth - 1; i >= 0; --i) text += i % 2 == 0 ? R"(,"after":true})" : R"(,"after"])";
+        EXPECT_EQ(textOf(write), text);
+        EXPECT_EQ(documentTextOf(write), text);
+    }
+}
+
 // What is not one whole JSON value leaves the text incomplete; the document, which can hold a
 // number that is no finite double, is not built of anything else.
 TEST(JsonSinkTest, WhatIsNoWholeJsonValueIsTold) {

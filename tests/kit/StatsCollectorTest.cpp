@@ -28,20 +28,27 @@ TEST_F(StatsCollectorTest, EachReportIsOneSynchronousMessage) {
         std::string data;
     } cases[] =
         {
-            {[](StatsCollector* s) {
-        s->setUserInfo("default", "");
-             },
-             "stats.setAccount", R"({"account":"default","accountType":""})"},
+            {[](StatsCollector* s) { s->setUserInfo("default", ""); }, "stats.setAccount",
+             R"({"account":"default","accountType":""})"},
             {[](StatsCollector* s) { s->setLevel(-2); }, "stats.setLevel", R"({"level":-2})"},
             {[](StatsCollector* s) { s->onEvent("10404", 3, 25, 0, 0); }, "stats.event",
              R"({"eventId":"10404","data":{"action":"3","arg":"25","arg2":"0","arg3":"0"}})"},
             {[](StatsCollector* s) { s->onEvent("10100", 7, -1, 0, 2); }, "stats.event",
              R"({"eventId":"10100","data":{"action":"7","arg":"-1","arg2":"0","arg3":"2"}})"},
+            {[](StatsCollector* s) { s->onEvent("daily", {{"b", "2"}, {"a", "1"}}); }, "stats.event",
+             R"({"eventId":"daily","data":{"a":"1","b":"2"}})"},
+            {[](StatsCollector* s) { s->onEvent("daily", {}); }, "stats.event", R"({"eventId":"daily","data":{}})"},
             {[](StatsCollector* s) {
-        s->onEvent("daily", {{"b", "2"}, {"a", "1"}});
+        const StatsCollector::Member members[] = {{"a", "1"}, {"b", "2"}};
+        s->onEventInOrder("daily", members);
              },
              "stats.event", R"({"eventId":"daily","data":{"a":"1","b":"2"}})"},
-      {[](StatsCollector* s) { s->onEvent("daily", {}); }, "stats.event", R"({"eventId":"daily","data":{}})"},
+            {[](StatsCollector* s) {
+        const StatsCollector::Member members[] = {{"b", "2"}, {"a", "1"}};
+        s->onEventInOrder("daily", members);
+             },
+             "stats.event", R"({"eventId":"daily","data":{"b":"2","a":"1"}})"},
+      {[](StatsCollector* s) { s->onEventInOrder("daily", {}); }, "stats.event", R"({"eventId":"daily","data":{}})"},
       {[](StatsCollector* s) { s->onReward("gold", 5); }, "stats.reward", R"({"item":"gold","num":5})"},
       {[](StatsCollector* s) { s->buyItem("pack", 2, 6.0); }, "stats.purchase",
        R"({"item":"pack","itemNumber":2,"price":6.0})"},
