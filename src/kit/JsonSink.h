@@ -5,11 +5,12 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+
+#include "kit/InlineVector.h"
 
 // Where a model writes what it saves, as a stream of values, so that one piece of code gives both
 // the compact JSON text (JsonTextSink, straight onto one buffer, no document in between) and a
@@ -175,38 +176,19 @@ protected:
     }
     void onStartObject() override {
         counted().StartObject();
-        counts_.push();
+        counts_.push_back(0);
     }
     void onEndObject() override { doc_.EndObject(closed()); }
     void onStartArray() override {
         counted().StartArray();
-        counts_.push();
+        counts_.push_back(0);
     }
     void onEndArray() override { doc_.EndArray(closed()); }
 
 private:
-    // The count of each open container, innermost last: the first kNear levels (more than a save
+    // The count of each open container, innermost last: the first 32 levels (more than a save
     // nests) in the sink itself, the rest on the heap.
-    class Counts {
-    public:
-        bool empty() const { return size_ == 0; }
-        void push() {
-            if (size_ < kNear) near_[size_] = 0;
-            else far_.push_back(0);
-            ++size_;
-        }
-        rapidjson::SizeType& back() { return size_ <= kNear ? near_[size_ - 1] : far_.back(); }
-        void pop() {
-            if (size_ > kNear) far_.pop_back();
-            --size_;
-        }
-
-    private:
-        static constexpr std::size_t kNear = 32;
-        rapidjson::SizeType near_[kNear];
-        std::vector<rapidjson::SizeType> far_;
-        std::size_t size_ = 0;
-    };
+    using Counts = InlineVector<rapidjson::SizeType, 32>;
 
     rapidjson::Document& doc_;
     Counts counts_;
@@ -222,7 +204,7 @@ private:
     rapidjson::SizeType closed() {
         if (counts_.empty()) return 0;
         const rapidjson::SizeType count = counts_.back();
-        counts_.pop();
+        counts_.pop_back();
         return count;
     }
 };

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "config/AchievementCfg.h"
-#include "framework/InlineVector.h"
+#include "kit/InlineVector.h"
 #include "framework/ModelBaseInfo.h"
 #include "progress/AchievementStatus.h"
 

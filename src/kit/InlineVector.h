@@ -9,7 +9,8 @@
 #include <type_traits>
 
 // A vector of plain values that holds up to N of them in itself and takes heap memory only beyond
-// that: the short lists a model keeps for each of its records then cost no allocation of their own.
+// that: the short lists a model keeps for each of its records, or a sink for each level it has open,
+// then cost no allocation of their own.
 // It has the std::vector operations its users need; growing past N moves the values to the heap,
 // and they stay there (clear keeps the capacity, as std::vector does).
 template <class T, std::size_t N>

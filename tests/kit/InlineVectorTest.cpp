@@ -5,7 +5,7 @@
 
 #include <gmock/gmock.h>
 
-#include "framework/InlineVector.h"
+#include "kit/InlineVector.h"
 
 using ::testing::ElementsAreArray;
 
