@@ -84,7 +84,10 @@ public:
         _levels.clear();
         _entries.clear();
     }
-    bool contains(int level) const { return at(level) != _levels.end() && at(level)->level == level; }
+    bool contains(int level) const {
+        const auto r = at(level);
+        return r != _levels.end() && r->level == level;
+    }
     // The level's list, filed empty first when the pool has no such level.
     HireLevel operator[](int level) {
         file(level);
@@ -120,25 +123,26 @@ private:
 template <class Table, class Drawable>
 void HirePool::assign(const Table& table, Drawable drawable) {
     clear();
-    // Counted by level first, so the list is made once at its size and every level's range is
-    // filled in the table's id order without sorting.
+    // Each configuration is asked once: the drawable ones are taken in the table's id order and
+    // counted by level, then laid out level by level, so every level's range keeps the id order
+    // without sorting and the list is made once at its size.
+    std::vector<HireLevel::Entry> drawn;
+    drawn.reserve(table.size());
     _levels.reserve(table.size());
-    std::size_t total = 0;
     for (auto& [id, cfg] : table) {
         if (!drawable(id, cfg)) continue;
+        drawn.emplace_back(id, cfg);
         auto r = _levels.begin() + (at(cfg->level) - _levels.cbegin());
         if (r == _levels.end() || r->level != cfg->level) r = _levels.insert(r, {cfg->level, 0});
         ++r->end;
-        ++total;
     }
     // Each end holds its range's start while the range is filled, and its end once it is.
     std::size_t start = 0;
     for (Range& r : _levels) start += std::exchange(r.end, start);
-    _entries.resize(total);
-    for (auto& [id, cfg] : table) {
-        if (!drawable(id, cfg)) continue;
-        auto r = _levels.begin() + (at(cfg->level) - _levels.cbegin());
-        _entries[r->end++] = {id, cfg};
+    _entries.resize(drawn.size());
+    for (const HireLevel::Entry& e : drawn) {
+        auto r = _levels.begin() + (at(e.second->level) - _levels.cbegin());
+        _entries[r->end++] = e;
     }
 }
 
