@@ -39,7 +39,7 @@ NodeReserve::~NodeReserve() {
     heap()->deallocate(_block, _blockBytes, _blockAlignment);
 }
 
-void* NodeReserve::do_allocate(std::size_t bytes, std::size_t alignment) {
+void* NodeReserve::take(std::size_t bytes, std::size_t alignment) {
     if (!_block && _nodes > 0) {
         const std::size_t stride = (bytes + alignment - 1) / alignment * alignment;
         _blockBytes = stride * _nodes;
@@ -54,7 +54,7 @@ void* NodeReserve::do_allocate(std::size_t bytes, std::size_t alignment) {
     return heap()->allocate(bytes, alignment);
 }
 
-void NodeReserve::do_deallocate(void* p, std::size_t bytes, std::size_t alignment) {
+void NodeReserve::give(void* p, std::size_t bytes, std::size_t alignment) {
     if (inBlock(p)) {
         poison(p, bytes);
         return;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <tuple>
@@ -97,8 +98,10 @@ void AchievementInfo::loadRandomTasks() {
 void AchievementInfo::addFreshChains() {
     if (!Configures::achievements) return;
     const int floors = floorCount();
+    // Both go in key order: one walk finds where each chain's record is or goes.
+    auto at = _records.begin();
     for (auto& [key, chain] : *Configures::achievements) {
-        const auto at = _records.lower_bound(key);
+        while (at != _records.end() && at->first < key) ++at;
         if ((at != _records.end() && at->first == key) || chain.empty()) continue;
         AchievementProgressInfo& record = addRecord(at, key)->second;
         record.initWithConfigure(chain.front());
@@ -119,7 +122,9 @@ bool AchievementInfo::initWithJson(const rapidjson::Value& value) {
     if (value.IsObject()) {
         for (auto& m : value.GetObject()) {
             const int key = keyOf(m.name);
-            const auto at = _records.lower_bound(key);
+            // A save holds its records in key order: each goes after the last.
+            const auto at = !_records.empty() && std::prev(_records.end())->first >= key ? _records.lower_bound(key)
+                                                                                         : _records.end();
             if (at != _records.end() && at->first == key) continue;
             const std::vector<AchievementCfg*>* chain = nullptr;
             if (Configures::achievements) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <map>
-#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -45,7 +44,8 @@ public:
     bool setRandomCfgCondtion(AchievementCfg* level);
 
     // The records by chain key, each held in its entry: it stays where it is until its key goes.
-    using Records = std::pmr::map<int, AchievementProgressInfo>;
+    using Records = std::map<int, AchievementProgressInfo, std::less<int>,
+                             NodeAllocator<std::pair<const int, AchievementProgressInfo>>>;
     Records& getRecords() { return _records; }
     const Records& getRecords() const { return _records; }
     AchievementProgressInfo* getRecord(int key);
@@ -71,7 +71,7 @@ private:
 
     // Declared before the records it holds, so that it goes after them.
     NodeReserve _recordMemory;
-    Records _records{&_recordMemory};
+    Records _records{Records::allocator_type(&_recordMemory)};
     int _randomTimer = 0;
     std::map<int, std::vector<AchievementCfg*>> _randomTasks;
 };

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <tuple>
@@ -30,10 +31,11 @@ const std::vector<GuideStepCfg*>& sequenceSteps(int id) {
     return list;
 }
 
-bool isConfigured(int id) {
-    if (!Configures::guide) return false;
+// The steps of a configured sequence; null when it has none.
+const std::vector<GuideStepCfg*>* configuredSteps(int id) {
+    if (!Configures::guide) return nullptr;
     auto it = Configures::guide->find(id);
-    return it != Configures::guide->end() && !it->second.empty();
+    return it != Configures::guide->end() && !it->second.empty() ? &it->second : nullptr;
 }
 
 // Enough for the handler's stack while it builds every configured sequence's object; more is
@@ -60,8 +62,9 @@ bool GuideStepInfo::writeJson(JsonSink& out) {
     return true;
 }
 
-void GuideStepInfo::initWithSequence(int id) {
-    const std::vector<GuideStepCfg*>& list = sequenceSteps(id);
+void GuideStepInfo::initWithSequence(int id) { initWithSequence(id, sequenceSteps(id)); }
+
+void GuideStepInfo::initWithSequence(int id, const std::vector<GuideStepCfg*>& list) {
     sequence = id;
     first = list.front();
     cfg = first;
@@ -69,11 +72,15 @@ void GuideStepInfo::initWithSequence(int id) {
 
 bool GuideStepInfo::initWithJson(const rapidjson::Value& value) {
     initWithSequence(intMember(value, "cfgId"));
+    readRepeat(value);
+    return true;
+}
+
+void GuideStepInfo::readRepeat(const rapidjson::Value& value) {
     // Runs count from 0 up to the sequence's "times", where it is used up.
     repeat = 0;
     if (const rapidjson::Value* saved = value.IsObject() ? JsonUtils::findMember(value, "repeat") : nullptr)
         repeat = outside::inRange<int>(*saved, 0, std::max(first->times, 0), "guide", "repeat").value_or(0);
-    return true;
 }
 
 void GuideStepInfo::initWithConfigure(const std::vector<GuideStepCfg*>& list) {
@@ -110,24 +117,27 @@ bool GuideInfo::writeJson(JsonSink& out) {
     out.startObject();
     out.key("steps");
     out.startObject();
+    // Read back as the key the running sequence is stored under.
+    const int* running = nullptr;
     for (auto& [id, step] : steps) {
         out.key(std::to_string(id));
         step.writeJson(out);
+        if (&step == executing) running = &id;
     }
     out.endObject();
-    // Read back as the key the running sequence is stored under.
-    for (auto& [id, step] : steps)
-        if (&step == executing) out.member("execCfgId", id);
+    if (running) out.member("execCfgId", *running);
     out.endObject();
     return true;
 }
 
 void GuideInfo::addFreshSequences() {
     if (!Configures::guide) return;
+    // Both go in id order: one walk finds where each sequence is or goes.
+    auto at = steps.begin();
     for (auto& [id, list] : *Configures::guide) {
-        const auto at = steps.lower_bound(id);
+        while (at != steps.end() && at->first < id) ++at;
         if ((at != steps.end() && at->first == id) || list.empty()) continue;
-        addStep(at, id)->second.initWithSequence(id);
+        addStep(at, id)->second.initWithSequence(id, list);
     }
 }
 
@@ -144,7 +154,8 @@ bool GuideInfo::initWithJson(const rapidjson::Value& value) {
             for (auto& m : list->value.GetObject()) {
                 // A resource update may drop a sequence: its saved progress goes, the save loads.
                 const int sequence = intMember(m.value, "cfgId");
-                if (!isConfigured(sequence)) {
+                const std::vector<GuideStepCfg*>* configured = configuredSteps(sequence);
+                if (!configured) {
                     engine::logTag(engine::LogLevel::Warn, "guide",
                                    "saved tutorial sequence %d is not configured; dropped", sequence);
                     continue;
@@ -155,11 +166,15 @@ bool GuideInfo::initWithJson(const rapidjson::Value& value) {
                 if (key != sequence)
                     engine::logTag(engine::LogLevel::Warn, "guide", "saved tutorial sequence %d stored under \"%s\"",
                                    sequence, m.name.GetString());
-                const auto at = steps.lower_bound(sequence);
+                // A save holds its sequences in id order: each goes after the last.
+                const auto at = !steps.empty() && std::prev(steps.end())->first >= sequence
+                                    ? steps.lower_bound(sequence)
+                                    : steps.end();
                 if (at != steps.end() && at->first == sequence) continue;
                 const auto placed = addStep(at, sequence);
                 try {
-                    placed->second.initWithJson(m.value);
+                    placed->second.initWithSequence(sequence, *configured);
+                    placed->second.readRepeat(m.value);
                 } catch (...) {
                     steps.erase(placed);
                     throw;

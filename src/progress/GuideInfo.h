@@ -1,7 +1,6 @@
 #pragma once
 
 #include <map>
-#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -26,6 +25,8 @@ public:
     void initWithConfigure(const std::vector<GuideStepCfg*>& steps);
     // The sequence of that id, at its first step.
     void initWithSequence(int id);
+    // The same, given the sequence's steps (not empty).
+    void initWithSequence(int id, const std::vector<GuideStepCfg*>& steps);
 
     bool execNext();
     void setExecuted();
@@ -41,6 +42,10 @@ public:
     int repeat = 0;
 
 private:
+    friend class GuideInfo;
+    // The saved "repeat", once the sequence is known.
+    void readRepeat(const rapidjson::Value& value);
+
     int sequence = 0;
     GuideStepCfg* first = nullptr;
 };
@@ -85,8 +90,8 @@ private:
 public:
     int finished = 0;
     // The sequences by id, each held in its entry: it stays where it is until its id goes.
-    using Steps = std::pmr::map<int, GuideStepInfo>;
-    Steps steps{&_stepMemory};
+    using Steps = std::map<int, GuideStepInfo, std::less<int>, NodeAllocator<std::pair<const int, GuideStepInfo>>>;
+    Steps steps{Steps::allocator_type(&_stepMemory)};
     GuideStepInfo* executing = nullptr;
 
 private:

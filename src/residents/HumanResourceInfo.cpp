@@ -15,13 +15,46 @@
 #include "tower/TowerModel.h"
 
 void HirePool::file(int level) {
-    auto r = at(level);
-    if (r == _levels.end() || r->level != level) _levels.insert(r, {level, startOf(r)});
+    const Range* r = at(level);
+    if (r != _levels.end() && r->level == level) return;
+    const auto place = r - _levels.begin();
+    _levels.push_back({level, startOf(r)});
+    std::rotate(_levels.begin() + place, _levels.end() - 1, _levels.end());
 }
 
 void HirePool::moveEnds(int level, std::ptrdiff_t by) {
-    for (auto r = _levels.begin() + (at(level) - _levels.cbegin()); r != _levels.end(); ++r)
+    for (Range* r = _levels.begin() + (at(level) - _levels.begin()); r != _levels.end(); ++r)
         r->end = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(r->end) + by);
+}
+
+void HirePool::layOut(Drawn& drawn, int lowest, int highest) {
+    // Counted by level, by their offset from the lowest with no search for each configuration, then
+    // each level's range starts where the counts before it end: every range keeps the id order
+    // without sorting, and the list is made once at its size.
+    constexpr int kCounted = 32;
+    if (static_cast<long long>(highest) - lowest >= kCounted) {
+        // Levels too far apart to count so: a stable sort by level keeps the id order in each.
+        std::stable_sort(drawn.begin(), drawn.end(),
+                         [](const Candidate& a, const Candidate& b) { return a.cfg->level < b.cfg->level; });
+        _entries.reserve(drawn.size());
+        for (const Candidate& c : drawn) {
+            if (_levels.empty() || _levels.back().level != c.cfg->level) _levels.push_back({c.cfg->level, 0});
+            _entries.emplace_back(c.id, c.cfg);
+            _levels.back().end = _entries.size();
+        }
+        return;
+    }
+    std::size_t next[kCounted] = {};
+    for (const Candidate& c : drawn) ++next[c.cfg->level - lowest];
+    std::size_t end = 0;
+    for (int i = 0; i <= highest - lowest; ++i) {
+        if (next[i] == 0) continue;
+        // From here on the slot holds where the level's next configuration goes.
+        next[i] = std::exchange(end, end + next[i]);
+        _levels.push_back({lowest + i, end});
+    }
+    _entries.resize(drawn.size());
+    for (const Candidate& c : drawn) _entries[next[c.cfg->level - lowest]++] = {c.id, c.cfg};
 }
 
 ResidentCfg*& HireLevel::operator[](int id) const {
@@ -94,8 +127,12 @@ bool HumanResourceInfo::initWithJson(const rapidjson::Value& value) {
     }
     hirePool.clear();
     if (Configures::residents) {
-        hirePool.assign(*Configures::residents, [this](int id, const ResidentCfg* cfg) {
-            return cfg->random && !residents.count(id) &&
+        // The pool asks in id order, the register's order: one walk of it finds who is hired.
+        auto hired = residents.begin();
+        hirePool.assign(*Configures::residents, [this, &hired](int id, const ResidentCfg* cfg) {
+            if (!cfg->random) return false;
+            while (hired != residents.end() && hired->first < id) ++hired;
+            return (hired == residents.end() || hired->first != id) &&
                    std::none_of(employingResidents.begin(), employingResidents.end(),
                                 [id](const auto& r) { return r->getCfgId() == id; });
         });

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <limits>
 #include <list>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "config/ResidentCfg.h"
 #include "framework/ModelBaseInfo.h"
+#include "kit/InlineVector.h"
 #include "tower/ResidentInfo.h"
 #include "tower/TowerStatus.h"
 
@@ -93,7 +95,8 @@ public:
         file(level);
         return HireLevel(*this, level);
     }
-    // Fills the pool with the configurations of the table, in id order, that drawable accepts.
+    // Fills the pool with the configurations of the table, in id order, that drawable accepts;
+    // drawable is asked once for each, in the table's order.
     template <class Table, class Drawable>
     void assign(const Table& table, Drawable drawable);
 
@@ -103,47 +106,47 @@ private:
         int level;
         std::size_t end;
     };
+    // A table's levels are a few: they stay in the pool itself.
+    using Ranges = InlineVector<Range, 8>;
+    // A load's drawable configurations, gathered before they are laid out: a table of the usual
+    // size keeps them on the stack.
+    struct Candidate {
+        int id;
+        ResidentCfg* cfg;
+    };
+    using Drawn = InlineVector<Candidate, 64>;
 
-    std::vector<Range>::const_iterator at(int level) const {
+    const Range* at(int level) const {
         return std::lower_bound(_levels.begin(), _levels.end(), level,
                                 [](const Range& r, int key) { return r.level < key; });
     }
-    std::size_t startOf(std::vector<Range>::const_iterator r) const {
-        return r == _levels.begin() ? 0 : std::prev(r)->end;
-    }
+    std::size_t startOf(const Range* r) const { return r == _levels.begin() ? 0 : std::prev(r)->end; }
     // An empty range for the level, at its place, when the pool has none.
     void file(int level);
     // The ends of the level's range and every later one move by the change of its size.
     void moveEnds(int level, std::ptrdiff_t by);
+    // Lays the drawn configurations, in id order, out level by level.
+    void layOut(Drawn& drawn, int lowest, int highest);
 
-    std::vector<Range> _levels;
+    Ranges _levels;
     std::vector<HireLevel::Entry> _entries;
 };
 
 template <class Table, class Drawable>
 void HirePool::assign(const Table& table, Drawable drawable) {
     clear();
-    // Each configuration is asked once: the drawable ones are taken in the table's id order and
-    // counted by level, then laid out level by level, so every level's range keeps the id order
-    // without sorting and the list is made once at its size.
-    std::vector<HireLevel::Entry> drawn;
-    drawn.reserve(table.size());
-    _levels.reserve(table.size());
+    // Each configuration is asked once, in the table's id order; the span of their levels tells
+    // layOut how to count them.
+    Drawn drawn;
+    int lowest = std::numeric_limits<int>::max();
+    int highest = std::numeric_limits<int>::min();
     for (auto& [id, cfg] : table) {
         if (!drawable(id, cfg)) continue;
-        drawn.emplace_back(id, cfg);
-        auto r = _levels.begin() + (at(cfg->level) - _levels.cbegin());
-        if (r == _levels.end() || r->level != cfg->level) r = _levels.insert(r, {cfg->level, 0});
-        ++r->end;
+        drawn.push_back({id, cfg});
+        lowest = std::min(lowest, cfg->level);
+        highest = std::max(highest, cfg->level);
     }
-    // Each end holds its range's start while the range is filled, and its end once it is.
-    std::size_t start = 0;
-    for (Range& r : _levels) start += std::exchange(r.end, start);
-    _entries.resize(drawn.size());
-    for (const HireLevel::Entry& e : drawn) {
-        auto r = _levels.begin() + (at(e.second->level) - _levels.cbegin());
-        _entries[r->end++] = e;
-    }
+    if (!drawn.empty()) layOut(drawn, lowest, highest);
 }
 
 inline HireLevel::iterator HireLevel::begin() const {

@@ -1,6 +1,8 @@
+#include <functional>
 #include <map>
 #include <memory_resource>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -20,12 +22,15 @@
 
 namespace {
 
-// The resource declared before the map, as a model declares them.
+// The resource declared before the map, as a model declares them; the map takes its nodes through
+// the resource's allocator or through NodeAllocator.
+template <class Map = std::pmr::map<int, std::string>>
 struct Held {
     NodeReserve memory;
-    std::pmr::map<int, std::string> map{&memory};
+    Map map{typename Map::allocator_type(&memory)};
     explicit Held(std::size_t reserved) { memory.reserve(reserved); }
 };
+using NodeMap = std::map<int, std::string, std::less<int>, NodeAllocator<std::pair<const int, std::string>>>;
 
 std::string valueOf(int key) { return "value " + std::to_string(key) + std::string(40, 'x'); }
 
@@ -38,9 +43,7 @@ TEST(NodeReserveTest, AMapHoldsItsEntriesWithinPastAndWithoutItsReserve) {
         int entries;
     };
     const Case cases[] = {{"no reserve", 0, 5}, {"fewer than reserved", 8, 3}, {"as many", 4, 4}, {"past it", 3, 9}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Held h(c.reserved);
+    auto check = [](auto& h, const Case& c) {
         std::vector<const std::string*> places;
         // Filled out of order: the map still iterates by key.
         for (int i = c.entries; i >= 1; --i) places.push_back(&h.map.emplace(i, valueOf(i)).first->second);
@@ -53,11 +56,37 @@ TEST(NodeReserveTest, AMapHoldsItsEntriesWithinPastAndWithoutItsReserve) {
         }
         // Each entry stayed where it was placed.
         for (int i = c.entries; i >= 1; --i) EXPECT_EQ(&h.map.at(i), places[static_cast<std::size_t>(c.entries - i)]);
+        // A node goes back the way it came, within the reserve or past it.
+        h.map.erase(1);
+        EXPECT_EQ(h.map.size(), static_cast<std::size_t>(c.entries - 1));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Held<> resource(c.reserved);
+        check(resource, c);
+        SCOPED_TRACE("through NodeAllocator");
+        Held<NodeMap> allocator(c.reserved);
+        check(allocator, c);
     }
 }
 
+TEST(NodeReserveTest, NodeAllocatorsOfOneReserveAreEqualWhateverTheirType) {
+    NodeReserve a;
+    NodeReserve b;
+    const NodeAllocator<int> ofA(&a);
+    const NodeAllocator<std::string> rebound(ofA);
+    EXPECT_TRUE(rebound == ofA);
+    EXPECT_TRUE(NodeAllocator<int>(&a) == ofA);
+    EXPECT_FALSE(NodeAllocator<int>(&b) == ofA);
+    // Nodes of one allocator go back through another of the same reserve.
+    NodeMap map{NodeMap::allocator_type(&a)};
+    map.emplace(1, valueOf(1));
+    NodeMap moved = std::move(map);
+    EXPECT_EQ(moved.at(1), valueOf(1));
+}
+
 TEST(NodeReserveTest, AnErasedEntrysPlaceInTheBlockIsNeverHandedOutAgain) {
-    Held h(4);
+    Held<> h(4);
     for (int i = 1; i <= 3; ++i) h.map.emplace(i, valueOf(i));
     const void* erased = &*h.map.find(2);
 #ifdef NODE_RESERVE_TEST_ASAN
@@ -81,7 +110,7 @@ TEST(NodeReserveTest, AnErasedEntrysPlaceInTheBlockIsNeverHandedOutAgain) {
 }
 
 TEST(NodeReserveTest, AReserveCountsOnlyBeforeTheFirstNode) {
-    Held h(2);
+    Held<> h(2);
     h.map.emplace(1, valueOf(1));
     // The block is already sized: a later, larger reserve changes nothing that was placed.
     h.memory.reserve(100);

@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/Clock.h"
@@ -121,6 +123,73 @@ TEST_F(HumanResourceTest, EveryLevelOfThePoolKeepsItsConfigurationsInIdOrder) {
     EXPECT_FALSE(copy.contains(4));
 }
 
+// A load lays the drawable configurations out by level, each level in id order, whether their
+// levels are counted by offset or, too far apart for that, sorted; and the pool it gives files and
+// takes configurations as one built a configuration at a time.
+TEST(HirePoolAssign, LaysTheDrawableOnesOutByLevelInIdOrder) {
+    struct Case {
+        const char* name;
+        std::vector<int> levels;  // of ids 1, 2, 3...
+    };
+    std::vector<int> many;
+    for (int i = 0; i < 150; ++i) many.push_back((i * 7) % 12);  // more than the stack and the pool hold
+    const Case cases[] = {
+        {"levels close together", {3, 1, 2, 1, 6, 3, 2, 2, 1}},
+        {"levels far apart", {1000, -7, 3, -7, 1000, 3, std::numeric_limits<int>::min(), 5}},
+        {"the widest span", {std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), 0}},
+        {"one level", {4, 4, 4, 4}},
+        {"nothing drawable", {}},
+        {"many levels and configurations", many},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ResidentCfg> cfgs(c.levels.size());
+        std::map<int, ResidentCfg*> table;
+        for (std::size_t i = 0; i < cfgs.size(); ++i) {
+            cfgs[i].id = static_cast<int>(i) + 1;
+            cfgs[i].level = c.levels[i];
+            table[cfgs[i].id] = &cfgs[i];
+        }
+        // Every third one is not drawable.
+        auto drawable = [](int id, const ResidentCfg*) { return id % 3 != 0; };
+        std::map<int, std::vector<int>> expected;
+        for (auto& [id, cfg] : table)
+            if (drawable(id, cfg)) expected[cfg->level].push_back(id);
+
+        HirePool pool;
+        ResidentCfg before;
+        before.level = 99;
+        pool[99][1] = &before;  // what the pool held before goes
+        pool.assign(table, drawable);
+        auto layout = [](HirePool& p) {
+            std::map<int, std::vector<int>> out;
+            // A level drawn empty stays listed.
+            for (auto [level, list] : p)
+                for (std::vector<int>& ids = out[level]; auto& [id, cfg] : list) {
+                    ids.push_back(id);
+                    EXPECT_EQ(cfg->id, id);
+                    EXPECT_EQ(cfg->level, level);
+                }
+            return out;
+        };
+        EXPECT_EQ(layout(pool), expected);
+        EXPECT_EQ(pool.empty(), expected.empty());
+        if (expected.empty()) continue;
+
+        // Taken from the lowest level and filed back, with the other levels left as they were.
+        const int lowest = expected.begin()->first;
+        const int first = expected.begin()->second.front();
+        EXPECT_EQ(pool[lowest].erase(first), 1U);
+        auto without = expected;
+        without[lowest].erase(without[lowest].begin());
+        HirePool copy = pool;
+        EXPECT_EQ(layout(copy), without);
+        copy[lowest][first] = &cfgs[static_cast<std::size_t>(first) - 1];
+        EXPECT_EQ(layout(copy), expected);
+        EXPECT_EQ(layout(pool), without) << "the copy is a pool of its own";
+    }
+}
+
 TEST_F(HumanResourceTest, HiredResidentsFillHousesInFloorOrderFromTheListsEnd) {
     twoHouses();
     auto ids = randomIds(3);
@@ -184,6 +253,32 @@ TEST_F(HumanResourceTest, ASavedResidentIsRegisteredUnderItsOwnIdWhateverItsKey)
     EXPECT_TRUE(hr.residents.empty());
     // One the register does not hold (no longer, or never) is not handed over again.
     EXPECT_EQ(hr.expelResident(out.get()), nullptr);
+}
+
+// Whichever random configurations a save has hired (the first, the last, neighbours), the pool
+// holds every other one.
+TEST_F(HumanResourceTest, ALoadPoolsEveryRandomConfigurationNotHired) {
+    const std::vector<int> ids = randomIds(std::numeric_limits<std::size_t>::max());
+    ASSERT_GE(ids.size(), 4u);
+    const std::vector<std::vector<int>> hiredSets = {
+        {}, {ids.front()}, {ids.back()}, {ids[0], ids[1], ids[2]}, {ids[1], ids[ids.size() - 2]}};
+    for (const std::vector<int>& hired : hiredSets) {
+        std::string members;
+        for (int id : hired)
+            members +=
+                (members.empty() ? "\"" : ",\"") + std::to_string(id) + R"(":{"cfgId":)" + std::to_string(id) + "}";
+        HumanResourceInfo hr;
+        ASSERT_TRUE(hr.initWithJson(*gamedata::parse(R"({"residents":{)" + members + "}}")));
+        ASSERT_EQ(hr.residents.size(), hired.size());
+        std::vector<int> expected;
+        for (auto& [id, cfg] : *Configures::residents)
+            if (cfg->random && std::find(hired.begin(), hired.end(), id) == hired.end()) expected.push_back(id);
+        std::vector<int> pooled;
+        for (auto [level, list] : hr.hirePool)
+            for (auto& [id, cfg] : list) pooled.push_back(id);
+        std::sort(pooled.begin(), pooled.end());
+        EXPECT_EQ(pooled, expected) << members;
+    }
 }
 
 TEST_F(HumanResourceTest, CandidatesAreDrawnByLevelAndSavedPending) {
