@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -350,7 +351,10 @@ bool Files::settleFolderSync(std::string* error) {
     std::unique_lock lock(asideMutex_);
     waitAside(lock);
     if (!asideFailed_) return true;
-    const std::string path = asidePath_;
+    // Copied into memory kept for the next settle: a layer that cannot sync aside settles at every
+    // store.
+    thread_local std::string path;
+    path.assign(asidePath_);
     lock.unlock();
     const bool synced = syncFolder(path, error);
     lock.lock();
@@ -607,7 +611,12 @@ bool Files::writeRaw(const std::string& path, std::string_view bytes) {
     }
     // One temporary name per write, so two writers of the same file never share a half-written one.
     static std::atomic<unsigned> serial{0};
-    const std::string tmp = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(serial++);
+    // Made in place: the settings are written whole at every flush.
+    thread_local std::string tmp;
+    char number[24];
+    tmp.assign(path).append(".tmp.");
+    tmp.append(number, std::to_chars(number, number + sizeof number, ::getpid()).ptr).append(".");
+    tmp.append(number, std::to_chars(number, number + sizeof number, serial++).ptr);
     FileLayer& files = layer();
     std::string why;
     if (!files.write(tmp, bytes, true, true, why)) {

@@ -133,8 +133,19 @@ bool Settings::flush() {
     std::lock_guard lock(mutex_);
     load();
     ++flushes_;
-    rapidjson::StringBuffer buf;
-    rapidjson::Writer<rapidjson::StringBuffer> w(buf);
+    // The text, its writer and the path keep their memory for the next flush (under the lock).
+    // Never destroyed: a flush from a destructor at exit still finds them.
+    struct Scratch {
+        rapidjson::StringBuffer text;
+        rapidjson::Writer<rapidjson::StringBuffer> writer;
+        std::string path;
+    };
+    static Scratch& scratch = *new Scratch;
+    rapidjson::StringBuffer& buf = scratch.text;
+    rapidjson::Writer<rapidjson::StringBuffer>& w = scratch.writer;
+    std::string& path = scratch.path;
+    buf.Clear();
+    w.Reset(buf);
     w.StartObject();
     for (const auto& [k, v] : values_) {
         w.String(k.data(), static_cast<rapidjson::SizeType>(k.size()));
@@ -145,11 +156,12 @@ bool Settings::flush() {
         logTag(LogLevel::Error, "settings", "flush without a writable folder");
         return false;
     }
-    if (!Files::instance().writeText(settingsPath(), std::string_view(buf.GetString(), buf.GetSize()))) {
+    Files::instance().writablePathOf(kFile, path);
+    if (!Files::instance().writeText(path, std::string_view(buf.GetString(), buf.GetSize()))) {
         logTag(LogLevel::Error, "settings", "flush of %zu values failed", values_.size());
         return false;
     }
-    flushed_ = values_;
+    assignInPlace(flushed_, values_);
     return true;
 }
 

@@ -24,33 +24,45 @@ struct CtxFree {
     void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
 };
 
-// One context per thread and key size, set up for its cipher once: making one and fetching the
-// cipher for it allocates every time, giving it the next key and IV does not.
-EVP_CIPHER_CTX* contextFor(const EVP_CIPHER* cipher, bool encrypt, const unsigned char* key) {
+// One context per thread, key size and direction, set up for its cipher once: making one and
+// fetching the cipher for it allocates every time, giving it the next key and IV does not. A call
+// with the key the context holds gives it the IV alone: the key's schedule is made again only for
+// another key (the files use one).
+EVP_CIPHER_CTX* contextFor(const EVP_CIPHER* cipher, int keyBits, bool encrypt, const unsigned char* key) {
     struct Slot {
         const EVP_CIPHER* cipher = nullptr;
+        bool encrypt = false;
         std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx;
+        unsigned char key[32] = {};
     };
-    thread_local Slot slots[3];
+    thread_local Slot slots[6];
     Slot* slot = nullptr;
     for (Slot& s : slots) {
-        if (s.cipher == cipher || !s.cipher) {
+        if ((s.cipher == cipher && s.encrypt == encrypt) || !s.cipher) {
             slot = &s;
             break;
         }
     }
     if (!slot) return nullptr;
+    const auto keyBytes = static_cast<std::size_t>(keyBits / 8);
     if (slot->cipher == cipher) {
-        // A key and IV of their own: the chain of the last call does not go on into this one.
-        if (EVP_CipherInit_ex(slot->ctx.get(), nullptr, nullptr, key, key, encrypt ? 1 : 0) != 1) return nullptr;
+        // An IV of its own: the chain of the last call does not go on into this one.
+        const bool sameKey = std::memcmp(slot->key, key, keyBytes) == 0;
+        if (EVP_CipherInit_ex(slot->ctx.get(), nullptr, nullptr, sameKey ? nullptr : key, key, encrypt ? 1 : 0) != 1) {
+            slot->cipher = nullptr;
+            slot->ctx.reset();
+            return nullptr;
+        }
     } else {
         std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(EVP_CIPHER_CTX_new());
         if (!ctx || EVP_CipherInit_ex(ctx.get(), cipher, nullptr, key, key, encrypt ? 1 : 0) != 1) return nullptr;
+        // The kit pads itself; a context set up again for its own cipher keeps this.
+        EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
         slot->ctx = std::move(ctx);
         slot->cipher = cipher;
+        slot->encrypt = encrypt;
     }
-    // The kit pads itself.
-    EVP_CIPHER_CTX_set_padding(slot->ctx.get(), 0);
+    std::memcpy(slot->key, key, keyBytes);
     return slot->ctx.get();
 }
 
@@ -60,7 +72,7 @@ bool crypt(bool encrypt, const unsigned char* key, int keyBits, const unsigned c
            bool pad = false) {
     const EVP_CIPHER* cipher = cipherFor(keyBits);
     if (!cipher || !key) return false;
-    EVP_CIPHER_CTX* ctx = contextFor(cipher, encrypt, key);
+    EVP_CIPHER_CTX* ctx = contextFor(cipher, keyBits, encrypt, key);
     if (!ctx) return false;
     const int whole = pad ? length / kBlock * kBlock : length;
     int written = 0;

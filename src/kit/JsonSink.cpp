@@ -63,6 +63,14 @@ bool JsonTextWriter::String(const char* s, rapidjson::SizeType length, bool copy
     return EndValue(true);
 }
 
+void JsonTextSink::restart() {
+    buffer_.Clear();
+    writer_.Reset(buffer_);
+    scratch_.Clear();
+    ok_ = true;
+    forgetKey();
+}
+
 void JsonSink::onValue(const rapidjson::Value& v) {
     ToSink handler{*this};
     v.Accept(handler);

@@ -74,6 +74,11 @@ protected:
     virtual void onEndArray() = 0;
     // A whole value, told event by event unless a sink has a shorter way to the same result.
     virtual void onValue(const rapidjson::Value& v);
+    // A sink started again forgets a key it holds back.
+    void forgetKey() {
+        pendingKey_ = {};
+        pending_ = false;
+    }
 
 private:
     class DocumentSink;
@@ -113,6 +118,9 @@ public:
     JsonTextSink& operator=(const JsonTextSink&) = delete;
 
     rapidjson::MemoryPoolAllocator<>& scratch() override { return scratch_; }
+
+    // Empty again for another text; the memory the last one took stays for it.
+    void restart();
 
     // One whole value was written, every part of it JSON.
     bool complete() const { return ok_ && writer_.IsComplete(); }

@@ -1,7 +1,6 @@
 #include "mining/MiningRegistry.h"
 
 #include <memory>
-#include <stdexcept>
 
 #include "framework/Controllers.h"
 #include "mining/MiningController.h"
@@ -14,11 +13,12 @@
 
 namespace {
 
+// Null for a member that does not read: the load then fails without a throw, which a fuzzed
+// or damaged save would make at nearly every load.
 template <class T>
-T* readModel(const rapidjson::Value* member, const char* name) {
+T* readModel(const rapidjson::Value* member) {
     auto model = std::make_unique<T>();
-    if (member && !model->initWithJson(*member))
-        throw std::runtime_error(std::string("save member \"") + name + "\" not readable");
+    if (member && !model->initWithJson(*member)) return nullptr;
     return model.release();
 }
 
@@ -45,12 +45,12 @@ public:
 
 void registerMining() {
     Models::registerMember<MiningToolkitInfo>("tools", Models::miningToolkit, [](const rapidjson::Value* member) {
-        return readModel<MiningToolkitInfo>(member, "tools");
+        return readModel<MiningToolkitInfo>(member);
     });
     Models::registerMember<MiningInfo>(
         "mining", Models::mining,
         [](const rapidjson::Value* member) -> MiningInfo* {
-            if (member) return readModel<MiningInfo>(member, "mining");
+            if (member) return readModel<MiningInfo>(member);
             auto model = std::make_unique<MiningInfo>();
             model->initWithConfigure();
             return model.release();

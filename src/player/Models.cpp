@@ -70,11 +70,19 @@ std::array<std::size_t, N> indicesOf(const char* const (&names)[N]) {
     return indices;
 }
 
+// The members registered under a name outside the read order: while there are none, which is
+// always but in tests, a save's unknown member is told apart without a look-up by name.
+std::size_t& otherMembers() {
+    static std::size_t count = 0;
+    return count;
+}
+
 bool isModelled(std::string_view name) {
     for (std::string_view m : kModelled)
         if (name == m) return true;
     const std::size_t i = memberIndex(name);
-    return i < kMembers ? registered()[i] != nullptr : memberModels().count(name) != 0;
+    if (i < kMembers) return registered()[i] != nullptr;
+    return otherMembers() != 0 && memberModels().count(name) != 0;
 }
 
 // What each member of the save is written from, in memberOrder.
@@ -106,14 +114,38 @@ const std::vector<Written>& writtenOrder() {
 
 int currentVersion() { return Configures::system ? Configures::system->saveVersion : 100; }
 
-// The size of the last save's text: the next is about as long, and its buffer is taken at once
-// instead of grown to it copy by copy.
-std::size_t& lastSaveSize() {
-    static std::size_t size = 0;
-    return size;
-}
+// The sink of the last save, whose text and writer keep their memory: a save is about as long as
+// the one before, and takes none. A save written while one is (a call-back asking for the text)
+// gets a sink of its own.
+class SaveSink {
+public:
+    SaveSink() {
+        if (busy()) {
+            own_ = std::make_unique<JsonTextSink>();
+            return;
+        }
+        busy() = true;
+        kept().restart();
+    }
+    ~SaveSink() {
+        if (!own_) busy() = false;
+    }
+    SaveSink(const SaveSink&) = delete;
+    SaveSink& operator=(const SaveSink&) = delete;
+    JsonTextSink& operator*() { return own_ ? *own_ : kept(); }
 
-std::size_t expectedSaveSize() { return lastSaveSize() + lastSaveSize() / 8; }
+private:
+    // Never destroyed: a save stored by a destructor at exit still finds it.
+    static JsonTextSink& kept() {
+        static JsonTextSink& sink = *new JsonTextSink;
+        return sink;
+    }
+    static bool& busy() {
+        static bool inUse = false;
+        return inUse;
+    }
+    std::unique_ptr<JsonTextSink> own_;
+};
 
 }  // namespace
 
@@ -194,6 +226,14 @@ bool Models::init(const rapidjson::Value& document) {
             auto& [builtSlot, model] = built.models[built.count];
             builtSlot = slot;
             model.reset(slot->build(v));
+            if (!model) {
+                // A builder that cannot read its member says so by null, with no throw to unwind; the
+                // line is the one its throw would give.
+                engine::logTag(engine::LogLevel::Error, "models", "save not read: save member \"%s\" not readable",
+                               kMemberReadOrder[i].data());
+                restore();
+                return false;
+            }
             ++built.count;
             slot->install(model.get());
         }
@@ -218,7 +258,9 @@ bool Models::init(const rapidjson::Value& document) {
 }
 
 void Models::registerMemberModel(const char* name, MemberModel model) {
-    MemberModel& slot = memberModels()[name];
+    auto [at, added] = memberModels().try_emplace(name);
+    MemberModel& slot = at->second;
+    if (added && memberIndex(name) == kMembers) ++otherMembers();
     // A second registration replaces how the member is built; the current model stays.
     model.model = slot.model;
     slot = std::move(model);
@@ -231,6 +273,7 @@ void Models::unregisterMember(const char* name) {
     if (it->second.model) it->second.install(nullptr);
     delete it->second.model;
     if (const std::size_t i = memberIndex(name); i < kMembers) registered()[i] = nullptr;
+    else --otherMembers();
     memberModels().erase(it);
 }
 
@@ -342,9 +385,9 @@ std::unique_ptr<rapidjson::Document> Models::getSaveDoc() {
 }
 
 std::string Models::getSaveStr() {
-    JsonTextSink out(expectedSaveSize());
+    SaveSink sink;
+    JsonTextSink& out = *sink;
     writeSave(out);
-    lastSaveSize() = out.text().size();
     return std::string(out.text());
 }
 
@@ -404,9 +447,9 @@ std::string Models::getLocalSaveStr(const std::string& path) {
 
 bool Models::autoSaveTick(const std::function<void(const std::string&)>& stored) {
     if (!ModelBaseInfo::_bDirty) return false;
-    JsonTextSink out(expectedSaveSize());
+    SaveSink sink;
+    JsonTextSink& out = *sink;
     writeSave(out);
-    lastSaveSize() = out.text().size();
     std::string failure;
     bool ok = false;
     if (out.complete()) ok = storeSave(out.text(), &failure);

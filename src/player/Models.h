@@ -62,8 +62,8 @@ public:
     // A subsystem above the player owns one member of the save document ("mall", "guideStep",
     // "social", "achievement", "mining", "tools", "ads", "stats"). build makes the model from the
     // member, or, given null, the model of a save without the member (defaults, or fresh from
-    // the configuration); it throws on data it cannot read. With whenAbsent false ("mining") a
-    // save without the member gets no model. The registry owns the models, reads them in the
+    // the configuration); it gives null (or throws) on data it cannot read. With whenAbsent false
+    // ("mining") a save without the member gets no model. The registry owns the models, reads them in the
     // document's read order after the player's own, writes them in memberOrder and deletes them
     // in its clearing order; slot always points at the current one. Register before loading.
     struct MemberModel {

@@ -1,5 +1,7 @@
 #include "player/SaveController.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -74,7 +76,8 @@ std::shared_ptr<const rapidjson::Document> newGameSave() {
         std::shared_ptr<const rapidjson::Document> doc;
     };
     static Parsed parsed;
-    std::string bytes;
+    // The bytes read to be compared keep their memory for the next load.
+    static std::string bytes;
     if (!engine::Files::instance().readWithin(SaveController::kNewGameSave, JsonLoader::kMaxFileBytes, bytes))
         return nullptr;
     if (parsed.doc && parsed.version == programVersion() && parsed.bytes == bytes) return parsed.doc;
@@ -287,12 +290,16 @@ bool SaveController::loadUserModels() {
     // file is tried, and a new game stands in for both. Nothing is moved aside before one of them
     // was built, so a launch that builds none leaves every file as it was.
     std::shared_ptr<const rapidjson::Document> doc;
-    std::string from;
-    std::vector<std::string> failed;
-    for (const std::string& path : {mainPath, backupPath}) {
+    // The paths are named by where they are held, not copied: most loads try both. No path: the
+    // new game.
+    const std::string* from = nullptr;
+    std::array<const std::string*, 2> failed{};
+    std::size_t failedCount = 0;
+    for (const std::string* at : {&mainPath, &backupPath}) {
+        const std::string& path = *at;
         std::unique_ptr<rapidjson::Document> candidate = SaveStorage::read(path);
         if (!candidate) {
-            failed.push_back(path);
+            failed[failedCount++] = at;
             continue;
         }
         // Only a newer program can tell what such a save holds: it is never set aside for another.
@@ -303,11 +310,11 @@ bool SaveController::loadUserModels() {
         }
         if (loadModels(*candidate, WeakClient::getInstance()->uid)) {
             doc = std::move(candidate);
-            from = path;
+            from = at;
             break;
         }
         engine::logTag(engine::LogLevel::Error, "save", "%s reads but cannot be built", path.c_str());
-        failed.push_back(path);
+        failed[failedCount++] = at;
     }
     if (!doc) {
         doc = newGameSave();
@@ -320,27 +327,28 @@ bool SaveController::loadUserModels() {
             engine::logTag(engine::LogLevel::Error, "save", "%s cannot be loaded", kNewGameSave);
             return false;
         }
-        from = kNewGameSave;
     }
     bool keptAside = false;
-    for (const std::string& path : failed) {
+    for (std::size_t i = 0; i < failedCount; ++i) {
+        const std::string& path = *failed[i];
         // Kept for whoever can read or build it, out of the rotation: a store never copies it over
         // the backup the game now runs from.
         if (engine::Files::instance().exists(path)) keptAside = SaveStorage::moveAside(path) || keptAside;
-        else if (path == mainPath && from == backupPath)
+        else if (&path == &mainPath && from == &backupPath)
             engine::logTag(engine::LogLevel::Warn, "save", "%s is missing: the backup is loaded", mainPath.c_str());
     }
     _ownLoaded = !Models::isVisiting;
     _document = std::move(doc);
-    _loadedFrom = from;
-    if (keptAside && from == kNewGameSave) {
+    const char* fromName = from ? from->c_str() : kNewGameSave;
+    _loadedFrom = fromName;
+    if (keptAside && !from) {
         // The new game must not replace the account's save on the server before the player chose.
         _keptAsideNow = true;
         auto& settings = engine::Settings::instance();
         settings.setBool(kKeptAsideSetting, true);
         settings.flush();
     }
-    engine::logTag(engine::LogLevel::Info, "save", "save read from %s", from.c_str());
+    engine::logTag(engine::LogLevel::Info, "save", "save read from %s", fromName);
     return true;
 }
 

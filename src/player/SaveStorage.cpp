@@ -117,7 +117,8 @@ void tellBackup(bool made, const std::string& mainPath, const std::string& backu
 }  // namespace
 
 SaveStorage::DocumentPtr SaveStorage::read(const std::string& path) {
-    std::string bytes;
+    // Kept for the next read: a load reads the main file and often the backup.
+    thread_local std::string bytes;
     if (!readBytes(path, bytes)) return nullptr;
     DocumentPtr doc = JsonLoader::parseBytes(bytes, kit::fileKey());
     if (!doc || !doc->IsObject()) return nullptr;
@@ -170,7 +171,8 @@ bool SaveStorage::store(std::string_view plain, const std::string& mainPath, con
     // The previous main file becomes the backup before the main file is touched, so the main file
     // is replaced by one rename and is never missing. A broken main file is never put over a good
     // backup; it is simply replaced.
-    std::string buffer;
+    // Where a main file the last store did not leave is read; it keeps its memory for the next.
+    static std::string buffer;
     bool ours = false;
     LastStored& last = lastStored();
     const std::string* previous = readableMain(mainPath, buffer, ours);

@@ -122,12 +122,14 @@ bool UserInfo::initWithJson(const rapidjson::Value& value) {
         } else if (name == "resources" && v.IsObject()) {
             for (auto& r : v.GetObject()) {
                 const int id = Utils::translate<int>(std::string(r.name.GetString()));
-                if (_resources.count(id)) continue;
+                // Looked up once: the place found is where a new count goes.
+                const auto at = _resources.lower_bound(id);
+                if (at != _resources.end() && at->first == id) continue;
                 std::string member = "resources.";
                 member += std::to_string(id);
                 // Counts never go below 0; one beyond what the count holds stays at its largest.
                 if (auto count = outside::inRange<long>(r.value, 0, kMaxCount, kTag, member.c_str()))
-                    _resources[id].set(*count);
+                    _resources.emplace_hint(at, id, EncryptionData<long>(*count));
             }
         } else if (name == "payCount" && v.IsObject()) {
             for (auto& p : v.GetObject()) {

@@ -5,6 +5,7 @@
 #include <set>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "config/Configures.h"
 #include "config/GameIds.h"
@@ -156,10 +157,14 @@ bool BuildingInfo::initWithJson(const rapidjson::Value& value) {
             return (cfg->kind == FloorType_Shop || cfg->kind == FloorType_House) && !isFascia(cfg) &&
                    !std::binary_search(built.begin(), built.end(), cfg, std::less<>());
         };
-        _loadedDesigns.reserve(static_cast<std::size_t>(std::count_if(
-            Configures::floors->begin(), Configures::floors->end(), [&](const auto& e) { return offered(e.second); })));
-        for (auto& [id, cfg] : *Configures::floors) {
-            if (!offered(cfg)) continue;
+        // Asked once a design: the designs offered are counted before any is held (the lists hold
+        // them by address), then taken in the table's order. The scratch keeps its memory.
+        static std::vector<FloorCfg*> offeredNow;
+        offeredNow.clear();
+        for (auto& [id, cfg] : *Configures::floors)
+            if (offered(cfg)) offeredNow.push_back(cfg);
+        _loadedDesigns.reserve(offeredNow.size());
+        for (FloorCfg* cfg : offeredNow) {
             if (auto* list = getBuildableVector(cfg)) {
                 if (list->capacity() == 0) list->reserve(Configures::floors->size());
                 list->push_back(&_loadedDesigns.emplace_back(cfg, priceKey >= cfg->unlock));

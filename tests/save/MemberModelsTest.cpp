@@ -1,7 +1,11 @@
 #include "SaveFixture.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <vector>
+
+#include "engine/Log.h"
 
 namespace {
 
@@ -38,8 +42,13 @@ protected:
     void SetUp() override {
         SaveFixture::SetUp();
         auto reg = [](const char* name, NoteModel*& slot, bool whenAbsent = true) {
+            // 98: a member its builder cannot read, told by null instead of a throw.
             Models::registerMember<NoteModel>(
-                name, slot, [name](const rapidjson::Value* v) { return new NoteModel(name, v); }, whenAbsent);
+                name, slot,
+                [name](const rapidjson::Value* v) {
+                return v && v->IsInt() && v->GetInt() == 98 ? nullptr : new NoteModel(name, v);
+                },
+                whenAbsent);
         };
         // Registered out of order: the registry's own order decides.
         reg("stats", statsSlot);
@@ -112,6 +121,29 @@ TEST_F(MemberModelsTest, AMemberThatCannotBeReadLeavesEveryCurrentModel) {
     std::vector<std::string> log = NoteModel::log();
     std::sort(log.begin(), log.end());
     EXPECT_EQ(log, (std::vector<std::string>{"delete guideStep", "delete mall", "read guideStep", "read mall"}));
+}
+
+TEST_F(MemberModelsTest, AMemberWhoseBuilderGivesNullFailsTheLoadAsAThrowDoes) {
+    auto good = docWith({{"mall", 1}, {"mining", 3}});
+    ASSERT_TRUE(Models::init(*good));
+    NoteModel* mall = mallSlot;
+    NoteModel* stats = statsSlot;
+    std::vector<std::string> lines;
+    auto old = engine::Log::setSink([&lines](engine::LogLevel, std::string_view tag, std::string_view text) {
+        if (tag == "models") lines.emplace_back(text);
+    });
+    auto bad = docWith({{"mall", 7}, {"mining", 98}, {"stats", 2}});
+    NoteModel::log().clear();
+    const bool loaded = Models::init(*bad);
+    engine::Log::setSink(old);
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(mallSlot, mall);
+    EXPECT_EQ(statsSlot, stats);
+    EXPECT_EQ(mallSlot->value, 1);
+    EXPECT_EQ(lines, (std::vector<std::string>{"save not read: save member \"mining\" not readable"}));
+    // Nothing is read past the member, and what was read before it goes, first to last.
+    EXPECT_EQ(NoteModel::log(),
+              (std::vector<std::string>{"read mall", "read guideStep", "delete mall", "delete guideStep"}));
 }
 
 TEST_F(MemberModelsTest, ClearingDeletesInTheRegistrysOrder) {
