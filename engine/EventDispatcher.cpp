@@ -16,6 +16,16 @@ struct EventDispatcher::Binding {
     bool hitOnly = true;                    // the target's offeredOnHitOnly(), read once
     std::vector<TouchListener*> listeners;  // retained, in order of addition
     std::uint64_t listedAs = 0;             // the serial of its entry while in the running scene's tree, else 0
+
+    // Free again, keeping the list's room: the next node bound here (each box's backdrop, as the
+    // boxes open and close) makes no list of its own.
+    void clear() {
+        node = nullptr;
+        target = nullptr;
+        hitOnly = true;
+        listeners.clear();
+        listedAs = 0;
+    }
 };
 
 // A node that takes touches in the running scene's tree. Valid while its binding still carries
@@ -218,7 +228,7 @@ EventDispatcher::Binding& EventDispatcher::bindingFor(Node* node) {
     } else {
         b = &impl_->bindings.emplace_back();
     }
-    *b = Binding{};
+    b->clear();
     b->node = node;
     impl_->index.insert(node, b);
     node->touchBound_ = true;
@@ -233,7 +243,7 @@ void EventDispatcher::dropIfEmpty(const Node* node) {
         // A dying node is still a Node here: its destructor runs the clean-up hooks first.
         const_cast<Node*>(node)->touchBound_ = false;
         impl_->index.erase(node);
-        *b = Binding{};
+        b->clear();
         impl_->free.push_back(b);
     }
 }
@@ -361,12 +371,19 @@ void EventDispatcher::remove(TouchListener* listener) {
 void EventDispatcher::removeAll(Node* node) {
     Binding* b = binding(node);
     if (!b) return;
+    // A widget cleaned up holds its target and no listener: there is nothing to take.
+    if (b->listeners.empty() && b->target) return;
     auto list = std::move(b->listeners);
     b->listeners.clear();
     dropIfEmpty(node);
     for (TouchListener* l : list) {
         l->removed_ = true;
         l->release();
+    }
+    // The room goes back to the binding, free or bound again meanwhile, when it has none.
+    if (b->listeners.capacity() == 0) {
+        list.clear();
+        b->listeners.swap(list);
     }
 }
 
@@ -398,7 +415,9 @@ void EventDispatcher::unbindTarget(Node* node) {
 }
 
 void EventDispatcher::onNodeGone(Node* node, bool dying) {
-    if (binding(node)) {
+    // The node's own mark says whether it is bound: most nodes of a tree cleaned up are not, and a
+    // dying one is still a Node here.
+    if (node->touchBound_) {
         removeAll(node);
         if (dying) unbindTarget(node);
     }

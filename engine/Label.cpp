@@ -18,13 +18,19 @@ template <class Fn>
 void forEachCodePoint(std::string_view s, Fn fn) {
     for (std::size_t i = 0; i < s.size();) {
         auto c = static_cast<unsigned char>(s[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        // Most text is ASCII: such a byte is its code point, with nothing more to check.
+        if (c < 0x80) {
+            fn(char32_t{c});
+            ++i;
+            continue;
+        }
+        int len = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
         if (len == 0 || i + len > s.size()) {
             fn(char32_t{c});
             ++i;
             continue;
         }
-        char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1f) : len == 3 ? (c & 0x0f) : (c & 0x07);
+        char32_t cp = len == 2 ? (c & 0x1f) : len == 3 ? (c & 0x0f) : (c & 0x07);
         bool ok = true;
         for (int k = 1; k < len; ++k) {
             auto cc = static_cast<unsigned char>(s[i + k]);

@@ -1,6 +1,7 @@
 #include "engine/JsonRead.h"
 #include "engine/Textures.h"
 
+#include <algorithm>
 #include <rapidjson/document.h>
 
 #include "engine/AsyncLoads.h"
@@ -54,10 +55,21 @@ Size Textures::sizeOf(std::string_view b) {
     return {w, h};
 }
 
+std::vector<Texture*>::iterator Textures::slot(std::string_view path) {
+    return std::lower_bound(cache_.begin(), cache_.end(), path,
+                            [](const Texture* t, std::string_view p) { return t->path_ < p; });
+}
+
+std::vector<Texture*>::const_iterator Textures::slot(std::string_view path) const {
+    return std::lower_bound(cache_.begin(), cache_.end(), path,
+                            [](const Texture* t, std::string_view p) { return t->path_ < p; });
+}
+
 Texture* Textures::find(const std::string& name) const {
     std::string path = Files::instance().fullPath(name);
-    auto it = cache_.find(path.empty() ? name : path);
-    return it == cache_.end() ? nullptr : it->second;
+    const std::string& key = path.empty() ? name : path;
+    auto it = slot(key);
+    return it != cache_.end() && (*it)->path_ == key ? *it : nullptr;
 }
 
 Texture* Textures::load(const std::string& name) {
@@ -69,17 +81,22 @@ Texture* Textures::load(const std::string& name) {
     return loadResolved(path);
 }
 
-Texture* Textures::loadResolved(const std::string& path) {
-    auto it = cache_.find(path);
-    if (it != cache_.end()) return it->second;
+Texture* Textures::loadResolved(const std::string& path) { return loadResolved(path, nullptr); }
+
+Texture* Textures::loadResolved(std::string&& path) { return loadResolved(path, &path); }
+
+Texture* Textures::loadResolved(const std::string& path, std::string* take) {
+    if (auto it = slot(path); it != cache_.end() && (*it)->path_ == path) return *it;
     ++fileLoads_;
     // A PNG's size is in its first bytes: the rest of a picture is never read for it.
     auto& files = Files::instance();
     std::string head = files.readFirst(path, kPngHeadBytes);
     Size size;
     if (!pngSize(head, size)) size = sizeOf(head.size() < kPngHeadBytes ? head : files.readText(path));
-    auto* t = new Texture(path, size);
-    cache_.emplace(path, t);
+    // Placed before the path is taken: take may hold path itself.
+    const auto at = slot(path);
+    auto* t = take ? new Texture(std::move(*take), size) : new Texture(path, size);
+    cache_.insert(at, t);
     return t;
 }
 
@@ -111,9 +128,10 @@ void Textures::cancelAsyncWait(std::uint64_t wait) {
 
 void Textures::remove(const std::string& name) {
     std::string path = Files::instance().fullPath(name);
-    auto it = cache_.find(path.empty() ? name : path);
-    if (it == cache_.end()) return;
-    Texture* t = it->second;
+    const std::string& key = path.empty() ? name : path;
+    auto it = slot(key);
+    if (it == cache_.end() || (*it)->path_ != key) return;
+    Texture* t = *it;
     cache_.erase(it);
     t->release();
 }
@@ -128,29 +146,33 @@ constexpr std::size_t kDropLogSize = 256;
 
 void Textures::removeUnused() {
     ++removeUnusedCalls_;
-    for (auto it = cache_.begin(); it != cache_.end();) {
-        if (it->second->referenceCount() == 1) {
+    // The kept ones close up in place, in their order; a texture only the cache holds goes as it is
+    // reached.
+    auto kept = cache_.begin();
+    for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+        Texture* t = *it;
+        if (t->referenceCount() == 1) {
             // The path goes to the record as it is, not copied: every box closed drops its pictures.
-            auto dropped = cache_.extract(it++);
             if (unusedDrops_.size() >= kDropLogSize) unusedDrops_.pop_front();
-            unusedDrops_.push_back(std::move(dropped.key()));
-            dropped.mapped()->release();
+            unusedDrops_.push_back(std::move(t->path_));
+            t->release();
         } else {
-            ++it;
+            *kept++ = t;
         }
     }
+    cache_.erase(kept, cache_.end());
 }
 
 std::vector<std::string> Textures::cachedPaths() const {
     std::vector<std::string> out;
-    for (auto& [k, v] : cache_) out.push_back(k);
+    for (const Texture* t : cache_) out.push_back(t->path_);
     return out;
 }
 
 void Textures::removeAll() {
     auto old = std::move(cache_);
     cache_.clear();
-    for (auto& [k, t] : old) t->release();
+    for (Texture* t : old) t->release();
 }
 
 void Textures::reset() {

@@ -24,6 +24,8 @@ public:
     void setAliased(bool on) { aliased_ = on; }
 
 private:
+    // The cache keys each texture by this path, and takes it for its record of drops.
+    friend class Textures;
     std::string path_;
     Size size_;
     bool aliased_ = false;
@@ -36,8 +38,10 @@ public:
 
     // Null (logged) when the file is not found.
     Texture* load(const std::string& name);
-    // The same for a path Files::fullPath gave, which is not looked up again.
+    // The same for a path Files::fullPath gave, which is not looked up again; a path handed over
+    // becomes a new texture's own.
     Texture* loadResolved(const std::string& path);
+    Texture* loadResolved(std::string&& path);
     // fn(texture or null) on a later frame via the queue, cached or not. Returns the wait's id.
     std::uint64_t loadAsync(const std::string& name, std::function<void(Texture*)> fn);
     // Drops the pending call-backs of that name.
@@ -69,13 +73,19 @@ public:
 
 private:
     Textures();
+    Texture* loadResolved(const std::string& path, std::string* take);
+    // Where a texture of that path stands or would stand in the cache.
+    std::vector<Texture*>::iterator slot(std::string_view path);
+    std::vector<Texture*>::const_iterator slot(std::string_view path) const;
     struct AsyncWait {
         std::uint64_t id;
         std::string name;
         std::function<void(Texture*)> fn;
     };
 
-    std::map<std::string, Texture*> cache_;
+    // In order of path, keyed by each texture's own: a picture's path is held once, and a box that
+    // opens and closes makes and frees no node for each of its pictures.
+    std::vector<Texture*> cache_;
     std::vector<AsyncWait> waits_;
     std::uint64_t nextWait_ = 0;
     int removeUnusedCalls_ = 0;

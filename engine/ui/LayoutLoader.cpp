@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 #include <rapidjson/document.h>
 
 #include "engine/Files.h"
@@ -21,29 +22,6 @@ namespace engine::ui {
 namespace {
 
 using Value = rapidjson::Value;
-
-struct Loaded {
-    std::uint64_t misses = 0;
-    // The layouts read, parsed, by full path with the hash of their bytes: a box or view is built
-    // from its layout each time it opens, and the file rarely changes meanwhile.
-    struct Document {
-        std::size_t digest;
-        std::unique_ptr<rapidjson::Document> doc;
-    };
-    std::map<std::string, Document> documents;
-};
-
-Loaded& loaded() {
-    static Loaded* l = [] {
-        auto* st = new Loaded;
-        detail::addResetHook([st] {
-            st->misses = 0;
-            st->documents.clear();
-        });
-        return st;
-    }();
-    return *l;
-}
 
 enum Member : unsigned {
     kCommon = 1u << 0,
@@ -199,6 +177,41 @@ struct Members {
 
 const char* nameOf(Field f) { return kFieldNames[static_cast<std::size_t>(f)]; }
 
+// A node of a layout that built, as its build found it: the next build of the same document takes
+// its kind and members from here, without looking either up again. What the look-up checks holds
+// for the document as it is.
+struct Planned {
+    const Kind* kind;
+    Members members;
+};
+
+struct Loaded {
+    std::uint64_t misses = 0;
+    // The layouts read, parsed, by full path with the hash of their bytes: a box or view is built
+    // from its layout each time it opens, and the file rarely changes meanwhile.
+    struct Document {
+        std::size_t digest;
+        std::unique_ptr<rapidjson::Document> doc;
+        // Its nodes in the order built, once a build of it has succeeded.
+        std::vector<Planned> plan;
+    };
+    std::map<std::string, Document> documents;
+    // The builders' picture text, kept from one build to the next.
+    std::string image;
+};
+
+Loaded& loaded() {
+    static Loaded* l = [] {
+        auto* st = new Loaded;
+        detail::addResetHook([st] {
+            st->misses = 0;
+            st->documents.clear();
+        });
+        return st;
+    }();
+    return *l;
+}
+
 // The node as the class its kind made, or null when the kind is not one.
 template <class T>
 T* as(Node* node, bool is) {
@@ -207,20 +220,28 @@ T* as(Node* node, bool is) {
 
 class Builder {
 public:
-    explicit Builder(std::string* error) : error_(error) {}
+    // plan, when given, is that of the document built; record, when given, gets it.
+    explicit Builder(std::string* error, const std::vector<Planned>* plan = nullptr,
+                     std::vector<Planned>* record = nullptr)
+        : error_(error), plan_(plan), record_(record) {}
 
     // z, when given, gets the node's own "z" once it is built (a child's place among its siblings).
-    // path is the node's JSON path, which its children's are built on in place and taken off again.
-    Node* build(const Value& v, std::string& path, int depth, int* z = nullptr) {
-        if (depth > LayoutLoader::kMaxDepth) return fail(path, "nested deeper than 64 levels");
-        if (++nodes_ > LayoutLoader::kMaxNodes) return fail(path, "more than 10000 nodes");
-        if (!v.IsObject()) return fail(path, "expected an object");
+    // The node's JSON path is the trail of child places down to its depth, made into text only for
+    // an error: a layout that builds makes none.
+    Node* build(const Value& v, int depth, int* z = nullptr) {
+        if (plan_) {
+            const Planned& p = (*plan_)[std::size_t(nodes_++)];
+            return buildAs(p.kind, p.members, depth, z);
+        }
+        if (depth > LayoutLoader::kMaxDepth) return fail(depth, "", "nested deeper than 64 levels");
+        if (++nodes_ > LayoutLoader::kMaxNodes) return fail(depth, "", "more than 10000 nodes");
+        if (!v.IsObject()) return fail(depth, "", "expected an object");
         auto t = v.FindMember("type");
-        if (t == v.MemberEnd() || !t->value.IsString()) return fail(path + ".type", "expected a type name");
+        if (t == v.MemberEnd() || !t->value.IsString()) return fail(depth, ".type", "expected a type name");
         const FieldTable& table = fieldTable();
         auto found = table.kinds.find(std::string_view(t->value.GetString(), t->value.GetStringLength()));
         if (found == table.kinds.end())
-            return fail(path + ".type", std::string("unknown type \"") + t->value.GetString() + "\"");
+            return fail(depth, ".type", std::string("unknown type \"") + t->value.GetString() + "\"");
         const Kind* kind = found->second;
         Members members;
         for (auto& m : v.GetObject()) {
@@ -228,26 +249,37 @@ public:
             const std::string_view name(m.name.GetString());
             auto known = table.byName.find(name);
             if (known == table.byName.end() || !(table.groups[static_cast<std::size_t>(known->second)] & kind->members))
-                return fail(path + "." + m.name.GetString(), std::string("unknown member for ") + kind->type);
+                return fail(depth, "." + std::string(m.name.GetString()),
+                            std::string("unknown member for ") + kind->type);
             const Value*& slot = members.at[static_cast<std::size_t>(known->second)];
             if (!slot && name.size() == m.name.GetStringLength()) slot = &m.value;
         }
-
-        Node* node = make(kind->is);
-        Retained<Node> hold(node);
-        if (kind->centred) node->setAnchor({0.5f, 0.5f});
-        else node->setAnchor({0, 0});
-        if (!apply(node, members, path, depth, kind)) return nullptr;
-        if (z && !integer(members, Field::Z, path, *z)) return nullptr;
-        return node;
+        if (record_) record_->push_back({kind, members});
+        return buildAs(kind, members, depth, z);
     }
 
-    Node* fail(const std::string& path, const std::string& what) {
-        if (error_ && error_->empty()) *error_ = path + ": " + what;
+    // The first fault only: the path of the node at that depth, then the member's part of it.
+    Node* fail(int depth, std::string_view member, const std::string& what) {
+        if (error_ && error_->empty()) {
+            std::string& out = *error_;
+            out = "$";
+            for (int d = 1; d < depth; ++d) out.append(".children[").append(std::to_string(trail_[d])).append("]");
+            out.append(member).append(": ").append(what);
+        }
         return nullptr;
     }
 
 private:
+    Node* buildAs(const Kind* kind, const Members& members, int depth, int* z) {
+        Node* node = make(kind->is);
+        Retained<Node> hold(node);
+        if (kind->centred) node->setAnchor({0.5f, 0.5f});
+        else node->setAnchor({0, 0});
+        if (!apply(node, members, depth, kind)) return nullptr;
+        if (z && !integer(members, Field::Z, depth, *z)) return nullptr;
+        return node;
+    }
+
     static Node* make(Type type) {
         switch (type) {
         case Type::Node: return Node::create();
@@ -267,52 +299,57 @@ private:
         return PageView::create();
     }
 
-    bool numbers(const Value& v, const std::string& path, std::size_t n, float* out, bool nonNegative = false) {
-        if (!v.IsArray() || v.Size() != n) return fail(path, "expected " + std::to_string(n) + " numbers"), false;
+    bool numbers(const Value& v, int depth, const char* member, std::size_t n, float* out, bool nonNegative = false) {
+        if (!v.IsArray() || v.Size() != n)
+            return fail(depth, member, "expected " + std::to_string(n) + " numbers"), false;
         for (unsigned i = 0; i < n; ++i) {
             if (!v[i].IsNumber() || !std::isfinite(v[i].GetDouble()))
-                return fail(path, "expected " + std::to_string(n) + " numbers"), false;
+                return fail(depth, member, "expected " + std::to_string(n) + " numbers"), false;
             out[i] = v[i].GetFloat();
-            if (nonNegative && out[i] < 0) return fail(path, "expected sizes from 0"), false;
+            if (nonNegative && out[i] < 0) return fail(depth, member, "expected sizes from 0"), false;
         }
         return true;
     }
 
-    bool boolean(const Members& v, Field name, const std::string& path, bool& out) {
+    bool fieldFault(Field name, int depth, const std::string& what) {
+        fail(depth, "." + std::string(nameOf(name)), what);
+        return false;
+    }
+
+    bool boolean(const Members& v, Field name, int depth, bool& out) {
         const Value* m = v[name];
         if (!m) return true;
-        if (!m->IsBool()) return fail(path + "." + nameOf(name), "expected true or false"), false;
+        if (!m->IsBool()) return fieldFault(name, depth, "expected true or false");
         out = m->GetBool();
         return true;
     }
 
-    bool string(const Members& v, Field name, const std::string& path, std::string& out) {
+    bool string(const Members& v, Field name, int depth, std::string& out) {
         const Value* m = v[name];
         if (!m) return true;
-        if (!m->IsString()) return fail(path + "." + nameOf(name), "expected a text"), false;
+        if (!m->IsString()) return fieldFault(name, depth, "expected a text");
         out.assign(m->GetString(), m->GetStringLength());
         return true;
     }
 
-    bool number(const Members& v, Field name, const std::string& path, float& out) {
+    bool number(const Members& v, Field name, int depth, float& out) {
         const Value* m = v[name];
         if (!m) return true;
-        if (!m->IsNumber() || !std::isfinite(m->GetDouble()))
-            return fail(path + "." + nameOf(name), "expected a number"), false;
+        if (!m->IsNumber() || !std::isfinite(m->GetDouble())) return fieldFault(name, depth, "expected a number");
         out = m->GetFloat();
         return true;
     }
 
-    bool integer(const Members& v, Field name, const std::string& path, int& out, int lo = INT32_MIN) {
+    bool integer(const Members& v, Field name, int depth, int& out, int lo = INT32_MIN) {
         const Value* m = v[name];
         if (!m) return true;
-        if (!m->IsInt() || m->GetInt() < lo) return fail(path + "." + nameOf(name), "expected a whole number"), false;
+        if (!m->IsInt() || m->GetInt() < lo) return fieldFault(name, depth, "expected a whole number");
         out = m->GetInt();
         return true;
     }
 
     // A word or its number, e.g. "vertical" or 1.
-    bool choice(const Members& v, Field name, const std::string& path, int& out,
+    bool choice(const Members& v, Field name, int depth, int& out,
                 std::initializer_list<std::pair<const char*, int>> words) {
         const Value* m = v[name];
         if (!m) return true;
@@ -324,10 +361,10 @@ private:
         }
         std::string list;
         for (auto& [w, n] : words) list += (list.empty() ? "" : ", ") + std::string(w);
-        return fail(path + "." + nameOf(name), "expected one of " + list), false;
+        return fieldFault(name, depth, "expected one of " + list);
     }
 
-    bool apply(Node* node, const Members& v, std::string& path, int depth, const Kind* kind) {
+    bool apply(Node* node, const Members& v, int depth, const Kind* kind) {
         const Type is = kind->is;
         std::string s;
         float f = 0;
@@ -338,11 +375,11 @@ private:
         // The builder's one picture text: it is read before the children are built, which refill it.
         std::string& image = image_;
         image.clear();
-        if (!string(v, Field::Image, path, image)) return false;
+        if (!string(v, Field::Image, depth, image)) return false;
         bool hasSize = v[Field::Size] != nullptr;
         Size size;
         if (hasSize) {
-            if (!numbers(*v[Field::Size], path + ".size", 2, xy, true)) return false;
+            if (!numbers(*v[Field::Size], depth, ".size", 2, xy, true)) return false;
             size = {xy[0], xy[1]};
         }
 
@@ -353,12 +390,12 @@ private:
                 else if (SpriteFrames::instance().find(image)) sp->setFrame(image);
                 else logTag(LogLevel::Warn, "engine", "layout picture not found: %s", image.c_str());
             } else if (auto* p = as<Panel>(node, is == Type::Panel)) {
-                if (!boolean(v, Field::Scale9, path, b)) return false;
+                if (!boolean(v, Field::Scale9, depth, b)) return false;
                 p->setScale9(b);
                 p->setImage(image);
             } else if (auto* im = as<Image>(node, is == Type::Image)) {
                 b = false;
-                if (!boolean(v, Field::Scale9, path, b)) return false;
+                if (!boolean(v, Field::Scale9, depth, b)) return false;
                 im->setScale9(b);
                 im->setImage(image);
             } else if (auto* bt = as<Button>(node, is == Type::Button)) {
@@ -374,10 +411,10 @@ private:
             std::string text, font;
             float fontSize = 20;
             Colour colour;
-            if (!string(v, Field::Text, path, text) || !string(v, Field::Font, path, font) ||
-                !number(v, Field::FontSize, path, fontSize))
+            if (!string(v, Field::Text, depth, text) || !string(v, Field::Font, depth, font) ||
+                !number(v, Field::FontSize, depth, fontSize))
                 return false;
-            if (!(fontSize > 0)) return fail(path + ".fontSize", "expected a size above 0"), false;
+            if (!(fontSize > 0)) return fail(depth, ".fontSize", "expected a size above 0"), false;
             if (const Value* c = v[Field::Colour]) {
                 bool ok = c->IsArray() && (c->Size() == 3 || c->Size() == 4);
                 std::uint8_t rgba[4] = {255, 255, 255, 255};
@@ -385,7 +422,7 @@ private:
                     ok = (*c)[k].IsInt() && (*c)[k].GetInt() >= 0 && (*c)[k].GetInt() <= 255;
                     if (ok) rgba[k] = std::uint8_t((*c)[k].GetInt());
                 }
-                if (!ok) return fail(path + ".colour", "expected [r, g, b, a] from 0 to 255"), false;
+                if (!ok) return fail(depth, ".colour", "expected [r, g, b, a] from 0 to 255"), false;
                 colour = {rgba[0], rgba[1], rgba[2], rgba[3]};
             }
             if (auto* bt = as<Button>(node, is == Type::Button)) {
@@ -398,16 +435,16 @@ private:
                 tf->style().font = font;
                 tf->style().fontSize = fontSize;
                 tf->style().colour = colour;
-                if (!string(v, Field::Placeholder, path, s)) return false;
+                if (!string(v, Field::Placeholder, depth, s)) return false;
                 tf->setPlaceholder(s);
                 i = 0;
-                if (!integer(v, Field::MaxLength, path, i, 0)) return false;
+                if (!integer(v, Field::MaxLength, depth, i, 0)) return false;
                 tf->setMaxLength(i);
             } else if (auto* t = as<Text>(node, is == Type::Text || is == Type::BitmapText)) {
                 bool fixed = hasSize;
-                if (!boolean(v, Field::FixedSize, path, fixed)) return false;
+                if (!boolean(v, Field::FixedSize, depth, fixed)) return false;
                 int align = 0;
-                if (!choice(v, Field::HAlign, path, align, {{"left", 0}, {"centre", 1}, {"center", 1}, {"right", 2}}))
+                if (!choice(v, Field::HAlign, depth, align, {{"left", 0}, {"centre", 1}, {"center", 1}, {"right", 2}}))
                     return false;
                 t->setAlignment(HAlign(align));
                 t->setTextColour(colour);
@@ -425,126 +462,124 @@ private:
         if (hasSize) node->setContentSize(size);
 
         if (const Value* a = v[Field::Anchor]) {
-            if (!numbers(*a, path + ".anchor", 2, xy)) return false;
+            if (!numbers(*a, depth, ".anchor", 2, xy)) return false;
             node->setAnchor({xy[0], xy[1]});
         }
         if (const Value* p = v[Field::Position]) {
-            if (!numbers(*p, path + ".position", 2, xy)) return false;
+            if (!numbers(*p, depth, ".position", 2, xy)) return false;
             node->setPosition(xy[0], xy[1]);
         }
         if (const Value* sc = v[Field::Scale]) {
             if (sc->IsNumber() && std::isfinite(sc->GetDouble())) {
                 node->setScale(sc->GetFloat());
             } else {
-                if (!numbers(*sc, path + ".scale", 2, xy)) return false;
+                if (!numbers(*sc, depth, ".scale", 2, xy)) return false;
                 node->setScale(xy[0], xy[1]);
             }
         }
         f = 0;
-        if (!number(v, Field::Rotation, path, f)) return false;
+        if (!number(v, Field::Rotation, depth, f)) return false;
         node->setRotation(f);
         b = true;
-        if (!boolean(v, Field::Visible, path, b)) return false;
+        if (!boolean(v, Field::Visible, depth, b)) return false;
         node->setVisible(b);
-        if (!string(v, Field::Name, path, s)) return false;
+        if (!string(v, Field::Name, depth, s)) return false;
         node->setName(s);
         i = -1;
-        if (!integer(v, Field::Tag, path, i)) return false;
+        if (!integer(v, Field::Tag, depth, i)) return false;
         node->setTag(i);
 
         if (widget) {
             b = widget->isTouchEnabled();
-            if (!boolean(v, Field::TouchEnabled, path, b)) return false;
+            if (!boolean(v, Field::TouchEnabled, depth, b)) return false;
             widget->setTouchEnabled(b);
         }
         if (auto* bt = as<Button>(node, is == Type::Button)) {
-            if (!string(v, Field::Pressed, path, s)) return false;
+            if (!string(v, Field::Pressed, depth, s)) return false;
             bt->setPressedImage(s);
             s.clear();
-            if (!string(v, Field::Disabled, path, s)) return false;
+            if (!string(v, Field::Disabled, depth, s)) return false;
             bt->setDisabledImage(s);
             b = true;
-            if (!boolean(v, Field::Bright, path, b)) return false;
+            if (!boolean(v, Field::Bright, depth, b)) return false;
             bt->setBright(b);
             b = false;
-            if (!boolean(v, Field::ZoomOnPress, path, b)) return false;
+            if (!boolean(v, Field::ZoomOnPress, depth, b)) return false;
             bt->setZoomOnPress(b);
         }
         if (auto* lb = as<LoadingBar>(node, is == Type::LoadingBar)) {
             f = 100;
-            if (!number(v, Field::Percent, path, f)) return false;
+            if (!number(v, Field::Percent, depth, f)) return false;
             lb->setPercent(f);
             i = 0;
-            if (!choice(v, Field::Direction, path, i, {{"left", 0}, {"right", 1}})) return false;
+            if (!choice(v, Field::Direction, depth, i, {{"left", 0}, {"right", 1}})) return false;
             lb->setDirection(LoadingBar::Direction(i));
         }
         if (auto* cb = as<CheckBox>(node, is == Type::CheckBox)) {
             b = false;
-            if (!boolean(v, Field::Selected, path, b)) return false;
+            if (!boolean(v, Field::Selected, depth, b)) return false;
             cb->setSelected(b);
         }
         if (auto* p = as<Panel>(node, is == Type::Panel)) {
             b = false;
-            if (!boolean(v, Field::Clipping, path, b)) return false;
+            if (!boolean(v, Field::Clipping, depth, b)) return false;
             p->setClipping(b);
             if (image.empty()) {
                 b = false;
-                if (!boolean(v, Field::Scale9, path, b)) return false;
+                if (!boolean(v, Field::Scale9, depth, b)) return false;
                 p->setScale9(b);
             }
         }
         if (auto* im = as<Image>(node, is == Type::Image); im && image.empty()) {
             b = false;
-            if (!boolean(v, Field::Scale9, path, b)) return false;
+            if (!boolean(v, Field::Scale9, depth, b)) return false;
             im->setScale9(b);
         }
         auto* scroll = as<ScrollView>(node, is == Type::ScrollView || is == Type::ListView || is == Type::PageView);
         if (scroll) {
             i = int(as<PageView>(node, is == Type::PageView) ? ScrollView::Direction::Horizontal
                                                              : ScrollView::Direction::Vertical);
-            if (!choice(v, Field::Direction, path, i, {{"none", 0}, {"vertical", 1}, {"horizontal", 2}, {"both", 3}}))
+            if (!choice(v, Field::Direction, depth, i, {{"none", 0}, {"vertical", 1}, {"horizontal", 2}, {"both", 3}}))
                 return false;
             scroll->setDirection(ScrollView::Direction(i));
             b = scroll->isBounce();
-            if (!boolean(v, Field::Bounce, path, b)) return false;
+            if (!boolean(v, Field::Bounce, depth, b)) return false;
             scroll->setBounce(b);
             b = scroll->isInertia();
-            if (!boolean(v, Field::Inertia, path, b)) return false;
+            if (!boolean(v, Field::Inertia, depth, b)) return false;
             scroll->setInertia(b);
             b = false;
-            if (!boolean(v, Field::Clipping, path, b)) return false;
+            if (!boolean(v, Field::Clipping, depth, b)) return false;
             scroll->setClipping(b);
             b = scroll->isScrollBar();
-            if (!boolean(v, Field::ScrollBar, path, b)) return false;
+            if (!boolean(v, Field::ScrollBar, depth, b)) return false;
             scroll->setScrollBar(b);
             if (const Value* in = v[Field::InnerSize]) {
-                if (!numbers(*in, path + ".innerSize", 2, xy, true)) return false;
+                if (!numbers(*in, depth, ".innerSize", 2, xy, true)) return false;
                 scroll->setInnerSize({xy[0], xy[1]});
             }
         }
         auto* list = as<ListView>(node, is == Type::ListView);
         if (list) {
             f = 0;
-            if (!number(v, Field::ItemGap, path, f)) return false;
+            if (!number(v, Field::ItemGap, depth, f)) return false;
             list->setItemGap(f);
         }
         auto* pages = as<PageView>(node, is == Type::PageView);
 
         if (const Value* kids = v[Field::Children]) {
-            if (!kids->IsArray()) return fail(path + ".children", "expected an array"), false;
-            const std::size_t own = path.size();
+            if (!kids->IsArray()) return fail(depth, ".children", "expected an array"), false;
             // A layout bigger than the node limit fails on the way: no room is made past it.
             if (!list && !pages) node->reserveChildren(std::min<std::size_t>(kids->Size(), LayoutLoader::kMaxNodes));
             for (unsigned k = 0; k < kids->Size(); ++k) {
-                path.resize(own);
-                path.append(".children[").append(std::to_string(k)).append("]");
+                trail_[depth] = k;
                 int z = 0;
-                Node* child = build((*kids)[k], path, depth + 1, &z);
+                Node* child = build((*kids)[k], depth + 1, &z);
                 if (!child) return false;
                 if (list || pages) {
                     auto* w = dynamic_cast<Widget*>(child);
                     if (!w)
-                        return fail(path + ".type", list ? "list items must be widgets" : "pages must be widgets"),
+                        return fail(depth + 1, ".type", list ? "list items must be widgets" : "pages must be widgets"),
                                false;
                     if (list) list->appendItem(w);
                     else pages->addPage(w);
@@ -552,14 +587,17 @@ private:
                     node->addChild(child, z);
                 }
             }
-            path.resize(own);
         }
         return true;
     }
 
     std::string* error_;
+    const std::vector<Planned>* plan_;
+    std::vector<Planned>* record_;
     int nodes_ = 0;
-    std::string image_;
+    // trail_[d]: the place among its siblings of the node at depth d + 1 being built.
+    unsigned trail_[LayoutLoader::kMaxDepth + 1] = {};
+    std::string& image_ = loaded().image;
 };
 
 }  // namespace
@@ -587,8 +625,7 @@ Node* LayoutLoader::parse(std::string_view json, std::string* error) {
     rapidjson::Document d;
     if (!readLayout(d, json, *err)) return nullptr;
     Builder b(err);
-    std::string path = "$";
-    return b.build(d, path, 1);
+    return b.build(d, 1);
 }
 
 Node* LayoutLoader::load(const std::string& file) {
@@ -609,15 +646,19 @@ Node* LayoutLoader::load(const std::string& file) {
             engineError("layout %s: %s", file.c_str(), error.c_str());
             return nullptr;
         }
-        known = documents.insert_or_assign(path, Loaded::Document{digest, std::move(doc)}).first;
+        known = documents.insert_or_assign(path, Loaded::Document{digest, std::move(doc), {}}).first;
     }
-    Builder b(&error);
-    std::string jsonPath = "$";
-    Node* root = b.build(*known->second.doc, jsonPath, 1);
+    Loaded::Document& document = known->second;
+    const bool planned = !document.plan.empty();
+    // A build that fails leaves no plan: the next one finds the fault again.
+    std::vector<Planned> plan;
+    Builder b(&error, planned ? &document.plan : nullptr, planned ? nullptr : &plan);
+    Node* root = b.build(*document.doc, 1);
     if (!root) {
         engineError("layout %s: %s", file.c_str(), error.c_str());
         return nullptr;
     }
+    if (!planned) document.plan = std::move(plan);
     root->layoutRoot_ = true;
     return root;
 }

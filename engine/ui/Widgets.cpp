@@ -14,9 +14,10 @@ bool ImageHolder::loadImage(Node* self, const std::string& file, bool resize) {
     texture_.reset();
     if (file.empty()) return true;
     Size size;
-    // Resolved once: the texture cache is keyed by the full path the name resolves to.
-    if (const std::string path = Files::instance().fullPath(file); !path.empty()) {
-        Texture* t = Textures::instance().loadResolved(path);
+    // Resolved once: the texture cache is keyed by the full path the name resolves to, which a new
+    // texture keeps as its own.
+    if (std::string path = Files::instance().fullPath(file); !path.empty()) {
+        Texture* t = Textures::instance().loadResolved(std::move(path));
         if (!t) return false;
         texture_.reset(t);
         size = t->size();

@@ -23,7 +23,11 @@ BoxViewBase::~BoxViewBase() {
 
 bool BoxViewBase::init() {
     if (!engine::Node::init()) return false;
+    // The box holds its container and dimming backdrop, the container the dimming layer and the
+    // layout: room for both pairs at once.
+    reserveChildren(2);
     _container = engine::Node::create();
+    _container->reserveChildren(2);
     addChild(_container, 20, 20);
     initTouchLayer();
     setVisible(false);

@@ -1,5 +1,6 @@
 #include "framework/ConfirmBoxView.h"
 
+#include <string>
 #include <utility>
 
 #include "engine/Log.h"
@@ -22,7 +23,9 @@ bool ConfirmBoxView::init() {
         engine::logTag(engine::LogLevel::Error, "box", "confirm box: confirm.csb lacks a widget it needs");
         return false;
     }
-    _txtLabel->setText("##################");
+    // Made once: each box that opens would make the text again only to copy it.
+    static const std::string kPlaceholder = "##################";
+    _txtLabel->setText(kPlaceholder);
     auto ok = [this](engine::ui::Widget* sender) { onOkClick(sender); };
     btnAddClickEventListener(oneSure, ok, "btn_normal", true);
     btnAddClickEventListener(twoSure, ok, "btn_normal", true);

@@ -172,6 +172,45 @@ TEST_F(DrawingStateTest, RemoveUnusedDropsOnlyWhatTheCacheAloneHolds) {
     extra->release();
 }
 
+// The cache is kept in order of path: each texture is found whatever order the pictures came in,
+// by name, by full path or by a path handed over, and the drops go in order of path.
+TEST_F(DrawingStateTest, TheCacheFindsEachTextureInWhateverOrderItCame) {
+    const char* const names[] = {"m.png", "a.png", "z.png", "b.png", "k.png", "c.png"};
+    std::vector<Texture*> loaded;
+    for (const char* name : names) {
+        putPng(name, 3, 4);
+        loaded.push_back(Textures::instance().load(name));
+        ASSERT_NE(loaded.back(), nullptr) << name;
+    }
+    EXPECT_THAT(Textures::instance().cachedPaths(), ElementsAre(root + "a.png", root + "b.png", root + "c.png",
+                                                                root + "k.png", root + "m.png", root + "z.png"));
+    for (std::size_t i = 0; i < loaded.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(Textures::instance().find(names[i]), loaded[i]);
+        EXPECT_EQ(Textures::instance().load(root + names[i]), loaded[i]);
+        EXPECT_EQ(Textures::instance().loadResolved(root + names[i]), loaded[i]);
+    }
+    EXPECT_EQ(Textures::instance().fileLoads(), 6);
+    EXPECT_EQ(Textures::instance().find("q.png"), nullptr);
+    Retained<Texture> keepK(loaded[4]), keepA(loaded[1]);
+    Textures::instance().removeUnused();
+    EXPECT_THAT(Textures::instance().unusedDrops(),
+                ElementsAre(root + "b.png", root + "c.png", root + "m.png", root + "z.png"));
+    EXPECT_THAT(Textures::instance().cachedPaths(), ElementsAre(root + "a.png", root + "k.png"));
+    EXPECT_EQ(Textures::instance().find("k.png"), loaded[4]);
+    EXPECT_EQ(loaded[4]->path(), root + "k.png");
+    Texture* again = Textures::instance().loadResolved(root + "c.png");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->path(), root + "c.png");
+    EXPECT_EQ(again->size(), (Size{3, 4}));
+    EXPECT_EQ(Textures::instance().fileLoads(), 7);
+    EXPECT_THAT(Textures::instance().cachedPaths(), ElementsAre(root + "a.png", root + "c.png", root + "k.png"));
+    Textures::instance().remove("a.png");
+    EXPECT_EQ(Textures::instance().find("a.png"), nullptr);
+    EXPECT_EQ(Textures::instance().find("c.png"), again);
+    EXPECT_EQ(keepA->path(), root + "a.png");
+}
+
 TEST_F(DrawingStateTest, SheetFramesGiveSpritesTheirRectAndUntrimmedSize) {
     putSheet();
     Sprite* s = Sprite::fromFrame("star.png");

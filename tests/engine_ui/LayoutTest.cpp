@@ -98,6 +98,55 @@ TEST_F(LayoutTest, EachLoadBuildsANewTreeFromTheFileAsItStandsThen) {
     expectedErrors = errors;
 }
 
+// A layout built again from the same file takes what its first build found of each node: the tree
+// must be the one a build from the text makes, until the file changes, to any shape; a layout that
+// fails, however late, fails the same way each time.
+TEST_F(LayoutTest, ALayoutBuiltAgainIsTheTreeItsTextMakesAsTheFileStandsThen) {
+    const std::string other = R"({"type": "Panel", "name": "p", "size": [10, 20], "children": [
+      {"type": "Image", "name": "img", "image": "other/btn_no.png", "scale9": true, "size": [4, 4], "z": 2},
+      {"type": "Button", "name": "b", "position": [3, 4], "pressed": "x.png", "zoomOnPress": true}]})";
+    const std::string late = R"({"type": "Node", "children": [{"type": "Node", "name": "fine"},
+      {"type": "Node", "children": [{"type": "Text", "text": "t"}, {"type": "Node", "position": [1]}]}]})";
+    struct Case {
+        std::string json;     // empty: the file as it is
+        const char* message;  // null: a tree
+    };
+    const Case cases[] = {
+        {kConfirm, nullptr},
+        {"", nullptr},
+        {other, nullptr},
+        {"", nullptr},
+        {late, "layout confirm.csb: $.children[1].children[1].position: expected 2 numbers"},
+        {"", "layout confirm.csb: $.children[1].children[1].position: expected 2 numbers"},
+        {kConfirm, nullptr},
+        {"", nullptr},
+    };
+    std::string text;
+    int errors = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json.substr(0, 30));
+        if (!c.json.empty()) {
+            text = c.json;
+            put("ui/confirm.csb", text);
+        }
+        test::LogCapture capture;
+        Node* root = ui::LayoutLoader::load("confirm.csb");
+        if (c.message) {
+            EXPECT_EQ(root, nullptr);
+            ASSERT_EQ(capture.lines().size(), 1u);
+            EXPECT_EQ(capture.lines()[0].text, c.message);
+            ++errors;
+            continue;
+        }
+        ASSERT_NE(root, nullptr);
+        Node* fresh = ui::LayoutLoader::parse(text, nullptr);
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_EQ(test::dumpJson(root), test::dumpJson(fresh));
+        EXPECT_TRUE(capture.lines().empty());
+    }
+    expectedErrors = errors;
+}
+
 // Inside a loaded tree is the loaded root and what hangs below it, as long as it does: not a tree
 // parsed from text, not the node it was put under, not a child taken out, not a copy of it.
 TEST_F(LayoutTest, ANodeIsInsideALoadedLayoutWhileItHangsBelowALoadedRoot) {
