@@ -2,6 +2,8 @@
 #include "engine/Label.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <rapidjson/document.h>
 
 #include "engine/Files.h"
@@ -98,8 +100,35 @@ static Size measureLines(std::string_view utf8, float lineHeight, Advance advanc
     return {width, lineHeight * float(lines)};
 }
 
+namespace {
+
+// Whether the text is one line of ASCII, as most labels are, asked eight bytes at a time.
+bool oneAsciiLine(std::string_view s) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL, kOnes = 0x0101010101010101ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        // A byte of w that is a newline is a zero byte of nl.
+        const std::uint64_t nl = w ^ (kOnes * '\n');
+        if ((w & kHigh) || ((nl - kOnes) & ~nl & kHigh)) return false;
+    }
+    for (; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80 || s[i] == '\n') return false;
+    return true;
+}
+
+}  // namespace
+
 Size ttfSize(std::string_view utf8, float size) {
     if (utf8.empty()) return {0, size};
+    if (oneAsciiLine(utf8)) {
+        // Each character half the size wide, added in turn as measureLines adds them.
+        const float half = 0.5f * size;
+        float line = 0;
+        for (std::size_t i = 0; i < utf8.size(); ++i) line += half;
+        return {std::max(0.0f, line), size * float(1)};
+    }
     return measureLines(utf8, size, [size](char32_t c) { return c < 0x80 ? 0.5f * size : size; });
 }
 

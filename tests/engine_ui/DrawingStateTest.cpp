@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,6 +53,27 @@ TEST(TextMeasure, EachCodePointIsMeasuredAsDecodedAndABrokenByteStandsForItself)
     for (const Case& c : cases) {
         EXPECT_EQ(text::decode(c.text), c.decoded) << c.text;
         EXPECT_EQ(text::ttfSize(c.text, 10), c.size) << c.text;
+    }
+}
+
+// One line of ASCII is measured apart from the rest: a newline or a wide byte anywhere, on either
+// side of each eight-byte step, sends a text back to the measure by code points.
+TEST(TextMeasure, OneLineOfAsciiMeasuresAsItsCodePointsDo) {
+    for (std::size_t length = 1; length <= 19; ++length) {
+        const std::string plain(length, 'x');
+        EXPECT_EQ(text::ttfSize(plain, 21), (Size{10.5f * float(length), 21})) << length;
+        EXPECT_EQ(text::ttfSize(plain, -4), (Size{0, -4})) << length;
+        for (std::size_t at = 0; at < length; ++at) {
+            SCOPED_TRACE(testing::Message() << length << " at " << at);
+            std::string broken = plain;
+            broken[at] = '\n';
+            const float longest = float(std::max(at, length - at - 1));
+            EXPECT_EQ(text::ttfSize(broken, 10), (Size{5 * longest, 20}));
+            broken[at] = '\x80';
+            EXPECT_EQ(text::ttfSize(broken, 10), (Size{5 * float(length - 1) + 10, 10}));
+            broken[at] = '\x7f';
+            EXPECT_EQ(text::ttfSize(broken, 10), (Size{5 * float(length), 10}));
+        }
     }
 }
 
