@@ -495,6 +495,8 @@ private:
             widget->setTouchEnabled(b);
         }
         if (auto* bt = as<Button>(node, is == Type::Button)) {
+            // The text still holds the node's name: a button with no pressed picture must get none.
+            s.clear();
             if (!string(v, Field::Pressed, depth, s)) return false;
             bt->setPressedImage(s);
             s.clear();

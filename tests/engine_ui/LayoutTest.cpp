@@ -277,6 +277,28 @@ TEST_F(LayoutTest, EveryKindLoadsWithItsMembers) {
     EXPECT_EQ(findByName<ui::PageView>(root, "pv")->pages().size(), 2u);
 }
 
+TEST_F(LayoutTest, AButtonHasThePressedAndDisabledPicturesItsMembersNameAndNoOthers) {
+    struct Case {
+        const char* members;
+        const char* pressed;
+        const char* disabled;
+    };
+    const Case cases[] = {
+        {R"("name": "btn")", "", ""},
+        {R"("name": "btn", "pressed": "p.png")", "p.png", ""},
+        {R"("name": "btn", "disabled": "d.png")", "", "d.png"},
+        {R"("name": "btn", "image": "other/btn_ok.png", "pressed": "p.png", "disabled": "d.png")", "p.png", "d.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.members);
+        put("ui/button.csb", std::string(R"({"type": "Button", )") + c.members + "}");
+        auto* btn = dynamic_cast<ui::Button*>(ui::LayoutLoader::load("button.csb"));
+        ASSERT_NE(btn, nullptr);
+        EXPECT_EQ(btn->pressedImage(), c.pressed);
+        EXPECT_EQ(btn->disabledImage(), c.disabled);
+    }
+}
+
 TEST_F(LayoutTest, ABrokenLayoutIsAClearErrorNamingTheFileAndTheProblem) {
     struct Case {
         const char* json;
