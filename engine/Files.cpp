@@ -446,7 +446,13 @@ bool Files::resolveWithStatus(const std::string& name, std::string& out, FileSta
         std::lock_guard lock(mutex_);
         paths = searchPaths_;
     }
-    // Each candidate is built in out itself: a miss costs no string of its own.
+    // Each candidate is built in out itself, made as long as the longest at once: a miss costs no
+    // string of its own, and a name longer than the search path needs no second growth.
+    if (!paths->empty()) {
+        std::size_t longest = 0;
+        for (const auto& sp : *paths) longest = std::max(longest, sp.size());
+        out.reserve(longest + name.size());
+    }
     for (const auto& sp : *paths) {
         out.assign(sp).append(name);
         const FileStatus found = files.status(out);
@@ -524,26 +530,34 @@ FileStatus Files::status(const std::string& name) const {
 }
 
 template <class Out>
-Out Files::readAs(const std::string& name, std::size_t count) const {
+bool Files::readInto(const std::string& name, std::size_t count, Out& bytes) const {
     Scratch resolved(*this);
     std::string& p = *resolved;
     if (!resolveForRead(name, p)) {
         logTag(LogLevel::Warn, "files", "\"%s\" not found", name.c_str());
-        return {};
+        bytes.clear();
+        return false;
     }
     {
         std::lock_guard lock(mutex_);
         if (readLog_.keeping()) readLog_.add(p);
     }
-    Out bytes;
     bool read;
     if constexpr (std::is_same_v<Out, std::string>)
         read = count == std::string::npos ? layer().read(p, bytes) : layer().readFirst(p, count, bytes);
     else if ((read = layer().readBytes(p, bytes)) && bytes.size() > count) bytes.resize(count);
     if (!read) {
         logTag(LogLevel::Warn, "files", "cannot read \"%s\"", p.c_str());
-        return {};
+        bytes.clear();
+        return false;
     }
+    return true;
+}
+
+template <class Out>
+Out Files::readAs(const std::string& name, std::size_t count) const {
+    Out bytes;
+    readInto(name, count, bytes);
     return bytes;
 }
 
@@ -573,6 +587,10 @@ std::vector<std::uint8_t> Files::readBytes(const std::string& name) const {
 
 std::string Files::readFirst(const std::string& name, std::size_t count) const {
     return readAs<std::string>(name, count);
+}
+
+bool Files::readFirst(const std::string& name, std::size_t count, std::string& bytes) const {
+    return readInto(name, count, bytes);
 }
 
 bool Files::injected(const char* op, const std::string& path) {

@@ -126,6 +126,8 @@ public:
     // The first count bytes (all of a shorter file), for a reader that needs only a header; empty
     // when missing.
     std::string readFirst(const std::string& name, std::size_t count) const;
+    // The same into bytes, whose memory is used again: a texture reads each header for its size.
+    bool readFirst(const std::string& name, std::size_t count, std::string& bytes) const;
     // The file the name resolves to into bytes (whose memory is used again) when it holds 1 to
     // maxBytes bytes, found and read with one look-up; false, and nothing read, when there is no
     // such file (without a word) or when it cannot be read (logged as readText does).
@@ -206,6 +208,9 @@ private:
     // look-up that found a relative name is not made a second time.
     bool resolveWithStatus(const std::string& name, std::string& out, FileStatus* status) const;
     bool resolveForWrite(const std::string& path, std::string& out, bool directory = false) const;
+    // Into bytes, whose memory is used again; false, and bytes empty, when missing or unreadable.
+    template <class Out>
+    bool readInto(const std::string& name, std::size_t count, Out& bytes) const;
     template <class Out>
     Out readAs(const std::string& name, std::size_t count = std::string::npos) const;
     bool writeRaw(const std::string& path, std::string_view bytes);

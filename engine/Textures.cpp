@@ -90,9 +90,9 @@ Texture* Textures::loadResolved(const std::string& path, std::string* take) {
     ++fileLoads_;
     // A PNG's size is in its first bytes: the rest of a picture is never read for it.
     auto& files = Files::instance();
-    std::string head = files.readFirst(path, kPngHeadBytes);
+    files.readFirst(path, kPngHeadBytes, head_);
     Size size;
-    if (!pngSize(head, size)) size = sizeOf(head.size() < kPngHeadBytes ? head : files.readText(path));
+    if (!pngSize(head_, size)) size = head_.size() < kPngHeadBytes ? sizeOf(head_) : sizeOf(files.readText(path));
     // Placed before the path is taken: take may hold path itself.
     const auto at = slot(path);
     auto* t = take ? new Texture(std::move(*take), size) : new Texture(path, size);

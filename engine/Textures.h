@@ -91,6 +91,8 @@ private:
     int removeUnusedCalls_ = 0;
     std::deque<std::string> unusedDrops_;
     int fileLoads_ = 0;
+    // Each miss's header, in memory kept for the next: a box opened loads a few pictures.
+    std::string head_;
 };
 
 }  // namespace engine

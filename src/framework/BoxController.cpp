@@ -120,16 +120,18 @@ void BoxController::closeAllBox() {
     TutorialPort::get().checkGuide(nullptr);
 }
 
-std::function<void(void*)> BoxController::wrap(const ButtonCallback& callback, int tag) {
-    return [callback, tag](void* data) {
-        if (callback && !callback(data)) return;
+// The box's own callback, made at once: a second wrapper round it would cost each box another.
+BoxController::ButtonCallback BoxController::wrap(ButtonCallback callback, int tag) {
+    return [callback = std::move(callback), tag](void* data) {
+        if (callback && !callback(data)) return true;
         GameView* view = GameView::getInstance();
         if (BoxViewBase* box = view->getBoxByTag(tag)) view->removeBox(box);
         TutorialPort::get().checkGuide(nullptr);
+        return true;
     };
 }
 
-void BoxController::showConfirmView(const std::string& text, const ButtonCallback& ok, const ButtonCallback& cancel) {
+void BoxController::showConfirmView(const std::string& text, ButtonCallback ok, ButtonCallback cancel) {
     const int tag = m_sBoxTag++;
     auto* box =
         dynamic_cast<ConfirmBoxView*>(getGameView()->createBoxView(GameView::BOX_CONFIRM, GameView::BOX_ZORDER_NORMAL));
@@ -138,19 +140,10 @@ void BoxController::showConfirmView(const std::string& text, const ButtonCallbac
         return;
     }
     box->setBoxTag(tag);
-    box->showBox(
-        text,
-        [okWrap = wrap(ok, tag)](void* p) {
-        okWrap(p);
-        return true;
-        },
-        [cancelWrap = wrap(cancel, tag)](void* p) {
-        cancelWrap(p);
-        return true;
-    });
+    box->showBox(text, wrap(std::move(ok), tag), wrap(std::move(cancel), tag));
 }
 
-int BoxController::showNoticeView(const std::string& text, const ButtonCallback& ok) {
+int BoxController::showNoticeView(const std::string& text, ButtonCallback ok) {
     const int tag = m_sBoxTag++;
     auto* box =
         dynamic_cast<ConfirmBoxView*>(getGameView()->createBoxView(GameView::BOX_CONFIRM, GameView::BOX_ZORDER_NORMAL));
@@ -159,9 +152,6 @@ int BoxController::showNoticeView(const std::string& text, const ButtonCallback&
         return 0;
     }
     box->setBoxTag(tag);
-    box->showBox(text, [okWrap = wrap(ok, tag)](void* p) {
-        okWrap(p);
-        return true;
-    });
+    box->showBox(text, wrap(std::move(ok), tag));
     return tag;
 }

@@ -20,9 +20,9 @@ public:
                          void* d = nullptr);
     void closeBox(BoxViewBase* box);
     void closeAllBox();
-    void showConfirmView(const std::string& text, const ButtonCallback& ok, const ButtonCallback& cancel);
+    void showConfirmView(const std::string& text, ButtonCallback ok, ButtonCallback cancel);
     // The notice's box tag (GameView::getBoxByTag), 0 when it could not be opened.
-    int showNoticeView(const std::string& text, const ButtonCallback& ok);
+    int showNoticeView(const std::string& text, ButtonCallback ok);
     void showAdsInterstitial(BoxViewBase*) {}
 
     // What showBox hands a box of this type, or nothing (plain, or no typed form for the type).
@@ -33,5 +33,6 @@ public:
     static int m_sBoxTag;
 
 private:
-    std::function<void(void*)> wrap(const ButtonCallback& callback, int tag);
+    // Closes the box of the tag after the callback, unless the callback says to keep it open.
+    static ButtonCallback wrap(ButtonCallback callback, int tag);
 };

@@ -30,10 +30,16 @@ TEST_F(FilesTest, SearchPathsResolveAgainstTheRootAndUpdateResComesFirst) {
     EXPECT_EQ(f.fullPath("a.json"), writable + "updateRes/a.json");
     EXPECT_EQ(f.readText("a.json"), "update");
     EXPECT_EQ(f.readText("b.json"), "packaged b");
+    // A name longer than every search path, found only through the second.
+    const std::string longName = "a-name-longer-than-either-search-path-" + std::string(200, 'n') + ".json";
+    put(res + "img_en/ui/" + longName, "long");
+    EXPECT_EQ(f.fullPath(longName), res + "img_en/ui/" + longName);
+    EXPECT_EQ(f.readText(longName), "long");
     EXPECT_EQ(f.fullPath("c.json"), "");
     EXPECT_FALSE(f.exists("c.json"));
     EXPECT_EQ(f.readText("c.json"), "");
-    EXPECT_THAT(f.readLog(), ElementsAre(writable + "updateRes/a.json", res + "img_en/ui/b.json"));
+    EXPECT_THAT(f.readLog(),
+                ElementsAre(writable + "updateRes/a.json", res + "img_en/ui/b.json", res + "img_en/ui/" + longName));
 }
 
 // The game keeps no log of its reads; a test that asks for one gets the latest, until a reset.
@@ -507,6 +513,14 @@ TEST_F(FilesTest, TheFirstBytesOfAFileAreItsStartOnEveryLayer) {
         const auto got = readAll();
         for (std::size_t i = 0; i < std::size(cases); ++i)
             EXPECT_EQ(got[i], cases[i].first) << cases[i].name << " " << cases[i].count << " layer " << layer;
+        // Into one buffer that held a longer read before each: nothing of the last may be left.
+        std::string into;
+        for (const Case& c : cases) {
+            into = big;
+            const bool read = Files::instance().readFirst(c.name, c.count, into);
+            EXPECT_EQ(into, c.first) << c.name << " " << c.count << " layer " << layer;
+            EXPECT_EQ(read, c.name != "missing.txt" && c.name != "folder") << c.name << " layer " << layer;
+        }
         EXPECT_EQ(Files::instance().readFirst("big.txt", big.size() + 1), big);
         EXPECT_EQ(Files::instance().readFirst("big.txt", 70000), big.substr(0, 70000));
         EXPECT_EQ(Files::instance().readText("big.txt"), big);

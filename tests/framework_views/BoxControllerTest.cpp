@@ -335,6 +335,30 @@ TEST_F(BoxControllerTest, NoticeWithoutACallBackClosesAndALateAnswerClosesNothin
     (void)other;
 }
 
+// A call-back the caller keeps is copied, not taken: the caller may hand it to the next box too.
+// Its captured state (more than fits in the function's own room) reaches the box's answer.
+TEST_F(BoxControllerTest, ACallBackTheCallerKeepsIsCopiedIntoEachBox) {
+    std::vector<std::string> answers;
+    const std::string who(64, 'w');
+    BoxController::ButtonCallback kept = [&answers, who](void*) {
+        answers.push_back(who);
+        return true;
+    };
+    controller.showNoticeView("notice", kept);
+    ASSERT_TRUE(kept);
+    ConfirmBoxView* notice = topConfirm();
+    ASSERT_NE(notice, nullptr);
+    controller.showConfirmView("confirm", kept, kept);
+    ASSERT_TRUE(kept);
+    ConfirmBoxView* confirm = topConfirm();
+    ASSERT_NE(confirm, notice);
+    press(button(confirm, "two", "btn_cancel"));
+    press(button(notice, "one", "btn_sure"));
+    frames(1);
+    EXPECT_TRUE(view->getBoxList().empty());
+    EXPECT_THAT(answers, testing::ElementsAre(who, who));
+}
+
 TEST_F(BoxControllerTest, WithoutItsLayoutTheConfirmBoxOpensNothing) {
     privateOnly();
     expectedErrors = 2;  // the engine counts the missing layout each time
