@@ -35,21 +35,15 @@ MemoryFiles::Tree::iterator MemoryFiles::insert(const std::string& name, Entry e
 }
 
 MemoryFiles::Tree::iterator MemoryFiles::insertFile(const std::string& name, std::string_view bytes) {
-    // A spare node's data is its own (erase keeps no other): its memory takes the bytes.
-    if (!spareNodes_.empty() && spareNodes_.back().mapped().data) {
-        std::shared_ptr<Data> data = std::move(spareNodes_.back().mapped().data);
-        data->bytes.assign(bytes);
-        return insert(name, Entry{std::move(data)});
-    }
     return insert(name, Entry{std::make_shared<Data>(Data{std::string(bytes)})});
 }
 
 void MemoryFiles::erase(Tree::iterator it) {
     Tree::node_type node = tree_.extract(it);
     if (spareNodes_.size() >= kSpareNodes) return;
-    // Data another name or the base still holds goes with its last holder, not with a spare.
-    std::shared_ptr<Data>& data = node.mapped().data;
-    if (data.use_count() > 1) data.reset();
+    // A spare keeps no data: data kept would meet the next names in another order and another
+    // size, so a round of writes made again would not give back what it took.
+    node.mapped().data.reset();
     spareNodes_.push_back(std::move(node));
 }
 

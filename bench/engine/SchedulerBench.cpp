@@ -1,31 +1,12 @@
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <functional>
-#include <new>
 #include <vector>
 
 #include "engine/Director.h"
 #include "engine/Scheduler.h"
 #include "engine/TestHooks.h"
-
-// Counting replacements of the global allocator; GCC mistakes the inlined pairs for a mismatch.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/common/AllocationCounter.h"
 
 namespace {
 
@@ -39,9 +20,9 @@ void BM_FrameWithEntries(benchmark::State& state) {
         engine::Scheduler::instance().schedule([&sink](float) { ++sink; }, &targets[i], 0, false, "update");
     auto& director = engine::Director::instance();
     director.mainLoop(1.0f / 60.0f);  // settles the queue and pool buffers
-    const long before = allocations.load();
+    const long long before = allocationCount();
     for (auto _ : state) director.mainLoop(1.0f / 60.0f);
-    const long allocated = allocations.load() - before;
+    const long long allocated = allocationCount() - before;
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(allocated) / static_cast<double>(state.iterations()));
     state.counters["per_entry"] = benchmark::Counter(static_cast<double>(state.iterations() * n),

@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "AllocationCounter.h"
+#include "tests/common/AllocationCounter.h"
 #include "framework/NotificationManager.h"
 #include "framework/TimerManager.h"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "tests/common/AllocationCounter.h"
 #include "engine/Files.h"
 #include "engine/MemoryFiles.h"
 #include "kit/periphery/ZipFileUtils.h"
@@ -196,6 +197,32 @@ TEST(UncompressZip, ThroughFilesInMemoryAsOnTheDisk) {
         EXPECT_EQ(memory.size(), before + c.entries) << "nothing but the entries";
         EXPECT_FALSE(fs::exists("/in-memory"));
     }
+}
+
+// The fuzz target's round: an archive unpacked into memory that is then put back as it was. Done
+// again, it must give back all it took, or libFuzzer takes what it kept for a leak and soon stops
+// looking for leaks.
+TEST(UncompressZip, UnpackingIntoMemoryAgainGivesBackAllItTakes) {
+    std::string archive;
+    ASSERT_TRUE(engine::Files::disk().read(fixture("good.zip"), archive));
+    engine::MemoryFiles memory;
+    const std::string dest = "/in-memory/a/b/dest/";
+    std::string error;
+    ASSERT_TRUE(memory.createFolder(dest, error));
+    memory.keepAsBase();
+    engine::Files::instance().setLayer(&memory);
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        const long long before = liveAllocations();
+        ASSERT_TRUE(memory.put("/in-memory/in.zip", archive));
+        ASSERT_TRUE(ZipFileUtils::uncompressZipFile("/in-memory/in.zip", dest));
+        memory.restoreBase();
+        // The first round may keep memory for the next.
+        if (round > 1) {
+            EXPECT_EQ(liveAllocations(), before);
+        }
+    }
+    engine::Files::instance().setLayer(nullptr);
 }
 
 }  // namespace
