@@ -34,10 +34,6 @@ MemoryFiles::Tree::iterator MemoryFiles::insert(const std::string& name, Entry e
     return tree_.insert(std::move(node)).position;
 }
 
-MemoryFiles::Tree::iterator MemoryFiles::insertFile(const std::string& name, std::string_view bytes) {
-    return insert(name, Entry{std::make_shared<Data>(Data{std::string(bytes)})});
-}
-
 void MemoryFiles::erase(Tree::iterator it) {
     Tree::node_type node = tree_.extract(it);
     if (spareNodes_.size() >= kSpareNodes) return;
@@ -269,7 +265,7 @@ bool MemoryFiles::write(const std::string& path, std::string_view bytes, bool ex
     if (!folderAt(parent)) return failed(error, tree_.count(parent) ? ENOTDIR : ENOENT);
     auto it = tree_.find(name);
     if (it == tree_.end()) {
-        insertFile(name, bytes);
+        insert(name, Entry{std::make_shared<Data>(Data{std::string(bytes)})});
         touch(name);
         return true;
     }

@@ -77,11 +77,9 @@ private:
 
     // Marks a name whose entry was set or erased since the base was kept or brought back.
     void touch(const std::string& path);
-    // A name not in the tree given its entry, or a file its bytes, in a node that an erased name
-    // left: a fuzz target writes and renames the same few files for every input, and restoreBase
-    // erases them again.
+    // A name not in the tree given its entry, in a node that an erased name left: a fuzz target
+    // writes and renames the same few files for every input, and restoreBase erases them again.
     Tree::iterator insert(const std::string& name, Entry entry);
-    Tree::iterator insertFile(const std::string& name, std::string_view bytes);
     void erase(Tree::iterator it);
 
     mutable std::mutex mutex_;

@@ -210,7 +210,11 @@ TEST(UncompressZip, UnpackingIntoMemoryAgainGivesBackAllItTakes) {
     std::string error;
     ASSERT_TRUE(memory.createFolder(dest, error));
     memory.keepAsBase();
-    engine::Files::instance().setLayer(&memory);
+    // The disk comes back however the test ends: a later test must not reach this memory.
+    struct Installed {
+        engine::FileLayer* before;
+        ~Installed() { engine::Files::instance().setLayer(before); }
+    } installed{engine::Files::instance().setLayer(&memory)};
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE(round);
         const long long before = liveAllocations();
@@ -222,7 +226,6 @@ TEST(UncompressZip, UnpackingIntoMemoryAgainGivesBackAllItTakes) {
             EXPECT_EQ(liveAllocations(), before);
         }
     }
-    engine::Files::instance().setLayer(nullptr);
 }
 
 }  // namespace
